@@ -1,0 +1,30 @@
+#include "platform/DialogService.h"
+
+#include <QDebug>
+
+namespace wg {
+
+void NullDialogService::messageBox(const QString& message)
+{
+    qInfo().noquote() << message;
+}
+
+bool NullDialogService::askYesNo(const QString& message)
+{
+    qInfo().noquote() << message << "(answered No: no dialogs available)";
+    return false;
+}
+
+DialogButton NullDialogService::showMessage(const MessageDialogRequest& request)
+{
+    qInfo().noquote() << request.message << request.explanation;
+    return request.cancelCaption.isEmpty() ? DialogButton::Action : DialogButton::Cancel;
+}
+
+std::optional<QString> NullDialogService::chooseOpenFile(const FileDialogRequest&) { return std::nullopt; }
+std::optional<QString> NullDialogService::chooseSaveFile(const FileDialogRequest&) { return std::nullopt; }
+std::optional<QString> NullDialogService::chooseFolder(const FileDialogRequest&) { return std::nullopt; }
+std::optional<QString> NullDialogService::pickString(const PickStringRequest&) { return std::nullopt; }
+std::optional<int> NullDialogService::pickNumber(const PickNumberRequest&) { return std::nullopt; }
+
+} // namespace wg

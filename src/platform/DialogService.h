@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace wg {
+
+// Which button closed a message dialog.
+enum class DialogButton { Ok, Cancel, Yes, No, Action, Alternate };
+
+enum class DialogIcon { None, Note, Caution, Stop, Question };
+
+// A message dialog with up to three buttons: the action (default) button, an
+// optional cancel button and an optional alternate button, as in the save
+// prompt "Save" / "Cancel" / "Don't Save".
+struct MessageDialogRequest {
+    QString title;
+    QString message;
+    QString explanation;
+    DialogIcon icon = DialogIcon::Note;
+    QString actionCaption = QStringLiteral("OK");
+    QString cancelCaption;     ///< empty: no cancel button
+    QString alternateCaption;  ///< empty: no alternate button
+    bool cancelIsDefault = false;
+};
+
+struct FileDialogRequest {
+    QString title;
+    QString startFolder;    ///< POSIX path; empty for the last used one
+    QString suggestedName;  ///< save dialogs only
+    QString filter;         ///< Qt filter text, e.g. "2DA tables (*.2da *.3da)"
+};
+
+struct PickStringRequest {
+    QString title;
+    QString message;
+    QString defaultText;
+    QStringList choices;  ///< empty: free text; else the text is one of these
+    QString okCaption = QStringLiteral("OK");
+    QString cancelCaption = QStringLiteral("Cancel");
+};
+
+struct PickNumberRequest {
+    QString title;
+    QString message;
+    int minimum = 0;
+    int initial = 0;
+    QString okCaption = QStringLiteral("OK");
+    QString cancelCaption = QStringLiteral("Cancel");
+};
+
+// Every modal question the program asks goes through this seam; headless
+// tests answer it from a script and never block.
+class DialogService {
+public:
+    virtual ~DialogService() = default;
+
+    // A plain message box with one OK button.
+    virtual void messageBox(const QString& message) = 0;
+    // The framework's "style 36" box: question icon, Yes and No.
+    [[nodiscard]] virtual bool askYesNo(const QString& message) = 0;
+    [[nodiscard]] virtual DialogButton showMessage(const MessageDialogRequest& request) = 0;
+
+    [[nodiscard]] virtual std::optional<QString> chooseOpenFile(const FileDialogRequest& request) = 0;
+    [[nodiscard]] virtual std::optional<QString> chooseSaveFile(const FileDialogRequest& request) = 0;
+    [[nodiscard]] virtual std::optional<QString> chooseFolder(const FileDialogRequest& request) = 0;
+
+    [[nodiscard]] virtual std::optional<QString> pickString(const PickStringRequest& request) = 0;
+    [[nodiscard]] virtual std::optional<int> pickNumber(const PickNumberRequest& request) = 0;
+};
+
+// Used before the application installs its dialogs (command-line tools, the
+// Updater before its window): says the message on the log and answers "cancel".
+class NullDialogService final : public DialogService {
+public:
+    void messageBox(const QString& message) override;
+    [[nodiscard]] bool askYesNo(const QString& message) override;
+    [[nodiscard]] DialogButton showMessage(const MessageDialogRequest& request) override;
+    [[nodiscard]] std::optional<QString> chooseOpenFile(const FileDialogRequest& request) override;
+    [[nodiscard]] std::optional<QString> chooseSaveFile(const FileDialogRequest& request) override;
+    [[nodiscard]] std::optional<QString> chooseFolder(const FileDialogRequest& request) override;
+    [[nodiscard]] std::optional<QString> pickString(const PickStringRequest& request) override;
+    [[nodiscard]] std::optional<int> pickNumber(const PickNumberRequest& request) override;
+};
+
+} // namespace wg

@@ -1,0 +1,141 @@
+#include "platform/FolderItem.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace wg {
+
+FolderItem::FolderItem(const QString& posixPath)
+{
+    if (posixPath.isEmpty())
+        return;
+    QString p = QDir::cleanPath(posixPath);
+    m_path = p;
+}
+
+QString FolderItem::NativePath() const
+{
+    if (m_path.isEmpty())
+        return {};
+    if (m_path != u"/" && Directory())
+        return m_path + u'/';
+    return m_path;
+}
+
+QString FolderItem::Name() const
+{
+    if (m_path == u"/")
+        return {};
+    return m_path.mid(m_path.lastIndexOf(u'/') + 1);
+}
+
+bool FolderItem::Exists() const { return !m_path.isEmpty() && QFileInfo::exists(m_path); }
+
+bool FolderItem::Directory() const { return !m_path.isEmpty() && QFileInfo(m_path).isDir(); }
+
+bool FolderItem::IsReadable() const { return !m_path.isEmpty() && QFileInfo(m_path).isReadable(); }
+
+bool FolderItem::IsWriteable() const { return !m_path.isEmpty() && QFileInfo(m_path).isWritable(); }
+
+qint64 FolderItem::Length() const { return m_path.isEmpty() ? 0 : QFileInfo(m_path).size(); }
+
+QDateTime FolderItem::CreationDate() const
+{
+    const QFileInfo info(m_path);
+    QDateTime birth = info.birthTime();
+    return birth.isValid() ? birth : info.metadataChangeTime();
+}
+
+QDateTime FolderItem::ModificationDate() const { return QFileInfo(m_path).lastModified(); }
+
+quint64 FolderItem::Volume() const
+{
+    struct stat st {};
+    if (m_path.isEmpty() || ::stat(QFile::encodeName(m_path).constData(), &st) != 0)
+        return 0;
+    return static_cast<quint64>(st.st_dev);
+}
+
+FolderItem FolderItem::Parent() const
+{
+    if (m_path.isEmpty() || m_path == u"/")
+        return {};
+    const qsizetype slash = m_path.lastIndexOf(u'/');
+    if (slash <= 0)
+        return FolderItem(QStringLiteral("/"));
+    return FolderItem(m_path.left(slash));
+}
+
+FolderItem FolderItem::Child(const QString& name) const
+{
+    if (m_path.isEmpty())
+        return {};
+    const QString found = findChildName(m_path, name);
+    const QString base = m_path == u"/" ? QString() : m_path;
+    return FolderItem(base + u'/' + (found.isEmpty() ? name : found));
+}
+
+QList<FolderItem> FolderItem::Items() const
+{
+    QList<FolderItem> items;
+    if (!Directory())
+        return items;
+    QStringList names = QDir(m_path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                               QDir::NoSort);
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
+    const QString base = m_path == u"/" ? QString() : m_path;
+    items.reserve(names.size());
+    for (const QString& n : std::as_const(names))
+        items.append(FolderItem(base + u'/' + n));
+    return items;
+}
+
+int FolderItem::Count() const
+{
+    if (!Directory())
+        return 0;
+    return static_cast<int>(QDir(m_path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                                   QDir::NoSort).size());
+}
+
+FolderItem FolderItem::Item(int index) const
+{
+    const QList<FolderItem> items = Items();
+    if (index < 1 || index > items.size())
+        return {};
+    return items.at(index - 1);
+}
+
+bool FolderItem::CreateAsFolder() const { return !m_path.isEmpty() && QDir().mkpath(m_path); }
+
+bool FolderItem::Delete() const
+{
+    if (m_path.isEmpty())
+        return false;
+    const QFileInfo info(m_path);
+    if (info.isDir() && !info.isSymLink())
+        return QDir().rmdir(m_path);
+    return QFile::remove(m_path);
+}
+
+QString findChildName(const QString& folderPath, const QString& name)
+{
+    if (name.isEmpty() || name.contains(u'/'))
+        return {};
+    const QDir dir(folderPath);
+    if (QFileInfo::exists(dir.filePath(name)))
+        return name;
+    QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                      QDir::NoSort);
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
+    for (const QString& n : std::as_const(names)) {
+        if (n.compare(name, Qt::CaseInsensitive) == 0)
+            return n;
+    }
+    return {};
+}
+
+} // namespace wg

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+namespace wg {
+
+// A file or folder reference, standing in for the framework's FolderItem.
+// It holds a POSIX absolute path; a folder's path ends in "/" once it is
+// known to be a folder. Looking a child up by name tries the exact name
+// first and then a case-insensitive match, because the games' files were made
+// on case-insensitive file systems. Listings are sorted by name so that every
+// run sees the same order.
+class FolderItem {
+public:
+    FolderItem() = default;
+    explicit FolderItem(const QString& posixPath);
+
+    [[nodiscard]] bool isNull() const { return m_path.isEmpty(); }
+    // POSIX absolute path; folders end in "/".
+    [[nodiscard]] QString NativePath() const;
+    // The path without a trailing "/" (except for the root).
+    [[nodiscard]] QString path() const { return m_path; }
+    [[nodiscard]] QString Name() const;
+    [[nodiscard]] bool Exists() const;
+    [[nodiscard]] bool Directory() const;
+    [[nodiscard]] bool IsReadable() const;
+    [[nodiscard]] bool IsWriteable() const;
+    [[nodiscard]] qint64 Length() const;
+    [[nodiscard]] QDateTime CreationDate() const;
+    [[nodiscard]] QDateTime ModificationDate() const;
+    // The file system the item lives on (st_dev); 0 when it does not exist.
+    [[nodiscard]] quint64 Volume() const;
+
+    [[nodiscard]] FolderItem Parent() const;
+    // The child of that name: the exact name if it exists, else the one whose
+    // name matches ignoring case, else (not existing) the exact name.
+    [[nodiscard]] FolderItem Child(const QString& name) const;
+    // Items of a folder, sorted by name (byte order of the UTF-8 names).
+    [[nodiscard]] QList<FolderItem> Items() const;
+    [[nodiscard]] int Count() const;
+    // 1-based, as the framework counts; a null item when out of range.
+    [[nodiscard]] FolderItem Item(int index) const;
+
+    bool CreateAsFolder() const;  ///< creates the folder and its missing parents
+    bool Delete() const;          ///< a file, or an empty folder
+
+    friend bool operator==(const FolderItem& a, const FolderItem& b) { return a.m_path == b.m_path; }
+
+private:
+    QString m_path;
+};
+
+// Finds a child by name in a folder: exact name first, then ignoring case.
+// Returns the child's name as it is on disk, or an empty text.
+[[nodiscard]] QString findChildName(const QString& folderPath, const QString& name);
+
+} // namespace wg

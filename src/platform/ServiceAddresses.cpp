@@ -1,0 +1,52 @@
+#include "platform/ServiceAddresses.h"
+
+#include <QHash>
+#include <QMutex>
+
+namespace wg {
+
+namespace {
+QMutex g_mutex;
+QHash<int, QString> g_overrides;
+
+QString defaultAddress(ServiceAddress service)
+{
+    switch (service) {
+    case ServiceAddress::VaultApi: return QStringLiteral("http://api.wyrmgate.net/");
+    case ServiceAddress::FileStorage: return QStringLiteral("http://files.wyrmgate.net/");
+    case ServiceAddress::MasterServer: return QStringLiteral("http://nwnlist.wyrmgate.net/MasterServer.asmx");
+    case ServiceAddress::UpdateHost: return QStringLiteral("http://update.wyrmgate.net/");
+    case ServiceAddress::OldVaultSite: return QStringLiteral("http://oldvault.wyrmgate.net/");
+    case ServiceAddress::PatchServer: return QStringLiteral("http://patches.wyrmgate.net/");
+    case ServiceAddress::ClientExtenderSite: return QStringLiteral("http://extender.wyrmgate.net/");
+    }
+    return {};
+}
+} // namespace
+
+namespace ServiceAddresses {
+
+QString address(ServiceAddress service)
+{
+    const QMutexLocker lock(&g_mutex);
+    const auto it = g_overrides.constFind(static_cast<int>(service));
+    return it != g_overrides.constEnd() ? *it : defaultAddress(service);
+}
+
+void setOverride(ServiceAddress service, const QString& address)
+{
+    const QMutexLocker lock(&g_mutex);
+    if (address.isEmpty())
+        g_overrides.remove(static_cast<int>(service));
+    else
+        g_overrides.insert(static_cast<int>(service), address);
+}
+
+void clearOverrides()
+{
+    const QMutexLocker lock(&g_mutex);
+    g_overrides.clear();
+}
+
+} // namespace ServiceAddresses
+} // namespace wg

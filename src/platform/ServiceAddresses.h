@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+namespace wg {
+
+// The network services the program talks to. Their addresses are fixed values
+// of the program, kept in this one table; tests point them at local servers.
+enum class ServiceAddress {
+    VaultApi,          ///< REST API: "version/", "project/", "module/", "bugreport/"
+    FileStorage,       ///< files keyed by SHA-1
+    MasterServer,      ///< SOAP master-server service
+    UpdateHost,        ///< where "LatestUpdate.zip" is fetched from
+    OldVaultSite,      ///< the older vault web site, read as HTML
+    PatchServer,       ///< the game maker's patch server (hidden installers)
+    ClientExtenderSite,///< the client extender's download site (hidden installers)
+};
+
+namespace ServiceAddresses {
+// Base address of a service, ending in "/" (for UDP/SOAP hosts, host:port).
+[[nodiscard]] QString address(ServiceAddress service);
+// Test hook: replaces a service's address; an empty text restores the default.
+void setOverride(ServiceAddress service, const QString& address);
+void clearOverrides();
+} // namespace ServiceAddresses
+
+} // namespace wg

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+namespace wg {
+
+// The one place that maps the original's special folders (Preferences,
+// Desktop, Documents, Applications, temporary items, the folder beside the
+// application) to this system. Every path returned is a POSIX absolute path
+// ending in "/". Tests re-root them all at a temporary folder.
+namespace SpecialFolders {
+QString Preferences();         ///< XDG config folder (~/.config/)
+QString Desktop();
+QString Documents();           ///< ~/Documents/
+QString Applications();        ///< ~/Applications/
+QString Temporary();           ///< a private folder, mode 0700, made on first use
+QString ApplicationFolder();   ///< the folder beside which Data, Tools, logs... live
+QString Home();
+
+// Points every special folder into `root` (root/Preferences/, root/Desktop/,
+// root/Documents/, root/Applications/, root/Temporary/, root/Application/,
+// root/Home/). The folders are created. An empty root restores the real ones.
+void setRoot(const QString& root);
+// Overrides only the application folder (the real one is the executable's folder).
+void setApplicationFolder(const QString& folder);
+} // namespace SpecialFolders
+
+// Re-roots the special folders for the lifetime of the guard.
+class [[nodiscard]] ScopedSpecialFolderRoot {
+public:
+    explicit ScopedSpecialFolderRoot(const QString& root) { SpecialFolders::setRoot(root); }
+    ~ScopedSpecialFolderRoot() { SpecialFolders::setRoot(QString()); }
+    ScopedSpecialFolderRoot(const ScopedSpecialFolderRoot&) = delete;
+    ScopedSpecialFolderRoot& operator=(const ScopedSpecialFolderRoot&) = delete;
+};
+
+} // namespace wg

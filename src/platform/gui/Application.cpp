@@ -1,0 +1,16 @@
+#include "platform/gui/Application.h"
+
+#include "platform/HandlerGuard.h"
+
+namespace wg {
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool Application::notify(QObject* receiver, QEvent* event)
+{
+    bool handled = false;
+    runGuarded([&] { handled = QApplication::notify(receiver, event); });
+    return handled;
+}
+
+} // namespace wg

@@ -1,0 +1,68 @@
+#include "support/ScriptedDialogService.h"
+
+#include "platform/Services.h"
+
+namespace wg {
+
+QVariant ScriptedDialogService::next()
+{
+    if (m_answers.empty())
+        return {};
+    QVariant v = m_answers.front();
+    m_answers.pop_front();
+    return v;
+}
+
+void ScriptedDialogService::messageBox(const QString& message)
+{
+    asked.append({QStringLiteral("message"), message, {}});
+}
+
+bool ScriptedDialogService::askYesNo(const QString& message)
+{
+    asked.append({QStringLiteral("yesno"), message, {}});
+    const QVariant v = next();
+    return v.isValid() && v.toBool();
+}
+
+DialogButton ScriptedDialogService::showMessage(const MessageDialogRequest& request)
+{
+    asked.append({QStringLiteral("show"), request.message, request.explanation});
+    const QVariant v = next();
+    if (!v.isValid())
+        return request.cancelCaption.isEmpty() ? DialogButton::Action : DialogButton::Cancel;
+    return static_cast<DialogButton>(v.toInt());
+}
+
+#define WG_SCRIPTED_PATH(method, kind)                                             \
+    std::optional<QString> ScriptedDialogService::method(const FileDialogRequest& request) \
+    {                                                                              \
+        asked.append({QStringLiteral(kind), request.title, request.suggestedName}); \
+        const QVariant v = next();                                                 \
+        return v.isValid() ? std::optional<QString>(v.toString()) : std::nullopt; \
+    }
+WG_SCRIPTED_PATH(chooseOpenFile, "open")
+WG_SCRIPTED_PATH(chooseSaveFile, "save")
+WG_SCRIPTED_PATH(chooseFolder, "folder")
+#undef WG_SCRIPTED_PATH
+
+std::optional<QString> ScriptedDialogService::pickString(const PickStringRequest& request)
+{
+    asked.append({QStringLiteral("string"), request.message, request.title});
+    const QVariant v = next();
+    return v.isValid() ? std::optional<QString>(v.toString()) : std::nullopt;
+}
+
+std::optional<int> ScriptedDialogService::pickNumber(const PickNumberRequest& request)
+{
+    asked.append({QStringLiteral("number"), request.message, request.title});
+    const QVariant v = next();
+    return v.isValid() ? std::optional<int>(v.toInt()) : std::nullopt;
+}
+
+ScriptedDialogService& ScriptedDialogService::installed()
+{
+    return *static_cast<ScriptedDialogService*>(Services::installedDialogs());
+}
+
+} // namespace wg

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/DialogService.h"
+
+#include <QList>
+#include <QVariant>
+
+#include <deque>
+
+namespace wg {
+
+// A dialog service that answers from a script. Each call takes the next
+// scripted answer; a call with nothing scripted records the question and
+// answers "cancel" (no, nullopt), so a test never blocks. Every question is
+// kept in `asked` for the test to check.
+class ScriptedDialogService final : public DialogService {
+public:
+    struct Question {
+        QString kind;  ///< "message", "yesno", "show", "open", "save", "folder", "string", "number"
+        QString text;
+        QString explanation;
+    };
+
+    // Scripted answers, taken in order. Use the type that matches the call:
+    // bool for askYesNo, DialogButton for showMessage, QString for the choosers
+    // and pickString, int for pickNumber; an invalid QVariant means "cancel".
+    void answer(const QVariant& value) { m_answers.push_back(value); }
+    void answer(DialogButton button) { m_answers.push_back(QVariant::fromValue(static_cast<int>(button))); }
+
+    QList<Question> asked;
+    [[nodiscard]] qsizetype pendingAnswers() const { return static_cast<qsizetype>(m_answers.size()); }
+    void reset()
+    {
+        asked.clear();
+        m_answers.clear();
+    }
+
+    void messageBox(const QString& message) override;
+    [[nodiscard]] bool askYesNo(const QString& message) override;
+    [[nodiscard]] DialogButton showMessage(const MessageDialogRequest& request) override;
+    [[nodiscard]] std::optional<QString> chooseOpenFile(const FileDialogRequest& request) override;
+    [[nodiscard]] std::optional<QString> chooseSaveFile(const FileDialogRequest& request) override;
+    [[nodiscard]] std::optional<QString> chooseFolder(const FileDialogRequest& request) override;
+    [[nodiscard]] std::optional<QString> pickString(const PickStringRequest& request) override;
+    [[nodiscard]] std::optional<int> pickNumber(const PickNumberRequest& request) override;
+
+    // The service installed by the test main.
+    static ScriptedDialogService& installed();
+
+private:
+    QVariant next();
+    std::deque<QVariant> m_answers;
+};
+
+} // namespace wg

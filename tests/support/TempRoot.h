@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/SpecialFolders.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace wg {
+
+// A test fixture whose special folders (Preferences, Desktop, Documents,
+// Applications, temporary, the application folder) all live under a fresh
+// temporary folder, removed after the test.
+class TempRootTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        SpecialFolders::setRoot(m_dir.path());
+    }
+    void TearDown() override { SpecialFolders::setRoot(QString()); }
+
+    [[nodiscard]] QString root() const { return m_dir.path() + u'/'; }
+    // Writes a file under the root (parents created) and returns its path.
+    QString writeFile(const QString& relativePath, const QByteArray& bytes);
+    [[nodiscard]] static QByteArray readFile(const QString& path);
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace wg

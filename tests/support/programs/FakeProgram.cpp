@@ -1,0 +1,30 @@
+// Stands in for an external program in tests. It appends its arguments, one
+// per line after a "--- <program name>" line, to "<its own path>.argv.log",
+// then prints the content of "<its own path>.stdout" if present and exits
+// with the number in "<its own path>.exit" (0 when absent). Copy or link it
+// under the name the program under test expects.
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    const QString self = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath();
+    QFile log(self + QStringLiteral(".argv.log"));
+    if (log.open(QIODevice::Append)) {
+        log.write("--- " + QFileInfo(self).fileName().toUtf8() + '\n');
+        for (int i = 1; i < argc; ++i)
+            log.write(QByteArray(argv[i]) + '\n');
+    }
+    QFile out(self + QStringLiteral(".stdout"));
+    if (out.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = out.readAll();
+        std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    }
+    QFile code(self + QStringLiteral(".exit"));
+    if (code.open(QIODevice::ReadOnly))
+        return code.readAll().trimmed().toInt();
+    return 0;
+}
