@@ -17,7 +17,7 @@ enum class ServiceAddress {
 };
 
 namespace ServiceAddresses {
-// Base address of a service, ending in "/" (for UDP/SOAP hosts, host:port).
+// Base address of a service: a folder address ending in "/", or the SOAP endpoint itself.
 [[nodiscard]] QString address(ServiceAddress service);
 // Test hook: replaces a service's address; an empty text restores the default.
 void setOverride(ServiceAddress service, const QString& address);

@@ -1,5 +1,7 @@
 #include "support/TempRoot.h"
 
+#include "TestPaths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +24,17 @@ QByteArray TempRootTest::readFile(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
+}
+
+QString TempRootTest::installFakeProgram(const QString& relativePath)
+{
+    const QString path = root() + relativePath;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile::remove(path);
+    if (!QFile::copy(QStringLiteral(WG_FAKE_PROGRAM), path)
+        || !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        ADD_FAILURE() << "could not install the fake program at " << path.toStdString();
+    return path;
 }
 
 } // namespace wg

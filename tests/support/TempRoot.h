@@ -24,6 +24,11 @@ protected:
     // Writes a file under the root (parents created) and returns its path.
     QString writeFile(const QString& relativePath, const QByteArray& bytes);
     [[nodiscard]] static QByteArray readFile(const QString& path);
+    // Copies the build's fake program (tests/support/programs) to a path under
+    // the root, executable, and returns that path. Its script files sit beside
+    // it: "<path>.stdout", "<path>.exit", "<path>.sleep", and the log
+    // "<path>.argv.log". The test executable must depend on wg_fake_program.
+    QString installFakeProgram(const QString& relativePath);
 
 private:
     QTemporaryDir m_dir;

@@ -1,6 +1,7 @@
 // The one main of every test executable: an offscreen QApplication, and the
 // dialog service replaced by a scripted one so no test ever blocks on a modal
-// dialog.
+// dialog, and a fake privileged runner so no test can reach the real pkexec.
+#include "support/FakePrivilegedRunner.h"
 #include "support/ScriptedDialogService.h"
 
 #include "platform/Services.h"
@@ -15,7 +16,10 @@ int main(int argc, char** argv)
     wg::Application app(argc, argv);
     wg::ScriptedDialogService dialogs;
     wg::Services::setDialogs(&dialogs);
+    wg::FakePrivilegedRunner privileged;
+    wg::Services::setPrivileged(&privileged);
     const int result = RUN_ALL_TESTS();
+    wg::Services::setPrivileged(nullptr);
     wg::Services::setDialogs(nullptr);
     return result;
 }

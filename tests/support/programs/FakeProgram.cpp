@@ -1,11 +1,13 @@
 // Stands in for an external program in tests. It appends its arguments, one
 // per line after a "--- <program name>" line, to "<its own path>.argv.log",
-// then prints the content of "<its own path>.stdout" if present and exits
-// with the number in "<its own path>.exit" (0 when absent). Copy or link it
-// under the name the program under test expects.
+// then sleeps for the milliseconds in "<its own path>.sleep" if present,
+// prints the content of "<its own path>.stdout" if present and exits with the
+// number in "<its own path>.exit" (0 when absent). Copy or link it under the
+// name the program under test expects.
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <cstdio>
 
@@ -17,6 +19,13 @@ int main(int argc, char** argv)
         log.write("--- " + QFileInfo(self).fileName().toUtf8() + '\n');
         for (int i = 1; i < argc; ++i)
             log.write(QByteArray(argv[i]) + '\n');
+        log.close();  // the log is complete before any sleep
+    }
+    QFile pause(self + QStringLiteral(".sleep"));
+    if (pause.open(QIODevice::ReadOnly)) {
+        const qint64 ms = pause.readAll().trimmed().toLongLong();
+        if (ms > 0)
+            QThread::msleep(static_cast<unsigned long>(ms));
     }
     QFile out(self + QStringLiteral(".stdout"));
     if (out.open(QIODevice::ReadOnly)) {

@@ -1,0 +1,91 @@
+#include "platform/SpecialFolders.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace wg;
+
+namespace {
+struct Folder {
+    const char* name;
+    QString (*get)();
+};
+const Folder kFolders[] = {
+    {"Preferences", SpecialFolders::Preferences}, {"Desktop", SpecialFolders::Desktop},
+    {"Documents", SpecialFolders::Documents},     {"Applications", SpecialFolders::Applications},
+    {"Temporary", SpecialFolders::Temporary},     {"Application", SpecialFolders::ApplicationFolder},
+    {"Home", SpecialFolders::Home},
+};
+
+mode_t modeOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return st.st_mode & 07777;
+}
+} // namespace
+
+TEST(SpecialFolders, SetRootPutsEveryFolderBelowTheRootAndCreatesIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const ScopedSpecialFolderRoot guard(dir.path());
+    for (const Folder& f : kFolders) {
+        SCOPED_TRACE(f.name);
+        const QString path = f.get();
+        EXPECT_EQ(path, dir.path() + u'/' + QString::fromLatin1(f.name) + u'/');
+        EXPECT_TRUE(QFileInfo(path).isDir());
+    }
+    EXPECT_EQ(modeOf(SpecialFolders::Temporary()), 0700u);
+}
+
+TEST(SpecialFolders, EmptyRootRestoresTheRealFolders)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    {
+        const ScopedSpecialFolderRoot guard(dir.path());
+        ASSERT_TRUE(SpecialFolders::Preferences().startsWith(dir.path()));
+    }
+    for (const Folder& f : kFolders) {
+        SCOPED_TRACE(f.name);
+        EXPECT_FALSE(f.get().startsWith(dir.path()));
+        EXPECT_TRUE(f.get().endsWith(u'/'));
+    }
+    EXPECT_EQ(SpecialFolders::Preferences(),
+              QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/');
+    EXPECT_EQ(SpecialFolders::Documents(), QDir::homePath() + QStringLiteral("/Documents/"));
+    EXPECT_EQ(SpecialFolders::Applications(), QDir::homePath() + QStringLiteral("/Applications/"));
+    EXPECT_EQ(SpecialFolders::ApplicationFolder(), QCoreApplication::applicationDirPath() + u'/');
+    // The real temporary folder is private too, and stays the same for the run.
+    const QString temporary = SpecialFolders::Temporary();
+    EXPECT_EQ(modeOf(temporary), 0700u);
+    EXPECT_EQ(SpecialFolders::Temporary(), temporary);
+}
+
+TEST(SpecialFolders, ApplicationFolderOverrideLastsUntilTheNextRoot)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const ScopedSpecialFolderRoot guard(dir.path());
+    const QString chosen = dir.path() + QStringLiteral("/Install Prefix/bin");
+    SpecialFolders::setApplicationFolder(chosen);
+    EXPECT_EQ(SpecialFolders::ApplicationFolder(), chosen + u'/');
+    EXPECT_TRUE(QFileInfo(chosen).isDir());
+    EXPECT_EQ(SpecialFolders::Preferences(), dir.path() + QStringLiteral("/Preferences/"));
+
+    SpecialFolders::setApplicationFolder(QString());
+    EXPECT_EQ(SpecialFolders::ApplicationFolder(), dir.path() + QStringLiteral("/Application/"));
+
+    SpecialFolders::setApplicationFolder(chosen);
+    SpecialFolders::setRoot(dir.path());
+    EXPECT_EQ(SpecialFolders::ApplicationFolder(), dir.path() + QStringLiteral("/Application/"));
+}

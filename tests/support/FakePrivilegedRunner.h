@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/ProcessRunner.h"
+#include "support/FakeProcessRunner.h"
+
+namespace wg {
+
+// A privileged runner that asks for no rights and starts nothing: it records
+// each request and answers from a queue of results, then with "started, exit
+// code 0", the same way as FakeProcessRunner.
+class FakePrivilegedRunner final : public PrivilegedRunner {
+public:
+    [[nodiscard]] ProcessResult runPrivileged(const ProcessRequest& request) override;
+
+    void enqueue(const ProcessResult& result);
+    [[nodiscard]] QList<ProcessRequest> requests() const;
+    [[nodiscard]] qsizetype pendingResults() const;
+
+private:
+    FakeProcessRunner m_runner;
+};
+
+} // namespace wg

@@ -1,0 +1,320 @@
+#include "support/LocalHttpServer.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <deque>
+
+namespace wg {
+
+namespace {
+constexpr QByteArrayView kHeaderEnd = "\r\n\r\n";
+
+bool sameName(const QByteArray& a, const QByteArray& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+bool hasHeaderIn(const QList<LocalHttpServer::Header>& headers, const QByteArray& name)
+{
+    for (const LocalHttpServer::Header& h : headers) {
+        if (sameName(h.name, name))
+            return true;
+    }
+    return false;
+}
+
+LocalHttpServer::Request parseRequest(const QByteArray& raw, qsizetype headerLength)
+{
+    LocalHttpServer::Request request;
+    request.raw = raw;
+    request.body = raw.mid(headerLength + kHeaderEnd.size());
+    const QList<QByteArray> lines = raw.left(headerLength).split('\n');
+    const QList<QByteArray> words = lines.value(0).trimmed().split(' ');
+    request.method = words.value(0);
+    request.target = words.value(1);
+    request.version = words.value(2);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray& line = lines.at(i);
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0)
+            request.headers.append(LocalHttpServer::Header{line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    }
+    return request;
+}
+
+QByteArray responseBytes(const LocalHttpServer::Response& response, const LocalHttpServer::Request& request)
+{
+    if (!response.raw.isEmpty())
+        return response.raw;
+    const QByteArray body = response.gzip ? LocalHttpServer::gzip(response.body) : response.body;
+    const QByteArray version = request.version.startsWith("HTTP/") ? request.version : QByteArray("HTTP/1.1");
+    QByteArray out = version + ' ' + QByteArray::number(response.status) + ' ' + response.reason + "\r\n";
+    QList<LocalHttpServer::Header> headers = response.headers;
+    if (response.gzip && !hasHeaderIn(headers, "Content-Encoding"))
+        headers.append(LocalHttpServer::Header{"Content-Encoding", "gzip"});
+    if (!hasHeaderIn(headers, "Content-Length"))
+        headers.append(LocalHttpServer::Header{"Content-Length", QByteArray::number(body.size())});
+    if (!hasHeaderIn(headers, "Connection"))
+        headers.append(LocalHttpServer::Header{"Connection", "close"});
+    for (const LocalHttpServer::Header& h : std::as_const(headers))
+        out += h.name + ": " + h.value + "\r\n";
+    out += "\r\n";
+    // A HEAD answer announces the body's length but carries no body.
+    if (request.method != "HEAD")
+        out += body;
+    return out;
+}
+} // namespace
+
+struct LocalHttpServer::Shared {
+    mutable QMutex mutex;
+    std::deque<Response> script;
+    Response fallback = Response().withStatus(404, "Not Found").withBody("Not Found");
+    QList<Request> requests;
+
+    Response next()
+    {
+        const QMutexLocker lock(&mutex);
+        if (script.empty())
+            return fallback;
+        Response r = script.front();
+        script.pop_front();
+        return r;
+    }
+};
+
+// Owns the listening socket and the connections; every member runs on the
+// server's thread.
+class LocalHttpServer::Worker : public QObject {
+public:
+    explicit Worker(std::shared_ptr<Shared> shared) : m_shared(std::move(shared)) {}
+    // The connections go first, while the table they clean up on their way out still exists.
+    ~Worker() override { delete m_server; }
+
+    quint16 listen()
+    {
+        m_server = new QTcpServer(this);
+        connect(m_server, &QTcpServer::newConnection, this, [this] { accept(); });
+        if (!m_server->listen(QHostAddress::LocalHost, 0))
+            return 0;
+        return m_server->serverPort();
+    }
+
+private:
+    void accept()
+    {
+        while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+            m_buffers.insert(socket, {});
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { receive(socket); });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QObject::destroyed, this, [this, socket] { m_buffers.remove(socket); });
+            // Bytes may already be waiting when the connection is handed over.
+            if (socket->bytesAvailable() > 0)
+                receive(socket);
+        }
+    }
+
+    void receive(QTcpSocket* socket)
+    {
+        auto it = m_buffers.find(socket);
+        if (it == m_buffers.end())
+            return;  // already answered: one request per connection
+        QByteArray& buffer = *it;
+        buffer += socket->readAll();
+        const qsizetype headerLength = buffer.indexOf(kHeaderEnd);
+        if (headerLength < 0)
+            return;
+        const Request head = parseRequest(buffer.left(headerLength + kHeaderEnd.size()), headerLength);
+        const qsizetype bodyLength = std::max<qsizetype>(0, head.header("Content-Length").toLongLong());
+        const qsizetype total = headerLength + kHeaderEnd.size() + bodyLength;
+        if (buffer.size() < total)
+            return;
+        const Request request = parseRequest(buffer.left(total), headerLength);
+        m_buffers.erase(it);
+        const Response response = m_shared->next();
+        {
+            const QMutexLocker lock(&m_shared->mutex);
+            m_shared->requests.append(request);
+        }
+        if (response.delayMs > 0)
+            QTimer::singleShot(response.delayMs, socket, [socket, response, request] { answer(socket, response, request); });
+        else
+            answer(socket, response, request);
+    }
+
+    static void answer(QTcpSocket* socket, const Response& response, const Request& request)
+    {
+        if (!response.drop) {
+            QByteArray bytes = responseBytes(response, request);
+            if (response.sendOnly >= 0)
+                bytes.truncate(response.sendOnly);
+            socket->write(bytes);
+        }
+        // Waits until the written bytes are out, then closes.
+        socket->disconnectFromHost();
+    }
+
+    std::shared_ptr<Shared> m_shared;
+    QTcpServer* m_server = nullptr;
+    QHash<QTcpSocket*, QByteArray> m_buffers;  ///< connections still waiting for a whole request
+};
+
+LocalHttpServer::Response LocalHttpServer::Response::withStatus(int code, const QByteArray& reasonPhrase) const
+{
+    Response r = *this;
+    r.status = code;
+    r.reason = reasonPhrase;
+    return r;
+}
+
+LocalHttpServer::Response LocalHttpServer::Response::withHeader(const QByteArray& name, const QByteArray& value) const
+{
+    Response r = *this;
+    r.headers.append(Header{name, value});
+    return r;
+}
+
+LocalHttpServer::Response LocalHttpServer::Response::withBody(const QByteArray& bytes) const
+{
+    Response r = *this;
+    r.body = bytes;
+    return r;
+}
+
+LocalHttpServer::Response LocalHttpServer::Response::withDelay(int ms) const
+{
+    Response r = *this;
+    r.delayMs = ms;
+    return r;
+}
+
+LocalHttpServer::Response LocalHttpServer::Response::dropped() const
+{
+    Response r = *this;
+    r.drop = true;
+    return r;
+}
+
+LocalHttpServer::Response LocalHttpServer::Response::cutAfter(qsizetype bytes) const
+{
+    Response r = *this;
+    r.sendOnly = bytes;
+    return r;
+}
+
+LocalHttpServer::Response LocalHttpServer::Response::gzipped() const
+{
+    Response r = *this;
+    r.gzip = true;
+    return r;
+}
+
+LocalHttpServer::Response LocalHttpServer::Response::withRaw(const QByteArray& bytes) const
+{
+    Response r = *this;
+    r.raw = bytes;
+    return r;
+}
+
+QByteArray LocalHttpServer::Request::header(const QByteArray& name) const
+{
+    for (const Header& h : headers) {
+        if (sameName(h.name, name))
+            return h.value;
+    }
+    return {};
+}
+
+bool LocalHttpServer::Request::hasHeader(const QByteArray& name) const { return hasHeaderIn(headers, name); }
+
+LocalHttpServer::LocalHttpServer()
+    : m_shared(std::make_shared<Shared>()), m_thread(std::make_unique<QThread>())
+{
+    m_thread->setObjectName(QStringLiteral("LocalHttpServer"));
+    m_worker = new Worker(m_shared);
+    m_worker->moveToThread(m_thread.get());
+    m_thread->start();
+    Worker* worker = m_worker;
+    quint16 port = 0;
+    QMetaObject::invokeMethod(m_worker, [worker, &port] { port = worker->listen(); }, Qt::BlockingQueuedConnection);
+    m_port = port;
+    if (m_port == 0)
+        ADD_FAILURE() << "LocalHttpServer could not listen on 127.0.0.1";
+}
+
+LocalHttpServer::~LocalHttpServer()
+{
+    Worker* worker = m_worker;
+    QMetaObject::invokeMethod(m_worker, [worker] { delete worker; }, Qt::BlockingQueuedConnection);
+    m_thread->quit();
+    m_thread->wait();
+}
+
+QUrl LocalHttpServer::url(const QString& path) const
+{
+    QString text = QStringLiteral("http://127.0.0.1:") + QString::number(m_port);
+    if (!path.startsWith(u'/'))
+        text += u'/';
+    return QUrl(text + path);
+}
+
+void LocalHttpServer::enqueue(const Response& response)
+{
+    const QMutexLocker lock(&m_shared->mutex);
+    m_shared->script.push_back(response);
+}
+
+void LocalHttpServer::setDefaultResponse(const Response& response)
+{
+    const QMutexLocker lock(&m_shared->mutex);
+    m_shared->fallback = response;
+}
+
+qsizetype LocalHttpServer::pendingResponses() const
+{
+    const QMutexLocker lock(&m_shared->mutex);
+    return static_cast<qsizetype>(m_shared->script.size());
+}
+
+QList<LocalHttpServer::Request> LocalHttpServer::requests() const
+{
+    const QMutexLocker lock(&m_shared->mutex);
+    return m_shared->requests;
+}
+
+qsizetype LocalHttpServer::requestCount() const
+{
+    const QMutexLocker lock(&m_shared->mutex);
+    return m_shared->requests.size();
+}
+
+bool LocalHttpServer::waitForRequests(qsizetype count, int timeoutMs) const
+{
+    return QTest::qWaitFor([&] { return requestCount() >= count; }, timeoutMs);
+}
+
+QByteArray LocalHttpServer::gzip(const QByteArray& bytes)
+{
+    z_stream stream{};
+    // Window bits 31: a gzip wrapper around the deflate data.
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    QByteArray out(static_cast<qsizetype>(deflateBound(&stream, static_cast<uLong>(bytes.size()))) + 32, Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int status = deflate(&stream, Z_FINISH);
+    out.truncate(static_cast<qsizetype>(stream.total_out));
+    deflateEnd(&stream);
+    return status == Z_STREAM_END ? out : QByteArray();
+}
+
+} // namespace wg

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+
+class QThread;
+
+namespace wg {
+
+// An HTTP server on 127.0.0.1 (port chosen by the system) for network tests.
+// It runs on a thread of its own, so a client under test that blocks the test
+// thread, in a nested event loop or fully synchronously, still gets answers.
+// It takes one request per connection (HTTP/1.0 or 1.1, the body's end known
+// from Content-Length), records it byte for byte, answers it from the script
+// and closes the connection. All methods may be called from any thread.
+class LocalHttpServer {
+public:
+    struct Header {
+        QByteArray name;
+        QByteArray value;
+    };
+
+    struct Request {
+        QByteArray raw;      ///< every byte as received: request line, headers, body
+        QByteArray method;
+        QByteArray target;   ///< as sent: "/path?query", or an absolute URL
+        QByteArray version;  ///< "HTTP/1.0", "HTTP/1.1"
+        QList<Header> headers;  ///< in the order received, values trimmed
+        QByteArray body;
+
+        // The first header of that name, ignoring case; empty when absent.
+        [[nodiscard]] QByteArray header(const QByteArray& name) const;
+        [[nodiscard]] bool hasHeader(const QByteArray& name) const;
+    };
+
+    // One scripted answer. Content-Length and "Connection: close" are added
+    // unless `headers` already has them; the status line takes the request's
+    // HTTP version. Built by chaining:
+    //   server.enqueue(Response().withStatus(302, "Found").withHeader("Location", "/b"));
+    struct Response {
+        int status = 200;
+        QByteArray reason = "OK";
+        QList<Header> headers;
+        QByteArray body;
+        int delayMs = 0;         ///< wait this long after the request before answering
+        bool drop = false;       ///< close the connection without sending anything
+        qsizetype sendOnly = -1; ///< send only the first bytes of the answer, then close
+        bool gzip = false;       ///< send the body gzip-encoded, with "Content-Encoding: gzip"
+        QByteArray raw;          ///< when not empty, sent verbatim instead of the above
+
+        [[nodiscard]] Response withStatus(int code, const QByteArray& reasonPhrase) const;
+        [[nodiscard]] Response withHeader(const QByteArray& name, const QByteArray& value) const;
+        [[nodiscard]] Response withBody(const QByteArray& bytes) const;
+        [[nodiscard]] Response withDelay(int ms) const;
+        [[nodiscard]] Response dropped() const;
+        [[nodiscard]] Response cutAfter(qsizetype bytes) const;
+        [[nodiscard]] Response gzipped() const;
+        [[nodiscard]] Response withRaw(const QByteArray& bytes) const;
+    };
+
+    LocalHttpServer();
+    ~LocalHttpServer();
+    LocalHttpServer(const LocalHttpServer&) = delete;
+    LocalHttpServer& operator=(const LocalHttpServer&) = delete;
+
+    [[nodiscard]] quint16 port() const { return m_port; }
+    // "http://127.0.0.1:PORT" followed by `path` (a leading "/" is added when missing).
+    [[nodiscard]] QUrl url(const QString& path = QString()) const;
+
+    // Answers are taken in order; once the queue is empty the default answers.
+    void enqueue(const Response& response);
+    // The answer when the queue is empty; at first 404 "Not Found".
+    void setDefaultResponse(const Response& response);
+    [[nodiscard]] qsizetype pendingResponses() const;
+
+    [[nodiscard]] QList<Request> requests() const;
+    [[nodiscard]] qsizetype requestCount() const;
+    // Processes the calling thread's events until `count` requests have come
+    // in, or the time is up; true when they have.
+    [[nodiscard]] bool waitForRequests(qsizetype count, int timeoutMs = 5000) const;
+
+    // gzip-encodes bytes as the server sends them (zlib, window bits 31).
+    [[nodiscard]] static QByteArray gzip(const QByteArray& bytes);
+
+private:
+    struct Shared;
+    class Worker;
+
+    std::shared_ptr<Shared> m_shared;
+    std::unique_ptr<QThread> m_thread;
+    Worker* m_worker = nullptr;  ///< lives on m_thread; deleted there by the destructor
+    quint16 m_port = 0;
+};
+
+} // namespace wg

@@ -1,0 +1,127 @@
+#include "support/UdpResponder.h"
+
+#include <QMutex>
+#include <QNetworkDatagram>
+#include <QThread>
+#include <QUdpSocket>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace wg {
+
+struct UdpResponder::Shared {
+    mutable QMutex mutex;
+    std::deque<std::optional<QByteArray>> script;  ///< nullopt: leave that datagram unanswered
+    Responder responder;
+    QList<Datagram> datagrams;
+
+    // Records the datagram and picks its reply under one lock, so a test that
+    // sees the datagram recorded also sees its script entry consumed.
+    std::optional<QByteArray> take(const Datagram& datagram)
+    {
+        Responder fallback;
+        {
+            const QMutexLocker lock(&mutex);
+            datagrams.append(datagram);
+            if (!script.empty()) {
+                std::optional<QByteArray> reply;
+                reply.swap(script.front());
+                script.pop_front();
+                return reply;
+            }
+            fallback = responder;
+        }
+        return fallback ? fallback(datagram.data) : std::nullopt;
+    }
+};
+
+// Owns the socket; every member runs on the responder's thread.
+class UdpResponder::Worker : public QObject {
+public:
+    explicit Worker(std::shared_ptr<Shared> shared) : m_shared(std::move(shared)) {}
+
+    quint16 bind()
+    {
+        m_socket = new QUdpSocket(this);
+        connect(m_socket, &QUdpSocket::readyRead, this, [this] { receive(); });
+        if (!m_socket->bind(QHostAddress::LocalHost, 0))
+            return 0;
+        return m_socket->localPort();
+    }
+
+private:
+    void receive()
+    {
+        while (m_socket->hasPendingDatagrams()) {
+            const QNetworkDatagram in = m_socket->receiveDatagram();
+            const std::optional<QByteArray> reply = m_shared->take({static_cast<quint16>(in.senderPort()), in.data()});
+            if (reply)
+                m_socket->writeDatagram(*reply, in.senderAddress(), static_cast<quint16>(in.senderPort()));
+        }
+    }
+
+    std::shared_ptr<Shared> m_shared;
+    QUdpSocket* m_socket = nullptr;
+};
+
+UdpResponder::UdpResponder() : m_shared(std::make_shared<Shared>()), m_thread(std::make_unique<QThread>())
+{
+    m_thread->setObjectName(QStringLiteral("UdpResponder"));
+    m_worker = new Worker(m_shared);
+    m_worker->moveToThread(m_thread.get());
+    m_thread->start();
+    Worker* worker = m_worker;
+    quint16 port = 0;
+    QMetaObject::invokeMethod(m_worker, [worker, &port] { port = worker->bind(); }, Qt::BlockingQueuedConnection);
+    m_port = port;
+    if (m_port == 0)
+        ADD_FAILURE() << "UdpResponder could not bind 127.0.0.1";
+}
+
+UdpResponder::~UdpResponder()
+{
+    Worker* worker = m_worker;
+    QMetaObject::invokeMethod(m_worker, [worker] { delete worker; }, Qt::BlockingQueuedConnection);
+    m_thread->quit();
+    m_thread->wait();
+}
+
+void UdpResponder::enqueueReply(const QByteArray& reply)
+{
+    const QMutexLocker lock(&m_shared->mutex);
+    m_shared->script.emplace_back(reply);
+}
+
+void UdpResponder::enqueueNoAnswer()
+{
+    const QMutexLocker lock(&m_shared->mutex);
+    m_shared->script.emplace_back(std::nullopt);
+}
+
+void UdpResponder::setResponder(Responder responder)
+{
+    const QMutexLocker lock(&m_shared->mutex);
+    m_shared->responder = std::move(responder);
+}
+
+QList<UdpResponder::Datagram> UdpResponder::datagrams() const
+{
+    const QMutexLocker lock(&m_shared->mutex);
+    return m_shared->datagrams;
+}
+
+qsizetype UdpResponder::datagramCount() const
+{
+    const QMutexLocker lock(&m_shared->mutex);
+    return m_shared->datagrams.size();
+}
+
+bool UdpResponder::waitForDatagrams(qsizetype count, int timeoutMs) const
+{
+    return QTest::qWaitFor([&] { return datagramCount() >= count; }, timeoutMs);
+}
+
+} // namespace wg

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QThread;
+
+namespace wg {
+
+// A UDP peer on 127.0.0.1 (port chosen by the system) for network tests, such
+// as a game server answering status queries. It runs on a thread of its own,
+// records every datagram it receives and answers each one from the script:
+// the next queued reply, else the responder function, else nothing. Replies
+// go back to the sender's address and port. All methods may be called from
+// any thread.
+class UdpResponder {
+public:
+    struct Datagram {
+        quint16 senderPort = 0;
+        QByteArray data;
+    };
+    // Builds the reply to one request; nullopt sends no answer. It runs on the
+    // responder's thread.
+    using Responder = std::function<std::optional<QByteArray>(const QByteArray& request)>;
+
+    UdpResponder();
+    ~UdpResponder();
+    UdpResponder(const UdpResponder&) = delete;
+    UdpResponder& operator=(const UdpResponder&) = delete;
+
+    [[nodiscard]] quint16 port() const { return m_port; }
+
+    void enqueueReply(const QByteArray& reply);
+    void enqueueNoAnswer();  ///< the next datagram goes unanswered
+    // Answers datagrams that find the queue empty; without one they go unanswered.
+    void setResponder(Responder responder);
+
+    [[nodiscard]] QList<Datagram> datagrams() const;
+    [[nodiscard]] qsizetype datagramCount() const;
+    // Processes the calling thread's events until `count` datagrams have come
+    // in, or the time is up; true when they have.
+    [[nodiscard]] bool waitForDatagrams(qsizetype count, int timeoutMs = 5000) const;
+
+private:
+    struct Shared;
+    class Worker;
+
+    std::shared_ptr<Shared> m_shared;
+    std::unique_ptr<QThread> m_thread;
+    Worker* m_worker = nullptr;  ///< lives on m_thread; deleted there by the destructor
+    quint16 m_port = 0;
+};
+
+} // namespace wg
