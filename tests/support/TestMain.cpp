@@ -1,9 +1,11 @@
 // The one main of every test executable: an offscreen QApplication, and the
 // dialog service replaced by a scripted one so no test ever blocks on a modal
-// dialog, and a fake privileged runner so no test can reach the real pkexec.
+// dialog, a fake privileged runner so no test can reach the real pkexec, and
+// an in-memory credential store so no test touches the user's keyring.
 #include "support/FakePrivilegedRunner.h"
 #include "support/ScriptedDialogService.h"
 
+#include "platform/CredentialStore.h"
 #include "platform/Services.h"
 #include "platform/gui/Application.h"
 
@@ -18,7 +20,10 @@ int main(int argc, char** argv)
     wg::Services::setDialogs(&dialogs);
     wg::FakePrivilegedRunner privileged;
     wg::Services::setPrivileged(&privileged);
+    wg::InMemoryCredentialStore secrets;
+    wg::Credentials::setStore(&secrets);
     const int result = RUN_ALL_TESTS();
+    wg::Credentials::setStore(nullptr);
     wg::Services::setPrivileged(nullptr);
     wg::Services::setDialogs(nullptr);
     return result;
