@@ -1,0 +1,217 @@
+// Talk-table speed: opening, looking up every entry and writing a table of
+// 300,000 entries, generated deterministically.
+//
+// Given paths ending in ".tlk" on its command line instead, it round-trips each
+// file (read, write to a temporary file, read back), prints the times and
+// whether every entry survived, and exits non-zero on any mismatch.
+#include "formats/Dialogger.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <vector>
+
+using namespace wg;
+
+namespace {
+
+constexpr qint32 kEntries = 300000;
+
+// A table shaped like the second game's dialog table: most entries hold a
+// sentence or two, some non-ASCII UTF-8, every fourth a voice resref and
+// length, every tenth nothing at all.
+QByteArray generatedTable()
+{
+    QByteArray records(20 + 40LL * kEntries, '\0');
+    QByteArray strings;
+    strings.reserve(kEntries * 60LL);
+    quint32 seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    static const char* const kWords[] = {"the", "dragon", "waits", "beyond", "gate", "of", "Neverwinter",
+                                         "and", "you", "must", "choose", "wisely", "\xC3\xA9p\xC3\xA9" "e",
+                                         "caf\xC3\xA9", "\xE2\x80\x94", "gold"};
+    for (qint32 i = 0; i < kEntries; ++i) {
+        char* r = records.data() + 20 + 40LL * i;
+        if (i % 10 == 9)
+            continue;
+        quint32 flags = 1;
+        const qsizetype start = strings.size();
+        const int words = 4 + next() % 16;
+        for (int w = 0; w < words; ++w) {
+            if (w)
+                strings += (w % 7 == 6) ? "\r\n" : " ";
+            strings += kWords[next() % (sizeof(kWords) / sizeof(kWords[0]))];
+        }
+        strings += '.';
+        if (i % 4 == 0) {
+            flags |= 6;
+            const QByteArray resref = "vo_" + QByteArray::number(i);
+            memcpy(r + 4, resref.constData(), size_t(resref.size()));
+            qToLittleEndian<float>(1.0f + float(next() % 100) / 10.0f, r + 36);
+        }
+        qToLittleEndian<quint32>(flags, r);
+        qToLittleEndian<quint32>(quint32(start), r + 28);
+        qToLittleEndian<quint32>(quint32(strings.size() - start), r + 32);
+    }
+    memcpy(records.data(), "TLK V3.0", 8);
+    qToLittleEndian<quint32>(0, records.data() + 8);
+    qToLittleEndian<quint32>(kEntries, records.data() + 12);
+    qToLittleEndian<quint32>(quint32(20 + 40LL * kEntries), records.data() + 16);
+    return records + strings;
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    QString path;
+    qint64 size = 0;
+    Fixture()
+    {
+        path = dir.filePath(QStringLiteral("dialog.tlk"));
+        QFile f(path);
+        const QByteArray bytes = generatedTable();
+        size = bytes.size();
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            std::fprintf(stderr, "cannot write the generated table\n");
+    }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+// Goal: 20 ms or less (header, entry table and the encoding decision only).
+void BM_DialoggerOpen(benchmark::State& state)
+{
+    const FolderItem file(fixture().path);
+    for (auto _ : state) {
+        Dialogger d;
+        benchmark::DoNotOptimize(d.openTLKFile(file));
+    }
+    state.SetBytesProcessed(state.iterations() * fixture().size);
+}
+BENCHMARK(BM_DialoggerOpen)->Unit(benchmark::kMillisecond);
+
+// Goal: 300 ms or less for every entry.
+void BM_DialoggerLookupAll(benchmark::State& state)
+{
+    const FolderItem file(fixture().path);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto d = std::make_unique<Dialogger>();
+        if (!d->openTLKFile(file))
+            state.SkipWithError("open failed");
+        state.ResumeTiming();
+        d->bstreamkeepopen = true;
+        qsizetype total = 0;
+        for (qint32 i = 0; i < kEntries; ++i)
+            total += d->GetStringForIndex(i).size();
+        benchmark::DoNotOptimize(total);
+        state.PauseTiming();
+        d.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kEntries);
+}
+BENCHMARK(BM_DialoggerLookupAll)->Unit(benchmark::kMillisecond);
+
+// Goal: 500 ms or less, every entry already looked up.
+void BM_DialoggerWrite(benchmark::State& state)
+{
+    const FolderItem file(fixture().path);
+    const FolderItem out(fixture().dir.filePath(QStringLiteral("written.tlk")));
+    Dialogger d;
+    if (!d.openTLKFile(file))
+        state.SkipWithError("open failed");
+    d.ReadAllIntoDictionary();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(d.WriteTLKFile(out));
+    state.SetItemsProcessed(state.iterations() * kEntries);
+}
+BENCHMARK(BM_DialoggerWrite)->Unit(benchmark::kMillisecond);
+
+// Reads, writes and reads back one real table; true when every entry survived.
+bool roundTrip(const QString& path)
+{
+    QTemporaryDir dir;
+    const FolderItem copyFile(dir.filePath(QStringLiteral("copy.tlk")));
+    QElapsedTimer timer;
+
+    timer.start();
+    Dialogger original;
+    if (!original.openTLKFile(FolderItem(path))) {
+        std::printf("%s: cannot be opened as a talk table\n", qPrintable(path));
+        return false;
+    }
+    const qint64 openNs = timer.nsecsElapsed();
+    original.ReadAllIntoDictionary();
+    const qint64 readNs = timer.nsecsElapsed();
+
+    timer.restart();
+    if (!original.WriteTLKFile(copyFile)) {
+        std::printf("%s: write failed\n", qPrintable(path));
+        return false;
+    }
+    const qint64 writeNs = timer.nsecsElapsed();
+
+    Dialogger copy;
+    if (!copy.openTLKFile(copyFile)) {
+        std::printf("%s: the written copy does not open\n", qPrintable(path));
+        return false;
+    }
+    original.bstreamkeepopen = true;
+    copy.bstreamkeepopen = true;
+    qint64 mismatches = 0;
+    qint64 withText = 0;
+    const qint32 count = std::max(original.Count(), copy.Count());
+    for (qint32 i = 0; i < count; ++i) {
+        const QString a = original.GetStringForIndex(i);
+        const QString b = copy.GetStringForIndex(i);
+        withText += a.isEmpty() ? 0 : 1;
+        if (a != b || original.GetResRefForIndex(i) != copy.GetResRefForIndex(i)
+            || original.GetSoundLengthForIndex(i) != copy.GetSoundLengthForIndex(i)) {
+            if (mismatches < 5)
+                std::printf("  entry %d differs\n", i);
+            ++mismatches;
+        }
+    }
+    std::printf("%s: %d entries (%lld with text), %s; open %.2f ms, read all %.2f ms, write %.2f ms; %s\n",
+                qPrintable(path), original.Count(), static_cast<long long>(withText),
+                original.textIsUtf8() ? "UTF-8" : "Windows-1252", openNs / 1e6, readNs / 1e6, writeNs / 1e6,
+                mismatches == 0 ? "every entry survived" : "MISMATCH");
+    return mismatches == 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<QString> tables;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg.endsWith(QStringLiteral(".tlk"), Qt::CaseInsensitive))
+            tables.push_back(arg);
+    }
+    if (!tables.empty()) {
+        bool allSurvived = true;
+        for (const QString& path : tables)
+            allSurvived = roundTrip(path) && allSurvived;
+        return allSurvived ? 0 : 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,960 @@
+#include "formats/Dialogger.h"
+
+#include "foundation/BugReporterModule.h"
+#include "foundation/KestinUtilities.h"
+#include "foundation/Windows1252.h"
+#include "platform/BinaryStream.h"
+#include "platform/DialogService.h"
+#include "platform/ProgressBar.h"
+#include "platform/RuntimeException.h"
+#include "platform/Services.h"
+#include "platform/SpecialFolders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDevice>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QSaveFile>
+#include <QStringEncoder>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace wg {
+
+// The open view of a talk table's bytes: the in-memory copy, a mapped file
+// (for whole-table work, where one mapping serves every entry) or a file read
+// piece by piece (for single lookups, where unmapping would cost more than the
+// reads).
+class Dialogger::Stream {
+public:
+    Stream() = default;
+    ~Stream()
+    {
+        if (m_map)
+            m_file->unmap(m_map);
+    }
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+
+    // A regular file opened read-only; null when it cannot be opened. A file
+    // that cannot be mapped is read whole instead.
+    static std::unique_ptr<Stream> open(const QString& path, bool mapWhole)
+    {
+        if (!QFileInfo(path).isFile())  // never block on a pipe or read a device
+            return nullptr;
+        auto stream = std::make_unique<Stream>();
+        stream->m_file = std::make_unique<QFile>(path);
+        if (!stream->m_file->open(QIODevice::ReadOnly))
+            return nullptr;
+        stream->m_size = stream->m_file->size();
+        if (!mapWhole || stream->m_size == 0) {
+            stream->m_direct = true;
+            return stream;
+        }
+        stream->m_map = stream->m_file->map(0, stream->m_size);
+        if (stream->m_map) {
+            stream->m_bytes = QByteArrayView(reinterpret_cast<const char*>(stream->m_map), stream->m_size);
+        } else {
+            stream->m_held = stream->m_file->read(stream->m_size);
+            stream->m_bytes = stream->m_held;
+            stream->m_size = stream->m_held.size();
+        }
+        return stream;
+    }
+
+    static std::unique_ptr<Stream> over(const QByteArray& memory)
+    {
+        auto stream = std::make_unique<Stream>();
+        stream->m_held = memory;
+        stream->m_bytes = stream->m_held;
+        stream->m_size = stream->m_held.size();
+        return stream;
+    }
+
+    [[nodiscard]] qint64 size() const { return m_size; }
+    // Every byte; only for a mapped or in-memory stream.
+    [[nodiscard]] QByteArrayView all() const { return m_bytes; }
+
+    // The bytes [offset, offset + count), which the caller has checked against
+    // size(). Shorter than asked when the file shrank since it was opened.
+    [[nodiscard]] QByteArrayView read(qint64 offset, qint64 count, QByteArray& buffer)
+    {
+        if (!m_direct)
+            return m_bytes.sliced(offset, count);
+        if (!m_file->seek(offset))
+            return {};
+        buffer.resize(count);
+        const qint64 got = m_file->read(buffer.data(), count);
+        return QByteArrayView(buffer.constData(), std::max<qint64>(got, 0));
+    }
+
+private:
+    std::unique_ptr<QFile> m_file;
+    uchar* m_map = nullptr;
+    QByteArray m_held;
+    QByteArrayView m_bytes;
+    qint64 m_size = 0;
+    bool m_direct = false;
+};
+
+// Keeps the lookup stream open across a loop of lookups and puts the flag back
+// afterwards, so whole-table operations do not open the file once per entry.
+class [[nodiscard]] DialoggerKeepOpen {
+public:
+    explicit DialoggerKeepOpen(Dialogger& table) : m_table(table), m_was(table.bstreamkeepopen)
+    {
+        m_table.bstreamkeepopen = true;
+    }
+    ~DialoggerKeepOpen()
+    {
+        m_table.bstreamkeepopen = m_was;
+        if (!m_was)
+            m_table.bsholder.reset();
+    }
+    DialoggerKeepOpen(const DialoggerKeepOpen&) = delete;
+    DialoggerKeepOpen& operator=(const DialoggerKeepOpen&) = delete;
+
+private:
+    Dialogger& m_table;
+    bool m_was;
+};
+
+namespace {
+
+// --- The TLK V3.0 byte layout ---------------------------------------------------
+constexpr qint64 kHeaderSize = 20;
+constexpr qint64 kRecordSize = 40;
+constexpr qint64 kResRefOffset = 4;   // 16 bytes, zero-filled
+constexpr qint64 kResRefSize = 16;
+constexpr qint64 kTextOffsetField = 28;
+constexpr qint64 kTextSizeField = 32;
+constexpr qint64 kSoundLengthField = 36;  // 32-bit IEEE float
+constexpr quint32 kFlagText = 1;
+constexpr quint32 kFlagSoundRef = 2;
+constexpr quint32 kFlagSoundLength = 4;
+constexpr qint64 kInt32Max = std::numeric_limits<qint32>::max();
+
+// References above this name an entry of the custom table.
+constexpr qint32 kCustomBase = 16777216;
+
+const QString& badStrref()
+{
+    static const QString text = QStringLiteral("Bad Strref");
+    return text;
+}
+
+struct Header {
+    qint32 languageId = 0;
+    qint32 stringCount = 0;
+    qint32 dataOffset = 0;
+};
+
+bool sameWord(QByteArrayView bytes, const char* word)
+{
+    return QByteArrayView(bytes).compare(QByteArrayView(word, 4), Qt::CaseInsensitive) == 0;
+}
+
+// The header, when it is a TLK V3.0 header whose entry table and string-data
+// offset lie inside the file.
+std::optional<Header> parseHeader(QByteArrayView bytes)
+{
+    if (bytes.size() < kHeaderSize)
+        return std::nullopt;
+    if (!sameWord(bytes.sliced(0, 4), "TLK ") || !sameWord(bytes.sliced(4, 4), "V3.0"))
+        return std::nullopt;
+    ByteReader in(bytes);
+    in.seek(8);
+    Header h;
+    h.languageId = in.readInt32();
+    h.stringCount = in.readInt32();
+    h.dataOffset = in.readInt32();
+    if (h.stringCount < 0 || h.dataOffset < 0 || h.dataOffset > bytes.size())
+        return std::nullopt;
+    if (kHeaderSize + kRecordSize * qint64(h.stringCount) > bytes.size())
+        return std::nullopt;
+    return h;
+}
+
+bool isAscii(QByteArrayView bytes)
+{
+    const char* p = bytes.data();
+    qsizetype n = bytes.size();
+    while (n >= 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        if (word & 0x8080808080808080ull)
+            return false;
+        p += 8;
+        n -= 8;
+    }
+    while (n-- > 0) {
+        if (static_cast<unsigned char>(*p++) & 0x80)
+            return false;
+    }
+    return true;
+}
+
+// UTF-8 validity, fast over ASCII: a multi-byte sequence holds no ASCII byte, so
+// each run of non-ASCII bytes can be checked on its own.
+bool validUtf8(QByteArrayView bytes)
+{
+    const char* p = bytes.data();
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (i + 8 <= n) {
+            quint64 word;
+            std::memcpy(&word, p + i, 8);
+            if (!(word & 0x8080808080808080ull)) {
+                i += 8;
+                continue;
+            }
+        }
+        if (!(static_cast<unsigned char>(p[i]) & 0x80)) {
+            ++i;
+            continue;
+        }
+        qsizetype j = i + 1;
+        while (j < n && (static_cast<unsigned char>(p[j]) & 0x80))
+            ++j;
+        if (!isValidUtf8(bytes.sliced(i, j - i)))
+            return false;
+        i = j;
+    }
+    return true;
+}
+
+bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+struct TextSpan {
+    qint64 start = 0;
+    qint64 size = 0;
+};
+
+// Where an entry's text lies in a file of fileSize bytes, or nothing when it
+// reaches outside.
+std::optional<TextSpan> textSpan(QByteArrayView record, qint64 fileSize, qint64 dataOffset)
+{
+    const qint64 offset = qFromLittleEndian<qint32>(record.data() + kTextOffsetField);
+    const qint64 size = qFromLittleEndian<qint32>(record.data() + kTextSizeField);
+    if (offset < 0 || size < 0)
+        return std::nullopt;
+    const qint64 start = dataOffset + offset;
+    if (start > fileSize || size > fileSize - start)
+        return std::nullopt;
+    return TextSpan{start, size};
+}
+
+// True when every text of the table is valid UTF-8, decided without decoding
+// any. The string data is checked as one block first (all ASCII settles it at
+// once; Qt's validator is vectorised); when the block is valid, a text is valid
+// exactly when it starts and ends on a character boundary. Texts that reach
+// outside the file are refused on lookup and do not count.
+bool textsAreUtf8(QByteArrayView bytes, const Header& h)
+{
+    const QByteArrayView data = bytes.sliced(h.dataOffset);
+    if (isAscii(data))
+        return true;
+    const bool blockValid = data.isValidUtf8();
+    // Entry 0 is left out: the table never reads it and always writes "Bad Strref".
+    for (qint64 i = 1; i < h.stringCount; ++i) {
+        const qint64 record = kHeaderSize + kRecordSize * i;
+        if (!(qFromLittleEndian<quint32>(bytes.data() + record) & kFlagText))
+            continue;
+        const std::optional<TextSpan> span = textSpan(bytes.sliced(record, kRecordSize), bytes.size(), h.dataOffset);
+        if (!span || span->size == 0)
+            continue;
+        if (blockValid) {
+            const qint64 end = span->start + span->size;
+            if (isContinuation(bytes[span->start]) || (end < bytes.size() && isContinuation(bytes[end])))
+                return false;
+        } else if (!validUtf8(bytes.sliced(span->start, span->size))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QString decodeText(QByteArrayView bytes, bool utf8)
+{
+    if (!utf8)
+        return Windows1252::decode(bytes);
+    if (isAscii(bytes))
+        return QString::fromLatin1(bytes);
+    return QString::fromUtf8(bytes);
+}
+
+// Resrefs are resource names, ASCII in every real table; Windows-1252 both
+// ways keeps any other byte as it was and never outgrows the 16-byte field.
+QString decodeResRef(QByteArrayView bytes) { return Windows1252::decode(bytes); }
+
+// Every line end (CR LF, CR or LF) becomes CR, the platform's line end. Done
+// in place: the text was just decoded and is not shared.
+QString toPlatformLineEnds(QString text)
+{
+    const qsizetype firstLf = text.indexOf(u'\n');
+    if (firstLf < 0)
+        return text;
+    QChar* d = text.data();
+    const qsizetype n = text.size();
+    qsizetype out = firstLf;
+    QChar previous = firstLf > 0 ? d[firstLf - 1] : QChar();
+    for (qsizetype i = firstLf; i < n; ++i) {
+        const QChar c = d[i];
+        if (c != u'\n')
+            d[out++] = c;
+        else if (previous != u'\r')  // a CR LF keeps its CR only
+            d[out++] = u'\r';
+        previous = c;
+    }
+    text.truncate(out);
+    return text;
+}
+
+// Every line end (CR LF, CR or LF) becomes CR LF, as files carry them.
+QString toCrLf(QString text)
+{
+    if (!text.contains(u'\r') && !text.contains(u'\n'))
+        return text;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    return text;
+}
+
+// How often long loops move the progress bar: about 100 to 1000 redraws.
+qint64 progressStep(qint64 count)
+{
+    if (count <= 100)
+        return 5;
+    if (count <= 10000)
+        return count / 100;
+    return count / 1000;
+}
+
+// An entry-file name reduced to one safe file-name component: separators and
+// control characters become "_", so a label never leads outside the folder.
+QString safeFileName(QString name)
+{
+    for (QChar& c : name) {
+        const char16_t u = c.unicode();
+        if (u == u'/' || u == u'\\' || u < 0x20 || u == 0x7F)
+            c = u'_';
+    }
+    return name;
+}
+
+// Writes the pieces one after the other into a new file that replaces `path`
+// only once everything is written.
+bool writeWholeFile(const QString& path, const QByteArray& bytes, const QByteArray& more = QByteArray())
+{
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    if (out.write(bytes) != bytes.size() || out.write(more) != more.size()) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
+}
+
+// Appends the text as UTF-8 with every line end (CR LF, CR or LF) as CR LF,
+// encoding straight into the buffer.
+void appendUtf8WithCrLf(QByteArray& out, QStringView text, QStringEncoder& encoder)
+{
+    auto append = [&](QStringView piece) {
+        if (piece.isEmpty())
+            return;
+        const qsizetype at = out.size();
+        out.resize(at + piece.size() * 3);
+        char* end = encoder.appendToBuffer(out.data() + at, piece);
+        out.truncate(end - out.constData());
+    };
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        append(text.sliced(start, i - start));
+        out += "\r\n";
+        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    append(text.sliced(start));
+}
+
+std::optional<FolderItem> chooseEntryFolder(const QString& title, const QString& prompt)
+{
+    Q_UNUSED(prompt)  // the folder chooser has no prompt line; the title says it
+    FileDialogRequest request;
+    request.title = title;
+    request.startFolder = SpecialFolders::Desktop() + QStringLiteral("updatingscripts/tlkdata/");
+    const std::optional<QString> chosen = Services::dialogs().chooseFolder(request);
+    if (!chosen || chosen->isEmpty())
+        return std::nullopt;
+    return FolderItem(*chosen);
+}
+
+void put32(char* at, quint32 value) { qToLittleEndian<quint32>(value, at); }
+
+} // namespace
+
+Dialogger::Dialogger() = default;
+Dialogger::~Dialogger() = default;
+
+// --- Opening ------------------------------------------------------------------------
+
+bool Dialogger::openTLKFile(const FolderItem& file)
+{
+    if (file.isNull())
+        throw NilObjectException(QStringLiteral("Dialogger.openTLKFile: no file was given."));
+    mInited = false;
+    std::unique_ptr<Stream> stream = Stream::open(file.path(), true);
+    if (!stream)
+        return false;
+    const std::optional<Header> header = parseHeader(stream->all());
+    if (!header)
+        return false;
+    m_utf8 = textsAreUtf8(stream->all(), *header);
+    m_memory.clear();
+    m_fromMemory = false;
+    m_deviceFileName.clear();
+    intLanguageId = header->languageId;
+    intStringCount = header->stringCount;
+    intEntriesOffset = header->dataOffset;
+    m_sourceCount = header->stringCount;
+    m_sourceDataOffset = header->dataOffset;
+    const qint32 languageId = intLanguageId;
+    initTLKFile();
+    intLanguageId = languageId;
+    m_opened = true;
+    strReadTLKFile = QFileInfo(file.path()).absoluteFilePath();
+    mFile = file;
+    bsholder.reset();
+    if (bstreamkeepopen)
+        bsholder = std::move(stream);
+    return true;
+}
+
+bool Dialogger::openTLKFile(QIODevice& device)
+{
+    mInited = false;
+    if (!device.isOpen() && !device.open(QIODevice::ReadOnly))
+        return false;
+    if (!device.isReadable())
+        return false;
+    const QByteArray bytes = device.readAll();
+    const std::optional<Header> header = parseHeader(bytes);
+    if (!header)
+        return false;
+    m_utf8 = textsAreUtf8(bytes, *header);
+    m_memory = bytes;
+    m_fromMemory = true;
+    const auto* fileDevice = qobject_cast<const QFileDevice*>(&device);
+    m_deviceFileName = fileDevice ? QFileInfo(fileDevice->fileName()).fileName() : QString();
+    intLanguageId = header->languageId;
+    intStringCount = header->stringCount;
+    intEntriesOffset = header->dataOffset;
+    m_sourceCount = header->stringCount;
+    m_sourceDataOffset = header->dataOffset;
+    const qint32 languageId = intLanguageId;
+    initTLKFile();
+    intLanguageId = languageId;
+    m_opened = true;
+    mFile = FolderItem();
+    bsholder.reset();
+    return true;
+}
+
+void Dialogger::initTLKFile()
+{
+    strReadTLKFile.clear();
+    intLanguageId = 0;
+    dictData.emplace();
+    dictSoundRef.emplace();
+    dictSoundLength.emplace();
+    dictData->insert(0, badStrref());
+    intHighestStoredOffset = 0;
+    mInited = true;
+    m_opened = false;
+}
+
+// --- Lookups ----------------------------------------------------------------------------
+
+bool Dialogger::ensureStream()
+{
+    if (bsholder)
+        return true;
+    if (m_fromMemory)
+        bsholder = Stream::over(m_memory);
+    else if (!mFile.isNull())
+        bsholder = Stream::open(mFile.path(), bstreamkeepopen);
+    // A kept-open stream means many lookups follow: make room for them at once
+    // rather than rehashing all the way up.
+    if (bsholder && bstreamkeepopen && dictData && dictData->capacity() < intStringCount)
+        dictData->reserve(intStringCount);
+    return bsholder != nullptr;
+}
+
+void Dialogger::releaseStreamUnlessKept()
+{
+    if (!bstreamkeepopen)
+        bsholder.reset();
+}
+
+bool Dialogger::GetStringForIndex(qint32 reference, QString& text)
+{
+    return lookUp(reference > kCustomBase ? reference - kCustomBase : reference, text);
+}
+
+QString Dialogger::GetStringForIndex(qint32 reference)
+{
+    QString text;
+    return GetStringForIndex(reference, text) ? text : QString();
+}
+
+bool Dialogger::lookUp(qint32 index, QString& text)
+{
+    if (dictData) {
+        const auto it = dictData->constFind(index);
+        if (it != dictData->constEnd()) {
+            text = *it;
+            return true;
+        }
+    }
+    if (index < 0 || index >= intStringCount) {
+        text.clear();
+        return false;
+    }
+    if (!ensureStream())
+        return false;
+
+    const qint64 record = kHeaderSize + kRecordSize * qint64(index);
+    QByteArray recordBuffer;
+    const QByteArrayView fields = index < m_sourceCount && record + kRecordSize <= bsholder->size()
+        ? bsholder->read(record, kRecordSize, recordBuffer)
+        : QByteArrayView();
+    if (fields.size() != kRecordSize) {
+        // The file changed under the table, or was written shorter since.
+        text.clear();
+        releaseStreamUnlessKept();
+        return false;
+    }
+    ByteReader in(fields);
+    const quint32 flags = in.readUInt32();
+    if (flags & kFlagSoundRef) {
+        QByteArrayView field = fields.sliced(kResRefOffset, kResRefSize);
+        const qsizetype nul = field.indexOf('\0');
+        if (nul >= 0)
+            field = field.first(nul);
+        const QString resref = decodeResRef(field).trimmed();
+        if (!resref.isEmpty())
+            saveSoundRefToDictionary(index, resref, true);
+    }
+    if (flags & kFlagSoundLength) {
+        in.seek(kSoundLengthField);
+        saveSoundLengthToDictionary(index, double(in.readSingle()), true);
+    }
+    if (!(flags & kFlagText)) {
+        text.clear();
+        releaseStreamUnlessKept();
+        return true;
+    }
+    const std::optional<TextSpan> span = textSpan(fields, bsholder->size(), m_sourceDataOffset);
+    QByteArray textBuffer;
+    const QByteArrayView bytes = span ? bsholder->read(span->start, span->size, textBuffer) : QByteArrayView();
+    if (!span || bytes.size() != span->size) {
+        text.clear();
+        releaseStreamUnlessKept();
+        return false;
+    }
+    text = toPlatformLineEnds(decodeText(bytes, m_utf8));
+    saveStringValueToDictionary(index, text, true);
+    releaseStreamUnlessKept();
+    return true;
+}
+
+QString Dialogger::GetResRefForIndex(qint32 index) const
+{
+    return dictSoundRef ? dictSoundRef->value(index) : QString();
+}
+
+double Dialogger::GetSoundLengthForIndex(qint32 index) const
+{
+    return dictSoundLength ? dictSoundLength->value(index, 0.0) : 0.0;
+}
+
+void Dialogger::ReadAllIntoDictionary()
+try {
+    if (!mInited || !m_opened)
+        return;
+    if (!dictData) {
+        dictData.emplace();
+        dictData->insert(0, badStrref());
+    }
+    const qint64 n = intStringCount;
+    const qint64 step = progressStep(n);
+    if (ProgressBarDisplay) {
+        ProgressBarDisplay->setVisible(true);
+        ProgressBarDisplay->setMaximum(n * 3 / 2);
+    }
+    bstreamkeepopen = true;
+    QString text;
+    for (qint64 i = 1; i < n; ++i) {
+        if (i % step == 0 && ProgressBarDisplay)
+            ProgressBarDisplay->setValue(i);
+        // Entries already held need no second look.
+        if (dictData->contains(static_cast<qint32>(i)))
+            continue;
+        // By index, not by reference: a table above 16777216 entries keeps its tail.
+        (void)lookUp(static_cast<qint32>(i), text);
+    }
+    bsholder.reset();
+    bstreamkeepopen = false;
+    if (ProgressBarDisplay)
+        ProgressBarDisplay->setVisible(false);
+} catch (RuntimeException& e) {
+    BugReporterModule::Cascade(e, QStringLiteral("Dialogger.ReadAllIntoDictionary"));
+}
+
+qint32 Dialogger::ConvertOffset(qint32 reference, const QString& kind)
+{
+    if (kind.compare(u"Custom", Qt::CaseInsensitive) == 0)
+        return reference <= kCustomBase ? reference + kCustomBase : reference;
+    return reference > kCustomBase ? reference - kCustomBase : reference;
+}
+
+// --- Storing ------------------------------------------------------------------------------
+
+void Dialogger::noteStored(qint32 index)
+{
+    intHighestStoredOffset = std::max(intHighestStoredOffset, index);
+    intCurrentIndex = index;
+}
+
+void Dialogger::saveStringValueToDictionary(qint32 index, const QString& text, bool readFromFile)
+{
+    cascading(QStringLiteral("Dialogger.saveStringValueToDictionary"), [&] {
+        if (!dictData)
+            return;
+        if (readFromFile && (text.isEmpty() || index < 0 || text.compare(badStrref(), Qt::CaseInsensitive) == 0))
+            return;
+        dictData->insert(index, text);
+        noteStored(index);
+    });
+}
+
+void Dialogger::saveSoundRefToDictionary(qint32 index, const QString& resref, bool readFromFile)
+{
+    cascading(QStringLiteral("Dialogger.saveSoundRefToDictionary"), [&] {
+        if (!dictSoundRef)
+            return;
+        if (readFromFile && (resref.isEmpty() || index < 0 || resref.compare(badStrref(), Qt::CaseInsensitive) == 0))
+            return;
+        dictSoundRef->insert(index, resref);
+        noteStored(index);
+    });
+}
+
+void Dialogger::saveSoundLengthToDictionary(qint32 index, double length, bool readFromFile)
+{
+    cascading(QStringLiteral("Dialogger.saveSoundLengthToDictionary"), [&] {
+        if (!dictSoundLength)
+            return;
+        if (readFromFile && (!(length > 0) || index < 0))
+            return;
+        dictSoundLength->insert(index, length);
+        noteStored(index);
+    });
+}
+
+// --- Progress -----------------------------------------------------------------------------
+
+void Dialogger::setProgessBar(ProgressBar* bar)
+{
+    ProgressBarDisplay = bar;
+}
+
+void Dialogger::unsetProgessBar()
+{
+    // Detaching twice, or without a bar, is harmless rather than an error.
+    if (ProgressBarDisplay)
+        ProgressBarDisplay->setVisible(false);
+    ProgressBarDisplay = nullptr;
+}
+
+// --- Writing --------------------------------------------------------------------------------
+
+bool Dialogger::buildTLKImage(bool fileForm, QByteArray& head, QByteArray& strings)
+{
+    const qint64 highest = intHighestStoredOffset;
+    const qint64 records = highest + (fileForm ? 2 : 1);
+    const qint64 dataOffset = kHeaderSize + kRecordSize * records;
+    // Offsets and sizes are signed 32-bit fields: refuse what they cannot hold
+    // before allocating anything.
+    if (dataOffset > kInt32Max)
+        return false;
+    const qint64 step = progressStep(intStringCount);
+    ProgressBar* const bar = fileForm ? ProgressBarDisplay : nullptr;
+    if (bar) {
+        bar->setVisible(true);
+        bar->setMaximum(2 * highest);
+    }
+    qint64 nextProgress = 0;  // the next index whose progress is due
+    auto progressUpTo = [&](qint64 index) {
+        for (; bar && nextProgress <= index; nextProgress += step)
+            bar->setValue(nextProgress + highest);
+    };
+
+    head = QByteArray(dataOffset, '\0');
+    char* const table = head.data() + kHeaderSize;
+    auto addFlag = [table](qint64 index, quint32 flag) {
+        char* at = table + kRecordSize * index;
+        put32(at, qFromLittleEndian<quint32>(at) | flag);
+    };
+
+    // Sound fields go straight into their records, in any order.
+    if (dictSoundRef) {
+        for (auto it = dictSoundRef->cbegin(); it != dictSoundRef->cend(); ++it) {
+            if (it.key() < 0 || it.key() > highest || it->isEmpty())
+                continue;
+            QByteArray field = Windows1252::encode(*it);
+            field.truncate(kResRefSize);  // the field holds 16 bytes
+            std::memcpy(table + kRecordSize * it.key() + kResRefOffset, field.constData(), size_t(field.size()));
+            addFlag(it.key(), kFlagSoundRef);
+        }
+    }
+    if (dictSoundLength) {
+        for (auto it = dictSoundLength->cbegin(); it != dictSoundLength->cend(); ++it) {
+            if (it.key() < 0 || it.key() > highest)
+                continue;
+            qToLittleEndian<float>(static_cast<float>(*it), table + kRecordSize * it.key() + kSoundLengthField);
+            addFlag(it.key(), kFlagSoundLength);
+        }
+    }
+
+    // Texts go into the string data in index order.
+    struct Text {
+        qint32 index;
+        QStringView text;
+    };
+    std::vector<Text> texts;
+    qint64 characters = 0;
+    if (dictData) {
+        texts.reserve(size_t(dictData->size()));
+        for (auto it = dictData->cbegin(); it != dictData->cend(); ++it) {
+            if (it.key() >= 0 && it.key() <= highest && !it->isEmpty()) {
+                texts.push_back({it.key(), *it});
+                characters += it->size();
+            }
+        }
+    }
+    std::sort(texts.begin(), texts.end(), [](const Text& a, const Text& b) { return a.index < b.index; });
+    strings.clear();
+    strings.reserve(std::min<qint64>(characters + characters / 8 + 64, kInt32Max));
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    for (size_t k = 0; k < texts.size(); ++k) {
+        // The texts lie all over the heap; ask for the next ones early.
+        if (k + 8 < texts.size())
+            __builtin_prefetch(texts[k + 8].text.data());
+        const qint32 index = texts[k].index;
+        const QStringView text = texts[k].text;
+        progressUpTo(index);
+        const qsizetype start = strings.size();
+        if (m_utf8)
+            appendUtf8WithCrLf(strings, text, utf8);
+        else
+            strings += Windows1252::encode(toCrLf(text.toString()));
+        if (qint64(strings.size()) > kInt32Max)
+            return false;
+        char* record = table + kRecordSize * index;
+        put32(record + kTextOffsetField, static_cast<quint32>(start));
+        put32(record + kTextSizeField, static_cast<quint32>(strings.size() - start));
+        addFlag(index, kFlagText);
+    }
+    progressUpTo(records - 1);
+
+    char* header = head.data();
+    std::memcpy(header, "TLK V3.0", 8);
+    put32(header + 8, static_cast<quint32>(intLanguageId));
+    put32(header + 12, static_cast<quint32>(highest + 1));
+    put32(header + 16, static_cast<quint32>(dataOffset));
+    return true;
+}
+
+void Dialogger::afterWriteTo(bool sameAsSource, qint64 dataOffset)
+{
+    intEntriesOffset = static_cast<qint32>(dataOffset);
+    if (!sameAsSource)
+        return;
+    // The opened file was replaced: later lookups of entries not held in memory
+    // must follow the new layout, not the old one.
+    bsholder.reset();
+    m_sourceCount = intHighestStoredOffset + 1;
+    m_sourceDataOffset = dataOffset;
+}
+
+bool Dialogger::WriteTLKFile(const FolderItem& file)
+try {
+    if (file.isNull())
+        throw NilObjectException(QStringLiteral("Dialogger.WriteTLKFile: no file was given."));
+    if (!dictData && !dictSoundRef && !dictSoundLength)
+        return false;
+    ReadAllIntoDictionary();
+    QByteArray head;
+    QByteArray strings;
+    if (!buildTLKImage(true, head, strings))
+        return false;
+    const QFileInfo target(file.path());
+    const bool sameAsSource = !m_fromMemory && !mFile.isNull() && target.exists()
+        && target.canonicalFilePath() == QFileInfo(mFile.path()).canonicalFilePath();
+    if (!writeWholeFile(file.path(), head, strings))
+        return false;
+    afterWriteTo(sameAsSource, kHeaderSize + kRecordSize * (qint64(intHighestStoredOffset) + 2));
+    return true;
+} catch (RuntimeException& e) {
+    BugReporterModule::Cascade(e, QStringLiteral("Dialogger.WriteTLKFile"));
+}
+
+bool Dialogger::WriteTLKFile(const QString& path)
+{
+    Q_UNUSED(path)
+    if (!dictData || !dictSoundRef || !dictSoundLength)
+        return false;
+    QByteArray head;
+    QByteArray strings;
+    if (!buildTLKImage(false, head, strings))
+        return false;
+    const QString target = SpecialFolders::ApplicationFolder() + QStringLiteral("temp.tlk");
+    const QFileInfo info(target);
+    const bool sameAsSource = !m_fromMemory && !mFile.isNull() && info.exists()
+        && info.canonicalFilePath() == QFileInfo(mFile.path()).canonicalFilePath();
+    if (!writeWholeFile(target, head, strings))
+        return false;
+    afterWriteTo(sameAsSource, kHeaderSize + kRecordSize * (qint64(intHighestStoredOffset) + 1));
+    return true;
+}
+
+// --- Entry files and difference ---------------------------------------------------------------
+
+void Dialogger::saveTalkEntryToFile(qint32 reference, const FolderItem& folder, const QString& name)
+try {
+    QString fileName = QString::number(reference);
+    if (!name.isEmpty())
+        fileName += u'.' + name;
+    fileName += QStringLiteral(".en.upt");
+    fileName = safeFileName(fileName);
+    if (folder.isNull() || !folder.Directory())
+        return;
+    QString text;
+    if (!GetStringForIndex(reference, text))
+        return;
+    (void)writeWholeFile(QDir(folder.path()).filePath(fileName), toCrLf(text).toUtf8());
+} catch (RuntimeException& e) {
+    BugReporterModule::Cascade(e, QStringLiteral("Dialogger.saveTalkEntryToFile"));
+}
+
+void Dialogger::SaveAllEntries(const FolderItem& folder, const QString& tag)
+try {
+    Q_UNUSED(tag)
+    FolderItem target = folder;
+    if (target.isNull()) {
+        const std::optional<FolderItem> chosen = chooseEntryFolder(
+            QStringLiteral("Select Folder To Save Tlk Entries"),
+            QStringLiteral("Select a target folder to save tlk entries to."));
+        if (!chosen)
+            return;
+        target = *chosen;
+    }
+    const qint64 count = intStringCount;
+    const qint64 step = progressStep(count);
+    if (ProgressBarDisplay) {
+        ProgressBarDisplay->setVisible(true);
+        ProgressBarDisplay->setMaximum(count);
+    }
+    const DialoggerKeepOpen keepOpen(*this);
+    for (qint64 i = 0; i <= count; ++i) {
+        const qint32 index = static_cast<qint32>(i);
+        if (!GetStringForIndex(index).isEmpty())
+            saveTalkEntryToFile(index, target, QString());
+        if (ProgressBarDisplay && i % step == 0)
+            ProgressBarDisplay->setValue(i);
+    }
+} catch (RuntimeException& e) {
+    BugReporterModule::Cascade(e, QStringLiteral("Dialogger.SaveAllEntries"));
+}
+
+void Dialogger::Diff(Dialogger* other, const FolderItem& folder, const QString& tag)
+{
+    Q_UNUSED(tag)
+    if (!other)
+        return;
+    FolderItem target = folder;
+    if (target.isNull()) {
+        const std::optional<FolderItem> chosen = chooseEntryFolder(
+            QStringLiteral("Select Folder To Save Tlk Differences"),
+            QStringLiteral("Select a target folder to save tlk differences to."));
+        if (!chosen)
+            return;
+        target = *chosen;
+    }
+    const qint64 count = intStringCount;
+    const qint64 step = progressStep(count);
+    if (ProgressBarDisplay) {
+        ProgressBarDisplay->setVisible(true);
+        ProgressBarDisplay->setMaximum(count);
+    }
+    const DialoggerKeepOpen keepThis(*this);
+    const DialoggerKeepOpen keepOther(*other);
+    for (qint64 i = 0; i <= count; ++i) {
+        const qint32 index = static_cast<qint32>(i);
+        const QString mine = GetStringForIndex(index);
+        if (!mine.isEmpty() && mine.compare(other->GetStringForIndex(index), Qt::CaseInsensitive) != 0)
+            saveTalkEntryToFile(index, target, QString());
+        if (ProgressBarDisplay && i % step == 0)
+            ProgressBarDisplay->setValue(i);
+    }
+}
+
+// --- SQL export ---------------------------------------------------------------------------------
+
+bool Dialogger::saveSQLFile(const FolderItem& file)
+try {
+    const QString tableFileName = !mFile.isNull() ? mFile.Name() : m_deviceFileName;
+    if (tableFileName.isEmpty() || file.isNull())
+        return false;
+    // Only the game's own table ("dialog.tlk") keeps plain ids; any other table's
+    // entries are exported under their custom-table references.
+    const qsizetype point = tableFileName.lastIndexOf(u'.');
+    const bool gameTable = point >= 0 && tableFileName.first(point).compare(u"dialog", Qt::CaseInsensitive) == 0;
+    const qint64 idBase = gameTable ? 0 : kCustomBase;
+
+    QByteArray script;
+    script += "CREATE TABLE dialog (\r\n";
+    script += "`dl_dlid` int(11)  default NULL,`LABEL` longtext default NULL,\r\n";
+    script += "UNIQUE KEY  (`dl_dlid`)\r\n";
+    script += ") ENGINE=MyISAM DEFAULT CHARSET=latin1;\r\n";
+    const DialoggerKeepOpen keepOpen(*this);
+    for (qint64 i = 1; i <= qint64(intStringCount); ++i) {
+        const QString text = GetStringForIndex(static_cast<qint32>(i));
+        if (text.isEmpty() || text == u"****")
+            continue;
+        script += "\r\nINSERT INTO `dialog` (`dl_dlid`,`LABEL`) VALUES ('";
+        script += QByteArray::number(i + idBase);
+        script += "', '";
+        script += KestinUtilities::prepStringForMySQL(text).toUtf8();
+        script += "');";
+    }
+    return writeWholeFile(file.path(), script);
+} catch (RuntimeException& e) {
+    BugReporterModule::Cascade(e, QStringLiteral("Dialogger.saveSQLFile"));
+}
+
+} // namespace wg

@@ -1,0 +1,195 @@
+#pragma once
+
+#include "platform/FolderItem.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QIODevice;
+
+namespace wg {
+
+class ProgressBar;
+
+// One TLK V3.0 talk table: the game's texts addressed by string reference.
+//
+// The file is a 20-byte header ("TLK V3.0", language id, string count,
+// string-data offset), a table of 40-byte entry records (flags, 16-byte sound
+// resref, two unused variance fields, text offset and size, sound length as
+// a float) and the string data. Opening reads the header only; an entry moves
+// from the file into the three dictionaries on its first lookup and is served
+// from them afterwards. Edits store into the same dictionaries, and the writer
+// writes what they hold, so an entry the dictionaries never saw is not written.
+//
+// A table keeps one text encoding for reading and writing: UTF-8 when every
+// text in the file is valid UTF-8 (the second game's tables), otherwise
+// Windows-1252 (the first game's). A new table uses UTF-8. Sound resrefs are
+// always Windows-1252, which keeps every byte of the 16-byte field. Inside the
+// table every line end of a text is CR, the platform's line end; files get
+// CR LF.
+//
+// Nothing in the file is trusted: counts, offsets and sizes are checked against
+// the real file size before anything is read, so a damaged file is refused
+// (open answers false) or its damaged entries read as missing.
+//
+// Not thread-safe; one owner uses it at a time. Copies are refused because the
+// object may hold its file open.
+class Dialogger {
+public:
+    Dialogger();
+    ~Dialogger();
+    Dialogger(const Dialogger&) = delete;
+    Dialogger& operator=(const Dialogger&) = delete;
+
+    // --- Opening and reading ---------------------------------------------------
+
+    // Opens a talk-table file: true when it is a TLK V3.0 table whose header and
+    // entry table fit in the file. Reads no entry. A null item raises
+    // NilObjectException. The file is opened again for each lookup (see
+    // bstreamkeepopen), so it must stay in place while the table is used.
+    [[nodiscard]] bool openTLKFile(const FolderItem& file);
+    // Opens a talk table from the rest of a device, read into memory at once;
+    // the device is not kept. The table has no file: strReadTLKFile stays empty
+    // (when the device is a file its name is still used by saveSQLFile).
+    [[nodiscard]] bool openTLKFile(QIODevice& device);
+
+    // The header's string count; 0 for a table that was never opened.
+    [[nodiscard]] qint32 Count() const { return intStringCount; }
+
+    // The entry's text into `text`. A reference above 16777216 is a custom-table
+    // reference and loses that offset. False, with `text` emptied, for an index
+    // outside 0..Count()-1 (unless stored in memory) or a damaged entry; false
+    // with `text` untouched when the file cannot be opened again.
+    bool GetStringForIndex(qint32 reference, QString& text);
+    // The text of the form above when it answers true, else the empty text.
+    [[nodiscard]] QString GetStringForIndex(qint32 reference);
+    // The stored sound resref / length of an entry; reads no file, so look the
+    // entry up first. Empty / 0 when nothing is stored.
+    [[nodiscard]] QString GetResRefForIndex(qint32 index) const;
+    [[nodiscard]] double GetSoundLengthForIndex(qint32 index) const;
+
+    // Looks up every entry of the opened file (1 to Count()-1), with progress.
+    // Does nothing for a table that was not opened.
+    void ReadAllIntoDictionary();
+
+    [[nodiscard]] QString getCurrentTLKFilePath() const { return strReadTLKFile; }
+
+    // Converts a reference to the custom form (kind "Custom", any case: at most
+    // 16777216 gains 16777216) or to the normal form (any other kind: above
+    // 16777216 loses it).
+    [[nodiscard]] static qint32 ConvertOffset(qint32 reference, const QString& kind);
+
+    // --- The table model ---------------------------------------------------------
+
+    // Starts a new, empty table: fresh dictionaries with entry 0 = "Bad Strref",
+    // no file path, language id 0.
+    void initTLKFile();
+
+    // Store a value under an entry index. With readFromFile set only meaningful
+    // values are kept (not empty, not "Bad Strref", length above 0, index not
+    // negative); clear (an edit), the value is always stored. Nothing happens
+    // before the table was opened or initialised.
+    void saveStringValueToDictionary(qint32 index, const QString& text, bool readFromFile);
+    void saveSoundRefToDictionary(qint32 index, const QString& resref, bool readFromFile);
+    void saveSoundLengthToDictionary(qint32 index, double length, bool readFromFile);
+
+    // --- Progress ------------------------------------------------------------------
+
+    // The bar is not owned; it must outlive its use or be unset first.
+    void setProgessBar(ProgressBar* bar);
+    // Hides the attached bar and detaches it; later progress is shown nowhere.
+    void unsetProgessBar();
+
+    // --- Writing -------------------------------------------------------------------
+
+    // Reads every remaining entry, then writes the table model to the file
+    // (replacing it only once the new file is complete). False when the object
+    // holds no table, the file cannot be created, or the table is too large for
+    // the format's 32-bit offsets. A null item raises NilObjectException.
+    [[nodiscard]] bool WriteTLKFile(const FolderItem& file);
+    // Retired: ignores `path` and writes "temp.tlk" in the application folder,
+    // without reading the remaining entries first and without the record after
+    // the counted ones. Nothing should call it; use the FolderItem form.
+    [[nodiscard]] bool WriteTLKFile(const QString& path);
+
+    // --- Entry files and difference ------------------------------------------------
+
+    // Writes the entry's text, CR LF line ends, UTF-8, to the file
+    // reference[.name].en.upt in `folder` (the name reduced to one safe file
+    // name). Writes nothing when the folder is null or missing, the table does
+    // not hold the reference, or the file cannot be created.
+    void saveTalkEntryToFile(qint32 reference, const FolderItem& folder, const QString& name);
+    // Writes an entry file for every entry 0..Count() with text. A null folder
+    // asks the user for one; cancelling ends it. `tag` is accepted for callers
+    // that pass one and not used: entry files are written without a name.
+    void SaveAllEntries(const FolderItem& folder, const QString& tag = QString());
+    // Writes an entry file for every entry 0..Count() with text here that
+    // differs (letter case ignored) from `other`'s. Nothing when `other` is
+    // null; a null folder asks the user for one. `tag` as in SaveAllEntries.
+    void Diff(Dialogger* other, const FolderItem& folder, const QString& tag = QString());
+
+    // --- SQL export ----------------------------------------------------------------
+
+    // Writes a MySQL script creating table "dialog" with one INSERT per entry
+    // 1..Count() that has text other than "****". Ids are the entry indexes for
+    // a file named "dialog.*", else custom references. False when `file` is null,
+    // cannot be created, or the table was never opened from a file.
+    [[nodiscard]] bool saveSQLFile(const FolderItem& file);
+
+    // --- Public state ------------------------------------------------------------------
+
+    // The table model by entry index; absent before open/initTLKFile.
+    std::optional<QHash<qint32, QString>> dictData;
+    std::optional<QHash<qint32, QString>> dictSoundRef;
+    std::optional<QHash<qint32, double>> dictSoundLength;
+
+    ProgressBar* ProgressBarDisplay = nullptr;  ///< not owned; may be null
+    qint32 intCurrentIndex = 0;                 ///< entry index most recently stored
+    QString strReadTLKFile;                     ///< full path of the opened file; empty for a new table
+    QString errorMessages;                      ///< kept for callers; nothing uses it
+
+    // The open view of the file used by lookups; null between lookups unless
+    // bstreamkeepopen is set (then it stays open until cleared and released).
+    class Stream;
+    std::unique_ptr<Stream> bsholder;
+    bool bstreamkeepopen = false;
+
+    // True when the table's texts are UTF-8, false for Windows-1252.
+    [[nodiscard]] bool textIsUtf8() const { return m_utf8; }
+
+protected:
+    FolderItem mFile;               ///< the opened file; null for a new or in-memory table
+    bool mInited = false;           ///< true once the table model exists
+    qint32 intEntriesOffset = 0;    ///< string-data offset: of the opened file, after a write of the written one
+    qint32 intHighestStoredOffset = 0;
+    qint32 intLanguageId = 0;
+    qint32 intStringCount = 0;
+
+private:
+    [[nodiscard]] bool lookUp(qint32 index, QString& text);  ///< by entry index, no reference reduction
+    [[nodiscard]] bool ensureStream();
+    void releaseStreamUnlessKept();
+    void noteStored(qint32 index);
+    // The file as the writer lays it out: header and entry table, then the
+    // string data. False when the table does not fit the format's 32-bit
+    // offsets. The file form also writes the zero record after the counted
+    // ones and reports progress.
+    [[nodiscard]] bool buildTLKImage(bool fileForm, QByteArray& head, QByteArray& strings);
+    void afterWriteTo(bool sameAsSource, qint64 dataOffset);
+
+    friend class DialoggerKeepOpen;
+
+    QByteArray m_memory;          ///< the whole table when opened from a device
+    bool m_fromMemory = false;
+    bool m_opened = false;        ///< opened from a file or device, not started new
+    QString m_deviceFileName;     ///< name of the device's file, for the SQL ids
+    qint64 m_sourceDataOffset = 0;  ///< string-data offset of the source being read
+    qint64 m_sourceCount = 0;       ///< entry records the source really holds
+    bool m_utf8 = true;
+};
+
+} // namespace wg

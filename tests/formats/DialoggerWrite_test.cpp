@@ -1,0 +1,317 @@
+// Writing the table model as a TLK V3.0 file.
+#include "formats/Dialogger.h"
+
+#include "DialoggerTlkBytes.h"
+#include "foundation/BugReporterModule.h"
+#include "platform/RuntimeException.h"
+#include "support/TempRoot.h"
+
+#include <QBuffer>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace wg {
+namespace {
+
+using tlktest::get32;
+using tlktest::getFloat;
+using tlktest::RawEntry;
+using tlktest::RawTable;
+using tlktest::RecordingProgressBar;
+using tlktest::textEntry;
+using tlktest::tlkBytes;
+
+class DialoggerWrite : public TempRootTest {
+protected:
+    FolderItem tlkFile(const RawTable& table, const QString& name = QStringLiteral("in.tlk"))
+    {
+        return FolderItem(writeFile(name, tlkBytes(table)));
+    }
+    QByteArray written(Dialogger& d, const QString& name = QStringLiteral("out.tlk"))
+    {
+        const FolderItem out(root() + name);
+        EXPECT_TRUE(d.WriteTLKFile(out));
+        return readFile(out.path());
+    }
+};
+
+TEST_F(DialoggerWrite, NewTableIsExactly110Bytes)
+{
+    Dialogger d;
+    d.initTLKFile();
+    QByteArray expected("TLK V3.0", 8);
+    expected += QByteArray::fromHex("00000000" "01000000" "64000000");  // language 0, count 1, data at 100
+    expected += QByteArray::fromHex("01000000") + QByteArray(16, '\0') + QByteArray(8, '\0');
+    expected += QByteArray::fromHex("00000000" "0a000000" "00000000");  // offset 0, size 10, length 0
+    expected += QByteArray(40, '\0');
+    expected += "Bad Strref";
+    EXPECT_EQ(written(d), expected);
+}
+
+TEST_F(DialoggerWrite, OpenedTableKeepsItsCountAndLanguage)
+{
+    RawTable t;
+    t.languageId = 2;
+    t.entries = {textEntry("x"), textEntry("One"), RawEntry{0, {}, {}, 0, {}, {}}, textEntry("Three")};
+    Dialogger d;
+    ASSERT_TRUE(d.openTLKFile(tlkFile(t)));
+    const QByteArray out = written(d);
+    EXPECT_EQ(out.left(8), "TLK V3.0");
+    EXPECT_EQ(get32(out, 8), 2u);
+    EXPECT_EQ(get32(out, 12), 4u);
+    EXPECT_EQ(get32(out, 16), 20u + 40u * 5u);
+    EXPECT_EQ(out.size(), 20 + 40 * 5 + qsizetype(strlen("Bad StrrefOneThree")));
+    EXPECT_EQ(out.mid(220), "Bad StrrefOneThree");
+    EXPECT_EQ(get32(out, 20 + 40 * 2), 0u);  // the entry without content
+    EXPECT_EQ(out.mid(20 + 40 * 4, 40), QByteArray(40, '\0'));
+}
+
+TEST_F(DialoggerWrite, TrailingEmptyEntriesAreNotWritten)
+{
+    RawTable t;
+    t.entries = {textEntry(""), textEntry("One"), textEntry(""), RawEntry{0, {}, {}, 0, {}, {}},
+                 textEntry("bad STRREF")};
+    Dialogger d;
+    ASSERT_TRUE(d.openTLKFile(tlkFile(t)));
+    const QByteArray out = written(d);
+    EXPECT_EQ(get32(out, 12), 2u);
+    EXPECT_EQ(get32(out, 16), 20u + 40u * 3u);
+}
+
+TEST_F(DialoggerWrite, RecordFieldsTable)
+{
+    Dialogger d;
+    d.initTLKFile();
+    d.saveStringValueToDictionary(1, QStringLiteral("Line one\rLine two"), false);
+    d.saveSoundRefToDictionary(2, QStringLiteral("vo_two"), false);
+    d.saveSoundLengthToDictionary(2, 1.5, false);
+    d.saveSoundLengthToDictionary(3, 0.0, false);
+    d.saveStringValueToDictionary(4, QStringLiteral("Cleared"), false);
+    d.saveStringValueToDictionary(4, QString(), false);
+    d.saveStringValueToDictionary(5, QStringLiteral("a\nb\r\nc"), false);
+    d.saveSoundRefToDictionary(6, QStringLiteral("resref_longer_than_16"), false);
+    const QByteArray out = written(d);
+    ASSERT_EQ(get32(out, 12), 7u);
+    const qsizetype data = get32(out, 16);
+    struct Case {
+        int index;
+        quint32 flags;
+        QByteArray resref;
+        QByteArray text;
+        float length;
+    };
+    const Case cases[] = {
+        {0, 1, {}, "Bad Strref", 0},
+        {1, 1, {}, "Line one\r\nLine two", 0},
+        {2, 6, "vo_two", {}, 1.5f},
+        {3, 4, {}, {}, 0},
+        {4, 0, {}, {}, 0},
+        {5, 1, {}, "a\r\nb\r\nc", 0},
+        {6, 2, "resref_longer_th", {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        const qsizetype r = 20 + 40 * c.index;
+        EXPECT_EQ(get32(out, r), c.flags);
+        QByteArray resref = c.resref;
+        resref.resize(16, '\0');
+        EXPECT_EQ(out.mid(r + 4, 16), resref);
+        EXPECT_EQ(out.mid(r + 20, 8), QByteArray(8, '\0'));
+        const qsizetype size = get32(out, r + 32);
+        EXPECT_EQ(size, c.text.size());
+        if (c.text.isEmpty()) {
+            EXPECT_EQ(get32(out, r + 28), 0u);
+        }
+        EXPECT_EQ(out.mid(data + get32(out, r + 28), size), c.text);
+        EXPECT_EQ(getFloat(out, r + 36), c.length);
+    }
+}
+
+TEST_F(DialoggerWrite, IndexesOutsideTheTableTable)
+{
+    Dialogger d;
+    d.initTLKFile();
+    d.saveStringValueToDictionary(-3, QStringLiteral("never written"), false);
+    d.saveStringValueToDictionary(5, QStringLiteral("far"), false);
+    const QByteArray out = written(d);
+    EXPECT_EQ(get32(out, 12), 6u);
+    for (int i = 1; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(out.mid(20 + 40 * i, 40), QByteArray(40, '\0'));
+    }
+    EXPECT_FALSE(out.contains("never written"));
+    EXPECT_TRUE(out.endsWith("Bad Strreffar"));
+}
+
+TEST_F(DialoggerWrite, TableTooLargeForTheFormatIsRefused)
+{
+    Dialogger d;
+    d.initTLKFile();
+    d.saveStringValueToDictionary(60000000, QStringLiteral("far beyond"), false);
+    EXPECT_FALSE(d.WriteTLKFile(FolderItem(root() + QStringLiteral("out.tlk"))));
+    EXPECT_FALSE(QFile::exists(root() + QStringLiteral("out.tlk")));
+}
+
+TEST_F(DialoggerWrite, RoundTripKeepsEveryEntry)
+{
+    RawTable t;
+    t.languageId = 1;
+    t.entries = {textEntry(""), RawEntry{7, "vo_a", "First\r\nline", 2.25f, {}, {}}, RawEntry{2, "vo_only", {}, 0, {}, {}},
+                 RawEntry{4, {}, {}, 0.5f, {}, {}}, textEntry("caf\xC3\xA9 \xE2\x80\x94 ok")};
+    Dialogger first;
+    ASSERT_TRUE(first.openTLKFile(tlkFile(t)));
+    ASSERT_TRUE(first.WriteTLKFile(FolderItem(root() + QStringLiteral("copy.tlk"))));
+    Dialogger second;
+    ASSERT_TRUE(second.openTLKFile(FolderItem(root() + QStringLiteral("copy.tlk"))));
+    EXPECT_TRUE(second.textIsUtf8());
+    EXPECT_EQ(second.Count(), first.Count());
+    for (qint32 i = 0; i < first.Count(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(second.GetStringForIndex(i), first.GetStringForIndex(i));
+        EXPECT_EQ(second.GetResRefForIndex(i), first.GetResRefForIndex(i));
+        EXPECT_EQ(second.GetSoundLengthForIndex(i), first.GetSoundLengthForIndex(i));
+    }
+    EXPECT_EQ(second.GetStringForIndex(4), u"caf\u00E9 \u2014 ok");
+}
+
+TEST_F(DialoggerWrite, EncodingOfTheTableIsKeptOnWrite)
+{
+    struct Case {
+        const char* name;
+        QByteArray fileText;
+        QString edit;
+        QByteArray writtenEdit;
+    };
+    const Case cases[] = {
+        {"Utf8Table", "\xC3\xA9t\xC3\xA9", QStringLiteral("\u00FCber \u20AC"), "\xC3\xBC" "ber \xE2\x82\xAC"},
+        {"Windows1252Table", "\xE9t\xE9", QStringLiteral("\u00FCber \u20AC"), "\xFC" "ber \x80"},
+        {"Windows1252OutsideThePage", "\xE9t\xE9", QStringLiteral("\u03A9"), "?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawTable t;
+        t.entries = {textEntry(""), textEntry(c.fileText)};
+        Dialogger d;
+        ASSERT_TRUE(d.openTLKFile(tlkFile(t)));
+        d.saveStringValueToDictionary(2, c.edit, false);
+        const QByteArray out = written(d);
+        EXPECT_TRUE(out.endsWith("Bad Strref" + c.fileText + c.writtenEdit));
+    }
+}
+
+TEST_F(DialoggerWrite, ResRefsAreWrittenAsWindows1252)
+{
+    Dialogger d;
+    d.initTLKFile();
+    ASSERT_TRUE(d.textIsUtf8());
+    d.saveSoundRefToDictionary(1, QStringLiteral("vo_\u00E9t\u00E9_\u03A9"), false);
+    const QByteArray out = written(d);
+    EXPECT_EQ(out.mid(20 + 40 + 4, 16), QByteArray("vo_\xE9t\xE9_?\0\0\0\0\0\0\0", 16));
+}
+
+TEST_F(DialoggerWrite, WritingOverTheOpenedFileKeepsEveryEntry)
+{
+    RawTable t;
+    t.entries = {textEntry(""), textEntry("One"), textEntry("Two"), RawEntry{6, "vo_3", {}, 3.0f, {}, {}}};
+    const FolderItem file = tlkFile(t, QStringLiteral("same.tlk"));
+    Dialogger d;
+    ASSERT_TRUE(d.openTLKFile(file));
+    d.saveStringValueToDictionary(1, QStringLiteral("Changed"), false);
+    ASSERT_TRUE(d.WriteTLKFile(file));
+    Dialogger again;
+    ASSERT_TRUE(again.openTLKFile(file));
+    EXPECT_EQ(again.GetStringForIndex(1), u"Changed");
+    EXPECT_EQ(again.GetStringForIndex(2), u"Two");
+    EXPECT_EQ(again.GetStringForIndex(3), u"");
+    EXPECT_EQ(again.GetResRefForIndex(3), u"vo_3");
+    EXPECT_EQ(again.GetSoundLengthForIndex(3), 3.0);
+}
+
+TEST_F(DialoggerWrite, LookupsAfterWritingOverTheFileFollowTheNewLayout)
+{
+    // Entry 3 reads as "Bad Strref" and is never held in memory, so it is read
+    // from the file again after the save; entries past the new end are gone.
+    RawTable t;
+    t.entries = {textEntry(""), textEntry("One"), textEntry("x"), textEntry("Bad Strref"), textEntry("")};
+    const FolderItem file = tlkFile(t, QStringLiteral("same.tlk"));
+    Dialogger d;
+    ASSERT_TRUE(d.openTLKFile(file));
+    d.saveStringValueToDictionary(2, QStringLiteral("a much longer text than before"), false);
+    ASSERT_TRUE(d.WriteTLKFile(file));
+    EXPECT_EQ(d.Count(), 5);
+    QString text;
+    EXPECT_FALSE(d.GetStringForIndex(3, text));
+    EXPECT_EQ(text, u"");
+    EXPECT_EQ(d.GetStringForIndex(2), u"a much longer text than before");
+}
+
+TEST_F(DialoggerWrite, FailuresTable)
+{
+    Dialogger fresh;
+    EXPECT_FALSE(fresh.WriteTLKFile(FolderItem(root() + QStringLiteral("out.tlk"))));
+    EXPECT_FALSE(QFile::exists(root() + QStringLiteral("out.tlk")));
+
+    Dialogger d;
+    d.initTLKFile();
+    EXPECT_FALSE(d.WriteTLKFile(FolderItem(root() + QStringLiteral("missing/folder/out.tlk"))));
+    EXPECT_FALSE(d.WriteTLKFile(FolderItem(root())));
+}
+
+TEST_F(DialoggerWrite, NullFileIsANilObjectErrorInTheChain)
+{
+    Dialogger d;
+    d.initTLKFile();
+    try {
+        (void)d.WriteTLKFile(FolderItem());
+        FAIL() << "no error raised";
+    } catch (NilObjectException& e) {
+        EXPECT_EQ(BugReporterModule::stackTrace(e), u"Dialogger.WriteTLKFile");
+    }
+}
+
+TEST_F(DialoggerWrite, FailedWriteLeavesTheTargetUntouched)
+{
+    const QString target = writeFile(QStringLiteral("keep.tlk"), "user's bytes");
+    Dialogger d;
+    d.initTLKFile();
+    d.saveStringValueToDictionary(60000000, QStringLiteral("x"), false);
+    EXPECT_FALSE(d.WriteTLKFile(FolderItem(target)));
+    EXPECT_EQ(readFile(target), "user's bytes");
+}
+
+TEST_F(DialoggerWrite, ProgressRunsOverTwiceTheHighestIndex)
+{
+    RawTable t;
+    for (int i = 0; i < 50; ++i)
+        t.entries.append(textEntry("E" + QByteArray::number(i)));
+    Dialogger d;
+    ASSERT_TRUE(d.openTLKFile(tlkFile(t)));
+    RecordingProgressBar bar;
+    d.setProgessBar(&bar);
+    (void)written(d);
+    EXPECT_EQ(bar.maximum(), 98);
+    EXPECT_TRUE(bar.visible);
+    // The read moves it by index first, then the writer from H upwards.
+    QList<qint64> writerValues;
+    for (int i = 0; i <= 50; i += 5)
+        writerValues.append(i + 49);
+    ASSERT_GE(bar.values.size(), writerValues.size());
+    EXPECT_EQ(bar.values.mid(bar.values.size() - writerValues.size()), writerValues);
+}
+
+TEST_F(DialoggerWrite, RetiredPathFormWritesTempBesideTheApplication)
+{
+    Dialogger d;
+    d.initTLKFile();
+    d.saveStringValueToDictionary(1, QStringLiteral("One"), false);
+    EXPECT_TRUE(d.WriteTLKFile(QStringLiteral("/ignored/elsewhere.tlk")));
+    const QByteArray out = readFile(root() + QStringLiteral("Application/temp.tlk"));
+    EXPECT_EQ(get32(out, 12), 2u);
+    EXPECT_EQ(get32(out, 16), 20u + 40u * 2u);
+    EXPECT_EQ(out.mid(100), "Bad StrrefOne");
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/ignored/elsewhere.tlk")));
+}
+
+} // namespace
+} // namespace wg
