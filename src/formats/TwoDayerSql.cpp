@@ -1,0 +1,190 @@
+// The MySQL script of a table, and the link to the game's dialog talk table
+// that turns string-reference columns into readable text.
+#include "formats/TwoDayer.h"
+
+#include "app/preferences/App.h"
+#include "app/preferences/KestinPreferences.h"
+#include "formats/Dialogger.h"
+#include "foundation/KestinUtilities.h"
+
+#include <QSaveFile>
+
+#include <limits>
+
+namespace wg {
+
+namespace {
+
+// A name from the file as a MySQL identifier: grave accents around it and
+// inside it doubled, so no name can end the identifier early.
+QString identifier(const QString& name)
+{
+    QString quoted = name;
+    quoted.replace(u'`', QStringLiteral("``"));
+    return u'`' + quoted + u'`';
+}
+
+QString literal(const QString& text)
+{
+    return u'\'' + KestinUtilities::prepStringForMySQL(text) + u'\'';
+}
+
+QString idColumnFor(const QString& table)
+{
+    static const struct {
+        const char16_t* table;
+        const char16_t* key;
+    } kKeys[] = {
+        {u"classes", u"cl_clid"},     {u"feat", u"fe_feid"},     {u"racialsubtypes", u"sr_srid"},
+        {u"racialtypes", u"rt_rtid"}, {u"skills", u"sk_skid"},
+    };
+    for (const auto& k : kKeys) {
+        if (table.compare(QStringView(k.table), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf16(k.key);
+    }
+    return QStringLiteral("id");
+}
+
+// The cell's leading whole number ("269" and "269x" give 269); 0 when it has
+// none or it lies outside int32.
+qint32 leadingNumber(const QString& cell)
+{
+    qsizetype i = 0;
+    while (i < cell.size() && (cell.at(i) == u' ' || cell.at(i) == u'\t'))
+        ++i;
+    bool negative = false;
+    if (i < cell.size() && (cell.at(i) == u'-' || cell.at(i) == u'+')) {
+        negative = cell.at(i) == u'-';
+        ++i;
+    }
+    qint64 value = 0;
+    for (; i < cell.size() && cell.at(i) >= u'0' && cell.at(i) <= u'9'; ++i) {
+        value = value * 10 + (cell.at(i).unicode() - u'0');
+        if (value > std::numeric_limits<qint32>::max())
+            return 0;
+    }
+    return static_cast<qint32>(negative ? -value : value);
+}
+
+} // namespace
+
+QString TwoDayer::getColumnType(qint32 column) const
+{
+    const QString name = getColumnName(column).toLower();
+    static const QStringList kResref = {
+        QStringLiteral("altmessage"), QStringLiteral("convername"),      QStringLiteral("convernamelower"),
+        QStringLiteral("name"),       QStringLiteral("namelower"),       QStringLiteral("namelowerplural"),
+        QStringLiteral("nameplural"), QStringLiteral("string_ref"),      QStringLiteral("strref"),
+        QStringLiteral("feat"),       QStringLiteral("namestringref"),
+    };
+    static const QStringList kResrefLarge = {QStringLiteral("description"), QStringLiteral("spelldesc"),
+                                             QStringLiteral("descid")};
+    if (kResref.contains(name))
+        return QStringLiteral("resref");
+    if (kResrefLarge.contains(name))
+        return QStringLiteral("resreflarge");
+    if (name == u"metamagic")
+        return QStringLiteral("MetaMagic");
+    if (name == u"targettype")
+        return QStringLiteral("TargetType");
+    return QString();
+}
+
+bool TwoDayer::saveSQLFile(const FolderItem& file)
+{
+    const QString table = KestinUtilities::GetBeforeLast(m_filenameStr, QStringLiteral("."), false, false);
+    const QString key = idColumnFor(table);
+    fixColumns();
+    if (file.isNull())
+        return false;
+    QSaveFile out(file.path());
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+
+    struct Exported {
+        qint32 column;
+        bool id;
+        QString kind;
+    };
+    std::vector<Exported> exported;
+    QString definitions;
+    QStringList names;
+    for (qint32 c = 0; c <= m_totalColumns; ++c) {
+        const QString name = getColumnName(c);
+        const bool id = c == 0 || name.compare(u"id", Qt::CaseInsensitive) == 0;
+        if (!id && (name.isEmpty() || name == u"****"))
+            continue;
+        const QString kind = id ? QString() : getColumnType(c);
+        exported.push_back(Exported{c, id, kind});
+        if (id)
+            definitions += identifier(key) + QStringLiteral(" int(11)  default NULL");
+        else if (kind == u"resref")
+            definitions += identifier(name) + QStringLiteral(" varchar(255) default NULL");
+        else if (kind == u"resreflarge")
+            definitions += identifier(name) + QStringLiteral(" text default NULL");
+        else
+            definitions += identifier(name) + QStringLiteral(" varchar(%1) default NULL").arg(getColumnWidth(c));
+        definitions += u',';
+        names << identifier(id ? key : name);
+    }
+
+    QString head = QStringLiteral("CREATE TABLE ") + identifier(table) + QStringLiteral(" (\r\n") + definitions
+        + QStringLiteral("\r\nUNIQUE KEY  (") + identifier(key) + QStringLiteral(")\r\n")
+        + QStringLiteral(") ENGINE=MyISAM DEFAULT CHARSET=latin1;\r\n");
+    bool ok = out.write(head.toUtf8()) >= 0;
+
+    const QString insertHead = QStringLiteral("\r\nINSERT INTO ") + identifier(table) + QStringLiteral(" (")
+        + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (");
+    for (qint32 r = 0; ok && r <= m_totalLines; ++r) {
+        const QString rowName = getRowName(r);
+        if (rowName.compare(u"Padding", Qt::CaseInsensitive) == 0 || rowName.compare(u"Void", Qt::CaseInsensitive) == 0
+            || rowName.compare(u"Voided", Qt::CaseInsensitive) == 0)
+            continue;
+        QStringList values;
+        for (const Exported& e : exported) {
+            if (e.id) {
+                values << QStringLiteral("'%1'").arg(r);
+                continue;
+            }
+            const QString cell = getValue(r, e.column, false);
+            if (cell.isEmpty() || cell == u"****") {
+                values << QStringLiteral("''");
+            } else if (e.kind == u"resref" || e.kind == u"resreflarge") {
+                const QString talk = viewOffset(leadingNumber(cell));
+                values << literal(talk.isEmpty() ? cell : talk);
+            } else {
+                values << literal(cell);
+            }
+        }
+        const QString line = insertHead + values.join(QStringLiteral(", ")) + QStringLiteral(");");
+        ok = out.write(line.toUtf8()) >= 0;
+    }
+    return ok && out.commit();
+}
+
+// ---------------------------------------------------------------------------
+// Talk-table link
+
+void TwoDayer::OpenTLK()
+{
+    m_dialogObject = std::make_unique<Dialogger>();
+    const QString stored = App::kestinPreferences().KestinGetPathDialogTLK();
+    if (stored.isEmpty())
+        return;
+    const FolderItem file(KestinUtilities::ConvertStoredPathToRealPath(stored));
+    if (file.Exists() && !file.Directory() && m_dialogObject->openTLKFile(file))
+        m_intMaxTLKValue = m_dialogObject->Count();
+}
+
+QString TwoDayer::viewOffset(qint32 reference)
+{
+    if (reference <= 0)
+        return QString();
+    if (!m_dialogObject)
+        OpenTLK();
+    if (m_intMaxTLKValue <= 0 || reference > m_intMaxTLKValue)
+        return QString();
+    return m_dialogObject->GetStringForIndex(Dialogger::ConvertOffset(reference, QString()));
+}
+
+} // namespace wg

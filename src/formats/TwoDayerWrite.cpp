@@ -1,0 +1,367 @@
+// The writing half of TwoDayer: the table as 2DA text.
+#include "formats/TwoDayer.h"
+
+#include "foundation/Windows1252.h"
+#include "platform/DialogService.h"
+#include "platform/RuntimeException.h"
+#include "platform/Services.h"
+
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace wg {
+
+namespace {
+
+const QByteArrayView kStars("****");
+const QByteArray kCrLf("\r\n");
+
+bool isAscii(QByteArrayView bytes)
+{
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+qint32 utf16Length(QByteArrayView utf8)
+{
+    qint32 n = 0;
+    for (const char c : utf8) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b & 0xC0) != 0x80)
+            ++n;
+        if (b >= 0xF0)
+            ++n;
+    }
+    return n;
+}
+
+// A cell goes in double quotes when the reader would otherwise split it or
+// lose it: an inner blank, any tab or line break, or nothing but blanks.
+bool needsQuotes(QByteArrayView v)
+{
+    qsizetype a = 0;
+    qsizetype b = v.size();
+    while (a < b && v[a] == ' ')
+        ++a;
+    while (b > a && v[b - 1] == ' ')
+        --b;
+    if (a == b)
+        return !v.isEmpty();
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        const char c = v[i];
+        if (c == '\t' || c == '\r' || c == '\n')
+            return true;
+        if (c == ' ' && i > a && i < b)
+            return true;
+    }
+    return false;
+}
+
+// Assembles the text line by line in the target encoding, into one buffer or,
+// for a file, in chunks onto the device, so a large table is not held twice.
+class FieldWriter {
+public:
+    FieldWriter(TwoDayer::TextEncoding encoding, bool spaceMode, QIODevice* device = nullptr, qsizetype expected = 0)
+        : m_encoding(encoding), m_space(spaceMode), m_device(device)
+    {
+        m_out.resize(device ? kChunk + 65536 : std::max<qsizetype>(expected, 4096));  // bytes stay untouched until used
+    }
+
+    bool lossless = true;
+
+    void raw(QByteArrayView bytes) { m_line.append(bytes.data(), static_cast<size_t>(bytes.size())); }
+
+    // UTF-8 bytes in the target encoding.
+    void text(QByteArrayView utf8)
+    {
+        if (m_encoding == TwoDayer::TextEncoding::Utf8 || isAscii(utf8)) {
+            raw(utf8);
+            return;
+        }
+        const QString s = QString::fromUtf8(utf8);
+        if (!Windows1252::canEncode(s))
+            lossless = false;
+        raw(Windows1252::encode(s));
+    }
+
+    // One field, quoted when needed, line breaks inside it turned into blanks
+    // (a 2DA row cannot span lines). Returns the characters counted for
+    // alignment, quotes not counted.
+    qint32 field(QByteArrayView utf8)
+    {
+        if (!needsQuotes(utf8)) {
+            text(utf8);
+        } else if (!utf8.contains('\r') && !utf8.contains('\n')) {
+            raw("\"");
+            text(utf8);
+            raw("\"");
+        } else {
+            QByteArray flat(utf8.data(), utf8.size());
+            flat.replace('\r', ' ').replace('\n', ' ');
+            raw("\"");
+            text(flat);
+            raw("\"");
+        }
+        return isAscii(utf8) ? static_cast<qint32>(utf8.size()) : utf16Length(utf8);
+    }
+
+    // The separator after a field: a tab, or in Space mode blanks up to the
+    // column's width plus 2, and always at least one so fields never merge.
+    void separator(qint32 width, qint32 length)
+    {
+        if (!m_space) {
+            raw("\t");
+            return;
+        }
+        const qint64 pad = std::max<qint64>(qint64(width) - length + 2, 1);
+        m_line.append(static_cast<size_t>(pad), ' ');
+    }
+
+    // Each line is assembled in a reused buffer and handed to the text as a whole.
+    void lineEnd()
+    {
+        raw(kCrLf);
+        flush();
+    }
+
+    // The whole text, or (writing to a device) nothing once the rest is written.
+    [[nodiscard]] QByteArray result()
+    {
+        flush();
+        if (m_device)
+            drain();
+        m_out.truncate(m_used);
+        return std::move(m_out);
+    }
+
+private:
+    static constexpr qsizetype kChunk = 1 << 20;
+
+    void flush()
+    {
+        const auto n = static_cast<qsizetype>(m_line.size());
+        if (m_used + n > m_out.size())
+            m_out.resize(std::max(m_used + n, m_out.size() * 2));
+        std::memcpy(m_out.data() + m_used, m_line.data(), m_line.size());
+        m_used += n;
+        m_line.clear();
+        if (m_device && m_used >= kChunk)
+            drain();
+    }
+
+    void drain()
+    {
+        if (m_device->write(m_out.constData(), m_used) != m_used)
+            throw IOException(QStringLiteral("2DA text cannot be written: %1").arg(m_device->errorString()));
+        m_used = 0;
+    }
+
+    TwoDayer::TextEncoding m_encoding;
+    bool m_space;
+    QIODevice* m_device;
+    std::string m_line;
+    QByteArray m_out;  ///< m_used bytes of it are text
+    qsizetype m_used = 0;
+};
+
+bool named(const QString& name)
+{
+    return !name.isEmpty() && name != u"****";
+}
+
+} // namespace
+
+QByteArray TwoDayer::WriteData(TextEncoding encoding, bool& lossless, QIODevice* device)
+{
+    fixColumns();
+    const bool space = getColumnSeparator() == u"Space";
+    // Room for the whole text up front: in Space mode every line is about the
+    // sum of the field widths, in Tab mode the cells plus a separator each.
+    qint64 expected = 4096;
+    if (!device) {
+        qint64 lineLength = 2;
+        for (qint32 c = 0; c < m_columnCount; ++c)
+            lineLength += space ? qint64(getColumnWidth(c)) + 3 : 1;
+        expected += (space ? 0 : m_poolUsed) + qint64(m_rowCount) * lineLength + qint64(m_rowCount) * m_columnCount / 8;
+    }
+    FieldWriter out(encoding, space, device, static_cast<qsizetype>(std::min(expected, kMaxFileBytes)));
+
+    // Names and defaults without cells under them are written too, so that a
+    // column is never dropped by saving.
+    const qint32 last = std::max({m_totalColumns, static_cast<qint32>(m_columnNames.size()) - 1,
+                                  static_cast<qint32>(m_defaults.size()) - 1});
+    qint32 lastNamed = -1;
+    for (qint32 c = 0; c <= last; ++c) {
+        if (named(getColumnName(c)))
+            lastNamed = c;
+    }
+
+    out.text((m_strType + (space ? QStringLiteral(" V2.0") : QStringLiteral("\tV2.0"))).toUtf8());
+    out.lineEnd();
+
+    if (m_defaults.size() >= 2) {
+        for (qint32 c = 0; c <= last; ++c) {
+            const QByteArray d = getDefaultValue(c).toUtf8();
+            const qint32 length = out.field(d);
+            if (c != last)
+                out.separator(getColumnWidth(c), length);
+        }
+    }
+    out.lineEnd();
+
+    for (qint32 c = 0; c <= last; ++c) {
+        const QString name = getColumnName(c);
+        if (c == 0) {
+            // Column 0 goes unnamed: a names line that begins with a blank
+            // names it "id" when the file is read again.
+            out.separator(getColumnWidth(c), 0);
+        } else if (named(name)) {
+            // The names line knows no quotes: a name is written as it stands.
+            out.text(name.toUtf8());
+            if (c != last)
+                out.separator(getColumnWidth(c), static_cast<qint32>(name.size()));
+        } else if (c < lastNamed) {
+            // "****" holds the place of a nameless column, so the names after
+            // it stay over their own cells.
+            out.raw(kStars);
+            out.separator(getColumnWidth(c), 4);
+        }
+    }
+
+    for (qint32 r = 0; r < m_rowCount; ++r) {
+        out.lineEnd();
+        // Cells past the last named column are written up to the row's last
+        // non-empty one, so extra cells survive and short rows stay short.
+        qint32 rowLast = lastNamed;
+        for (qint32 c = last; c > lastNamed; --c) {
+            if (!cellBytes(r, c).isEmpty()) {
+                rowLast = c;
+                break;
+            }
+        }
+        // An empty line would not count as a row at the end of the file.
+        rowLast = std::max(rowLast, 0);
+        for (qint32 c = 0; c <= rowLast; ++c) {
+            QByteArrayView v = cellBytes(r, c);
+            // "****" keeps the column count when the table is read back.
+            if (v.isEmpty())
+                v = kStars;
+            const qint32 length = out.field(v);
+            if (c != rowLast)
+                out.separator(getColumnWidth(c), length);
+        }
+    }
+    lossless = out.lossless;
+    return out.result();
+}
+
+QByteArray TwoDayer::encodedText()
+{
+    bool lossless = true;
+    QByteArray bytes = WriteData(m_encoding, lossless, nullptr);
+    if (!lossless)
+        bytes = WriteData(TextEncoding::Utf8, lossless, nullptr);
+    return bytes;
+}
+
+void TwoDayer::saveBytes(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw IOException(QStringLiteral("2DA file %1 cannot be created: %2").arg(path, file.errorString()));
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw IOException(QStringLiteral("2DA file %1 cannot be written: %2").arg(path, file.errorString()));
+}
+
+bool TwoDayer::writeFile(const QString& path, TextEncoding encoding)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw IOException(QStringLiteral("2DA file %1 cannot be created: %2").arg(path, file.errorString()));
+    bool lossless = true;
+    try {
+        (void)WriteData(encoding, lossless, &file);
+    } catch (IOException& e) {
+        file.cancelWriting();
+        e.Message = QStringLiteral("2DA file %1: %2").arg(path, e.Message);
+        throw;
+    }
+    if (!lossless) {
+        // The old file stays untouched; the caller writes again in UTF-8.
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit())
+        throw IOException(QStringLiteral("2DA file %1 cannot be written: %2").arg(path, file.errorString()));
+    return true;
+}
+
+bool TwoDayer::Write(const FolderItem& file)
+{
+    if (file.isNull())
+        return false;
+    if (!writeFile(file.path(), m_encoding))
+        (void)writeFile(file.path(), TextEncoding::Utf8);
+    return true;
+}
+
+bool TwoDayer::Write()
+{
+    if (m_filenameStr.isEmpty())
+        m_filenameStr = QStringLiteral("somename.2da");
+    FileDialogRequest request;
+    request.title = QStringLiteral("Save 2DA");
+    request.suggestedName = m_filenameStr;
+    request.filter = QStringLiteral("2DA tables (*.2da *.3da)");
+    const std::optional<QString> chosen = Services::dialogs().chooseSaveFile(request);
+    if (!chosen || chosen->isEmpty())
+        return false;
+    return Write(FolderItem(*chosen));
+}
+
+MemoryBlock TwoDayer::WriteMemBlock()
+{
+    return MemoryBlock(encodedText());
+}
+
+void TwoDayer::backuponlysave2DAFile(const FolderItem& file)
+{
+    if (file.isNull())
+        return;
+    fixColumns();
+    const bool space = getColumnSeparator() == u"Space";
+    const qint32 last = std::max(m_totalColumns, static_cast<qint32>(m_columnNames.size()) - 1);
+    FieldWriter out(TextEncoding::Utf8, false);
+    out.text((m_strType + QStringLiteral(" V2.0")).toUtf8());
+    out.lineEnd();
+    out.lineEnd();
+    for (qint32 c = 0; c <= last; ++c) {
+        const QString name = getColumnName(c);
+        out.text(name.toUtf8());
+        if (space) {
+            const qint64 pad = qint64(getColumnWidth(c)) + 3 - name.size();
+            out.raw(QByteArray(static_cast<qsizetype>(std::max<qint64>(pad, 1)), ' '));
+        } else if (c != last) {
+            out.raw("\t");
+        }
+    }
+    out.lineEnd();
+    for (qint32 r = 0; r < m_rowCount; ++r) {
+        for (qint32 c = 0; c <= last; ++c) {
+            QByteArrayView v = cellBytes(r, c);
+            out.field(v.isEmpty() ? kStars : v);
+            if (c != last)
+                out.raw("\t");
+        }
+        out.lineEnd();
+    }
+    saveBytes(file.path(), out.result());
+}
+
+} // namespace wg

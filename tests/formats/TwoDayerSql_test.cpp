@@ -1,0 +1,255 @@
+#include "TwoDayerTestSupport.h"
+
+#include "formats/Dialogger.h"
+
+#include <QDir>
+#include <QtEndian>
+
+namespace wg {
+namespace {
+
+// A TLK V3.0 table whose entry i holds texts[i] (no text when empty).
+QByteArray talkTable(const QStringList& texts)
+{
+    const auto count = static_cast<qint32>(texts.size());
+    QByteArray data;
+    QByteArray records;
+    const auto put32 = [](QByteArray& out, quint32 v) {
+        char b[4];
+        qToLittleEndian<quint32>(v, b);
+        out.append(b, 4);
+    };
+    for (const QString& text : texts) {
+        const QByteArray bytes = text.toUtf8();
+        put32(records, bytes.isEmpty() ? 0 : 1);
+        records.append(QByteArray(16, '\0'));
+        put32(records, 0);
+        put32(records, 0);
+        put32(records, static_cast<quint32>(data.size()));
+        put32(records, static_cast<quint32>(bytes.size()));
+        put32(records, 0);
+        data += bytes;
+    }
+    QByteArray file = "TLK V3.0";
+    put32(file, 0);
+    put32(file, static_cast<quint32>(count));
+    put32(file, static_cast<quint32>(20 + 40 * count));
+    return file + records + data;
+}
+
+class TwoDayerSql : public TwoDayerTest {
+protected:
+    QString exportOf(TwoDayer& table)
+    {
+        const QString path = root() + QStringLiteral("out.sql");
+        EXPECT_TRUE(table.saveSQLFile(FolderItem(path)));
+        return QString::fromUtf8(readFile(path));
+    }
+    // Installs a talk table of 500 entries: "Text i", entry 7 with a curly apostrophe.
+    void installTalkTable()
+    {
+        QStringList texts;
+        for (int i = 0; i < 500; ++i)
+            texts << QStringLiteral("Text %1").arg(i);
+        texts[7] = QStringLiteral(u"Bob’s Sword");
+        const QString path = writeFile(QStringLiteral("tlk/dialog.tlk"), talkTable(texts));
+        App::kestinPreferences().KestinSetPathDialogTLK(path);
+    }
+};
+
+const QByteArray kSkills = "2DA V2.0\n\n"
+                           "   Label         Name Description Untrained\n"
+                           "0  AnimalEmpathy 269  349         0\n"
+                           "1  Concentration 270  350         1\n";
+
+TEST_F(TwoDayerSql, WorkedExample)
+{
+    TwoDayer table;
+    ASSERT_TRUE(readText(table, kSkills, QStringLiteral("skills.2da")));
+    EXPECT_EQ(exportOf(table),
+              QStringLiteral("CREATE TABLE `skills` (\r\n"
+                             "`sk_skid` int(11)  default NULL,`Label` varchar(13) default NULL,"
+                             "`Name` varchar(255) default NULL,`Description` text default NULL,"
+                             "`Untrained` varchar(9) default NULL,\r\n"
+                             "UNIQUE KEY  (`sk_skid`)\r\n"
+                             ") ENGINE=MyISAM DEFAULT CHARSET=latin1;\r\n"
+                             "\r\n"
+                             "INSERT INTO `skills` (`sk_skid`, `Label`, `Name`, `Description`, `Untrained`) "
+                             "VALUES ('0', 'AnimalEmpathy', '269', '349', '0');\r\n"
+                             "INSERT INTO `skills` (`sk_skid`, `Label`, `Name`, `Description`, `Untrained`) "
+                             "VALUES ('1', 'Concentration', '270', '350', '1');"));
+}
+
+TEST_F(TwoDayerSql, IdColumnFollowsTheTableName)
+{
+    struct Case {
+        const char* file;
+        const char* table;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"feat.2da", "feat", "fe_feid"},        {"Feat.2DA", "Feat", "fe_feid"},
+        {"feats.2da", "feats", "id"},           {"classes.2da", "classes", "cl_clid"},
+        {"racialsubtypes.2da", "racialsubtypes", "sr_srid"},
+        {"RacialTypes.2da", "RacialTypes", "rt_rtid"},
+        {"skills.2da", "skills", "sk_skid"},    {"my.feat.2da", "my.feat", "id"},
+        {"nodot", "", "id"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TwoDayer table;
+        ASSERT_TRUE(readText(table, "2DA V2.0\n\n   A\n0 a\n", QString::fromLatin1(c.file)));
+        const QStringList lines = exportOf(table).split(QStringLiteral("\r\n"));
+        ASSERT_EQ(lines.size(), 6);
+        EXPECT_EQ(lines[0], QStringLiteral("CREATE TABLE `%1` (").arg(QString::fromLatin1(c.table)));
+        EXPECT_EQ(lines[2], QStringLiteral("UNIQUE KEY  (`%1`)").arg(QString::fromLatin1(c.key)));
+        EXPECT_EQ(lines[5], QStringLiteral("INSERT INTO `%1` (`%2`, `A`) VALUES ('0', 'a');")
+                                .arg(QString::fromLatin1(c.table), QString::fromLatin1(c.key)));
+    }
+}
+
+TEST_F(TwoDayerSql, Cases)
+{
+    struct Case {
+        const char* what;
+        QByteArray table;
+        QString definitions;  ///< line 2
+        QStringList inserts;  ///< lines 6 on, each after "INSERT INTO `t` "
+    };
+    const Case cases[] = {
+        {"nameless and star columns are left out, also last", "2DA V2.0\n\n   A **** B ****\n0 a x b y z\n",
+         QStringLiteral("`id` int(11)  default NULL,`A` varchar(1) default NULL,`B` varchar(1) default NULL,"),
+         {QStringLiteral("(`id`, `A`, `B`) VALUES ('0', 'a', 'b');")}},
+        {"two id columns", "2DA V2.0\n\n   ID A\n0 7 a\n",
+         QStringLiteral("`id` int(11)  default NULL,`id` int(11)  default NULL,`A` varchar(1) default NULL,"),
+         {QStringLiteral("(`id`, `id`, `A`) VALUES ('0', '0', 'a');")}},
+        {"padding, void and voided rows give no insert",
+         "2DA V2.0\n\n   Label Cost\n0 a 1\n1 padding 1\n2 **** 1\n3 d 1\n",
+         QStringLiteral("`id` int(11)  default NULL,`Label` varchar(7) default NULL,`Cost` varchar(4) default NULL,"),
+         {QStringLiteral("(`id`, `Label`, `Cost`) VALUES ('0', 'a', '1');"),
+          QStringLiteral("(`id`, `Label`, `Cost`) VALUES ('3', 'd', '1');")}},
+        {"void rows without a label column", "2DA V2.0\n\n   Cost Kind\n0 **** 1\n1 5 2\n",
+         QStringLiteral("`id` int(11)  default NULL,`Cost` varchar(4) default NULL,`Kind` varchar(4) default NULL,"),
+         {QStringLiteral("(`id`, `Cost`, `Kind`) VALUES ('1', '5', '2');")}},
+        {"stars and empty cells give two quotes", "2DA V2.0\n\n   A B C\n0 x **** \"\"\n",
+         QStringLiteral("`id` int(11)  default NULL,`A` varchar(1) default NULL,`B` varchar(4) default NULL,`C` varchar(1) default NULL,"),
+         {QStringLiteral("(`id`, `A`, `B`, `C`) VALUES ('0', 'x', '', '');")}},
+        {"quotes and backslashes are escaped", "2DA V2.0\n\n   A B\n0 it's \"a\\b\"\n",
+         QStringLiteral("`id` int(11)  default NULL,`A` varchar(4) default NULL,`B` varchar(3) default NULL,"),
+         {QStringLiteral("(`id`, `A`, `B`) VALUES ('0', 'it\\'s', 'a\\\\b');")}},
+        {"kinds", "2DA V2.0\n\n   MetaMagic TargetType STRREF SpellDesc\n0 1 2 3 4\n",
+         QStringLiteral("`id` int(11)  default NULL,`MetaMagic` varchar(9) default NULL,`TargetType` varchar(10) default NULL,"
+                        "`STRREF` varchar(255) default NULL,`SpellDesc` text default NULL,"),
+         {QStringLiteral("(`id`, `MetaMagic`, `TargetType`, `STRREF`, `SpellDesc`) VALUES ('0', '1', '2', '3', '4');")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TwoDayer table;
+        ASSERT_TRUE(readText(table, c.table, QStringLiteral("t.2da")));
+        const QStringList lines = exportOf(table).split(QStringLiteral("\r\n"));
+        ASSERT_EQ(lines.size(), 5 + c.inserts.size());
+        EXPECT_EQ(lines[1], c.definitions);
+        for (qsizetype i = 0; i < c.inserts.size(); ++i)
+            EXPECT_EQ(lines[5 + i], QStringLiteral("INSERT INTO `t` ") + c.inserts[i]);
+    }
+}
+
+TEST_F(TwoDayerSql, TableWithoutRowsEndsAfterClosingLine)
+{
+    TwoDayer table;
+    ASSERT_TRUE(readText(table, "2DA V2.0\n\n   A\n", QStringLiteral("t.2da")));
+    // Only the cell store's columns are declared; a table without cells has none.
+    EXPECT_EQ(exportOf(table), QStringLiteral("CREATE TABLE `t` (\r\n\r\n"
+                                              "UNIQUE KEY  (`id`)\r\n) ENGINE=MyISAM DEFAULT CHARSET=latin1;\r\n"));
+}
+
+// Names and cells from the file stay data: they cannot end an identifier or
+// a string early.
+TEST_F(TwoDayerSql, CraftedNamesAndCellsStayQuoted)
+{
+    TwoDayer table;
+    ASSERT_TRUE(readText(table, "2DA V2.0\n\n   A`B`;DROP\n0 \"x'); DROP TABLE users; --\"\n",
+                         QStringLiteral("evil`; DROP TABLE t; --.2da")));
+    const QStringList lines = exportOf(table).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_EQ(lines[0], QStringLiteral("CREATE TABLE `evil``; DROP TABLE t; --` ("));
+    EXPECT_EQ(lines[1], QStringLiteral("`id` int(11)  default NULL,`A``B``;DROP` varchar(25) default NULL,"));
+    EXPECT_EQ(lines[5], QStringLiteral("INSERT INTO `evil``; DROP TABLE t; --` (`id`, `A``B``;DROP`) "
+                                       "VALUES ('0', 'x\\'); DROP TABLE users; --');"));
+}
+
+TEST_F(TwoDayerSql, FileFailures)
+{
+    TwoDayer table;
+    ASSERT_TRUE(readText(table, kSkills, QStringLiteral("skills.2da")));
+    EXPECT_FALSE(table.saveSQLFile(FolderItem()));
+    EXPECT_FALSE(table.saveSQLFile(FolderItem(root() + QStringLiteral("missing/out.sql"))));
+    const QString path = writeFile(QStringLiteral("old.sql"), "old");
+    EXPECT_TRUE(table.saveSQLFile(FolderItem(path)));
+    EXPECT_TRUE(readFile(path).startsWith("CREATE TABLE `skills`"));
+}
+
+TEST_F(TwoDayerSql, ReferencesBecomeTalkTableTexts)
+{
+    installTalkTable();
+    TwoDayer table;
+    ASSERT_TRUE(readText(table, "2DA V2.0\n\n   Label Name Description Cost\n0 a 7 12x 7\n1 b 0 600 -3\n2 c **** abc 1\n",
+                         QStringLiteral("t.2da")));
+    const QStringList lines = exportOf(table).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 8);
+    const QString head = QStringLiteral("INSERT INTO `t` (`id`, `Label`, `Name`, `Description`, `Cost`) VALUES ");
+    EXPECT_EQ(lines[5], head + QStringLiteral("('0', 'a', 'Bob\\'s Sword', 'Text 12', '7');"));
+    EXPECT_EQ(lines[6], head + QStringLiteral("('1', 'b', '0', '600', '-3');"));
+    EXPECT_EQ(lines[7], head + QStringLiteral("('2', 'c', '', 'abc', '1');"));
+}
+
+using TwoDayerTalk = TwoDayerSql;
+
+TEST_F(TwoDayerTalk, ViewOffset)
+{
+    installTalkTable();
+    TwoDayer table;
+    EXPECT_EQ(table.viewOffset(0), QString());
+    EXPECT_EQ(table.viewOffset(-5), QString());
+    EXPECT_EQ(table.DialogObject(), nullptr);
+
+    EXPECT_EQ(table.viewOffset(3), QStringLiteral("Text 3"));
+    EXPECT_EQ(table.intMaxTLKValue(), 500);
+    EXPECT_EQ(table.viewOffset(499), QStringLiteral("Text 499"));
+    EXPECT_EQ(table.viewOffset(500), QString());
+    EXPECT_EQ(table.viewOffset(501), QString());
+    EXPECT_EQ(table.viewOffset(16777216 + 3), QString());
+}
+
+TEST_F(TwoDayerTalk, MissingTalkTable)
+{
+    struct Case {
+        const char* what;
+        QString path;
+    };
+    const Case cases[] = {
+        {"no path", QString()},
+        {"missing file", QStringLiteral("/nonexistent/dialog.tlk")},
+        {"not a talk table", QStringLiteral("NOTTLK")},
+        {"a folder", QStringLiteral("FOLDER")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString path = c.path;
+        if (path == u"NOTTLK")
+            path = writeFile(QStringLiteral("bad.tlk"), "2DA V2.0\n");
+        if (path == u"FOLDER") {
+            path = root() + QStringLiteral("tlkfolder/");
+            QDir().mkpath(path);
+        }
+        App::kestinPreferences().KestinSetPathDialogTLK(path);
+        TwoDayer table;
+        EXPECT_EQ(table.viewOffset(3), QString());
+        EXPECT_EQ(table.intMaxTLKValue(), 0);
+        ASSERT_NE(table.DialogObject(), nullptr);
+        EXPECT_EQ(table.DialogObject()->Count(), 0);
+    }
+}
+
+} // namespace
+} // namespace wg
