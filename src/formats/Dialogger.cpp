@@ -180,25 +180,6 @@ std::optional<Header> parseHeader(QByteArrayView bytes)
     return h;
 }
 
-bool isAscii(QByteArrayView bytes)
-{
-    const char* p = bytes.data();
-    qsizetype n = bytes.size();
-    while (n >= 8) {
-        quint64 word;
-        std::memcpy(&word, p, 8);
-        if (word & 0x8080808080808080ull)
-            return false;
-        p += 8;
-        n -= 8;
-    }
-    while (n-- > 0) {
-        if (static_cast<unsigned char>(*p++) & 0x80)
-            return false;
-    }
-    return true;
-}
-
 // UTF-8 validity, fast over ASCII: a multi-byte sequence holds no ASCII byte, so
 // each run of non-ASCII bytes can be checked on its own.
 bool validUtf8(QByteArrayView bytes)

@@ -34,38 +34,6 @@ bool isZeroOrOne(QByteArrayView v)
     return v.size() == 1 && (v[0] == '0' || v[0] == '1');
 }
 
-bool isAscii(QByteArrayView bytes)
-{
-    const char* p = bytes.data();
-    qsizetype n = bytes.size();
-    // Eight bytes at a time: most tables are plain ASCII.
-    for (; n >= 8; p += 8, n -= 8) {
-        quint64 word;
-        std::memcpy(&word, p, 8);
-        if (word & 0x8080808080808080ull)
-            return false;
-    }
-    for (; n > 0; ++p, --n) {
-        if (static_cast<unsigned char>(*p) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
-// UTF-16 units of valid UTF-8 bytes: what QString::size() would give.
-qint32 utf16Length(QByteArrayView utf8)
-{
-    qint32 n = 0;
-    for (const char c : utf8) {
-        const auto b = static_cast<unsigned char>(c);
-        if ((b & 0xC0) != 0x80)
-            ++n;
-        if (b >= 0xF0)
-            ++n;  // a surrogate pair
-    }
-    return n;
-}
-
 QByteArrayView trimBlanks(QByteArrayView line)
 {
     qsizetype a = 0;
@@ -910,7 +878,7 @@ void TwoDayer::storeFileCell(qint32 row, qint32 column, QByteArrayView raw)
     if (m_asciiInput) {
         storeUtf8(row, column, raw, static_cast<qint32>(raw.size()));
     } else if (m_encoding == TextEncoding::Utf8) {
-        storeUtf8(row, column, raw, utf16Length(raw));
+        storeUtf8(row, column, raw, utf16LengthOfUtf8(raw));
     } else if (isAscii(raw)) {
         storeUtf8(row, column, raw, static_cast<qint32>(raw.size()));
     } else {

@@ -1,20 +1,13 @@
 // The update script that brings another version of a table to this one.
 #include "formats/TwoDayer.h"
 
+#include "foundation/Windows1252.h"
+
 #include <QStringList>
 
 namespace wg {
 
 namespace {
-
-bool isAscii(QByteArrayView bytes)
-{
-    for (const char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    }
-    return true;
-}
 
 char lowerAscii(char c)
 {

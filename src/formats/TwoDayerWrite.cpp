@@ -19,28 +19,6 @@ namespace {
 const QByteArrayView kStars("****");
 const QByteArray kCrLf("\r\n");
 
-bool isAscii(QByteArrayView bytes)
-{
-    for (const char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
-qint32 utf16Length(QByteArrayView utf8)
-{
-    qint32 n = 0;
-    for (const char c : utf8) {
-        const auto b = static_cast<unsigned char>(c);
-        if ((b & 0xC0) != 0x80)
-            ++n;
-        if (b >= 0xF0)
-            ++n;
-    }
-    return n;
-}
-
 // A cell goes in double quotes when the reader would otherwise split it or
 // lose it: an inner blank, any tab or line break, or nothing but blanks.
 bool needsQuotes(QByteArrayView v)
@@ -108,7 +86,7 @@ public:
             text(flat);
             raw("\"");
         }
-        return isAscii(utf8) ? static_cast<qint32>(utf8.size()) : utf16Length(utf8);
+        return isAscii(utf8) ? static_cast<qint32>(utf8.size()) : utf16LengthOfUtf8(utf8);
     }
 
     // The separator after a field: a tab, or in Space mode blanks up to the

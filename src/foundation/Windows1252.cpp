@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include <array>
+#include <cstring>
 
 namespace wg {
 
@@ -111,6 +112,36 @@ bool isValidUtf8(QByteArrayView bytes)
         i += extra + 1;
     }
     return true;
+}
+
+bool isAscii(QByteArrayView bytes)
+{
+    const char* p = bytes.data();
+    qsizetype n = bytes.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        if (word & 0x8080808080808080ull)
+            return false;
+    }
+    for (; n > 0; ++p, --n) {
+        if (static_cast<unsigned char>(*p) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+qint32 utf16LengthOfUtf8(QByteArrayView utf8)
+{
+    qint32 n = 0;
+    for (const char c : utf8) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b & 0xC0) != 0x80)
+            ++n;
+        if (b >= 0xF0)
+            ++n;  // a surrogate pair
+    }
+    return n;
 }
 
 } // namespace wg

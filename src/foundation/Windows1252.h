@@ -19,5 +19,11 @@ namespace Windows1252 {
 
 // True when the bytes are well-formed UTF-8 (no overlongs, no surrogates).
 [[nodiscard]] bool isValidUtf8(QByteArrayView bytes);
+// True when no byte has its high bit set; checked eight bytes at a time,
+// because most game tables are plain ASCII.
+[[nodiscard]] bool isAscii(QByteArrayView bytes);
+// UTF-16 units of well-formed UTF-8 bytes: what QString::size() of the decoded
+// text would give, without decoding.
+[[nodiscard]] qint32 utf16LengthOfUtf8(QByteArrayView utf8);
 
 } // namespace wg
