@@ -1,3 +1,4 @@
+#include "app/shell/AppStartup.h"
 #include "app/shell/WindowMain.h"
 
 #include "platform/ErrorSink.h"
@@ -7,6 +8,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
