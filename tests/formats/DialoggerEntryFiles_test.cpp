@@ -19,7 +19,6 @@ using namespace Qt::StringLiterals;
 
 using tlktest::RawEntry;
 using tlktest::RawTable;
-using tlktest::RecordingProgressBar;
 using tlktest::textEntry;
 using tlktest::tlkBytes;
 

@@ -3,7 +3,7 @@
 // Builds small TLK V3.0 files as bytes for the talk-table tests, field by
 // field, so each test states the layout it feeds in.
 
-#include "platform/ProgressBar.h"
+#include "support/RecordingProgressBar.h"
 
 #include <QByteArray>
 #include <QList>
@@ -72,27 +72,5 @@ inline float getFloat(const QByteArray& bytes, qsizetype at)
 {
     return qFromLittleEndian<float>(bytes.constData() + at);
 }
-
-// A progress bar that remembers what it was told.
-class RecordingProgressBar final : public ProgressBar {
-public:
-    void setMaximum(qint64 maximum) override { m_maximum = maximum; }
-    void setValue(qint64 value) override
-    {
-        m_value = value;
-        values.append(value);
-    }
-    void setVisible(bool visible) override { this->visible = visible; ++visibilityChanges; }
-    [[nodiscard]] qint64 maximum() const override { return m_maximum; }
-    [[nodiscard]] qint64 value() const override { return m_value; }
-
-    QList<qint64> values;
-    bool visible = false;
-    int visibilityChanges = 0;
-
-private:
-    qint64 m_maximum = 0;
-    qint64 m_value = 0;
-};
 
 } // namespace wg::tlktest

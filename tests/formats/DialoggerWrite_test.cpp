@@ -18,7 +18,6 @@ using tlktest::get32;
 using tlktest::getFloat;
 using tlktest::RawEntry;
 using tlktest::RawTable;
-using tlktest::RecordingProgressBar;
 using tlktest::textEntry;
 using tlktest::tlkBytes;
 

@@ -19,7 +19,6 @@ namespace {
 
 using tlktest::RawEntry;
 using tlktest::RawTable;
-using tlktest::RecordingProgressBar;
 using tlktest::textEntry;
 using tlktest::tlkBytes;
 

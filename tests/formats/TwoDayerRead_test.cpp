@@ -1,6 +1,6 @@
 #include "TwoDayerTestSupport.h"
 
-#include "platform/ProgressBar.h"
+#include "support/RecordingProgressBar.h"
 #include "platform/RuntimeException.h"
 
 #include <QDir>
@@ -216,26 +216,6 @@ TEST_F(TwoDayerRead, EncodingIsUtf8OrWindows1252)
     EXPECT_EQ(latin.getValue(1, 2, false), QString(QChar(0x81)));
 }
 
-class RecordingBar final : public ProgressBar {
-public:
-    void setMaximum(qint64 maximum) override { m_maximum = maximum; }
-    void setValue(qint64 value) override
-    {
-        m_value = value;
-        values.push_back(value);
-    }
-    void setVisible(bool visible) override { this->visible = visible; }
-    [[nodiscard]] qint64 maximum() const override { return m_maximum; }
-    [[nodiscard]] qint64 value() const override { return m_value; }
-
-    std::vector<qint64> values;
-    bool visible = false;
-
-private:
-    qint64 m_maximum = 0;
-    qint64 m_value = 0;
-};
-
 TEST_F(TwoDayerRead, ProgressFollowsTheStepTable)
 {
     struct Case {
@@ -251,7 +231,7 @@ TEST_F(TwoDayerRead, ProgressFollowsTheStepTable)
         for (qint32 r = 0; r < c.rows; ++r)
             text += QByteArray::number(r) + " x\n";
         text.chop(1);
-        RecordingBar bar;
+        RecordingProgressBar bar;
         TwoDayer table;
         table.setProgessBar(&bar);
         ASSERT_TRUE(readText(table, text));
@@ -267,7 +247,7 @@ TEST_F(TwoDayerRead, ProgressFollowsTheStepTable)
 
 TEST_F(TwoDayerRead, RejectedFileHidesTheBar)
 {
-    RecordingBar bar;
+    RecordingProgressBar bar;
     TwoDayer table;
     table.setProgessBar(&bar);
     EXPECT_FALSE(readText(table, "not a table\n"));
