@@ -842,14 +842,12 @@ try {
     BugReporterModule::Cascade(e, QStringLiteral("Dialogger.saveTalkEntryToFile"));
 }
 
-void Dialogger::SaveAllEntries(const FolderItem& folder, const QString& tag)
-try {
-    Q_UNUSED(tag)
+void Dialogger::saveEntryFilesWhere(const FolderItem& folder, const QString& title, const QString& prompt,
+                                    const std::function<bool(qint32 index, const QString& text)>& wanted)
+{
     FolderItem target = folder;
     if (target.isNull()) {
-        const std::optional<FolderItem> chosen = chooseEntryFolder(
-            QStringLiteral("Select Folder To Save Tlk Entries"),
-            QStringLiteral("Select a target folder to save tlk entries to."));
+        const std::optional<FolderItem> chosen = chooseEntryFolder(title, prompt);
         if (!chosen)
             return;
         target = *chosen;
@@ -863,11 +861,20 @@ try {
     const DialoggerKeepOpen keepOpen(*this);
     for (qint64 i = 0; i <= count; ++i) {
         const qint32 index = static_cast<qint32>(i);
-        if (!GetStringForIndex(index).isEmpty())
+        const QString text = GetStringForIndex(index);
+        if (!text.isEmpty() && wanted(index, text))
             saveTalkEntryToFile(index, target, QString());
         if (ProgressBarDisplay && i % step == 0)
             ProgressBarDisplay->setValue(i);
     }
+}
+
+void Dialogger::SaveAllEntries(const FolderItem& folder, const QString& tag)
+try {
+    Q_UNUSED(tag)
+    saveEntryFilesWhere(folder, QStringLiteral("Select Folder To Save Tlk Entries"),
+                        QStringLiteral("Select a target folder to save tlk entries to."),
+                        [](qint32, const QString&) { return true; });
 } catch (RuntimeException& e) {
     BugReporterModule::Cascade(e, QStringLiteral("Dialogger.SaveAllEntries"));
 }
@@ -877,31 +884,12 @@ void Dialogger::Diff(Dialogger* other, const FolderItem& folder, const QString& 
     Q_UNUSED(tag)
     if (!other)
         return;
-    FolderItem target = folder;
-    if (target.isNull()) {
-        const std::optional<FolderItem> chosen = chooseEntryFolder(
-            QStringLiteral("Select Folder To Save Tlk Differences"),
-            QStringLiteral("Select a target folder to save tlk differences to."));
-        if (!chosen)
-            return;
-        target = *chosen;
-    }
-    const qint64 count = intStringCount;
-    const qint64 step = progressStep(count);
-    if (ProgressBarDisplay) {
-        ProgressBarDisplay->setVisible(true);
-        ProgressBarDisplay->setMaximum(count);
-    }
-    const DialoggerKeepOpen keepThis(*this);
     const DialoggerKeepOpen keepOther(*other);
-    for (qint64 i = 0; i <= count; ++i) {
-        const qint32 index = static_cast<qint32>(i);
-        const QString mine = GetStringForIndex(index);
-        if (!mine.isEmpty() && mine.compare(other->GetStringForIndex(index), Qt::CaseInsensitive) != 0)
-            saveTalkEntryToFile(index, target, QString());
-        if (ProgressBarDisplay && i % step == 0)
-            ProgressBarDisplay->setValue(i);
-    }
+    saveEntryFilesWhere(folder, QStringLiteral("Select Folder To Save Tlk Differences"),
+                        QStringLiteral("Select a target folder to save tlk differences to."),
+                        [other](qint32 index, const QString& mine) {
+                            return mine.compare(other->GetStringForIndex(index), Qt::CaseInsensitive) != 0;
+                        });
 }
 
 // --- SQL export ---------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -180,6 +181,10 @@ private:
     // ones and reports progress.
     [[nodiscard]] bool buildTLKImage(bool fileForm, QByteArray& head, QByteArray& strings);
     void afterWriteTo(bool sameAsSource, qint64 dataOffset);
+    // Writes an entry file for each entry with text that `wanted` accepts, into
+    // `folder` or, when it is null, a folder the user chooses (title, prompt).
+    void saveEntryFilesWhere(const FolderItem& folder, const QString& title, const QString& prompt,
+                             const std::function<bool(qint32 index, const QString& text)>& wanted);
 
     friend class DialoggerKeepOpen;
 

@@ -496,26 +496,31 @@ QString TwoDayer::getColumnName(qint32 column) const
     return column >= 0 && column < m_columnNames.size() ? m_columnNames.at(column) : QString();
 }
 
-void TwoDayer::setColumnName(qint32 column, const QString& name)
+void TwoDayer::storeColumnText(QStringList& list, qint32 column, const QString& text)
 {
     if (column < 0)
         throw OutOfBoundsException(QStringLiteral("2DA column index %1 is negative").arg(column));
-    const qint32 last = static_cast<qint32>(m_columnNames.size()) - 1;
+    const qint32 last = static_cast<qint32>(list.size()) - 1;
     m_totalColumns = std::max(m_totalColumns, last);
     if (column > last) {
         const qint32 grown = std::max({last, column, m_totalColumns});
         if (qint64(grown) + 1 > kMaxCells)
             throw OutOfBoundsException(QStringLiteral("2DA column index %1 is out of range").arg(column));
-        m_columnNames.resize(grown + 1);
+        list.resize(grown + 1);
         if (m_columnWidth.size() < grown + 1)
             m_columnWidth.resize(grown + 1);
     }
-    if (m_mapsExist)
-        m_columnIndexDict.insert(name, column);
-    m_columnNames[column] = name;
+    list[column] = text;
     if (column >= m_columnWidth.size())
         m_columnWidth.resize(column + 1);
-    m_columnWidth[column] = std::max(m_columnWidth[column], static_cast<qint32>(name.size()));
+    m_columnWidth[column] = std::max(m_columnWidth[column], static_cast<qint32>(text.size()));
+}
+
+void TwoDayer::setColumnName(qint32 column, const QString& name)
+{
+    storeColumnText(m_columnNames, column, name);
+    if (m_mapsExist)
+        m_columnIndexDict.insert(name, column);
     refreshColumnFlags(column);
 }
 
@@ -526,22 +531,7 @@ QString TwoDayer::getDefaultValue(qint32 column) const
 
 void TwoDayer::setDefaultValue(qint32 column, const QString& text)
 {
-    if (column < 0)
-        throw OutOfBoundsException(QStringLiteral("2DA column index %1 is negative").arg(column));
-    const qint32 last = static_cast<qint32>(m_defaults.size()) - 1;
-    m_totalColumns = std::max(m_totalColumns, last);
-    if (column > last) {
-        const qint32 grown = std::max({last, column, m_totalColumns});
-        if (qint64(grown) + 1 > kMaxCells)
-            throw OutOfBoundsException(QStringLiteral("2DA column index %1 is out of range").arg(column));
-        m_defaults.resize(grown + 1);
-        if (m_columnWidth.size() < grown + 1)
-            m_columnWidth.resize(grown + 1);
-    }
-    m_defaults[column] = text;
-    if (column >= m_columnWidth.size())
-        m_columnWidth.resize(column + 1);
-    m_columnWidth[column] = std::max(m_columnWidth[column], static_cast<qint32>(text.size()));
+    storeColumnText(m_defaults, column, text);
 }
 
 qint32 TwoDayer::getColumnWidth(qint32 column) const

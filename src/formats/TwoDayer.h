@@ -221,6 +221,9 @@ private:
     void growStore(qint32 row, qint32 column);
     void updateRowName(qint32 row, qint32 column, QByteArrayView utf8);
     void refreshColumnFlags(qint32 column);
+    // Makes room for `column` in a per-column list (names or defaults) and in
+    // the widths, and widens the column to hold `text`.
+    void storeColumnText(QStringList& list, qint32 column, const QString& text);
     [[nodiscard]] QByteArrayView cellBytes(qint32 row, qint32 column) const;
     [[nodiscard]] QByteArrayView cellBytes(qint32 row, const QString& column) const;
     [[nodiscard]] quint32 poolAppend(QByteArrayView utf8);
