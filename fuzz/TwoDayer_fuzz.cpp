@@ -1,8 +1,8 @@
 // libFuzzer target: any bytes through TwoDayer's reader; a table that reads is
 // written, read again and compared with the other table's script and clipboard
 // forms. A crash, a sanitizer report or a failed re-read is a finding.
-#include "app/preferences/App.h"
-#include "app/preferences/KestinPreferences.h"
+#include "preferences/App.h"
+#include "preferences/KestinPreferences.h"
 #include "formats/TwoDayer.h"
 #include "platform/SpecialFolders.h"
 

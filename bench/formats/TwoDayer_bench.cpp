@@ -6,8 +6,8 @@
 //   TwoDayer_bench --memory             peak memory of reading the generated table
 //   TwoDayer_bench a.2da b.2da ...      read, write, read back each file; non-zero
 //                                       exit when a cell does not survive
-#include "app/preferences/App.h"
-#include "app/preferences/KestinPreferences.h"
+#include "preferences/App.h"
+#include "preferences/KestinPreferences.h"
 #include "formats/TwoDayer.h"
 #include "platform/SpecialFolders.h"
 

@@ -1,7 +1,7 @@
 #include "formats/TwoDayer.h"
 
-#include "app/preferences/App.h"
-#include "app/preferences/KestinPreferences.h"
+#include "preferences/App.h"
+#include "preferences/KestinPreferences.h"
 #include "formats/Dialogger.h"
 #include "foundation/Windows1252.h"
 #include "platform/ProgressBar.h"

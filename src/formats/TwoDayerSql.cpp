@@ -2,8 +2,8 @@
 // that turns string-reference columns into readable text.
 #include "formats/TwoDayer.h"
 
-#include "app/preferences/App.h"
-#include "app/preferences/KestinPreferences.h"
+#include "preferences/App.h"
+#include "preferences/KestinPreferences.h"
 #include "formats/Dialogger.h"
 #include "foundation/KestinUtilities.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/preferences/App.h"
-#include "app/preferences/KestinPreferences.h"
+#include "preferences/App.h"
+#include "preferences/KestinPreferences.h"
 #include "formats/TwoDayer.h"
 #include "support/TempRoot.h"
 

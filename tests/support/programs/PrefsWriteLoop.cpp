@@ -3,7 +3,7 @@
 // folders at. Each round stores "Payload" as 20000 + (round % 1000) letters
 // "x" followed by the round number, so a reader can tell a whole value from a
 // torn one, and prints one line per finished round.
-#include "app/preferences/KestinPreferences.h"
+#include "preferences/KestinPreferences.h"
 #include "platform/SpecialFolders.h"
 
 #include <QCoreApplication>

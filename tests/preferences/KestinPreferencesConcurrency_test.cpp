@@ -1,6 +1,6 @@
 // The store shared by two threads, and a writer killed in the middle of a
 // write: the file must always read back whole.
-#include "app/preferences/KestinPreferences.h"
+#include "preferences/KestinPreferences.h"
 
 #include "support/TempRoot.h"
 

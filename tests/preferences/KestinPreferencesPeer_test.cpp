@@ -1,6 +1,6 @@
 // The store against an independent reader and writer of the record layout
 // (prefs_reader.py, Python's struct), run as a separate program.
-#include "app/preferences/KestinPreferences.h"
+#include "preferences/KestinPreferences.h"
 
 #include "TestPaths.h"
 #include "support/TempRoot.h"
@@ -34,7 +34,7 @@ protected:
     QByteArray runPeer(const QStringList& arguments)
     {
         QProcess peer;
-        peer.start(m_python, QStringList{QStringLiteral(WG_TESTS_DIR "/app/prefs_reader.py")} + arguments);
+        peer.start(m_python, QStringList{QStringLiteral(WG_TESTS_DIR "/preferences/prefs_reader.py")} + arguments);
         if (!peer.waitForFinished(30000)) {
             ADD_FAILURE() << "the peer did not finish";
             peer.kill();

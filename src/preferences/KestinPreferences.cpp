@@ -1,4 +1,4 @@
-#include "app/preferences/KestinPreferences.h"
+#include "preferences/KestinPreferences.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -12,7 +12,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/preferences/KeychainCredentialStore.h"
+#include "preferences/KeychainCredentialStore.h"
 #include "platform/BinaryStream.h"
 #include "platform/CredentialStore.h"
 #include "platform/DialogService.h"

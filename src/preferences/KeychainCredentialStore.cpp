@@ -1,4 +1,4 @@
-#include "app/preferences/KeychainCredentialStore.h"
+#include "preferences/KeychainCredentialStore.h"
 
 #include <QEventLoop>
 #include <QTimer>

@@ -1,6 +1,6 @@
-#include "app/preferences/App.h"
+#include "preferences/App.h"
 
-#include "app/preferences/KestinPreferences.h"
+#include "preferences/KestinPreferences.h"
 #include "platform/SpecialFolders.h"
 
 #include <QMutex>

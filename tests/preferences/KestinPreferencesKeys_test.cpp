@@ -1,7 +1,7 @@
 // Every settings accessor: its key, kind and default, and a round trip
 // through the file; the booleans kept as texts, the per-game keys, the
 // time-out clamp and the passwords that live in the credential store.
-#include "app/preferences/KestinPreferences.h"
+#include "preferences/KestinPreferences.h"
 
 #include "platform/CredentialStore.h"
 #include "platform/RuntimeException.h"

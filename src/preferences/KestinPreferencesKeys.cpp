@@ -1,4 +1,4 @@
-#include "app/preferences/KestinPreferences.h"
+#include "preferences/KestinPreferences.h"
 
 #include <algorithm>
 

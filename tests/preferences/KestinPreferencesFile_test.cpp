@@ -1,7 +1,7 @@
 // The record file and the typed store: bytes written, records read, damaged
 // input.
-#include "app/preferences/App.h"
-#include "app/preferences/KestinPreferences.h"
+#include "preferences/App.h"
+#include "preferences/KestinPreferences.h"
 
 #include "platform/CredentialStore.h"
 #include "platform/RuntimeException.h"
