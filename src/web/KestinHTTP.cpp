@@ -856,10 +856,19 @@ std::optional<FolderItem> KestinHTTP::Download(const QString& address, const Fol
 
 std::optional<FolderItem> KestinHTTP::Download(const QString& address, const QString& path)
 {
-    FolderItem item(path);
-    if (path.endsWith(u'/') && !item.Exists())
-        item.CreateAsFolder();
-    return Download(address, item);
+    try {
+        FolderItem item(path);
+        if (path.endsWith(u'/') && !item.Exists())
+            item.CreateAsFolder();
+        return Download(address, item);
+    } catch (const NilObjectException&) {
+        Services::dialogs().messageBox(QStringLiteral("Nilobjectexception3"));
+    } catch (const OutOfBoundsException&) {
+        Services::dialogs().messageBox(QStringLiteral("Out of Bounds3"));
+    } catch (const TypeMismatchException&) {
+        Services::dialogs().messageBox(QStringLiteral("typemismatch3"));
+    }
+    return std::nullopt;
 }
 
 // --- The answer ------------------------------------------------------------------------------------------

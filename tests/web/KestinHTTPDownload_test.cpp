@@ -192,3 +192,15 @@ TEST_F(KestinHTTPDownloadTest, FromPythonHttpServer)
     python.terminate();
     python.waitForFinished(5000);
 }
+
+TEST_F(KestinHTTPDownloadTest, PathFormCreatesAMissingFolder)
+{
+    m_server.enqueue(Response().withHeader("Content-Disposition", "attachment; filename=\"b.zip\""));
+    m_server.enqueue(Response().withBody("b"));
+    KestinHTTP http;
+    const QString folder = path(QStringLiteral("fresh/"));
+    const std::optional<FolderItem> file = http.Download(at("/b"), folder);
+    ASSERT_TRUE(file.has_value());
+    EXPECT_EQ(file->path(), path(QStringLiteral("fresh/b.zip")));
+    EXPECT_EQ(read(file->path()), QByteArray("b"));
+}
