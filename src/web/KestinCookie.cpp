@@ -87,10 +87,9 @@ bool KestinCookie::Parse(const QString& header, const QString& defaultDomain, co
     text.remove(u'"');
     const QStringList fields = text.split(u';');
     const auto split = [](const QString& field, QString& name, QString& value) {
-        const QString f = field;
-        const qsizetype eq = f.indexOf(u'=');
-        name = eq < 0 ? f : f.left(eq);
-        value = eq < 0 ? QString() : f.mid(eq + 1);
+        const qsizetype eq = field.indexOf(u'=');
+        name = eq < 0 ? field : field.left(eq);
+        value = eq < 0 ? QString() : field.mid(eq + 1);
     };
     const auto trimmedStart = [](const QString& s) {
         qsizetype i = 0;

@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
-#include <QPointer>
 #include <QScopeGuard>
 #include <QSaveFile>
 #include <QTcpSocket>
@@ -108,7 +107,7 @@ QString KestinHTTP::URLEncode(const QString& text, bool escape, bool reserved)
             out += c;
         } else if (code < 128 && reserved && kReserved.contains(c)) {
             out += c;
-        } else if (code == '%' && escape && i + 2 < codes.size() + 0 && codes.at(i + 1) < 128 && codes.at(i + 2) < 128
+        } else if (code == '%' && escape && i + 2 < codes.size() && codes.at(i + 1) < 128 && codes.at(i + 2) < 128
                    && isHex(QChar(static_cast<char16_t>(codes.at(i + 1))))
                    && isHex(QChar(static_cast<char16_t>(codes.at(i + 2))))) {
             out += c;
