@@ -21,6 +21,7 @@ constexpr qsizetype kWriteSlice = 256 * 1024;
 constexpr qint64 kMaxQueuedWrite = 1024 * 1024;
 // Bytes taken from the system per read; bounds memory while a download runs.
 constexpr qint64 kReadBuffer = 1024 * 1024;
+constexpr qsizetype kReadSlice = 256 * 1024;
 
 QList<QSslCertificate>& extraCertificates()
 {
@@ -303,12 +304,16 @@ void HTTPSocket::onReadyRead()
     if (!m_socket || !m_reader)
         return;
     armIdleTimer();
+    // One buffer for the whole exchange: a fresh block per read would cost an
+    // allocation of its full size each time.
+    if (m_readBuffer.size() != kReadSlice)
+        m_readBuffer.resize(kReadSlice);
     while (m_busy && m_socket && m_socket->bytesAvailable() > 0) {
-        const QByteArray bytes = m_socket->read(kReadBuffer);
-        if (bytes.isEmpty())
+        const qint64 got = m_socket->read(m_readBuffer.data(), m_readBuffer.size());
+        if (got <= 0)
             break;
         const bool hadHeaders = m_reader->hasHeaders();
-        const HttpResponseReader::State state = m_reader->feed(bytes);
+        const HttpResponseReader::State state = m_reader->feed(QByteArrayView(m_readBuffer.constData(), got));
         if (!hadHeaders && m_reader->hasHeaders()) {
             m_pageHeaders = InternetHeaders::fromBlock(m_reader->headerBlock());
             m_status = m_reader->status();

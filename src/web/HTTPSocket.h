@@ -173,6 +173,7 @@ private:
     int m_timeoutMs = 0;
     std::unique_ptr<HttpResponseReader> m_reader;
     QByteArray m_body;
+    QByteArray m_readBuffer;     ///< reused for every read of the socket
     std::unique_ptr<QSaveFile> m_file;
     QString m_filePath;
     QEventLoop* m_loop = nullptr;
