@@ -76,7 +76,7 @@ TEST_F(KestinCookieTest, ExpiryDates)
     const QDateTime past = utc(1, 1, 1, 0, 0, 0);
     const Case cases[] = {
         {"Wed, 09-Jun-2021 10:18:14 GMT", utc(2021, 6, 9, 10, 18, 14)},
-        // The standard form is read as well (the older reading dropped such cookies).
+        // The standard form, which login servers send.
         {"Wed, 09 Jun 2021 10:18:14 GMT", utc(2021, 6, 9, 10, 18, 14)},
         {"Sun, 01 Jun 2031 00:00:01 GMT", utc(2031, 6, 1, 0, 0, 1)},
         {"09-Jun-2021 10:18:14 GMT", past},  // no weekday and comma
