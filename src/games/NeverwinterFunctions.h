@@ -174,6 +174,10 @@ bool SetupNWN2ModuleMenu(PopupTarget& popup, const FolderItem& extraFolder);
 [[nodiscard]] QString SourceURLgenerate(const QString& category, qint32 entry);
 // "2009-03-14 15:09:26", "2009-03-14" or "03-14-2009" as a local date and time.
 [[nodiscard]] std::optional<QDateTime> vaultDateStringToDate(const QString& text);
+// The latest entry number of a category on the older site's latest-additions
+// page (one synchronous request); -1 for an unknown category (no request), no
+// answer, no link of the category, or a first link carrying a number below 1.
+[[nodiscard]] qint32 VaultLastEntry(const QString& category);
 
 } // namespace NeverwinterFunctions
 
