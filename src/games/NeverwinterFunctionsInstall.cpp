@@ -60,6 +60,13 @@ bool applicationFolderAllowed(const QString& game)
     return App::kestinPreferences().GameAllowApplicationfolderModification(game);
 }
 
+// The application folder's text only when the game is there: the getters'
+// fallback text names another platform's folder, no place to install into.
+QString installedAppFolderText(const FolderItem& folder, QString (*text)())
+{
+    return folder.isNull() ? QString() : text();
+}
+
 } // namespace
 
 QString getTargetedInstallFolder(const FolderItem& file, const QString& game)
@@ -101,12 +108,14 @@ QString getTargetedInstallFolderResolved(const QString& installPath)
         return {};
     // Tried in this order; the first that applies is the only one replaced.
     const Placeholder placeholders[] = {
-        {u"%NWN1APPLICATIONFOLDER%"_s, [] { return applicationFolderAllowed(u"NWN1"_s); }, &GetNWN1AppFolderStr},
+        {u"%NWN1APPLICATIONFOLDER%"_s, [] { return applicationFolderAllowed(u"NWN1"_s); },
+         [] { return installedAppFolderText(GetNWN1AppFolder(), &GetNWN1AppFolderStr); }},
         {u"%NWN2PLAYERFOLDER%"_s, [] { return true; }, &GetNWN2PlayerFolderStr},
         {u"%NWNX2%"_s, [] { return true; }, &GetWyrmgateNWNX2DirStr},
         {u"%NWNX4%"_s, [] { return true; }, &GetWyrmgateNWNX4DirStr},
         {u"%TOOLS%"_s, [] { return true; }, &GetWyrmgateToolsDirStr},
-        {u"%NWN2APPLICATIONFOLDER%"_s, [] { return applicationFolderAllowed(u"NWN2"_s); }, &GetNWN2AppFolderStr},
+        {u"%NWN2APPLICATIONFOLDER%"_s, [] { return applicationFolderAllowed(u"NWN2"_s); },
+         [] { return installedAppFolderText(GetNWN2AppFolder(), &GetNWN2AppFolderStr); }},
     };
     // The first game's setting is read for every path with a "%", as the
     // order of the rules asks; the second game's only when its rule is reached.

@@ -151,6 +151,15 @@ TEST_F(InstallResolutionTest, AnAbsentBaseFolderResolvesToNothing)
     EXPECT_EQ(NF::getTargetedInstallFolderResolved(u"%NWNX4%/"_s), QString());
     EXPECT_EQ(NF::getTargetedInstallFolderResolved(u"%NWNX2%/"_s), QString());
     EXPECT_EQ(NF::getTargetedInstallFolderResolved(u"%TOOLS%"_s), QString());
+    // No first game: its placeholder resolves to nothing, not to the getter's
+    // fallback text "/Applications/Neverwinter Nights/".
+    prefs().GameAllowApplicationfolderModification(u"NWN1"_s, true);
+    QDir(path(u"Applications/Neverwinter Nights"_s)).removeRecursively();
+    EXPECT_EQ(NF::GetNWN1AppFolderStr(), u"/Applications/Neverwinter Nights/"_s);
+    EXPECT_EQ(NF::getTargetedInstallFolderResolved(u"%NWN1APPLICATIONFOLDER%/hak/"_s), QString());
+    prefs().GameAllowApplicationfolderModification(u"NWN2"_s, true);
+    prefs().GameApplicationFolder(u"NWN2"_s, root() + u"gone2/"_s);
+    EXPECT_EQ(NF::getTargetedInstallFolderResolved(u"%NWN2APPLICATIONFOLDER%/x/"_s), QString());
     prefs().KestinSetFolderNeverwinterUser(root() + u"gone/"_s);
     QDir(path(u"Documents"_s)).rmdir(u"Neverwinter Nights 2"_s);
     EXPECT_EQ(NF::getTargetedInstallFolderResolved(u"%NWN2PLAYERFOLDER%/override/"_s), QString());
