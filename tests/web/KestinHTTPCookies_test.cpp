@@ -63,8 +63,8 @@ TEST_F(KestinHTTPCookiesTest, EachRequestCarriesOneCookieHeaderOfTheMatchingCook
         QList<QByteArray> expected;
     };
     const Case cases[] = {
-        {"www.example.org", "/docs/page", {"sid=1;docs=2;brief=4"}},  // secure ones stay off plain http
-        {"a.example.org", "/", {"sid=1;brief=4"}},                    // same cookie domain .example.org
+        {"www.example.org", "/docs/page", {"sid=1;docs=2;brief=4"}}, // secure ones stay off plain http
+        {"a.example.org", "/", {"sid=1;brief=4"}},                   // same cookie domain .example.org
         {"www.example.org", "/", {"sid=1;brief=4"}},
     };
     for (const Case& c : cases) {
@@ -101,7 +101,7 @@ TEST_F(KestinHTTPCookiesTest, RedirectToAnotherOriginCarriesNoCredentials)
     struct Case {
         const char* name;
         bool crossOrigin;
-        bool viaGet;  ///< Get, or the REST engine
+        bool viaGet; ///< Get, or the REST engine
     };
     const Case cases[] = {{"same origin, engine", false, false},
                           {"other port, engine", true, false},
@@ -141,7 +141,8 @@ TEST_F(KestinHTTPCookiesTest, JarOperations)
 {
     KestinHTTP http;
     http.AddCookie(QStringLiteral("a"), QStringLiteral("1"), QStringLiteral(".example.org"), QString(), 3600);
-    http.AddCookie(QStringLiteral("b"), QStringLiteral("2"), QStringLiteral(".example.org"), QStringLiteral("/x/"), 3600);
+    http.AddCookie(QStringLiteral("b"), QStringLiteral("2"), QStringLiteral(".example.org"), QStringLiteral("/x/"),
+                   3600);
     EXPECT_EQ(http.CookiesData(), QStringLiteral("a=1;b=2"));
     EXPECT_EQ(http.cookieJar().at(0).Path(), QStringLiteral("/"));
     EXPECT_EQ(http.cookieJar().at(1).Path(), QStringLiteral("/x"));
