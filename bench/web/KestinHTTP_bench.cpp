@@ -142,7 +142,8 @@ void BM_KestinHTTPDownload(benchmark::State& state)
     qint64 written = 0;
     for (auto _ : state) {
         KestinHTTP http;
-        const auto file = http.Download(QStringLiteral("http://127.0.0.1:%1/big.bin").arg(server.port()), FolderItem(target));
+        const auto file =
+            http.Download(QStringLiteral("http://127.0.0.1:%1/big.bin").arg(server.port()), FolderItem(target));
         written = file ? QFile(target).size() : 0;
         QFile::remove(target);
     }
@@ -173,8 +174,9 @@ void BM_KestinHTTPSegmentedUpload(benchmark::State& state)
         for (qint64 n = 1; n <= segments; ++n) {
             KestinHTTP http;
             http.SetPostFiles(QStringLiteral("filefield"), FolderItem(source), n, kSegmentSize);
-            http.SubmitRestRequest(QStringLiteral("PUT"), QStringLiteral("http://127.0.0.1:%1/upload").arg(server.port()),
-                                   QString(), QStringLiteral("json"));
+            http.SubmitRestRequest(QStringLiteral("PUT"),
+                                   QStringLiteral("http://127.0.0.1:%1/upload").arg(server.port()), QString(),
+                                   QStringLiteral("json"));
             if (http.GetResultCode() != 201)
                 state.SkipWithError("a segment was refused");
         }

@@ -26,7 +26,10 @@ qint64 leadingNumber(const QString& text)
     return negative ? -value : value;
 }
 
-QString field(const QStringList& fields, qsizetype number) { return fields.value(number - 1); }
+QString field(const QStringList& fields, qsizetype number)
+{
+    return fields.value(number - 1);
+}
 
 // A field written exactly as a number from `low` to 255.
 bool exactOctet(const QString& text, int low)

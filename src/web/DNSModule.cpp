@@ -44,11 +44,20 @@ QString LookupDNSforHost(const QString& host)
     return answer;
 }
 
-void ResetDNSCache() { dCheckedAddress.clear(); }
+void ResetDNSCache()
+{
+    dCheckedAddress.clear();
+}
 
-void setResolver(HostResolver* resolver) { g_resolver = resolver; }
+void setResolver(HostResolver* resolver)
+{
+    g_resolver = resolver;
+}
 
-HostResolver* installedResolver() { return g_resolver; }
+HostResolver* installedResolver()
+{
+    return g_resolver;
+}
 
 } // namespace DNSModule
 } // namespace wg

@@ -29,7 +29,10 @@ QList<QSslCertificate>& extraCertificates()
     return certificates;
 }
 
-bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 } // namespace
 
 HTTPSocket::HTTPSocket(QObject* parent) : QObject(parent), m_bodyLimit(Zlib::kDefaultOutputLimit) {}
@@ -65,7 +68,10 @@ void HTTPSocket::SetRequestHeader(const QString& name, const QString& value)
         m_requestHeaders.append({name, value});
 }
 
-void HTTPSocket::AppendHeader(const QString& name, const QString& value) { m_requestHeaders.append({name, value}); }
+void HTTPSocket::AppendHeader(const QString& name, const QString& value)
+{
+    m_requestHeaders.append({name, value});
+}
 
 QString HTTPSocket::RequestHeader(const QString& name) const
 {
@@ -144,9 +150,8 @@ QByteArray HTTPSocket::requestHead(const QByteArray& method, const Target& targe
     for (const auto& header : m_requestHeaders) {
         if (sameName(header.first, QStringLiteral("Host")))
             continue;
-        if (withBody
-            && (sameName(header.first, QStringLiteral("Content-Type"))
-                || sameName(header.first, QStringLiteral("Content-Length"))))
+        if (withBody && (sameName(header.first, QStringLiteral("Content-Type")) ||
+                         sameName(header.first, QStringLiteral("Content-Length"))))
             continue;
         head += header.first.toUtf8() + ": " + header.second.toUtf8() + "\r\n";
     }
@@ -442,7 +447,10 @@ QByteArray HTTPSocket::Get(const QString& url, int timeout)
     return std::exchange(m_body, QByteArray());
 }
 
-QByteArray HTTPSocket::Post(const QString& url, int timeout) { return SendRequest(QStringLiteral("POST"), url, timeout); }
+QByteArray HTTPSocket::Post(const QString& url, int timeout)
+{
+    return SendRequest(QStringLiteral("POST"), url, timeout);
+}
 
 QByteArray HTTPSocket::SendRequest(const QString& method, const QString& url, int timeout)
 {
@@ -468,7 +476,10 @@ std::optional<InternetHeaders> HTTPSocket::GetHeaders(const QString& url, int ti
     return m_pageHeaders;
 }
 
-void HTTPSocket::Post(const QString& url) { start("POST", url, 0, Sink::Memory, QString(), false); }
+void HTTPSocket::Post(const QString& url)
+{
+    start("POST", url, 0, Sink::Memory, QString(), false);
+}
 
 void HTTPSocket::Get(const QString& url, const QString& filePath)
 {

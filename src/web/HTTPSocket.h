@@ -45,16 +45,16 @@ public:
     // LastErrorCode values.
     enum : int {
         kNoError = 0,
-        kConnectionRefused = 100,  ///< could not connect (refused, unreachable)
-        kLostConnection = 102,     ///< closed before the announced end of the answer
+        kConnectionRefused = 100, ///< could not connect (refused, unreachable)
+        kLostConnection = 102,    ///< closed before the announced end of the answer
         kHostNotFound = 103,
         kInvalidPort = 107,
-        kTlsFailed = 110,          ///< handshake failed or the certificate was not trusted
-        kTimedOut = 120,           ///< no byte moved for `timeout` seconds
-        kBadAnswer = 121,          ///< header block too large, or chunks malformed
-        kBodyTooLarge = 122,       ///< the body held in memory reached its limit
-        kFileFailed = 123,         ///< the download target could not be written
-        kBusy = 124,               ///< refused: another request of this object is running
+        kTlsFailed = 110,    ///< handshake failed or the certificate was not trusted
+        kTimedOut = 120,     ///< no byte moved for `timeout` seconds
+        kBadAnswer = 121,    ///< header block too large, or chunks malformed
+        kBodyTooLarge = 122, ///< the body held in memory reached its limit
+        kFileFailed = 123,   ///< the download target could not be written
+        kBusy = 124,         ///< refused: another request of this object is running
     };
 
     explicit HTTPSocket(QObject* parent = nullptr);
@@ -165,15 +165,15 @@ private:
     bool m_synchronous = true;
     QString m_url;
     QByteArray m_method;
-    QByteArray m_outgoing;       ///< the request head
-    QByteArray m_sendingBody;    ///< the body being sent (shares m_content's bytes)
+    QByteArray m_outgoing;    ///< the request head
+    QByteArray m_sendingBody; ///< the body being sent (shares m_content's bytes)
     qsizetype m_outgoingAt = 0;
-    QAbstractSocket* m_socket = nullptr;  ///< child of this object while an exchange runs
+    QAbstractSocket* m_socket = nullptr; ///< child of this object while an exchange runs
     QTimer* m_idleTimer = nullptr;
     int m_timeoutMs = 0;
     std::unique_ptr<HttpResponseReader> m_reader;
     QByteArray m_body;
-    QByteArray m_readBuffer;     ///< reused for every read of the socket
+    QByteArray m_readBuffer; ///< reused for every read of the socket
     std::unique_ptr<QSaveFile> m_file;
     QString m_filePath;
     QEventLoop* m_loop = nullptr;

@@ -91,8 +91,8 @@ void HttpResponseReader::parseHead(qsizetype headLength, qsizetype separatorLeng
     m_status = ok ? status : 0;
     m_chunked = headerValue(m_headerBlock, "Transfer-Encoding").trimmed().compare("chunked", Qt::CaseInsensitive) == 0;
     m_contentLength = m_chunked ? -1 : plainLength(headerValue(m_headerBlock, "Content-Length"));
-    const bool bodiless = m_headRequest || m_status == 204 || m_status == 304 || (m_status >= 100 && m_status < 200)
-        || m_contentLength == 0;
+    const bool bodiless = m_headRequest || m_status == 204 || m_status == 304 || (m_status >= 100 && m_status < 200) ||
+                          m_contentLength == 0;
     m_state = bodiless ? State::Done : State::Body;
 }
 

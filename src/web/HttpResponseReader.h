@@ -44,7 +44,7 @@ public:
     [[nodiscard]] const QByteArray& headerBlock() const { return m_headerBlock; }
     // The status line's second field as a number; 0 when it is not one.
     [[nodiscard]] int status() const { return m_status; }
-    [[nodiscard]] qint64 contentLength() const { return m_contentLength; }  ///< -1: not announced
+    [[nodiscard]] qint64 contentLength() const { return m_contentLength; } ///< -1: not announced
     [[nodiscard]] bool chunked() const { return m_chunked; }
     [[nodiscard]] qint64 bodyBytes() const { return m_bodyBytes; }
 
@@ -61,7 +61,7 @@ private:
     Sink m_sink;
     State m_state = State::Head;
     Failure m_failure = Failure::None;
-    QByteArray m_pending;  ///< unparsed head bytes, or a partial chunk-size/trailer line
+    QByteArray m_pending; ///< unparsed head bytes, or a partial chunk-size/trailer line
     QByteArray m_headerBlock;
     bool m_hasHeaders = false;
     int m_status = 0;

@@ -21,8 +21,8 @@ InternetHeaders InternetHeaders::fromBlock(const QByteArray& block)
         const qsizetype colon = line.indexOf(':');
         if (colon <= 0)
             continue;
-        headers.m_entries.append({QString::fromLatin1(line.left(colon).trimmed()),
-                                  QString::fromLatin1(line.mid(colon + 1).trimmed())});
+        headers.m_entries.append(
+            {QString::fromLatin1(line.left(colon).trimmed()), QString::fromLatin1(line.mid(colon + 1).trimmed())});
     }
     return headers;
 }

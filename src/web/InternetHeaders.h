@@ -20,8 +20,8 @@ public:
 
     [[nodiscard]] const QByteArray& Source() const { return m_source; }
     [[nodiscard]] int Count() const { return static_cast<int>(m_entries.size()); }
-    [[nodiscard]] QString Name(int index) const;   ///< 0-based; empty out of range
-    [[nodiscard]] QString Value(int index) const;  ///< 0-based; empty out of range
+    [[nodiscard]] QString Name(int index) const;  ///< 0-based; empty out of range
+    [[nodiscard]] QString Value(int index) const; ///< 0-based; empty out of range
     // The first value under that name, ignoring letter case; empty when absent.
     [[nodiscard]] QString Value(const QString& name) const;
 

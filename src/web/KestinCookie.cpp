@@ -37,7 +37,10 @@ int monthNumber(const QString& name)
     return 0;
 }
 
-QDateTime nowUtc() { return Services::clock().now().toUTC(); }
+QDateTime nowUtc()
+{
+    return Services::clock().now().toUTC();
+}
 
 // Components set one after the other; a part out of range rolls over into the
 // next, and a missing year, month or day gives a date in the distant past.
@@ -63,7 +66,10 @@ QString KestinCookie::CleanPath(const QString& path)
     return clean;
 }
 
-QString KestinCookie::Data() const { return myName + u'=' + myValue; }
+QString KestinCookie::Data() const
+{
+    return myName + u'=' + myValue;
+}
 
 bool KestinCookie::Match(const QString& host, const QString& path) const
 {
@@ -156,15 +162,21 @@ void KestinCookie::SetDate(const QString& value, bool isMaxAge)
     myExpires = composeDate(day, month, year, hour, minute, second);
 }
 
-void KestinCookie::SetDate(qint32 seconds, bool isMaxAge) { SetDate(QString::number(seconds), isMaxAge); }
+void KestinCookie::SetDate(qint32 seconds, bool isMaxAge)
+{
+    SetDate(QString::number(seconds), isMaxAge);
+}
 
-bool KestinCookie::Expired() const { return myExpires && nowUtc() >= *myExpires; }
+bool KestinCookie::Expired() const
+{
+    return myExpires && nowUtc() >= *myExpires;
+}
 
 bool KestinCookie::Compare(const KestinCookie& other) const
 {
-    return myName.compare(other.myName, Qt::CaseInsensitive) == 0
-        && myDomain.compare(other.myDomain, Qt::CaseInsensitive) == 0
-        && myPath.compare(other.myPath, Qt::CaseInsensitive) == 0;
+    return myName.compare(other.myName, Qt::CaseInsensitive) == 0 &&
+           myDomain.compare(other.myDomain, Qt::CaseInsensitive) == 0 &&
+           myPath.compare(other.myPath, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace wg

@@ -43,7 +43,7 @@ public:
     void setDomain(const QString& domain) { myDomain = domain; }
     void setExpires(const std::optional<QDateTime>& expires) { myExpires = expires; }
     void setName(const QString& name) { myName = name; }
-    void setPath(const QString& path) { myPath = CleanPath(path); }  ///< stores the cleaned path
+    void setPath(const QString& path) { myPath = CleanPath(path); } ///< stores the cleaned path
     void setSecure(bool secure) { mySecure = secure; }
     void setValue(const QString& value) { myValue = value; }
 

@@ -13,8 +13,8 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
-#include <QScopeGuard>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
@@ -30,9 +30,15 @@ constexpr QByteArrayView kBoundaryLine = "----------0xKhTmLbOuNdArY";
 const QString kMultipartType = QStringLiteral("multipart/form-data, boundary=--------0xKhTmLbOuNdArY");
 constexpr qint32 kMaxGetRedirects = 4;
 
-bool same(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool same(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
-bool isRedirect(qint32 status) { return status == 201 || (status >= 300 && status <= 399); }
+bool isRedirect(qint32 status)
+{
+    return status == 201 || (status >= 300 && status <= 399);
+}
 
 // The leading decimal number of a text (after an optional sign); 0 without one.
 double leadingNumber(const QString& text)
@@ -49,7 +55,10 @@ double leadingNumber(const QString& text)
 }
 
 // A header value's first ";" field, trimmed.
-QString firstField(const QString& value) { return value.section(u';', 0, 0).trimmed(); }
+QString firstField(const QString& value)
+{
+    return value.section(u';', 0, 0).trimmed();
+}
 
 // A name from a server reduced to one file-name component: any folder part
 // dropped; empty, "." and ".." refused (empty result).
@@ -65,7 +74,10 @@ QString safeFileName(const QString& offered)
     return name;
 }
 
-QByteArray base64Line(const QByteArray& bytes) { return bytes.toBase64(); }
+QByteArray base64Line(const QByteArray& bytes)
+{
+    return bytes.toBase64();
+}
 } // namespace
 
 KestinHTTP::KestinHTTP(QObject* parent) : HTTPSocket(parent), m_bodyLimit(Zlib::kDefaultOutputLimit)
@@ -107,9 +119,9 @@ QString KestinHTTP::URLEncode(const QString& text, bool escape, bool reserved)
             out += c;
         } else if (code < 128 && reserved && kReserved.contains(c)) {
             out += c;
-        } else if (code == '%' && escape && i + 2 < codes.size() && codes.at(i + 1) < 128 && codes.at(i + 2) < 128
-                   && isHex(QChar(static_cast<char16_t>(codes.at(i + 1))))
-                   && isHex(QChar(static_cast<char16_t>(codes.at(i + 2))))) {
+        } else if (code == '%' && escape && i + 2 < codes.size() && codes.at(i + 1) < 128 && codes.at(i + 2) < 128 &&
+                   isHex(QChar(static_cast<char16_t>(codes.at(i + 1)))) &&
+                   isHex(QChar(static_cast<char16_t>(codes.at(i + 2))))) {
             out += c;
         } else {
             QString hex = QString::number(code, 16).toUpper();
@@ -140,8 +152,10 @@ bool KestinHTTP::ParseURL(const QString& address)
 
     QString rest = address.trimmed();
     bool defaultTlsPort = false;
-    const struct { const char* prefix; const char* protocol; } schemes[] = {
-        {"http://", "http"}, {"https://", "https"}, {"ftp://", "ftp"}, {"ftps://", "ftps"}};
+    const struct {
+        const char* prefix;
+        const char* protocol;
+    } schemes[] = {{"http://", "http"}, {"https://", "https"}, {"ftp://", "ftp"}, {"ftps://", "ftps"}};
     for (const auto& scheme : schemes) {
         if (rest.startsWith(QLatin1String(scheme.prefix), Qt::CaseInsensitive)) {
             rest = rest.mid(qsizetype(strlen(scheme.prefix)));
@@ -385,7 +399,10 @@ void KestinHTTP::AddCookie(const QString& name, const QString& value, const QStr
 
 // --- Form values -------------------------------------------------------------------------------
 
-void KestinHTTP::SetPostFields(const QString& name, const QString& value) { postFields.insert(name, value); }
+void KestinHTTP::SetPostFields(const QString& name, const QString& value)
+{
+    postFields.insert(name, value);
+}
 
 void KestinHTTP::SetPostFiles(const QString& name, const QString& path, const QString& uploadName, qint64 firstByte,
                               qint64 endByte)
@@ -462,12 +479,16 @@ void KestinHTTP::setAuthorizationHeader(const QString& prefix)
         return;
     if (same(sAuthMethod, u"BASIC"_s)) {
         SetRequestHeader(QStringLiteral("Authorization"),
-                         prefix + QStringLiteral("Basic ") + QString::fromLatin1(base64Line((sAuthLogin + u':' + sAuthPassword).toUtf8())));
+                         prefix + QStringLiteral("Basic ") +
+                             QString::fromLatin1(base64Line((sAuthLogin + u':' + sAuthPassword).toUtf8())));
     } else if (same(sAuthMethod, u"HASHED"_s)) {
         const QByteArray digest =
-            QCryptographicHash::hash((sAuthLogin + u':' + sAuthPassword).toUtf8(), QCryptographicHash::Sha1).toHex().toUpper();
+            QCryptographicHash::hash((sAuthLogin + u':' + sAuthPassword).toUtf8(), QCryptographicHash::Sha1)
+                .toHex()
+                .toUpper();
         SetRequestHeader(QStringLiteral("Authorization"),
-                         prefix + QStringLiteral("Hashed ") + QString::fromLatin1(base64Line(sAuthLogin.toUtf8() + ':' + digest)));
+                         prefix + QStringLiteral("Hashed ") +
+                             QString::fromLatin1(base64Line(sAuthLogin.toUtf8() + ':' + digest)));
     }
 }
 
@@ -498,8 +519,8 @@ QByteArray KestinHTTP::multipartBody(bool put)
         body += "Content-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + uploadName.toUtf8() + "\r\n";
         body += kBoundaryLine;
         body += "\r\n";
-        body += "Content-Disposition: form-data; name=\"" + name + "\"; filename=\"" + QUrl::toPercentEncoding(uploadName)
-            + "\"\r\n";
+        body += "Content-Disposition: form-data; name=\"" + name + "\"; filename=\"" +
+                QUrl::toPercentEncoding(uploadName) + "\"\r\n";
         body += "Content-Type:application/octet-stream\r\n";
         body += "Content-Length: " + QByteArray::number(part.UploadLength()) + "\r\n";
         if (bCalcUploadSha1)
@@ -511,8 +532,8 @@ QByteArray KestinHTTP::multipartBody(bool put)
         body += "\r\n";
     }
     for (const auto& entry : postFields) {
-        body += "Content-Disposition: form-data; name=\"" + entry.first.toUtf8() + "\"\r\n\r\n" + entry.second.toUtf8()
-            + "\r\n";
+        body += "Content-Disposition: form-data; name=\"" + entry.first.toUtf8() + "\"\r\n\r\n" +
+                entry.second.toUtf8() + "\r\n";
         body += kBoundaryLine;
         body += "\r\n";
     }
@@ -525,8 +546,8 @@ QByteArray KestinHTTP::formDataBody()
     body += kBoundaryLine;
     body += "\r\n";
     for (const auto& entry : postFields) {
-        body += "Content-Disposition: form-data; name=\"" + entry.first.toUtf8() + "\"\r\n\r\n" + entry.second.toUtf8()
-            + "\r\n";
+        body += "Content-Disposition: form-data; name=\"" + entry.first.toUtf8() + "\"\r\n\r\n" +
+                entry.second.toUtf8() + "\r\n";
         body += kBoundaryLine;
         body += "\r\n";
     }
@@ -544,8 +565,8 @@ QByteArray KestinHTTP::formDataBody()
         body += "Content-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + fileName.toUtf8() + "\r\n";
         body += kBoundaryLine;
         body += "\r\n";
-        body += "Content-Disposition: form-data; name=\"" + name + "\"; filename=\"" + QUrl::toPercentEncoding(fileName)
-            + "\"\r\n";
+        body += "Content-Disposition: form-data; name=\"" + name + "\"; filename=\"" +
+                QUrl::toPercentEncoding(fileName) + "\"\r\n";
         body += "Content-Type:application/octet-stream\r\n";
         body += "Content-Length: " + QByteArray::number(bytes.size()) + "\r\n";
         body += "Content-Transfer-Encoding: binary\r\n\r\n";
@@ -597,8 +618,8 @@ QByteArray KestinHTTP::Get(const QString& address, qint32 maxRedirects)
             // The site root keeps a port of its own, so a relative target stays on
             // the server that sent it.
             const bool standardPort = ServerPort == (same(ServerProtocol, u"https"_s) ? 443 : 80);
-            const QString root = ServerProtocol + QStringLiteral("://") + ServerAddress
-                + (standardPort ? QString() : u':' + QString::number(ServerPort)) + u'/';
+            const QString root = ServerProtocol + QStringLiteral("://") + ServerAddress +
+                                 (standardPort ? QString() : u':' + QString::number(ServerPort)) + u'/';
             const QString target = InternetTools::ExtrapolateFullURL(RedirectURL, root);
             if (!ParseURL(target))
                 break;
@@ -650,7 +671,8 @@ void KestinHTTP::SendRequest(const QString& method, const QString& address)
             const QString originProtocol = ServerProtocol;
             const QString originAddress = ServerAddress;
             const qint32 originPort = ServerPort;
-            answer = verb == u"GET" ? HTTPSocket::Get(getURL(), Timeout) : HTTPSocket::SendRequest(verb, getURL(), Timeout);
+            answer =
+                verb == u"GET" ? HTTPSocket::Get(getURL(), Timeout) : HTTPSocket::SendRequest(verb, getURL(), Timeout);
             headers = PageHeaders();
             processReceivedHeaders();
             for (int followUp = 1; followUp <= 2; ++followUp) {
@@ -682,7 +704,8 @@ void KestinHTTP::SubmitSoapRequest(const QString& address, const QString& envelo
 {
     cascading(QStringLiteral("KestinHTTP.SubmitSoapRequest"), [&] {
         if (isBusy())
-            throw NetworkException(QStringLiteral("KestinHTTP.SubmitSoapRequest: a request of this object is still running"));
+            throw NetworkException(
+                QStringLiteral("KestinHTTP.SubmitSoapRequest: a request of this object is still running"));
         if (!ParseURL(address))
             return;
         SetRequestHeader(QStringLiteral("SOAPAction"), soapAction);
@@ -698,11 +721,15 @@ void KestinHTTP::SubmitRestRequest(const QString& method, const QString& address
 {
     cascading(QStringLiteral("KestinHTTP.SubmitRestRequest"), [&] {
         if (isBusy())
-            throw NetworkException(QStringLiteral("KestinHTTP.SubmitRestRequest: a request of this object is still running"));
+            throw NetworkException(
+                QStringLiteral("KestinHTTP.SubmitRestRequest: a request of this object is still running"));
         iResultCode = -1;
         if (!ParseURL(address))
             return;
-        static const struct { const char* word; const char* contentType; } kTypes[] = {
+        static const struct {
+            const char* word;
+            const char* contentType;
+        } kTypes[] = {
             {"xml", "application/xml;charset=UTF-8"},
             {"json", "application/json;charset=UTF-8"},
             {"php", "text/php;charset=UTF-8"},
@@ -816,7 +843,10 @@ bool KestinHTTP::CheckAddress(const QString& host)
     return false;
 }
 
-void KestinHTTP::Stop() { emit ProgressChange(QStringLiteral("Download Cancelled")); }
+void KestinHTTP::Stop()
+{
+    emit ProgressChange(QStringLiteral("Download Cancelled"));
+}
 
 std::optional<FolderItem> KestinHTTP::Download(const QString& address, const FolderItem& target)
 {
@@ -839,7 +869,7 @@ std::optional<FolderItem> KestinHTTP::Download(const QString& address, const Fol
     if (target.Directory() || target.NativePath().endsWith(u'/')) {
         const QString name = safeFileName(getFileName());
         if (name.isEmpty())
-            return std::nullopt;  // a folder and no usable name: nothing to write to
+            return std::nullopt; // a folder and no usable name: nothing to write to
         file = FolderItem(QDir(target.path()).filePath(name));
     }
     const FolderItem parent = file.Parent();
@@ -877,10 +907,10 @@ void KestinHTTP::Reset()
     Size = 0;
     postFields.clear();
     postFiles.clear();
-    for (QString* field : {&hdrContentFileName, &hdrContentDisposition, &hdrContentDescription, &hdrCacheControl,
-                           &hdrConnection, &hdrContentEncoding, &hdrContentTransferEncoding, &hdrContentType, &hdrDate,
-                           &hdrExpires, &hdrLastModified, &hdrPragma, &hdrServer, &hdrSetCookie, &hdrXPoweredBy,
-                           &hdrCharset})
+    for (QString* field :
+         {&hdrContentFileName, &hdrContentDisposition, &hdrContentDescription, &hdrCacheControl, &hdrConnection,
+          &hdrContentEncoding, &hdrContentTransferEncoding, &hdrContentType, &hdrDate, &hdrExpires, &hdrLastModified,
+          &hdrPragma, &hdrServer, &hdrSetCookie, &hdrXPoweredBy, &hdrCharset})
         field->clear();
     pageresult.clear();
 }

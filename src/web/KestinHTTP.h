@@ -118,8 +118,8 @@ public:
     // --- Cookies ----------------------------------------------------------------------
     [[nodiscard]] QString GetCookieValueByName(const QString& name) const;
     [[nodiscard]] qint32 GetCookieCount() const { return static_cast<qint32>(Cookies.size()); }
-    [[nodiscard]] QString GetCookieValue(qint32 index) const;  ///< from 1
-    [[nodiscard]] QString GetCookieName(qint32 index) const;   ///< from 1
+    [[nodiscard]] QString GetCookieValue(qint32 index) const; ///< from 1
+    [[nodiscard]] QString GetCookieName(qint32 index) const;  ///< from 1
     void AddCookie(const QString& name, const QString& value, const QString& domain, const QString& path,
                    qint32 maxAge);
     // Every cookie's name=value, joined by ";".
@@ -140,10 +140,9 @@ public:
     QString sAuthLogin, sAuthPassword, sAuthMethod;
     double Size = 0;
     bool IsChunked = false;
-    QString hdrDate, hdrServer, hdrXPoweredBy, hdrSetCookie, hdrExpires, hdrCacheControl, hdrPragma,
-        hdrLastModified, hdrConnection, hdrContentType, hdrContentFileName, hdrContentEncoding,
-        hdrContentDisposition, hdrContentDescription, hdrCharset, hdrContentTransferEncoding,
-        hdrUncompressedContentLength, hdrContentLength;
+    QString hdrDate, hdrServer, hdrXPoweredBy, hdrSetCookie, hdrExpires, hdrCacheControl, hdrPragma, hdrLastModified,
+        hdrConnection, hdrContentType, hdrContentFileName, hdrContentEncoding, hdrContentDisposition,
+        hdrContentDescription, hdrCharset, hdrContentTransferEncoding, hdrUncompressedContentLength, hdrContentLength;
     // The URL parts that ParseURL prepared last.
     QString ServerProtocol = QStringLiteral("http");
     QString ServerAddress, ServerPath, ServerIP, Path, User, Pass, CookieDomain, CookiePath;
@@ -180,7 +179,7 @@ private:
     CiMap<KestinHttpPostedFile> postFiles;
     CiMap<QString> postFields;
     std::optional<InternetHeaders> headers;
-    QList<KestinCookie> Cookies;  ///< the jar, in arrival order (the framework's index 1 is element 0)
+    QList<KestinCookie> Cookies; ///< the jar, in arrival order (the framework's index 1 is element 0)
     QString lastgoodaddress;
     QByteArray pageresult;
     QString strUserAgent;

@@ -27,7 +27,10 @@ qint64 KestinHttpPostedFile::EndByte() const
     return length;
 }
 
-QString KestinHttpPostedFile::UploadName() const { return sName.isEmpty() ? Name() : sName; }
+QString KestinHttpPostedFile::UploadName() const
+{
+    return sName.isEmpty() ? Name() : sName;
+}
 
 void KestinHttpPostedFile::setUploadName(const QString& name)
 {

@@ -20,9 +20,9 @@ TEST(KestinUtilitiesNetwork, AddressChecks)
     const AddressCase cases[] = {
         {"1.2.3.4", true, true, false},
         {"0.0.0.0", true, false, false},
-        {"300.1.1.1", true, false, false},     // IsIP has no range check
+        {"300.1.1.1", true, false, false}, // IsIP has no range check
         {"1.2.3", false, false, false},
-        {"1.2.3.4.", false, true, false},      // five fields; the fifth is not looked at
+        {"1.2.3.4.", false, true, false}, // five fields; the fifth is not looked at
         {"a.b.c.d", false, false, false},
         {"1.00.2.3", false, false, false},
         {"1.2.3.0", true, true, false},

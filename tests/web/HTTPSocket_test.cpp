@@ -29,16 +29,18 @@ TEST(HttpResponseReader, SameResultWhateverTheReadSizes)
         QByteArray body;
     };
     const Case cases[] = {
-        {"length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhelloEXTRA", false, HttpResponseReader::State::Done, 200,
-         "hello"},
-        {"to the close", "HTTP/1.0 404 Nope\r\n\r\nall of it", false, HttpResponseReader::State::Done, 404, "all of it"},
-        {"bare line ends", "HTTP/1.0 200 OK\nContent-Length: 2\n\nok", false, HttpResponseReader::State::Done, 200, "ok"},
-        {"chunks", "HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n3\r\nabc\r\nA\r\n0123456789\r\n0\r\n\r\n", false,
-         HttpResponseReader::State::Done, 200, "abc0123456789"},
+        {"length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhelloEXTRA", false, HttpResponseReader::State::Done,
+         200, "hello"},
+        {"to the close", "HTTP/1.0 404 Nope\r\n\r\nall of it", false, HttpResponseReader::State::Done, 404,
+         "all of it"},
+        {"bare line ends", "HTTP/1.0 200 OK\nContent-Length: 2\n\nok", false, HttpResponseReader::State::Done, 200,
+         "ok"},
+        {"chunks", "HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n3\r\nabc\r\nA\r\n0123456789\r\n0\r\n\r\n",
+         false, HttpResponseReader::State::Done, 200, "abc0123456789"},
         {"chunk cut short", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n9\r\nabc", false,
          HttpResponseReader::State::Failed, 200, "abc"},
-        {"length cut short", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc", false, HttpResponseReader::State::Failed,
-         200, "abc"},
+        {"length cut short", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc", false,
+         HttpResponseReader::State::Failed, 200, "abc"},
         {"head", "HTTP/1.1 200 OK\r\nContent-Length: 99\r\n\r\n", true, HttpResponseReader::State::Done, 200, ""},
         {"no blank line", "HTTP/1.1 200 OK\r\nServer: x\r\n", false, HttpResponseReader::State::Failed, 0, ""},
         {"huge chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFFFF\r\n", false,
@@ -53,8 +55,8 @@ TEST(HttpResponseReader, SameResultWhateverTheReadSizes)
                 body.append(data, size);
                 return true;
             });
-            for (qsizetype at = 0; at < c.answer.size() && reader.state() != HttpResponseReader::State::Done
-                 && reader.state() != HttpResponseReader::State::Failed;
+            for (qsizetype at = 0; at < c.answer.size() && reader.state() != HttpResponseReader::State::Done &&
+                                   reader.state() != HttpResponseReader::State::Failed;
                  at += slice)
                 reader.feed(QByteArrayView(c.answer).sliced(at, std::min(slice, c.answer.size() - at)));
             reader.finishStream();
@@ -103,15 +105,15 @@ TEST(HTTPSocket, AsynchronousPostAndDownloadReportThroughEvents)
     http.setSynchronous(false, 30);
     QSignalSpy pages(&http, &HTTPSocket::PageReceived);
     http.SubmitSoapRequest(server.url(QStringLiteral("/soap")).toString(), QStringLiteral("e"), QStringLiteral("a"));
-    EXPECT_EQ(http.GetResultCode(), 515);  // nothing had come when the call returned
+    EXPECT_EQ(http.GetResultCode(), 515); // nothing had come when the call returned
     ASSERT_TRUE(pages.wait(5000));
     EXPECT_EQ(pages.first().at(1).toInt(), 200);
     EXPECT_EQ(pages.first().at(3).toByteArray(), QByteArray("answer"));
-    EXPECT_EQ(http.GetResultCode(), 200);  // taken in as the headers came
+    EXPECT_EQ(http.GetResultCode(), 200); // taken in as the headers came
     EXPECT_EQ(http.GetCookieCount(), 1);
 
     QTemporaryDir dir;
-    server.enqueue(Response());  // the probe
+    server.enqueue(Response()); // the probe
     server.enqueue(Response().withBody("file"));
     QSignalSpy done(&http, &HTTPSocket::DownloadComplete);
     const std::optional<FolderItem> file =

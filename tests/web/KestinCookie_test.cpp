@@ -18,7 +18,10 @@ protected:
     const ScopedService<Clock> m_guard{&m_clock, Services::setClock, Services::installedClock};
 };
 
-QDateTime utc(int y, int mo, int d, int h, int mi, int s) { return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC); }
+QDateTime utc(int y, int mo, int d, int h, int mi, int s)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
+}
 } // namespace
 
 TEST_F(KestinCookieTest, ParseReadsNameValueAndAttributes)
@@ -45,8 +48,8 @@ TEST_F(KestinCookieTest, ParseReadsNameValueAndAttributes)
         {"a=b; Secure; HttpOnly", "a", "b", ".a.b.c", "/", true, false, true},
         {"a=b; domain=.a.b.c", "a", "b", ".a.b.c", "/", false, false, true},
         {"a=b; domain=.b.c", "a", "b", ".b.c", "/", false, false, true},
-        {"a=b; domain=a.b.c", "a", "b", "a.b.c", "/", false, false, false},   // no leading dot
-        {"a=b; domain=.c", "a", "b", ".c", "/", false, false, false},         // two fields
+        {"a=b; domain=a.b.c", "a", "b", "a.b.c", "/", false, false, false}, // no leading dot
+        {"a=b; domain=.c", "a", "b", ".c", "/", false, false, false},       // two fields
         {"a=b; domain=.other.org", "a", "b", ".other.org", "/", false, false, false},
         {"a=b; path=/elsewhere", "a", "b", ".a.b.c", "/elsewhere", false, false, false},
         {"a=b; max-age=3600", "a", "b", ".a.b.c", "/", false, true, true},
@@ -56,8 +59,9 @@ TEST_F(KestinCookieTest, ParseReadsNameValueAndAttributes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.header);
         KestinCookie cookie;
-        EXPECT_EQ(cookie.Parse(QString::fromLatin1(c.header), QStringLiteral(".a.b.c"), QString(), QStringLiteral("/docs/x")),
-                  c.accepted);
+        EXPECT_EQ(
+            cookie.Parse(QString::fromLatin1(c.header), QStringLiteral(".a.b.c"), QString(), QStringLiteral("/docs/x")),
+            c.accepted);
         EXPECT_EQ(cookie.Name(), QString::fromLatin1(c.name));
         EXPECT_EQ(cookie.Value(), QString::fromLatin1(c.value));
         EXPECT_EQ(cookie.Domain(), QString::fromLatin1(c.domain));
@@ -79,7 +83,7 @@ TEST_F(KestinCookieTest, ExpiryDates)
         // The standard form, which login servers send.
         {"Wed, 09 Jun 2021 10:18:14 GMT", utc(2021, 6, 9, 10, 18, 14)},
         {"Sun, 01 Jun 2031 00:00:01 GMT", utc(2031, 6, 1, 0, 0, 1)},
-        {"09-Jun-2021 10:18:14 GMT", past},  // no weekday and comma
+        {"09-Jun-2021 10:18:14 GMT", past}, // no weekday and comma
         {"Wed, 09-Jun-21 10:18:14 GMT", utc(21, 6, 9, 10, 18, 14)},
         {"Wed, 09-Foo-2021 10:18:14 GMT", past},
         {"", past},
@@ -125,12 +129,12 @@ TEST_F(KestinCookieTest, MatchByHostAndPath)
     const Case cases[] = {
         {".a.b", "/", ".a.b", "/", true},
         {".a.b", "/", "www.a.b", "/x", true},
-        {".a.b", "/", "a.b", "/", false},          // shorter than the domain
+        {".a.b", "/", "a.b", "/", false}, // shorter than the domain
         {".a.b", "/a", ".a.b", "/", false},
-        {".a.b", "/ab", ".a.b", "/abc", true},     // prefix taken character by character
+        {".a.b", "/ab", ".a.b", "/abc", true}, // prefix taken character by character
         {".a.b", "/AB", ".a.b", "/abc", true},
-        {".b", "/", "x.b", "/", false},            // two fields
-        {"a.b", "/", "a.b", "/", false},           // neither a dot nor an IP address
+        {".b", "/", "x.b", "/", false},  // two fields
+        {"a.b", "/", "a.b", "/", false}, // neither a dot nor an IP address
         {"127.0.0.1", "/", "127.0.0.1", "/", true},
         {"127.0.0.1", "/", "127.0.0.2", "/", false},
         {".a.b", "/", "evil.a.b.attacker.org", "/", false},

@@ -37,16 +37,13 @@ TEST_F(KestinHTTPAnswerTest, StatusLineGivesTheResultCode)
         bool headersRecorded;
     };
     const Case cases[] = {
-        {"HTTP/1.1 404 Not Found", 404, true},
-        {"HTTP/1.0 200 OK", 200, true},
-        {"HTTP/1.1 2x0 Odd", 515, false},
-        {"HTTP/1.1 0200 Leading", 515, false},
-        {"HTTP/1.1", 515, false},
-        {"HTTX garbage", 515, false},
+        {"HTTP/1.1 404 Not Found", 404, true}, {"HTTP/1.0 200 OK", 200, true}, {"HTTP/1.1 2x0 Odd", 515, false},
+        {"HTTP/1.1 0200 Leading", 515, false}, {"HTTP/1.1", 515, false},       {"HTTX garbage", 515, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.statusLine);
-        m_server.enqueue(Response().withRaw(QByteArray(c.statusLine) + "\r\nServer: test\r\nContent-Length: 4\r\n\r\nbody"));
+        m_server.enqueue(
+            Response().withRaw(QByteArray(c.statusLine) + "\r\nServer: test\r\nContent-Length: 4\r\n\r\nbody"));
         KestinHTTP http;
         http.hdrServer = QStringLiteral("earlier");
         EXPECT_EQ(http.Get(at("/"), 0), QByteArray("body"));
@@ -58,24 +55,24 @@ TEST_F(KestinHTTPAnswerTest, StatusLineGivesTheResultCode)
 TEST_F(KestinHTTPAnswerTest, HeadersAreRecorded)
 {
     m_server.enqueue(Response().withRaw("HTTP/1.1 200 OK\r\n"
-                                       "content-type: text/html; charset=utf-8\r\n"
-                                       "Location: http://127.0.0.1/ignored\r\n"
-                                       "Content-Disposition: attachment; filename=\"a b.zip\"\r\n"
-                                       "Date: Wed, 09 Jun 2021 10:18:14 GMT; x\r\n"
-                                       "X-Powered-By: tests\r\n"
-                                       "Cache-Control: no-cache\r\n"
-                                       "Content-Encoding: identity\r\n"
-                                       "X-Uncompressed-Content-Length: 99\r\n"
-                                       "Transfer-Encoding: identity\r\n"
-                                       "Content-Length: 1234\r\n"
-                                       "Content-Range: bytes 0-1/5000\r\n"
-                                       "\r\n"));
+                                        "content-type: text/html; charset=utf-8\r\n"
+                                        "Location: http://127.0.0.1/ignored\r\n"
+                                        "Content-Disposition: attachment; filename=\"a b.zip\"\r\n"
+                                        "Date: Wed, 09 Jun 2021 10:18:14 GMT; x\r\n"
+                                        "X-Powered-By: tests\r\n"
+                                        "Cache-Control: no-cache\r\n"
+                                        "Content-Encoding: identity\r\n"
+                                        "X-Uncompressed-Content-Length: 99\r\n"
+                                        "Transfer-Encoding: identity\r\n"
+                                        "Content-Length: 1234\r\n"
+                                        "Content-Range: bytes 0-1/5000\r\n"
+                                        "\r\n"));
     KestinHTTP http;
     EXPECT_EQ(http.Ping(at("/file")), 200);
     EXPECT_EQ(http.hdrContentType, QStringLiteral("text/html"));
     EXPECT_EQ(http.GetContentType(), QStringLiteral("text/html"));
     EXPECT_EQ(http.hdrCharset, QStringLiteral("utf-8"));
-    EXPECT_TRUE(http.RedirectURL.isEmpty());  // Location on a 200 is ignored
+    EXPECT_TRUE(http.RedirectURL.isEmpty()); // Location on a 200 is ignored
     EXPECT_EQ(http.hdrContentDisposition, QStringLiteral("attachment"));
     EXPECT_EQ(http.getFileName(), QStringLiteral("a b.zip"));
     EXPECT_EQ(http.hdrDate, QStringLiteral("Wed, 09 Jun 2021 10:18:14 GMT"));
@@ -88,11 +85,11 @@ TEST_F(KestinHTTPAnswerTest, HeadersAreRecorded)
 
     // Content-Range counts only while no size is known.
     m_server.enqueue(Response().withRaw("HTTP/1.1 206 Partial\r\nContent-Range: bytes 0-1/5000\r\n"
-                                       "Content-Type: text/plain; q=1; charset=utf-8\r\n\r\n"));
+                                        "Content-Type: text/plain; q=1; charset=utf-8\r\n\r\n"));
     KestinHTTP ranged;
     ranged.Ping(at("/file"));
     EXPECT_EQ(ranged.Size, 5000);
-    EXPECT_TRUE(ranged.hdrCharset.isEmpty());  // only the second field is looked at
+    EXPECT_TRUE(ranged.hdrCharset.isEmpty()); // only the second field is looked at
 
     // A 201 or 3xx answer's Location is kept.
     m_server.enqueue(Response().withStatus(201, "Created").withHeader("Location", "http://127.0.0.1/new; rel=x"));
@@ -104,7 +101,7 @@ TEST_F(KestinHTTPAnswerTest, HeadersAreRecorded)
 TEST_F(KestinHTTPAnswerTest, ChunkedAndCompressedBodies)
 {
     m_server.enqueue(Response().withRaw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
-                                       "5\r\nhello\r\n7;ext=1\r\n, world\r\n0\r\nTrailer: x\r\n\r\n"));
+                                        "5\r\nhello\r\n7;ext=1\r\n, world\r\n0\r\nTrailer: x\r\n\r\n"));
     KestinHTTP chunked;
     EXPECT_EQ(chunked.Get(at("/c"), 0), QByteArray("hello, world"));
     EXPECT_TRUE(chunked.IsChunked);
@@ -148,11 +145,14 @@ TEST_F(KestinHTTPAnswerTest, BrokenServersGiveTheResultCode)
          Response().withRaw("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npart").heldOpen(4000), 200, "part"},
         {"endless body", Response().withRaw("HTTP/1.1 200 OK\r\n\r\n" + QByteArray(3 * 1024 * 1024, 'e')), 200,
          QByteArray(1024 * 1024, 'e')},
-        {"bad chunk size", Response().withRaw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n0\r\n\r\n"),
-         200, {}},
+        {"bad chunk size",
+         Response().withRaw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n0\r\n\r\n"),
+         200,
+         {}},
         {"gzip bomb", Response().withBody(bomb).gzipped(), 200, {}},
         {"truncated gzip",
-         Response().withRaw("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n" + gzipped.left(gzipped.size() / 2)), 200,
+         Response().withRaw("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n" + gzipped.left(gzipped.size() / 2)),
+         200,
          {}},
     };
     for (const Case& c : cases) {
@@ -217,7 +217,9 @@ TEST_F(KestinHTTPAnswerTest, PageResultAsText)
 
 TEST_F(KestinHTTPAnswerTest, ResetEmptiesTheAnswerButKeepsTheRest)
 {
-    m_server.enqueue(Response().withHeader("Content-Type", "text/plain; charset=utf-8").withHeader("Set-Cookie", "s=1")
+    m_server.enqueue(Response()
+                         .withHeader("Content-Type", "text/plain; charset=utf-8")
+                         .withHeader("Set-Cookie", "s=1")
                          .withBody("x"));
     KestinHTTP http;
     http.Timeout = 7;

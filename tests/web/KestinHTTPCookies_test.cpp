@@ -63,8 +63,8 @@ TEST_F(KestinHTTPCookiesTest, EachRequestCarriesOneCookieHeaderOfTheMatchingCook
         QList<QByteArray> expected;
     };
     const Case cases[] = {
-        {"www.example.org", "/docs/page", {"sid=1;docs=2;brief=4"}},  // secure ones stay off plain http
-        {"a.example.org", "/", {"sid=1;brief=4"}},                    // same cookie domain .example.org
+        {"www.example.org", "/docs/page", {"sid=1;docs=2;brief=4"}}, // secure ones stay off plain http
+        {"a.example.org", "/", {"sid=1;brief=4"}},                   // same cookie domain .example.org
         {"www.example.org", "/", {"sid=1;brief=4"}},
     };
     for (const Case& c : cases) {
@@ -101,20 +101,35 @@ TEST_F(KestinHTTPCookiesTest, RedirectToAnotherOriginCarriesNoCredentials)
     struct Case {
         const char* name;
         bool crossOrigin;
+        bool viaGet; ///< Get, or the REST engine
     };
-    for (const Case& c : {Case{"same origin", false}, Case{"other port", true}}) {
+    const Case cases[] = {{"same origin, engine", false, false},
+                          {"other port, engine", true, false},
+                          {"same origin, Get", false, true},
+                          {"other port, Get", true, true}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const LocalHttpServer& target = c.crossOrigin ? other : m_server;
-        const QByteArray location =
-            QStringLiteral("http://a.example.org:%1/landing").arg(target.port()).toLatin1();
+        LocalHttpServer& target = c.crossOrigin ? other : m_server;
+        const QByteArray location = QStringLiteral("http://a.example.org:%1/landing").arg(target.port()).toLatin1();
         m_server.enqueue(Response().withHeader("Set-Cookie", "sid=1"));
         m_server.enqueue(Response().withStatus(302, "Found").withHeader("Location", location));
-        (c.crossOrigin ? other : m_server).enqueue(Response().withBody("landed"));
+        target.enqueue(Response().withBody("landed"));
         KestinHTTP http;
         http.SetAuthentication(QStringLiteral("user"), QStringLiteral("pass"), QStringLiteral("BASIC"));
         http.Get(at("a.example.org", "/login"), 0);
-        http.SendRequest(QStringLiteral("GET"), at("a.example.org", "/go"));
+        if (c.viaGet) {
+            // Get adds no Authorization itself; one left on the object by an earlier request still goes.
+            http.SetRequestHeader(QStringLiteral("Authorization"), QStringLiteral("Basic dXNlcjpwYXNz"));
+            http.Get(at("a.example.org", "/go"), 1);
+        } else {
+            http.SendRequest(QStringLiteral("GET"), at("a.example.org", "/go"));
+        }
         EXPECT_EQ(http.pageResultBytes(), QByteArray("landed"));
+        const QList<LocalHttpServer::Request> firstServer = m_server.requests();
+        const LocalHttpServer::Request& start = firstServer.at(firstServer.size() - (c.crossOrigin ? 1 : 2));
+        EXPECT_EQ(start.target, QByteArray("/go"));
+        EXPECT_TRUE(start.hasHeader("Authorization"));
+        EXPECT_TRUE(start.hasHeader("Cookie"));
         const LocalHttpServer::Request landing = target.requests().last();
         EXPECT_EQ(landing.target, QByteArray("/landing"));
         EXPECT_EQ(landing.hasHeader("Authorization"), !c.crossOrigin);
@@ -126,7 +141,8 @@ TEST_F(KestinHTTPCookiesTest, JarOperations)
 {
     KestinHTTP http;
     http.AddCookie(QStringLiteral("a"), QStringLiteral("1"), QStringLiteral(".example.org"), QString(), 3600);
-    http.AddCookie(QStringLiteral("b"), QStringLiteral("2"), QStringLiteral(".example.org"), QStringLiteral("/x/"), 3600);
+    http.AddCookie(QStringLiteral("b"), QStringLiteral("2"), QStringLiteral(".example.org"), QStringLiteral("/x/"),
+                   3600);
     EXPECT_EQ(http.CookiesData(), QStringLiteral("a=1;b=2"));
     EXPECT_EQ(http.cookieJar().at(0).Path(), QStringLiteral("/"));
     EXPECT_EQ(http.cookieJar().at(1).Path(), QStringLiteral("/x"));

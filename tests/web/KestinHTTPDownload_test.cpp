@@ -47,7 +47,7 @@ TEST_F(KestinHTTPDownloadTest, FolderTargetTakesTheOfferedNameReducedToOneCompon
 {
     struct Case {
         const char* offered;
-        const char* written;  ///< empty: refused, nothing written
+        const char* written; ///< empty: refused, nothing written
     };
     const Case cases[] = {
         {"attachment; filename=\"a.zip\"", "a.zip"},
@@ -61,7 +61,7 @@ TEST_F(KestinHTTPDownloadTest, FolderTargetTakesTheOfferedNameReducedToOneCompon
         SCOPED_TRACE(c.offered);
         QTemporaryDir inner;
         const QString folder = inner.path() + u'/';
-        m_server.enqueue(Response().withHeader("Content-Disposition", c.offered));  // the probe
+        m_server.enqueue(Response().withHeader("Content-Disposition", c.offered)); // the probe
         if (*c.written != 0)
             m_server.enqueue(Response().withBody("zip bytes"));
         KestinHTTP http;
@@ -86,8 +86,8 @@ TEST_F(KestinHTTPDownloadTest, TimeOutFollowsTheAnnouncedSize)
         qint64 size;
         qint32 timeout;
     };
-    const Case cases[] = {{0, 30},          {262143, 30},       {262144, 120},      {1048575, 120}, {1048576, 300},
-                          {26214399, 300},  {26214400, 3000},   {262143999, 3000},  {262144000, -1}};
+    const Case cases[] = {{0, 30},         {262143, 30},     {262144, 120},     {1048575, 120}, {1048576, 300},
+                          {26214399, 300}, {26214400, 3000}, {262143999, 3000}, {262144000, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
         m_server.enqueue(Response().withHeader("Content-Length", QByteArray::number(c.size)));
@@ -134,7 +134,8 @@ TEST_F(KestinHTTPDownloadTest, CutDownloadLeavesTheOldFileWhole)
 TEST_F(KestinHTTPDownloadTest, SavePageResultToFile)
 {
     QTemporaryDir folder;
-    m_server.enqueue(Response().withHeader("Content-Disposition", "attachment; filename=\"../x.zip\"").withBody("PK.."));
+    m_server.enqueue(
+        Response().withHeader("Content-Disposition", "attachment; filename=\"../x.zip\"").withBody("PK.."));
     KestinHTTP http;
     http.Get(at("/x"), 0);
     http.SavePageResultToFile(FolderItem(folder.path() + u'/'));
@@ -164,9 +165,9 @@ TEST_F(KestinHTTPDownloadTest, FromPythonHttpServer)
     }
     QProcess python;
     python.setProcessChannelMode(QProcess::MergedChannels);
-    python.start(QStringLiteral("python3"), {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
-                                             QStringLiteral("0"), QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
-                                             QStringLiteral("--directory"), served.path()});
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"), QStringLiteral("0"),
+                  QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--directory"), served.path()});
     if (!python.waitForStarted(5000))
         GTEST_SKIP() << "python3 is not available";
     QByteArray output;

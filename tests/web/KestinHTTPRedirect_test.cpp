@@ -37,26 +37,24 @@ TEST_F(KestinHTTPRedirectTest, GetFollowsAtMostFourRedirects)
 {
     struct Case {
         int maxRedirects;
-        int chain;     ///< redirects the server answers before a 200
+        int chain; ///< redirects the server answers before a 200
         int requests;
         QByteArray body;
         int resultCode;
     };
     const Case cases[] = {
-        {0, 1, 1, "body0", 302},
-        {1, 1, 2, "final", 200},
-        {3, 5, 4, "body3", 302},
-        {9, 6, 5, "body4", 302},
-        {9, 2, 3, "final", 200},
+        {0, 1, 1, "body0", 302}, {1, 1, 2, "final", 200}, {3, 5, 4, "body3", 302},
+        {9, 6, 5, "body4", 302}, {9, 2, 3, "final", 200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.maxRedirects << " of " << c.chain);
         LocalHttpServer server;
         for (int n = 1; n <= c.chain; ++n)
-            server.enqueue(Response()
-                               .withStatus(302, "Found")
-                               .withHeader("Location", server.url(QStringLiteral("/hop%1").arg(n)).toString().toLatin1())
-                               .withBody("body" + QByteArray::number(n - 1)));
+            server.enqueue(
+                Response()
+                    .withStatus(302, "Found")
+                    .withHeader("Location", server.url(QStringLiteral("/hop%1").arg(n)).toString().toLatin1())
+                    .withBody("body" + QByteArray::number(n - 1)));
         server.enqueue(Response().withBody("final"));
         KestinHTTP http;
         EXPECT_EQ(http.Get(server.url(QStringLiteral("/hop0")).toString(), c.maxRedirects), c.body);
@@ -94,7 +92,7 @@ TEST_F(KestinHTTPRedirectTest, SendRequestMakesAtMostThreeRequests)
     http.SendRequest(QStringLiteral("post"), at(QStringLiteral("/hop0")));
     EXPECT_EQ(targets(), (QList<QByteArray>{"POST /hop0", "POST /hop1", "POST /hop2"}));
     for (const LocalHttpServer::Request& r : m_server.requests())
-        EXPECT_EQ(r.body, QByteArray("payload"));  // the same body each time
+        EXPECT_EQ(r.body, QByteArray("payload")); // the same body each time
     EXPECT_EQ(http.pageResultBytes(), QByteArray("body2"));
     EXPECT_EQ(http.GetResultCode(), 302);
 }
@@ -121,8 +119,10 @@ TEST_F(KestinHTTPRedirectTest, DownloadPingFollowsThreeRedirects)
         SCOPED_TRACE(testing::Message() << c.chain << " then " << c.finalStatus);
         LocalHttpServer server;
         for (int n = 1; n <= c.chain; ++n)
-            server.enqueue(Response().withStatus(302, "Found").withHeader(
-                "Location", server.url(QStringLiteral("/hop%1").arg(n)).toString().toLatin1()));
+            server.enqueue(
+                Response()
+                    .withStatus(302, "Found")
+                    .withHeader("Location", server.url(QStringLiteral("/hop%1").arg(n)).toString().toLatin1()));
         server.enqueue(Response().withStatus(c.finalStatus, "Final"));
         KestinHTTP http;
         EXPECT_EQ(http.DownloadPing(server.url(QStringLiteral("/hop0")).toString()), c.result);
@@ -143,14 +143,17 @@ TEST_F(KestinHTTPRedirectTest, DownloadProbesThreeRedirectsThenGets)
         SCOPED_TRACE(c.chain);
         LocalHttpServer server;
         for (int n = 1; n <= std::min(c.chain, 3) + (c.chain > 3 ? 1 : 0); ++n)
-            server.enqueue(Response().withStatus(302, "Found").withHeader(
-                "Location", server.url(QStringLiteral("/hop%1").arg(n)).toString().toLatin1()));
+            server.enqueue(
+                Response()
+                    .withStatus(302, "Found")
+                    .withHeader("Location", server.url(QStringLiteral("/hop%1").arg(n)).toString().toLatin1()));
         if (c.chain <= 3)
-            server.enqueue(Response());  // the last probe's 200
+            server.enqueue(Response()); // the last probe's 200
         server.enqueue(Response().withBody("file bytes"));
         KestinHTTP http;
         const QString target = dir.filePath(QStringLiteral("out%1.bin").arg(c.chain));
-        const std::optional<FolderItem> file = http.Download(server.url(QStringLiteral("/hop0")).toString(), FolderItem(target));
+        const std::optional<FolderItem> file =
+            http.Download(server.url(QStringLiteral("/hop0")).toString(), FolderItem(target));
         ASSERT_TRUE(file.has_value());
         const QList<LocalHttpServer::Request> requests = server.requests();
         ASSERT_FALSE(requests.isEmpty());

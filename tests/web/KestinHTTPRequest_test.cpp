@@ -61,13 +61,13 @@ TEST_F(KestinHTTPRequestTest, SoapPost)
     http.setUserAgent(QStringLiteral("Wyrmgate/1.0"));
     const QString envelope = QStringLiteral("<soap:Envelope>\u00e9</soap:Envelope>");
     http.SubmitSoapRequest(at("/MasterServer.asmx"), envelope, QStringLiteral("http://example.org/GetServers"));
-    EXPECT_EQ(lastRaw(), "POST /MasterServer.asmx HTTP/1.0\r\n" + host()
-                             + "SOAPAction: http://example.org/GetServers\r\n"
-                               "User-Agent: Wyrmgate/1.0\r\n"
-                               "Content-type: text/xml;charset=UTF-8\r\n"
-                               "Content-length: 33\r\n"
-                               "\r\n"
-                               "<soap:Envelope>\xC3\xA9</soap:Envelope>");
+    EXPECT_EQ(lastRaw(), "POST /MasterServer.asmx HTTP/1.0\r\n" + host() +
+                             "SOAPAction: http://example.org/GetServers\r\n"
+                             "User-Agent: Wyrmgate/1.0\r\n"
+                             "Content-type: text/xml;charset=UTF-8\r\n"
+                             "Content-length: 33\r\n"
+                             "\r\n"
+                             "<soap:Envelope>\xC3\xA9</soap:Envelope>");
     EXPECT_EQ(http.GetResultCode(), 200);
     EXPECT_EQ(http.getPageResult(true), QStringLiteral("<ok/>"));
     EXPECT_EQ(http.hdrCharset, QStringLiteral("utf-8"));
@@ -79,7 +79,7 @@ TEST_F(KestinHTTPRequestTest, RestCalls)
         const char* method;
         const char* body;
         const char* type;
-        QByteArray expected;  ///< after the Host line
+        QByteArray expected; ///< after the Host line
     };
     const Case cases[] = {
         {"get", "", "JSON",
@@ -142,8 +142,8 @@ TEST_F(KestinHTTPRequestTest, Authorization)
         const char* login;
         const char* password;
         const char* method;
-        QByteArray restLine;  ///< what SendRequest sends; empty: no header
-        QByteArray postLine;  ///< what a SOAP post sends
+        QByteArray restLine; ///< what SendRequest sends; empty: no header
+        QByteArray postLine; ///< what a SOAP post sends
     };
     const Case cases[] = {
         {"user", "pass", "BASIC", "Authorization:  Basic dXNlcjpwYXNz\r\n", "Authorization: Basic dXNlcjpwYXNz\r\n"},
@@ -152,9 +152,11 @@ TEST_F(KestinHTTPRequestTest, Authorization)
          "Authorization: Hashed dXNlcjpCMjYxOUFBMTUyOURGREM0MjQ4RTZFREJGM0MxQjJBMkIwMTRDRjZE\r\n"},
         {"LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL", "PPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPP", "Basic",
          "Authorization:  Basic "
-         "TExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTDpQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQ\r\n",
+         "TExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTDpQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQ"
+         "\r\n",
          "Authorization: Basic "
-         "TExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTDpQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQ\r\n"},
+         "TExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTDpQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQ"
+         "\r\n"},
         {"user", "", "BASIC", "", ""},
         {"user", "pass", "DIGEST", "", ""},
     };
@@ -162,16 +164,18 @@ TEST_F(KestinHTTPRequestTest, Authorization)
         SCOPED_TRACE(std::string(c.method) + " " + c.login);
         m_server.enqueue(Response());
         KestinHTTP rest;
-        rest.SetAuthentication(QString::fromLatin1(c.login), QString::fromLatin1(c.password), QString::fromLatin1(c.method));
+        rest.SetAuthentication(QString::fromLatin1(c.login), QString::fromLatin1(c.password),
+                               QString::fromLatin1(c.method));
         rest.SendRequest(QStringLiteral("GET"), at("/v"));
         EXPECT_EQ(lastRaw(), "GET /v HTTP/1.0\r\n" + host() + c.restLine + "\r\n");
 
         m_server.enqueue(Response());
         KestinHTTP soap;
-        soap.SetAuthentication(QString::fromLatin1(c.login), QString::fromLatin1(c.password), QString::fromLatin1(c.method));
+        soap.SetAuthentication(QString::fromLatin1(c.login), QString::fromLatin1(c.password),
+                               QString::fromLatin1(c.method));
         soap.SubmitSoapRequest(at("/s"), QStringLiteral("e"), QStringLiteral("a"));
-        EXPECT_EQ(lastRaw(), "POST /s HTTP/1.0\r\n" + host() + "SOAPAction: a\r\n" + c.postLine
-                                 + "Content-type: text/xml;charset=UTF-8\r\nContent-length: 1\r\n\r\ne");
+        EXPECT_EQ(lastRaw(), "POST /s HTTP/1.0\r\n" + host() + "SOAPAction: a\r\n" + c.postLine +
+                                 "Content-type: text/xml;charset=UTF-8\r\nContent-length: 1\r\n\r\ne");
     }
 }
 
@@ -199,18 +203,19 @@ TEST_F(KestinHTTPRequestTest, MultipartBodyWithAndWithoutSha1)
         http.SetPostFields(QStringLiteral("a"), QStringLiteral("1"));
         http.SetPostFiles(QStringLiteral("filefield"), path, QString(), -1, -1);
         http.SendRequest(QStringLiteral("POST"), at("/up"));
-        const QByteArray body = QByteArray(kDelimiter)
-            + "Content-Disposition: form-data; name=\"filefield\"\r\n\r\nmy file.txt\r\n" + kDelimiter
-            + "Content-Disposition: form-data; name=\"filefield\"; filename=\"my%20file.txt\"\r\n"
-              "Content-Type:application/octet-stream\r\n"
-              "Content-Length: 5\r\n"
-            + (withSha1 ? QByteArray("Content-SHA1: AAF4C61DDCC5E8A2DABEDE0F3B482CD9AEA9434D\r\n") : QByteArray())
-            + "Content-Transfer-Encoding: binary\r\n\r\nhello\r\n" + kDelimiter
-            + "Content-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n" + kDelimiter;
-        EXPECT_EQ(lastRaw(), "POST /up HTTP/1.0\r\n" + host()
-                                 + "Content-type: multipart/form-data, boundary=--------0xKhTmLbOuNdArY\r\n"
-                                   "Content-length: "
-                                 + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        const QByteArray body =
+            QByteArray(kDelimiter) + "Content-Disposition: form-data; name=\"filefield\"\r\n\r\nmy file.txt\r\n" +
+            kDelimiter +
+            "Content-Disposition: form-data; name=\"filefield\"; filename=\"my%20file.txt\"\r\n"
+            "Content-Type:application/octet-stream\r\n"
+            "Content-Length: 5\r\n" +
+            (withSha1 ? QByteArray("Content-SHA1: AAF4C61DDCC5E8A2DABEDE0F3B482CD9AEA9434D\r\n") : QByteArray()) +
+            "Content-Transfer-Encoding: binary\r\n\r\nhello\r\n" + kDelimiter +
+            "Content-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n" + kDelimiter;
+        EXPECT_EQ(lastRaw(), "POST /up HTTP/1.0\r\n" + host() +
+                                 "Content-type: multipart/form-data, boundary=--------0xKhTmLbOuNdArY\r\n"
+                                 "Content-length: " +
+                                 QByteArray::number(body.size()) + "\r\n\r\n" + body);
     }
 }
 
@@ -235,20 +240,20 @@ TEST_F(KestinHTTPRequestTest, SubmitFormPutsFieldsFirstAndWholeFiles)
     KestinHTTP http;
     http.SetPostFields(QStringLiteral("a"), QStringLiteral("1"));
     http.SetPostFields(QStringLiteral("b"), QStringLiteral("2"));
-    http.SetPostFiles(QStringLiteral("f"), path, QStringLiteral("upload.txt"), 2, 4);  // the range plays no part
+    http.SetPostFiles(QStringLiteral("f"), path, QStringLiteral("upload.txt"), 2, 4); // the range plays no part
     http.SubmitForm(at("/login"));
-    const QByteArray body = QByteArray(kDelimiter) + "Content-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n" + kDelimiter
-        + "Content-Disposition: form-data; name=\"b\"\r\n\r\n2\r\n" + kDelimiter
-        + "Content-Disposition: form-data; name=\"f\"\r\n\r\nmy file.txt\r\n" + kDelimiter
-        + "Content-Disposition: form-data; name=\"f\"; filename=\"my%20file.txt\"\r\n"
-          "Content-Type:application/octet-stream\r\n"
-          "Content-Length: 10\r\n"
-          "Content-Transfer-Encoding: binary\r\n\r\n0123456789\r\n"
-        + kDelimiter;
-    EXPECT_EQ(lastRaw(), "POST /login HTTP/1.0\r\n" + host()
-                             + "Content-type: multipart/form-data, boundary=--------0xKhTmLbOuNdArY\r\n"
-                               "Content-length: "
-                             + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    const QByteArray body = QByteArray(kDelimiter) + "Content-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n" +
+                            kDelimiter + "Content-Disposition: form-data; name=\"b\"\r\n\r\n2\r\n" + kDelimiter +
+                            "Content-Disposition: form-data; name=\"f\"\r\n\r\nmy file.txt\r\n" + kDelimiter +
+                            "Content-Disposition: form-data; name=\"f\"; filename=\"my%20file.txt\"\r\n"
+                            "Content-Type:application/octet-stream\r\n"
+                            "Content-Length: 10\r\n"
+                            "Content-Transfer-Encoding: binary\r\n\r\n0123456789\r\n" +
+                            kDelimiter;
+    EXPECT_EQ(lastRaw(), "POST /login HTTP/1.0\r\n" + host() +
+                             "Content-type: multipart/form-data, boundary=--------0xKhTmLbOuNdArY\r\n"
+                             "Content-length: " +
+                             QByteArray::number(body.size()) + "\r\n\r\n" + body);
 
     // An empty file alone still posts the first delimiter line; no values at all send nothing.
     const QString empty = writeFile(QStringLiteral("empty.txt"), QByteArray());

@@ -26,7 +26,8 @@ ReceivedPart filePart(const QByteArray& body)
     const QByteArray delimiter = "\r\n----------0xKhTmLbOuNdArY\r\n";
     const QByteArray nameMark = "filename=\"";
     const qsizetype name = body.indexOf(nameMark);
-    part.uploadName = body.mid(name + nameMark.size(), body.indexOf('"', name + nameMark.size()) - name - nameMark.size());
+    part.uploadName =
+        body.mid(name + nameMark.size(), body.indexOf('"', name + nameMark.size()) - name - nameMark.size());
     const QByteArray shaMark = "Content-SHA1: ";
     const qsizetype sha = body.indexOf(shaMark);
     part.sha1 = body.mid(sha + shaMark.size(), 40);
@@ -57,8 +58,8 @@ TEST(KestinHTTPUpload, SegmentedUploadReassemblesToTheOriginal)
         KestinHTTP http;
         http.bCalcUploadSha1 = true;
         http.SetPostFiles(QStringLiteral("filefield"), FolderItem(path), n, segmentSize);
-        http.SubmitRestRequest(QStringLiteral("PUT"), server.url(QStringLiteral("/storage/upload")).toString(), QString(),
-                               QStringLiteral("json"));
+        http.SubmitRestRequest(QStringLiteral("PUT"), server.url(QStringLiteral("/storage/upload")).toString(),
+                               QString(), QStringLiteral("json"));
         EXPECT_EQ(http.GetResultCode(), 201);
     }
     ASSERT_EQ(server.requestCount(), 3);

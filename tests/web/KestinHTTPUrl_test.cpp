@@ -24,11 +24,13 @@ TEST(KestinHTTPUrl, ParseFillsTheServerFields)
         const char* cookieDomain;
         const char* user;
         const char* pass;
-        const char* host;  ///< the "Host" request header
+        const char* host; ///< the "Host" request header
     };
     const Case cases[] = {
-        {"api.example.org/v1/x", "http", "api.example.org", 80, "/v1/x", ".api.example.org", "", "", "api.example.org:80"},
-        {"  HTTP://www.example.org  ", "http", "www.example.org", 80, "/", ".example.org", "", "", "www.example.org:80"},
+        {"api.example.org/v1/x", "http", "api.example.org", 80, "/v1/x", ".api.example.org", "", "",
+         "api.example.org:80"},
+        {"  HTTP://www.example.org  ", "http", "www.example.org", 80, "/", ".example.org", "", "",
+         "www.example.org:80"},
         {"https://api.example.org/a?b=c", "https", "api.example.org", 443, "/a?b=c", ".api.example.org", "", "",
          "api.example.org:443"},
         {"http://api.example.org:8080/p", "http", "api.example.org", 8080, "/p", ".api.example.org", "", "",
@@ -74,14 +76,14 @@ TEST(KestinHTTPUrl, RefusedURLs)
     resolver.add(QStringLiteral("intranet"), QStringLiteral("127.0.0.1"));
     struct Case {
         const char* url;
-        bool badUrlEvent;  ///< OperationError("Bad URL!") then Cancelled
+        bool badUrlEvent; ///< OperationError("Bad URL!") then Cancelled
     };
     const Case cases[] = {
-        {"http://intranet/x", true},          // no dot
+        {"http://intranet/x", true}, // no dot
         {"http://127.0.0.1:0/x", true},
         {"http://127.0.0.1:abc/x", true},
-        {"http://nowhere.example.org/", false},  // does not resolve: refused quietly
-        {"http://me@127.0.0.1/", false},          // user without password: "@" stays in the host
+        {"http://nowhere.example.org/", false}, // does not resolve: refused quietly
+        {"http://me@127.0.0.1/", false},        // user without password: "@" stays in the host
         {"/relative/path", false},
         {"", false},
     };
@@ -126,7 +128,8 @@ TEST(KestinHTTPUrl, URLEncode)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(KestinHTTP::URLEncode(QString::fromUtf8(c.text), c.escape, c.reserved), QString::fromLatin1(c.expected));
+        EXPECT_EQ(KestinHTTP::URLEncode(QString::fromUtf8(c.text), c.escape, c.reserved),
+                  QString::fromLatin1(c.expected));
     }
 }
 

@@ -43,13 +43,10 @@ TEST_F(KestinHttpPostedFileTest, RangesReadAgainstTheFileLength)
         qint64 expectedEnd;
     };
     const Case cases[] = {
-        {-1, -1, 0, 100},
-        {5, 3, 2, 3},     // reversed: one byte before the end
-        {10, 20, 10, 20},
-        {150, -1, 0, 100},  // a begin past the end falls back to the start
-        {99, -1, 99, 100},  // the last byte alone
-        {-1, 100, 0, 100},
-        {-1, 99, 0, 99},
+        {-1, -1, 0, 100},  {5, 3, 2, 3},      // reversed: one byte before the end
+        {10, 20, 10, 20},  {150, -1, 0, 100}, // a begin past the end falls back to the start
+        {99, -1, 99, 100},                    // the last byte alone
+        {-1, 100, 0, 100}, {-1, 99, 0, 99},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.begin << ".." << c.end);
@@ -73,7 +70,7 @@ TEST_F(KestinHttpPostedFileTest, UploadNameAndDigest)
     EXPECT_EQ(part.CalcSHA1(), QStringLiteral("AAF4C61DDCC5E8A2DABEDE0F3B482CD9AEA9434D"));
     part.setBeginByte(2);
     part.setEndByte(2);
-    EXPECT_EQ(part.CalcSHA1(), QStringLiteral("DA39A3EE5E6B4B0D3255BFEF95601890AFD80709"));  // no bytes
+    EXPECT_EQ(part.CalcSHA1(), QStringLiteral("DA39A3EE5E6B4B0D3255BFEF95601890AFD80709")); // no bytes
 
     KestinHttpPostedFile missing(FolderItem(m_dir.filePath(QStringLiteral("gone.bin"))));
     EXPECT_TRUE(missing.ToMemBlock().isEmpty());
@@ -84,12 +81,12 @@ TEST_F(KestinHttpPostedFileTest, SegmentsCoverTheFileExactlyOnce)
     struct Case {
         qint64 length;
         qint64 segmentSize;
-        QList<std::pair<qint64, qint64>> ranges;  ///< begin, end of segments 1, 2, ...
+        QList<std::pair<qint64, qint64>> ranges; ///< begin, end of segments 1, 2, ...
     };
     const Case cases[] = {
         {250, 100, {{0, 100}, {100, 200}, {200, 250}}},
         {300, 100, {{0, 100}, {100, 200}, {200, 300}}},
-        {301, 100, {{0, 100}, {100, 200}, {200, 300}, {300, 301}}},  // a one-byte last segment
+        {301, 100, {{0, 100}, {100, 200}, {200, 300}, {300, 301}}}, // a one-byte last segment
         {1, 100, {{0, 1}}},
         {100, 100, {{0, 100}}},
     };

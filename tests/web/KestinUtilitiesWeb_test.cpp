@@ -21,9 +21,9 @@ TEST(KestinUtilitiesWeb, PublicAddressIsTheAnswerAsReceived)
     server.enqueue(Response().withBody("203.0.113.9\n"));
     EXPECT_EQ(KestinUtilities::getPublicIP(), QStringLiteral("203.0.113.9\n"));
     ASSERT_EQ(server.requestCount(), 1);
-    EXPECT_EQ(server.requests().first().raw, "GET /api/?service=ip HTTP/1.0\r\nHost: 127.0.0.1:"
-                                                  + QByteArray::number(server.port())
-                                                  + "\r\nUser-Agent: Mozilla/4.0 (compatible)\r\n\r\n");
+    EXPECT_EQ(server.requests().first().raw,
+              "GET /api/?service=ip HTTP/1.0\r\nHost: 127.0.0.1:" + QByteArray::number(server.port()) +
+                  "\r\nUser-Agent: Mozilla/4.0 (compatible)\r\n\r\n");
 
     server.enqueue(Response().withStatus(500, "Server Error").withBody("<html>oops</html>"));
     EXPECT_EQ(KestinUtilities::getPublicIP(), QString());
@@ -39,7 +39,8 @@ TEST(KestinUtilitiesWeb, PublicAddressIsTheAnswerAsReceived)
 TEST(KestinUtilitiesWeb, ServiceDefaultsThatCarryLoginsOrInstallersUseTls)
 {
     ServiceAddresses::clearOverrides();
-    for (const ServiceAddress service : {ServiceAddress::VaultApi, ServiceAddress::FileStorage, ServiceAddress::UpdateHost})
+    for (const ServiceAddress service :
+         {ServiceAddress::VaultApi, ServiceAddress::FileStorage, ServiceAddress::UpdateHost})
         EXPECT_TRUE(ServiceAddresses::address(service).startsWith(QStringLiteral("https://")));
     for (const ServiceAddress service : {ServiceAddress::MasterServer, ServiceAddress::OldVaultSite})
         EXPECT_TRUE(ServiceAddresses::address(service).startsWith(QStringLiteral("http://")));
