@@ -10,7 +10,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QScrollBar>
-#include <QTest>
+#include <QElapsedTimer>
+#include <QWindow>
 
 #include <benchmark/benchmark.h>
 
@@ -53,7 +54,10 @@ qint64 residentKiB()
 void showAndPaint(QWidget& widget)
 {
     widget.show();
-    QTest::qWaitForWindowExposed(&widget);
+    QElapsedTimer waited;
+    waited.start();
+    while (!(widget.windowHandle() && widget.windowHandle()->isExposed()) && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     widget.repaint();  // the first full paint is part of showing
 }
 
