@@ -112,8 +112,11 @@ TEST(KestinUIFunctions, GetFrontMostWindowSkipsHiddenAndOtherKinds)
 
 TEST(ImageWellExtender, FitPicture)
 {
-    QLabel well;
-    well.resize(110, 60);
+    QWidget window;
+    auto* placed = new QLabel(&window);
+    placed->setObjectName(QStringLiteral("ImageWellPreview"));
+    placed->resize(110, 60);
+    QLabel& well = *window.findChild<QLabel*>(QStringLiteral("ImageWellPreview"));
     struct Case {
         QSize picture;
         int width;
