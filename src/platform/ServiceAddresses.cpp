@@ -11,11 +11,14 @@ QHash<int, QString> g_overrides;
 
 QString defaultAddress(ServiceAddress service)
 {
+    // The vault API carries the vault login as Basic authorization, and the
+    // file storage and update host deliver what the program installs: all
+    // three go over TLS. The others keep what their servers speak.
     switch (service) {
-    case ServiceAddress::VaultApi: return QStringLiteral("http://api.wyrmgate.net/");
-    case ServiceAddress::FileStorage: return QStringLiteral("http://files.wyrmgate.net/");
+    case ServiceAddress::VaultApi: return QStringLiteral("https://api.wyrmgate.net/");
+    case ServiceAddress::FileStorage: return QStringLiteral("https://files.wyrmgate.net/");
     case ServiceAddress::MasterServer: return QStringLiteral("http://nwnlist.wyrmgate.net/MasterServer.asmx");
-    case ServiceAddress::UpdateHost: return QStringLiteral("http://update.wyrmgate.net/");
+    case ServiceAddress::UpdateHost: return QStringLiteral("https://update.wyrmgate.net/");
     case ServiceAddress::OldVaultSite: return QStringLiteral("http://oldvault.wyrmgate.net/");
     case ServiceAddress::PatchServer: return QStringLiteral("http://patches.wyrmgate.net/");
     case ServiceAddress::ClientExtenderSite: return QStringLiteral("http://extender.wyrmgate.net/");

@@ -158,7 +158,10 @@ private:
             socket->write(bytes);
         }
         // Waits until the written bytes are out, then closes.
-        socket->disconnectFromHost();
+        if (response.holdOpenMs > 0)
+            QTimer::singleShot(response.holdOpenMs, socket, [socket] { socket->disconnectFromHost(); });
+        else
+            socket->disconnectFromHost();
     }
 
     std::shared_ptr<Shared> m_shared;
@@ -220,6 +223,13 @@ LocalHttpServer::Response LocalHttpServer::Response::withRaw(const QByteArray& b
 {
     Response r = *this;
     r.raw = bytes;
+    return r;
+}
+
+LocalHttpServer::Response LocalHttpServer::Response::heldOpen(int ms) const
+{
+    Response r = *this;
+    r.holdOpenMs = ms;
     return r;
 }
 

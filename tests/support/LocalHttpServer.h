@@ -51,6 +51,7 @@ public:
         qsizetype sendOnly = -1; ///< send only the first bytes of the answer, then close
         bool gzip = false;       ///< send the body gzip-encoded, with "Content-Encoding: gzip"
         QByteArray raw;          ///< when not empty, sent verbatim instead of the above
+        int holdOpenMs = 0;      ///< keep the connection open this long after sending (a stalled server)
 
         [[nodiscard]] Response withStatus(int code, const QByteArray& reasonPhrase) const;
         [[nodiscard]] Response withHeader(const QByteArray& name, const QByteArray& value) const;
@@ -60,6 +61,7 @@ public:
         [[nodiscard]] Response cutAfter(qsizetype bytes) const;
         [[nodiscard]] Response gzipped() const;
         [[nodiscard]] Response withRaw(const QByteArray& bytes) const;
+        [[nodiscard]] Response heldOpen(int ms) const;
     };
 
     LocalHttpServer();

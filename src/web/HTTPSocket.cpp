@@ -1,0 +1,473 @@
+#include "web/HTTPSocket.h"
+
+#include "foundation/Zlib.h"
+#include "web/HttpResponseReader.h"
+
+#include <QEventLoop>
+#include <QSaveFile>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace wg {
+
+namespace {
+// Socket writes go in slices, and no more than this waits in the socket's own
+// buffer, so sending a large body never copies it whole.
+constexpr qsizetype kWriteSlice = 256 * 1024;
+constexpr qint64 kMaxQueuedWrite = 1024 * 1024;
+// Bytes taken from the system per read; bounds memory while a download runs.
+constexpr qint64 kReadBuffer = 1024 * 1024;
+
+QList<QSslCertificate>& extraCertificates()
+{
+    static QList<QSslCertificate> certificates;
+    return certificates;
+}
+
+bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+} // namespace
+
+HTTPSocket::HTTPSocket(QObject* parent) : QObject(parent), m_bodyLimit(Zlib::kDefaultOutputLimit) {}
+
+HTTPSocket::~HTTPSocket()
+{
+    if (m_loop)
+        m_loop->quit();
+}
+
+void HTTPSocket::setExtraTrustedCertificates(const QList<QSslCertificate>& certificates)
+{
+    extraCertificates() = certificates;
+}
+
+void HTTPSocket::SetRequestHeader(const QString& name, const QString& value)
+{
+    qsizetype first = -1;
+    for (qsizetype i = 0; i < m_requestHeaders.size();) {
+        if (sameName(m_requestHeaders.at(i).first, name)) {
+            if (first < 0 && !value.isEmpty()) {
+                m_requestHeaders[i].second = value;
+                first = i;
+                ++i;
+            } else {
+                m_requestHeaders.removeAt(i);
+            }
+        } else {
+            ++i;
+        }
+    }
+    if (first < 0 && !value.isEmpty())
+        m_requestHeaders.append({name, value});
+}
+
+void HTTPSocket::AppendHeader(const QString& name, const QString& value) { m_requestHeaders.append({name, value}); }
+
+QString HTTPSocket::RequestHeader(const QString& name) const
+{
+    for (const auto& header : m_requestHeaders) {
+        if (sameName(header.first, name))
+            return header.second;
+    }
+    return {};
+}
+
+void HTTPSocket::SetPostContent(const QByteArray& body, const QString& contentType)
+{
+    m_content = body;
+    m_contentType = contentType;
+    m_hasContent = true;
+}
+
+void HTTPSocket::SetRequestContent(const QByteArray& body, const QString& contentType)
+{
+    SetPostContent(body, contentType);
+}
+
+void HTTPSocket::setAddress(const QString& host, const QString& address, int port)
+{
+    m_host = host;
+    m_connectAddress = address;
+    m_port = port;
+}
+
+std::optional<HTTPSocket::Target> HTTPSocket::parseTarget(const QString& url) const
+{
+    QString rest = url.trimmed();
+    Target target;
+    const qsizetype schemeEnd = rest.indexOf(u"://");
+    if (schemeEnd >= 0) {
+        const QString scheme = rest.left(schemeEnd).toLower();
+        if (scheme == u"https")
+            target.tls = true;
+        else if (scheme != u"http")
+            return std::nullopt;
+        rest = rest.mid(schemeEnd + 3);
+    }
+    const qsizetype slash = rest.indexOf(u'/');
+    QString hostPort = slash < 0 ? rest : rest.left(slash);
+    target.path = slash < 0 ? QByteArray("/") : rest.mid(slash).toUtf8();
+    const qsizetype at = hostPort.lastIndexOf(u'@');
+    if (at >= 0)
+        hostPort = hostPort.mid(at + 1);
+    const qsizetype colon = hostPort.indexOf(u':');
+    target.host = colon < 0 ? hostPort : hostPort.left(colon);
+    if (target.host.isEmpty())
+        return std::nullopt;
+    if (colon >= 0) {
+        bool ok = false;
+        target.port = hostPort.mid(colon + 1).toInt(&ok);
+        if (!ok)
+            target.port = 0;
+    } else if (m_port > 0 && sameName(target.host, m_host)) {
+        target.port = m_port;
+    } else {
+        target.port = target.tls ? 443 : 80;
+    }
+    return target;
+}
+
+QByteArray HTTPSocket::requestHead(const QByteArray& method, const Target& target, bool withBody) const
+{
+    QByteArray head = method + ' ' + target.path + " HTTP/1.0\r\n";
+    QString host = RequestHeader(QStringLiteral("Host"));
+    if (host.isEmpty()) {
+        host = target.host;
+        if (target.port != (target.tls ? 443 : 80))
+            host += u':' + QString::number(target.port);
+    }
+    head += "Host: " + host.toUtf8() + "\r\n";
+    for (const auto& header : m_requestHeaders) {
+        if (sameName(header.first, QStringLiteral("Host")))
+            continue;
+        if (withBody
+            && (sameName(header.first, QStringLiteral("Content-Type"))
+                || sameName(header.first, QStringLiteral("Content-Length"))))
+            continue;
+        head += header.first.toUtf8() + ": " + header.second.toUtf8() + "\r\n";
+    }
+    if (withBody) {
+        head += "Content-type: " + m_contentType.toUtf8() + "\r\n";
+        head += "Content-length: " + QByteArray::number(m_content.size()) + "\r\n";
+    }
+    head += "\r\n";
+    return head;
+}
+
+bool HTTPSocket::start(const QByteArray& method, const QString& url, int timeout, Sink sink, const QString& filePath,
+                       bool synchronous)
+{
+    if (m_busy) {
+        m_lastError = kBusy;
+        return false;
+    }
+    m_pageHeaders.reset();
+    m_status = 0;
+    m_lastError = kNoError;
+    m_body.clear();
+    m_endedWithTimeout = false;
+
+    const std::optional<Target> target = parseTarget(url);
+    if (!target) {
+        m_lastError = kHostNotFound;
+        return false;
+    }
+    if (target->port <= 0 || target->port > 65535) {
+        m_lastError = kInvalidPort;
+        return false;
+    }
+    if (sink == Sink::File) {
+        m_file = std::make_unique<QSaveFile>(filePath);
+        if (!m_file->open(QIODevice::WriteOnly)) {
+            m_file.reset();
+            m_lastError = kFileFailed;
+            return false;
+        }
+    }
+    m_filePath = filePath;
+    m_busy = true;
+    m_synchronous = synchronous;
+    m_url = url;
+    m_method = method;
+    m_timeoutMs = timeout > 0 ? timeout * 1000 : 0;
+
+    m_reader = std::make_unique<HttpResponseReader>(method == "HEAD");
+    if (sink == Sink::File) {
+        m_reader->setSink([this](const char* data, qsizetype size) { return m_file->write(data, size) == size; });
+    } else {
+        m_reader->setSink([this](const char* data, qsizetype size) {
+            const qint64 room = m_bodyLimit - m_body.size();
+            m_body.append(data, static_cast<qsizetype>(std::clamp<qint64>(room, 0, size)));
+            return size <= room;
+        });
+    }
+
+    const bool withBody = m_hasContent && method != "GET" && method != "HEAD";
+    m_outgoing = requestHead(method, *target, withBody);
+    // Shares the body's bytes with m_content: an upload is held once.
+    m_sendingBody = withBody ? m_content : QByteArray();
+    m_outgoingAt = 0;
+
+    QSslSocket* tls = nullptr;
+    if (target->tls) {
+        tls = new QSslSocket(this);
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        if (!extraCertificates().isEmpty())
+            configuration.addCaCertificates(extraCertificates());
+        tls->setSslConfiguration(configuration);
+        m_socket = tls;
+        connect(tls, &QSslSocket::encrypted, this, &HTTPSocket::onConnected);
+        connect(tls, &QSslSocket::encryptedBytesWritten, this, &HTTPSocket::onBytesWritten);
+    } else {
+        m_socket = new QTcpSocket(this);
+        connect(m_socket, &QAbstractSocket::connected, this, &HTTPSocket::onConnected);
+        connect(m_socket, &QAbstractSocket::bytesWritten, this, &HTTPSocket::onBytesWritten);
+    }
+    m_socket->setReadBufferSize(kReadBuffer);
+    connect(m_socket, &QAbstractSocket::readyRead, this, &HTTPSocket::onReadyRead);
+    connect(m_socket, &QAbstractSocket::disconnected, this, &HTTPSocket::onDisconnected);
+    connect(m_socket, &QAbstractSocket::errorOccurred, this, &HTTPSocket::onError);
+
+    m_idleTimer = new QTimer(this);
+    m_idleTimer->setSingleShot(true);
+    connect(m_idleTimer, &QTimer::timeout, this, [this] {
+        m_endedWithTimeout = true;
+        finish(kTimedOut);
+    });
+    armIdleTimer();
+
+    const QString address =
+        !m_connectAddress.isEmpty() && sameName(target->host, m_host) ? m_connectAddress : target->host;
+    if (tls)
+        tls->connectToHostEncrypted(address, static_cast<quint16>(target->port), target->host);
+    else
+        m_socket->connectToHost(address, static_cast<quint16>(target->port));
+
+    if (synchronous)
+        waitForEnd();
+    return true;
+}
+
+void HTTPSocket::waitForEnd()
+{
+    if (!m_busy)
+        return;
+    QEventLoop loop;
+    m_loop = &loop;
+    const QPointer<HTTPSocket> self(this);
+    loop.exec(m_yield ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    if (self)
+        m_loop = nullptr;
+}
+
+void HTTPSocket::armIdleTimer()
+{
+    if (m_idleTimer && m_timeoutMs > 0)
+        m_idleTimer->start(m_timeoutMs);
+}
+
+void HTTPSocket::writeMore()
+{
+    if (!m_socket)
+        return;
+    const qsizetype total = m_outgoing.size() + m_sendingBody.size();
+    while (m_outgoingAt < total && m_socket->bytesToWrite() < kMaxQueuedWrite) {
+        const bool inHead = m_outgoingAt < m_outgoing.size();
+        const QByteArray& from = inHead ? m_outgoing : m_sendingBody;
+        const qsizetype at = inHead ? m_outgoingAt : m_outgoingAt - m_outgoing.size();
+        const qsizetype n = std::min(kWriteSlice, from.size() - at);
+        const qint64 written = m_socket->write(from.constData() + at, n);
+        if (written <= 0)
+            return;
+        m_outgoingAt += written;
+    }
+}
+
+void HTTPSocket::onConnected()
+{
+    armIdleTimer();
+    writeMore();
+}
+
+void HTTPSocket::onBytesWritten()
+{
+    armIdleTimer();
+    writeMore();
+}
+
+void HTTPSocket::onReadyRead()
+{
+    if (!m_socket || !m_reader)
+        return;
+    armIdleTimer();
+    while (m_busy && m_socket && m_socket->bytesAvailable() > 0) {
+        const QByteArray bytes = m_socket->read(kReadBuffer);
+        if (bytes.isEmpty())
+            break;
+        const bool hadHeaders = m_reader->hasHeaders();
+        const HttpResponseReader::State state = m_reader->feed(bytes);
+        if (!hadHeaders && m_reader->hasHeaders()) {
+            m_pageHeaders = InternetHeaders::fromBlock(m_reader->headerBlock());
+            m_status = m_reader->status();
+            if (!m_synchronous)
+                emit HeadersReceived(*m_pageHeaders, m_status);
+        }
+        if (state == HttpResponseReader::State::Done) {
+            finish(kNoError);
+            return;
+        }
+        if (state == HttpResponseReader::State::Failed) {
+            switch (m_reader->failure()) {
+            case HttpResponseReader::Failure::SinkRefused:
+                finish(m_file ? kFileFailed : kBodyTooLarge);
+                break;
+            case HttpResponseReader::Failure::TruncatedBody:
+                finish(kLostConnection);
+                break;
+            default:
+                finish(kBadAnswer);
+                break;
+            }
+            return;
+        }
+    }
+}
+
+void HTTPSocket::onDisconnected()
+{
+    if (!m_busy || !m_socket)
+        return;
+    onReadyRead();
+    if (!m_busy)
+        return;
+    const HttpResponseReader::State state = m_reader->finishStream();
+    finish(state == HttpResponseReader::State::Done ? kNoError : kLostConnection);
+}
+
+void HTTPSocket::onError()
+{
+    if (!m_busy || !m_socket)
+        return;
+    const QAbstractSocket::SocketError error = m_socket->error();
+    if (error == QAbstractSocket::RemoteHostClosedError) {
+        onDisconnected();
+        return;
+    }
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+    case QAbstractSocket::NetworkError:
+    case QAbstractSocket::SocketTimeoutError:
+        finish(m_reader->hasHeaders() ? kLostConnection : kConnectionRefused);
+        break;
+    case QAbstractSocket::HostNotFoundError:
+        finish(kHostNotFound);
+        break;
+    case QAbstractSocket::SslHandshakeFailedError:
+    case QAbstractSocket::SslInternalError:
+    case QAbstractSocket::SslInvalidUserDataError:
+        finish(kTlsFailed);
+        break;
+    default:
+        finish(m_reader->hasHeaders() ? kLostConnection : kConnectionRefused);
+        break;
+    }
+}
+
+void HTTPSocket::Disconnect()
+{
+    if (m_busy)
+        finish(kLostConnection);
+}
+
+void HTTPSocket::finish(int error)
+{
+    if (!m_busy)
+        return;
+    if (m_idleTimer) {
+        m_idleTimer->stop();
+        m_idleTimer->deleteLater();
+        m_idleTimer = nullptr;
+    }
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+        m_socket->deleteLater();
+        m_socket = nullptr;
+    }
+    m_outgoing.clear();
+    m_sendingBody.clear();
+    if (m_reader && m_reader->hasHeaders()) {
+        if (!m_pageHeaders)
+            m_pageHeaders = InternetHeaders::fromBlock(m_reader->headerBlock());
+        m_status = m_reader->status();
+    }
+    bool fileComplete = false;
+    if (m_file) {
+        // Only a whole answer replaces the target; anything less leaves it as it was.
+        if (error == kNoError && m_reader && m_reader->hasHeaders()) {
+            fileComplete = m_file->commit();
+            if (!fileComplete)
+                error = kFileFailed;
+        } else {
+            m_file->cancelWriting();
+        }
+        m_file.reset();
+    }
+    m_lastError = error;
+    m_busy = false;
+    if (m_loop)
+        m_loop->quit();
+    if (!m_synchronous) {
+        const InternetHeaders headers = m_pageHeaders.value_or(InternetHeaders());
+        if (!m_filePath.isEmpty())
+            emit DownloadComplete(m_url, m_status, m_filePath, fileComplete);
+        else
+            emit PageReceived(m_url, m_status, headers, m_body);
+    }
+}
+
+QByteArray HTTPSocket::Get(const QString& url, int timeout)
+{
+    const QPointer<HTTPSocket> self(this);
+    if (!start("GET", url, timeout, Sink::Memory, QString(), true) || !self)
+        return {};
+    return std::exchange(m_body, QByteArray());
+}
+
+QByteArray HTTPSocket::Post(const QString& url, int timeout) { return SendRequest(QStringLiteral("POST"), url, timeout); }
+
+QByteArray HTTPSocket::SendRequest(const QString& method, const QString& url, int timeout)
+{
+    const QPointer<HTTPSocket> self(this);
+    if (!start(method.toUpper().toLatin1(), url, timeout, Sink::Memory, QString(), true) || !self)
+        return {};
+    return std::exchange(m_body, QByteArray());
+}
+
+bool HTTPSocket::Get(const QString& url, const QString& filePath, int timeout)
+{
+    const QPointer<HTTPSocket> self(this);
+    if (!start("GET", url, timeout, Sink::File, filePath, true) || !self)
+        return false;
+    return m_lastError == kNoError;
+}
+
+std::optional<InternetHeaders> HTTPSocket::GetHeaders(const QString& url, int timeout)
+{
+    const QPointer<HTTPSocket> self(this);
+    if (!start("HEAD", url, timeout, Sink::None, QString(), true) || !self)
+        return std::nullopt;
+    return m_pageHeaders;
+}
+
+void HTTPSocket::Post(const QString& url) { start("POST", url, 0, Sink::Memory, QString(), false); }
+
+void HTTPSocket::Get(const QString& url, const QString& filePath)
+{
+    start("GET", url, 0, Sink::File, filePath, false);
+}
+
+} // namespace wg

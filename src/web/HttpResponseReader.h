@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <functional>
+
+namespace wg {
+
+// Reads one HTTP answer from the bytes of a connection, fed as they arrive:
+// the status line and header block, then the body, which ends at the announced
+// Content-Length, after the last chunk of a chunked answer, or when the peer
+// closes the stream. Body bytes go to a sink as they are decoded, so the reader
+// itself holds at most one header block and one chunk-size line.
+//
+// Hostile input is bounded: a header block over kMaxHeaderBlock bytes, a
+// chunk-size line over kMaxChunkLine bytes or a chunk size that is not
+// hexadecimal fails the answer; a sink that returns false stops it.
+class HttpResponseReader {
+public:
+    static constexpr qsizetype kMaxHeaderBlock = 64 * 1024;
+    static constexpr qsizetype kMaxChunkLine = 4096;
+
+    enum class State { Head, Body, Done, Failed };
+    enum class Failure { None, HeaderTooLarge, BadChunk, SinkRefused, TruncatedBody };
+
+    // Takes body bytes; returns false to stop reading (limit reached, write failed).
+    using Sink = std::function<bool(const char* data, qsizetype size)>;
+
+    // `headRequest`: the answer to a HEAD request has no body whatever it announces.
+    explicit HttpResponseReader(bool headRequest = false);
+
+    void setSink(Sink sink) { m_sink = std::move(sink); }
+
+    State feed(QByteArrayView bytes);
+    // The peer closed the stream: an answer read to its close is done; one that
+    // announced more (or stopped inside a chunk) is cut short.
+    State finishStream();
+
+    [[nodiscard]] State state() const { return m_state; }
+    [[nodiscard]] Failure failure() const { return m_failure; }
+    [[nodiscard]] bool hasHeaders() const { return m_hasHeaders; }
+    // The header block without the blank line that ends it.
+    [[nodiscard]] const QByteArray& headerBlock() const { return m_headerBlock; }
+    // The status line's second field as a number; 0 when it is not one.
+    [[nodiscard]] int status() const { return m_status; }
+    [[nodiscard]] qint64 contentLength() const { return m_contentLength; }  ///< -1: not announced
+    [[nodiscard]] bool chunked() const { return m_chunked; }
+    [[nodiscard]] qint64 bodyBytes() const { return m_bodyBytes; }
+
+private:
+    enum class ChunkState { Size, Data, DataEnd, Trailer };
+
+    void parseHead(qsizetype headLength, qsizetype separatorLength);
+    qsizetype feedBody(const char* data, qsizetype size);
+    qsizetype feedChunked(const char* data, qsizetype size);
+    bool deliver(const char* data, qsizetype size);
+    void fail(Failure failure);
+
+    bool m_headRequest = false;
+    Sink m_sink;
+    State m_state = State::Head;
+    Failure m_failure = Failure::None;
+    QByteArray m_pending;  ///< unparsed head bytes, or a partial chunk-size/trailer line
+    QByteArray m_headerBlock;
+    bool m_hasHeaders = false;
+    int m_status = 0;
+    qint64 m_contentLength = -1;
+    bool m_chunked = false;
+    qint64 m_bodyBytes = 0;
+    ChunkState m_chunkState = ChunkState::Size;
+    qint64 m_chunkLeft = 0;
+};
+
+} // namespace wg

@@ -1,0 +1,912 @@
+#include "web/KestinHTTP.h"
+
+#include "foundation/BugReporterModule.h"
+#include "foundation/KestinUtilitiesNetwork.h"
+#include "foundation/Zlib.h"
+#include "platform/DialogService.h"
+#include "platform/RuntimeException.h"
+#include "platform/Services.h"
+#include "web/DNSModule.h"
+#include "web/InternetTools.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QSaveFile>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+
+#include <cmath>
+
+namespace wg {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+constexpr QByteArrayView kBoundaryLine = "----------0xKhTmLbOuNdArY";
+const QString kMultipartType = QStringLiteral("multipart/form-data, boundary=--------0xKhTmLbOuNdArY");
+constexpr qint32 kMaxGetRedirects = 4;
+
+bool same(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+bool isRedirect(qint32 status) { return status == 201 || (status >= 300 && status <= 399); }
+
+// The leading decimal number of a text (after an optional sign); 0 without one.
+double leadingNumber(const QString& text)
+{
+    const QString t = text.trimmed();
+    qsizetype i = 0;
+    if (i < t.size() && (t.at(i) == u'-' || t.at(i) == u'+'))
+        ++i;
+    while (i < t.size() && ((t.at(i) >= u'0' && t.at(i) <= u'9') || t.at(i) == u'.'))
+        ++i;
+    bool ok = false;
+    const double value = t.left(i).toDouble(&ok);
+    return ok ? value : 0;
+}
+
+// A header value's first ";" field, trimmed.
+QString firstField(const QString& value) { return value.section(u';', 0, 0).trimmed(); }
+
+// A name from a server reduced to one file-name component: any folder part
+// dropped; empty, "." and ".." refused (empty result).
+QString safeFileName(const QString& offered)
+{
+    QString name = offered;
+    const qsizetype cut = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
+    if (cut >= 0)
+        name = name.mid(cut + 1);
+    name = name.trimmed();
+    if (name.isEmpty() || name == u"." || name == u".." || name.contains(QChar(0)))
+        return {};
+    return name;
+}
+
+QByteArray base64Line(const QByteArray& bytes) { return bytes.toBase64(); }
+} // namespace
+
+KestinHTTP::KestinHTTP(QObject* parent) : HTTPSocket(parent), m_bodyLimit(Zlib::kDefaultOutputLimit)
+{
+    setYield(true);
+    Reset();
+    setSynchronous(true, 30);
+    connect(this, &HTTPSocket::HeadersReceived, this, &KestinHTTP::onHeadersReceived);
+}
+
+KestinHTTP::~KestinHTTP() = default;
+
+void KestinHTTP::setSynchronous(bool flag, qint32 seconds)
+{
+    SynchronousBool = flag;
+    Timeout = seconds;
+}
+
+void KestinHTTP::setBodyLimit(qint64 bytes)
+{
+    m_bodyLimit = bytes;
+    HTTPSocket::setBodyLimit(bytes);
+}
+
+// --- URLs --------------------------------------------------------------------------------
+
+QString KestinHTTP::URLEncode(const QString& text, bool escape, bool reserved)
+{
+    static const QString kPlain = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789$-_.+!*(),");
+    static const QString kReserved = QStringLiteral(";/?:@=&");
+    const auto isHex = [](QChar c) { return (c >= u'0' && c <= u'9') || (c.toLower() >= u'a' && c.toLower() <= u'f'); };
+    QString out;
+    out.reserve(text.size());
+    const QList<uint> codes = text.toUcs4();
+    for (qsizetype i = 0; i < codes.size(); ++i) {
+        const uint code = codes.at(i);
+        const QChar c = code < 0x10000 ? QChar(static_cast<char16_t>(code)) : QChar();
+        if (code < 128 && kPlain.contains(c, Qt::CaseInsensitive)) {
+            out += c;
+        } else if (code < 128 && reserved && kReserved.contains(c)) {
+            out += c;
+        } else if (code == '%' && escape && i + 2 < codes.size() + 0 && codes.at(i + 1) < 128 && codes.at(i + 2) < 128
+                   && isHex(QChar(static_cast<char16_t>(codes.at(i + 1))))
+                   && isHex(QChar(static_cast<char16_t>(codes.at(i + 2))))) {
+            out += c;
+        } else {
+            QString hex = QString::number(code, 16).toUpper();
+            if (hex.size() == 1)
+                hex.prepend(u'0');
+            out += u'%' + hex;
+        }
+    }
+    return out;
+}
+
+QString KestinHTTP::Unquote(const QString& text)
+{
+    if (text.startsWith(u'"') && text.endsWith(u'"'))
+        return text.size() <= 1 ? QString() : text.mid(1, text.size() - 2);
+    return text;
+}
+
+bool KestinHTTP::ParseURL(const QString& address)
+{
+    ServerProtocol = QStringLiteral("http");
+    ServerAddress.clear();
+    ServerPath.clear();
+    ServerIP.clear();
+    ServerPort = 80;
+    User.clear();
+    Pass.clear();
+
+    QString rest = address.trimmed();
+    bool defaultTlsPort = false;
+    const struct { const char* prefix; const char* protocol; } schemes[] = {
+        {"http://", "http"}, {"https://", "https"}, {"ftp://", "ftp"}, {"ftps://", "ftps"}};
+    for (const auto& scheme : schemes) {
+        if (rest.startsWith(QLatin1String(scheme.prefix), Qt::CaseInsensitive)) {
+            rest = rest.mid(qsizetype(strlen(scheme.prefix)));
+            ServerProtocol = QLatin1String(scheme.protocol);
+            defaultTlsPort = ServerProtocol == u"https";
+        }
+    }
+    // User information counts only inside the host part, so an "@" in a path
+    // or query is not taken for it.
+    const qsizetype firstSlash = rest.indexOf(u'/');
+    const qsizetype at = rest.indexOf(u'@');
+    if (at >= 0 && (firstSlash < 0 || at < firstSlash)) {
+        const QString userInfo = rest.left(at);
+        const qsizetype colon = userInfo.indexOf(u':');
+        if (colon >= 0) {
+            User = userInfo.left(colon);
+            Pass = userInfo.mid(colon + 1);
+            rest = rest.mid(at + 1);
+        }
+    }
+    const qsizetype slash = rest.indexOf(u'/');
+    const QString hostPort = slash < 0 ? rest : rest.left(slash);
+    const qsizetype colon = hostPort.indexOf(u':');
+    if (colon < 0) {
+        ServerAddress = hostPort;
+        // TLS has its own standard port.
+        ServerPort = defaultTlsPort ? 443 : 80;
+    } else {
+        ServerAddress = hostPort.left(colon);
+        const QString portText = hostPort.mid(colon + 1);
+        qsizetype digits = 0;
+        while (digits < portText.size() && portText.at(digits) >= u'0' && portText.at(digits) <= u'9')
+            ++digits;
+        ServerPort = digits == 0 || digits > 6 ? 0 : portText.left(digits).toInt();
+    }
+    if (!ServerAddress.isEmpty())
+        ServerIP = DNSModule::LookupDNSforHost(ServerAddress);
+    if (ServerIP.isEmpty())
+        return false;
+    ServerPath = URLEncode(u'/' + (slash < 0 ? QString() : rest.mid(slash + 1)), true, true);
+    if (!ServerAddress.contains(u'.') || ServerPort <= 0 || ServerPort > 65535) {
+        emit OperationError(QStringLiteral("Bad URL!"), true);
+        emit Cancelled();
+        return false;
+    }
+    if (!ServerAddress.startsWith(u"www.", Qt::CaseInsensitive))
+        CookieDomain = KestinUtilities::IsIP(ServerAddress) ? ServerAddress : u'.' + ServerAddress;
+    else
+        CookieDomain = ServerAddress.mid(3);
+    CookiePath = ServerPath;
+    SetRequestHeader(QStringLiteral("Host"), ServerAddress + u':' + QString::number(ServerPort));
+    setAddress(ServerAddress, ServerIP, ServerPort);
+    Path = ServerPath;
+    return true;
+}
+
+void KestinHTTP::setURL(const QString& address)
+{
+    if (ParseURL(address))
+        url = address;
+}
+
+QString KestinHTTP::getURL()
+{
+    SetRequestHeader(QStringLiteral("Host"), ServerAddress + u':' + QString::number(ServerPort));
+    return ServerProtocol + QStringLiteral("://") + ServerAddress + Path;
+}
+
+QString KestinHTTP::getURLDirectory() const
+{
+    const qsizetype last = ServerPath.lastIndexOf(u'/');
+    return QStringLiteral("http://") + Address() + (last < 0 ? QString() : ServerPath.left(last + 1));
+}
+
+// --- Answer headers ---------------------------------------------------------------------
+
+void KestinHTTP::onHeadersReceived(const InternetHeaders& received, int /*status*/)
+{
+    headers = received;
+    processReceivedHeaders();
+}
+
+void KestinHTTP::processReceivedHeaders()
+{
+    if (!headers)
+        headers = PageHeaders();
+    QString status;
+    if (headers) {
+        const QByteArray& source = headers->Source();
+        const qsizetype end = source.indexOf("\r\n");
+        const QString firstLine = QString::fromLatin1(end < 0 ? source : source.left(end));
+        status = firstLine.split(u' ').value(1);
+    }
+    if (LastErrorCode() == 22)
+        status = QStringLiteral("516");
+    bool ok = false;
+    const qint32 number = status.toInt(&ok);
+    if (!headers || status.isEmpty() || !ok || QString::number(number) != status) {
+        iResultCode = 515;
+        return;
+    }
+    iResultCode = number;
+    for (int i = 0; i < headers->Count(); ++i) {
+        const QString name = headers->Name(i);
+        const QString value = headers->Value(i);
+        if (same(name, u"Server"_s)) {
+            hdrServer = firstField(value);
+        } else if (same(name, u"Date"_s)) {
+            hdrDate = firstField(value);
+        } else if (same(name, u"Location"_s)) {
+            if (isRedirect(HTTPStatusCode()))
+                RedirectURL = firstField(value);
+        } else if (same(name, u"X-Powered-By"_s)) {
+            hdrXPoweredBy = firstField(value);
+        } else if (same(name, u"Set-Cookie"_s)) {
+            KestinCookie cookie;
+            if (cookie.Parse(value, CookieDomain, QString(), ServerPath))
+                CookieAdd(cookie);
+        } else if (same(name, u"Expires"_s)) {
+            hdrExpires = firstField(value);
+        } else if (same(name, u"Cache-Control"_s)) {
+            hdrCacheControl = firstField(value);
+        } else if (same(name, u"Pragma"_s)) {
+            hdrPragma = firstField(value);
+        } else if (same(name, u"Last-Modified"_s)) {
+            hdrLastModified = firstField(value);
+        } else if (same(name, u"Connection"_s)) {
+            hdrConnection = firstField(value);
+        } else if (same(name, u"Content-Type"_s)) {
+            hdrContentType = firstField(value);
+            const QString parameter = value.section(u';', 1, 1).trimmed();
+            if (!parameter.isEmpty() && same(parameter.section(u'=', 0, 0), u"charset"_s))
+                hdrCharset = parameter.section(u'=', 1, 1);
+        } else if (same(name, u"Content-Length"_s)) {
+            hdrContentLength = firstField(value);
+            Size = leadingNumber(hdrContentLength);
+        } else if (same(name, u"X-Uncompressed-Content-Length"_s)) {
+            hdrUncompressedContentLength = firstField(value);
+        } else if (same(name, u"Content-Description"_s)) {
+            hdrContentDescription = firstField(value);
+        } else if (same(name, u"Content-Disposition"_s)) {
+            hdrContentDisposition = firstField(value);
+            const QString parameter = value.section(u';', 1, 1).trimmed();
+            hdrContentFileName = Unquote(parameter.section(u'=', 1, 1).trimmed());
+        } else if (same(name, u"Content-Encoding"_s)) {
+            hdrContentEncoding = firstField(value);
+        } else if (same(name, u"Content-Transfer-Encoding"_s)) {
+            hdrContentTransferEncoding = firstField(value);
+        } else if (same(name, u"Content-Range"_s)) {
+            if (Size == 0)
+                Size = leadingNumber(value.trimmed().section(u'/', 1, 1));
+        } else if (same(name, u"Transfer-Encoding"_s)) {
+            IsChunked = same(value.trimmed(), u"chunked"_s);
+        }
+    }
+}
+
+// --- Cookies ---------------------------------------------------------------------------------
+
+void KestinHTTP::CookieAdd(const KestinCookie& cookie)
+{
+    for (qsizetype i = 0; i < Cookies.size(); ++i) {
+        if (Cookies.at(i).Compare(cookie)) {
+            Cookies.removeAt(i);
+            break;
+        }
+    }
+    if (!cookie.Expired())
+        Cookies.append(cookie);
+}
+
+QString KestinHTTP::CookiesData() const
+{
+    QStringList parts;
+    for (const KestinCookie& cookie : Cookies)
+        parts << cookie.Data();
+    return parts.join(u';');
+}
+
+QString KestinHTTP::CookiesFilter(const QString& host, const QString& path) const
+{
+    QStringList parts;
+    for (const KestinCookie& cookie : Cookies) {
+        if (cookie.Match(host, path))
+            parts << cookie.Data();
+    }
+    return parts.join(u';');
+}
+
+void KestinHTTP::setCookieHeaderForRequest()
+{
+    const bool secureChannel = same(ServerProtocol, u"https"_s);
+    QStringList parts;
+    for (const KestinCookie& cookie : std::as_const(Cookies)) {
+        if (cookie.Match(CookieDomain, ServerPath) && (secureChannel || !cookie.Secure()))
+            parts << cookie.Data();
+    }
+    SetRequestHeader(QStringLiteral("Cookie"), parts.join(u';'));
+}
+
+void KestinHTTP::guardRedirect(const QString& originProtocol, const QString& originAddress, qint32 originPort)
+{
+    if (same(ServerProtocol, originProtocol) && same(ServerAddress, originAddress) && ServerPort == originPort) {
+        setCookieHeaderForRequest();
+        return;
+    }
+    SetRequestHeader(QStringLiteral("Authorization"), QString());
+    SetRequestHeader(QStringLiteral("Cookie"), QString());
+}
+
+QString KestinHTTP::GetCookieValueByName(const QString& name) const
+{
+    for (const KestinCookie& cookie : Cookies) {
+        if (same(cookie.Name(), name))
+            return cookie.Value();
+    }
+    return {};
+}
+
+QString KestinHTTP::GetCookieValue(qint32 index) const
+{
+    return index >= 1 && index <= Cookies.size() ? Cookies.at(index - 1).Value() : QString();
+}
+
+QString KestinHTTP::GetCookieName(qint32 index) const
+{
+    return index >= 1 && index <= Cookies.size() ? Cookies.at(index - 1).Name() : QString();
+}
+
+void KestinHTTP::AddCookie(const QString& name, const QString& value, const QString& domain, const QString& path,
+                           qint32 maxAge)
+{
+    KestinCookie cookie;
+    cookie.setName(name);
+    cookie.setValue(value);
+    cookie.setDomain(domain);
+    cookie.setPath(path.isEmpty() ? QStringLiteral("/") : path);
+    cookie.SetDate(maxAge, true);
+    CookieAdd(cookie);
+}
+
+// --- Form values -------------------------------------------------------------------------------
+
+void KestinHTTP::SetPostFields(const QString& name, const QString& value) { postFields.insert(name, value); }
+
+void KestinHTTP::SetPostFiles(const QString& name, const QString& path, const QString& uploadName, qint64 firstByte,
+                              qint64 endByte)
+{
+    cascading(QStringLiteral("KestinHTTP.SetPostFiles"),
+              [&] { SetPostFiles(name, FolderItem(path), uploadName, firstByte, endByte); });
+}
+
+void KestinHTTP::SetPostFiles(const QString& name, const FolderItem& file, const QString& uploadName, qint64 firstByte,
+                              qint64 endByte)
+{
+    cascading(QStringLiteral("KestinHTTP.SetPostFiles"), [&] {
+        if (file.isNull())
+            throw NilObjectException(QStringLiteral("SetPostFiles: no file given for the part \"%1\"").arg(name));
+        KestinHttpPostedFile part(file);
+        if (firstByte >= 0 || endByte >= 0 || !uploadName.isEmpty()) {
+            const qint64 length = file.Length();
+            if (firstByte >= 0 && firstByte < length)
+                part.setBeginByte(firstByte);
+            if (endByte >= 0 && endByte < length)
+                part.setEndByte(endByte);
+            part.setUploadName(uploadName);
+        }
+        postFiles.insert(name, part);
+    });
+}
+
+void KestinHTTP::SetPostFiles(const QString& name, const FolderItem& file, qint64 segment, qint64 segmentSize)
+{
+    cascading(QStringLiteral("KestinHTTP.SetPostFiles"), [&] {
+        if (file.isNull())
+            throw NilObjectException(QStringLiteral("SetPostFiles: no file given for the part \"%1\"").arg(name));
+        if (segmentSize <= 0)
+            return;
+        const qint64 length = file.Length();
+        const qint64 count = length / segmentSize + (length % segmentSize > 0 ? 1 : 0);
+        if (segment < 1 || segment > count)
+            return;
+        const qint64 begin = segmentSize * (segment - 1);
+        if (begin > length - 1)
+            return;
+        // The end is the first byte after the segment; the last segment's end is
+        // the file's end, which the range form leaves unset.
+        const qint64 end = std::min(begin + segmentSize, length);
+        const QString number = QStringLiteral("000000") + QString::number(segment);
+        const QString uploadName = file.Name() + u'.' + number.right(3);
+        SetPostFiles(name, file, uploadName, begin, end);
+    });
+}
+
+void KestinHTTP::ResetPostValues()
+{
+    Size = 0;
+    postFields.clear();
+    postFiles.clear();
+}
+
+void KestinHTTP::SetAuthentication(const QString& login, const QString& password, const QString& method)
+{
+    if (!login.isEmpty() && !password.isEmpty() && (same(method, u"BASIC"_s) || same(method, u"HASHED"_s))) {
+        sAuthLogin = login;
+        sAuthPassword = password;
+        sAuthMethod = method;
+    } else {
+        sAuthLogin.clear();
+        sAuthPassword.clear();
+        sAuthMethod.clear();
+    }
+}
+
+void KestinHTTP::setAuthorizationHeader(const QString& prefix)
+{
+    if (sAuthLogin.isEmpty() || sAuthPassword.isEmpty())
+        return;
+    if (same(sAuthMethod, u"BASIC"_s)) {
+        SetRequestHeader(QStringLiteral("Authorization"),
+                         prefix + QStringLiteral("Basic ") + QString::fromLatin1(base64Line((sAuthLogin + u':' + sAuthPassword).toUtf8())));
+    } else if (same(sAuthMethod, u"HASHED"_s)) {
+        const QByteArray digest =
+            QCryptographicHash::hash((sAuthLogin + u':' + sAuthPassword).toUtf8(), QCryptographicHash::Sha1).toHex().toUpper();
+        SetRequestHeader(QStringLiteral("Authorization"),
+                         prefix + QStringLiteral("Hashed ") + QString::fromLatin1(base64Line(sAuthLogin.toUtf8() + ':' + digest)));
+    }
+}
+
+// --- Bodies ----------------------------------------------------------------------------------------
+
+QByteArray KestinHTTP::multipartBody(bool put)
+{
+    // Built straight into one block sized up front, so an upload segment is
+    // held once while the body is prepared.
+    qint64 expected = 4096;
+    for (const auto& entry : postFiles)
+        expected += std::max<qint64>(0, entry.second.UploadLength()) + 512;
+    for (const auto& entry : postFields)
+        expected += entry.first.size() * 3 + entry.second.size() * 3 + 128;
+    QByteArray body;
+    body.reserve(static_cast<qsizetype>(expected));
+    body += kBoundaryLine;
+    body += "\r\n";
+    for (const auto& entry : postFiles) {
+        const KestinHttpPostedFile& part = entry.second;
+        if (!part.IsReadable() || part.Directory() || part.Length() <= 0)
+            continue;
+        const QByteArray name = entry.first.toUtf8();
+        const QString uploadName = part.UploadName();
+        // An upload waits without a time-out; the caller puts Timeout back afterwards.
+        if (put)
+            Timeout = -1;
+        body += "Content-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + uploadName.toUtf8() + "\r\n";
+        body += kBoundaryLine;
+        body += "\r\n";
+        body += "Content-Disposition: form-data; name=\"" + name + "\"; filename=\"" + QUrl::toPercentEncoding(uploadName)
+            + "\"\r\n";
+        body += "Content-Type:application/octet-stream\r\n";
+        body += "Content-Length: " + QByteArray::number(part.UploadLength()) + "\r\n";
+        if (bCalcUploadSha1)
+            body += "Content-SHA1: " + part.CalcSHA1().toLatin1() + "\r\n";
+        body += "Content-Transfer-Encoding: binary\r\n\r\n";
+        part.appendTo(body);
+        body += "\r\n";
+        body += kBoundaryLine;
+        body += "\r\n";
+    }
+    for (const auto& entry : postFields) {
+        body += "Content-Disposition: form-data; name=\"" + entry.first.toUtf8() + "\"\r\n\r\n" + entry.second.toUtf8()
+            + "\r\n";
+        body += kBoundaryLine;
+        body += "\r\n";
+    }
+    return body;
+}
+
+QByteArray KestinHTTP::formDataBody()
+{
+    QByteArray body;
+    body += kBoundaryLine;
+    body += "\r\n";
+    for (const auto& entry : postFields) {
+        body += "Content-Disposition: form-data; name=\"" + entry.first.toUtf8() + "\"\r\n\r\n" + entry.second.toUtf8()
+            + "\r\n";
+        body += kBoundaryLine;
+        body += "\r\n";
+    }
+    for (const auto& entry : postFiles) {
+        const KestinHttpPostedFile& part = entry.second;
+        if (!part.IsReadable() || part.Directory() || part.Length() <= 0)
+            continue;
+        // The whole file, whatever range the part holds.
+        QFile file(part.path());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = file.readAll();
+        const QByteArray name = entry.first.toUtf8();
+        const QString fileName = part.Name();
+        body += "Content-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + fileName.toUtf8() + "\r\n";
+        body += kBoundaryLine;
+        body += "\r\n";
+        body += "Content-Disposition: form-data; name=\"" + name + "\"; filename=\"" + QUrl::toPercentEncoding(fileName)
+            + "\"\r\n";
+        body += "Content-Type:application/octet-stream\r\n";
+        body += "Content-Length: " + QByteArray::number(bytes.size()) + "\r\n";
+        body += "Content-Transfer-Encoding: binary\r\n\r\n";
+        body += bytes;
+        body += "\r\n";
+        body += kBoundaryLine;
+        body += "\r\n";
+    }
+    return body;
+}
+
+void KestinHTTP::inflatePageResult()
+{
+    if (!same(hdrContentEncoding, u"gzip"_s) && !same(hdrContentEncoding, u"deflate"_s))
+        return;
+    qint32 hint = -1;
+    if (!hdrUncompressedContentLength.isEmpty()) {
+        const double value = std::floor(leadingNumber(hdrUncompressedContentLength));
+        if (value > 0 && value < 2147483647.0)
+            hint = static_cast<qint32>(value);
+    }
+    Zlib zlib;
+    zlib.setOutputLimit(m_bodyLimit);
+    pageresult = zlib.DecompressBoth(MemoryBlock(pageresult), hint).bytes();
+}
+
+// --- Requests ----------------------------------------------------------------------------------------
+
+QByteArray KestinHTTP::Get(const QString& address, qint32 maxRedirects)
+{
+    if (isBusy())
+        throw NetworkException(QStringLiteral("KestinHTTP.Get: a request of this object is still running"));
+    iResultCode = -1;
+    QByteArray result;
+    if (!ParseURL(address)) {
+        result = "Bad URL";
+    } else {
+        const QString originProtocol = ServerProtocol;
+        const QString originAddress = ServerAddress;
+        const qint32 originPort = ServerPort;
+        setCookieHeaderForRequest();
+        const auto fetch = [&] {
+            result = HTTPSocket::Get(getURL(), Timeout);
+            headers = PageHeaders();
+            processReceivedHeaders();
+        };
+        fetch();
+        for (qint32 step = 1; step <= kMaxGetRedirects && maxRedirects >= step && isRedirect(iResultCode); ++step) {
+            // The site root keeps a port of its own, so a relative target stays on
+            // the server that sent it.
+            const bool standardPort = ServerPort == (same(ServerProtocol, u"https"_s) ? 443 : 80);
+            const QString root = ServerProtocol + QStringLiteral("://") + ServerAddress
+                + (standardPort ? QString() : u':' + QString::number(ServerPort)) + u'/';
+            const QString target = InternetTools::ExtrapolateFullURL(RedirectURL, root);
+            if (!ParseURL(target))
+                break;
+            guardRedirect(originProtocol, originAddress, originPort);
+            fetch();
+        }
+    }
+    pageresult = result;
+    return result;
+}
+
+void KestinHTTP::post(const QString& /*url*/)
+{
+    if (!strUserAgent.isEmpty())
+        SetRequestHeader(QStringLiteral("User-Agent"), strUserAgent);
+    setCookieHeaderForRequest();
+    setAuthorizationHeader(QString());
+    SetRequestHeader(QStringLiteral("Referer"), Referer);
+    if (SynchronousBool)
+        pageresult = HTTPSocket::Post(getURL(), Timeout);
+    else
+        HTTPSocket::Post(getURL());
+}
+
+void KestinHTTP::SendRequest(const QString& method, const QString& address)
+{
+    cascading(QStringLiteral("KestinHTTP.SendRequest"), [&] {
+        if (isBusy())
+            throw NetworkException(QStringLiteral("KestinHTTP.SendRequest: a request of this object is still running"));
+        const QString verb = method.toUpper();
+        iResultCode = -1;
+        pageresult.clear();
+        headers.reset();
+        setYield(true);
+        if (!strUserAgent.isEmpty())
+            SetRequestHeader(QStringLiteral("User-Agent"), strUserAgent);
+        SetRequestHeader(QStringLiteral("Referer"), Referer);
+        QByteArray answer;
+        if (!ParseURL(address)) {
+            answer = "Bad URL";
+        } else {
+            setCookieHeaderForRequest();
+            const qint32 callerTimeout = Timeout;
+            // An upload's unlimited wait is for this request only.
+            const auto restoreTimeout = qScopeGuard([&] { Timeout = callerTimeout; });
+            if ((verb == u"POST" || verb == u"PUT") && (!postFields.isEmpty() || !postFiles.isEmpty()))
+                SetPostContent(multipartBody(verb == u"PUT"), kMultipartType);
+            setAuthorizationHeader(QStringLiteral(" "));
+            const QString originProtocol = ServerProtocol;
+            const QString originAddress = ServerAddress;
+            const qint32 originPort = ServerPort;
+            answer = verb == u"GET" ? HTTPSocket::Get(getURL(), Timeout) : HTTPSocket::SendRequest(verb, getURL(), Timeout);
+            headers = PageHeaders();
+            processReceivedHeaders();
+            for (int followUp = 1; followUp <= 2; ++followUp) {
+                if (!isRedirect(HTTPStatusCode()) || !ParseURL(RedirectURL))
+                    break;
+                guardRedirect(originProtocol, originAddress, originPort);
+                const auto send = [&] {
+                    answer = HTTPSocket::SendRequest(verb, getURL(), Timeout);
+                    headers = PageHeaders();
+                    processReceivedHeaders();
+                };
+                if (followUp < 2) {
+                    send();
+                } else {
+                    // Whatever goes wrong with the last follow-up, the answer held so far stands.
+                    try {
+                        send();
+                    } catch (const RuntimeException&) {
+                    }
+                }
+            }
+        }
+        pageresult = answer;
+        inflatePageResult();
+    });
+}
+
+void KestinHTTP::SubmitSoapRequest(const QString& address, const QString& envelope, const QString& soapAction)
+{
+    cascading(QStringLiteral("KestinHTTP.SubmitSoapRequest"), [&] {
+        if (isBusy())
+            throw NetworkException(QStringLiteral("KestinHTTP.SubmitSoapRequest: a request of this object is still running"));
+        if (!ParseURL(address))
+            return;
+        SetRequestHeader(QStringLiteral("SOAPAction"), soapAction);
+        SetPostContent(envelope.toUtf8(), QStringLiteral("text/xml;charset=UTF-8"));
+        post(address);
+        headers = PageHeaders();
+        processReceivedHeaders();
+    });
+}
+
+void KestinHTTP::SubmitRestRequest(const QString& method, const QString& address, const QString& body,
+                                   const QString& type)
+{
+    cascading(QStringLiteral("KestinHTTP.SubmitRestRequest"), [&] {
+        if (isBusy())
+            throw NetworkException(QStringLiteral("KestinHTTP.SubmitRestRequest: a request of this object is still running"));
+        iResultCode = -1;
+        if (!ParseURL(address))
+            return;
+        static const struct { const char* word; const char* contentType; } kTypes[] = {
+            {"xml", "application/xml;charset=UTF-8"},
+            {"json", "application/json;charset=UTF-8"},
+            {"php", "text/php;charset=UTF-8"},
+            {"html", "application/x-www-form-urlencoded;charset=UTF-8"},
+            {"upload", "multipart/form-data;charset=UTF-8"},
+            {"javascript", "text/javascript;charset=UTF-8"},
+            {"text", "text/plain;charset=UTF-8"},
+            {"", "text/plain;charset=UTF-8"},
+        };
+        QString contentType = type;
+        for (const auto& row : kTypes) {
+            if (same(type, QLatin1String(row.word))) {
+                contentType = QLatin1String(row.contentType);
+                break;
+            }
+        }
+        const QString verb = method.toUpper();
+        const QByteArray bytes = body.toUtf8();
+        if (verb != u"GET")
+            SetRequestHeader(QStringLiteral("Content-Length"), QString::number(bytes.size()));
+        SetRequestHeader(QStringLiteral("Accept"), QStringLiteral("application/json"));
+        SetRequestHeader(QStringLiteral("Content-Type"), contentType);
+        SetRequestHeader(QStringLiteral("Accept-Encoding"), QStringLiteral("gzip"));
+        if (verb == u"POST")
+            SetPostContent(bytes, contentType);
+        else if (verb == u"GET" || verb == u"PUT" || verb == u"DELETE")
+            SetRequestContent(bytes, contentType);
+        else
+            return;
+        SendRequest(verb, address);
+    });
+}
+
+void KestinHTTP::SubmitData(const QString& address, const QString&, const QString&)
+{
+    if (isBusy())
+        throw NetworkException(QStringLiteral("KestinHTTP.SubmitData: a request of this object is still running"));
+    if (!ParseURL(address))
+        return;
+    if (postFields.isEmpty() && postFiles.isEmpty())
+        return;
+    SetPostContent(formDataBody(), kMultipartType);
+    setYield(true);
+    post(address);
+    headers = PageHeaders();
+    processReceivedHeaders();
+}
+
+void KestinHTTP::SubmitForm(const QString& address)
+{
+    cascading(QStringLiteral("KestinHTTP.SubmitForm"), [&] { SubmitData(address); });
+}
+
+qint32 KestinHTTP::Ping(const QString& address)
+{
+    if (isBusy())
+        throw NetworkException(QStringLiteral("KestinHTTP.Ping: a request of this object is still running"));
+    if (!ParseURL(address))
+        return 0;
+    setCookieHeaderForRequest();
+    headers = GetHeaders(getURL(), 5);
+    processReceivedHeaders();
+    return HTTPStatusCode();
+}
+
+bool KestinHTTP::DownloadPing(const QString& address)
+{
+    qint32 status = Ping(address);
+    for (int i = 0; i < 3 && isRedirect(status); ++i)
+        status = Ping(RedirectURL);
+    return status == 200;
+}
+
+bool KestinHTTP::CheckAddress(const QString& host)
+{
+    if (host.isEmpty()) {
+        iResultCode = 514;
+        return false;
+    }
+    if (same(host, lastgoodaddress))
+        return true;
+    const QString address = DNSModule::LookupDNSforHost(host);
+    if (address.isEmpty()) {
+        iResultCode = 514;
+        return false;
+    }
+    QTcpSocket probe;
+    QEventLoop loop;
+    bool connected = false;
+    connect(&probe, &QTcpSocket::connected, &loop, [&] {
+        connected = true;
+        loop.quit();
+    });
+    connect(&probe, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
+    // Bounded by the client's time-out, so an address that swallows the
+    // connection attempt cannot hold the caller forever.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    if (Timeout > 0)
+        deadline.start(Timeout * 1000);
+    probe.connectToHost(address, 80);
+    if (probe.state() != QAbstractSocket::UnconnectedState)
+        loop.exec();
+    if (connected) {
+        lastgoodaddress = host;
+        iResultCode = 0;
+        return true;
+    }
+    iResultCode = 514;
+    return false;
+}
+
+void KestinHTTP::Stop() { emit ProgressChange(QStringLiteral("Download Cancelled")); }
+
+std::optional<FolderItem> KestinHTTP::Download(const QString& address, const FolderItem& target)
+{
+    qint32 status = Ping(address);
+    for (int i = 0; i < 3 && isRedirect(status); ++i)
+        status = Ping(RedirectURL);
+    if (status == 0 || status == 404)
+        return std::nullopt;
+    if (Size < 262144)
+        Timeout = 30;
+    else if (Size < 1048576)
+        Timeout = 120;
+    else if (Size < 26214400)
+        Timeout = 300;
+    else if (Size < 262144000)
+        Timeout = 3000;
+    else
+        Timeout = -1;
+    FolderItem file = target;
+    if (target.Directory() || target.NativePath().endsWith(u'/')) {
+        const QString name = safeFileName(getFileName());
+        if (name.isEmpty())
+            return std::nullopt;  // a folder and no usable name: nothing to write to
+        file = FolderItem(QDir(target.path()).filePath(name));
+    }
+    const FolderItem parent = file.Parent();
+    if (!parent.isNull() && !parent.Exists())
+        QDir().mkdir(parent.path());
+    if (SynchronousBool)
+        HTTPSocket::Get(getURL(), file.path(), Timeout);
+    else
+        HTTPSocket::Get(getURL(), file.path());
+    FileLastDownloaded = file;
+    return file;
+}
+
+std::optional<FolderItem> KestinHTTP::Download(const QString& address, const QString& path)
+{
+    FolderItem item(path);
+    if (path.endsWith(u'/') && !item.Exists())
+        item.CreateAsFolder();
+    return Download(address, item);
+}
+
+// --- The answer ------------------------------------------------------------------------------------------
+
+void KestinHTTP::Reset()
+{
+    Size = 0;
+    postFields.clear();
+    postFiles.clear();
+    for (QString* field : {&hdrContentFileName, &hdrContentDisposition, &hdrContentDescription, &hdrCacheControl,
+                           &hdrConnection, &hdrContentEncoding, &hdrContentTransferEncoding, &hdrContentType, &hdrDate,
+                           &hdrExpires, &hdrLastModified, &hdrPragma, &hdrServer, &hdrSetCookie, &hdrXPoweredBy,
+                           &hdrCharset})
+        field->clear();
+    pageresult.clear();
+}
+
+QString KestinHTTP::getPageResult(bool asUTF8) const
+{
+    if (asUTF8 && same(hdrCharset, u"utf-8"_s))
+        return QString::fromUtf8(pageresult);
+    return QString::fromLatin1(pageresult);
+}
+
+QString KestinHTTP::getPageResult(std::optional<QStringConverter::Encoding> encoding) const
+{
+    if (!encoding)
+        return QString::fromLatin1(pageresult);
+    QStringDecoder decoder(*encoding);
+    return decoder.decode(pageresult);
+}
+
+void KestinHTTP::SavePageResultToFile(const FolderItem& target)
+{
+    if (hdrContentFileName.isEmpty() || target.isNull() || !target.Exists())
+        return;
+    FolderItem file = target;
+    if (target.Directory()) {
+        const QString name = safeFileName(hdrContentFileName);
+        if (name.isEmpty())
+            return;
+        file = FolderItem(QDir(target.path()).filePath(name));
+    }
+    QSaveFile out(file.path());
+    if (!out.open(QIODevice::WriteOnly) || out.write(pageresult) != pageresult.size() || !out.commit())
+        throw NilObjectException(QStringLiteral("SavePageResultToFile: \"%1\" could not be written").arg(file.path()));
+    FileLastDownloaded = file;
+}
+
+} // namespace wg

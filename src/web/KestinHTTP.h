@@ -1,0 +1,191 @@
+#pragma once
+
+#include "platform/CiMap.h"
+#include "platform/FolderItem.h"
+#include "web/HTTPSocket.h"
+#include "web/KestinCookie.h"
+#include "web/KestinHttpPostedFile.h"
+
+#include <QList>
+#include <QString>
+#include <QStringConverter>
+
+#include <optional>
+
+namespace wg {
+
+// The program's HTTP client: every exchange with the web services goes through
+// one of these. It prepares URLs (with a host-name check through DNSModule),
+// keeps request headers, credentials and a cookie jar on the object, sends GET,
+// POST, PUT, DELETE, SOAP and multipart requests over its HTTPSocket base, and
+// leaves the answer in the object: body (`pageresult`), result code, recorded
+// headers.
+//
+// Result codes (GetResultCode): 0 for a new object; -1 from the start of Get,
+// SubmitRestRequest or SendRequest until an answer is taken in; the answer's
+// HTTP status; 514 when CheckAddress could not connect; 515 when no header
+// block came (refused, time-out, closed) or the status was no plain number;
+// 516 when the socket reported error 22.
+//
+// Cookies go only where they belong: each request carries one "Cookie" header
+// rebuilt for it from the unexpired cookies that match its host and path
+// (secure ones over https only). A redirect to another scheme, host or port
+// carries neither cookies nor Authorization.
+//
+// Synchronous by default: a request waits in a nested event loop (see
+// HTTPSocket) and `Timeout` seconds of silence end it. One request at a time
+// per object. Main thread only.
+class KestinHTTP : public HTTPSocket {
+    Q_OBJECT
+public:
+    explicit KestinHTTP(QObject* parent = nullptr);
+    ~KestinHTTP() override;
+
+    // --- Mode and URL ----------------------------------------------------------------
+    void setSynchronous(bool flag, qint32 seconds);
+    [[nodiscard]] bool getSynchronous() const { return SynchronousBool; }
+    // ParseURL, and when it accepts the URL keeps it as passed.
+    void setURL(const QString& url);
+    // ServerProtocol://ServerAddress + Path (no port); sets "Host" to host:port.
+    QString getURL();
+    // "http://" + the socket's address + ServerPath up to its last "/".
+    [[nodiscard]] QString getURLDirectory() const;
+
+    // --- Requests ----------------------------------------------------------------------
+    // GET with at most min(maxRedirects, 4) redirects (relative targets resolved
+    // against the site root); the final body, or "Bad URL" when the URL is
+    // refused. Always synchronous.
+    QByteArray Get(const QString& url, qint32 maxRedirects);
+    // The REST engine: standing headers, multipart body for POST/PUT with form
+    // values, at most two redirect follow-ups, gzip/deflate answers inflated.
+    void SendRequest(const QString& method, const QString& url);
+    void SubmitSoapRequest(const QString& url, const QString& envelope, const QString& soapAction);
+    // method GET/POST/PUT/DELETE (any case); type a word of the table or a content type.
+    void SubmitRestRequest(const QString& method, const QString& url, const QString& body, const QString& type);
+    // The post fields and files as one multipart form (fields first).
+    void SubmitData(const QString& url, const QString& unused1 = QString(), const QString& unused2 = QString());
+    void SubmitForm(const QString& url);
+    // HEAD request (5 s): the status, 0 when the URL is refused or nothing came.
+    qint32 Ping(const QString& url);
+    // True when the URL, after at most three redirects, answers 200.
+    bool DownloadPing(const QString& url);
+    // Can a TCP connection to port 80 of the host be opened (within Timeout)?
+    bool CheckAddress(const QString& host);
+    // Fetches the URL into the target (a folder: the file name the server
+    // offers, reduced to one safe name). None on 404, no answer or a refused name.
+    std::optional<FolderItem> Download(const QString& url, const FolderItem& target);
+    std::optional<FolderItem> Download(const QString& url, const QString& path);
+    // Raises ProgressChange("Download Cancelled"); the transfer is left alone.
+    void Stop();
+
+    // --- Form values ---------------------------------------------------------------------
+    void SetPostFields(const QString& name, const QString& value);
+    void SetPostFiles(const QString& name, const QString& path, const QString& uploadName, qint64 firstByte,
+                      qint64 endByte);
+    void SetPostFiles(const QString& name, const FolderItem& file, const QString& uploadName, qint64 firstByte,
+                      qint64 endByte);
+    // Segment `segment` (from 1) of `segmentSize` bytes, uploaded as name + ".001" etc.
+    void SetPostFiles(const QString& name, const FolderItem& file, qint64 segment, qint64 segmentSize);
+    void ResetPostValues();
+    void SetAuthentication(const QString& login, const QString& password, const QString& method);
+
+    // --- The answer ---------------------------------------------------------------------
+    // Empties the answer fields and form values; keeps request headers, cookies,
+    // credentials, Timeout, the mode, the result code and RedirectURL.
+    void Reset();
+    // The body as text: UTF-8 when asked and the answer's charset is utf-8,
+    // otherwise byte for byte (each byte one character, Latin-1).
+    [[nodiscard]] QString getPageResult(bool asUTF8) const;
+    // The body decoded in `encoding`; byte for byte without one.
+    [[nodiscard]] QString getPageResult(std::optional<QStringConverter::Encoding> encoding) const;
+    [[nodiscard]] const QByteArray& pageResultBytes() const { return pageresult; }
+    [[nodiscard]] qint32 GetResultCode() const { return iResultCode; }
+    [[nodiscard]] QString GetContentType() const { return hdrContentType; }
+    [[nodiscard]] QString getFileName() const { return hdrContentFileName; }
+    [[nodiscard]] std::optional<FolderItem> GetFileLastDownloaded() const { return FileLastDownloaded; }
+    // Writes the body to the folder entry the answer named (one safe name), or
+    // to the given file; nothing when the answer named no file.
+    void SavePageResultToFile(const FolderItem& target);
+
+    // --- Settings -----------------------------------------------------------------------
+    [[nodiscard]] QString UserAgent() const { return strUserAgent; }
+    void setUserAgent(const QString& value) { strUserAgent = value; }
+    [[nodiscard]] QString getReferer() const { return Referer; }
+    void setReferer(const QString& value) { Referer = value; }
+    // Largest body held in memory and largest inflated answer (1 GiB by default).
+    void setBodyLimit(qint64 bytes);
+
+    // --- Cookies ----------------------------------------------------------------------
+    [[nodiscard]] QString GetCookieValueByName(const QString& name) const;
+    [[nodiscard]] qint32 GetCookieCount() const { return static_cast<qint32>(Cookies.size()); }
+    [[nodiscard]] QString GetCookieValue(qint32 index) const;  ///< from 1
+    [[nodiscard]] QString GetCookieName(qint32 index) const;   ///< from 1
+    void AddCookie(const QString& name, const QString& value, const QString& domain, const QString& path,
+                   qint32 maxAge);
+    // Every cookie's name=value, joined by ";".
+    [[nodiscard]] QString CookiesData() const;
+    // Those whose Match(host, path) holds, joined by ";".
+    [[nodiscard]] QString CookiesFilter(const QString& host, const QString& path) const;
+    [[nodiscard]] const QList<KestinCookie>& cookieJar() const { return Cookies; }
+    // The upload parts prepared so far, in order (for tests and diagnostics).
+    [[nodiscard]] QList<KestinHttpPostedFile> postedFilesForTesting() const { return postFiles.values(); }
+
+    // --- Answer fields (read by callers and tests) ----------------------------------------
+    bool SynchronousBool = true;
+    qint32 Timeout = 30;
+    qint32 iResultCode = 0;
+    bool bCalcUploadSha1 = false;
+    QString RedirectURL;
+    std::optional<FolderItem> FileLastDownloaded;
+    QString sAuthLogin, sAuthPassword, sAuthMethod;
+    double Size = 0;
+    bool IsChunked = false;
+    QString hdrDate, hdrServer, hdrXPoweredBy, hdrSetCookie, hdrExpires, hdrCacheControl, hdrPragma,
+        hdrLastModified, hdrConnection, hdrContentType, hdrContentFileName, hdrContentEncoding,
+        hdrContentDisposition, hdrContentDescription, hdrCharset, hdrContentTransferEncoding,
+        hdrUncompressedContentLength, hdrContentLength;
+    // The URL parts that ParseURL prepared last.
+    QString ServerProtocol = QStringLiteral("http");
+    QString ServerAddress, ServerPath, ServerIP, Path, User, Pass, CookieDomain, CookiePath;
+    qint32 ServerPort = 80;
+    QString url;
+
+    // Percent-encodes a text: letters, digits and "$-_.+!*()," stay; ";/?:@=&"
+    // stay when `reserved`; an existing "%XX" stays when `escape`; every other
+    // character becomes "%" and its code in upper-case hexadecimal.
+    [[nodiscard]] static QString URLEncode(const QString& text, bool escape, bool reserved);
+    // Without one pair of enclosing double quotes.
+    [[nodiscard]] static QString Unquote(const QString& text);
+
+signals:
+    void OperationError(const QString& message, bool flag);
+    void Cancelled();
+    void ProgressChange(const QString& status);
+
+private:
+    bool ParseURL(const QString& url);
+    void processReceivedHeaders();
+    void post(const QString& url);
+    void CookieAdd(const KestinCookie& cookie);
+    // The "Cookie" header for the prepared URL: matching, unexpired cookies, secure ones over https.
+    void setCookieHeaderForRequest();
+    // After a redirect was prepared: drops Authorization and Cookie when it left the first request's origin.
+    void guardRedirect(const QString& originProtocol, const QString& originAddress, qint32 originPort);
+    [[nodiscard]] QByteArray multipartBody(bool put);
+    [[nodiscard]] QByteArray formDataBody();
+    void setAuthorizationHeader(const QString& prefix);
+    void inflatePageResult();
+    void onHeadersReceived(const InternetHeaders& received, int status);
+
+    CiMap<KestinHttpPostedFile> postFiles;
+    CiMap<QString> postFields;
+    std::optional<InternetHeaders> headers;
+    QList<KestinCookie> Cookies;  ///< the jar, in arrival order (the framework's index 1 is element 0)
+    QString lastgoodaddress;
+    QByteArray pageresult;
+    QString strUserAgent;
+    QString Referer;
+    qint64 m_bodyLimit;
+};
+
+} // namespace wg

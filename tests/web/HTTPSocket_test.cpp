@@ -1,0 +1,150 @@
+#include "web/HTTPSocket.h"
+
+#include "web/HttpResponseReader.h"
+#include "web/KestinHTTP.h"
+
+#include "support/LocalHttpServer.h"
+
+#include "platform/RuntimeException.h"
+
+#include <QHostAddress>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace wg;
+using Response = LocalHttpServer::Response;
+
+TEST(HttpResponseReader, SameResultWhateverTheReadSizes)
+{
+    struct Case {
+        const char* name;
+        QByteArray answer;
+        bool head;
+        HttpResponseReader::State state;
+        int status;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        {"length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhelloEXTRA", false, HttpResponseReader::State::Done, 200,
+         "hello"},
+        {"to the close", "HTTP/1.0 404 Nope\r\n\r\nall of it", false, HttpResponseReader::State::Done, 404, "all of it"},
+        {"bare line ends", "HTTP/1.0 200 OK\nContent-Length: 2\n\nok", false, HttpResponseReader::State::Done, 200, "ok"},
+        {"chunks", "HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n3\r\nabc\r\nA\r\n0123456789\r\n0\r\n\r\n", false,
+         HttpResponseReader::State::Done, 200, "abc0123456789"},
+        {"chunk cut short", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n9\r\nabc", false,
+         HttpResponseReader::State::Failed, 200, "abc"},
+        {"length cut short", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc", false, HttpResponseReader::State::Failed,
+         200, "abc"},
+        {"head", "HTTP/1.1 200 OK\r\nContent-Length: 99\r\n\r\n", true, HttpResponseReader::State::Done, 200, ""},
+        {"no blank line", "HTTP/1.1 200 OK\r\nServer: x\r\n", false, HttpResponseReader::State::Failed, 0, ""},
+        {"huge chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFFFF\r\n", false,
+         HttpResponseReader::State::Failed, 200, ""},
+    };
+    for (const Case& c : cases) {
+        for (const qsizetype slice : {qsizetype(1), qsizetype(3), qsizetype(4096)}) {
+            SCOPED_TRACE(testing::Message() << c.name << " in slices of " << slice);
+            HttpResponseReader reader(c.head);
+            QByteArray body;
+            reader.setSink([&](const char* data, qsizetype size) {
+                body.append(data, size);
+                return true;
+            });
+            for (qsizetype at = 0; at < c.answer.size() && reader.state() != HttpResponseReader::State::Done
+                 && reader.state() != HttpResponseReader::State::Failed;
+                 at += slice)
+                reader.feed(QByteArrayView(c.answer).sliced(at, std::min(slice, c.answer.size() - at)));
+            reader.finishStream();
+            EXPECT_EQ(reader.state(), c.state);
+            EXPECT_EQ(reader.status(), c.status);
+            EXPECT_EQ(body, c.body);
+        }
+    }
+}
+
+TEST(HTTPSocket, ASecondRequestWhileOneRunsIsRefused)
+{
+    LocalHttpServer server;
+    server.enqueue(Response().withBody("first").withDelay(300));
+    HTTPSocket socket;
+    int refusedWith = -1;
+    QTimer::singleShot(50, &socket, [&] {
+        socket.Get(server.url(QStringLiteral("/second")).toString(), 5);
+        refusedWith = socket.LastErrorCode();
+    });
+    EXPECT_EQ(socket.Get(server.url(QStringLiteral("/first")).toString(), 5), QByteArray("first"));
+    EXPECT_EQ(refusedWith, HTTPSocket::kBusy);
+    EXPECT_EQ(socket.HTTPStatusCode(), 200);
+    EXPECT_EQ(server.requestCount(), 1);
+
+    // The client object refuses loudly.
+    server.enqueue(Response().withBody("slow").withDelay(300));
+    KestinHTTP http;
+    bool threw = false;
+    QTimer::singleShot(50, &http, [&] {
+        try {
+            http.Get(server.url(QStringLiteral("/again")).toString(), 0);
+        } catch (const NetworkException&) {
+            threw = true;
+        }
+    });
+    EXPECT_EQ(http.Get(server.url(QStringLiteral("/slow")).toString(), 0), QByteArray("slow"));
+    EXPECT_TRUE(threw);
+}
+
+TEST(HTTPSocket, AsynchronousPostAndDownloadReportThroughEvents)
+{
+    LocalHttpServer server;
+    server.enqueue(Response().withHeader("Set-Cookie", "s=1").withBody("answer"));
+    KestinHTTP http;
+    http.setSynchronous(false, 30);
+    QSignalSpy pages(&http, &HTTPSocket::PageReceived);
+    http.SubmitSoapRequest(server.url(QStringLiteral("/soap")).toString(), QStringLiteral("e"), QStringLiteral("a"));
+    EXPECT_EQ(http.GetResultCode(), 515);  // nothing had come when the call returned
+    ASSERT_TRUE(pages.wait(5000));
+    EXPECT_EQ(pages.first().at(1).toInt(), 200);
+    EXPECT_EQ(pages.first().at(3).toByteArray(), QByteArray("answer"));
+    EXPECT_EQ(http.GetResultCode(), 200);  // taken in as the headers came
+    EXPECT_EQ(http.GetCookieCount(), 1);
+
+    QTemporaryDir dir;
+    server.enqueue(Response());  // the probe
+    server.enqueue(Response().withBody("file"));
+    QSignalSpy done(&http, &HTTPSocket::DownloadComplete);
+    const std::optional<FolderItem> file =
+        http.Download(server.url(QStringLiteral("/f")).toString(), FolderItem(dir.filePath(QStringLiteral("f.bin"))));
+    ASSERT_TRUE(file.has_value());
+    ASSERT_TRUE(done.wait(5000));
+    EXPECT_TRUE(done.first().at(3).toBool());
+    QFile written(file->path());
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("file"));
+}
+
+TEST(KestinHTTPCheckAddress, RefusedAndEmptyGive514)
+{
+    KestinHTTP http;
+    EXPECT_FALSE(http.CheckAddress(QString()));
+    EXPECT_EQ(http.GetResultCode(), 514);
+
+    // Whether anything listens on port 80 here is the machine's business: the
+    // check must agree with a plain connection attempt.
+    QTcpSocket plain;
+    plain.connectToHost(QHostAddress::LocalHost, 80);
+    const bool open = plain.waitForConnected(3000);
+    http.Timeout = 3;
+    EXPECT_EQ(http.CheckAddress(QStringLiteral("127.0.0.1")), open);
+    EXPECT_EQ(http.GetResultCode(), open ? 0 : 514);
+}
+
+TEST(KestinHTTPStop, RaisesProgressChange)
+{
+    KestinHTTP http;
+    QSignalSpy spy(&http, &KestinHTTP::ProgressChange);
+    http.Stop();
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.first().first().toString(), QStringLiteral("Download Cancelled"));
+}

@@ -1,0 +1,242 @@
+// How answers are taken in: status and result codes, recorded headers,
+// decoding, and hostile or broken servers.
+#include "web/KestinHTTP.h"
+
+#include "support/LocalHttpServer.h"
+
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+using namespace wg;
+using Response = LocalHttpServer::Response;
+
+namespace {
+class KestinHTTPAnswerTest : public testing::Test {
+protected:
+    [[nodiscard]] QString at(const char* path) const { return m_server.url(QString::fromLatin1(path)).toString(); }
+    LocalHttpServer m_server;
+};
+
+// A port on 127.0.0.1 where nothing listens.
+quint16 closedPort()
+{
+    QTcpServer probe;
+    EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+} // namespace
+
+TEST_F(KestinHTTPAnswerTest, StatusLineGivesTheResultCode)
+{
+    struct Case {
+        const char* statusLine;
+        int resultCode;
+        bool headersRecorded;
+    };
+    const Case cases[] = {
+        {"HTTP/1.1 404 Not Found", 404, true},
+        {"HTTP/1.0 200 OK", 200, true},
+        {"HTTP/1.1 2x0 Odd", 515, false},
+        {"HTTP/1.1 0200 Leading", 515, false},
+        {"HTTP/1.1", 515, false},
+        {"HTTX garbage", 515, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statusLine);
+        m_server.enqueue(Response().withRaw(QByteArray(c.statusLine) + "\r\nServer: test\r\nContent-Length: 4\r\n\r\nbody"));
+        KestinHTTP http;
+        http.hdrServer = QStringLiteral("earlier");
+        EXPECT_EQ(http.Get(at("/"), 0), QByteArray("body"));
+        EXPECT_EQ(http.GetResultCode(), c.resultCode);
+        EXPECT_EQ(http.hdrServer, c.headersRecorded ? QStringLiteral("test") : QStringLiteral("earlier"));
+    }
+}
+
+TEST_F(KestinHTTPAnswerTest, HeadersAreRecorded)
+{
+    m_server.enqueue(Response().withRaw("HTTP/1.1 200 OK\r\n"
+                                       "content-type: text/html; charset=utf-8\r\n"
+                                       "Location: http://127.0.0.1/ignored\r\n"
+                                       "Content-Disposition: attachment; filename=\"a b.zip\"\r\n"
+                                       "Date: Wed, 09 Jun 2021 10:18:14 GMT; x\r\n"
+                                       "X-Powered-By: tests\r\n"
+                                       "Cache-Control: no-cache\r\n"
+                                       "Content-Encoding: identity\r\n"
+                                       "X-Uncompressed-Content-Length: 99\r\n"
+                                       "Transfer-Encoding: identity\r\n"
+                                       "Content-Length: 1234\r\n"
+                                       "Content-Range: bytes 0-1/5000\r\n"
+                                       "\r\n"));
+    KestinHTTP http;
+    EXPECT_EQ(http.Ping(at("/file")), 200);
+    EXPECT_EQ(http.hdrContentType, QStringLiteral("text/html"));
+    EXPECT_EQ(http.GetContentType(), QStringLiteral("text/html"));
+    EXPECT_EQ(http.hdrCharset, QStringLiteral("utf-8"));
+    EXPECT_TRUE(http.RedirectURL.isEmpty());  // Location on a 200 is ignored
+    EXPECT_EQ(http.hdrContentDisposition, QStringLiteral("attachment"));
+    EXPECT_EQ(http.getFileName(), QStringLiteral("a b.zip"));
+    EXPECT_EQ(http.hdrDate, QStringLiteral("Wed, 09 Jun 2021 10:18:14 GMT"));
+    EXPECT_EQ(http.hdrXPoweredBy, QStringLiteral("tests"));
+    EXPECT_EQ(http.hdrCacheControl, QStringLiteral("no-cache"));
+    EXPECT_EQ(http.hdrContentEncoding, QStringLiteral("identity"));
+    EXPECT_EQ(http.hdrUncompressedContentLength, QStringLiteral("99"));
+    EXPECT_FALSE(http.IsChunked);
+    EXPECT_EQ(http.Size, 1234);
+
+    // Content-Range counts only while no size is known.
+    m_server.enqueue(Response().withRaw("HTTP/1.1 206 Partial\r\nContent-Range: bytes 0-1/5000\r\n"
+                                       "Content-Type: text/plain; q=1; charset=utf-8\r\n\r\n"));
+    KestinHTTP ranged;
+    ranged.Ping(at("/file"));
+    EXPECT_EQ(ranged.Size, 5000);
+    EXPECT_TRUE(ranged.hdrCharset.isEmpty());  // only the second field is looked at
+
+    // A 201 or 3xx answer's Location is kept.
+    m_server.enqueue(Response().withStatus(201, "Created").withHeader("Location", "http://127.0.0.1/new; rel=x"));
+    KestinHTTP created;
+    created.Ping(at("/file"));
+    EXPECT_EQ(created.RedirectURL, QStringLiteral("http://127.0.0.1/new"));
+}
+
+TEST_F(KestinHTTPAnswerTest, ChunkedAndCompressedBodies)
+{
+    m_server.enqueue(Response().withRaw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                       "5\r\nhello\r\n7;ext=1\r\n, world\r\n0\r\nTrailer: x\r\n\r\n"));
+    KestinHTTP chunked;
+    EXPECT_EQ(chunked.Get(at("/c"), 0), QByteArray("hello, world"));
+    EXPECT_TRUE(chunked.IsChunked);
+
+    const QByteArray text = QByteArray("inflated ").repeated(1000);
+    for (const char* hint : {"", "0", "9000", "12"}) {
+        SCOPED_TRACE(hint);
+        Response answer = Response().withBody(text).gzipped();
+        if (*hint)
+            answer = answer.withHeader("X-Uncompressed-Content-Length", hint);
+        m_server.enqueue(answer);
+        KestinHTTP http;
+        http.SendRequest(QStringLiteral("GET"), at("/z"));
+        EXPECT_EQ(http.GetResultCode(), 200);
+        EXPECT_EQ(http.pageResultBytes(), text);
+    }
+    // Get hands back the bytes as they came.
+    m_server.enqueue(Response().withBody(text).gzipped());
+    KestinHTTP raw;
+    EXPECT_EQ(raw.Get(at("/z"), 0), LocalHttpServer::gzip(text));
+}
+
+TEST_F(KestinHTTPAnswerTest, BrokenServersGiveTheResultCode)
+{
+    struct Case {
+        const char* name;
+        Response answer;
+        int resultCode;
+        QByteArray body;
+    };
+    const QByteArray huge(70 * 1024, 'h');
+    const QByteArray bomb = QByteArray(64 * 1024 * 1024, '\0');
+    const QByteArray gzipped = LocalHttpServer::gzip(QByteArray("some text that is cut short").repeated(50));
+    const Case cases[] = {
+        {"closes at once", Response().dropped(), 515, {}},
+        {"closes inside the headers", Response().withBody("abc").cutAfter(10), 515, {}},
+        {"closes inside the body", Response().withBody("abcdefgh").cutAfter(60), 200, "abc"},
+        {"header block over 64 KiB", Response().withRaw("HTTP/1.1 200 OK\r\nX-Big: " + huge + "\r\n\r\nbody"), 515, {}},
+        {"stalls before the headers", Response().withRaw("HTTP/1.1 200").heldOpen(4000), 515, {}},
+        {"stalls inside the body",
+         Response().withRaw("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npart").heldOpen(4000), 200, "part"},
+        {"endless body", Response().withRaw("HTTP/1.1 200 OK\r\n\r\n" + QByteArray(3 * 1024 * 1024, 'e')), 200,
+         QByteArray(1024 * 1024, 'e')},
+        {"bad chunk size", Response().withRaw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n0\r\n\r\n"),
+         200, {}},
+        {"gzip bomb", Response().withBody(bomb).gzipped(), 200, {}},
+        {"truncated gzip",
+         Response().withRaw("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n" + gzipped.left(gzipped.size() / 2)), 200,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.enqueue(c.answer);
+        KestinHTTP http;
+        http.Timeout = 1;
+        http.setBodyLimit(1024 * 1024);
+        http.SendRequest(QStringLiteral("GET"), at("/broken"));
+        EXPECT_EQ(http.GetResultCode(), c.resultCode);
+        EXPECT_EQ(http.pageResultBytes(), c.body);
+    }
+}
+
+TEST_F(KestinHTTPAnswerTest, NoServerGives515)
+{
+    KestinHTTP http;
+    const QString address = QStringLiteral("http://127.0.0.1:%1/x").arg(closedPort());
+    EXPECT_EQ(http.Get(address, 3), QByteArray());
+    EXPECT_EQ(http.GetResultCode(), 515);
+    http.SubmitRestRequest(QStringLiteral("GET"), address, QString(), QStringLiteral("json"));
+    EXPECT_EQ(http.GetResultCode(), 515);
+    EXPECT_TRUE(http.pageResultBytes().isEmpty());
+    EXPECT_EQ(http.Ping(address), 0);
+    EXPECT_FALSE(http.DownloadPing(address));
+}
+
+TEST_F(KestinHTTPAnswerTest, TimeOutGives515)
+{
+    m_server.enqueue(Response().withBody("late").withDelay(4000));
+    KestinHTTP http;
+    http.Timeout = 1;
+    EXPECT_EQ(http.Get(at("/slow"), 0), QByteArray());
+    EXPECT_EQ(http.GetResultCode(), 515);
+    EXPECT_EQ(http.LastErrorCode(), HTTPSocket::kTimedOut);
+}
+
+TEST_F(KestinHTTPAnswerTest, PageResultAsText)
+{
+    struct Case {
+        const char* contentType;
+        bool asUtf8;
+        QString expected;
+    };
+    const QString decoded = QStringLiteral("caf\u00e9");
+    const QString bytewise = QString::fromLatin1("caf\xC3\xA9");
+    const Case cases[] = {
+        {"text/html; charset=UTF-8", true, decoded},
+        {"text/html; charset=UTF-8", false, bytewise},
+        {"text/html; charset=\"utf-8\"", true, bytewise},
+        {"text/html", true, bytewise},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.contentType);
+        m_server.enqueue(Response().withHeader("Content-Type", c.contentType).withBody("caf\xC3\xA9"));
+        KestinHTTP http;
+        http.Get(at("/t"), 0);
+        EXPECT_EQ(http.getPageResult(c.asUtf8), c.expected);
+        EXPECT_EQ(http.getPageResult(std::optional(QStringConverter::Utf8)), decoded);
+    }
+}
+
+TEST_F(KestinHTTPAnswerTest, ResetEmptiesTheAnswerButKeepsTheRest)
+{
+    m_server.enqueue(Response().withHeader("Content-Type", "text/plain; charset=utf-8").withHeader("Set-Cookie", "s=1")
+                         .withBody("x"));
+    KestinHTTP http;
+    http.Timeout = 7;
+    http.setUserAgent(QStringLiteral("ua"));
+    http.SetPostFields(QStringLiteral("f"), QStringLiteral("v"));
+    http.Get(at("/r"), 0);
+    http.Reset();
+    EXPECT_TRUE(http.pageResultBytes().isEmpty());
+    EXPECT_TRUE(http.hdrContentType.isEmpty());
+    EXPECT_TRUE(http.hdrCharset.isEmpty());
+    EXPECT_EQ(http.Size, 0);
+    EXPECT_EQ(http.GetResultCode(), 200);
+    EXPECT_EQ(http.Timeout, 7);
+    EXPECT_EQ(http.UserAgent(), QStringLiteral("ua"));
+    EXPECT_EQ(http.GetCookieCount(), 1);
+    EXPECT_FALSE(http.hdrContentLength.isEmpty());
+
+    // The cookie still goes with the next post.
+    m_server.enqueue(Response());
+    http.SubmitSoapRequest(at("/s"), QStringLiteral("e"), QStringLiteral("a"));
+    EXPECT_EQ(m_server.requests().last().header("Cookie"), QByteArray("s=1"));
+}

@@ -1,0 +1,165 @@
+// The cookie jar of a client object, and which cookies go with which request.
+#include "web/KestinHTTP.h"
+
+#include "support/FakeClock.h"
+#include "support/LocalHttpServer.h"
+
+#include "platform/Services.h"
+
+#include "WebTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace wg;
+using Response = LocalHttpServer::Response;
+using namespace std::chrono_literals;
+
+namespace {
+class KestinHTTPCookiesTest : public testing::Test {
+protected:
+    KestinHTTPCookiesTest()
+    {
+        m_resolver.add(QStringLiteral("a.example.org"), QStringLiteral("127.0.0.1"));
+        m_resolver.add(QStringLiteral("b.example.org"), QStringLiteral("127.0.0.1"));
+        m_resolver.add(QStringLiteral("www.example.org"), QStringLiteral("127.0.0.1"));
+    }
+    [[nodiscard]] QString at(const char* host, const char* path) const
+    {
+        return QStringLiteral("http://%1:%2%3").arg(QLatin1String(host)).arg(m_server.port()).arg(QLatin1String(path));
+    }
+    // The Cookie lines of the last request, however many there were.
+    [[nodiscard]] QList<QByteArray> cookieLines() const
+    {
+        QList<QByteArray> lines;
+        for (const LocalHttpServer::Header& h : m_server.requests().last().headers) {
+            if (h.name.compare("Cookie", Qt::CaseInsensitive) == 0)
+                lines << h.value;
+        }
+        return lines;
+    }
+
+    FakeResolver m_resolver;
+    FakeClock m_clock{QDateTime(QDate(2024, 3, 1), QTime(12, 0), Qt::UTC)};
+    const ScopedService<Clock> m_guard{&m_clock, Services::setClock, Services::installedClock};
+    LocalHttpServer m_server;
+};
+} // namespace
+
+TEST_F(KestinHTTPCookiesTest, EachRequestCarriesOneCookieHeaderOfTheMatchingCookies)
+{
+    m_server.enqueue(Response()
+                         .withHeader("Set-Cookie", "sid=1; path=/")
+                         .withHeader("Set-Cookie", "docs=2; path=/docs")
+                         .withHeader("Set-Cookie", "safe=3; Secure")
+                         .withHeader("Set-Cookie", "brief=4; max-age=60")
+                         .withHeader("Set-Cookie", "other=5; domain=.elsewhere.org"));
+    KestinHTTP http;
+    http.Get(at("www.example.org", "/docs/login"), 0);
+    EXPECT_EQ(http.CookiesData(), QStringLiteral("sid=1;docs=2;safe=3;brief=4"));
+
+    struct Case {
+        const char* host;
+        const char* path;
+        QList<QByteArray> expected;
+    };
+    const Case cases[] = {
+        {"www.example.org", "/docs/page", {"sid=1;docs=2;brief=4"}},  // secure ones stay off plain http
+        {"a.example.org", "/", {"sid=1;brief=4"}},                    // same cookie domain .example.org
+        {"www.example.org", "/", {"sid=1;brief=4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.host) + c.path);
+        m_server.enqueue(Response());
+        http.Get(at(c.host, c.path), 0);
+        EXPECT_EQ(cookieLines(), c.expected);
+    }
+    // An expired cookie stays home.
+    m_clock.advance(61s);
+    m_server.enqueue(Response());
+    http.SubmitSoapRequest(at("www.example.org", "/docs/x"), QStringLiteral("e"), QStringLiteral("a"));
+    EXPECT_EQ(cookieLines(), (QList<QByteArray>{"sid=1;docs=2"}));
+}
+
+TEST_F(KestinHTTPCookiesTest, CookiesOfOneHostDoNotGoToAnother)
+{
+    m_server.enqueue(Response().withHeader("Set-Cookie", "sid=1"));
+    KestinHTTP http;
+    http.Get(at("a.example.org", "/"), 0);
+    ASSERT_EQ(http.GetCookieCount(), 1);
+    EXPECT_EQ(http.cookieJar().first().Domain(), QStringLiteral(".a.example.org"));
+    m_server.enqueue(Response());
+    http.SendRequest(QStringLiteral("GET"), at("b.example.org", "/"));
+    EXPECT_TRUE(cookieLines().isEmpty());
+    m_server.enqueue(Response());
+    http.SendRequest(QStringLiteral("GET"), at("a.example.org", "/x"));
+    EXPECT_EQ(cookieLines(), (QList<QByteArray>{"sid=1"}));
+}
+
+TEST_F(KestinHTTPCookiesTest, RedirectToAnotherOriginCarriesNoCredentials)
+{
+    LocalHttpServer other;
+    struct Case {
+        const char* name;
+        bool crossOrigin;
+    };
+    for (const Case& c : {Case{"same origin", false}, Case{"other port", true}}) {
+        SCOPED_TRACE(c.name);
+        const LocalHttpServer& target = c.crossOrigin ? other : m_server;
+        const QByteArray location =
+            QStringLiteral("http://a.example.org:%1/landing").arg(target.port()).toLatin1();
+        m_server.enqueue(Response().withHeader("Set-Cookie", "sid=1"));
+        m_server.enqueue(Response().withStatus(302, "Found").withHeader("Location", location));
+        (c.crossOrigin ? other : m_server).enqueue(Response().withBody("landed"));
+        KestinHTTP http;
+        http.SetAuthentication(QStringLiteral("user"), QStringLiteral("pass"), QStringLiteral("BASIC"));
+        http.Get(at("a.example.org", "/login"), 0);
+        http.SendRequest(QStringLiteral("GET"), at("a.example.org", "/go"));
+        EXPECT_EQ(http.pageResultBytes(), QByteArray("landed"));
+        const LocalHttpServer::Request landing = target.requests().last();
+        EXPECT_EQ(landing.target, QByteArray("/landing"));
+        EXPECT_EQ(landing.hasHeader("Authorization"), !c.crossOrigin);
+        EXPECT_EQ(landing.hasHeader("Cookie"), !c.crossOrigin);
+    }
+}
+
+TEST_F(KestinHTTPCookiesTest, JarOperations)
+{
+    KestinHTTP http;
+    http.AddCookie(QStringLiteral("a"), QStringLiteral("1"), QStringLiteral(".example.org"), QString(), 3600);
+    http.AddCookie(QStringLiteral("b"), QStringLiteral("2"), QStringLiteral(".example.org"), QStringLiteral("/x/"), 3600);
+    EXPECT_EQ(http.CookiesData(), QStringLiteral("a=1;b=2"));
+    EXPECT_EQ(http.cookieJar().at(0).Path(), QStringLiteral("/"));
+    EXPECT_EQ(http.cookieJar().at(1).Path(), QStringLiteral("/x"));
+    EXPECT_EQ(http.CookiesFilter(QStringLiteral("www.example.org"), QStringLiteral("/")), QStringLiteral("a=1"));
+
+    // The same name, domain and path in another case replaces it and moves it to the end.
+    http.AddCookie(QStringLiteral("A"), QStringLiteral("3"), QStringLiteral(".EXAMPLE.org"), QStringLiteral("/"), 3600);
+    EXPECT_EQ(http.CookiesData(), QStringLiteral("b=2;A=3"));
+    EXPECT_EQ(http.GetCookieCount(), 2);
+    EXPECT_EQ(http.GetCookieName(2), QStringLiteral("A"));
+    EXPECT_EQ(http.GetCookieValue(1), QStringLiteral("2"));
+    EXPECT_EQ(http.GetCookieName(3), QString());
+    EXPECT_EQ(http.GetCookieValueByName(QStringLiteral("a")), QStringLiteral("3"));
+    EXPECT_EQ(http.GetCookieValueByName(QStringLiteral("zz")), QString());
+
+    // Already expired: only removes the stored one.
+    http.AddCookie(QStringLiteral("b"), QStringLiteral("9"), QStringLiteral(".example.org"), QStringLiteral("/x"), 0);
+    EXPECT_EQ(http.CookiesData(), QStringLiteral("A=3"));
+
+    KestinHTTP empty;
+    EXPECT_EQ(empty.CookiesData(), QString());
+    EXPECT_EQ(empty.GetCookieCount(), 0);
+}
+
+TEST_F(KestinHTTPCookiesTest, AnswerCookiesForOtherDomainsAreDropped)
+{
+    m_server.enqueue(Response()
+                         .withHeader("Set-Cookie", "mine=1")
+                         .withHeader("Set-Cookie", "theirs=2; domain=.elsewhere.org")
+                         .withHeader("set-cookie", "gone=3; expires=Wed, 09-Jun-2021 10:18:14 GMT"));
+    KestinHTTP http;
+    http.Get(at("a.example.org", "/"), 0);
+    EXPECT_EQ(http.CookiesData(), QStringLiteral("mine=1"));
+    // No second, lower-case "cookie" header is piled onto the object.
+    EXPECT_TRUE(http.RequestHeader(QStringLiteral("cookie")).isEmpty());
+}

@@ -1,0 +1,194 @@
+// Downloads into files and folders, and the answer saved to a file.
+#include "web/KestinHTTP.h"
+
+#include "support/LocalHttpServer.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+using namespace wg;
+using Response = LocalHttpServer::Response;
+
+namespace {
+class KestinHTTPDownloadTest : public testing::Test {
+protected:
+    [[nodiscard]] QString at(const char* path) const { return m_server.url(QString::fromLatin1(path)).toString(); }
+    [[nodiscard]] QString path(const QString& name) const { return m_dir.filePath(name); }
+    static QByteArray read(const QString& file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    LocalHttpServer m_server;
+    QTemporaryDir m_dir;
+};
+} // namespace
+
+TEST_F(KestinHTTPDownloadTest, MissingResourceWritesNothing)
+{
+    m_server.enqueue(Response().withStatus(404, "Not Found"));
+    KestinHTTP http;
+    http.Timeout = 17;
+    EXPECT_FALSE(http.Download(at("/missing.zip"), FolderItem(path(QStringLiteral("x.zip")))).has_value());
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("x.zip"))));
+    EXPECT_EQ(http.Timeout, 17);
+    EXPECT_FALSE(http.GetFileLastDownloaded().has_value());
+    EXPECT_EQ(m_server.requestCount(), 1);
+}
+
+TEST_F(KestinHTTPDownloadTest, FolderTargetTakesTheOfferedNameReducedToOneComponent)
+{
+    struct Case {
+        const char* offered;
+        const char* written;  ///< empty: refused, nothing written
+    };
+    const Case cases[] = {
+        {"attachment; filename=\"a.zip\"", "a.zip"},
+        {"attachment; filename=\"../x.zip\"", "x.zip"},
+        {"attachment; filename=/etc/passwd", "passwd"},
+        {"attachment; filename=\"..\\\\..\\\\evil.zip\"", "evil.zip"},
+        {"attachment; filename=\"..\"", ""},
+        {"attachment; filename=\"\"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offered);
+        QTemporaryDir inner;
+        const QString folder = inner.path() + u'/';
+        m_server.enqueue(Response().withHeader("Content-Disposition", c.offered));  // the probe
+        if (*c.written != 0)
+            m_server.enqueue(Response().withBody("zip bytes"));
+        KestinHTTP http;
+        const std::optional<FolderItem> file = http.Download(at("/get"), FolderItem(folder));
+        if (*c.written == 0) {
+            EXPECT_FALSE(file.has_value());
+            EXPECT_EQ(QDir(inner.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 0);
+            EXPECT_EQ(m_server.requests().last().method, QByteArray("HEAD"));
+            continue;
+        }
+        ASSERT_TRUE(file.has_value());
+        EXPECT_EQ(file->path(), inner.path() + u'/' + QLatin1String(c.written));
+        EXPECT_EQ(read(file->path()), QByteArray("zip bytes"));
+        EXPECT_EQ(http.GetFileLastDownloaded(), file);
+        EXPECT_EQ(QDir(inner.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 1);
+    }
+}
+
+TEST_F(KestinHTTPDownloadTest, TimeOutFollowsTheAnnouncedSize)
+{
+    struct Case {
+        qint64 size;
+        qint32 timeout;
+    };
+    const Case cases[] = {{0, 30},          {262143, 30},       {262144, 120},      {1048575, 120}, {1048576, 300},
+                          {26214399, 300},  {26214400, 3000},   {262143999, 3000},  {262144000, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        m_server.enqueue(Response().withHeader("Content-Length", QByteArray::number(c.size)));
+        m_server.enqueue(Response().withBody("x"));
+        KestinHTTP http;
+        http.Timeout = 5;
+        http.Download(at("/f"), FolderItem(path(QStringLiteral("sized.bin"))));
+        EXPECT_EQ(http.Timeout, c.timeout);
+    }
+}
+
+TEST_F(KestinHTTPDownloadTest, RefusedHeadStillGetsAndParentIsCreated)
+{
+    m_server.enqueue(Response().withStatus(405, "Method Not Allowed"));
+    m_server.enqueue(Response().withBody("content"));
+    KestinHTTP http;
+    const QString target = path(QStringLiteral("new/file.bin"));
+    const std::optional<FolderItem> file = http.Download(at("/f"), FolderItem(target));
+    ASSERT_TRUE(file.has_value());
+    EXPECT_EQ(read(target), QByteArray("content"));
+}
+
+TEST_F(KestinHTTPDownloadTest, CutDownloadLeavesTheOldFileWhole)
+{
+    const QString target = path(QStringLiteral("keep.bin"));
+    {
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old content");
+    }
+    m_server.enqueue(Response().withHeader("Content-Length", "100"));
+    m_server.enqueue(Response().withRaw("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly part"));
+    KestinHTTP http;
+    ASSERT_TRUE(http.Download(at("/f"), FolderItem(target)).has_value());
+    EXPECT_EQ(read(target), QByteArray("old content"));
+
+    // A server that sends more than it announced is read only to the length it announced.
+    m_server.enqueue(Response().withHeader("Content-Length", "5"));
+    m_server.enqueue(Response().withRaw("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nfive!and then some"));
+    ASSERT_TRUE(http.Download(at("/f"), FolderItem(target)).has_value());
+    EXPECT_EQ(read(target), QByteArray("five!"));
+}
+
+TEST_F(KestinHTTPDownloadTest, SavePageResultToFile)
+{
+    QTemporaryDir folder;
+    m_server.enqueue(Response().withHeader("Content-Disposition", "attachment; filename=\"../x.zip\"").withBody("PK.."));
+    KestinHTTP http;
+    http.Get(at("/x"), 0);
+    http.SavePageResultToFile(FolderItem(folder.path() + u'/'));
+    EXPECT_EQ(read(folder.filePath(QStringLiteral("x.zip"))), QByteArray("PK.."));
+    ASSERT_TRUE(http.GetFileLastDownloaded().has_value());
+    EXPECT_EQ(http.GetFileLastDownloaded()->Name(), QStringLiteral("x.zip"));
+
+    // No offered name: nothing written.
+    m_server.enqueue(Response().withBody("PK.."));
+    KestinHTTP unnamed;
+    unnamed.Get(at("/y"), 0);
+    unnamed.SavePageResultToFile(FolderItem(folder.path() + u'/'));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 1);
+}
+
+// A download from an independent server: Python's http.server on 127.0.0.1.
+TEST_F(KestinHTTPDownloadTest, FromPythonHttpServer)
+{
+    QTemporaryDir served;
+    QByteArray content(3 * 1024 * 1024 + 17, Qt::Uninitialized);
+    for (qsizetype i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>((i * 31) >> 3);
+    {
+        QFile file(served.filePath(QStringLiteral("data.bin")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    QProcess python;
+    python.setProcessChannelMode(QProcess::MergedChannels);
+    python.start(QStringLiteral("python3"), {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
+                                             QStringLiteral("0"), QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
+                                             QStringLiteral("--directory"), served.path()});
+    if (!python.waitForStarted(5000))
+        GTEST_SKIP() << "python3 is not available";
+    QByteArray output;
+    static const QRegularExpression portPattern(QStringLiteral("port (\\d+)"));
+    QRegularExpressionMatch match;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            output += python.readAll();
+            match = portPattern.match(QString::fromLatin1(output));
+            return match.hasMatch();
+        },
+        10000))
+        << output.constData();
+    const QString address = QStringLiteral("http://127.0.0.1:%1/data.bin").arg(match.captured(1));
+
+    KestinHTTP http;
+    EXPECT_TRUE(http.DownloadPing(address));
+    const QString target = path(QStringLiteral("data.bin"));
+    ASSERT_TRUE(http.Download(address, FolderItem(target)).has_value());
+    EXPECT_EQ(http.Size, content.size());
+    EXPECT_EQ(read(target), content);
+
+    python.terminate();
+    python.waitForFinished(5000);
+}
