@@ -371,9 +371,15 @@ void HTMLParser::parsePageUrl(const QString& address)
     const qsizetype at = host.indexOf(u'@');
     if (at >= 0 && host.left(at).contains(u':'))
         host = host.mid(at + 1);
+    // A port other than 80 stays with the host, so links on a page served
+    // elsewhere lead back to the same server.
     const qsizetype colon = host.indexOf(u':');
-    if (colon >= 0)
+    if (colon >= 0) {
+        const QString port = host.mid(colon + 1);
         host = host.left(colon);
+        if (!port.isEmpty() && port != u"80"_s)
+            host += u':' + port;
+    }
     strURLFile = GetAfterLast(path, u"/"_s);
     strURLPath = GetBeforeLast(path, u"/"_s);
     strURLDomain = scheme + host;

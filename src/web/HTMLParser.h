@@ -37,13 +37,20 @@ public:
     // Addresses of images wider and taller than minimumSize, one per line.
     [[nodiscard]] virtual QString getImagesText(qint32 minimumSize);
     [[nodiscard]] virtual QString getLinksText();
+    // Fetches one page through a new KestinHTTP (Get, at most 3 redirects) and
+    // parses it under the address as requested.
+    virtual void SuckWebPage(const QString& address, qint32 unused);
+    // Crawls from the start address, fetching at most pageLimit + 1 pages.
+    virtual void Suck(const QString& startAddress, qint32 pageLimit, const QString& linkFilter,
+                      const QString& imageFilter);
+
     // Splits the page address into the five address fields.
     virtual void parsePageUrl(const QString& address);
     // The link made absolute against strURLDomain and strURLPath.
     [[nodiscard]] virtual QString getFullPath(const QString& link);
 
     QString strBasePath;        ///< the page address, trimmed, query included
-    QString strURLDomain;       ///< "http://", "file://" or "ftp://" and the host
+    QString strURLDomain;       ///< "http://", "file://" or "ftp://", the host and a port other than 80
     QString strURLPath;         ///< the directory path, beginning and ending with "/"
     QString strURLParameters;   ///< the text after the first "?"
     QString strURLFile;         ///< the last path segment, query removed
