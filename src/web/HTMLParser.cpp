@@ -31,16 +31,38 @@ qint32 leadingNumber(const QString& text)
 // Puts `insert` before every occurrence of `marker` (letter case ignored).
 QString insertBefore(const QString& text, const QString& marker, const QString& insert)
 {
+    qsizetype at = text.indexOf(marker, 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return text;
     QString out;
+    out.reserve(text.size() + text.size() / 8);
     qsizetype from = 0;
-    for (;;) {
-        const qsizetype at = text.indexOf(marker, from, Qt::CaseInsensitive);
-        if (at < 0)
-            break;
+    for (; at >= 0; at = text.indexOf(marker, from, Qt::CaseInsensitive)) {
         out.append(QStringView(text).mid(from, at - from));
         out.append(insert);
         out.append(QStringView(text).mid(at, marker.size()));
         from = at + marker.size();
+    }
+    out.append(QStringView(text).mid(from));
+    return out;
+}
+
+// Replaces every `before` by `after` in one pass. The library's own replace
+// moves the rest of the text once per thousand matches when the replacement
+// is shorter, which a page of a million entities turns quadratic.
+QString replaceAll(const QString& text, QStringView before, QStringView after, Qt::CaseSensitivity cs)
+{
+    qsizetype at = text.indexOf(before, 0, cs);
+    if (at < 0)
+        return text;
+    QString out;
+    out.reserve(text.size());
+    qsizetype from = 0;
+    while (at >= 0) {
+        out.append(QStringView(text).mid(from, at - from));
+        out.append(after);
+        from = at + before.size();
+        at = text.indexOf(before, from, cs);
     }
     out.append(QStringView(text).mid(from));
     return out;
@@ -70,17 +92,17 @@ void HTMLParser::Parse(const QString& pageText, const QString& pageAddress)
     parsePageUrl(pageAddress);
     QString text = pageText;
     text.remove(kLineBreak);
-    text.replace(u"<br>"_s, QString(kLineBreak), Qt::CaseInsensitive);
+    text = replaceAll(text, u"<br>", QStringView(&kLineBreak, 1), Qt::CaseInsensitive);
     text = insertBefore(text, u"<p"_s, QString(kLineBreak));
     text = insertBefore(text, u"</p"_s, QString(kLineBreak));
-    text.replace(u"<ul>"_s, QString(kLineBreak), Qt::CaseInsensitive);
-    text.replace(u"</ul>"_s, QString(kLineBreak), Qt::CaseInsensitive);
+    text = replaceAll(text, u"<ul>", QStringView(&kLineBreak, 1), Qt::CaseInsensitive);
+    text = replaceAll(text, u"</ul>", QStringView(&kLineBreak, 1), Qt::CaseInsensitive);
     for (const QString& digit : {u"1"_s, u"2"_s, u"3"_s}) {
         text = insertBefore(text, u"<h"_s + digit, QString(kLineBreak));
         text = insertBefore(text, u"</h"_s + digit, QString(kLineBreak));
     }
     text = RemoveExcessSpace(text);
-    text.replace(u"<li>"_s, QString(kLineBreak) + u"   \u2022 "_s, Qt::CaseInsensitive);
+    text = replaceAll(text, u"<li>", u"\r   \u2022 ", Qt::CaseInsensitive);
     text = ReplaceEntities(text);
     GetTitle(text);
 
@@ -99,8 +121,10 @@ void HTMLParser::Parse(const QString& pageText, const QString& pageAddress)
     text = before + second;
 
     // Escaped angle brackets must not start or end a tag.
-    text.replace(u"&lt;"_s, QString(QChar(0)), Qt::CaseInsensitive);
-    text.replace(u"&gt;"_s, QString(QChar(1)), Qt::CaseInsensitive);
+    static const QChar kZero(0);
+    static const QChar kOne(1);
+    text = replaceAll(text, u"&lt;", QStringView(&kZero, 1), Qt::CaseInsensitive);
+    text = replaceAll(text, u"&gt;", QStringView(&kOne, 1), Qt::CaseInsensitive);
 
     parseSpecificTag(u"img"_s, text);
     parseSpecificTag(u"image"_s, text);
@@ -109,6 +133,8 @@ void HTMLParser::Parse(const QString& pageText, const QString& pageAddress)
 
 QString HTMLParser::RemoveExcessSpace(const QString& text)
 {
+    if (!text.contains(u"  "))
+        return text;
     QString out;
     out.reserve(text.size());
     bool lastWasSpace = false;
@@ -145,7 +171,7 @@ QString HTMLParser::ReplaceEntities(const QString& text)
     if (!out.contains(u'&'))
         return out;
     for (const auto& [name, character] : kEntities)
-        out.replace(QString::fromUtf16(name), QString(QChar(character)), Qt::CaseSensitive);
+        out = replaceAll(out, QStringView(name), QStringView(&character, 1), Qt::CaseSensitive);
     return out;
 }
 
@@ -293,9 +319,9 @@ QString HTMLParser::Unquote(const QString& text)
     if (text.size() == 1 && (text == u"\""_s || text == u"'"_s))
         return QString();
     if (text.size() >= 2 && text.startsWith(u'"') && text.endsWith(u'"'))
-        return text.mid(1, text.size() - 2).replace(u"\\\""_s, u"\""_s);
+        return replaceAll(text.mid(1, text.size() - 2), u"\\\"", u"\"", Qt::CaseSensitive);
     if (text.size() >= 2 && text.startsWith(u'\'') && text.endsWith(u'\''))
-        return text.mid(1, text.size() - 2).replace(u"\\'"_s, u"'"_s);
+        return replaceAll(text.mid(1, text.size() - 2), u"\\'", u"'", Qt::CaseSensitive);
     return text;
 }
 
