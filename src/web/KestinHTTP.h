@@ -5,6 +5,8 @@
 #include "web/HTTPSocket.h"
 #include "web/KestinCookie.h"
 #include "web/KestinHttpPostedFile.h"
+#include "web/Dictionary.h"
+#include "web/JSONItem.h"
 
 #include <QList>
 #include <QString>
@@ -99,6 +101,11 @@ public:
     // The body decoded in `encoding`; byte for byte without one.
     [[nodiscard]] QString getPageResult(std::optional<QStringConverter::Encoding> encoding) const;
     [[nodiscard]] const QByteArray& pageResultBytes() const { return pageresult; }
+    // The body as a JSON item; none for an empty, HTML or malformed body.
+    [[nodiscard]] std::optional<JSONItem> getJSONPageResult(std::optional<QStringConverter::Encoding> encoding) const;
+    [[nodiscard]] std::optional<JSONItem> getJSONPageResult() const;
+    // The body through FastJSON; none for an empty or malformed body.
+    [[nodiscard]] std::optional<Dictionary> getJSONPageDictionaryResult() const;
     [[nodiscard]] qint32 GetResultCode() const { return iResultCode; }
     [[nodiscard]] QString GetContentType() const { return hdrContentType; }
     [[nodiscard]] QString getFileName() const { return hdrContentFileName; }

@@ -1,0 +1,32 @@
+#include "web/HTMLParser.h"
+
+#include "foundation/Windows1252.h"
+#include "web/KestinHTTP.h"
+
+namespace wg {
+
+// The crawl lives apart from the text scanning: only it needs the HTTP client.
+
+void HTMLParser::SuckWebPage(const QString& address, qint32 unused)
+{
+    KestinHTTP http;
+    const QByteArray body = http.Get(address, 3);
+    // Pages of unknown encoding: UTF-8, else Windows-1252, as for every text file.
+    const QString text = isValidUtf8(body) ? QString::fromUtf8(body) : Windows1252::decode(body);
+    // Links are resolved against the address as requested, also after a redirect.
+    Parse(text, address);
+}
+
+void HTMLParser::Suck(const QString& startAddress, qint32 pageLimit, const QString& linkFilter,
+                      const QString& imageFilter)
+{
+    ClearAll();
+    AddLink(startAddress);
+    imagefilterstr = imageFilter;
+    urlfilterstr = linkFilter;
+    // `links` grows while pages are read: breadth-first, each address once.
+    for (qint32 i = 0; i < links.size() && i <= pageLimit; ++i)
+        SuckWebPage(links.at(i), 0);
+}
+
+} // namespace wg
