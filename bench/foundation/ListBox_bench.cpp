@@ -10,7 +10,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QScrollBar>
-#include <QTest>
+#include <QElapsedTimer>
+#include <QWindow>
 
 #include <benchmark/benchmark.h>
 
@@ -53,7 +54,10 @@ qint64 residentKiB()
 void showAndPaint(QWidget& widget)
 {
     widget.show();
-    QTest::qWaitForWindowExposed(&widget);
+    QElapsedTimer waited;
+    waited.start();
+    while (!(widget.windowHandle() && widget.windowHandle()->isExposed()) && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     widget.repaint();  // the first full paint is part of showing
 }
 
@@ -117,6 +121,30 @@ static void BM_ListBoxMemory(benchmark::State& state)
     state.counters["RSS_KiB"] = double(grown);
 }
 BENCHMARK(BM_ListBoxMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The built-in rows, filled as the server list fills them: 3,000 rows of ten
+// cells with a tag, then the list shown. Goal: well under a second.
+static void BM_ListBoxFillRowModel(benchmark::State& state)
+{
+    constexpr int kServerRows = 3000;
+    for (auto _ : state) {
+        ListBox list;
+        list.resize(535, 278);
+        list.setColumnCount(10);
+        list.setHasHeading(true);
+        list.setColumnWidths(QStringLiteral("0,*,170,0,0,53,0,85,0,0"));
+        for (int row = 0; row < kServerRows; ++row) {
+            list.AddRow(QString::number(row));
+            for (int column = 1; column < 10; ++column)
+                list.setCell(list.LastIndex(), column, QStringLiteral("cell %1").arg(column));
+            list.setRowTag(list.LastIndex(), row);
+        }
+        showAndPaint(list);
+        benchmark::DoNotOptimize(list.ListCount());
+    }
+    state.SetItemsProcessed(state.iterations() * kServerRows);
+}
+BENCHMARK(BM_ListBoxFillRowModel)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

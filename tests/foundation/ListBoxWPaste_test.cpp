@@ -29,17 +29,23 @@ private:
     const QStringList kItems = {"EditCopy", "EditCut", "EditPaste"};
 };
 
+// A window holding the list, which the tests find by its control name, as
+// they would in any window that places one.
 struct ShownListWPaste {
-    explicit ShownListWPaste(int rows)
+    explicit ShownListWPaste(int rows) : list(*new ListBoxWPaste(&window))
     {
+        list.setObjectName(QStringLiteral("ListboxFiles"));
         for (int i = 0; i < rows; ++i)
             list.AddRow(QStringLiteral("row %1").arg(i));
+        window.resize(300, 200);
         list.resize(300, 200);
-        list.show();
-        list.setFocus();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&list));
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        found()->setFocus();
     }
-    ListBoxWPaste list;
+    ListBoxWPaste* found() { return window.findChild<ListBoxWPaste*>(QStringLiteral("ListboxFiles")); }
+    QWidget window;
+    ListBoxWPaste& list;  // owned by the window
 };
 
 } // namespace
@@ -74,7 +80,7 @@ TEST(ListBoxWPasteKeys, ArrowKeysMoveWrapAndReport)
         list.setListIndex(c.selected);
         QSignalSpy reported(&list, &ListBoxWPaste::RowSelected);
         const quint64 beepsBefore = SystemBeep::count();
-        QTest::keyClick(&list, c.key);
+        QTest::keyClick(shown.found(), c.key);
         ASSERT_EQ(reported.count(), 1);  // exactly once per press
         EXPECT_EQ(reported[0][0].toInt(), c.reported);
         EXPECT_EQ(list.ListIndex(), c.selectedAfter);
@@ -125,7 +131,7 @@ TEST(ListBoxWPasteMenu, EnablesCopyCutPasteBySelectionAndClipboard)
             QApplication::clipboard()->setMimeData(data);
         }
         StandInMenu menu;
-        MenuRouting::enableForFocus(&shown.list, menu);
+        MenuRouting::enableForFocus(shown.found(), menu);
         EXPECT_EQ(menu.enabled, c.enabled);
     }
 }

@@ -403,3 +403,29 @@ TEST(ListBoxOutsideModel, ShowsTheModelWithoutCopying)
     list.AddRow(QStringLiteral("x"));
     EXPECT_EQ(list.ListCount(), 1);
 }
+
+TEST(ListBoxHierarchy, RemovingAnExpandedFolderTakesItsChildren)
+{
+    ListBox list;
+    QAbstractItemModelTester tester(&list.rowModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    list.setHierarchical(true);
+    list.AddFolder(QStringLiteral("A"));
+    list.AddRow(QStringLiteral("b"));
+    list.AddRow(QStringLiteral("c"));
+    QObject::connect(&list, &ListBox::ExpandRow, &list, [&](int) {
+        list.AddRow(QStringLiteral("child 1"));
+        list.AddRow(QStringLiteral("child 2"));
+    });
+    list.setExpanded(0, true);
+    list.setListIndex(4);
+    EXPECT_EQ(list.Cell(list.ListIndex(), 0), QStringLiteral("c"));
+
+    list.RemoveRow(0);  // the folder and its two children
+    ASSERT_EQ(list.ListCount(), 2);
+    EXPECT_EQ(list.ListIndex(), 1);  // the selection stays on "c"
+    EXPECT_EQ(list.Cell(1, 0), QStringLiteral("c"));
+    list.InsertRow(1, QStringLiteral("mid"));
+    EXPECT_EQ(list.ListIndex(), 2);
+    EXPECT_EQ(list.Cell(2, 0), QStringLiteral("c"));
+    EXPECT_EQ(list.Cell(1, 0), QStringLiteral("mid"));
+}

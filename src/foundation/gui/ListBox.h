@@ -61,6 +61,7 @@ public:
     void setHasHeading(bool on);
     [[nodiscard]] QString Heading(int column) const;
     void setHeading(int column, const QString& text);
+    // Kinds of the built-in rows' columns; an outside model says it through its item flags.
     [[nodiscard]] ColumnType columnType(int column) const;
     void setColumnType(int column, ColumnType type);
     [[nodiscard]] bool ColumnsResizable() const { return m_columnsResizable; }

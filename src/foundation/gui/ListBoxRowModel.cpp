@@ -74,11 +74,20 @@ std::vector<std::unique_ptr<ListBoxRowModel::Row>>& ListBoxRowModel::siblings(Ro
     return parent ? parent->children : m_rows;
 }
 
-int ListBoxRowModel::positionInParent(const Row* row) const
+int ListBoxRowModel::subtreeSize(const Row* row)
 {
-    const auto& list = siblings(row->parent);
-    const auto it = std::find_if(list.begin(), list.end(), [row](const auto& r) { return r.get() == row; });
-    return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+    int size = 1;
+    for (const auto& child : row->children)
+        size += subtreeSize(child.get());
+    return size;
+}
+
+int ListBoxRowModel::positionInParent(const Row* row) const { return row->position; }
+
+void ListBoxRowModel::renumber(std::vector<std::unique_ptr<Row>>& list, size_t from)
+{
+    for (size_t i = from; i < list.size(); ++i)
+        list[i]->position = static_cast<int>(i);
 }
 
 QModelIndex ListBoxRowModel::indexOf(const Row* row, int column) const
@@ -98,9 +107,12 @@ int ListBoxRowModel::appendRow(int parentFlat, const QStringList& cells, bool fo
         row->cells.push_back(Cell{text});
     auto& list = siblings(parent);
     const int position = static_cast<int>(list.size());
+    row->position = position;
     Row* raw = row.get();
     beginInsertRows(indexOf(parent, 0), position, position);
     list.push_back(std::move(row));
+    if (parent)
+        ++m_childRows;
     if (!parent && m_flatValid)
         m_flat.push_back(raw);  // a new last top-level row is also the last flat row
     else
@@ -128,6 +140,9 @@ int ListBoxRowModel::insertRowAt(int beforeFlat, const QStringList& cells, bool 
     const int position = positionInParent(before);
     beginInsertRows(indexOf(parent, 0), position, position);
     list.insert(list.begin() + position, std::move(row));
+    renumber(list, static_cast<size_t>(position));
+    if (parent)
+        ++m_childRows;
     invalidate();
     endInsertRows();
     rebuildFlat();
@@ -140,8 +155,11 @@ void ListBoxRowModel::removeFlatRow(int flat)
     auto& list = siblings(row->parent);
     const int position = positionInParent(row);
     m_editableRow = nullptr;
+    // The row and its descendants go; all of them are child rows but a top-level row itself.
+    m_childRows -= subtreeSize(row) - (row->parent ? 0 : 1);
     beginRemoveRows(indexOf(row->parent, 0), position, position);
     list.erase(list.begin() + position);
+    renumber(list, static_cast<size_t>(position));
     invalidate();
     endRemoveRows();
 }
@@ -150,6 +168,7 @@ void ListBoxRowModel::removeAll()
 {
     beginResetModel();
     m_rows.clear();
+    m_childRows = 0;
     m_flat.clear();
     m_flatValid = true;
     m_editableRow = nullptr;
@@ -163,6 +182,7 @@ void ListBoxRowModel::removeChildren(int flat)
         return;
     m_editableRow = nullptr;
     beginRemoveRows(indexOf(row, 0), 0, static_cast<int>(row->children.size()) - 1);
+    m_childRows -= subtreeSize(row) - 1;
     row->children.clear();
     invalidate();
     endRemoveRows();
@@ -295,8 +315,10 @@ int ListBoxRowModel::flatForIndex(const QModelIndex& index) const
 {
     if (!index.isValid() || index.model() != this)
         return -1;
-    rebuildFlat();
     const Row* row = static_cast<const Row*>(index.internalPointer());
+    if (!row->parent && m_childRows == 0)
+        return row->position;
+    rebuildFlat();
     const auto it = std::find(m_flat.begin(), m_flat.end(), row);
     return it == m_flat.end() ? -1 : static_cast<int>(it - m_flat.begin());
 }
@@ -323,6 +345,7 @@ void ListBoxRowModel::reorderTopLevel(const std::vector<int>& order)
     for (int old : order)
         sorted.push_back(std::move(m_rows[static_cast<size_t>(old)]));
     m_rows = std::move(sorted);
+    renumber(m_rows);
     invalidate();
     QModelIndexList after;
     after.reserve(before.size());

@@ -98,6 +98,7 @@ private:
         QVariant tag;
         bool folder = false;
         bool expanded = false;
+        int position = 0;  ///< index among its siblings, kept current by every change
         Row* parent = nullptr;
         std::vector<std::unique_ptr<Row>> children;
     };
@@ -110,12 +111,15 @@ private:
     Cell& cellRef(int flat, int column);
     void invalidate() const { m_flatValid = false; }
     void rebuildFlat() const;
+    [[nodiscard]] static int subtreeSize(const Row* row);
+    static void renumber(std::vector<std::unique_ptr<Row>>& list, size_t from = 0);
     void emitCellChanged(int flat, int column, const QList<int>& roles);
 
     int m_columnCount = 1;
     std::vector<std::unique_ptr<Row>> m_rows;
     std::vector<ColumnKind> m_kinds;
     QStringList m_headings;
+    int m_childRows = 0;  // rows below the top level; while 0, a top-level row's flat row is its position
     Row* m_editableRow = nullptr;
     int m_editableColumn = -1;
 

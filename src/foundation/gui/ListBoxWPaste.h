@@ -11,6 +11,8 @@ namespace wg {
 // (CopyRows, CutRows, PasteRows), enables those items while it has the focus,
 // reports arrow-key moves of the selection through RowSelected (wrapping round
 // at either end with a beep) and finds rows by tag. It keeps no data of its own.
+// The up and down arrows are its own: it moves the selection itself and the
+// holder's KeyDown does not see them; every other key reaches KeyDown as usual.
 class ListBoxWPaste : public ListBox, public MenuCommandTarget {
     Q_OBJECT
 public:
