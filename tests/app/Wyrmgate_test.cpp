@@ -438,6 +438,13 @@ TEST(WyrmgateScreenshot, RendersTheMainWindowToAPicture)
     const QString path = build.filePath(QStringLiteral("screenshots/Wyrmgate.png"));
     ASSERT_TRUE(picture.save(path));
     EXPECT_TRUE(QFileInfo(path).size() > 0);
+
+    // A second picture of the play panel as the Multiplayer page shows it.
+    window.findChild<QTabWidget*>(QStringLiteral("TabPanelGameBrowser"))->setCurrentIndex(2);
+    for (const char* box : {"Groupbox_PlayButtons_Rect", "Groupbox_PlayOptions_Rect", "Groupbox_SelectedModule_Rect"})
+        window.findChild<QWidget*>(QString::fromLatin1(box))->show();
+    const QString playPanel = build.filePath(QStringLiteral("screenshots/Wyrmgate-PlayPanel.png"));
+    ASSERT_TRUE(window.grab().toImage().save(playPanel));
 }
 
 } // namespace

@@ -5,7 +5,6 @@
 #include <memory>
 
 class QCheckBox;
-class QString;
 class QRadioButton;
 class QTimer;
 

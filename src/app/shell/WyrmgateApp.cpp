@@ -87,6 +87,7 @@ void WyrmgateApp::Open()
             // The file exists but cannot be read. Run on defaults and leave the
             // file alone, rather than failing every later read of a setting.
             m_preferences = std::make_unique<KestinPreferences>(KestinPreferences::Unbound{});
+            // Installed before the report: the error log reads settings itself.
             App::setKestinPreferences(m_preferences.get());
             UnhandledException(error);
         }
