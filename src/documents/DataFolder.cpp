@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QMenu>
 
 namespace wg {
 
@@ -19,7 +18,6 @@ namespace {
 QString DataFolderItem;
 QStringList VersionFolders;
 QStringList VersionNames;
-bool s_menuItemsWanted = false;
 } // namespace
 
 namespace DataFolder {
@@ -56,7 +54,13 @@ void addFolder(const QString& folder) try {
 }
 
 void setUpDataFolderMenuItems() try {
-    s_menuItemsWanted = true;
+    MenuBar* bar = MenuBar::application();
+    MenuItem* compareMenu = bar ? bar->Child(QStringLiteral("CompareMenu")) : nullptr;
+    for (const QString& folder : std::as_const(VersionFolders)) {
+        if (compareMenu)
+            compareMenu->Append(new VersionMenuItem(folder));
+        EventYield::yieldNow();
+    }
 } catch (RuntimeException& e) {
     BugReporterModule::Cascade(e, QStringLiteral("DataFolder.setUpDataFolderMenuItems"));
 }
@@ -84,39 +88,8 @@ void reset()
     DataFolderItem.clear();
     VersionFolders.clear();
     VersionNames.clear();
-    s_menuItemsWanted = false;
 }
 
-void fillCompareMenu(QMenu* compareMenu)
-{
-    if (!compareMenu)
-        return;
-    QList<VersionMenuItem*> items;
-    for (QAction* action : compareMenu->actions()) {
-        if (auto* item = qobject_cast<VersionMenuItem*>(action))
-            items.append(item);
-    }
-    if (s_menuItemsWanted && items.size() != VersionFolders.size()) {
-        for (VersionMenuItem* item : std::as_const(items)) {
-            compareMenu->removeAction(item);
-            item->deleteLater();
-        }
-        items.clear();
-        for (const QString& folder : std::as_const(VersionFolders)) {
-            auto* item = new VersionMenuItem(folder, compareMenu);
-            compareMenu->addAction(item);
-            items.append(item);
-        }
-    }
-    for (VersionMenuItem* item : std::as_const(items))
-        item->Event_EnableMenu();
-    if (QAction* none = compareMenu->findChild<QAction*>(QStringLiteral("CompareNone"))) {
-        auto* driver = none->findChild<VersionNoneMenuItem*>();
-        if (!driver)
-            driver = new VersionNoneMenuItem(none);
-        driver->Event_EnableMenu();
-    }
-}
 } // namespace DataFolder
 
 namespace {
@@ -126,11 +99,10 @@ DocumentWindow* frontDocumentWindow()
 }
 } // namespace
 
-VersionMenuItem::VersionMenuItem(const QString& folder, QObject* parent)
-    : QAction(QFileInfo(folder).fileName(), parent), versionFolder(folder)
+VersionMenuItem::VersionMenuItem(const QString& folder) : versionFolder(folder)
 {
-    setCheckable(true);
-    connectHandler(this, &QAction::triggered, this, &VersionMenuItem::Event_Action);
+    setAutoEnable(false);
+    setText(QFileInfo(folder).fileName());
 }
 
 bool VersionMenuItem::DoesVersionExist()
@@ -154,17 +126,21 @@ void VersionMenuItem::Event_EnableMenu()
 
 void VersionMenuItem::Event_Action()
 {
-    // Triggering has already flipped the mark: it was set when it reads unset now.
-    const bool wasChecked = !isChecked();
-    setChecked(wasChecked);
-    if (!wasChecked && MenuWindow)
+    if (!Checked() && MenuWindow)
         MenuWindow->CompareMenuSelect(versionFolder);
 }
 
-VersionNoneMenuItem::VersionNoneMenuItem(QAction* item) : QObject(item), m_item(item)
+void VersionMenuItem::EnableMenu(QWidget*) { Event_EnableMenu(); }
+
+bool VersionMenuItem::Action(QWidget*)
 {
-    m_item->setCheckable(true);
-    connectHandler(m_item, &QAction::triggered, this, &VersionNoneMenuItem::Event_Action);
+    Event_Action();
+    return false;
+}
+
+VersionNoneMenuItem::VersionNoneMenuItem() : MenuItem(QStringLiteral("CompareNone"), QStringLiteral("None"))
+{
+    setAutoEnable(false);
 }
 
 bool VersionNoneMenuItem::DoesDocumentWindowExist()
@@ -180,16 +156,22 @@ bool VersionNoneMenuItem::DoesDocumentWindowExist()
 void VersionNoneMenuItem::Event_EnableMenu()
 {
     const bool enabled = DoesDocumentWindowExist();
-    m_item->setEnabled(enabled);
-    m_item->setChecked(enabled && MenuWindow && MenuWindow->getParentFolderName().isEmpty());
+    setEnabled(enabled);
+    setChecked(enabled && MenuWindow && MenuWindow->getParentFolderName().isEmpty());
 }
 
 void VersionNoneMenuItem::Event_Action()
 {
-    const bool wasChecked = !m_item->isChecked();
-    m_item->setChecked(wasChecked);
-    if (!wasChecked && MenuWindow)
+    if (!Checked() && MenuWindow)
         MenuWindow->CompareMenuUnSelect();
+}
+
+void VersionNoneMenuItem::EnableMenu(QWidget*) { Event_EnableMenu(); }
+
+bool VersionNoneMenuItem::Action(QWidget*)
+{
+    Event_Action();
+    return false;
 }
 
 } // namespace wg

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QAction>
+#include "platform/gui/MenuItem.h"
+
 #include <QPointer>
 #include <QString>
-
-class QMenu;
 
 namespace wg {
 
@@ -18,7 +17,7 @@ namespace DataFolder {
 // True when "Data" exists, whether or not it holds reference versions.
 bool SetupDataFolder();
 void addFolder(const QString& folder);
-// Asks for one version item per reference version in every Compare menu.
+// Appends one version item per reference version to the Compare menu.
 void setUpDataFolderMenuItems();
 // The LAST index, one less than the number of versions; -1 when there is none.
 [[nodiscard]] qint32 getFolderItemCount();
@@ -26,42 +25,42 @@ void setUpDataFolderMenuItems();
 [[nodiscard]] QString getFolderItemReference(qint32 index);  ///< the folder's path; "" past either end
 // Forgets every version (tests; the program finds them once).
 void reset();
-
-// Brings a Compare menu up to date before it shows: one version item per
-// reference version after the fixed items (once setUpDataFolderMenuItems has
-// run), and the enabled state and check mark of those and of "CompareNone".
-void fillCompareMenu(QMenu* compareMenu);
 } // namespace DataFolder
 
-// The Compare menu item of one reference version.
-class VersionMenuItem : public QAction {
+// The Compare menu item of one reference version: enabled while the front
+// document window takes part in comparison and the version holds a file of
+// the window's name; checked while the window compares with that version.
+class VersionMenuItem : public MenuItem {
     Q_OBJECT
 public:
-    VersionMenuItem(const QString& folder, QObject* parent);
+    explicit VersionMenuItem(const QString& folder);
 
     QString versionFolder;
     QPointer<DocumentWindow> MenuWindow;  ///< the front document window found by the last enabling
 
+    [[nodiscard]] bool answersForItself() const override { return true; }
+    void EnableMenu(QWidget* window) override;
+    bool Action(QWidget* window) override;
     void Event_EnableMenu();
     void Event_Action();
     [[nodiscard]] bool DoesVersionExist();
 };
 
-// The Compare menu's "None" item, which ends the comparison. The shared menu
-// bar makes the item; this drives it.
-class VersionNoneMenuItem : public QObject {
+// The Compare menu's "None" item, which ends the comparison: enabled while the
+// front document window takes part, checked while it compares with nothing.
+class VersionNoneMenuItem : public MenuItem {
     Q_OBJECT
 public:
-    explicit VersionNoneMenuItem(QAction* item);
+    VersionNoneMenuItem();
 
     QPointer<DocumentWindow> MenuWindow;
 
+    [[nodiscard]] bool answersForItself() const override { return true; }
+    void EnableMenu(QWidget* window) override;
+    bool Action(QWidget* window) override;
     void Event_EnableMenu();
     void Event_Action();
     [[nodiscard]] bool DoesDocumentWindowExist();
-
-private:
-    QAction* m_item;  ///< the menu's item; it owns this object
 };
 
 } // namespace wg

@@ -9,13 +9,14 @@
 #include "platform/EventYield.h"
 #include "platform/HandlerGuard.h"
 #include "platform/Services.h"
+#include "platform/gui/MenuDispatch.h"
+#include "platform/gui/MenuItem.h"
+#include "platform/gui/WindowMenuBar.h"
 
 #include <QAbstractButton>
-#include <QAction>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
-#include <QMenuBar>
 #include <QPainter>
 #include <QPrinter>
 #include <QPointer>
@@ -39,6 +40,14 @@ DocumentWindow::DocumentWindow(QWidget* parent) : QMainWindow(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     mDocumentType = &FileTypes::ApplicationAny();
+    WindowMenuBar::attach(this);
+    // The base's own commands; subclasses bind theirs to the window as well.
+    for (const char* name : {"FileSave", "FileForceSave", "FileSaveAs", "FileRevertToSaved", "FilePageSetup",
+                             "FilePrint", "FileSaveTo", "FileClose", "WindowMinimize", "WindowZoom"}) {
+        const QString item = QString::fromLatin1(name);
+        MenuDispatch::bind(this, item, [this, item] { handleMenuCommand(item); });
+    }
+    MenuDispatch::setEnabler(this, [this] { Event_EnableMenuItems(); });
 }
 
 DocumentWindow::~DocumentWindow() = default;
@@ -294,12 +303,12 @@ void DocumentWindow::Event_EnableMenuItems()
 {
     static const char* const items[] = {"FileClose", "FilePageSetup", "FilePrint", "FileRevertToSaved",
                                         "FileSave", "FileForceSave", "FileSaveAs", "FileSaveTo"};
-    QMenuBar* bar = menuWidget() ? qobject_cast<QMenuBar*>(menuWidget()) : nullptr;
-    if (bar) {
+    MenuBar* bar = MenuBar::application();
+    if (MenuItem* fileMenu = bar ? bar->Child(QStringLiteral("FileMenu")) : nullptr) {
         for (const char* item : items) {
             const QString name = QString::fromLatin1(item);
-            if (QAction* action = bar->findChild<QAction*>(name))
-                action->setEnabled(*fileItemEnabled(name));
+            if (MenuItem* entry = fileMenu->Child(name))
+                entry->setEnabled(*fileItemEnabled(name));
         }
     }
     EnableMenuItems();

@@ -73,8 +73,9 @@ public:
     // The File and Window menu commands this base carries out, by item name
     // ("FileSave", "WindowZoom"...). False for a name it does not handle.
     bool handleMenuCommand(const QString& itemName);
-    // Enables the File menu items of this window's menu bar, then raises
-    // EnableMenuItems. An item the menu bar lacks is passed over.
+    // Sets the File menu items of the application's menu bar for this window
+    // (its enable event), then raises EnableMenuItems. An item the menu bar
+    // lacks is passed over.
     void Event_EnableMenuItems();
     // Whether the base enables that File menu item now; nullopt for other names.
     [[nodiscard]] std::optional<bool> fileItemEnabled(const QString& itemName) const;

@@ -2,8 +2,11 @@
 
 #include "documents/DocumentController.h"
 #include "documents/DocumentWindow.h"
+#include "documents/RecentItem.h"
+#include "documents/WindowMenuItem.h"
 #include "platform/EventYield.h"
 #include "platform/SpecialFolders.h"
+#include "platform/gui/MenuItem.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QMenu>
 #include <QSaveFile>
 #include <QScreen>
 #include <QSet>
@@ -60,12 +62,35 @@ WindowOrderTracker& tracker()
     return *installed;
 }
 
-constexpr char kWindowEntryTag[] = "wgWindowEntry";
-
 // --- recent side ---
-QList<RecentEntry> RecentArray;
+struct Recent {
+    RecentEntry entry;
+    QPointer<RecentItem> item;  ///< its submenu entry; null when the menu bar has no Open Recent
+};
+QList<Recent> RecentArray;
 std::optional<QSet<QString>> RecentUsed;
 std::function<void(const QString&)> s_openHandler;
+
+RecentItem* makeRecentItem(const QString& file, bool atTop)
+{
+    auto* item = new RecentItem(file, atTop);
+    if (!item->parentItem()) {
+        delete item;  // no submenu to show it in
+        return nullptr;
+    }
+    return item;
+}
+
+void removeEntryAt(qsizetype at)
+{
+    const Recent removed = RecentArray.takeAt(at);
+    if (RecentUsed)
+        RecentUsed->remove(removed.entry.saveInfo);
+    if (removed.item) {
+        if (MenuItem* menu = removed.item->parentItem())
+            menu->Remove(removed.item);
+    }
+}
 
 QString recentFilePath()
 {
@@ -77,6 +102,9 @@ void DocumentAdd(DocumentWindow* window)
 {
     (void)tracker();
     OpenDocumentsArray.append(window);
+    MenuBar* bar = MenuBar::application();
+    if (MenuItem* documentsMenu = bar ? bar->Child(QStringLiteral("DocumentsMenu")) : nullptr)
+        documentsMenu->Append(new WindowMenuItem(window));
 }
 
 QList<DocumentWindow*> documentWindows()
@@ -87,28 +115,6 @@ QList<DocumentWindow*> documentWindows()
             open.append(window.data());
     }
     return open;
-}
-
-void fillWindowsMenu(QMenu* documentsMenu)
-{
-    if (!documentsMenu)
-        return;
-    for (QAction* action : documentsMenu->actions()) {
-        if (action->property(kWindowEntryTag).toBool()) {
-            documentsMenu->removeAction(action);
-            action->deleteLater();
-        }
-    }
-    for (DocumentWindow* window : documentWindows()) {
-        auto* entry = new QAction(window->title(), documentsMenu);
-        entry->setProperty(kWindowEntryTag, true);
-        const QPointer<DocumentWindow> target(window);
-        QObject::connect(entry, &QAction::triggered, entry, [target] {
-            if (target)
-                showInFront(target);
-        });
-        documentsMenu->addAction(entry);
-    }
 }
 
 QList<ScreenArea> screens()
@@ -246,11 +252,11 @@ void RecentInsert(const QString& file, bool atTop)
     if (RecentUsed->contains(key))
         RecentRemove(file);
     if (!RecentUsed->contains(key)) {
-        const RecentEntry entry{key, QFileInfo(key).fileName()};
+        const Recent recent{{key, QFileInfo(key).fileName()}, makeRecentItem(key, atTop)};
         if (atTop)
-            RecentArray.prepend(entry);
+            RecentArray.prepend(recent);
         else
-            RecentArray.append(entry);
+            RecentArray.append(recent);
         RecentUsed->insert(key);
     }
 }
@@ -266,30 +272,50 @@ void RecentRemove(const QString& file)
     const QString key = DocumentController::saveInfoOf(file);
     if (!RecentUsed || !RecentUsed->contains(key))
         return;
-    RecentUsed->remove(key);
-    RecentArray.removeIf([&key](const RecentEntry& entry) { return entry.saveInfo == key; });
+    for (qsizetype i = 0; i < RecentArray.size(); ++i) {
+        if (RecentArray.at(i).entry.saveInfo == key) {
+            removeEntryAt(i);
+            return;
+        }
+    }
+}
+
+void RecentRemove(RecentItem* item)
+{
+    for (qsizetype i = 0; i < RecentArray.size(); ++i) {
+        if (RecentArray.at(i).item == item) {
+            removeEntryAt(i);
+            return;
+        }
+    }
 }
 
 void RecentRemoveMoreThan()
 {
     while (RecentArray.size() > kRecentMaximum) {
-        if (RecentUsed)
-            RecentUsed->remove(RecentArray.last().saveInfo);
-        RecentArray.removeLast();
+        removeEntryAt(RecentArray.size() - 1);
+        EventYield::yieldNow();
     }
 }
 
-QList<RecentEntry> recentItems() { return RecentArray; }
+QList<RecentEntry> recentItems()
+{
+    QList<RecentEntry> entries;
+    for (const Recent& recent : std::as_const(RecentArray))
+        entries.append(recent.entry);
+    return entries;
+}
 
 void clearRecentItems()
 {
-    RecentArray.clear();
+    while (!RecentArray.isEmpty())
+        removeEntryAt(RecentArray.size() - 1);
     RecentUsed.reset();
 }
 
 void RecentEnable()
 {
-    const QList<RecentEntry> entries = RecentArray;
+    const QList<RecentEntry> entries = recentItems();
     for (const RecentEntry& entry : entries) {
         if (!QFileInfo::exists(entry.saveInfo))
             RecentRemove(entry.saveInfo);
@@ -298,25 +324,12 @@ void RecentEnable()
 
 void setOpenDocumentHandler(std::function<void(const QString&)> handler) { s_openHandler = std::move(handler); }
 
-void fillOpenRecentMenu(QMenu* openRecentMenu)
+void openRecentFile(const QString& file)
 {
-    if (!openRecentMenu)
-        return;
-    for (QAction* action : openRecentMenu->actions()) {
-        openRecentMenu->removeAction(action);
-        action->deleteLater();
-    }
-    for (const RecentEntry& entry : std::as_const(RecentArray)) {
-        auto* item = new QAction(entry.name, openRecentMenu);
-        const QString file = entry.saveInfo;
-        QObject::connect(item, &QAction::triggered, item, [file] {
-            if (s_openHandler)
-                s_openHandler(file);
-            else
-                DocumentController::OpenDocument(file, false);
-        });
-        openRecentMenu->addAction(item);
-    }
+    if (s_openHandler)
+        s_openHandler(file);
+    else
+        DocumentController::OpenDocument(file, false);
 }
 
 QByteArray encodeRecentItems(const QList<RecentEntry>& entries)
@@ -382,7 +395,7 @@ void RecentSave()
     QSaveFile out(recentFilePath());
     if (!out.open(QIODevice::WriteOnly))
         return;
-    out.write(encodeRecentItems(RecentArray));
+    out.write(encodeRecentItems(recentItems()));
     (void)out.commit();
 }
 } // namespace MenuManager

@@ -7,17 +7,18 @@
 
 #include <functional>
 
-class QMenu;
 class QWidget;
 
 namespace wg {
 
 class DocumentWindow;
+class RecentItem;
 
 // The window side and the recent side of the shared menus: the Windows menu
 // ("DocumentsMenu") with one entry per document window, Minimize, Zoom and
 // Bring All To Front, and the Open Recent list with its file "Wyrmgate Recent
-// Items". Module state lives for the run. Main thread only.
+// Items". Entries go into the application's menu bar when it has the menu;
+// the lists are kept either way. Module state lives for the run. Main thread only.
 namespace MenuManager {
 
 // --- Windows menu ------------------------------------------------------------
@@ -46,9 +47,6 @@ void showInFront(QWidget* window);
 // The first visible document-frame window, front to back; nullptr when none.
 [[nodiscard]] QWidget* getFrontMostWindow();
 
-// Puts the window entries (text = title) after the menu's fixed items; the
-// entries of closed windows go. Called whenever the menu is about to show.
-void fillWindowsMenu(QMenu* documentsMenu);
 
 // --- Recent items --------------------------------------------------------------
 struct RecentEntry {
@@ -61,17 +59,18 @@ inline constexpr auto kRecentFileName = "Wyrmgate Recent Items";
 void RecentAdd(const QString& file);
 void RecentInsert(const QString& file, bool atTop);
 void RecentRemove(const QString& file);
+void RecentRemove(RecentItem* item);
 void RecentRemoveMoreThan();
 void RecentLoad();
 void RecentSave();
 // Newest first.
 [[nodiscard]] QList<RecentEntry> recentItems();
 void clearRecentItems();
-// Menu enabling: entries whose file has gone leave the list.
+// Entries whose file has gone leave the list (as the submenu's enable pass does).
 void RecentEnable();
-// Rebuilds the Open Recent submenu from the list (after RecentEnable).
-void fillOpenRecentMenu(QMenu* openRecentMenu);
-// Where a chosen entry goes: the application's open-document event.
+// A chosen entry: hands the file to the application's open-document event.
+void openRecentFile(const QString& file);
+// Where a chosen entry goes; unset, DocumentController::OpenDocument.
 void setOpenDocumentHandler(std::function<void(const QString& file)> handler);
 
 // The recent-items file's bytes: one record per entry, front to back; a

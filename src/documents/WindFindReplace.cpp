@@ -8,6 +8,7 @@
 #include "platform/EventYield.h"
 #include "platform/HandlerGuard.h"
 #include "platform/Services.h"
+#include "platform/gui/MenuDispatch.h"
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
 
@@ -54,6 +55,8 @@ void WindFindReplace::connectHandlers()
     connectHandler(ui->PushButton5, &QPushButton::clicked, this, &WindFindReplace::PushButton5_Action);
     connectHandler(ui->PushButton3, &QPushButton::clicked, this, &WindFindReplace::PushButton3_Action);
     ui->PushButton3->installEventFilter(this);  // PushButton3_KeyDown
+    // AddMenuHandlers: the Find command while this window is in front.
+    MenuDispatch::bind(this, QStringLiteral("EditFind"), [this] { _EditFind_Action(); });
 }
 
 void WindFindReplace::Event_Open()

@@ -5,7 +5,8 @@
 #include "platform/SpecialFolders.h"
 
 #include <QMainWindow>
-#include <QMenu>
+#include "platform/gui/MenuDispatch.h"
+
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -73,31 +74,40 @@ struct MenuState {
     bool enabled;
     bool checked;
 };
-MenuState state(QAction* action) { return {action->isEnabled(), action->isChecked()}; }
+MenuState state(const MenuItem* item) { return {item->Enabled(), item->Checked()}; }
 bool operator==(MenuState a, MenuState b) { return a.enabled == b.enabled && a.checked == b.checked; }
 void PrintTo(MenuState s, std::ostream* os) { *os << (s.enabled ? "enabled" : "disabled") << (s.checked ? "+checked" : ""); }
+
+// Shows the window in front and runs the enable pass for it.
+void inFront(MenuBar& bar, QWidget* window)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    MenuManager::showInFront(window);
+    MenuDispatch::enablePass(bar, window);
+}
 } // namespace
 
 TEST_F(DataFolderTest, TheCompareMenuFollowsTheFrontWindow)
 {
     makeDataFile(QStringLiteral("NWN2_A/classes.2da"));
     makeFolder(QStringLiteral("NWN2_B"));
+    ScopedMenuBar menus;
+    MenuItem* compare = menus.addMenu(QStringLiteral("CompareMenu"),
+                                      {QStringLiteral("CompareExtractSQL"), QStringLiteral("-"),
+                                       QStringLiteral("CompareExtractDiff"), QStringLiteral("CompareRevertLine"),
+                                       QStringLiteral("-")});
+    auto* none = new VersionNoneMenuItem;
+    compare->Append(none);
+    compare->Append(new MenuItem(QString(), QStringLiteral("-")));
     ASSERT_TRUE(DataFolder::SetupDataFolder());
     DataFolder::setUpDataFolderMenuItems();
-
-    QMenu compare;
-    compare.addAction(QStringLiteral("Extract SQL"));
-    compare.addSeparator();
-    QAction* none = compare.addAction(QStringLiteral("None"));
-    none->setObjectName(QStringLiteral("CompareNone"));
-    compare.addSeparator();
-    DataFolder::fillCompareMenu(&compare);
-    const QList<QAction*> actions = compare.actions();
-    ASSERT_EQ(actions.size(), 6);
-    QAction* a = actions.at(4);
-    QAction* b = actions.at(5);
-    EXPECT_EQ(a->text(), QStringLiteral("NWN2_A"));
-    EXPECT_EQ(b->text(), QStringLiteral("NWN2_B"));
+    ASSERT_EQ(compare->Count(), 9);
+    MenuItem* a = compare->Item(7);
+    MenuItem* b = compare->Item(8);
+    EXPECT_EQ(a->Text(), QStringLiteral("NWN2_A"));
+    EXPECT_EQ(b->Text(), QStringLiteral("NWN2_B"));
+    EXPECT_EQ(none->Text(), QStringLiteral("None"));
 
     constexpr MenuState off{false, false};
     constexpr MenuState on{true, false};
@@ -105,55 +115,46 @@ TEST_F(DataFolderTest, TheCompareMenuFollowsTheFrontWindow)
 
     // The main window in front: nothing to compare.
     QMainWindow main;
-    main.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-    DataFolder::fillCompareMenu(&compare);
+    inFront(menus.bar, &main);
     EXPECT_EQ(state(a), off);
     EXPECT_EQ(state(b), off);
     EXPECT_EQ(state(none), off);
 
     // A 2DA window "classes.2da" in front.
-    const QString file = makeFile(QStringLiteral("work/classes.2da"));
     auto* table = new FakeDocument;
     table->compares = true;
-    table->Constructor(file, &FileTypes::Application2da());
-    table->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(table));
-    DataFolder::fillCompareMenu(&compare);
+    table->Constructor(makeFile(QStringLiteral("work/classes.2da")), &FileTypes::Application2da());
+    inFront(menus.bar, table);
     EXPECT_EQ(state(a), on);
     EXPECT_EQ(state(b), off);
     EXPECT_EQ(state(none), onChecked);
 
-    a->trigger();
+    MenuDispatch::choose(menus.bar, a, table);
     EXPECT_EQ(table->selected, QStringList{data(QStringLiteral("NWN2_A"))});
-    DataFolder::fillCompareMenu(&compare);
+    MenuDispatch::enablePass(menus.bar, table);
     EXPECT_EQ(state(a), onChecked);
     EXPECT_EQ(state(none), on);
-    a->trigger();  // checked already: nothing is called
+    MenuDispatch::choose(menus.bar, a, table);  // checked already: nothing is called
     EXPECT_EQ(table->selected.size(), 1);
-    none->trigger();
+    MenuDispatch::choose(menus.bar, none, table);
     EXPECT_EQ(table->unselected, 1);
-    DataFolder::fillCompareMenu(&compare);
+    MenuDispatch::enablePass(menus.bar, table);
     EXPECT_EQ(state(none), onChecked);
-    none->trigger();
+    MenuDispatch::choose(menus.bar, none, table);
     EXPECT_EQ(table->unselected, 1);
 
     // An untitled table: no version holds its name.
     auto* untitled = new FakeDocument;
     untitled->compares = true;
     untitled->Constructor(QString(), &FileTypes::Application2da());
-    untitled->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(untitled));
-    DataFolder::fillCompareMenu(&compare);
+    inFront(menus.bar, untitled);
     EXPECT_EQ(state(a), off);
     EXPECT_EQ(state(none), onChecked);
 
-    // An archive window takes no part.
+    // An archive window takes no part, even under a name a version holds.
     auto* archive = new FakeDocument;
     archive->Constructor(makeFile(QStringLiteral("other/classes.2da")), &FileTypes::DocumentErf());
-    archive->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(archive));
-    DataFolder::fillCompareMenu(&compare);
+    inFront(menus.bar, archive);
     EXPECT_EQ(state(a), off);
     EXPECT_EQ(state(none), off);
 }

@@ -5,6 +5,7 @@
 #include "documents/MenuManager.h"
 #include "support/ScriptedDialogService.h"
 #include "support/TempRoot.h"
+#include "platform/gui/MenuItem.h"
 
 #include <QApplication>
 #include <QDir>
@@ -62,6 +63,32 @@ protected:
         printedWith.append(&g);
         g.drawText(10, 10, content);
     }
+};
+
+// A menu bar of a few named menus, installed as the application's for the
+// lifetime of the object.
+class ScopedMenuBar {
+public:
+    ScopedMenuBar() { MenuBar::setApplication(&bar); }
+    ~ScopedMenuBar() { MenuBar::setApplication(nullptr); }
+    ScopedMenuBar(const ScopedMenuBar&) = delete;
+    ScopedMenuBar& operator=(const ScopedMenuBar&) = delete;
+
+    // Appends a menu holding the named items ("-" for a separator).
+    MenuItem* addMenu(const QString& name, const QStringList& items)
+    {
+        auto* menu = new MenuItem(name, name);
+        menu->setSubmenu(true);
+        bar.Append(menu);
+        for (const QString& item : items) {
+            auto* entry = item == u"-" ? new MenuItem(QString(), item) : new MenuItem(item, item);
+            if (item.endsWith(u"Recent"))
+                entry->setSubmenu(true);
+            menu->Append(entry);
+        }
+        return menu;
+    }
+    MenuBar bar;
 };
 
 // Special folders under a temporary root, scripted dialogs cleared, the

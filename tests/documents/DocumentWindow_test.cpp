@@ -2,8 +2,8 @@
 
 #include "documents/FileTypes.h"
 
-#include <QAction>
-#include <QMenuBar>
+#include "platform/gui/MenuDispatch.h"
+
 #include <QPrinter>
 #include <QPushButton>
 
@@ -334,33 +334,35 @@ TEST_F(DocumentWindowTest, OrphanedDocumentsAskForAFileAgain)
 
 TEST_F(DocumentWindowTest, FileMenuItemsFollowTheDocument)
 {
+    ScopedMenuBar menus;
+    // No "FileSaveTo": it is passed over.
+    MenuItem* fileMenu = menus.addMenu(QStringLiteral("FileMenu"),
+                                       {QStringLiteral("FileClose"), QStringLiteral("FilePageSetup"),
+                                        QStringLiteral("FilePrint"), QStringLiteral("FileRevertToSaved"),
+                                        QStringLiteral("FileSave"), QStringLiteral("FileForceSave"),
+                                        QStringLiteral("FileSaveAs")});
     FakeDocument* window = makeDocument(&FileTypes::DocumentTxt());
-    auto* bar = new QMenuBar(window);
-    window->setMenuBar(bar);
-    QMenu* fileMenu = bar->addMenu(QStringLiteral("File"));
-    fileMenu->setObjectName(QStringLiteral("FileMenu"));
-    const QStringList names{QStringLiteral("FileClose"),        QStringLiteral("FilePageSetup"),
-                            QStringLiteral("FilePrint"),        QStringLiteral("FileRevertToSaved"),
-                            QStringLiteral("FileSave"),         QStringLiteral("FileForceSave"),
-                            QStringLiteral("FileSaveAs")};  // no "FileSaveTo": passed over
-    for (const QString& name : names)
-        fileMenu->addAction(name)->setObjectName(name);
-    const auto enabled = [fileMenu](const char* name) {
-        return fileMenu->findChild<QAction*>(QString::fromLatin1(name))->isEnabled();
-    };
-    window->Event_EnableMenuItems();
+    const auto enabled = [fileMenu](const char* name) { return fileMenu->Child(QString::fromLatin1(name))->Enabled(); };
+    MenuDispatch::enablePass(menus.bar, window);
     EXPECT_TRUE(enabled("FileClose"));
     EXPECT_TRUE(enabled("FileForceSave"));
+    EXPECT_TRUE(enabled("FilePrint"));
     EXPECT_FALSE(enabled("FileSave"));
     EXPECT_FALSE(enabled("FileRevertToSaved"));
     window->UpdateChangeCount(1);
-    window->Event_EnableMenuItems();
+    MenuDispatch::enablePass(menus.bar, window);
     EXPECT_TRUE(enabled("FileSave"));
     EXPECT_FALSE(enabled("FileRevertToSaved"));  // no file to go back to
 
     const QString file = makeFile(QStringLiteral("m.txt"));
     FakeDocument* withFile = makeDocument(&FileTypes::DocumentTxt(), file);
     withFile->UpdateChangeCount(1);
-    EXPECT_EQ(withFile->fileItemEnabled(QStringLiteral("FileRevertToSaved")), true);
+    MenuDispatch::enablePass(menus.bar, withFile);
+    EXPECT_TRUE(enabled("FileRevertToSaved"));
     EXPECT_EQ(withFile->fileItemEnabled(QStringLiteral("EditCut")), std::nullopt);
+
+    // Choosing Save from the window's menu bar saves that window.
+    dialogs().answer(root() + QStringLiteral("chosen.txt"));
+    EXPECT_TRUE(MenuDispatch::choose(menus.bar, fileMenu->Child(QStringLiteral("FileSave")), window));
+    EXPECT_EQ(window->savedTo, QStringList{root() + QStringLiteral("chosen.txt")});
 }

@@ -2,7 +2,8 @@
 
 #include "platform/SpecialFolders.h"
 
-#include <QMenu>
+#include "platform/gui/MenuDispatch.h"
+
 
 #include <gtest/gtest.h>
 
@@ -146,14 +147,41 @@ TEST_F(MenuManagerRecent, ADeletedFileLeavesAtMenuEnablingAndEntriesReopen)
     QFile::remove(deleted);
     MenuManager::RecentEnable();
     EXPECT_EQ(recentNames(), QStringList{QStringLiteral("kept.txt")});
+}
 
-    QMenu openRecent;
-    MenuManager::fillOpenRecentMenu(&openRecent);
-    ASSERT_EQ(openRecent.actions().size(), 1);
-    EXPECT_EQ(openRecent.actions().at(0)->text(), QStringLiteral("kept.txt"));
+TEST_F(MenuManagerRecent, TheOpenRecentSubmenuShowsTheList)
+{
+    ScopedMenuBar menus;
+    MenuItem* fileMenu = menus.addMenu(QStringLiteral("FileMenu"), {QStringLiteral("FileOpenRecent")});
+    MenuItem* openRecent = fileMenu->Child(QStringLiteral("FileOpenRecent"));
+    const QString a = makeFile(QStringLiteral("a.txt"));
+    const QString b = makeFile(QStringLiteral("b.txt"));
+    const QString c = makeFile(QStringLiteral("c.txt"));
+    MenuManager::RecentAdd(a);
+    MenuManager::RecentAdd(b);
+    MenuManager::RecentAdd(c);
+    MenuManager::RecentAdd(a);
+    ASSERT_EQ(openRecent->Count(), 3);
+    EXPECT_EQ(openRecent->Item(0)->Text(), QStringLiteral("a.txt"));
+    EXPECT_EQ(openRecent->Item(1)->Text(), QStringLiteral("c.txt"));
+    EXPECT_EQ(openRecent->Item(2)->Text(), QStringLiteral("b.txt"));
+
+    // A file deleted while the program runs leaves at the next enable pass.
+    QFile::remove(c);
+    MenuDispatch::enablePass(menus.bar, nullptr);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(openRecent->Count(), 2);
+    EXPECT_EQ(recentNames(), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+
     QStringList opened;
     MenuManager::setOpenDocumentHandler([&opened](const QString& file) { opened.append(file); });
-    openRecent.actions().at(0)->trigger();
+    MenuDispatch::choose(menus.bar, openRecent->Item(1), nullptr);
     MenuManager::setOpenDocumentHandler(nullptr);
-    EXPECT_EQ(opened, QStringList{DocumentController::saveInfoOf(kept)});
+    EXPECT_EQ(opened, QStringList{DocumentController::saveInfoOf(b)});
+
+    // Choosing an entry with no handler set opens the file through the controller.
+    MenuDispatch::choose(menus.bar, openRecent->Item(1), nullptr);
+    ASSERT_NE(DocumentController::CurrentDocument(), nullptr);
+    EXPECT_EQ(DocumentController::CurrentDocument()->title(), QStringLiteral("b.txt"));
+    EXPECT_EQ(openRecent->Item(0)->Text(), QStringLiteral("b.txt"));
 }

@@ -2,7 +2,8 @@
 
 #include "documents/FileTypes.h"
 
-#include <QMenu>
+#include "platform/gui/MenuDispatch.h"
+
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -105,30 +106,38 @@ TEST_F(MenuManagerZoom, TheMaximumSizeLimitsTheZoom)
 
 TEST_F(MenuManagerZoom, TheWindowsMenuListsEachDocumentWindow)
 {
-    QMenu documentsMenu;
-    for (const char* fixed : {"Minimize", "Zoom", "Bring All To Front"})
-        documentsMenu.addAction(QString::fromLatin1(fixed));
+    ScopedMenuBar menus;
+    MenuItem* documentsMenu = menus.addMenu(
+        QStringLiteral("DocumentsMenu"), {QStringLiteral("WindowMinimize"), QStringLiteral("WindowZoom"),
+                                          QStringLiteral("-"), QStringLiteral("WindowBringAllToFront"), QStringLiteral("-")});
     FakeDocument* first = shownDocument();
     FakeDocument* second = shownDocument();
-    second->setDocumentName(first->title());  // two windows with one title
     QPointer<FakeDocument> third = shownDocument();
+    second->setDocumentName(first->title());  // two windows with one title
 
-    MenuManager::fillWindowsMenu(&documentsMenu);
-    ASSERT_EQ(documentsMenu.actions().size(), 6);
-    EXPECT_EQ(documentsMenu.actions().at(3)->text(), first->title());
-    EXPECT_EQ(documentsMenu.actions().at(4)->text(), first->title());
+    MenuDispatch::enablePass(menus.bar, second);
+    ASSERT_EQ(documentsMenu->Count(), 8);
+    EXPECT_EQ(documentsMenu->Item(5)->Text(), first->title());
+    EXPECT_EQ(documentsMenu->Item(6)->Text(), first->title());
+    EXPECT_TRUE(documentsMenu->Item(7)->Enabled());
 
     third->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(third.isNull());
-    MenuManager::fillWindowsMenu(&documentsMenu);
-    ASSERT_EQ(documentsMenu.actions().size(), 5);
+    MenuDispatch::enablePass(menus.bar, second);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(documentsMenu->Count(), 7);
 
-    documentsMenu.actions().at(3)->trigger();
+    MenuDispatch::choose(menus.bar, documentsMenu->Item(5), second);
     EXPECT_EQ(MenuManager::windowsFrontToBack().value(0), first);
-    documentsMenu.actions().at(4)->trigger();
+    MenuDispatch::choose(menus.bar, documentsMenu->Item(6), first);
     EXPECT_EQ(MenuManager::windowsFrontToBack().value(0), second);
     EXPECT_EQ(MenuManager::getFrontMostWindow(), second);
+
+    // The window's own Zoom and Minimize items reach the window they are chosen in.
+    MenuDispatch::choose(menus.bar, documentsMenu->Child(QStringLiteral("WindowZoom")), first);
+    EXPECT_TRUE(first->IsZoomed);
+    EXPECT_FALSE(second->IsZoomed);
 }
 
 TEST_F(MenuManagerZoom, BringAllToFrontKeepsTheOrderAndMinimizeMinimizes)
