@@ -290,3 +290,31 @@ TEST(QuitMenuItem, RunsTheInstalledQuitAction)
     MenuBar::setQuitAction(nullptr);
     EXPECT_EQ(quits, 1);
 }
+
+TEST(WindowMenuBar, AnEntryMayRemoveItselfWhileItsMenuOpens)
+{
+    // Like a recent-file entry whose file has gone.
+    class Vanishing : public MenuItem {
+    public:
+        using MenuItem::MenuItem;
+        [[nodiscard]] bool answersForItself() const override { return true; }
+        void EnableMenu(QWidget*) override { parentItem()->Remove(this); }
+    };
+    const auto bar = makeBar();
+    bar->find(QStringLiteral("FileMenu"))->Append(new Vanishing(QStringLiteral("Recent"), QStringLiteral("gone.2da")));
+    QMainWindow window;
+    window.setCentralWidget(new QWidget(&window));
+    WindowMenuBar* built = WindowMenuBar::attach(&window, bar.get());
+    window.show();
+    QMenu* file = built->menu(QStringLiteral("FileMenu"));
+    ASSERT_EQ(captions(file).size(), 5);
+    file->popup(QPoint(0, 0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return file->isVisible(); }, 2000));
+    EXPECT_EQ(bar->find(QStringLiteral("Recent")), nullptr);
+    EXPECT_EQ(captions(file), (QStringList{QStringLiteral("New"), QStringLiteral("Open..."), QStringLiteral("-"), QStringLiteral("&Quit")}));
+    // While it is open the items show the enable pass's state.
+    EXPECT_FALSE(built->action(QStringLiteral("FileOpen"))->isEnabled());
+    EXPECT_TRUE(built->action(QStringLiteral("FileQuit"))->isEnabled());
+    file->hide();
+    EXPECT_TRUE(built->action(QStringLiteral("FileOpen"))->isEnabled());
+}

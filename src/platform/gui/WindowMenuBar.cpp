@@ -103,7 +103,8 @@ void WindowMenuBar::rebuild()
     if (!m_bar)
         return;
     QSet<MenuItem*> seen;
-    m_menuBar->clear();
+    QList<QAction*> wanted;
+    QList<std::pair<QMenu*, MenuItem*>> tops;
     for (MenuItem* top : m_bar->children()) {
         seen.insert(top);
         QMenu* menu = menuFor(top, m_menuBar);
@@ -112,9 +113,16 @@ void WindowMenuBar::rebuild()
             connect(menu, &QMenu::aboutToShow, this, &WindowMenuBar::menuOpened);
             connect(menu, &QMenu::aboutToHide, this, &WindowMenuBar::menuClosed);
         }
-        m_menuBar->addMenu(menu);
-        fill(menu, top, seen);
+        wanted << menu->menuAction();
+        tops << std::pair(menu, top);
     }
+    // The bar's own row changes only when the menus do, so an open menu stays open.
+    if (m_menuBar->actions() != wanted) {
+        m_menuBar->clear();
+        m_menuBar->addActions(wanted);
+    }
+    for (const auto& [menu, top] : std::as_const(tops))
+        fill(menu, top, seen);
     // Entries gone from the model take their widgets with them.
     for (auto it = m_actions.begin(); it != m_actions.end();) {
         if (!seen.contains(it.key())) {
