@@ -190,3 +190,17 @@ TEST_F(WindFindReplaceTest, ReplaceReplaceAllAndRunOnlyClose)
     EXPECT_FALSE(WindFindReplace::exists());
     EXPECT_EQ(selected(), QStringLiteral("b"));
 }
+
+TEST_F(WindFindReplaceTest, TheDownArrowOnRunClosesTheWindow)
+{
+    WindFindReplace* window = open(QStringLiteral("abc"), 0, QStringLiteral("b"));
+    QTest::keyClick(button(window, "PushButton3"), Qt::Key_Up);
+    QApplication::processEvents();
+    EXPECT_TRUE(WindFindReplace::exists());
+    QTest::keyClick(button(window, "PushButton3"), Qt::Key_Down);
+    ASSERT_TRUE(QTest::qWaitFor([] {
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !WindFindReplace::exists();
+    }));
+    EXPECT_EQ(selected(), QString());  // closing searches nothing
+}
