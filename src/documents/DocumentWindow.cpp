@@ -50,7 +50,13 @@ DocumentWindow::DocumentWindow(QWidget* parent) : QMainWindow(parent)
     MenuDispatch::setEnabler(this, [this] { Event_EnableMenuItems(); });
 }
 
-DocumentWindow::~DocumentWindow() = default;
+DocumentWindow::~DocumentWindow()
+{
+    // A window destroyed without closing (its owner deleted it) must not leave
+    // its file looking open, or the file could never be opened again.
+    if (!mFile.isEmpty() && DocumentController::registeredWindow(mFile) == this)
+        DocumentController::ReleaseOpenedDocument(mFile);
+}
 
 void DocumentWindow::setAppQuitting(bool quitting) { s_appQuitting = quitting; }
 

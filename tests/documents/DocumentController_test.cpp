@@ -236,6 +236,17 @@ TEST_F(DocumentControllerTest, NewDocumentsDrawANumberEachAndTakeTheirName)
     EXPECT_FALSE(DocumentController::isRegistered(QStringLiteral("Mine.client.cfg")));
 }
 
+TEST_F(DocumentControllerTest, AWindowDeletedWithoutClosingLetsItsFileOpenAgain)
+{
+    const QString file = makeFile(QStringLiteral("deleted.txt"));
+    DocumentController::OpenDocument(file);
+    delete DocumentController::CurrentDocument();
+    EXPECT_FALSE(DocumentController::isRegistered(file));
+    DocumentController::OpenDocument(file);
+    EXPECT_EQ(created.size(), 2);
+    EXPECT_NE(DocumentController::registeredWindow(file), nullptr);
+}
+
 TEST_F(DocumentControllerTest, NoFileDoesNothing)
 {
     EXPECT_TRUE(DocumentController::RegisterOpenedDocument(QString(), nullptr));
