@@ -12,6 +12,7 @@
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
 
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -184,6 +185,14 @@ bool WindFindReplace::eventFilter(QObject* watched, QEvent* event)
         && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down)
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     return false;
+}
+
+void WindFindReplace::closeEvent(QCloseEvent* event)
+{
+    QDialog::closeEvent(event);
+    // A closed window is deleted later; the next use must get a new one, not it.
+    if (event->isAccepted() && s_instance == this)
+        s_instance = nullptr;
 }
 
 } // namespace wg

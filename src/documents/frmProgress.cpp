@@ -2,6 +2,7 @@
 
 #include "ui_frmProgress.h"
 
+#include <QCloseEvent>
 #include <QKeyEvent>
 
 #include <limits>
@@ -69,5 +70,13 @@ void ProgressBarAdapter::setVisible(bool visible)
 }
 qint64 ProgressBarAdapter::maximum() const { return m_bar ? m_bar->maximum() : 0; }
 qint64 ProgressBarAdapter::value() const { return m_bar ? m_bar->value() : 0; }
+
+void frmProgress::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    // A closed window is deleted later; the next use must get a new one, not it.
+    if (event->isAccepted() && s_instance == this)
+        s_instance = nullptr;
+}
 
 } // namespace wg

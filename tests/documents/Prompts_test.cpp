@@ -214,6 +214,7 @@ TEST(frmProgress, ShowsTheLatestMessageAndHandsOutItsBar)
 
     QPointer<frmProgress> closed = window;
     window->close();
+    EXPECT_NE(frmProgress::instance(), closed.data());  // never the closed window, even before it is deleted
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(closed.isNull());
     adapter.setValue(10);  // the bar has gone with its window: nothing happens
