@@ -281,6 +281,18 @@ TEST_F(DocumentTest, UnknownFilesOpenAsTextAndBinaryKindsInAPlaceholder)
     EXPECT_EQ(readFile(table), QByteArray("TLK V3.0", 8));  // never written over
 }
 
+TEST_F(DocumentTest, NewTextDocumentsTakeTheirContents)
+{
+    DocumentController::NewDocument(QStringLiteral("document/txt"), QStringLiteral("report"), QStringLiteral("SystemInfo.txt"));
+    auto* window = qobject_cast<WindDocTextBasic*>(DocumentController::CurrentDocument());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->getContents(), QStringLiteral("report"));
+    EXPECT_TRUE(window->IsDocumentEdited());
+    EXPECT_EQ(window->title(), QStringLiteral("SystemInfo.txt"));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->file().isEmpty());
+}
+
 TEST_F(DocumentTest, AFileThatCannotBeReadOpensNoWindow)
 {
     const QString missing = root() + QStringLiteral("missing.txt");

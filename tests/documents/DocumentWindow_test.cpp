@@ -230,6 +230,27 @@ TEST_F(DocumentWindowTest, SaveAsMovesTheDocumentOrKeepsItWhenCancelled)
     EXPECT_EQ(DocumentController::registeredWindow(other), window);
 }
 
+TEST_F(DocumentWindowTest, AFailedSaveAsKeepsTheChosenFileForTheNextSave)
+{
+    const QString file = makeFile(QStringLiteral("one.txt"));
+    FakeDocument* window = makeDocument(&FileTypes::DocumentTxt(), file);
+    window->UpdateChangeCount(1);
+    window->saveFails = true;
+    const QString other = root() + QStringLiteral("two.txt");
+    dialogs().answer(other);
+    window->SaveDocumentAs();
+    EXPECT_EQ(window->file(), other);
+    EXPECT_EQ(window->title(), QStringLiteral("one.txt"));
+    EXPECT_TRUE(window->IsDocumentEdited());
+    EXPECT_FALSE(DocumentController::isRegistered(file));
+    EXPECT_EQ(DocumentController::registeredWindow(other), window);
+
+    window->saveFails = false;
+    window->SaveDocument();
+    EXPECT_EQ(window->savedTo, (QStringList{other, other}));
+    EXPECT_EQ(window->title(), QStringLiteral("two.txt"));
+}
+
 TEST_F(DocumentWindowTest, SaveToWritesACopyAndKeepsTheDocument)
 {
     const QString file = makeFile(QStringLiteral("one.txt"));
