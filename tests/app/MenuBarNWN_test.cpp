@@ -1,12 +1,18 @@
 #include "app/shell/MenuBarNWN.h"
 
+#include "foundation/gui/ListBoxWPaste.h"
+
 #include "platform/gui/MenuDispatch.h"
 #include "platform/gui/WindowMenuBar.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QVBoxLayout>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QLineEdit>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -193,4 +199,58 @@ TEST(MenuBarNWN, ItemsWithoutAHandlerDoNothingAnywhere)
         EXPECT_FALSE(MenuDispatch::choose(bar, bar.find(QString::fromLatin1(name)), &window));
         EXPECT_FALSE(bar.find(QString::fromLatin1(name))->Enabled());
     }
+}
+
+TEST(MenuBarNWN, CopyCutAndPasteReachAFocusedPasteList)
+{
+    MenuBarNWN& bar = MenuBarNWN::shared();
+    QMainWindow window;
+    auto* central = new QWidget(&window);
+    window.setCentralWidget(central);
+    auto* list = new ListBoxWPaste(central);
+    list->AddRow(QStringLiteral("first"));
+    list->AddRow(QStringLiteral("second"));
+    WindowMenuBar* built = WindowMenuBar::attach(&window, &bar);
+    QStringList calls;
+    list->CopyRows = [&] {
+        calls << QStringLiteral("copy");
+        return true;
+    };
+    list->CutRows = [&] {
+        calls << QStringLiteral("cut");
+        return true;
+    };
+    list->PasteRows = [&] {
+        calls << QStringLiteral("paste");
+        return true;
+    };
+    window.show();
+    list->setFocus();
+    ASSERT_EQ(window.focusWidget(), list);
+
+    // No row selected: Copy and Cut are off and choosing them does nothing.
+    QApplication::clipboard()->clear();
+    built->action(QStringLiteral("EditCopy"))->trigger();
+    built->action(QStringLiteral("EditCut"))->trigger();
+    built->action(QStringLiteral("EditPaste"))->trigger();
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_FALSE(bar.EditCopy()->Enabled());
+    EXPECT_FALSE(bar.EditPaste()->Enabled());
+
+    list->setListIndex(1);
+    QApplication::clipboard()->setText(QStringLiteral("row text"));
+    built->action(QStringLiteral("EditCopy"))->trigger();
+    built->action(QStringLiteral("EditCut"))->trigger();
+    built->action(QStringLiteral("EditPaste"))->trigger();
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("copy"), QStringLiteral("cut"), QStringLiteral("paste")}));
+    EXPECT_TRUE(bar.EditCopy()->Enabled());
+
+    // Without the focus the list answers nothing.
+    calls.clear();
+    auto* other = new QLineEdit(central);
+    other->show();
+    other->setFocus();
+    ASSERT_EQ(window.focusWidget(), other);
+    built->action(QStringLiteral("EditCopy"))->trigger();
+    EXPECT_TRUE(calls.isEmpty());
 }

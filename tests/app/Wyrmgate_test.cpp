@@ -1,5 +1,7 @@
 #include "app/shell/Wyrmgate.h"
 
+#include "foundation/gui/ListBox.h"
+
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -17,9 +19,6 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
-#include <QTreeView>
-#include <QHeaderView>
-#include <QItemSelectionModel>
 
 #include <gtest/gtest.h>
 
@@ -213,12 +212,15 @@ TEST_F(WyrmgateLayout, TabPanelStartsOnStartWithFourPagesAndEmptyLists)
         EXPECT_EQ(tabs->tabText(i), QString::fromLatin1(captions[i]));
     for (const char* name : {"ListboxSPList", "ListboxMPList", "ListboxModList"}) {
         SCOPED_TRACE(name);
-        auto* list = named<QTreeView>(name);
+        auto* list = named<ListBox>(name);
         ASSERT_NE(list, nullptr);
-        EXPECT_EQ(list->model()->columnCount(), 1);
-        EXPECT_TRUE(list->isHeaderHidden());
-        EXPECT_EQ(list->model()->rowCount(), 0);
-        EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
+        EXPECT_EQ(list->ColumnCount(), 1);
+        EXPECT_FALSE(list->HasHeading());
+        EXPECT_EQ(list->ListCount(), 0);
+        EXPECT_EQ(list->SelectionType(), ListBox::SelectionKind::Single);
+        EXPECT_TRUE(list->ColumnsResizable());
+        EXPECT_FALSE(list->Hierarchical());
+        EXPECT_EQ(list->SortedColumn(), -1);
         EXPECT_EQ(list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     }
     EXPECT_EQ(named<QComboBox>("Popup_filtercategory")->count(), 13);
@@ -369,29 +371,31 @@ TEST_F(WyrmgateLayout, EveryControlEventReachesItsNamedHandler)
     EXPECT_EQ(last(), QStringLiteral("RadioAppName_Action"));
 
     for (const char* name : {"ListboxSPList", "ListboxMPList", "ListboxModList"}) {
-        auto* list = named<QTreeView>(name);
+        auto* list = named<ListBox>(name);
         const QString base = QString::fromLatin1(name);
-        emit list->clicked(QModelIndex());
+        int result = 0;
+        EXPECT_FALSE(list->CellClick(0, 0, 1, 1));
         EXPECT_EQ(last(), base + QStringLiteral("_CellClick"));
-        QTest::keyClick(list, Qt::Key_A);
+        EXPECT_FALSE(list->CompareRows(0, 1, 0, result));
+        EXPECT_EQ(last(), base + QStringLiteral("_CompareRows"));
+        EXPECT_FALSE(list->KeyDown(QStringLiteral("a")));
         EXPECT_EQ(last(), base + QStringLiteral("_KeyDown"));
-        QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
-        QCoreApplication::sendEvent(list, &enter);
+        emit list->MouseEnter();
         EXPECT_EQ(last(), base + QStringLiteral("_MouseEnter"));
     }
-    QEvent leave(QEvent::Leave);
-    QCoreApplication::sendEvent(named("ListboxSPList"), &leave);
+    emit named<ListBox>("ListboxSPList")->MouseExit();
     EXPECT_EQ(last(), QStringLiteral("ListboxSPList_MouseExit"));
-    auto* spModel = named<QTreeView>("ListboxSPList")->model();
-    emit spModel->dataChanged(QModelIndex(), QModelIndex());
+    emit named<ListBox>("ListboxSPList")->CellAction(0, 7);
     EXPECT_EQ(last(), QStringLiteral("ListboxSPList_CellAction"));
-    for (const char* name : {"ListboxMPList", "ListboxModList"}) {
-        emit named<QTreeView>(name)->selectionModel()->selectionChanged(QItemSelection(), QItemSelection());
-        EXPECT_EQ(last(), QString::fromLatin1(name) + QStringLiteral("_Change"));
-    }
+    emit named<ListBox>("ListboxMPList")->Change();
+    EXPECT_EQ(last(), QStringLiteral("ListboxMPList_Change"));
+    emit named<ListBox>("ListboxModList")->Change();
+    EXPECT_EQ(last(), QStringLiteral("ListboxModList_Change"));
+    // Events the layout gives no handler reach none.
     ran.clear();
-    emit named<QTreeView>("ListboxSPList")->selectionModel()->selectionChanged(QItemSelection(), QItemSelection());
-    QCoreApplication::sendEvent(named("ListboxMPList"), &leave);
+    emit named<ListBox>("ListboxSPList")->Change();
+    emit named<ListBox>("ListboxMPList")->MouseExit();
+    emit named<ListBox>("ListboxModList")->CellAction(0, 0);
     EXPECT_TRUE(ran.isEmpty());
 
     // The timer repeats every 3000 ms and reaches Timer1_Action.

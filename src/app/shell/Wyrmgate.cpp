@@ -1,19 +1,15 @@
 #include "app/shell/Wyrmgate.h"
 
 #include "app/shell/MenuBarNWN.h"
+#include "foundation/gui/ListBox.h"
 #include "platform/HandlerGuard.h"
 #include "platform/gui/ControlAnchor.h"
 #include "platform/gui/WindowMenuBar.h"
 
 #include "ui_Wyrmgate.h"
 
-#include <QEvent>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLayout>
 #include <QScopeGuard>
-#include <QStandardItemModel>
-#include <QTreeView>
 #include <QThread>
 #include <QTimer>
 
@@ -35,44 +31,20 @@ T* arrayElement(const QWidget* window, const QString& name, int index)
 }
 
 // The settings every list starts with: one column, no heading, no rows,
-// single selection, no horizontal scroll bar. The fill operations set the columns.
-void setUpList(QTreeView* list)
+// single selection, resizable columns, no hierarchy, no horizontal scroll
+// bar. The fill operations set the columns.
+void setUpList(ListBox* list)
 {
-    list->setModel(new QStandardItemModel(0, 1, list));
-    list->setHeaderHidden(true);
-    list->setRootIsDecorated(false);
-    list->setItemsExpandable(false);
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->header()->setSectionsMovable(false);
+    list->setColumnCount(1);
+    list->setHasHeading(false);
+    list->setColumnWidths(QString());
+    list->setSelectionType(ListBox::SelectionKind::Single);
+    list->setColumnsResizable(true);
+    list->setHierarchical(false);
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setDragEnabled(false);
 }
-
-// Raises a list's key and mouse-crossing events as callbacks.
-class ListEvents final : public QObject {
-public:
-    ListEvents(QObject* list, std::function<void()> keyDown, std::function<void()> enter, std::function<void()> leave)
-        : QObject(list), m_keyDown(std::move(keyDown)), m_enter(std::move(enter)), m_leave(std::move(leave))
-    {
-        list->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyPress && m_keyDown)
-            m_keyDown();
-        else if (event->type() == QEvent::Enter && m_enter)
-            m_enter();
-        else if (event->type() == QEvent::Leave && m_leave)
-            m_leave();
-        return false;
-    }
-
-private:
-    std::function<void()> m_keyDown, m_enter, m_leave;
-};
 
 } // namespace
 
@@ -152,46 +124,51 @@ void Wyrmgate::wireIndexed(Sender* sender, Signal signal, const char* name, void
 // The handler names are the control's name and the event joined by "_".
 #define WG_WIRE(control, signal, event) wire(ui->control, signal, #control "_" #event, &Wyrmgate::control##_##event)
 
-void Wyrmgate::wireList(QWidget* widget, const char* prefix, bool mouseExit, bool change, bool cellAction)
+struct Wyrmgate::ListHandlers {
+    bool (Wyrmgate::*CellClick)(int, int, int, int);
+    bool (Wyrmgate::*CompareRows)(int, int, int, int&);
+    bool (Wyrmgate::*KeyDown)(const QString&);
+    void (Wyrmgate::*MouseEnter)();
+    void (Wyrmgate::*MouseExit)();         ///< nullptr: the list's event has no handler
+    void (Wyrmgate::*Change)();
+    void (Wyrmgate::*CellAction)(int, int);
+};
+
+void Wyrmgate::wireList(ListBox* list, const QString& name, const ListHandlers& h)
 {
-    auto* list = static_cast<QTreeView*>(widget);
-    const QString base = QString::fromLatin1(prefix);
-    const auto run = [this](const QString& name, void (Wyrmgate::*handler)()) {
+    // An answering event whose handler failed counts as not handled.
+    const auto answer = [this](const QString& handler, auto&& call) {
+        bool handled = false;
         runGuarded([&] {
-            emit handlerRan(name);
-            (this->*handler)();
+            emit handlerRan(handler);
+            handled = call();
+        });
+        return handled;
+    };
+    const auto notify = [this](const QString& handler, auto&& call) {
+        runGuarded([&] {
+            emit handlerRan(handler);
+            call();
         });
     };
-    using H = void (Wyrmgate::*)();
-    H cellClick = nullptr, mouseEnter = nullptr, keyDown = nullptr, exitH = nullptr, changeH = nullptr, cellActionH = nullptr;
-    if (base == u"ListboxSPList") {
-        cellClick = &Wyrmgate::ListboxSPList_CellClick;
-        mouseEnter = &Wyrmgate::ListboxSPList_MouseEnter;
-        keyDown = &Wyrmgate::ListboxSPList_KeyDown;
-        exitH = &Wyrmgate::ListboxSPList_MouseExit;
-        cellActionH = &Wyrmgate::ListboxSPList_CellAction;
-    } else if (base == u"ListboxMPList") {
-        cellClick = &Wyrmgate::ListboxMPList_CellClick;
-        mouseEnter = &Wyrmgate::ListboxMPList_MouseEnter;
-        keyDown = &Wyrmgate::ListboxMPList_KeyDown;
-        changeH = &Wyrmgate::ListboxMPList_Change;
-    } else {
-        cellClick = &Wyrmgate::ListboxModList_CellClick;
-        mouseEnter = &Wyrmgate::ListboxModList_MouseEnter;
-        keyDown = &Wyrmgate::ListboxModList_KeyDown;
-        changeH = &Wyrmgate::ListboxModList_Change;
-    }
-    connect(list, &QAbstractItemView::clicked, this, [=] { run(base + QStringLiteral("_CellClick"), cellClick); });
-    new ListEvents(
-        list, [=] { run(base + QStringLiteral("_KeyDown"), keyDown); },
-        [=] { run(base + QStringLiteral("_MouseEnter"), mouseEnter); },
-        mouseExit ? std::function<void()>([=] { run(base + QStringLiteral("_MouseExit"), exitH); }) : std::function<void()>());
-    if (change)
-        connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-                [=] { run(base + QStringLiteral("_Change"), changeH); });
-    if (cellAction)
-        connect(list->model(), &QAbstractItemModel::dataChanged, this,
-                [=] { run(base + QStringLiteral("_CellAction"), cellActionH); });
+    list->CellClick = [=](int row, int column, int x, int y) {
+        return answer(name + QStringLiteral("_CellClick"), [&] { return (this->*h.CellClick)(row, column, x, y); });
+    };
+    list->CompareRows = [=](int row1, int row2, int column, int& result) {
+        return answer(name + QStringLiteral("_CompareRows"), [&] { return (this->*h.CompareRows)(row1, row2, column, result); });
+    };
+    list->KeyDown = [=](const QString& key) {
+        return answer(name + QStringLiteral("_KeyDown"), [&] { return (this->*h.KeyDown)(key); });
+    };
+    connect(list, &ListBox::MouseEnter, this, [=] { notify(name + QStringLiteral("_MouseEnter"), [&] { (this->*h.MouseEnter)(); }); });
+    if (h.MouseExit)
+        connect(list, &ListBox::MouseExit, this, [=] { notify(name + QStringLiteral("_MouseExit"), [&] { (this->*h.MouseExit)(); }); });
+    if (h.Change)
+        connect(list, &ListBox::Change, this, [=] { notify(name + QStringLiteral("_Change"), [&] { (this->*h.Change)(); }); });
+    if (h.CellAction)
+        connect(list, &ListBox::CellAction, this, [=](int row, int column) {
+            notify(name + QStringLiteral("_CellAction"), [&] { (this->*h.CellAction)(row, column); });
+        });
 }
 
 void Wyrmgate::connectHandlers()
@@ -200,8 +177,13 @@ void Wyrmgate::connectHandlers()
     WG_WIRE(Bevel_BuyGame, &QPushButton::clicked, Action);
     wire(m_timer1, &QTimer::timeout, "Timer1_Action", &Wyrmgate::Timer1_Action);
     WG_WIRE(TabPanelGameBrowser, &QTabWidget::currentChanged, Change);
-    wireList(ui->ListboxSPList, "ListboxSPList", true, false, true);
-    wireList(ui->ListboxMPList, "ListboxMPList", false, true, false);
+    wireList(ui->ListboxSPList, QStringLiteral("ListboxSPList"),
+             {&Wyrmgate::ListboxSPList_CellClick, &Wyrmgate::ListboxSPList_CompareRows, &Wyrmgate::ListboxSPList_KeyDown,
+              &Wyrmgate::ListboxSPList_MouseEnter, &Wyrmgate::ListboxSPList_MouseExit, nullptr,
+              &Wyrmgate::ListboxSPList_CellAction});
+    wireList(ui->ListboxMPList, QStringLiteral("ListboxMPList"),
+             {&Wyrmgate::ListboxMPList_CellClick, &Wyrmgate::ListboxMPList_CompareRows, &Wyrmgate::ListboxMPList_KeyDown,
+              &Wyrmgate::ListboxMPList_MouseEnter, nullptr, &Wyrmgate::ListboxMPList_Change, nullptr});
     WG_WIRE(BevelButton_ReloadList, &QPushButton::clicked, Action);
     WG_WIRE(BevelButton16, &QPushButton::clicked, Action);
     WG_WIRE(BevelButton17, &QPushButton::clicked, Action);
@@ -211,7 +193,9 @@ void Wyrmgate::connectHandlers()
     WG_WIRE(BevelButton_TestNWN1Update, &QPushButton::clicked, Action);
     WG_WIRE(BevelButton_pingServer, &QPushButton::clicked, Action);
     WG_WIRE(BevelButton_UPNPTest, &QPushButton::clicked, Action);
-    wireList(ui->ListboxModList, "ListboxModList", false, true, false);
+    wireList(ui->ListboxModList, QStringLiteral("ListboxModList"),
+             {&Wyrmgate::ListboxModList_CellClick, &Wyrmgate::ListboxModList_CompareRows, &Wyrmgate::ListboxModList_KeyDown,
+              &Wyrmgate::ListboxModList_MouseEnter, nullptr, &Wyrmgate::ListboxModList_Change, nullptr});
     WG_WIRE(BevelButton_TestNWN1Update1, &QPushButton::clicked, Action);
     WG_WIRE(ButtonClose, &QPushButton::clicked, Action);
     WG_WIRE(BevelButton_TestNWN2CE, &QPushButton::clicked, Action);
@@ -354,22 +338,22 @@ void Wyrmgate::Timer1_Action()
 
 void Wyrmgate::Bevel_BuyGame_Action() {}
 void Wyrmgate::TabPanelGameBrowser_Change() {}
-void Wyrmgate::ListboxSPList_CellClick() {}
-void Wyrmgate::ListboxSPList_CompareRows() {}
-void Wyrmgate::ListboxSPList_CellAction() {}
+bool Wyrmgate::ListboxSPList_CompareRows(int, int, int, int&) { return false; }
+void Wyrmgate::ListboxSPList_CellAction(int, int) {}
+bool Wyrmgate::ListboxSPList_CellClick(int, int, int, int) { return false; }
 void Wyrmgate::ListboxSPList_MouseEnter() {}
 void Wyrmgate::ListboxSPList_MouseExit() {}
-void Wyrmgate::ListboxSPList_KeyDown() {}
-void Wyrmgate::ListboxMPList_CellClick() {}
-void Wyrmgate::ListboxMPList_CompareRows() {}
+bool Wyrmgate::ListboxSPList_KeyDown(const QString&) { return false; }
+bool Wyrmgate::ListboxMPList_CellClick(int, int, int, int) { return false; }
+bool Wyrmgate::ListboxMPList_CompareRows(int, int, int, int&) { return false; }
 void Wyrmgate::ListboxMPList_MouseEnter() {}
 void Wyrmgate::ListboxMPList_Change() {}
-void Wyrmgate::ListboxMPList_KeyDown() {}
-void Wyrmgate::ListboxModList_CellClick() {}
-void Wyrmgate::ListboxModList_CompareRows() {}
+bool Wyrmgate::ListboxMPList_KeyDown(const QString&) { return false; }
+bool Wyrmgate::ListboxModList_CellClick(int, int, int, int) { return false; }
+bool Wyrmgate::ListboxModList_CompareRows(int, int, int, int&) { return false; }
 void Wyrmgate::ListboxModList_MouseEnter() {}
 void Wyrmgate::ListboxModList_Change() {}
-void Wyrmgate::ListboxModList_KeyDown() {}
+bool Wyrmgate::ListboxModList_KeyDown(const QString&) { return false; }
 void Wyrmgate::BevelButton_ReloadList_Action() {}
 void Wyrmgate::BevelButton16_Action() {}
 void Wyrmgate::BevelButton17_Action() {}

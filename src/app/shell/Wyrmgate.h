@@ -5,6 +5,7 @@
 #include <memory>
 
 class QCheckBox;
+class QString;
 class QRadioButton;
 class QTimer;
 
@@ -13,6 +14,8 @@ class Wyrmgate;
 }
 
 namespace wg {
+
+class ListBox;
 
 // The main window: the game-browser tab panel with its lists of local modules,
 // servers and vault modules on the left, the play panel (game choice, play
@@ -67,28 +70,31 @@ private:
     void wire(Sender* sender, Signal signal, const char* name, void (Wyrmgate::*handler)());
     template <class Sender, class Signal>
     void wireIndexed(Sender* sender, Signal signal, const char* name, void (Wyrmgate::*handler)(int));
-    void wireList(QWidget* list, const char* prefix, bool mouseExit, bool change, bool cellAction);
+    struct ListHandlers;
+    void wireList(ListBox* list, const QString& name, const ListHandlers& handlers);
 
     // ---- Handlers: frame and game browser --------------------------------------
     void Bevel_BuyGame_Action();
     void Timer1_Action();
     void TabPanelGameBrowser_Change();
-    void ListboxSPList_CellClick();
-    void ListboxSPList_CompareRows();
-    void ListboxSPList_CellAction();
+    // The lists' events. CellClick, CompareRows and KeyDown answer whether they
+    // handled the event (CompareRows sets `result` to -1 or 1 when it does).
+    bool ListboxSPList_CompareRows(int row1, int row2, int column, int& result);
+    void ListboxSPList_CellAction(int row, int column);
+    bool ListboxSPList_CellClick(int row, int column, int x, int y);
     void ListboxSPList_MouseEnter();
     void ListboxSPList_MouseExit();
-    void ListboxSPList_KeyDown();
-    void ListboxMPList_CellClick();
-    void ListboxMPList_CompareRows();
+    bool ListboxSPList_KeyDown(const QString& key);
+    bool ListboxMPList_CellClick(int row, int column, int x, int y);
+    bool ListboxMPList_CompareRows(int row1, int row2, int column, int& result);
     void ListboxMPList_MouseEnter();
     void ListboxMPList_Change();
-    void ListboxMPList_KeyDown();
-    void ListboxModList_CellClick();
-    void ListboxModList_CompareRows();
+    bool ListboxMPList_KeyDown(const QString& key);
+    bool ListboxModList_CellClick(int row, int column, int x, int y);
+    bool ListboxModList_CompareRows(int row1, int row2, int column, int& result);
     void ListboxModList_MouseEnter();
     void ListboxModList_Change();
-    void ListboxModList_KeyDown();
+    bool ListboxModList_KeyDown(const QString& key);
     void BevelButton_ReloadList_Action();
     void BevelButton16_Action();
     void BevelButton17_Action();

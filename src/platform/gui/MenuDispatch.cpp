@@ -2,6 +2,7 @@
 
 #include "platform/CiMap.h"
 #include "platform/gui/MenuItem.h"
+#include "platform/gui/MenuItems.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -126,6 +127,31 @@ bool editCommand(QWidget* focus, const QString& name, bool run)
     return false;
 }
 
+// The bar's items as the controls that take part in menu updates see them.
+class BarItems final : public MenuItems {
+public:
+    explicit BarItems(MenuBar& bar) : m_bar(bar) {}
+    [[nodiscard]] bool hasItem(const QString& name) const override { return item(name) != nullptr; }
+    void enable(const QString& name) override
+    {
+        if (MenuItem* found = item(name))
+            found->setEnabled(true);
+    }
+    [[nodiscard]] bool isEnabled(const QString& name) const override
+    {
+        const MenuItem* found = item(name);
+        return found && found->Enabled();
+    }
+
+private:
+    [[nodiscard]] MenuItem* item(const QString& name) const
+    {
+        MenuItem* found = m_bar.find(name);
+        return found == &m_bar ? nullptr : found;
+    }
+    MenuBar& m_bar;
+};
+
 void collect(MenuItem* item, QList<QPointer<MenuItem>>& out)
 {
     for (MenuItem* child : item->children()) {
@@ -190,6 +216,7 @@ void enablePass(MenuBar& bar, QWidget* window)
     }
 
     // Outermost first, so the focused control has the last word.
+    BarItems barItems(bar);
     for (auto it = chain.crbegin(); it != chain.crend(); ++it) {
         if (*it == g_application.data())
             continue;
@@ -197,6 +224,8 @@ void enablePass(MenuBar& bar, QWidget* window)
             const Handler enabler = bindings->enabler;  // the event may rebind
             enabler();
         }
+        if (*it != window)
+            MenuRouting::enableForFocus(static_cast<QWidget*>(*it), barItems);
     }
 
     for (const QPointer<MenuItem>& item : std::as_const(items)) {
@@ -216,10 +245,18 @@ bool choose(MenuBar& bar, MenuItem* item, QWidget* window)
     if (guard->answersForItself())
         return guard->Action(window);
     const QString name = guard->Name();
-    if (const Handler* handler = boundHandler(targetChain(window), name)) {
-        const Handler run = *handler;  // the handler may unbind itself
-        run();
-        return true;
+    for (QObject* target : targetChain(window)) {
+        if (const MenuBindings* bindings = bindingsOf(target)) {
+            if (const Handler* handler = bindings->handlers.find(name)) {
+                const Handler run = *handler;  // the handler may unbind itself
+                run();
+                return true;
+            }
+        }
+        // Controls that answer by name themselves (paste-aware lists).
+        if (target != window && target != g_application.data()
+            && MenuRouting::offerToFocus(static_cast<QWidget*>(target), name))
+            return true;
     }
     return editCommand(window ? window->focusWidget() : nullptr, name, true);
 }

@@ -17,6 +17,8 @@ class MenuItem;
 // object. Choosing an item in a window asks, in this order, the control that
 // has the focus in that window and its parents up to the window, the window,
 // then the application target; the first target that binds the name answers.
+// A control that is a MenuCommandTarget (MenuItems.h) answers by name itself
+// and takes part in the enable pass through its own enabling event.
 // The standard editing names (EditUndo, EditCut, EditCopy, EditPaste,
 // EditClear, EditSelectAll) fall through to a focused text field when no
 // target binds them.
