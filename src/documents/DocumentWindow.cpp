@@ -200,23 +200,19 @@ void DocumentWindow::RevertDocument()
 void DocumentWindow::PrinterSetup()
 {
     if (!mPrinterSetup)
-        mPrinterSetup = std::make_unique<QPrinter>();
+        mPrinterSetup = std::make_shared<QPrinter>();
     (void)Services::dialogs().pageSetup(*mPrinterSetup);
 }
 
 void DocumentWindow::PrintDocument()
 {
-    // Without a page setup the print uses the default settings, and forgets them.
-    std::unique_ptr<QPrinter> defaults;
-    QPrinter* printer = mPrinterSetup.get();
-    if (!printer) {
-        defaults = std::make_unique<QPrinter>();
-        printer = defaults.get();
-    }
+    // Without a page setup the print uses the default settings, and forgets
+    // them. The print holds its printer, so the window may close during a yield.
+    const std::shared_ptr<QPrinter> printer = mPrinterSetup ? mPrinterSetup : std::make_shared<QPrinter>();
     if (!Services::dialogs().printDialog(*printer))
         return;
     QPainter g;
-    if (!g.begin(printer))
+    if (!g.begin(printer.get()))
         return;
     const QPointer<DocumentWindow> self(this);
     // A printer that makes its own copies gets the document once.

@@ -120,7 +120,7 @@ private:
     qint32 mChangeCount = 0;
     bool mIsEdited = false;
     QString mFile;
-    std::unique_ptr<QPrinter> mPrinterSetup;
+    std::shared_ptr<QPrinter> mPrinterSetup;  ///< shared with a print in progress, which may outlive the window
     QString mDocumentName;
     bool mLoadingDocument = false;
     bool mDocumentDidLoad = false;
