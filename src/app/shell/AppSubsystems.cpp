@@ -1,7 +1,8 @@
 #include "app/shell/AppSubsystems.h"
 
-#include <QApplication>
-#include <QWidget>
+#include "documents/DataFolder.h"
+#include "documents/DocumentController.h"
+#include "documents/MenuManager.h"
 
 namespace wg {
 
@@ -11,26 +12,16 @@ AppSubsystems AppSubsystems::defaults()
     // Not built yet: the version check answers "no newer version".
     s.VersionCheck = [] { return true; };
     s.VersionUpdate = [] {};
-    s.RecentLoad = [] {};
-    s.RecentSave = [] {};
-    s.SetupDataFolder = [] { return false; };
-    s.setUpDataFolderMenuItems = [] {};
+    s.RecentLoad = [] { MenuManager::RecentLoad(); };
+    s.RecentSave = [] { MenuManager::RecentSave(); };
+    s.SetupDataFolder = [] { return DataFolder::SetupDataFolder(); };
+    s.setUpDataFolderMenuItems = [] { DataFolder::setUpDataFolderMenuItems(); };
     s.LoadNWN1Resources = [] {};
     s.LoadNWN2Resources = [] {};
-    s.OpenDocument = [](const QString&) {};
-    s.NewDocument = [](const QString&, const QString&, const QString&) {};
+    s.OpenDocument = [](const QString& path) { DocumentController::OpenDocument(path, false); };
+    s.NewDocument = [](const QString& type, const QString& contents, const QString& name) { DocumentController::NewDocument(type, contents, name); };
     s.showWindow = [](const QString&) {};
-    s.BringAllToFront = [] {
-        // Every open window to the front, keeping their order: raising them
-        // from back to front leaves the front one in front.
-        const QWidget* active = QApplication::activeWindow();
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (window->isVisible() && window->isWindow() && window != active && !(window->windowFlags() & Qt::Popup))
-                window->raise();
-        }
-        if (QWidget* front = QApplication::activeWindow())
-            front->raise();
-    };
+    s.BringAllToFront = [] { MenuManager::BringAllToFront(); };
     return s;
 }
 

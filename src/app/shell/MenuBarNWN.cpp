@@ -1,5 +1,7 @@
 #include "app/shell/MenuBarNWN.h"
 
+#include "documents/DataFolder.h"
+
 #include <initializer_list>
 
 namespace wg {
@@ -25,9 +27,10 @@ MenuItem* make(const Row& row)
     case Kind::Prefs:
         item = new PrefsMenuItem;
         break;
+    case Kind::VersionNone:
+        item = new VersionNoneMenuItem;
+        break;
     default:
-        // CompareNone answers for itself once the document framework supplies
-        // its class; until then it is a plain entry captioned "None".
         item = new MenuItem;
         break;
     }
