@@ -1,0 +1,434 @@
+#include "formats/INI.h"
+
+#include "foundation/BugReporterModule.h"
+#include "foundation/FileUtilities.h"
+#include "foundation/KestinUtilities.h"
+#include "platform/DialogService.h"
+#include "platform/EventYield.h"
+#include "platform/PrivilegedStart.h"
+#include "platform/RuntimeException.h"
+#include "platform/Services.h"
+#include "platform/SpecialFolders.h"
+#include "web/DNSModule.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryFile>
+
+namespace wg {
+
+namespace {
+
+QString whitelistKey(const QString& section, const QString& key)
+{
+    return u'[' + section + u']' + key;
+}
+
+void requireFile(const FolderItem& file)
+{
+    if (file.isNull())
+        throw NilObjectException(QStringLiteral("The settings file has no file of record."));
+}
+
+// True when the file can be replaced by a new one written beside it.
+bool canReplace(const FolderItem& file)
+{
+    const QFileInfo info(file.path());
+    return info.isWritable() && QFileInfo(info.absolutePath()).isWritable();
+}
+
+} // namespace
+
+void INI::SError(const QString& message) const
+{
+    if (!Debug)
+        return;
+    MessageDialogRequest request;
+    request.title = QStringLiteral("INI Error");
+    request.message = message;
+    request.icon = DialogIcon::Stop;
+    (void)Services::dialogs().showMessage(request);
+}
+
+bool INI::HasKey(const QString& section, const QString& key) const
+{
+    return cascading(QStringLiteral("INI.HasKey"), [&] {
+        if (!m_local)
+            return false;
+        const Section* s = m_local->find(section);
+        return s != nullptr && s->contains(key);
+    });
+}
+
+bool INI::HasCategory(const QString& section) const
+{
+    return cascading(QStringLiteral("INI.HasCategory"), [&] { return m_local && m_local->contains(section); });
+}
+
+std::optional<QString> INI::Value(const QString& section, const QString& key)
+{
+    return cascading(QStringLiteral("INI.Value"), [&]() -> std::optional<QString> {
+        if (!m_local)
+            m_local.emplace();
+        const Section* s = m_local->find(section);
+        if (s == nullptr) {
+            SError(QStringLiteral("Invalid category, ") + section + u'.');
+            return std::nullopt;
+        }
+        const QString* v = s->find(key);
+        if (v == nullptr) {
+            SError(QStringLiteral("Invalid key, ") + key + QStringLiteral(", in category, ") + section + u'.');
+            return std::nullopt;
+        }
+        return *v;
+    });
+}
+
+void INI::Value(const QString& section, const QString& key, const QString& value)
+{
+    cascading(QStringLiteral("INI.Value"), [&] {
+        if (!m_local)
+            m_local.emplace();
+        Section* s = m_local->find(section);
+        if (s == nullptr) {
+            m_local->insert(section, Section());
+            s = m_local->find(section);
+        }
+        s->insert(key, value);
+        if (m_limitFieldsToDict)
+            setFieldLimit(section, key);
+    });
+}
+
+QString INI::Key(const QString& section, int index)
+{
+    return cascading(QStringLiteral("INI.Key"), [&]() -> QString {
+        if (!m_local) {
+            SError(QStringLiteral("INI file not loaded."));
+            return {};
+        }
+        const Section* s = m_local->find(section);
+        if (s == nullptr) {
+            SError(QStringLiteral("Invalid category, ") + section + u'.');
+            return {};
+        }
+        if (index >= 0 && index < s->size())
+            return s->keyAt(index);
+        SError(QStringLiteral("Key index out of bounds in category, ") + section + u'.');
+        return {};
+    });
+}
+
+QString INI::Category(int index)
+{
+    return cascading(QStringLiteral("INI.Category"), [&]() -> QString {
+        if (!m_local) {
+            SError(QStringLiteral("INI file not loaded."));
+            return {};
+        }
+        if (index >= 0 && index < m_local->size())
+            return m_local->keyAt(index);
+        SError(QStringLiteral("Category index out of bounds."));
+        return {};
+    });
+}
+
+bool INI::Open(const QString& path, bool create)
+{
+    return cascading(QStringLiteral("INI.Open"), [&] {
+        if (m_local) {
+            SError(QStringLiteral("INI file is opened.  Close first or create new object."));
+            return false;
+        }
+        if (path.isEmpty())
+            throw NilObjectException(QStringLiteral("No settings file path."));
+        return OpenImpl(FolderItem(path), path, create);
+    });
+}
+
+bool INI::Open(const FolderItem& file, bool create)
+{
+    return cascading(QStringLiteral("INI.Open"), [&] {
+        if (m_local) {
+            SError(QStringLiteral("INI file is opened.  Close first or create new object."));
+            return false;
+        }
+        requireFile(file);
+        return OpenImpl(file, file.Name(), create);
+    });
+}
+
+bool INI::OpenImpl(const FolderItem& file, const QString& name, bool create)
+{
+    m_file = file;
+    if (m_file.Exists()) {
+        if (m_file.IsReadable() && !m_file.Directory())
+            return Parse(m_file.Name());
+        SError(QStringLiteral("INI file, ") + name + QStringLiteral(", is not readable."));
+        return false;
+    }
+    if (create) {
+        QFile created(m_file.path());
+        if (!created.open(QIODevice::WriteOnly | QIODevice::NewOnly) || created.error() != QFileDevice::NoError) {
+            SError(QStringLiteral("INI file, ") + name + QStringLiteral(", could not be created."));
+            return false;
+        }
+        created.close();
+        return Parse(m_file.Name());
+    }
+    SError(QStringLiteral("INI file, ") + name + QStringLiteral(", does not exist."));
+    return false;
+}
+
+bool INI::Parse(const QString& name)
+{
+    QFile in(m_file.path());
+    if (!in.open(QIODevice::ReadOnly)) {
+        SError(QStringLiteral("Unable to open file, ") + name + QStringLiteral(", for reading."));
+        return false;
+    }
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError) {
+        SError(QStringLiteral("Unable to read contents of INI file, ") + name + u'.');
+        return false;
+    }
+    in.close();
+
+    QString text = QString::fromLatin1(bytes);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    const QStringList lines = text.split(u'\n');
+
+    CiMap<Section> local;
+    QString current;
+    for (const QString& raw : lines) {
+        qsizetype start = 0;
+        while (start < raw.size() && (raw.at(start) == u' ' || raw.at(start) == u'\t'))
+            ++start;
+        const QString line = raw.mid(start);
+        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#')) {
+            continue;
+        }
+        if (line.startsWith(u'[')) {
+            QString header = line.mid(1);
+            const qsizetype close = header.indexOf(u']');
+            if (close >= 0)
+                header.remove(close, 1);
+            if (header.isEmpty())
+                SError(QStringLiteral("Invalid INI file category, ") + name + u'.');
+            current = header;
+        } else {
+            const qsizetype eq = line.indexOf(u'=');
+            QString key;
+            QString value;
+            if (eq < 0) {
+                SError(QStringLiteral("Invalid INI file key, ") + name + u'.');
+                key = line;
+            } else {
+                key = line.left(eq);
+                value = line.mid(eq + 1);
+            }
+            qsizetype end = key.size();
+            while (end > 0 && key.at(end - 1).isSpace())
+                --end;
+            key.truncate(end);
+            Section* s = local.find(current);
+            if (s == nullptr) {
+                local.insert(current, Section());
+                s = local.find(current);
+            }
+            s->insert(key, value);
+        }
+        EventYield::yieldNow();
+    }
+    m_local = std::move(local);
+    return true;
+}
+
+QByteArray INI::compiledBytes() const
+{
+    QByteArray out;
+    auto writeKeys = [&](const QString& section, const Section& keys) {
+        for (const auto& [key, value] : keys) {
+            if (!getFieldLimit(section, key))
+                continue;
+            out += key.toLatin1();
+            out += '=';
+            out += value.toLatin1();
+            out += "\r\n";
+        }
+    };
+    // Keys of the nameless section stand at the top, outside any section.
+    if (const Section* nameless = m_local->find(QString()); nameless != nullptr)
+        writeKeys(QString(), *nameless);
+    for (const auto& [name, keys] : *m_local) {
+        if (name.isEmpty() || keys.isEmpty())
+            continue;
+        out += "\r\n[";
+        out += name.toLatin1();
+        out += "]\r\n";
+        writeKeys(name, keys);
+    }
+    return out;
+}
+
+bool INI::Compile(const FolderItem& target, const QString& backupName)
+{
+    if (!m_local)
+        return false;
+    const QString name = target.Name();
+    QSaveFile out(target.path());
+    if (!out.open(QIODevice::WriteOnly)) {
+        SError(QStringLiteral("Unable to write to file, ") + name + u'.');
+        return false;
+    }
+    const QByteArray bytes = compiledBytes();
+    if (out.write(bytes) != bytes.size()) {
+        out.cancelWriting();
+        SError(QStringLiteral("Unable to write to file, ") + name + u'.');
+        return false;
+    }
+    EventYield::yieldNow();
+    if (!backupName.isEmpty()) {
+        // The backup keeps the state from before the first backed-up save.
+        const FolderItem backup = target.Parent().Child(backupName);
+        if (!backup.Exists() && target.Exists() && target.Length() > 0)
+            (void)QFile::copy(target.path(), backup.path());
+    }
+    if (!out.commit()) {
+        SError(QStringLiteral("Unable to write to file, ") + name + u'.');
+        return false;
+    }
+    return true;
+}
+
+int INI::Count(const QString& section) const
+{
+    return cascading(QStringLiteral("INI.Count"), [&]() -> int {
+        if (!m_local)
+            return 0;
+        if (section.isEmpty())
+            return static_cast<int>(m_local->size());
+        const Section* s = m_local->find(section);
+        return s == nullptr ? 0 : static_cast<int>(s->size());
+    });
+}
+
+int INI::CatCount() const
+{
+    return cascading(QStringLiteral("INI.CatCount"),
+                     [&] { return m_local ? static_cast<int>(m_local->size()) : 0; });
+}
+
+INI::Section* INI::CatGetDictionary(const QString& section)
+{
+    return cascading(QStringLiteral("INI.CatGetDictionary"),
+                     [&]() -> Section* { return m_local ? m_local->find(section) : nullptr; });
+}
+
+QStringList INI::CatGetKeys(const QString& /*section*/)
+{
+    return cascading(QStringLiteral("INI.CatGetKeys"), [&] {
+        QStringList names;
+        if (!m_local)
+            return names;
+        for (const QString& name : m_local->keys()) {
+            names.append(name);
+            EventYield::yieldNow();
+        }
+        return names;
+    });
+}
+
+void INI::setFieldLimit(const QString& section, const QString& key)
+{
+    cascading(QStringLiteral("INI.setFieldLimit"), [&] {
+        m_limitFieldsToDict = true;
+        if (!m_limitFields)
+            m_limitFields.emplace();
+        if (!m_limitFields->contains(whitelistKey(section, key)))
+            m_limitFields->insert(whitelistKey(section, key), true);
+    });
+}
+
+bool INI::getFieldLimit(const QString& section, const QString& key) const
+{
+    if (!m_limitFieldsToDict || !m_limitFields)
+        return true;
+    return m_limitFields->contains(whitelistKey(section, key));
+}
+
+void INI::InitializeData(const FolderItem& file)
+{
+    cascading(QStringLiteral("INI.InitializeData"), [&] {
+        m_local.emplace();
+        m_file = file;
+    });
+}
+
+bool INI::Close()
+{
+    return cascading(QStringLiteral("INI.Close"), [&] {
+        if (!m_local)
+            return false;
+        requireFile(m_file);
+        if (!m_file.Exists()) {
+            SError(QStringLiteral("INI file, ") + m_file.Name() + QStringLiteral(", does not exist."));
+            return false;
+        }
+        if (canReplace(m_file))
+            return Compile(m_file, QString());
+        SError(QStringLiteral("INI file, ") + m_file.Name() + QStringLiteral(", is not writeable."));
+        return false;
+    });
+}
+
+bool INI::Save(bool backup)
+{
+    return cascading(QStringLiteral("INI.Save"), [&] {
+        if (!m_local)
+            return false;
+        requireFile(m_file);
+        QString backupName;
+        if (backup && m_file.Exists())
+            backupName = KestinUtilities::GetBeforeLast(m_file.Name(), QStringLiteral("."), true, true) +
+                         QStringLiteral("bak");
+        const bool exists = m_file.Exists();
+        if ((exists && canReplace(m_file)) ||
+            (!exists && QFileInfo(QFileInfo(m_file.path()).absolutePath()).isWritable()))
+            return Compile(m_file, backupName);
+        if (!backupName.isEmpty()) {
+            const FolderItem copy = m_file.Parent().Child(backupName);
+            if (!copy.Exists() && m_file.Length() > 0)
+                (void)QFile::copy(m_file.path(), copy.path());
+        }
+        (void)privilegedWrite();
+        return false;
+    });
+}
+
+// The new content goes into a private file only this user can read, and
+// `cp` run with administrator rights copies it over the target; no script and
+// no shell take part, so no character of either path can run as a command.
+bool INI::privilegedWrite()
+{
+    QTemporaryFile temp(SpecialFolders::Temporary() + QStringLiteral("ini-XXXXXX"));
+    if (!temp.open())
+        return false;
+    const QByteArray bytes = compiledBytes();
+    if (temp.write(bytes) != bytes.size() || !temp.flush())
+        return false;
+    temp.close();
+    // Host names may resolve differently once a system file changed.
+    DNSModule::ResetDNSCache();
+    ProcessRequest request;
+    request.program = QStringLiteral("cp");
+    request.arguments = QStringList{QStringLiteral("-f"), QStringLiteral("--"), temp.fileName(),
+                                    FileUtilities::PosixPath(m_file)};
+    const PrivilegedStart::Outcome outcome = PrivilegedStart::run(request);
+    PrivilegedStart::reportFailure(outcome);
+    return outcome.succeeded;
+}
+
+} // namespace wg

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/ProcessRunner.h"
+
+#include <QString>
+
+namespace wg {
+
+// Starting a program with administrator rights and telling the user when that
+// failed, shared by the launcher and the settings-file writer.
+namespace PrivilegedStart {
+
+// The authorization status of a privileged run: 0 for a run that started and
+// was not refused or dismissed (the dismissed prompt also gives 0, see
+// `cancelled`), -60005 when pkexec refused the rights, -60031 when nothing
+// could be started.
+struct Outcome {
+    bool succeeded = false;
+    bool cancelled = false;
+    int status = 0;
+    ProcessResult result;
+};
+
+// Runs the request through the installed privileged runner and waits for it.
+// pkexec answers 126 when the user dismissed its prompt and 127 when the
+// rights were refused.
+[[nodiscard]] Outcome run(const ProcessRequest& request);
+
+// The text of an authorization status: name, CR LF, description.
+[[nodiscard]] QString errorDescription(int status);
+
+// Shows "User Cancelled it!" or "Unknown error! " + CR LF + the description
+// for a failed outcome; nothing for a success.
+void reportFailure(const Outcome& outcome);
+
+} // namespace PrivilegedStart
+} // namespace wg
