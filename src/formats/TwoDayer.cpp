@@ -319,7 +319,7 @@ void TwoDayer::growStore(qint32 row, qint32 column)
     qint64 rowCapacity = m_rowCapacity;
     if (rows > rowCapacity) {
         // Straight to the rows a file announces when that fits its budget.
-        const qint64 announced = std::min<qint64>(m_rowReserve, m_readCellBudget / stride);
+        const qint64 announced = std::min<qint64>(m_rowReserve, m_reserveCells / stride);
         const qint64 geometric = std::min<qint64>(rowCapacity * 2, kMaxCells / stride);
         // A few spare rows, but never more spare cells than the table holds
         // already: one wide row must not cost several.
@@ -831,9 +831,14 @@ bool TwoDayer::load2DAData(QByteArrayView text, bool oldReader)
     const auto restore = qScopeGuard([this] {
         m_readCellBudget = kMaxCells;
         m_rowReserve = 0;
+        m_reserveCells = 0;
     });
     m_readCellBudget = budget;
     m_rowReserve = static_cast<qint32>(std::clamp<qint64>(last - 2, 0, budget));
+    // Rows are reserved ahead only within a multiple of the file's size: a
+    // small file that announces many lines under many names must not fill
+    // its whole budget before a row has shown it needs that much.
+    m_reserveCells = std::min(budget, std::max<qint64>(qint64(1) << 18, 32 * qint64(text.size())));
     poolReserve(text.size());
 
     ProgressBar* const bar = m_progressBarDisplay;

@@ -286,6 +286,7 @@ private:
     TextEncoding m_encoding = TextEncoding::Utf8;
     qint64 m_readCellBudget = kMaxCells;  ///< lowered while a file is read
     qint32 m_rowReserve = 0;              ///< rows expected while a file is read
+    qint64 m_reserveCells = 0;            ///< cells those rows may take up front
     bool m_asciiInput = false;            ///< the text being read is plain ASCII
 
     std::unique_ptr<Dialogger> m_dialogObject;
