@@ -408,9 +408,11 @@ void TwoDayer::backuponlysave2DAFile(const FolderItem& file)
     for (qint32 r = 0; r < m_rowCount; ++r) {
         for (qint32 c = 0; c <= last; ++c) {
             QByteArrayView v = cellBytes(r, c);
-            const QByteArrayView cell = v.isEmpty() ? kStars : v;
+            QByteArray cell = v.isEmpty() ? QByteArray(kStars.data(), kStars.size()) : QByteArray(v.data(), v.size());
+            // The retired writer keeps its old habit of turning line breaks
+            // into blanks and quoting whatever holds a blank.
+            cell.replace('\r', ' ').replace('\n', ' ');
             const FieldForm form = fieldForm(cell);
-            // The retired writer keeps its old habit of flattening line breaks.
             out.field(cell, form == FieldForm::Unwritable ? FieldForm::Quoted : form);
             if (c != last)
                 out.raw("\t");

@@ -371,6 +371,11 @@ TEST_F(TwoDayerWrite, RetiredWriterEndsEveryLine)
     TwoDayer again;
     ASSERT_TRUE(again.Read(FolderItem(path)));
     EXPECT_TRUE(sameCells(table, again));
+
+    // The backup never splits a row: line breaks in a cell become blanks.
+    table.setValue(0, 1, QStringLiteral("a\r\nb"), false);
+    table.backuponlysave2DAFile(FolderItem(path));
+    EXPECT_TRUE(readFile(path).contains("\r\n0\t\"a  b\"\t15\r\n")) << show(readFile(path));
 }
 
 TEST_F(TwoDayerWrite, WritingFixesTheBounds)
