@@ -52,9 +52,12 @@ public:
             stream->m_direct = true;
             return stream;
         }
-        stream->m_held = stream->m_file->readAll();
-        if (stream->m_file->error() != QFileDevice::NoError)
+        // One read of the known size; a file that shrank meanwhile gives fewer bytes.
+        stream->m_held = QByteArray(stream->m_size, Qt::Uninitialized);
+        const qint64 got = stream->m_file->read(stream->m_held.data(), stream->m_size);
+        if (got < 0)
             return nullptr;
+        stream->m_held.truncate(got);
         stream->m_bytes = stream->m_held;
         stream->m_size = stream->m_held.size();
         stream->m_file.reset();
