@@ -1,7 +1,9 @@
 // libFuzzer target for the talk-table reader and writer: any bytes are opened
 // from memory, every entry is looked up, and a table that opens is written
-// and read back, which must give the same entries.
+// and read back, which must give the same entries (texts, sound resrefs and
+// lengths).
 #include "formats/Dialogger.h"
+#include "platform/RuntimeException.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -49,11 +51,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)table.GetResRefForIndex(i);
         (void)table.GetSoundLengthForIndex(i);
     }
-    table.ReadAllIntoDictionary();
+    // A table whose entries decode to far more text than it holds is refused
+    // with an error; so is a save of text its encoding cannot hold.
+    try {
+        table.ReadAllIntoDictionary();
+    } catch (const UnsupportedFormatException&) {
+        return 0;
+    }
 
     const FolderItem out(outputPath());
-    if (!table.WriteTLKFile(out))
+    try {
+        if (!table.WriteTLKFile(out))
+            return 0;
+    } catch (const UnsupportedFormatException&) {
         return 0;
+    }
     Dialogger again;
     if (!again.openTLKFile(out))
         mismatch(-1, "the header");

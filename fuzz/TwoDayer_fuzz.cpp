@@ -1,14 +1,18 @@
 // libFuzzer target: any bytes through TwoDayer's reader; a table that reads is
-// written, read again and compared with the other table's script and clipboard
-// forms. A crash, a sanitizer report or a failed re-read is a finding.
+// written, read again and compared cell for cell (names and defaults too), then
+// put through the script and clipboard forms. A save may refuse a cell the
+// format cannot hold; a successful save that reads back different, a crash, a
+// sanitizer report or a failed re-read is a finding.
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
 #include "formats/TwoDayer.h"
+#include "platform/RuntimeException.h"
 #include "platform/SpecialFolders.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -24,10 +28,37 @@ bool readBytes(TwoDayer& table, const QByteArray& bytes)
     return table.Read(buffer, QStringLiteral("fuzz.2da"));
 }
 
-[[noreturn]] void finding(const char* what)
+[[noreturn]] void finding(const char* what, const QString& detail = QString())
 {
-    std::fprintf(stderr, "TwoDayer fuzz finding: %s\n", what);
+    std::fprintf(stderr, "TwoDayer fuzz finding: %s %s\n", what, qPrintable(detail));
     std::abort();
+}
+
+// "****" marks an empty value in names as in cells.
+QString plain(const QString& text)
+{
+    return text == u"****" ? QString() : text;
+}
+
+void requireSameTable(const TwoDayer& a, const TwoDayer& b)
+{
+    const qint32 columns = std::max(a.storeColumnCount(), b.storeColumnCount());
+    for (qint32 r = 0; r < a.getTotalRows(); ++r) {
+        for (qint32 c = 0; c < columns; ++c) {
+            if (a.getValue(r, c, true) != b.getValue(r, c, true))
+                finding("a cell differs after a save", QStringLiteral("[%1, %2]: '%3' vs '%4'").arg(c).arg(r).arg(a.getValue(r, c, false), b.getValue(r, c, false)));
+        }
+    }
+    for (qint32 c = 1; c < std::max(a.getTotalColumns(), b.getTotalColumns()); ++c) {
+        if (plain(a.getColumnName(c)) != plain(b.getColumnName(c)))
+            finding("a column name differs after a save", QString::number(c));
+    }
+    if (a.arrayDefaults().size() >= 2) {
+        for (qint32 c = 0; c < std::max(a.arrayDefaults().size(), b.arrayDefaults().size()); ++c) {
+            if (a.getDefaultValue(c) != b.getDefaultValue(c))
+                finding("a default differs after a save", QString::number(c));
+        }
+    }
 }
 
 } // namespace
@@ -48,12 +79,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!readBytes(table, bytes))
         return 0;
 
-    const QByteArray written = table.WriteMemBlock().bytes();
+    QByteArray written;
+    try {
+        written = table.WriteMemBlock().bytes();
+    } catch (const UnsupportedFormatException&) {
+        return 0;  // a cell, name or default the format cannot hold: refused, nothing written
+    }
     TwoDayer again;
     if (!readBytes(again, written))
         finding("a written table does not read back");
     if (again.getTotalRows() != table.getTotalRows())
         finding("a written table reads back with another row count");
+    requireSameTable(table, again);
 
     // The other operations on what was read: none may fail on any table.
     (void)table.Diff(&again, QString());
@@ -65,6 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     table.PadRows(table.getTotalRows() + 2);
     table.addColumn(QStringLiteral("Extra"));
-    (void)table.WriteMemBlock();
+    try {
+        (void)table.WriteMemBlock();
+    } catch (const UnsupportedFormatException&) {
+    }
     return 0;
 }

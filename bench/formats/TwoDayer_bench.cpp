@@ -3,7 +3,8 @@
 // table under 10 times its file size in memory.
 //
 //   TwoDayer_bench                      Google Benchmark runs
-//   TwoDayer_bench --memory             peak memory of reading the generated table
+//   TwoDayer_bench --memory             peak memory of reading the generated table and
+//                                       tables with wide rows
 //   TwoDayer_bench a.2da b.2da ...      read, write, read back each file; non-zero
 //                                       exit when a cell does not survive
 #include "preferences/App.h"
@@ -201,18 +202,9 @@ qint64 statusKb(const char* field)
     return -1;
 }
 
-// Peak memory of reading the generated table from a file, against the file's size.
-int memoryMode(const QString& folder)
+// Peak memory of reading one file, against the file's size.
+bool measureRead(const QString& path, const char* what, qint64 fileSize)
 {
-    const QString path = folder + QStringLiteral("/memory.2da");
-    qint64 fileSize = 0;
-    {
-        const QByteArray text = generatedTable();
-        fileSize = text.size();
-        QFile out(path);
-        if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size())
-            return 2;
-    }
     const qint64 baseline = statusKb("VmRSS");
     {
         std::ofstream reset("/proc/self/clear_refs");
@@ -225,11 +217,54 @@ int memoryMode(const QString& folder)
     const qint64 peak = statusKb("VmHWM");
     const qint64 held = statusKb("VmRSS");
     const double mb = double(fileSize) / (1024.0 * 1024.0);
-    std::printf("file %.1f MB (%d rows x %d columns), read %s in %.0f ms\n", mb, kRows, kColumns, ok ? "ok" : "FAILED", ms);
-    std::printf("peak while reading: %.1f MB above baseline = %.2f x file size\n", double(peak - baseline) / 1024.0,
+    std::printf("%s: file %.1f MB (%d rows x %d columns), read %s in %.0f ms\n", what, mb, table.getTotalRows(),
+                table.storeColumnCount(), ok ? "ok" : "refused", ms);
+    std::printf("  peak while reading: %.1f MB above baseline = %.2f x file size\n", double(peak - baseline) / 1024.0,
                 double(peak - baseline) * 1024.0 / double(fileSize));
-    std::printf("held by the loaded table: %.1f MB = %.2f x file size\n", double(held - baseline) / 1024.0,
+    std::printf("  held by the loaded table: %.1f MB = %.2f x file size\n", double(held - baseline) / 1024.0,
                 double(held - baseline) * 1024.0 / double(fileSize));
+    return ok;
+}
+
+bool writeBytes(const QString& path, const QByteArray& text)
+{
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(text) == text.size();
+}
+
+// Peak memory of reading the generated table from a file, then of tables with
+// wide rows (a few rows of a million cells; a names line of 65,536 columns
+// over a few rows), against the file's size.
+int memoryMode(const QString& folder)
+{
+    const QString path = folder + QStringLiteral("/memory.2da");
+    bool ok = true;
+    {
+        const QByteArray text = generatedTable();
+        if (!writeBytes(path, text))
+            return 2;
+        ok = measureRead(path, "generated table", text.size()) && ok;
+    }
+    {
+        QByteArray text = "2DA V2.0\n\n   A\n";
+        const QByteArray row = QByteArray(2 * 1000 * 1000, 'x').replace("xx", "x ");
+        for (int r = 0; r < 4; ++r)
+            text += QByteArray::number(r) + ' ' + row + '\n';
+        if (!writeBytes(path, text))
+            return 2;
+        ok = measureRead(path, "wide rows", text.size()) && ok;
+    }
+    {
+        QByteArray text = "2DA V2.0\n\n ";
+        for (int c = 1; c < 65536; ++c)
+            text += "c" + QByteArray::number(c) + ' ';
+        text += '\n';
+        for (int r = 0; r < 4; ++r)
+            text += QByteArray::number(r) + " a b c\n";
+        if (!writeBytes(path, text))
+            return 2;
+        ok = measureRead(path, "wide names line", text.size()) && ok;
+    }
     return ok ? 0 : 1;
 }
 

@@ -26,24 +26,20 @@
 
 namespace wg {
 
-// The open view of a talk table's bytes: the in-memory copy, a mapped file
-// (for whole-table work, where one mapping serves every entry) or a file read
-// piece by piece (for single lookups, where unmapping would cost more than the
-// reads).
+// The open view of a talk table's bytes: the in-memory copy, the whole file
+// read at once (for whole-table work, where one read serves every entry) or a
+// file read piece by piece (for single lookups). The file is read, never
+// mapped: a file shortened while a whole-table operation runs must not take
+// the program down, and a copy of what was read stays consistent.
 class Dialogger::Stream {
 public:
     Stream() = default;
-    ~Stream()
-    {
-        if (m_map)
-            m_file->unmap(m_map);
-    }
+    ~Stream() = default;
     Stream(const Stream&) = delete;
     Stream& operator=(const Stream&) = delete;
 
-    // A regular file opened read-only; null when it cannot be opened. A file
-    // that cannot be mapped is read whole instead.
-    static std::unique_ptr<Stream> open(const QString& path, bool mapWhole)
+    // A regular file opened read-only; null when it cannot be opened or read.
+    static std::unique_ptr<Stream> open(const QString& path, bool readWhole)
     {
         if (!QFileInfo(path).isFile())  // never block on a pipe or read a device
             return nullptr;
@@ -52,18 +48,19 @@ public:
         if (!stream->m_file->open(QIODevice::ReadOnly))
             return nullptr;
         stream->m_size = stream->m_file->size();
-        if (!mapWhole || stream->m_size == 0) {
+        if (!readWhole || stream->m_size == 0) {
             stream->m_direct = true;
             return stream;
         }
-        stream->m_map = stream->m_file->map(0, stream->m_size);
-        if (stream->m_map) {
-            stream->m_bytes = QByteArrayView(reinterpret_cast<const char*>(stream->m_map), stream->m_size);
-        } else {
-            stream->m_held = stream->m_file->read(stream->m_size);
-            stream->m_bytes = stream->m_held;
-            stream->m_size = stream->m_held.size();
-        }
+        // One read of the known size; a file that shrank meanwhile gives fewer bytes.
+        stream->m_held = QByteArray(stream->m_size, Qt::Uninitialized);
+        const qint64 got = stream->m_file->read(stream->m_held.data(), stream->m_size);
+        if (got < 0)
+            return nullptr;
+        stream->m_held.truncate(got);
+        stream->m_bytes = stream->m_held;
+        stream->m_size = stream->m_held.size();
+        stream->m_file.reset();
         return stream;
     }
 
@@ -77,7 +74,7 @@ public:
     }
 
     [[nodiscard]] qint64 size() const { return m_size; }
-    // Every byte; only for a mapped or in-memory stream.
+    // Every byte; only for a stream read whole or in memory.
     [[nodiscard]] QByteArrayView all() const { return m_bytes; }
 
     // The bytes [offset, offset + count), which the caller has checked against
@@ -95,7 +92,6 @@ public:
 
 private:
     std::unique_ptr<QFile> m_file;
-    uchar* m_map = nullptr;
     QByteArray m_held;
     QByteArrayView m_bytes;
     qint64 m_size = 0;
@@ -138,6 +134,9 @@ constexpr quint32 kFlagText = 1;
 constexpr quint32 kFlagSoundRef = 2;
 constexpr quint32 kFlagSoundLength = 4;
 constexpr qint64 kInt32Max = std::numeric_limits<qint32>::max();
+// Text decoded past twice the string data may come from shared spans; this
+// much more is allowed on top for tables that share texts on purpose.
+constexpr qint64 kTextSlack = qint64(8) << 20;
 
 // References above this name an entry of the custom table.
 constexpr qint32 kCustomBase = 16777216;
@@ -404,6 +403,7 @@ bool Dialogger::openTLKFile(const FolderItem& file)
     if (!header)
         return false;
     m_utf8 = textsAreUtf8(stream->all(), *header);
+    startSource(stream->size(), header->stringCount, header->dataOffset);
     m_memory.clear();
     m_fromMemory = false;
     m_deviceFileName.clear();
@@ -436,6 +436,7 @@ bool Dialogger::openTLKFile(QIODevice& device)
     if (!header)
         return false;
     m_utf8 = textsAreUtf8(bytes, *header);
+    startSource(bytes.size(), header->stringCount, header->dataOffset);
     m_memory = bytes;
     m_fromMemory = true;
     const auto* fileDevice = qobject_cast<const QFileDevice*>(&device);
@@ -452,6 +453,14 @@ bool Dialogger::openTLKFile(QIODevice& device)
     mFile = FolderItem();
     bsholder.reset();
     return true;
+}
+
+void Dialogger::startSource(qint64 size, qint32 count, qint32 dataOffset)
+{
+    m_recordRead.assign(static_cast<size_t>(count), false);
+    m_decodedBytes = 0;
+    m_overBudget = false;
+    m_textBudget = 2 * (size - dataOffset) + kTextSlack;
 }
 
 void Dialogger::initTLKFile()
@@ -517,38 +526,31 @@ bool Dialogger::lookUp(qint32 index, QString& text)
     if (!ensureStream())
         return false;
 
-    const qint64 record = kHeaderSize + kRecordSize * qint64(index);
     QByteArray recordBuffer;
-    const QByteArrayView fields = index < m_sourceCount && record + kRecordSize <= bsholder->size()
-        ? bsholder->read(record, kRecordSize, recordBuffer)
-        : QByteArrayView();
+    const QByteArrayView fields = readRecord(index, recordBuffer);
     if (fields.size() != kRecordSize) {
         // The file changed under the table, or was written shorter since.
         text.clear();
         releaseStreamUnlessKept();
         return false;
     }
-    ByteReader in(fields);
-    const quint32 flags = in.readUInt32();
-    if (flags & kFlagSoundRef) {
-        QByteArrayView field = fields.sliced(kResRefOffset, kResRefSize);
-        const qsizetype nul = field.indexOf('\0');
-        if (nul >= 0)
-            field = field.first(nul);
-        const QString resref = decodeResRef(field).trimmed();
-        if (!resref.isEmpty())
-            saveSoundRefToDictionary(index, resref, true);
-    }
-    if (flags & kFlagSoundLength) {
-        in.seek(kSoundLengthField);
-        saveSoundLengthToDictionary(index, double(in.readSingle()), true);
-    }
+    takeSoundFields(index, fields);
+    const quint32 flags = qFromLittleEndian<quint32>(fields.data());
     if (!(flags & kFlagText)) {
         text.clear();
         releaseStreamUnlessKept();
         return true;
     }
     const std::optional<TextSpan> span = textSpan(fields, bsholder->size(), m_sourceDataOffset);
+    // Entries may share or overlap their texts; what is decoded in all stays
+    // within a bound set by the string data, so a crafted table cannot fill
+    // the memory with copies of one long span.
+    if (span && m_decodedBytes + span->size > m_textBudget) {
+        m_overBudget = true;
+        text.clear();
+        releaseStreamUnlessKept();
+        return false;
+    }
     QByteArray textBuffer;
     const QByteArrayView bytes = span ? bsholder->read(span->start, span->size, textBuffer) : QByteArrayView();
     if (!span || bytes.size() != span->size) {
@@ -557,9 +559,53 @@ bool Dialogger::lookUp(qint32 index, QString& text)
         return false;
     }
     text = toPlatformLineEnds(decodeText(bytes, m_utf8));
+    const qsizetype before = dictData ? dictData->size() : 0;
     saveStringValueToDictionary(index, text, true);
+    if (dictData && dictData->size() != before)
+        m_decodedBytes += span->size;
     releaseStreamUnlessKept();
     return true;
+}
+
+QByteArrayView Dialogger::readRecord(qint32 index, QByteArray& buffer)
+{
+    const qint64 record = kHeaderSize + kRecordSize * qint64(index);
+    if (index < 0 || index >= m_sourceCount || record + kRecordSize > bsholder->size())
+        return {};
+    const QByteArrayView fields = bsholder->read(record, kRecordSize, buffer);
+    if (fields.size() == kRecordSize && static_cast<size_t>(index) < m_recordRead.size())
+        m_recordRead[static_cast<size_t>(index)] = true;
+    return fields;
+}
+
+void Dialogger::takeSoundFields(qint32 index, QByteArrayView fields)
+{
+    // A sound value already held (an edit, or an earlier read) wins over the file's.
+    ByteReader in(fields);
+    const quint32 flags = in.readUInt32();
+    if ((flags & kFlagSoundRef) && dictSoundRef && !dictSoundRef->contains(index)) {
+        QByteArrayView field = fields.sliced(kResRefOffset, kResRefSize);
+        const qsizetype nul = field.indexOf('\0');
+        if (nul >= 0)
+            field = field.first(nul);
+        const QString resref = decodeResRef(field).trimmed();
+        if (!resref.isEmpty())
+            saveSoundRefToDictionary(index, resref, true);
+    }
+    if ((flags & kFlagSoundLength) && dictSoundLength && !dictSoundLength->contains(index)) {
+        in.seek(kSoundLengthField);
+        saveSoundLengthToDictionary(index, double(in.readSingle()), true);
+    }
+}
+
+void Dialogger::requireTextsWithinBound() const
+{
+    if (m_overBudget) {
+        throw UnsupportedFormatException(
+            QStringLiteral("The talk table %1 is damaged: its entries point at the same texts over and over, far more text "
+                           "than the file holds, so it cannot be read whole.")
+                .arg(strReadTLKFile.isEmpty() ? m_deviceFileName : strReadTLKFile));
+    }
 }
 
 QString Dialogger::GetResRefForIndex(qint32 index) const
@@ -588,19 +634,30 @@ try {
     }
     bstreamkeepopen = true;
     QString text;
-    for (qint64 i = 1; i < n; ++i) {
+    QByteArray recordBuffer;
+    for (qint64 i = 1; i < n && !m_overBudget; ++i) {
         if (i % step == 0 && ProgressBarDisplay)
             ProgressBarDisplay->setValue(i);
-        // Entries already held need no second look.
-        if (dictData->contains(static_cast<qint32>(i)))
+        const auto index = static_cast<qint32>(i);
+        if (dictData->contains(index)) {
+            // A text set without a lookup (an edit) still takes its sound
+            // resref and length from the file's own record.
+            if (static_cast<size_t>(index) < m_recordRead.size() && !m_recordRead[static_cast<size_t>(index)]
+                && ensureStream()) {
+                const QByteArrayView fields = readRecord(index, recordBuffer);
+                if (fields.size() == kRecordSize)
+                    takeSoundFields(index, fields);
+            }
             continue;
+        }
         // By index, not by reference: a table above 16777216 entries keeps its tail.
-        (void)lookUp(static_cast<qint32>(i), text);
+        (void)lookUp(index, text);
     }
     bsholder.reset();
     bstreamkeepopen = false;
     if (ProgressBarDisplay)
         ProgressBarDisplay->setVisible(false);
+    requireTextsWithinBound();
 } catch (RuntimeException& e) {
     BugReporterModule::Cascade(e, QStringLiteral("Dialogger.ReadAllIntoDictionary"));
 }
@@ -749,10 +806,21 @@ bool Dialogger::buildTLKImage(bool fileForm, QByteArray& head, QByteArray& strin
         const QStringView text = texts[k].text;
         progressUpTo(index);
         const qsizetype start = strings.size();
-        if (m_utf8)
+        if (m_utf8) {
             appendUtf8WithCrLf(strings, text, utf8);
-        else
-            strings += Windows1252::encode(toCrLf(text.toString()));
+        } else {
+            const QString crLf = toCrLf(text.toString());
+            if (!Windows1252::canEncode(crLf)) {
+                if (bar)
+                    bar->setVisible(false);
+                throw UnsupportedFormatException(
+                    QStringLiteral("The talk table cannot be saved: entry %1 holds characters the table's "
+                                   "Windows-1252 text cannot store (\"%2\"). Nothing was written.")
+                        .arg(index)
+                        .arg(crLf.size() > 40 ? crLf.left(40) + QStringLiteral("...") : crLf));
+            }
+            strings += Windows1252::encode(crLf);
+        }
         if (qint64(strings.size()) > kInt32Max)
             return false;
         char* record = table + kRecordSize * index;
@@ -780,6 +848,8 @@ void Dialogger::afterWriteTo(bool sameAsSource, qint64 dataOffset)
     bsholder.reset();
     m_sourceCount = intHighestStoredOffset + 1;
     m_sourceDataOffset = dataOffset;
+    // Everything the new file holds came from the table in memory.
+    m_recordRead.assign(static_cast<size_t>(m_sourceCount), true);
 }
 
 bool Dialogger::WriteTLKFile(const FolderItem& file)
@@ -843,7 +913,8 @@ try {
 }
 
 void Dialogger::saveEntryFilesWhere(const FolderItem& folder, const QString& title, const QString& prompt,
-                                    const std::function<bool(qint32 index, const QString& text)>& wanted)
+                                    const std::function<bool(qint32 index, const QString& text)>& wanted,
+                                    const Dialogger* other)
 {
     FolderItem target = folder;
     if (target.isNull()) {
@@ -864,9 +935,14 @@ void Dialogger::saveEntryFilesWhere(const FolderItem& folder, const QString& tit
         const QString text = GetStringForIndex(index);
         if (!text.isEmpty() && wanted(index, text))
             saveTalkEntryToFile(index, target, QString());
+        if (m_overBudget || (other && other->m_overBudget))
+            break;
         if (ProgressBarDisplay && i % step == 0)
             ProgressBarDisplay->setValue(i);
     }
+    requireTextsWithinBound();
+    if (other)
+        other->requireTextsWithinBound();
 }
 
 void Dialogger::SaveAllEntries(const FolderItem& folder, const QString& tag)
@@ -889,7 +965,8 @@ void Dialogger::Diff(Dialogger* other, const FolderItem& folder, const QString& 
                         QStringLiteral("Select a target folder to save tlk differences to."),
                         [other](qint32 index, const QString& mine) {
                             return mine.compare(other->GetStringForIndex(index), Qt::CaseInsensitive) != 0;
-                        });
+                        },
+                        other);
 }
 
 // --- SQL export ---------------------------------------------------------------------------------
@@ -911,7 +988,7 @@ try {
     script += "UNIQUE KEY  (`dl_dlid`)\r\n";
     script += ") ENGINE=MyISAM DEFAULT CHARSET=latin1;\r\n";
     const DialoggerKeepOpen keepOpen(*this);
-    for (qint64 i = 1; i <= qint64(intStringCount); ++i) {
+    for (qint64 i = 1; i <= qint64(intStringCount) && !m_overBudget; ++i) {
         const QString text = GetStringForIndex(static_cast<qint32>(i));
         if (text.isEmpty() || text == u"****")
             continue;
@@ -921,6 +998,7 @@ try {
         script += KestinUtilities::prepStringForMySQL(text).toUtf8();
         script += "');";
     }
+    requireTextsWithinBound();
     return writeWholeFile(file.path(), script);
 } catch (RuntimeException& e) {
     BugReporterModule::Cascade(e, QStringLiteral("Dialogger.saveSQLFile"));

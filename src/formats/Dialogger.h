@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QIODevice;
 
@@ -25,6 +26,13 @@ class ProgressBar;
 // from the file into the three dictionaries on its first lookup and is served
 // from them afterwards. Edits store into the same dictionaries, and the writer
 // writes what they hold, so an entry the dictionaries never saw is not written.
+// An entry whose text was set without a lookup keeps the sound resref and
+// length of its record in the file when the table is written.
+//
+// Entries may share texts; the text decoded in all is bounded by twice the
+// string data (and 8 MB), so a crafted table of many entries over one long
+// span is refused (whole-table operations raise UnsupportedFormatException)
+// rather than filling the memory.
 //
 // A table keeps one text encoding for reading and writing: UTF-8 when every
 // text in the file is valid UTF-8 (the second game's tables), otherwise
@@ -110,7 +118,9 @@ public:
     // Reads every remaining entry, then writes the table model to the file
     // (replacing it only once the new file is complete). False when the object
     // holds no table, the file cannot be created, or the table is too large for
-    // the format's 32-bit offsets. A null item raises NilObjectException.
+    // the format's 32-bit offsets. A null item raises NilObjectException; a
+    // Windows-1252 table with a text holding a character the code page lacks
+    // raises UnsupportedFormatException naming the entry, and nothing is written.
     [[nodiscard]] bool WriteTLKFile(const FolderItem& file);
     // Retired: ignores `path` and writes "temp.tlk" in the application folder,
     // without reading the remaining entries first and without the record after
@@ -172,6 +182,15 @@ protected:
 
 private:
     [[nodiscard]] bool lookUp(qint32 index, QString& text);  ///< by entry index, no reference reduction
+    // The entry's 40-byte record from the open stream; empty when the file
+    // does not hold it whole.
+    [[nodiscard]] QByteArrayView readRecord(qint32 index, QByteArray& buffer);
+    // Stores the record's sound resref and length where none is held yet.
+    void takeSoundFields(qint32 index, QByteArrayView fields);
+    // Raises UnsupportedFormatException when a lookup was refused for passing
+    // the bound on decoded text.
+    void requireTextsWithinBound() const;
+    void startSource(qint64 size, qint32 count, qint32 dataOffset);
     [[nodiscard]] bool ensureStream();
     void releaseStreamUnlessKept();
     void noteStored(qint32 index);
@@ -184,7 +203,8 @@ private:
     // Writes an entry file for each entry with text that `wanted` accepts, into
     // `folder` or, when it is null, a folder the user chooses (title, prompt).
     void saveEntryFilesWhere(const FolderItem& folder, const QString& title, const QString& prompt,
-                             const std::function<bool(qint32 index, const QString& text)>& wanted);
+                             const std::function<bool(qint32 index, const QString& text)>& wanted,
+                             const Dialogger* other = nullptr);
 
     friend class DialoggerKeepOpen;
 
@@ -195,6 +215,10 @@ private:
     qint64 m_sourceDataOffset = 0;  ///< string-data offset of the source being read
     qint64 m_sourceCount = 0;       ///< entry records the source really holds
     bool m_utf8 = true;
+    std::vector<bool> m_recordRead;  ///< by entry index: the source's record was read
+    qint64 m_decodedBytes = 0;       ///< source bytes of the texts decoded and held
+    qint64 m_textBudget = 0;         ///< the most of them: twice the string data and some
+    bool m_overBudget = false;       ///< a lookup was refused for passing m_textBudget
 };
 
 } // namespace wg

@@ -45,8 +45,9 @@ QByteArrayView trimBlanks(QByteArrayView line)
     return line.sliced(a, b - a);
 }
 
-// The row number a text names when it is written exactly as Xojo's Str would
-// write it: digits, no sign, no leading zero, within int32. -1 otherwise.
+// The row number a text names when it is written exactly as the program
+// writes a row number: digits, no sign, no leading zero, within int32. -1
+// otherwise.
 qint32 canonicalIndex(const QString& text)
 {
     const QString t = text.trimmed();
@@ -180,6 +181,49 @@ void splitQuoted(QByteArrayView line, std::vector<QByteArrayView>& fields)
     }
 }
 
+// How many cells splitQuoted would find, without keeping them: a names or
+// defaults line is measured before anything of it is stored.
+qint64 countQuoted(QByteArrayView line)
+{
+    qint64 count = 0;
+    const qsizetype n = line.size();
+    qsizetype pos = 0;
+    while (pos < n && isBlank(line[pos]))
+        ++pos;
+    while (pos < n) {
+        ++count;
+        if (line[pos] != '"') {
+            while (pos < n && !isBlank(line[pos]))
+                ++pos;
+        } else {
+            const qsizetype start = pos + 1;
+            const qsizetype close = start < n ? line.sliced(start).indexOf('"') : -1;
+            if (close < 0)
+                break;
+            pos = start + close + 1;
+            if (pos < n && !isBlank(line[pos]))
+                pos = start + close;
+        }
+        while (pos < n && isBlank(line[pos]))
+            ++pos;
+    }
+    return count;
+}
+
+// Names on a names line (a leading blank names column 0 "id" as well).
+qint64 countNames(QByteArrayView line)
+{
+    qint64 count = !line.isEmpty() && isBlank(line[0]) ? 1 : 0;
+    bool inName = false;
+    for (const char c : line) {
+        const bool blank = isBlank(c);
+        if (!blank && !inName)
+            ++count;
+        inName = !blank;
+    }
+    return count;
+}
+
 void splitBlanks(QByteArrayView line, std::vector<QByteArrayView>& fields)
 {
     fields.clear();
@@ -275,9 +319,12 @@ void TwoDayer::growStore(qint32 row, qint32 column)
     qint64 rowCapacity = m_rowCapacity;
     if (rows > rowCapacity) {
         // Straight to the rows a file announces when that fits its budget.
-        const qint64 announced = std::min<qint64>(m_rowReserve, m_readCellBudget / stride);
+        const qint64 announced = std::min<qint64>(m_rowReserve, m_reserveCells / stride);
         const qint64 geometric = std::min<qint64>(rowCapacity * 2, kMaxCells / stride);
-        rowCapacity = std::max({rows, announced, geometric, qint64(4)});
+        // A few spare rows, but never more spare cells than the table holds
+        // already: one wide row must not cost several.
+        const qint64 few = std::max<qint64>(1, std::min<qint64>(4, (qint64(1) << 16) / stride));
+        rowCapacity = std::max({rows, announced, geometric, few});
     }
     // Spare rows never take more cells than the read's budget: a wide row must
     // not multiply a generous row reserve.
@@ -774,17 +821,24 @@ bool TwoDayer::readBytes(const QByteArray& bytes)
 
 bool TwoDayer::load2DAData(QByteArrayView text, bool oldReader)
 {
-    // A file never gets more cells than a generous multiple of its size: a
-    // short row in a wide table costs one cell per column, but a few bytes
-    // naming a million columns or rows must not cost gigabytes.
-    const qint64 budget = std::min(kMaxCells, std::max<qint64>(qint64(1) << 18, 32 * qint64(text.size())));
+    // The cell store is rows times columns, so a short row in a wide table
+    // costs one cell per column: a sparse table of a few hundred named columns
+    // and rows holding only their label gets kSparseCells whatever its size,
+    // a larger file a generous multiple of its size; a few bytes naming a
+    // million columns or rows must not cost gigabytes.
+    const qint64 budget = std::min(kMaxCells, std::max<qint64>(kSparseCells, 32 * qint64(text.size())));
     const qint64 last = lastLineIndex(text);
     const auto restore = qScopeGuard([this] {
         m_readCellBudget = kMaxCells;
         m_rowReserve = 0;
+        m_reserveCells = 0;
     });
     m_readCellBudget = budget;
     m_rowReserve = static_cast<qint32>(std::clamp<qint64>(last - 2, 0, budget));
+    // Rows are reserved ahead only within a multiple of the file's size: a
+    // small file that announces many lines under many names must not fill
+    // its whole budget before a row has shown it needs that much.
+    m_reserveCells = std::min(budget, std::max<qint64>(qint64(1) << 18, 32 * qint64(text.size())));
     poolReserve(text.size());
 
     ProgressBar* const bar = m_progressBarDisplay;
@@ -807,6 +861,12 @@ bool TwoDayer::load2DAData(QByteArrayView text, bool oldReader)
 
     const QByteArrayView defaults = lines.atEnd() ? QByteArrayView() : lines.next();
     const QByteArrayView names = lines.atEnd() ? QByteArrayView() : lines.next();
+    // Names and defaults count against the same budget, before any is kept;
+    // each costs far more than a cell (its text, its key, its width), so a
+    // line of more of them than the file's size can pay for is refused too.
+    const qint64 maxNamed = std::min(budget, std::max<qint64>(kMinNamedColumns, 10 * qint64(text.size()) / kNameBytes));
+    if ((last >= 2 && countNames(names) > maxNamed) || (last >= 1 && countQuoted(defaults) > maxNamed))
+        return false;
     if (last >= 2 && !names.isEmpty())
         ReadLabelValues(names);
     if (last >= 1 && !defaults.isEmpty()) {
@@ -845,6 +905,9 @@ bool TwoDayer::ReadLine(QByteArrayView line, qint32 n)
         return true;
     if (!rowFits(n - 1, static_cast<qint64>(fields.size())))
         return false;
+    // The row's whole width at once: a wide row widens the store once, not
+    // by doubling cell after cell.
+    growStore(n - 1, static_cast<qint32>(fields.size()) - 1);
     for (size_t c = 0; c < fields.size(); ++c)
         storeFileCell(n - 1, static_cast<qint32>(c), fields[c]);
     return true;
@@ -858,6 +921,9 @@ bool TwoDayer::ReadValues(QByteArrayView line, qint32 n)
         return true;
     if (!rowFits(n - 1, static_cast<qint64>(fields.size())))
         return false;
+    // The row's whole width at once: a wide row widens the store once, not
+    // by doubling cell after cell.
+    growStore(n - 1, static_cast<qint32>(fields.size()) - 1);
     for (size_t c = 0; c < fields.size(); ++c)
         storeFileCell(n - 1, static_cast<qint32>(c), fields[c]);
     return true;

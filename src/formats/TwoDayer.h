@@ -54,7 +54,9 @@ public:
 
     // Resets the table, takes the file's name and reads it. False when the file
     // is null or missing, its header is not a 2DA/3DA V2.0 header, or it is
-    // absurdly large for a table (then the whole rows read so far stay).
+    // absurdly large for a table: more cells, names or defaults than its size
+    // allows (see kSparseCells, kMinNamedColumns); then the whole rows read so
+    // far stay.
     // A file that exists but cannot be read raises IOException.
     [[nodiscard]] bool Read(const FolderItem& file);
     // As Read(file), from the rest of a device; `fileName` becomes the table's
@@ -71,14 +73,19 @@ public:
 
     // Writes the table to the file, replacing it only once the new text is
     // complete. False for a null item; a file that cannot be written raises
-    // IOException.
+    // IOException. A cell, default or column name the format cannot hold so
+    // that it reads back the same (a line break; a double quote at a cell's
+    // start or beside a blank or tab; a blank or tab in a name) raises
+    // UnsupportedFormatException naming its row and column, and nothing is
+    // written.
     [[nodiscard]] bool Write(const FolderItem& file);
     // Asks for a file (suggesting the table's file name, "somename.2da" when it
     // has none) and writes to it; false when the user cancels.
     [[nodiscard]] bool Write();
     [[nodiscard]] bool _delete_save2DAFile() { return Write(); }
     [[nodiscard]] bool _delete_save2DAFile(const FolderItem& file) { return Write(file); }
-    // The table as 2DA text bytes, in the table's encoding.
+    // The table as 2DA text bytes, in the table's encoding; refuses what Write
+    // refuses, the same way.
     [[nodiscard]] MemoryBlock WriteMemBlock();
     // The retired writer: blank header, empty defaults line, names padded to
     // width + 3 in Space mode, rows always tab-separated, CR LF after every line.
@@ -86,7 +93,9 @@ public:
 
     // The encoding the table was read in, used again when it is written (a new
     // table: UTF-8). A Windows-1252 table holding a character the code page
-    // lacks is written as UTF-8 instead of losing it.
+    // lacks, or whose written bytes would pass for UTF-8 (its non-ASCII bytes
+    // lay only in parts the writer leaves out), is written as UTF-8, so it
+    // always reads back with the same cells.
     [[nodiscard]] TextEncoding textEncoding() const { return m_encoding; }
     void setTextEncoding(TextEncoding encoding) { m_encoding = encoding; }
 
@@ -194,6 +203,14 @@ public:
     static constexpr qint64 kMaxCells = qint64(1) << 26;
     // The most bytes a 2DA file may have to be read.
     static constexpr qint64 kMaxFileBytes = qint64(1) << 30;
+    // Cells (rows times columns) any file may fill, however small: room for
+    // every real sparse table (hundreds of columns, tens of thousands of rows).
+    static constexpr qint64 kSparseCells = qint64(1) << 24;
+    // Column names or defaults any file may have, however small; past it a
+    // file pays for them with its size (kNameBytes of memory each, at most
+    // ten times the file's size in all).
+    static constexpr qint64 kMinNamedColumns = qint64(1) << 16;
+    static constexpr qint64 kNameBytes = 128;
 
 protected:
     void Reset();
@@ -232,8 +249,9 @@ private:
     [[nodiscard]] qint32 resolveRow(const QString& row) const;
     [[nodiscard]] qint32 resolveColumn(const QString& column) const;
     // The table as text; written onto `device` in chunks when one is given
-    // (then the result is empty). `lossless` turns false when the encoding
-    // lacks a character of the table.
+    // (then the result is empty). `lossless` turns false when the text would
+    // not read back the same in that encoding (a character it lacks, or
+    // Windows-1252 bytes that pass for UTF-8).
     [[nodiscard]] QByteArray WriteData(TextEncoding encoding, bool& lossless, QIODevice* device);
     [[nodiscard]] QByteArray encodedText();
     [[nodiscard]] bool writeFile(const QString& path, TextEncoding encoding);  ///< false: not lossless, nothing written
@@ -268,6 +286,7 @@ private:
     TextEncoding m_encoding = TextEncoding::Utf8;
     qint64 m_readCellBudget = kMaxCells;  ///< lowered while a file is read
     qint32 m_rowReserve = 0;              ///< rows expected while a file is read
+    qint64 m_reserveCells = 0;            ///< cells those rows may take up front
     bool m_asciiInput = false;            ///< the text being read is plain ASCII
 
     std::unique_ptr<Dialogger> m_dialogObject;

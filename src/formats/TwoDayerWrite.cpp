@@ -19,26 +19,56 @@ namespace {
 const QByteArrayView kStars("****");
 const QByteArray kCrLf("\r\n");
 
-// A cell goes in double quotes when the reader would otherwise split it or
-// lose it: an inner blank, any tab or line break, or nothing but blanks.
-bool needsQuotes(QByteArrayView v)
+// How a cell is written. The format has no escape: a quoted cell runs to the
+// next double quote, a plain one to the next blank or tab, and a row ends at
+// a line break. So a cell holding blanks or tabs (anywhere, leading and
+// trailing ones too) is quoted, and a cell that could only read back as
+// something else is refused: a line break, a quote at its start, or a quote
+// together with a blank or tab.
+enum class FieldForm { Plain, Quoted, Unwritable };
+
+FieldForm fieldForm(QByteArrayView v)
 {
-    qsizetype a = 0;
-    qsizetype b = v.size();
-    while (a < b && v[a] == ' ')
-        ++a;
-    while (b > a && v[b - 1] == ' ')
-        --b;
-    if (a == b)
-        return !v.isEmpty();
-    for (qsizetype i = 0; i < v.size(); ++i) {
-        const char c = v[i];
-        if (c == '\t' || c == '\r' || c == '\n')
-            return true;
-        if (c == ' ' && i > a && i < b)
-            return true;
+    bool blank = false;
+    bool quote = false;
+    for (const char c : v) {
+        if (c == ' ' || c == '\t')
+            blank = true;
+        else if (c == '"')
+            quote = true;
+        else if (c == '\r' || c == '\n')
+            return FieldForm::Unwritable;
     }
-    return false;
+    if (quote)
+        return blank || v[0] == '"' ? FieldForm::Unwritable : FieldForm::Plain;
+    return blank ? FieldForm::Quoted : FieldForm::Plain;
+}
+
+// A column name is written as it stands: the names line knows no quotes.
+bool nameWritable(const QString& name)
+{
+    for (const QChar c : name) {
+        if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n')
+            return false;
+    }
+    return true;
+}
+
+QString shown(QByteArrayView utf8)
+{
+    QString text = QString::fromUtf8(utf8);
+    if (text.size() > 40)
+        text = text.left(40) + QStringLiteral("...");
+    text.replace(u'\r', QStringLiteral("\\r")).replace(u'\n', QStringLiteral("\\n")).replace(u'\t', QStringLiteral("\\t"));
+    return text;
+}
+
+[[noreturn]] void refuse(const QString& where, const QString& what)
+{
+    throw UnsupportedFormatException(
+        QStringLiteral("The 2DA table cannot be saved: %1 holds %2, which a 2DA file cannot store (a line break, a double "
+                       "quote at its start, or a double quote together with a blank or tab). Nothing was written.")
+            .arg(where, what));
 }
 
 // Assembles the text line by line in the target encoding, into one buffer or,
@@ -52,6 +82,10 @@ public:
     }
 
     bool lossless = true;
+    // Windows-1252 output only: some text was not ASCII, and every such piece
+    // was valid UTF-8 as well. Such a file would read back as UTF-8.
+    bool nonAscii = false;
+    bool invalidUtf8 = false;
 
     void raw(QByteArrayView bytes) { m_line.append(bytes.data(), static_cast<size_t>(bytes.size())); }
 
@@ -65,26 +99,33 @@ public:
         const QString s = QString::fromUtf8(utf8);
         if (!Windows1252::canEncode(s))
             lossless = false;
-        raw(Windows1252::encode(s));
+        const QByteArray encoded = Windows1252::encode(s);
+        // Pieces of text lie between ASCII separators, so the whole file is
+        // valid UTF-8 exactly when every piece is.
+        nonAscii = true;
+        if (!invalidUtf8 && !isValidUtf8(encoded))
+            invalidUtf8 = true;
+        raw(encoded);
     }
 
-    // One field, quoted when needed, line breaks inside it turned into blanks
-    // (a 2DA row cannot span lines). Returns the characters counted for
-    // alignment, quotes not counted.
-    qint32 field(QByteArrayView utf8)
+    // True when the text written so far reads back in the encoding it was
+    // written in.
+    [[nodiscard]] bool faithful() const
     {
-        if (!needsQuotes(utf8)) {
-            text(utf8);
-        } else if (!utf8.contains('\r') && !utf8.contains('\n')) {
+        return lossless && (m_encoding == TwoDayer::TextEncoding::Utf8 || !nonAscii || invalidUtf8);
+    }
+
+    // One field, quoted when it holds blanks or tabs; the caller has refused
+    // unwritable ones. Returns the characters counted for alignment, quotes
+    // not counted.
+    qint32 field(QByteArrayView utf8, FieldForm form)
+    {
+        if (form == FieldForm::Quoted) {
             raw("\"");
             text(utf8);
             raw("\"");
         } else {
-            QByteArray flat(utf8.data(), utf8.size());
-            flat.replace('\r', ' ').replace('\n', ' ');
-            raw("\"");
-            text(flat);
-            raw("\"");
+            text(utf8);
         }
         return isAscii(utf8) ? static_cast<qint32>(utf8.size()) : utf16LengthOfUtf8(utf8);
     }
@@ -184,9 +225,25 @@ QByteArray TwoDayer::WriteData(TextEncoding encoding, bool& lossless, QIODevice*
     out.lineEnd();
 
     if (m_defaults.size() >= 2) {
+        // An empty default before a later one is written as "" so the
+        // defaults after it keep their columns.
+        qint32 lastDefault = -1;
+        for (qint32 c = 0; c <= last; ++c) {
+            if (!getDefaultValue(c).isEmpty())
+                lastDefault = c;
+        }
         for (qint32 c = 0; c <= last; ++c) {
             const QByteArray d = getDefaultValue(c).toUtf8();
-            const qint32 length = out.field(d);
+            qint32 length = 0;
+            if (d.isEmpty()) {
+                if (c < lastDefault)
+                    out.raw("\"\"");
+            } else {
+                const FieldForm form = fieldForm(d);
+                if (form == FieldForm::Unwritable)
+                    refuse(QStringLiteral("the default of column %1 (\"%2\")").arg(c).arg(getColumnName(c)), shown(d));
+                length = out.field(d, form);
+            }
             if (c != last)
                 out.separator(getColumnWidth(c), length);
         }
@@ -201,6 +258,13 @@ QByteArray TwoDayer::WriteData(TextEncoding encoding, bool& lossless, QIODevice*
             out.separator(getColumnWidth(c), 0);
         } else if (named(name)) {
             // The names line knows no quotes: a name is written as it stands.
+            if (!nameWritable(name)) {
+                throw UnsupportedFormatException(
+                    QStringLiteral("The 2DA table cannot be saved: the name of column %1 (\"%2\") holds a blank, tab or "
+                                   "line break, which a 2DA names line cannot store. Nothing was written.")
+                        .arg(c)
+                        .arg(shown(name.toUtf8())));
+            }
             out.text(name.toUtf8());
             if (c != last)
                 out.separator(getColumnWidth(c), static_cast<qint32>(name.size()));
@@ -230,12 +294,19 @@ QByteArray TwoDayer::WriteData(TextEncoding encoding, bool& lossless, QIODevice*
             // "****" keeps the column count when the table is read back.
             if (v.isEmpty())
                 v = kStars;
-            const qint32 length = out.field(v);
+            const FieldForm form = fieldForm(v);
+            if (form == FieldForm::Unwritable) {
+                const QString column = getColumnName(c);
+                refuse(column.isEmpty() ? QStringLiteral("the cell in row %1, column %2").arg(r).arg(c)
+                                        : QStringLiteral("the cell in row %1, column %2 (\"%3\")").arg(r).arg(c).arg(column),
+                       shown(v));
+            }
+            const qint32 length = out.field(v, form);
             if (c != rowLast)
                 out.separator(getColumnWidth(c), length);
         }
     }
-    lossless = out.lossless;
+    lossless = out.faithful();
     return out.result();
 }
 
@@ -268,6 +339,10 @@ bool TwoDayer::writeFile(const QString& path, TextEncoding encoding)
     } catch (IOException& e) {
         file.cancelWriting();
         e.Message = QStringLiteral("2DA file %1: %2").arg(path, e.Message);
+        throw;
+    } catch (...) {
+        // A cell the format cannot hold: the old file stays as it was.
+        file.cancelWriting();
         throw;
     }
     if (!lossless) {
@@ -333,7 +408,12 @@ void TwoDayer::backuponlysave2DAFile(const FolderItem& file)
     for (qint32 r = 0; r < m_rowCount; ++r) {
         for (qint32 c = 0; c <= last; ++c) {
             QByteArrayView v = cellBytes(r, c);
-            out.field(v.isEmpty() ? kStars : v);
+            QByteArray cell = v.isEmpty() ? QByteArray(kStars.data(), kStars.size()) : QByteArray(v.data(), v.size());
+            // The retired writer keeps its old habit of turning line breaks
+            // into blanks and quoting whatever holds a blank.
+            cell.replace('\r', ' ').replace('\n', ' ');
+            const FieldForm form = fieldForm(cell);
+            out.field(cell, form == FieldForm::Unwritable ? FieldForm::Quoted : form);
             if (c != last)
                 out.raw("\t");
         }

@@ -161,7 +161,10 @@ FolderItem CreateFolderPath(const QString& folderPath)
         FolderItem item(QStringLiteral("/"));
         const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
         for (const QString& part : parts) {
-            item = item.Child(part);
+            // "." and ".." in a path the program built are steps, not names.
+            if (part == u".")
+                continue;
+            item = part == u".." ? (item.Parent().isNull() ? item : item.Parent()) : item.Child(part);
             if (!item.Exists())
                 item.CreateAsFolder();
             if (!item.Directory())

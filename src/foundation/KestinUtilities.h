@@ -98,7 +98,7 @@ namespace KestinUtilities {
 // folder's ends in "/". The conversions are near-identities.
 
 // Every ":" becomes "/", and a "/" is put in front when missing (so the empty
-// text gives "/"). For colon-separated paths from the original's settings.
+// text gives "/"). For colon-separated paths kept in older settings files.
 [[nodiscard]] QString ConvertColonPathToSlashPath(const QString& path);
 // Every "\ " becomes a blank, every "/" becomes ":", and one leading ":" is
 // removed. The inverse of ConvertColonPathToSlashPath.

@@ -13,9 +13,9 @@ namespace wg {
 
 namespace {
 
-// The framework's date object: it starts at the current date and time, and
+// The program's date object: it starts at the current date and time, and
 // each part is set on its own. A part out of range rolls over into the larger
-// ones, as setting it on the framework's date did. Years count astronomically
+// ones, as the date scripts and settings expect. Years count astronomically
 // (year 0 is the year before 1); Qt has no year 0, so years up to 0 are shifted
 // by one on the way in and out.
 class DateObject {

@@ -33,7 +33,7 @@ private:
     void appendBytes(const char* data, qint64 n);
 
     MemoryBlock mb;
-    // 64-bit rather than the original 32-bit counts, so a buffer past 2 GiB
+    // 64-bit counts, so a buffer past 2 GiB
     // cannot wrap round and write before its start.
     qint64 length = 0;
     qint64 totalLength;

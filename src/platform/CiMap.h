@@ -9,8 +9,8 @@
 namespace wg {
 
 // A map from text keys to values that ignores letter case in its keys and
-// keeps the order in which keys were first inserted, standing in for the
-// framework's Dictionary. Replacing a value keeps the key's place and its
+// keeps the order in which keys were first inserted: the program's dictionary
+// of named things. Replacing a value keeps the key's place and its
 // first spelling. Removing is linear; lookups are constant-time.
 template <class T>
 class CiMap {
@@ -33,7 +33,7 @@ public:
         m_entries.append(Entry(key, value));
     }
 
-    // The value, or `fallback` when the key is absent (the framework's Lookup).
+    // The value, or `fallback` when the key is absent.
     [[nodiscard]] T value(const QString& key, const T& fallback = T()) const
     {
         const auto it = m_index.constFind(fold(key));

@@ -6,7 +6,7 @@
 
 namespace wg {
 
-// Wall time, the framework's 1/60 s tick count and sleeping, behind one seam so
+// Wall time, a 1/60 s tick count and sleeping, behind one seam so
 // tests can run deadlines without waiting.
 class Clock {
 public:

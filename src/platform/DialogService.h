@@ -61,7 +61,7 @@ public:
 
     // A plain message box with one OK button.
     virtual void messageBox(const QString& message) = 0;
-    // The framework's "style 36" box: question icon, Yes and No.
+    // A question box: question icon, Yes and No.
     [[nodiscard]] virtual bool askYesNo(const QString& message) = 0;
     [[nodiscard]] virtual DialogButton showMessage(const MessageDialogRequest& request) = 0;
 

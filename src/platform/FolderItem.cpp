@@ -71,7 +71,9 @@ FolderItem FolderItem::Parent() const
 
 FolderItem FolderItem::Child(const QString& name) const
 {
-    if (m_path.isEmpty())
+    // Names often come from outside (archives, servers, settings): only one
+    // plain component may be taken, never a way out of the folder.
+    if (m_path.isEmpty() || !isSafeChildName(name))
         return {};
     const QString found = findChildName(m_path, name);
     const QString base = m_path == u"/" ? QString() : m_path;
@@ -119,6 +121,11 @@ bool FolderItem::Delete() const
     if (info.isDir() && !info.isSymLink())
         return QDir().rmdir(m_path);
     return QFile::remove(m_path);
+}
+
+bool isSafeChildName(const QString& name)
+{
+    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') && !name.contains(QChar(0));
 }
 
 QString findChildName(const QString& folderPath, const QString& name)

@@ -6,8 +6,7 @@
 
 namespace wg {
 
-// A file or folder reference, standing in for the framework's FolderItem.
-// It holds a POSIX absolute path; a folder's path ends in "/" once it is
+// A file or folder reference. It holds a POSIX absolute path; a folder's path ends in "/" once it is
 // known to be a folder. Looking a child up by name tries the exact name
 // first and then a case-insensitive match, because the games' files were made
 // on case-insensitive file systems. Listings are sorted by name so that every
@@ -35,12 +34,14 @@ public:
 
     [[nodiscard]] FolderItem Parent() const;
     // The child of that name: the exact name if it exists, else the one whose
-    // name matches ignoring case, else (not existing) the exact name.
+    // name matches ignoring case, else (not existing) the exact name. A null
+    // item for a name that is not one plain component (empty, ".", ".." or
+    // holding "/"); walk up with Parent() where a path really needs it.
     [[nodiscard]] FolderItem Child(const QString& name) const;
     // Items of a folder, sorted by name (byte order of the UTF-8 names).
     [[nodiscard]] QList<FolderItem> Items() const;
     [[nodiscard]] int Count() const;
-    // 1-based, as the framework counts; a null item when out of range.
+    // 1-based, as the program counts; a null item when out of range.
     [[nodiscard]] FolderItem Item(int index) const;
 
     bool CreateAsFolder() const;  ///< creates the folder and its missing parents
@@ -51,6 +52,9 @@ public:
 private:
     QString m_path;
 };
+
+// True for a name Child accepts: not empty, not "." or "..", no "/" or NUL.
+[[nodiscard]] bool isSafeChildName(const QString& name);
 
 // Finds a child by name in a folder: exact name first, then ignoring case.
 // Returns the child's name as it is on disk, or an empty text.

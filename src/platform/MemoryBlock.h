@@ -5,8 +5,8 @@
 
 namespace wg {
 
-// A block of bytes with typed reads and writes at byte offsets, standing in for
-// the framework's MemoryBlock. Byte order is little-endian unless
+// A block of bytes with typed reads and writes at byte offsets, the program's
+// common buffer for binary formats. Byte order is little-endian unless
 // LittleEndian is set to false. Every access is bounds-checked in 64-bit
 // arithmetic: a read or write outside the block raises OutOfBoundsException
 // and never touches memory outside it.

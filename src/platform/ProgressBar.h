@@ -4,8 +4,8 @@
 
 namespace wg {
 
-// What format and tool code sees of a progress bar: the framework's control
-// reduced to its maximum, value and visibility. Windows hand in an adapter
+// What format and tool code sees of a progress bar: a bar reduced to its
+// maximum, value and visibility. Windows hand in an adapter
 // over their QProgressBar; format code never touches widgets or the event loop.
 class ProgressBar {
 public:

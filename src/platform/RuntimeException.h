@@ -8,8 +8,7 @@
 
 namespace wg {
 
-// The base of every error the program raises, standing in for the original
-// framework's run-time exception class. An error keeps its identity through
+// The base of every error the program raises. An error keeps its identity through
 // `throw;` and through copies, so the error chain can follow one error from
 // the method that raised it up to the unhandled-error handler.
 class RuntimeException : public std::exception {

@@ -1,7 +1,10 @@
 #include "platform/SpecialFolders.h"
 
+#include "platform/RuntimeException.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMutex>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -81,9 +84,21 @@ QString Temporary()
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return folder;
     }
-    if (!g_temporary) {
+    if (!g_temporary || !g_temporary->isValid()) {
         // QTemporaryDir makes the folder with mode 0700 and an unguessable name.
-        g_temporary = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/wyrmgate-XXXXXX"));
+        // TMPDIR may name a folder that is missing or not ours to write; then
+        // the system's own temporary folder serves (never "/" or the working folder).
+        for (const QString& base : {QDir::tempPath(), QStringLiteral("/tmp"), QStringLiteral("/var/tmp")}) {
+            const QFileInfo info(base);
+            if (!info.isAbsolute() || !info.isDir() || !info.isWritable())
+                continue;
+            g_temporary = std::make_unique<QTemporaryDir>(base + QStringLiteral("/wyrmgate-XXXXXX"));
+            if (g_temporary->isValid())
+                break;
+        }
+        if (!g_temporary || !g_temporary->isValid())
+            throw IOException(QStringLiteral("No private temporary folder can be made: neither TMPDIR (%1) nor /tmp takes one")
+                                  .arg(QDir::tempPath()));
     }
     return withSlash(g_temporary->path());
 }

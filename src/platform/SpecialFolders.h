@@ -4,16 +4,18 @@
 
 namespace wg {
 
-// The one place that maps the original's special folders (Preferences,
+// The one place that maps the program's special folders (Preferences,
 // Desktop, Documents, Applications, temporary items, the folder beside the
-// application) to this system. Every path returned is a POSIX absolute path
+// application) to real folders on this system. Every path returned is a POSIX absolute path
 // ending in "/". Tests re-root them all at a temporary folder.
 namespace SpecialFolders {
 QString Preferences();         ///< XDG config folder (~/.config/)
 QString Desktop();
 QString Documents();           ///< ~/Documents/
 QString Applications();        ///< ~/Applications/
-QString Temporary();           ///< a private folder, mode 0700, made on first use
+// A private folder, mode 0700, made on first use in TMPDIR, or in /tmp when
+// TMPDIR names no writable folder. Raises IOException when none can be made.
+QString Temporary();
 QString ApplicationFolder();   ///< the folder beside which Data, Tools, logs... live
 QString Home();
 

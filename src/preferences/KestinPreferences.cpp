@@ -1,6 +1,7 @@
 #include "preferences/KestinPreferences.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -42,6 +43,7 @@ constexpr qint64 kMaxField = 0xFFFF; // the 16-bit length fields
 
 const QString kFileName = QStringLiteral("WyrmgatePrefs.dat");
 const QString kDamagedSuffix = QStringLiteral(".damaged");
+constexpr int kDamagedCopies = 5;
 
 // Byte-wise Encode/Decode for the file: a byte stands for the code 1..256
 // (0 for 256), shifted by the byte count and wrapped into the same range.
@@ -274,9 +276,14 @@ void KestinPreferences::readInLocked()
                 return -1;
             }
         }();
-        // A record of an unknown type has no length of its own: what follows
-        // cannot be told apart from garbage, so the reading ends here.
-        if (valueSize < 0 || in.remaining() < valueSize) {
+        // A record of an unknown type carries no value: only its type, flag
+        // and name are taken, and the next byte starts the next record. It is
+        // not written again, so the file counts as damaged and is kept.
+        if (valueSize < 0) {
+            m_damaged = true;
+            continue;
+        }
+        if (in.remaining() < valueSize) {
             m_damaged = true;
             break;
         }
@@ -328,7 +335,23 @@ void KestinPreferences::WriteOut()
 
 void KestinPreferences::keepDamagedCopy()
 {
-    const QString copy = m_path + kDamagedSuffix;
+    // Each damage keeps its own copy: "WyrmgatePrefs.dat.damaged", then ".damaged.2" up to
+    // kDamagedCopies; when all are taken the oldest makes room, so a second
+    // damage never overwrites the settings the first one cut off.
+    QString copy;
+    QDateTime oldest;
+    for (int n = 1; n <= kDamagedCopies; ++n) {
+        const QString candidate = m_path + kDamagedSuffix + (n == 1 ? QString() : u'.' + QString::number(n));
+        const QFileInfo info(candidate);
+        if (!info.exists()) {
+            copy = candidate;
+            break;
+        }
+        if (oldest.isNull() || info.lastModified() < oldest) {
+            oldest = info.lastModified();
+            copy = candidate;
+        }
+    }
     if (QFile::exists(m_path)) {
         QFile::remove(copy);
         if (!QFile::copy(m_path, copy)) {

@@ -23,8 +23,10 @@ class CredentialStore;
 // its name and every such Get rewrites the whole file atomically (a temporary
 // file in the same folder, renamed over the old one), so a crash or a full disk
 // leaves the previous file whole. A damaged file is read as far as its records
-// are whole and kept beside as "WyrmgatePrefs.dat.damaged" before the next
-// write. Write failures raise IOException to the caller.
+// are whole (a record of an unknown type is skipped, the records after it are
+// read) and kept beside as "WyrmgatePrefs.dat.damaged" before the next write;
+// later damage goes to "WyrmgatePrefs.dat.damaged.2" and on, five copies at
+// most, the oldest making room. Write failures raise IOException to the caller.
 //
 // Threads: every operation holds the store's lock, so a worker thread may read
 // settings while the main thread writes.
@@ -331,7 +333,7 @@ private:
     bool set = false;
 
     QString m_path;                           ///< absolute path of the bound file
-    bool m_damaged = false;                   ///< the last read stopped at a damaged record
+    bool m_damaged = false;                   ///< the last read met a damaged or unknown record
     QHash<QString, QString> m_sessionSecrets; ///< when no keyring answers
     bool m_toldNoKeyring = false;
 };

@@ -3,14 +3,19 @@
 #include "formats/Dialogger.h"
 
 #include "DialoggerTlkBytes.h"
+#include "platform/ProgressBar.h"
+#include "platform/RuntimeException.h"
 #include "support/TempRoot.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <utility>
 
 namespace wg {
 namespace {
@@ -125,21 +130,146 @@ TEST(DialoggerDamaged, TruncatedStringDataKeepsTheWholeEntries)
 
 class DialoggerDamagedFile : public TempRootTest {};
 
-TEST_F(DialoggerDamagedFile, FileShortenedAfterOpenIsReadSafely)
-{
-    const QString path = writeFile(u"table.tlk"_s, tlkBytes(threeEntries()));
-    Dialogger d;
-    ASSERT_TRUE(d.openTLKFile(FolderItem(path)));
+// A progress bar that cuts the table's file short the first time it moves,
+// as another program writing the file at that moment would.
+class ShorteningBar final : public ProgressBar {
+public:
+    explicit ShorteningBar(QString path) : m_path(std::move(path)) {}
+    void setMaximum(qint64 maximum) override { m_maximum = maximum; }
+    void setValue(qint64 value) override
     {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(tlkBytes(threeEntries()).left(30));
+        m_value = value;
+        ++moves;
+        if (moves > 1)
+            return;
+        QFile f(m_path);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write("TLK V3.0");
     }
-    QString text;
-    EXPECT_FALSE(d.GetStringForIndex(2, text));
-    EXPECT_EQ(text, u"");
-    readEverything(d);
-    EXPECT_EQ(d.dictData->size(), 1);
+    void setVisible(bool) override {}
+    [[nodiscard]] qint64 maximum() const override { return m_maximum; }
+    [[nodiscard]] qint64 value() const override { return m_value; }
+
+    int moves = 0;
+
+private:
+    QString m_path;
+    qint64 m_maximum = 0;
+    qint64 m_value = 0;
+};
+
+RawTable manyEntries()
+{
+    RawTable t;
+    t.entries.append(textEntry(""));
+    for (int i = 1; i < 300; ++i)
+        t.entries.append(RawEntry{7, "vo_" + QByteArray::number(i), "Entry " + QByteArray::number(i) + QByteArray(200, 'x'), 1.0f, {}, {}});
+    return t;
+}
+
+// Whole-table operations while the file is cut short under them: each ends
+// normally, with what it read before the cut, and the program keeps running.
+TEST_F(DialoggerDamagedFile, FileShortenedDuringAnOperationIsReadSafely)
+{
+    enum class Operation { ReadAll, Write, SaveAllEntries, Diff };
+    for (const Operation op : {Operation::ReadAll, Operation::Write, Operation::SaveAllEntries, Operation::Diff}) {
+        SCOPED_TRACE(static_cast<int>(op));
+        const QString path = writeFile(u"table.tlk"_s, tlkBytes(manyEntries()));
+        ASSERT_GT(QFileInfo(path).size(), 60000);
+        Dialogger d;
+        ASSERT_TRUE(d.openTLKFile(FolderItem(path)));
+        ShorteningBar bar(path);
+        d.setProgessBar(&bar);
+        const QString folder = root() + u"entries"_s;
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        switch (op) {
+        case Operation::ReadAll:
+            d.ReadAllIntoDictionary();
+            EXPECT_EQ(d.dictData->size(), 300);
+            EXPECT_EQ(d.GetResRefForIndex(299), u"vo_299");
+            break;
+        case Operation::Write: {
+            ASSERT_TRUE(d.WriteTLKFile(FolderItem(root() + u"copy.tlk"_s)));
+            Dialogger copy;
+            ASSERT_TRUE(copy.openTLKFile(FolderItem(root() + u"copy.tlk"_s)));
+            EXPECT_EQ(copy.Count(), 300);
+            EXPECT_TRUE(copy.GetStringForIndex(299).startsWith(u"Entry 299"));
+            break;
+        }
+        case Operation::SaveAllEntries:
+            d.SaveAllEntries(FolderItem(folder));
+            EXPECT_LE(QDir(folder).entryList(QDir::Files).size(), 300);
+            break;
+        case Operation::Diff: {
+            Dialogger other;
+            other.initTLKFile();
+            d.Diff(&other, FolderItem(folder));
+            EXPECT_LE(QDir(folder).entryList(QDir::Files).size(), 300);
+            break;
+        }
+        }
+        EXPECT_GT(bar.moves, 0);
+        EXPECT_EQ(QFileInfo(path).size(), 8);
+        d.unsetProgessBar();
+    }
+}
+
+// Many entries over one long span: the text decoded in all is bounded, and
+// every whole-table operation fails with a clear error instead of filling
+// the memory. A few entries sharing a short text are fine.
+TEST_F(DialoggerDamagedFile, EntriesSharingOneLongSpanAreBounded)
+{
+    RawTable t;
+    t.entries.append(textEntry(""));
+    t.entries.append(textEntry(QByteArray(100 * 1024, 'w')));
+    for (int i = 2; i < 2000; ++i)
+        t.entries.append(RawEntry{1, {}, {}, 0, 0, 100 * 1024});
+    const FolderItem file(writeFile(u"crafted.tlk"_s, tlkBytes(t)));
+    const QString folder = root() + u"entries"_s;
+    QDir().mkpath(folder);
+
+    enum class Operation { Write, SaveAllEntries, Diff, Sql };
+    for (const Operation op : {Operation::Write, Operation::SaveAllEntries, Operation::Diff, Operation::Sql}) {
+        SCOPED_TRACE(static_cast<int>(op));
+        Dialogger d;
+        ASSERT_TRUE(d.openTLKFile(file));
+        Dialogger other;
+        other.initTLKFile();
+        try {
+            switch (op) {
+            case Operation::Write:
+                (void)d.WriteTLKFile(FolderItem(root() + u"out.tlk"_s));
+                break;
+            case Operation::SaveAllEntries:
+                d.SaveAllEntries(FolderItem(folder));
+                break;
+            case Operation::Diff:
+                d.Diff(&other, FolderItem(folder));
+                break;
+            case Operation::Sql:
+                (void)d.saveSQLFile(FolderItem(root() + u"out.sql"_s));
+                break;
+            }
+            ADD_FAILURE() << "the operation ended without an error";
+        } catch (const UnsupportedFormatException& e) {
+            EXPECT_TRUE(e.Message.contains(u"crafted.tlk"_s)) << e.Message.toStdString();
+        }
+        EXPECT_LT(d.dictData->size(), 400);
+    }
+    EXPECT_FALSE(QFileInfo::exists(root() + u"out.tlk"_s));
+    EXPECT_FALSE(QFileInfo::exists(root() + u"out.sql"_s));
+
+    RawTable shared;
+    shared.entries = {textEntry(""), textEntry("Yes")};
+    for (int i = 2; i < 50; ++i)
+        shared.entries.append(RawEntry{1, {}, {}, 0, 0, 3});
+    Dialogger d;
+    ASSERT_TRUE(d.openTLKFile(FolderItem(writeFile(u"shared.tlk"_s, tlkBytes(shared)))));
+    ASSERT_TRUE(d.WriteTLKFile(FolderItem(root() + u"shared-out.tlk"_s)));
+    Dialogger again;
+    ASSERT_TRUE(again.openTLKFile(FolderItem(root() + u"shared-out.tlk"_s)));
+    EXPECT_EQ(again.GetStringForIndex(49), u"Yes");
 }
 
 TEST_F(DialoggerDamagedFile, DamagedTableWritesOnlyItsWholeEntries)

@@ -185,7 +185,6 @@ TEST_F(DialoggerWrite, EncodingOfTheTableIsKeptOnWrite)
     const Case cases[] = {
         {"Utf8Table", "\xC3\xA9t\xC3\xA9", QStringLiteral("\u00FCber \u20AC"), "\xC3\xBC" "ber \xE2\x82\xAC"},
         {"Windows1252Table", "\xE9t\xE9", QStringLiteral("\u00FCber \u20AC"), "\xFC" "ber \x80"},
-        {"Windows1252OutsideThePage", "\xE9t\xE9", QStringLiteral("\u03A9"), "?"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,6 +195,73 @@ TEST_F(DialoggerWrite, EncodingOfTheTableIsKeptOnWrite)
         d.saveStringValueToDictionary(2, c.edit, false);
         const QByteArray out = written(d);
         EXPECT_TRUE(out.endsWith("Bad Strref" + c.fileText + c.writtenEdit));
+    }
+}
+
+// A Windows-1252 table cannot hold a character outside its code page: the
+// save is refused, naming the entry, rather than writing "?".
+TEST_F(DialoggerWrite, CharacterOutsideTheCodePageIsRefused)
+{
+    RawTable t;
+    t.entries = {textEntry(""), textEntry("\xE9t\xE9"), textEntry("Two")};
+    Dialogger d;
+    ASSERT_TRUE(d.openTLKFile(tlkFile(t)));
+    ASSERT_FALSE(d.textIsUtf8());
+    d.saveStringValueToDictionary(2, QStringLiteral(u"Zażółć ✓"), false);
+    const QString out = root() + QStringLiteral("out.tlk");
+    writeFile(QStringLiteral("out.tlk"), "old table");
+    try {
+        (void)d.WriteTLKFile(FolderItem(out));
+        ADD_FAILURE() << "the table was written";
+    } catch (const UnsupportedFormatException& e) {
+        EXPECT_TRUE(e.Message.contains(QStringLiteral("entry 2"))) << e.Message.toStdString();
+        EXPECT_TRUE(e.Message.contains(QStringLiteral(u"Zażółć ✓"))) << e.Message.toStdString();
+    }
+    EXPECT_EQ(readFile(out), QByteArray("old table"));
+
+    // Text the code page holds is written as before.
+    d.saveStringValueToDictionary(2, QStringLiteral(u"Café €"), false);
+    ASSERT_TRUE(d.WriteTLKFile(FolderItem(out)));
+    Dialogger again;
+    ASSERT_TRUE(again.openTLKFile(FolderItem(out)));
+    EXPECT_EQ(again.GetStringForIndex(2), QStringLiteral(u"Café €"));
+}
+
+// An entry whose text is set without a lookup first (as the update-folder
+// assembler does) keeps the sound resref and length of its record; a sound
+// value set by hand wins over the file's, before or after a lookup.
+TEST_F(DialoggerWrite, EditedEntriesKeepTheirSoundFields)
+{
+    RawTable t;
+    t.entries = {textEntry(""), textEntry("One"), RawEntry{7, "voice02", "Two", 3.25f, {}, {}},
+                 RawEntry{7, "voice03", "Three", 1.5f, {}, {}}, RawEntry{7, "voice04", "Four", 2.5f, {}, {}}};
+    Dialogger d;
+    ASSERT_TRUE(d.openTLKFile(tlkFile(t)));
+    d.saveStringValueToDictionary(2, QStringLiteral("Two, edited"), false);
+    d.saveSoundRefToDictionary(3, QStringLiteral("mine03"), false);
+    EXPECT_EQ(d.GetStringForIndex(3), u"Three");
+    EXPECT_EQ(d.GetResRefForIndex(3), u"mine03");
+    d.saveSoundLengthToDictionary(4, 9.0, false);
+    (void)written(d);
+
+    Dialogger again;
+    ASSERT_TRUE(again.openTLKFile(FolderItem(root() + QStringLiteral("out.tlk"))));
+    struct Expected {
+        qint32 index;
+        const char16_t* text;
+        const char16_t* resref;
+        double length;
+    };
+    const Expected expected[] = {
+        {2, u"Two, edited", u"voice02", 3.25},
+        {3, u"Three", u"mine03", 1.5},
+        {4, u"Four", u"voice04", 9.0},
+    };
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.index);
+        EXPECT_EQ(again.GetStringForIndex(e.index), QString::fromUtf16(e.text));
+        EXPECT_EQ(again.GetResRefForIndex(e.index), QString::fromUtf16(e.resref));
+        EXPECT_DOUBLE_EQ(again.GetSoundLengthForIndex(e.index), e.length);
     }
 }
 

@@ -331,5 +331,45 @@ TEST_F(TwoDayerRead, DamagedInput)
     }
 }
 
+// A sparse table, hundreds of named columns and rows holding only their
+// label, is a real table and reads whole, however small its file.
+TEST_F(TwoDayerRead, SparseTablesReadWhole)
+{
+    QByteArray text = "2DA V2.0\n\n ";
+    for (int c = 1; c <= 300; ++c)
+        text += "C" + QByteArray::number(c) + ' ';
+    text += '\n';
+    for (int r = 0; r < 10000; ++r)
+        text += QByteArray::number(r) + '\n';
+    ASSERT_LT(text.size(), 60 * 1024);
+    TwoDayer table;
+    EXPECT_TRUE(readText(table, text));
+    EXPECT_EQ(table.getTotalRows(), 10000);
+    EXPECT_EQ(table.getValue(9999, 0, false), QStringLiteral("9999"));
+    EXPECT_EQ(table.getValue(9999, 300, true), QString());
+    EXPECT_EQ(table.getColumnName(300), QStringLiteral("C300"));
+}
+
+// A names or defaults line counts against the same budget as the cells:
+// millions of names in a few megabytes are refused before they are stored,
+// with false, never an exception.
+TEST_F(TwoDayerRead, HugeNamesAndDefaultsLinesAreRefused)
+{
+    QByteArray names = "2DA V2.0\n\n ";
+    names += QByteArray(10 * 1024 * 1024, 'c').replace("cc", "c ");
+    names += "\n0 a\n";
+    QByteArray defaults = "2DA V2.0\n";
+    defaults += QByteArray(4 * 1024 * 1024, 'd').replace("dd", "d ");
+    defaults += "\n   A\n0 a\n";
+    for (const QByteArray* bytes : {&names, &defaults}) {
+        TwoDayer table;
+        bool result = true;
+        EXPECT_NO_THROW(result = readText(table, *bytes));
+        EXPECT_FALSE(result);
+        EXPECT_LE(table.getTotalColumns(), 1);
+        EXPECT_LE(table.arrayDefaults().size(), 2);
+    }
+}
+
 } // namespace
 } // namespace wg

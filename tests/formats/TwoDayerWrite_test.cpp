@@ -88,10 +88,12 @@ TEST_F(TwoDayerWrite, CellsSurviveWritingAndReading)
         {"leading blanks and inner blank", QStringLiteral("  a b"), "\"  a b\"", QStringLiteral("  a b")},
         {"tab is quoted", QStringLiteral("a\tb"), "\"a\tb\"", QStringLiteral("a\tb")},
         {"only blanks are quoted", QStringLiteral("   "), "\"   \"", QStringLiteral("   ")},
-        {"line break becomes a blank", QStringLiteral("x\r\ny"), "\"x  y\"", QStringLiteral("x  y")},
-        {"leading blank alone is dropped", QStringLiteral(" a"), " a", QStringLiteral("a")},
-        {"trailing blank alone is dropped", QStringLiteral("a "), "a ", QStringLiteral("a")},
+        {"leading blank alone is quoted", QStringLiteral(" a"), "\" a\"", QStringLiteral(" a")},
+        {"trailing blank alone is quoted", QStringLiteral("a "), "\"a \"", QStringLiteral("a ")},
+        {"leading tab alone is quoted", QStringLiteral("\ta"), "\"\ta\"", QStringLiteral("\ta")},
         {"quote inside stays", QStringLiteral("it\"s"), "it\"s", QStringLiteral("it\"s")},
+        {"quote at the end stays", QStringLiteral("6\""), "6\"", QStringLiteral("6\"")},
+        {"stars and non-ASCII", QStringLiteral(u"*é€*"), "*\xC3\xA9\xE2\x82\xAC*", QStringLiteral(u"*é€*")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -105,6 +107,109 @@ TEST_F(TwoDayerWrite, CellsSurviveWritingAndReading)
         EXPECT_EQ(again.getValue(0, 1, false), c.readBack);
         EXPECT_EQ(again.getValue(0, 2, false), QStringLiteral("7"));
     }
+}
+
+// The format has no escape for a double quote, nor any way to put a line
+// break in a row: such a cell is refused, naming its row and column, and the
+// file is left as it was.
+TEST_F(TwoDayerWrite, CellsThatCannotReadBackAreRefused)
+{
+    const QString path = writeFile(QStringLiteral("weapons.2da"), "old contents");
+    const QString cells[] = {
+        QStringLiteral("\"Big Sword\""), QStringLiteral("6\" blade"), QStringLiteral("\"Hello"), QStringLiteral("\""),
+        QStringLiteral("\"x\""),          QStringLiteral("a \"b\""),  QStringLiteral("a\t\""), QStringLiteral("x\r\ny"),
+        QStringLiteral("x\ny"),           QStringLiteral("x\r"),
+    };
+    for (const QString& cell : cells) {
+        SCOPED_TRACE(cell.toStdString());
+        TwoDayer table;
+        ASSERT_TRUE(readText(table, kWeapons));
+        table.setValue(1, 1, cell, false);
+        try {
+            (void)table.Write(FolderItem(path));
+            ADD_FAILURE() << "the table was written";
+        } catch (const UnsupportedFormatException& e) {
+            EXPECT_TRUE(e.Message.contains(QStringLiteral("row 1, column 1 (\"Name\")"))) << e.Message.toStdString();
+            EXPECT_TRUE(e.Message.contains(QStringLiteral("Nothing was written"))) << e.Message.toStdString();
+        }
+        EXPECT_EQ(readFile(path), QByteArray("old contents"));
+        EXPECT_THROW((void)table.WriteMemBlock(), UnsupportedFormatException);
+    }
+    EXPECT_EQ(QDir(root()).entryList(QDir::Files), QStringList{QStringLiteral("weapons.2da")});
+
+    // A column name is written as it stands, so it may hold no blank or tab;
+    // a default follows the cells' rules.
+    TwoDayer named;
+    ASSERT_TRUE(readText(named, kWeaponsWithDefaults));
+    named.setColumnName(2, QStringLiteral("Base Cost"));
+    EXPECT_THROW((void)named.Write(FolderItem(path)), UnsupportedFormatException);
+    TwoDayer defaults;
+    ASSERT_TRUE(readText(defaults, kWeaponsWithDefaults));
+    defaults.setDefaultValue(1, QStringLiteral("\"a b\""));
+    EXPECT_THROW((void)defaults.Write(FolderItem(path)), UnsupportedFormatException);
+    EXPECT_EQ(readFile(path), QByteArray("old contents"));
+}
+
+// Random tables of blanks, tabs, quotes, stars and non-ASCII text: whatever
+// is written reads back cell for cell, in either encoding and either mode;
+// the rest is refused.
+TEST_F(TwoDayerWrite, RandomCellsReadBackOrAreRefused)
+{
+    const QString pieces[] = {QStringLiteral(" "), QStringLiteral("\t"), QStringLiteral("\""), QStringLiteral("*"),
+                              QStringLiteral(u"é"), QStringLiteral(u"€"), QStringLiteral("a"), QStringLiteral("****")};
+    quint64 state = 34;
+    const auto next = [&state](quint32 bound) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<quint32>(state >> 33) % bound;
+    };
+    int written = 0;
+    int refused = 0;
+    for (int round = 0; round < 400; ++round) {
+        useSeparator(round % 2 ? QStringLiteral("Space") : QStringLiteral("Tab"));
+        TwoDayer table;
+        ASSERT_TRUE(readText(table, round % 4 < 2 ? QByteArray("2DA V2.0\n\n   A B C\n") : QByteArray("2DA V2.0\n\n   A B C\n0 \xE9")));
+        for (qint32 r = 0; r < 3; ++r) {
+            for (qint32 c = 0; c < 4; ++c) {
+                QString cell;
+                const quint32 length = next(round < 200 ? 3 : 5);
+                for (quint32 k = 0; k < length; ++k)
+                    cell += pieces[next(8)];
+                table.setValue(r, c, cell, false);
+            }
+        }
+        QByteArray bytes;
+        try {
+            bytes = writeText(table);
+        } catch (const UnsupportedFormatException&) {
+            ++refused;
+            continue;
+        }
+        ++written;
+        TwoDayer again;
+        ASSERT_TRUE(readText(again, bytes));
+        ASSERT_TRUE(sameCells(table, again)) << "round " << round << "\n" << show(bytes);
+    }
+    EXPECT_GT(written, 50);
+    EXPECT_GT(refused, 50);
+}
+
+// Defaults keep their places: an empty one between others is written "".
+TEST_F(TwoDayerWrite, EmptyDefaultsKeepTheirPlaces)
+{
+    TwoDayer table;
+    ASSERT_TRUE(readText(table, "2DA V2.0\nDEFAULT: \"\" c\n   A B\n0 a b\n"));
+    ASSERT_EQ(table.arrayDefaults(), (QStringList{QStringLiteral("DEFAULT:"), QString(), QStringLiteral("c")}));
+    const QByteArray written = writeText(table);
+    EXPECT_TRUE(written.contains("DEFAULT:\t\"\"\tc\r\n")) << show(written);
+    TwoDayer again;
+    ASSERT_TRUE(readText(again, written));
+    EXPECT_EQ(again.arrayDefaults(), table.arrayDefaults());
+
+    table.setDefaultValue(1, QStringLiteral(" x"));
+    TwoDayer blanks;
+    ASSERT_TRUE(readText(blanks, writeText(table)));
+    EXPECT_EQ(blanks.getDefaultValue(1), QStringLiteral(" x"));
+    EXPECT_EQ(blanks.getDefaultValue(2), QStringLiteral("c"));
 }
 
 TEST_F(TwoDayerWrite, EmptiedCellKeepsColumns)
@@ -188,6 +293,33 @@ TEST_F(TwoDayerWrite, EncodingIsKept)
     EXPECT_TRUE(writeText(fresh).endsWith("\t\xC3\xA9"));
 }
 
+// A Windows-1252 table whose only non-UTF-8 bytes lie where the writer
+// leaves them out (column 0's name, a lone default): its written bytes would
+// pass for UTF-8, so it is written as UTF-8 and reads back the same cells.
+TEST_F(TwoDayerWrite, EncodingHoldsWhenDroppedPartsHeldTheOnlyWindows1252Bytes)
+{
+    const QByteArray inputs[] = {
+        "2DA V2.0\n\n\xE9 Name\n0 \xC3\xA9" "a\n",
+        "2DA V2.0\n\xE9\n   Name\n0 \xC3\xA9" "a\n",
+    };
+    for (const QByteArray& input : inputs) {
+        SCOPED_TRACE(show(input));
+        TwoDayer table;
+        ASSERT_TRUE(readText(table, input));
+        ASSERT_EQ(table.textEncoding(), TwoDayer::TextEncoding::Windows1252);
+        ASSERT_EQ(table.getValue(0, 1, false), QStringLiteral(u"Ã©a"));
+        const QString path = root() + QStringLiteral("written.2da");
+        ASSERT_TRUE(table.Write(FolderItem(path)));
+        TwoDayer again;
+        ASSERT_TRUE(again.Read(FolderItem(path)));
+        EXPECT_EQ(again.getValue(0, 1, false), QStringLiteral(u"Ã©a"));
+        EXPECT_TRUE(sameCells(table, again));
+        TwoDayer fromMemory;
+        ASSERT_TRUE(readText(fromMemory, writeText(table)));
+        EXPECT_TRUE(sameCells(table, fromMemory));
+    }
+}
+
 TEST_F(TwoDayerWrite, WriteReplacesTheFileAtOnce)
 {
     const QString path = writeFile(QStringLiteral("weapons.2da"), "old contents");
@@ -239,6 +371,11 @@ TEST_F(TwoDayerWrite, RetiredWriterEndsEveryLine)
     TwoDayer again;
     ASSERT_TRUE(again.Read(FolderItem(path)));
     EXPECT_TRUE(sameCells(table, again));
+
+    // The backup never splits a row: line breaks in a cell become blanks.
+    table.setValue(0, 1, QStringLiteral("a\r\nb"), false);
+    table.backuponlysave2DAFile(FolderItem(path));
+    EXPECT_TRUE(readFile(path).contains("\r\n0\t\"a  b\"\t15\r\n")) << show(readFile(path));
 }
 
 TEST_F(TwoDayerWrite, WritingFixesTheBounds)

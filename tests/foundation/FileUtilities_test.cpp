@@ -150,6 +150,10 @@ TEST_F(FileUtilitiesFiles, CreateFolderPathMakesEachFolderOnce)
               root() + QStringLiteral("a/b/c/d"));
     EXPECT_EQ(QDir(root()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{QStringLiteral("a")});
     EXPECT_EQ(FileUtilities::CreateFolderPath(QStringLiteral("/")).path(), QStringLiteral("/"));
+    // ".." and "." in the path are steps up and nowhere, not folder names.
+    EXPECT_EQ(FileUtilities::CreateFolderPath(root() + QStringLiteral("a/b/../x/./y")).path(),
+              root() + QStringLiteral("a/x/y"));
+    EXPECT_TRUE(QFileInfo(root() + QStringLiteral("a/x/y")).isDir());
 }
 
 TEST_F(FileUtilitiesFiles, CreateFolderPathReportsAFileInTheWay)

@@ -41,6 +41,30 @@ TEST_F(FolderItemTest, ChildPrefersTheExactNameThenIgnoresCase)
     }
 }
 
+// A child is one plain name: anything that could lead out of the folder, or
+// name the folder itself, gives a null item.
+TEST_F(FolderItemTest, ChildRefusesNamesThatAreNotOneComponent)
+{
+    writeFile(QStringLiteral("items/sub/file.txt"), "x");
+    writeFile(QStringLiteral("outside.txt"), "x");
+    const FolderItem dir(folder() + QStringLiteral("/sub"));
+    const char* const refused[] = {"..", ".", "", "../../etc", "../outside.txt", "a/b", "/etc", "file.txt/", "sub/.."};
+    for (const char* name : refused) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(dir.Child(QString::fromUtf8(name)).isNull());
+    }
+    EXPECT_TRUE(dir.Child(QStringLiteral("a") + QChar(0) + QStringLiteral("b")).isNull());
+    // Names that merely contain dots stay ordinary names.
+    for (const char* name : {"...", "..a", "a..", ".hidden", "file.txt"}) {
+        SCOPED_TRACE(name);
+        const FolderItem child = dir.Child(QString::fromUtf8(name));
+        EXPECT_EQ(child.path(), dir.path() + u'/' + QString::fromUtf8(name));
+        EXPECT_EQ(child.Parent(), dir);
+    }
+    // The explicit way up still works.
+    EXPECT_EQ(dir.Parent().path(), folder());
+}
+
 TEST_F(FolderItemTest, FindChildNameRefusesSeparatorsAndEmptyNames)
 {
     writeFile(QStringLiteral("items/sub/file.txt"), "x");

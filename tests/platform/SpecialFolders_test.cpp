@@ -2,11 +2,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include <sys/stat.h>
 
@@ -88,4 +91,39 @@ TEST(SpecialFolders, ApplicationFolderOverrideLastsUntilTheNextRoot)
     SpecialFolders::setApplicationFolder(chosen);
     SpecialFolders::setRoot(dir.path());
     EXPECT_EQ(SpecialFolders::ApplicationFolder(), dir.path() + QStringLiteral("/Application/"));
+}
+
+// The private temporary folder when TMPDIR names a folder that does not
+// exist: a fresh run (the folder is made once per run) must still get a
+// private, writable folder in the system's temporary folder, never "/".
+TEST(SpecialFolders, TemporaryFallsBackWhenTmpdirIsMissing)
+{
+    if (qEnvironmentVariableIsSet("WG_TEMPORARY_PROBE")) {
+        SpecialFolders::setRoot(QString());
+        const QString folder = SpecialFolders::Temporary();
+        std::printf("TEMPORARY=%s\n", qPrintable(folder));
+        EXPECT_TRUE(QFileInfo(folder).isDir());
+        EXPECT_EQ(modeOf(folder), 0700u);
+        QFile probe(folder + QStringLiteral("probe.txt"));
+        EXPECT_TRUE(probe.open(QIODevice::WriteOnly));
+        return;
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), dir.path() + QStringLiteral("/missing"));
+    env.insert(QStringLiteral("WG_TEMPORARY_PROBE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=SpecialFolders.TemporaryFallsBackWhenTmpdirIsMissing")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(child.readAllStandardOutput());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    const qsizetype at = output.indexOf(QStringLiteral("TEMPORARY="));
+    ASSERT_GE(at, 0) << output.toStdString();
+    const QString folder = output.mid(at + 10).section(u'\n', 0, 0);
+    EXPECT_TRUE(folder.startsWith(QStringLiteral("/tmp/wyrmgate-"))) << folder.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/missing")));
 }

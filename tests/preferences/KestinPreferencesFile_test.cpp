@@ -301,7 +301,9 @@ TEST_P(KestinPreferencesDamagedTest, ReadsWholeRecordsAndKeepsTheDamagedFile)
     KestinPreferences prefs;
     EXPECT_EQ(prefs.GetBooleanValue(u"A"_s, false, false), c.wholeBooleans >= 1);
     EXPECT_EQ(prefs.GetBooleanValue(u"B"_s, false, false), c.wholeBooleans >= 2);
+    prefs.WriteOut();
     EXPECT_EQ(readFile(damagedPath()), c.file);
+    EXPECT_FALSE(QFile::exists(damagedPath() + u".2"_s));
 
     KestinPreferences reread;
     EXPECT_EQ(reread.GetBooleanValue(u"A"_s, true, false), c.wholeBooleans >= 1);
@@ -318,8 +320,13 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"cut in the first text", hex("05 00 00 01") + "T" + hex("00 09") + "abc", 0},
         DamageCase{"cut in a number", hex("01 00 00 01") + "A" + hex("01") + hex("07 00 00 01") + "N" + hex("0000"), 1},
         DamageCase{"a name length past the end", hex("01 00 00 01") + "A" + hex("01") + hex("01 00 FF FF 41"), 1},
+        // An unknown type has no value: the records after it still count.
         DamageCase{"an unknown type code",
-                   hex("01 00 00 01") + "A" + hex("01") + hex("09 00 00 01") + "Z" + kTwoBooleans, 1},
+                   hex("01 00 00 01") + "A" + hex("01") + hex("09 00 00 01") + "Z" + hex("01 00 00 01") + "B" + hex("01"), 2},
+        DamageCase{"an unknown type code without a name",
+                   hex("01 00 00 01") + "A" + hex("01") + hex("FF 01 00 00") + hex("01 00 00 01") + "B" + hex("01"), 2},
+        DamageCase{"an unknown type code cut in its name",
+                   hex("01 00 00 01") + "A" + hex("01") + hex("09 00 00 05") + "Z", 1},
         DamageCase{"a single byte", hex("01"), 0}),
     [](const testing::TestParamInfo<DamageCase>& info) { return "Case" + std::to_string(info.index); });
 
@@ -348,6 +355,40 @@ TEST_F(KestinPreferencesFileTest, EveryCutOfAFileKeepsItsWholeRecords)
         EXPECT_EQ(prefsBytes().toHex(' '), file.left(whole).toHex(' '));
         EXPECT_EQ(QFile::exists(damagedPath()), whole != cut);
     }
+}
+
+// Every damage keeps its own copy of the file it found; none is overwritten
+// until five are kept, then the oldest makes room.
+TEST_F(KestinPreferencesFileTest, EachDamageKeepsItsOwnCopy)
+{
+    const QByteArray firstDamage = kTwoBooleans + hex("05 00 00 01") + "T";
+    writePrefs(firstDamage);
+    {
+        KestinPreferences prefs;
+        prefs.SetBooleanValue(u"C"_s, true, false);
+    }
+    const QByteArray secondDamage = prefsBytes() + hex("01 00");
+    writePrefs(secondDamage);
+    {
+        KestinPreferences prefs;
+        prefs.SetBooleanValue(u"D"_s, true, false);
+    }
+    EXPECT_EQ(readFile(damagedPath()), firstDamage);
+    EXPECT_EQ(readFile(damagedPath() + u".2"_s), secondDamage);
+
+    QList<QByteArray> damages{firstDamage, secondDamage};
+    for (int n = 3; n <= 6; ++n) {
+        const QByteArray damage = kTwoBooleans + QByteArray(1, char(n));
+        damages << damage;
+        writePrefs(damage);
+        KestinPreferences prefs;
+        prefs.WriteOut();
+    }
+    // The sixth damage took the place of the oldest, the first.
+    EXPECT_EQ(readFile(damagedPath()), damages.at(5));
+    for (int n = 2; n <= 5; ++n)
+        EXPECT_EQ(readFile(damagedPath() + u'.' + QString::number(n)), damages.at(n - 1)) << n;
+    EXPECT_FALSE(QFile::exists(damagedPath() + u".6"_s));
 }
 
 TEST_F(KestinPreferencesFileTest, WholeFileLeavesNoDamagedCopy)
