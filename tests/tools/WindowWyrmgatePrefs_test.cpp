@@ -280,6 +280,22 @@ TEST_F(WindowWyrmgatePrefsTest, LoadStoresNothingAndActivationFollowsTheMainWind
     EXPECT_EQ(fileBytes(), before);
 }
 
+TEST_F(WindowWyrmgatePrefsTest, UnknownLaunchGameLoadsNothingUntilAGameIsChosen)
+{
+    prefs().KestinSetNWNLaunchAppName(u"NWN3"_s);
+    prefs().ToolsFolder(u"/stored/tools/"_s);
+    open();
+    EXPECT_TRUE(window->currentDisplayedGameVersion().isEmpty());
+    EXPECT_EQ(label(u"Label_InstalledVersion"_s), u"Installed Version: "_s);
+    EXPECT_TRUE(field(u"fieldToolsPath"_s)->text().isEmpty());
+    EXPECT_EQ(prefs().KestinGetNWNLaunchAppName(), u"NWN3"_s) << "opening stores nothing";
+
+    find<QComboBox>(u"AppNamePopupMenu"_s)->setCurrentIndex(1);
+    EXPECT_EQ(prefs().KestinGetNWNLaunchAppName(), u"NWN2"_s);
+    EXPECT_EQ(window->currentDisplayedGameVersion(), u"NWN2"_s);
+    EXPECT_EQ(field(u"fieldToolsPath"_s)->text(), u"/stored/tools/"_s);
+}
+
 TEST_F(WindowWyrmgatePrefsTest, ReactivationKeepsWhatTheUserLeftInAField)
 {
     open();
