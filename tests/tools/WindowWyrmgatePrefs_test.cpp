@@ -11,11 +11,15 @@
 #include "support/ScriptedDialogService.h"
 #include "support/TempRoot.h"
 
+#include "TestPaths.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
+#include <QPixmap>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -147,6 +151,15 @@ TEST_F(WindowWyrmgatePrefsTest, LaidOutStateBeforeLoad)
     EXPECT_TRUE(find<QLabel>(u"Label14"_s)->isHidden());
     EXPECT_TRUE(find<QPushButton>(u"BevelButton1"_s)->isHidden());
     EXPECT_FALSE(find<QPushButton>(u"BevelButton1"_s)->isEnabled());
+}
+
+TEST_F(WindowWyrmgatePrefsTest, Screenshot)
+{
+    open();
+    const QString file = QFileInfo(QStringLiteral(WG_FAKE_PROGRAM)).absolutePath() + u"/WindowWyrmgatePrefs.png"_s;
+    const QPixmap shot = window->grab();
+    EXPECT_EQ(shot.size(), QSize(642, 553));
+    EXPECT_TRUE(shot.save(file)) << file.toStdString();
 }
 
 TEST_F(WindowWyrmgatePrefsTest, MasksAdmitDigitsOnlyUpToTheirLength)
