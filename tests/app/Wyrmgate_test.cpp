@@ -1,7 +1,7 @@
 #include "app/shell/Wyrmgate.h"
 
 #include "foundation/gui/ListBox.h"
-
+#include "support/TempRoot.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -155,10 +155,23 @@ QPoint originOf(const Wyrmgate& window, const QString& container)
     return window.findChild<QWidget*>(container)->pos();
 }
 
-class WyrmgateLayout : public testing::Test {
+// On a temporary root: the "Prefs" button opens the preferences window, which
+// reads and fills the preferences file.
+class WyrmgateLayout : public TempRootTest {
 protected:
-    void SetUp() override { window = new Wyrmgate; }
-    void TearDown() override { delete window.data(); }
+    void SetUp() override
+    {
+        TempRootTest::SetUp();
+        window = new Wyrmgate;
+    }
+    void TearDown() override
+    {
+        delete window.data();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == QLatin1String("WindowWyrmgatePrefs"))
+                delete top;
+        TempRootTest::TearDown();
+    }
     template <class T = QWidget>
     T* named(const char* name) const
     {
@@ -449,3 +462,18 @@ TEST(WyrmgateScreenshot, RendersTheMainWindowToAPicture)
 
 } // namespace
 } // namespace wg
+
+TEST_F(WyrmgateLayout, PrefsButtonOpensOnePreferencesWindow)
+{
+    const auto preferencesWindows = [] {
+        int count = 0;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == QLatin1String("WindowWyrmgatePrefs") && top->isVisible())
+                ++count;
+        return count;
+    };
+    named<QPushButton>("ButtonClose")->click();
+    EXPECT_EQ(preferencesWindows(), 1);
+    named<QPushButton>("ButtonClose")->click();
+    EXPECT_EQ(preferencesWindows(), 1);
+}

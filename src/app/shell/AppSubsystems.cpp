@@ -3,6 +3,7 @@
 #include "documents/DataFolder.h"
 #include "documents/DocumentController.h"
 #include "documents/MenuManager.h"
+#include "tools/WindowWyrmgatePrefs.h"
 
 namespace wg {
 
@@ -20,7 +21,10 @@ AppSubsystems AppSubsystems::defaults()
     s.LoadNWN2Resources = [] {};
     s.OpenDocument = [](const QString& path) { DocumentController::OpenDocument(path, false); };
     s.NewDocument = [](const QString& type, const QString& contents, const QString& name) { DocumentController::NewDocument(type, contents, name); };
-    s.showWindow = [](const QString&) {};
+    s.showWindow = [](const QString& windowClass) {
+        if (windowClass == QLatin1String("WindowWyrmgatePrefs"))
+            WindowWyrmgatePrefs::showSingle();
+    };
     s.BringAllToFront = [] { MenuManager::BringAllToFront(); };
     return s;
 }

@@ -5,6 +5,7 @@
 #include "platform/HandlerGuard.h"
 #include "platform/gui/ControlAnchor.h"
 #include "platform/gui/WindowMenuBar.h"
+#include "tools/WindowWyrmgatePrefs.h"
 
 #include "ui_Wyrmgate.h"
 
@@ -360,7 +361,7 @@ void Wyrmgate::BevelButton17_Action() {}
 void Wyrmgate::BevelButton18_Action() {}
 void Wyrmgate::BevelButton19_Action() {}
 void Wyrmgate::BevelButton20_Action() {}
-void Wyrmgate::ButtonClose_Action() {}
+void Wyrmgate::ButtonClose_Action() { WindowWyrmgatePrefs::showSingle(); }
 void Wyrmgate::BevelButton_DirectConnect_Action() {}
 void Wyrmgate::BevelButton_DirectConnect1_Action() {}
 void Wyrmgate::BevelButton_TestNWN1Update_Open() {}
