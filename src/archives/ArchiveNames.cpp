@@ -1,8 +1,16 @@
 #include "archives/ArchiveNames.h"
 
+#include "foundation/Windows1252.h"
 #include "platform/FolderItem.h"
 
-#include <QSaveFile>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
 #include <QStringList>
 
 namespace wg::ArchiveNames {
@@ -20,16 +28,49 @@ QString safeFileName(const QString& name)
     return out;
 }
 
+QString resourceKey(QByteArrayView name, const QString& extension)
+{
+    QString key(name.size() + 1 + extension.size(), Qt::Uninitialized);
+    QChar* out = key.data();
+    bool ascii = true;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const auto b = static_cast<unsigned char>(name[i]);
+        ascii = ascii && b < 0x80;
+        out[i] = QChar(b);
+    }
+    if (!ascii) {
+        const QString decoded = Windows1252::decode(name);
+        std::copy(decoded.cbegin(), decoded.cend(), out);
+    }
+    out[name.size()] = u'.';
+    std::copy(extension.cbegin(), extension.cend(), out + name.size() + 1);
+    return key;
+}
+
 bool writeWholeFile(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    if (out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        return false;
+    // A new name is written in place: nothing of the user's can be lost.
+    {
+        QFile fresh(path);
+        if (fresh.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (fresh.write(bytes) == bytes.size() && fresh.flush())
+                return true;
+            fresh.close();
+            fresh.remove();
+            return false;
+        }
     }
-    return out.commit();
+    // An existing file is replaced only by a complete one: a temporary file
+    // beside it, renamed over it. Unlike a save, an export is not synced to
+    // disk file by file; exporting a whole archive writes many thousands.
+    const QFileInfo target(path);
+    QTemporaryFile temp(target.absolutePath() + u"/."_s + target.fileName() + u".XXXXXX"_s);
+    if (!temp.open() || temp.write(bytes) != bytes.size() || !temp.flush())
+        return false;
+    if (::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return false;
+    temp.setAutoRemove(false);
+    return true;
 }
 
 QString resolveInside(const QString& baseFolder, QString relativeName)

@@ -13,6 +13,11 @@ namespace ArchiveNames {
 // characters become "_"; "", "." and ".." give the empty text (no file).
 [[nodiscard]] QString safeFileName(const QString& name);
 
+// A name field of an archive or index (Windows-1252, no padding) as text,
+// followed by "." and `extension`: the resource key, made in one allocation.
+// `nameLength` receives the length of the name part.
+[[nodiscard]] QString resourceKey(QByteArrayView name, const QString& extension);
+
 // Writes the bytes into a new file that replaces `path` only once it is
 // complete. False when the file cannot be created or written.
 [[nodiscard]] bool writeWholeFile(const QString& path, const QByteArray& bytes);

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace wg {
 
@@ -37,13 +38,13 @@ const QStringList& knownTypeWords()
 
 qint32 le32(QByteArrayView b, qint64 at) { return qFromLittleEndian<qint32>(b.data() + at); }
 
-// Windows-1252 resref bytes with the NULs that pad the field dropped from its end.
-QString resrefFromField(QByteArrayView field)
+// The length of a resref field's name: the NULs that pad the field go.
+qsizetype nameLengthOf(QByteArrayView field)
 {
     qsizetype end = field.size();
     while (end > 0 && field[end - 1] == '\0')
         --end;
-    return Windows1252::decode(field.first(end));
+    return end;
 }
 
 // How often the writer moves its progress bar: every fifth entry for small
@@ -178,14 +179,21 @@ void ERF::ReadKeys(QIODevice& device, qint64 fileSize)
             return;
         const QByteArray resources = device.read(count * kResourceRecordSize);
         count = std::min(keys.size() / keySize, resources.size() / kResourceRecordSize);
+        // One block holds every entry read; each shared entry points into it.
+        auto block = std::make_shared<std::vector<ERFItem>>();
+        block->reserve(size_t(count));
+        myERFItems->reserve(myERFItems->size() + count);
         for (qint64 i = 0; i < count; ++i) {
-            const QByteArrayView key = QByteArrayView(keys).sliced(i * keySize, keySize);
-            const QString resref = resrefFromField(key.first(width));
-            const qint32 type = qFromLittleEndian<qint16>(key.data() + width + 4);
+            const QByteArrayView record = QByteArrayView(keys).sliced(i * keySize, keySize);
+            const qsizetype nameLength = nameLengthOf(record.first(width));
+            const qint32 type = qFromLittleEndian<qint16>(record.data() + width + 4);
             const qint32 offset = le32(resources, i * kResourceRecordSize);
             const qint32 size = le32(resources, i * kResourceRecordSize + 4);
-            const QString name = resref + u'.' + ArchiveGameLink::extensionForResourceType(type);
-            myERFItems->insert(name, std::make_shared<ERFItem>(this, resref, type, offset, size, qint32(i)));
+            const QString key = ArchiveNames::resourceKey(record.first(nameLength),
+                                                          ArchiveGameLink::extensionForResourceType(type));
+            ERFItem& entry = block->emplace_back(this, QString(), type, offset, size, qint32(i));
+            entry.ResRefFromKey(key, nameLength);
+            myERFItems->insert(key, std::shared_ptr<ERFItem>(block, &entry));
         }
     });
 }

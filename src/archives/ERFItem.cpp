@@ -119,8 +119,17 @@ void ERFItem::OffsetToResource(qint32 offset) { mOffsetToResource = offset; }
 qint32 ERFItem::OffsetToResource() const { return mOffsetToResource; }
 void ERFItem::ResId(qint32 id) { mResID = id; }
 qint32 ERFItem::ResId() const { return mResID; }
-void ERFItem::ResRef(const QString& resRef) { mResRef = resRef; }
-QString ERFItem::ResRef() const { return mResRef; }
+void ERFItem::ResRef(const QString& resRef)
+{
+    mResRef = resRef;
+    mResRefLength = -1;
+}
+QString ERFItem::ResRef() const { return mResRefLength < 0 ? mResRef : mResRef.left(mResRefLength); }
+void ERFItem::ResRefFromKey(const QString& key, qsizetype length)
+{
+    mResRef = key;
+    mResRefLength = length;
+}
 void ERFItem::DataSize(qint32 size) { mResourceSize = size; }
 qint32 ERFItem::DataSize() const { return mResourceSize; }
 void ERFItem::ResType(qint32 type) { mResType = type; }

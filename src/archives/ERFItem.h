@@ -45,6 +45,9 @@ public:
     [[nodiscard]] qint32 ResId() const;
     void ResRef(const QString& resRef);
     [[nodiscard]] QString ResRef() const;
+    // The resref as the first `length` characters of the resource key, which
+    // a large archive then stores once instead of twice.
+    void ResRefFromKey(const QString& key, qsizetype length);
     void DataSize(qint32 size);
     [[nodiscard]] qint32 DataSize() const;
     void ResType(qint32 type);
@@ -75,6 +78,7 @@ private:
     qint32 mResourceSize = 0;
     qint32 mResID = 0;
     QString mResRef;
+    qsizetype mResRefLength = -1;  ///< -1: mResRef is the resref; else its length in the key held
     qint32 mResType = 0;
     ERF* eERFContainer = nullptr;
     wg::FolderItem fFileItem;

@@ -29,17 +29,20 @@ constexpr qint32 kItemsPerBif = 1048576;  // id = BIF index x 2^20 + item index
 
 qint32 le32(const char* p) { return qFromLittleEndian<qint32>(p); }
 
-// Trailing white space, then trailing NULs go; white space before the NULs stays.
-QString cleanResRef(QByteArrayView field)
+// The length of a resref field's name: trailing white space goes, then
+// trailing NULs; white space before the NULs that fill the field stays.
+qsizetype resrefLength(QByteArrayView field)
 {
-    QString s = Windows1252::decode(field);
-    qsizetype end = s.size();
-    while (end > 0 && s.at(end - 1).isSpace())
+    auto isSpace = [](char byte) {
+        const auto b = static_cast<unsigned char>(byte);
+        return b < 0x80 ? QChar(b).isSpace() : Windows1252::decode(QByteArrayView(&byte, 1)).at(0).isSpace();
+    };
+    qsizetype end = field.size();
+    while (end > 0 && isSpace(field[end - 1]))
         --end;
-    s.truncate(end);
-    while (!s.isEmpty() && s.back() == QChar(0))
-        s.chop(1);
-    return s;
+    while (end > 0 && field[end - 1] == '\0')
+        --end;
+    return end;
 }
 
 } // namespace
@@ -156,23 +159,28 @@ void KEY::ReadKeys(QIODevice& device, qint64 fileSize)
             return;
         const QByteArray table = device.read(count * kKeyEntrySize);
         count = table.size() / kKeyEntrySize;
+        // One block holds every entry; each shared entry points into it.
+        auto block = std::make_shared<std::vector<KEYItem>>(size_t(count));
+        myKeyItems->reserve(myKeyItems->size() + count);
         for (qint64 i = 0; i < count; ++i) {
             const char* e = table.constData() + i * kKeyEntrySize;
-            const QString resref = cleanResRef(QByteArrayView(e, kResRefSize));
+            const QByteArrayView field(e, kResRefSize);
+            const qsizetype nameLength = resrefLength(field);
             const qint32 type = qFromLittleEndian<quint16>(e + 16);
             const qint32 id = le32(e + 18);
             const qint32 bifIndex = id / kItemsPerBif;
-            auto entry = std::make_shared<KEYItem>();
+            const QString key = ArchiveNames::resourceKey(field.first(nameLength),
+                                                          ArchiveGameLink::extensionForResourceType(type));
+            const std::shared_ptr<KEYItem> entry(block, &(*block)[size_t(i)]);
             entry->KeyParent(this);
             if (bifIndex >= 0 && bifIndex < qint64(myBIFFiles.size()))
                 entry->BifParent(myBIFFiles[size_t(bifIndex)]);
             entry->KeyIndex(qint32(i));
             entry->BIfIndex(bifIndex);
             entry->BIfItemIndex(id % kItemsPerBif);
-            entry->ResRef(resref);
+            entry->ResRefFromKey(key, nameLength);
             entry->ResType(type);
             entry->ResId(id);
-            const QString key = resref + u'.' + ArchiveGameLink::extensionForResourceType(type);
             myKeyItems->insert(key, entry);
             if (oResourceManager)
                 oResourceManager->KeyItem(key, entry);

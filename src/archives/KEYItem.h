@@ -18,8 +18,19 @@ class KEYItem {
 public:
     [[nodiscard]] qint32 ResId() const { return mResID; }
     void ResId(qint32 id) { mResID = id; }
-    [[nodiscard]] QString ResRef() const { return mResRef; }
-    void ResRef(const QString& resRef) { mResRef = resRef; }
+    [[nodiscard]] QString ResRef() const { return mResRefLength < 0 ? mResRef : mResRef.left(mResRefLength); }
+    void ResRef(const QString& resRef)
+    {
+        mResRef = resRef;
+        mResRefLength = -1;
+    }
+    // The resref as the first `length` characters of the resource key, which
+    // a large index then stores once instead of twice.
+    void ResRefFromKey(const QString& key, qsizetype length)
+    {
+        mResRef = key;
+        mResRefLength = length;
+    }
     [[nodiscard]] qint32 ResType() const { return mResType; }
     void ResType(qint32 type) { mResType = type; }
     [[nodiscard]] BIF* BifParent() const { return myBIFParent.get(); }
@@ -39,6 +50,7 @@ public:
 private:
     qint32 mResType = 0;
     QString mResRef;
+    qsizetype mResRefLength = -1;  ///< -1: mResRef is the resref; else its length in the key held
     qint32 mResID = 0;
     std::shared_ptr<BIF> myBIFParent;  ///< shared, so an entry kept past its KEY stays safe
     KEY* myKeyParent = nullptr;
