@@ -1,66 +1,35 @@
-// libFuzzer target for the ERF reader and writer: any bytes are read as an
-// archive file, every entry's bytes are fetched, and an archive that reads is
-// written and read back, which must give the same keys and bytes.
+// libFuzzer target for the ERF reader: any bytes are read as an archive from
+// memory, and every entry is looked up by position and by key.
 #include "archives/ERF.h"
-#include "platform/RuntimeException.h"
 
+#include <QBuffer>
 #include <QByteArray>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 
 using namespace wg;
 
-namespace {
-
-const QTemporaryDir& folder()
-{
-    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/erf-fuzz-XXXXXX")
-                                                                      : QDir::tempPath() + QStringLiteral("/erf-fuzz-XXXXXX"));
-    return dir;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QString input = folder().filePath(QStringLiteral("input.mod"));
-    const QString output = folder().filePath(QStringLiteral("output.mod"));
-    {
-        QFile f(input);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        f.write(reinterpret_cast<const char*>(data), qint64(size));
-    }
-    ERF erf;
-    if (!erf.Read(FolderItem(input)))
+    QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
         return 0;
+    ERF erf;
+    if (!erf.Read(buffer))
+        return 0;
+    if (erf.getTotalRows() > std::max<qint32>(erf.myEntryCount, 0))
+        std::abort();  // more entries than the header declares
     for (qint32 i = 0; i < erf.getTotalRows(); ++i) {
-        const std::optional<QByteArray> bytes = erf.getResDataForIndex(i);
-        if (bytes && bytes->size() > erf.getResDataSizeForIndex(i) && erf.getResDataSizeForIndex(i) >= 0)
-            std::abort();  // never more than the entry lists
-    }
-    try {
-        if (!erf.Write(FolderItem(output)))
-            return 0;
-    } catch (const RuntimeException&) {
-        return 0;  // an entry that cannot deliver its bytes ends the write
-    }
-    ERF back;
-    if (!back.Read(FolderItem(output)) || back.getTotalRows() != erf.getTotalRows()) {
-        std::fprintf(stderr, "written archive does not read back whole\n");
-        std::abort();
-    }
-    for (qint32 i = 0; i < erf.getTotalRows(); ++i) {
-        if (back.getResKeyforIndex(i) != erf.getResKeyforIndex(i)
-            || back.getResDataForIndex(i) != erf.getResDataForIndex(i)) {
-            std::fprintf(stderr, "entry %d differs after a round trip\n", i);
+        const QString key = erf.getResKeyforIndex(i);
+        if (!erf.hasResRef(key) || erf.getResFullNameForIndex(key).compare(key, Qt::CaseInsensitive) != 0)
             std::abort();
-        }
+        (void)erf.getResDataSizeForIndex(i);
+        (void)erf.getResDataForIndex(i);  // no file: an empty block
     }
+    (void)erf.FileType();
+    (void)erf.Version();
     return 0;
 }

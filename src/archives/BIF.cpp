@@ -99,23 +99,26 @@ bool BIF::ReadHeader(QByteArrayView block)
     });
 }
 
-bool BIF::entry(qint32 index, QFile& file, Entry& out)
+bool BIF::openFile(QFile& file)
 {
     const FolderItem item = File();
     if (item.isNull() || !QFileInfo(item.path()).isFile())
         return false;
     file.setFileName(item.path());
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return false;
-    if (!headerInMemory() && !ReadHeader(file.read(kHeaderSize)))
+    return file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+}
+
+bool BIF::entry(qint32 index, QIODevice& device, Entry& out)
+{
+    const qint64 fileSize = device.size();
+    if (!headerInMemory() && (!device.seek(0) || !ReadHeader(device.read(kHeaderSize))))
         return false;
     if (index < 0 || index >= myVarResourceCount || myVariableTableOffset < 0)
         return false;
-    const qint64 fileSize = file.size();
     const qint64 at = qint64(myVariableTableOffset) + kVariableEntrySize * index;
-    if (at + kVariableEntrySize > fileSize || !file.seek(at))
+    if (at + kVariableEntrySize > fileSize || !device.seek(at))
         return false;
-    const QByteArray record = file.read(kVariableEntrySize);
+    const QByteArray record = device.read(kVariableEntrySize);
     if (record.size() != kVariableEntrySize)
         return false;
     out.offset = qFromLittleEndian<quint32>(record.constData() + 4);
@@ -127,20 +130,30 @@ bool BIF::entry(qint32 index, QFile& file, Entry& out)
 QByteArray BIF::Data(qint32 index)
 {
     QFile file;
-    Entry e;
-    if (!entry(index, file, e) || !file.seek(e.offset))
-        return QByteArray();
-    QByteArray block(e.size, Qt::Uninitialized);
-    if (file.read(block.data(), e.size) != e.size)
-        return QByteArray();
-    return block;
+    return openFile(file) ? Data(index, file) : QByteArray();
 }
 
 qint32 BIF::DataSize(qint32 index)
 {
     QFile file;
+    return openFile(file) ? DataSize(index, file) : -1;
+}
+
+QByteArray BIF::Data(qint32 index, QIODevice& device)
+{
     Entry e;
-    return entry(index, file, e) ? qint32(e.size) : -1;
+    if (!entry(index, device, e) || !device.seek(e.offset))
+        return QByteArray();
+    QByteArray block(e.size, Qt::Uninitialized);
+    if (device.read(block.data(), e.size) != e.size)
+        return QByteArray();
+    return block;
+}
+
+qint32 BIF::DataSize(qint32 index, QIODevice& device)
+{
+    Entry e;
+    return entry(index, device, e) ? qint32(e.size) : -1;
 }
 
 } // namespace wg

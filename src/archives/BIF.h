@@ -6,6 +6,7 @@
 #include <QString>
 
 class QFile;
+class QIODevice;
 
 namespace wg {
 
@@ -54,6 +55,11 @@ public:
     // Its size as the table lists it; -1 on every failure.
     [[nodiscard]] qint32 DataSize(qint32 index);
 
+    // The same from a BIF's bytes on a device (which the BIF does not keep),
+    // with the header read from it when none is in memory.
+    [[nodiscard]] QByteArray Data(qint32 index, QIODevice& device);
+    [[nodiscard]] qint32 DataSize(qint32 index, QIODevice& device);
+
     [[nodiscard]] qint32 VarResourceCount() const { return myVarResourceCount; }
 
 private:
@@ -65,7 +71,8 @@ private:
         qint64 offset = 0;
         qint64 size = 0;
     };
-    [[nodiscard]] bool entry(qint32 index, QFile& file, Entry& out);
+    [[nodiscard]] bool entry(qint32 index, QIODevice& device, Entry& out);
+    [[nodiscard]] bool openFile(QFile& file);
 
     qint32 myFileSize = 0;
     qint32 myDrive = 0;

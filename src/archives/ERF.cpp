@@ -421,12 +421,15 @@ bool ERF::Write(const FolderItem& file)
             m_writeError = QStringLiteral("\"%1\" cannot be written: %2").arg(file.path(), out.errorString());
             return false;
         }
-        // The entries read from the old layout now read the new one.
+        // Every entry now reads the new layout, imported ones included: the
+        // archive on disk is what the document holds.
         if (overOwnFile) {
             for (qint32 i = 0; i < written.size(); ++i) {
                 ERFItem& e = *myERFItems->valueAt(i);
-                if (e.bLoadedERF && !e.bLoadedMemory)
-                    e.repoint(written.at(i).first, written.at(i).second);
+                if (e.bLoadedMemory)
+                    continue;
+                e.FileItem(FolderItem());
+                e.repoint(written.at(i).first, written.at(i).second);
             }
         }
         return true;

@@ -459,6 +459,7 @@ TEST_F(ErfTest, SavingOverItsOwnFileKeepsEveryResourceAndRepointsEntries)
     erf.RemoveKey(u"alpha.2da"_s);  // moves every later resource in the new layout
     ASSERT_FALSE(erf.Import(write(u"in/new.nss"_s, "imported")).isEmpty());
     ASSERT_TRUE(erf.Write(file));
+    writeFile(u"in/new.nss"_s, "changed after the save");  // the archive holds the saved bytes
     EXPECT_EQ(erf.getResDataForIndex(u"bravo.nss"_s), QByteArray("void main() {}"));
     EXPECT_EQ(erf.getResDataForIndex(u"charlie.utc"_s), QByteArray(300, 'c'));
     EXPECT_EQ(erf.getResDataForIndex(u"new.nss"_s), QByteArray("imported"));
