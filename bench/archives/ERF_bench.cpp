@@ -28,6 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <ctime>
 #include <optional>
 
 using namespace wg;
@@ -344,31 +345,40 @@ bool sameErf(ERF& a, ERF& b, QString& why)
     return true;
 }
 
-double ms(QElapsedTimer& t)
-{
-    const double v = double(t.nsecsElapsed()) / 1e6;
-    t.restart();
-    return v;
-}
+// Wall time since the last call, with the process's CPU time beside it: on a
+// busy machine the wall time mostly measures the wait for a processor.
+struct Step {
+    QElapsedTimer wall;
+    std::clock_t cpu = std::clock();
+    Step() { wall.start(); }
+    QByteArray next()
+    {
+        const double w = double(wall.nsecsElapsed()) / 1e6;
+        const double c = double(std::clock() - cpu) * 1000.0 / CLOCKS_PER_SEC;
+        wall.restart();
+        cpu = std::clock();
+        return QByteArray::number(w, 'f', 2) + " ms (cpu " + QByteArray::number(c, 'f', 2) + " ms)";
+    }
+};
 
 bool runErfPath(const QString& path)
 {
-    QElapsedTimer t;
-    t.start();
+    resetPeakMemory();
+    Step t;
     ERF first;
     if (!first.Read(FolderItem(path))) {
         std::printf("%s: does not read\n", qPrintable(path));
         return false;
     }
-    const double readMs = ms(t);
+    const QByteArray readMs = t.next();
     qint64 listed = 0;
     for (qint32 i = 0; i < first.getTotalRows(); ++i)
         listed += first.getResFullNameForIndex(i).size();
-    const double listMs = ms(t);
+    const QByteArray listMs = t.next();
     QTemporaryDir out;
     for (qint32 i = 0; i < first.getTotalRows(); ++i)
         first.Export(i, FolderItem(out.path()));
-    const double extractMs = ms(t);
+    const QByteArray extractMs = t.next();
     const qint64 extracted = QDir(out.path()).entryList(QDir::Files).size();
     QTemporaryDir written;
     const FolderItem target(written.path() + QStringLiteral("/copy.") + QFileInfo(path).suffix());
@@ -376,40 +386,41 @@ bool runErfPath(const QString& path)
         std::printf("%s: does not write: %s\n", qPrintable(path), qPrintable(first.writeError()));
         return false;
     }
-    const double writeMs = ms(t);
+    const QByteArray writeMs = t.next();
     ERF back;
     const bool readBack = back.Read(target);
-    const double backMs = ms(t);
+    const QByteArray backMs = t.next();
     // Written back, the first read's type word follows the target's extension.
     ERF original;
     (void)original.Read(FolderItem(path));
     original.FileType(first.FileType());
     QString why;
     const bool same = readBack && sameErf(original, back, why);
-    std::printf("%s: %s %s, %d entries, %lld extracted, %lld localized strings; read %.2f ms, list %.2f ms, "
-                "extract %.2f ms, write %.2f ms, read back %.2f ms: %s%s\n",
+    std::printf("%s: %s %s, %d entries, %lld extracted, %lld localized strings; read %s, list %s, "
+                "extract %s, write %s, read back %s, peak memory %.1f MB: %s%s\n",
                 qPrintable(QFileInfo(path).fileName()), qPrintable(first.FileType()), qPrintable(first.Version()),
                 first.getTotalRows(), extracted,
-                qlonglong(first.myLocalizedStrings ? first.myLocalizedStrings->size() : 0), readMs, listMs,
-                extractMs, writeMs, backMs, same ? "identical" : "DIFFERS in ", qPrintable(why));
+                qlonglong(first.myLocalizedStrings ? first.myLocalizedStrings->size() : 0), readMs.constData(),
+                listMs.constData(), extractMs.constData(), writeMs.constData(), backMs.constData(),
+                double(peakMemory()) / 1048576.0, same ? "identical" : "DIFFERS in ", qPrintable(why));
     Q_UNUSED(listed);
     return same && extracted <= first.getTotalRows();
 }
 
 bool runKeyPath(const QString& path)
 {
-    QElapsedTimer t;
-    t.start();
+    resetPeakMemory();
+    Step t;
     KEY key;
     if (!key.Read(FolderItem(path))) {
         std::printf("%s: does not read\n", qPrintable(path));
         return false;
     }
-    const double readMs = ms(t);
+    const QByteArray readMs = t.next();
     qint64 listed = 0;
     for (qint32 i = 0; i < key.getTotalRows(); ++i)
         listed += key.getResFullNameForIndex(i).size();
-    const double listMs = ms(t);
+    const QByteArray listMs = t.next();
     QTemporaryDir out;
     const FolderItem folder(out.path());
     qint64 extracted = 0;
@@ -429,11 +440,12 @@ bool runKeyPath(const QString& path)
         key.Export(i, folder);
         ++extracted;
     }
-    const double extractMs = ms(t);
-    std::printf("%s: %d keys, %d BIFs, %lld extracted, %lld without BIF, %lld of a wrong size; read %.2f ms, "
-                "list %.2f ms, extract %.2f ms\n",
+    const QByteArray extractMs = t.next();
+    std::printf("%s: %d keys, %d BIFs, %lld extracted, %lld without BIF, %lld of a wrong size; read %s, "
+                "list %s, extract %s, peak memory %.1f MB\n",
                 qPrintable(QFileInfo(path).fileName()), key.getTotalRows(), key.BifCount(), extracted, withoutBif,
-                wrongSize, readMs, listMs, extractMs);
+                wrongSize, readMs.constData(), listMs.constData(), extractMs.constData(),
+                double(peakMemory()) / 1048576.0);
     Q_UNUSED(listed);
     return wrongSize == 0;
 }
