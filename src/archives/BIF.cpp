@@ -101,8 +101,9 @@ bool BIF::ReadHeader(QByteArrayView block)
 
 bool BIF::openFile(QFile& file)
 {
+    // Opening fails for a missing file and for a folder alike.
     const FolderItem item = File();
-    if (item.isNull() || !QFileInfo(item.path()).isFile())
+    if (item.isNull())
         return false;
     file.setFileName(item.path());
     return file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);

@@ -79,11 +79,12 @@ std::optional<QByteArray> ERFItem::fetch(bool keep, QFile* archive)
         }
         return block;
     }
+    // Opening fails for a missing file and for a folder alike.
     const wg::FolderItem file = eERFContainer->ERFFile();
-    if (file.isNull() || !QFileInfo(file.path()).isFile())
+    if (file.isNull())
         return QByteArray();
     QFile in(file.path());
-    if (!in.open(QIODevice::ReadOnly))
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return QByteArray();
     QByteArray block = readArchive(in);
     if (keep) {

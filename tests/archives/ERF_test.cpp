@@ -277,6 +277,9 @@ TEST_F(ErfTest, EntrySourcesAndTheirFailures)
     ASSERT_TRUE(QFile::remove(file.path()));
     EXPECT_EQ(kept->Data(false), QByteArray("2DA V2.0\n"));  // held since the keep
     EXPECT_EQ(erf.getResDataForIndex(u"bravo.nss"_s), QByteArray());  // archive gone: empty block
+    ASSERT_TRUE(QDir().mkpath(file.path()));
+    EXPECT_EQ(erf.getResDataForIndex(u"bravo.nss"_s), QByteArray());  // a folder in its place: the same
+    ASSERT_TRUE(QDir().rmdir(file.path()));
 
     const FolderItem imported = write(u"imp.nss"_s, "12345");
     ERFItem fromFile(&erf, u"imp"_s, 2009, imported);

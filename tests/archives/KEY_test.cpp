@@ -371,6 +371,12 @@ TEST_F(BifTest, DamagedFilesGiveFailuresNotReadsOutsideThem)
         EXPECT_EQ(bif->Data(c.index), QByteArray()) << c.name;
         EXPECT_EQ(bif->DataSize(c.index), -1) << c.name;
     }
+    BIF* folderInPlace = bifWith(good);
+    ASSERT_TRUE(QFile::remove(root() + u"game/b.bif"_s));
+    ASSERT_TRUE(QDir().mkpath(root() + u"game/b.bif"_s));
+    EXPECT_EQ(folderInPlace->Data(0), QByteArray());
+    EXPECT_EQ(folderInPlace->DataSize(0), -1);
+    QDir().rmdir(root() + u"game/b.bif"_s);
     BIF* tiny = bifWith("BIFFV1  ");
     EXPECT_EQ(tiny->DataSize(0), -1);
     EXPECT_EQ(tiny->VarResourceCount(), 0);  // the header stays unread
