@@ -11,7 +11,8 @@
 //    names it, checking each size against its BIF; resources whose BIF is
 //    missing are counted and reported.
 // It exits non-zero when a file does not read, a comparison fails, or a path
-// is of no kind it handles.
+// is of no kind it handles. --keep-data generates the set, leaves it in /tmp
+// and prints its KEY and ERF paths.
 #include "archives/BIF.h"
 #include "archives/ERF.h"
 #include "archives/KEY.h"
@@ -19,6 +20,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -357,7 +359,8 @@ struct Step {
         const double c = double(std::clock() - cpu) * 1000.0 / CLOCKS_PER_SEC;
         wall.restart();
         cpu = std::clock();
-        return QByteArray::number(w, 'f', 2) + " ms (cpu " + QByteArray::number(c, 'f', 2) + " ms)";
+        return QByteArray::number(w, 'f', 2) + " ms (cpu " + QByteArray::number(c, 'f', 2) + " ms, peak "
+            + QByteArray::number(double(peakMemory()) / 1048576.0, 'f', 1) + " MB)";
     }
 };
 
@@ -379,7 +382,10 @@ bool runErfPath(const QString& path)
     for (qint32 i = 0; i < first.getTotalRows(); ++i)
         first.Export(i, FolderItem(out.path()));
     const QByteArray extractMs = t.next();
-    const qint64 extracted = QDir(out.path()).entryList(QDir::Files).size();
+    qint64 extracted = 0;
+    for (QDirIterator it(out.path(), QDir::Files | QDir::Hidden); it.hasNext(); it.next())
+        ++extracted;
+    t.next();  // counting is not part of a step
     QTemporaryDir written;
     const FolderItem target(written.path() + QStringLiteral("/copy.") + QFileInfo(path).suffix());
     if (!first.Write(target)) {
@@ -387,6 +393,7 @@ bool runErfPath(const QString& path)
         return false;
     }
     const QByteArray writeMs = t.next();
+    const qint64 peakThroughWrite = peakMemory();  // read, extract and write in one process
     ERF back;
     const bool readBack = back.Read(target);
     const QByteArray backMs = t.next();
@@ -397,12 +404,12 @@ bool runErfPath(const QString& path)
     QString why;
     const bool same = readBack && sameErf(original, back, why);
     std::printf("%s: %s %s, %d entries, %lld extracted, %lld localized strings; read %s, list %s, "
-                "extract %s, write %s, read back %s, peak memory %.1f MB: %s%s\n",
+                "extract %s, write %s, read back %s, peak memory %.1f MB through the write, %.1f MB in all: %s%s\n",
                 qPrintable(QFileInfo(path).fileName()), qPrintable(first.FileType()), qPrintable(first.Version()),
                 first.getTotalRows(), extracted,
                 qlonglong(first.myLocalizedStrings ? first.myLocalizedStrings->size() : 0), readMs.constData(),
                 listMs.constData(), extractMs.constData(), writeMs.constData(), backMs.constData(),
-                double(peakMemory()) / 1048576.0, same ? "identical" : "DIFFERS in ", qPrintable(why));
+                double(peakThroughWrite) / 1048576.0, double(peakMemory()) / 1048576.0, same ? "identical" : "DIFFERS in ", qPrintable(why));
     Q_UNUSED(listed);
     return same && extracted <= first.getTotalRows();
 }
@@ -460,6 +467,15 @@ int main(int argc, char** argv)
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (!arg.startsWith(u'-'))
             paths.append(arg);
+    }
+    // --keep-data: generate the set, leave it in /tmp and print where (for the
+    // path mode's fresh-process figures on it).
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--keep-data") {
+            data().dir.setAutoRemove(false);
+            std::printf("%s\n%s\n", qPrintable(data().key), qPrintable(data().erf));
+            return 0;
+        }
     }
     if (!paths.isEmpty()) {
         static const QStringList erfFamily{QStringLiteral("erf"), QStringLiteral("mod"), QStringLiteral("hak"),
