@@ -1,7 +1,5 @@
 #include "archives/ArchiveGameLink.h"
 
-#include "platform/SpecialFolders.h"
-
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>

@@ -13,9 +13,9 @@ namespace ArchiveNames {
 // characters become "_"; "", "." and ".." give the empty text (no file).
 [[nodiscard]] QString safeFileName(const QString& name);
 
-// A name field of an archive or index (Windows-1252, no padding) as text,
-// followed by "." and `extension`: the resource key, made in one allocation.
-// `nameLength` receives the length of the name part.
+// A name field of an archive or index (Windows-1252, padding already cut) as
+// text, followed by "." and `extension`: the resource key, made in one
+// allocation. The name part keeps one character per byte.
 [[nodiscard]] QString resourceKey(QByteArrayView name, const QString& extension);
 
 // Writes the bytes into a new file that replaces `path` only once it is
