@@ -123,7 +123,7 @@ bool ERF::ReadHeader(QByteArrayView block)
         myOffsetToLocalizedString = le32(block, 20);
         myOffsetToKeyList = le32(block, 24);
         myOffsetToResourceList = le32(block, 28);
-        BuildDate(le32(block, 36), le32(block, 32) + 1900);
+        setBuildDateFromHeader(le32(block, 36), le32(block, 32));
         myDescriptionStrRef = le32(block, 40);
         return true;
     });
@@ -240,6 +240,18 @@ void ERF::BuildDate(qint32 dayOfYear, qint32 year)
     QDateTime date = QDateTime::currentDateTime();
     date.setDate(QDate(year, 1, 1));
     myBuildDate = date.addSecs((qint64(dayOfYear) - 1) * 86400);
+}
+
+// A header's date counts years from 1900. One outside 1900 to 9999 (a damaged
+// header) is no date at all: the date then reads as the current one.
+void ERF::setBuildDateFromHeader(qint32 dayOfYear, qint32 yearsSince1900)
+{
+    const qint64 year = qint64(yearsSince1900) + 1900;
+    if (year < 1900 || year > 9999 || dayOfYear < -366 || dayOfYear > 366 * 10) {
+        myBuildDate.reset();
+        return;
+    }
+    BuildDate(dayOfYear, qint32(year));
 }
 
 qint32 ERF::resrefWidth() const { return Version() == u"V1.1" ? 32 : 16; }

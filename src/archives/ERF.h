@@ -130,6 +130,7 @@ public:
 private:
     [[nodiscard]] bool readAll(QIODevice& device);
     [[nodiscard]] bool ReadHeader(QByteArrayView block);
+    void setBuildDateFromHeader(qint32 dayOfYear, qint32 yearsSince1900);
     bool ReadLocalizedStrings(QByteArrayView block);
     void ReadKeys(QIODevice& device, qint64 fileSize);
     // Writes the archive into an open, empty, seekable device; fills `written`

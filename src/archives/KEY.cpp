@@ -113,7 +113,7 @@ bool KEY::ReadHeader(QByteArrayView block)
         myKeyCount = le32(block.data() + 12);
         myOffsetToFileTable = le32(block.data() + 16);
         myOffsetToKeyTable = le32(block.data() + 20);
-        BuildDate(le32(block.data() + 28), le32(block.data() + 24) + 1900);
+        setBuildDateFromHeader(le32(block.data() + 28), le32(block.data() + 24));
         return true;
     });
 }
@@ -225,6 +225,18 @@ void KEY::BuildDate(qint32 dayOfYear, qint32 year)
 {
     QDateTime date(QDate(year, 1, 1), QTime(0, 0));
     myBuildDate = date.addSecs((qint64(dayOfYear) - 1) * 86400);
+}
+
+// A header's date counts years from 1900. One outside 1900 to 9999 (a damaged
+// header) is no date at all: the date then reads as the current one.
+void KEY::setBuildDateFromHeader(qint32 dayOfYear, qint32 yearsSince1900)
+{
+    const qint64 year = qint64(yearsSince1900) + 1900;
+    if (year < 1900 || year > 9999 || dayOfYear < -366 || dayOfYear > 366 * 10) {
+        myBuildDate.reset();
+        return;
+    }
+    BuildDate(dayOfYear, qint32(year));
 }
 
 BIF* KEY::BifFile(qint32 index) const

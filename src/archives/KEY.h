@@ -112,6 +112,7 @@ public:
 private:
     [[nodiscard]] bool readAll(QIODevice& device);
     [[nodiscard]] bool ReadHeader(QByteArrayView block);
+    void setBuildDateFromHeader(qint32 dayOfYear, qint32 yearsSince1900);
     void ReadBifFiles(QIODevice& device, qint64 fileSize);
     void ReadKeys(QIODevice& device, qint64 fileSize);
     void Reset();

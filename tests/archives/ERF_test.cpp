@@ -247,6 +247,14 @@ TEST_F(ErfTest, ReadsFromADevice)
     EXPECT_EQ(erf.getTotalRows(), 3);
     EXPECT_EQ(erf.BuildDate().date().year(), 2026);
     EXPECT_EQ(erf.BuildDate().date().dayOfYear(), 45);
+
+    // A damaged date field reads as no date: the current one.
+    putLe32(bytes, 32, 0x7FFFFFFF);
+    buffer.close();
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    ERF damaged;
+    ASSERT_TRUE(damaged.Read(buffer));
+    EXPECT_EQ(damaged.BuildDate().date().year(), QDate::currentDate().year());
 }
 
 // --- The entry record ---------------------------------------------------------------
