@@ -67,6 +67,13 @@ public:
         return true;
     }
 
+    // Room for `count` keys, so that a large read does not grow step by step.
+    void reserve(qsizetype count)
+    {
+        m_entries.reserve(count);
+        m_index.reserve(count);
+    }
+
     void clear()
     {
         m_entries.clear();

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/FolderItem.h"
+
+#include <QString>
+
+namespace wg {
+
+// What the archive classes need of the game installation knowledge, in one
+// place: the resource-type table (type number <-> extension) and the first
+// game's folders. Tests point the folders elsewhere with setNWN1Folders.
+namespace ArchiveGameLink {
+
+// The resource-type number for an extension (letter case ignored); -1 for an
+// extension the table lacks, the empty one included.
+[[nodiscard]] qint32 resourceTypeForExtension(const QString& extension);
+// The lower-case extension for a resource-type number; "???" when the table
+// lacks it.
+[[nodiscard]] QString extensionForResourceType(qint32 type);
+
+// The first game's application folder and its override folder; null items
+// when the game is not installed.
+[[nodiscard]] FolderItem nwn1AppFolder();
+[[nodiscard]] FolderItem nwn1OverrideFolder();
+// Replaces both folders until called with empty paths (tests only).
+void setNWN1Folders(const QString& appFolder, const QString& overrideFolder);
+
+} // namespace ArchiveGameLink
+
+} // namespace wg

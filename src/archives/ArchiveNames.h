@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace wg {
+
+// Names that come from inside archives and indexes, made safe for the file
+// system, and the one way the archive classes write a file.
+namespace ArchiveNames {
+
+// The name reduced to one safe file-name component: separators and control
+// characters become "_"; "", "." and ".." give the empty text (no file).
+[[nodiscard]] QString safeFileName(const QString& name);
+
+// A name field of an archive or index (Windows-1252, padding already cut) as
+// text, followed by "." and `extension`: the resource key, made in one
+// allocation. The name part keeps one character per byte.
+[[nodiscard]] QString resourceKey(QByteArrayView name, const QString& extension);
+
+// Writes the bytes into a new file that replaces `path` only once it is
+// complete. False when the file cannot be created or written.
+[[nodiscard]] bool writeWholeFile(const QString& path, const QByteArray& bytes);
+
+// A relative name as an index stores it ("data\\x.bif", perhaps with a
+// trailing NUL) resolved inside `baseFolder`: "\\" read as "/", each component
+// found exactly or ignoring letter case. Empty when the name is absolute, has
+// an empty, "." or ".." component, or holds a NUL before its end, so the result
+// never lies outside the base folder. A component not found keeps its spelling.
+[[nodiscard]] QString resolveInside(const QString& baseFolder, QString relativeName);
+
+} // namespace ArchiveNames
+
+} // namespace wg

@@ -1,0 +1,160 @@
+#include "archives/BIF.h"
+
+#include "archives/ArchiveGameLink.h"
+#include "archives/ArchiveNames.h"
+#include "archives/KEY.h"
+#include "foundation/BugReporterModule.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+
+#include <limits>
+
+namespace wg {
+
+namespace {
+
+// --- The BIF byte layout ------------------------------------------------------------
+constexpr qint64 kHeaderSize = 20;
+constexpr qint64 kVariableEntrySize = 16;  // id, data offset, data size, type
+
+} // namespace
+
+QString BIF::FileType()
+{
+    myFileType = myFileType.trimmed().toUpper();
+    if (myFileType != u"BIFF")
+        myFileType = QStringLiteral("BIFF");
+    return myFileType;
+}
+
+void BIF::FileType(const QString& type)
+{
+    const QString trimmed = type.trimmed();
+    myFileType = trimmed.compare(u"BIFF", Qt::CaseInsensitive) == 0 ? trimmed : QStringLiteral("BIFF");
+}
+
+QString BIF::Version() const
+{
+    return myVersion.compare(u"V1.0", Qt::CaseInsensitive) == 0 ? QStringLiteral("V1.0") : QStringLiteral("V1");
+}
+
+void BIF::Version(const QString& version)
+{
+    myVersion = version.compare(u"V1.0", Qt::CaseInsensitive) == 0 ? QStringLiteral("V1.0") : QStringLiteral("V1");
+}
+
+FolderItem BIF::File()
+{
+    if (!fBifFile.isNull())
+        return fBifFile;
+    if (!myKeyParent)
+        return {};
+    FolderItem base;
+    const FolderItem keyFile = myKeyParent->File();
+    if (!keyFile.isNull() && keyFile.Exists() && keyFile.Parent().Exists())
+        base = keyFile.Parent();
+    else
+        base = ArchiveGameLink::nwn1AppFolder();
+    if (base.isNull())
+        return {};
+    const QString path = ArchiveNames::resolveInside(base.path(), myFilePath);
+    if (path.isEmpty())
+        return {};
+    fBifFile = FolderItem(path);
+    return fBifFile;
+}
+
+bool BIF::Read(const FolderItem& file)
+{
+    return cascading(QStringLiteral("BIF.Read"), [&] {
+        if (file.isNull() || !QFileInfo(file.path()).isFile())
+            return false;
+        QFile in(file.path());
+        if (!in.open(QIODevice::ReadOnly))
+            return false;
+        fBifFile = file;
+        return ReadHeader(in.read(kHeaderSize));
+    });
+}
+
+bool BIF::Read()
+{
+    const FolderItem file = File();
+    return !file.isNull() && Read(file);
+}
+
+bool BIF::ReadHeader(QByteArrayView block)
+{
+    return cascading(QStringLiteral("BIF.ReadHeader"), [&] {
+        if (block.size() < kHeaderSize)
+            return false;
+        FileType(QString::fromLatin1(block.sliced(0, 4)));
+        Version(QString::fromLatin1(block.sliced(4, 4)));
+        myVarResourceCount = qFromLittleEndian<qint32>(block.data() + 8);
+        myFixedResourceCount = qFromLittleEndian<qint32>(block.data() + 12);
+        myVariableTableOffset = qFromLittleEndian<qint32>(block.data() + 16);
+        return true;
+    });
+}
+
+bool BIF::openFile(QFile& file)
+{
+    // Opening fails for a missing file and for a folder alike.
+    const FolderItem item = File();
+    if (item.isNull())
+        return false;
+    file.setFileName(item.path());
+    return file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+}
+
+bool BIF::entry(qint32 index, QIODevice& device, Entry& out)
+{
+    const qint64 fileSize = device.size();
+    if (!headerInMemory() && (!device.seek(0) || !ReadHeader(device.read(kHeaderSize))))
+        return false;
+    if (index < 0 || index >= myVarResourceCount || myVariableTableOffset < 0)
+        return false;
+    const qint64 at = qint64(myVariableTableOffset) + kVariableEntrySize * index;
+    if (at + kVariableEntrySize > fileSize || !device.seek(at))
+        return false;
+    const QByteArray record = device.read(kVariableEntrySize);
+    if (record.size() != kVariableEntrySize)
+        return false;
+    out.offset = qFromLittleEndian<quint32>(record.constData() + 4);
+    out.size = qFromLittleEndian<quint32>(record.constData() + 8);
+    // A resource that does not lie whole inside the file is not handed out.
+    return out.offset + out.size <= fileSize && out.size <= std::numeric_limits<qint32>::max();
+}
+
+QByteArray BIF::Data(qint32 index)
+{
+    QFile file;
+    return openFile(file) ? Data(index, file) : QByteArray();
+}
+
+qint32 BIF::DataSize(qint32 index)
+{
+    QFile file;
+    return openFile(file) ? DataSize(index, file) : -1;
+}
+
+QByteArray BIF::Data(qint32 index, QIODevice& device)
+{
+    Entry e;
+    if (!entry(index, device, e) || !device.seek(e.offset))
+        return QByteArray();
+    QByteArray block(e.size, Qt::Uninitialized);
+    if (device.read(block.data(), e.size) != e.size)
+        return QByteArray();
+    return block;
+}
+
+qint32 BIF::DataSize(qint32 index, QIODevice& device)
+{
+    Entry e;
+    return entry(index, device, e) ? qint32(e.size) : -1;
+}
+
+} // namespace wg

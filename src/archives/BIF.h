@@ -1,0 +1,89 @@
+#pragma once
+
+#include "platform/FolderItem.h"
+
+#include <QByteArray>
+#include <QString>
+
+class QFile;
+class QIODevice;
+
+namespace wg {
+
+class KEY;
+
+// One BIF data file that a KEY index lists. It finds its file from the name
+// the KEY stores (relative to the KEY's folder, or the first game's
+// application folder when the KEY's file is gone), reads the 20-byte header
+// on first use and hands out single variable resources.
+//
+// BIF layout, little-endian: "BIFF", version, variable resource count, fixed
+// resource count, offset of the variable table; then 16-byte variable entries
+// (id, data offset, data size, type). Every count and offset is checked
+// against the file's size before it is used: a resource that does not lie
+// whole inside the file reads as a failure (empty block, size -1).
+// Each request opens the file anew; no file stays open between requests.
+class BIF {
+public:
+    BIF() = default;
+    BIF(const BIF&) = delete;
+    BIF& operator=(const BIF&) = delete;
+
+    [[nodiscard]] qint32 Drive() const { return myDrive; }
+    void Drive(qint32 drive) { myDrive = drive; }
+    [[nodiscard]] QString FilePath() const { return myFilePath; }
+    void FilePath(const QString& path) { myFilePath = path; }
+    [[nodiscard]] qint32 FileSize() const { return myFileSize; }
+    void FileSize(qint32 size) { myFileSize = size; }
+    [[nodiscard]] KEY* KeyParent() const { return myKeyParent; }
+    void KeyParent(KEY* key) { myKeyParent = key; }
+
+    [[nodiscard]] QString FileType();
+    void FileType(const QString& type);
+    [[nodiscard]] QString Version() const;
+    void Version(const QString& version);
+
+    // The BIF's file, resolved on first use and remembered; null when it has
+    // no KEY, no base folder, or its name would lead outside the base folder.
+    [[nodiscard]] FolderItem File();
+    // Reads the header from that file; true when one was read.
+    [[nodiscard]] bool Read(const FolderItem& file);
+    [[nodiscard]] bool Read();
+
+    // The bytes of a variable resource; an empty block on every failure.
+    [[nodiscard]] QByteArray Data(qint32 index);
+    // Its size as the table lists it; -1 on every failure.
+    [[nodiscard]] qint32 DataSize(qint32 index);
+
+    // The same from a BIF's bytes on a device (which the BIF does not keep),
+    // with the header read from it when none is in memory.
+    [[nodiscard]] QByteArray Data(qint32 index, QIODevice& device);
+    [[nodiscard]] qint32 DataSize(qint32 index, QIODevice& device);
+
+    [[nodiscard]] qint32 VarResourceCount() const { return myVarResourceCount; }
+
+private:
+    [[nodiscard]] bool ReadHeader(QByteArrayView block);
+    [[nodiscard]] bool headerInMemory() const { return myVarResourceCount != 0 || myVariableTableOffset != 0; }
+    // Opens the file, reads the header when needed and the table entry of the
+    // index; false on any failure. Leaves `file` open on success.
+    struct Entry {
+        qint64 offset = 0;
+        qint64 size = 0;
+    };
+    [[nodiscard]] bool entry(qint32 index, QIODevice& device, Entry& out);
+    [[nodiscard]] bool openFile(QFile& file);
+
+    qint32 myFileSize = 0;
+    qint32 myDrive = 0;
+    QString myFilePath;
+    FolderItem fBifFile;
+    QString myFileType;
+    QString myVersion;
+    qint32 myVarResourceCount = 0;
+    qint32 myFixedResourceCount = 0;
+    qint32 myVariableTableOffset = 0;
+    KEY* myKeyParent = nullptr;
+};
+
+} // namespace wg

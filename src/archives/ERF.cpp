@@ -1,0 +1,574 @@
+#include "archives/ERF.h"
+
+#include "archives/ArchiveGameLink.h"
+#include "archives/ArchiveNames.h"
+#include "foundation/BugReporterModule.h"
+#include "foundation/FileUtilities.h"
+#include "foundation/KestinUtilities.h"
+#include "foundation/Windows1252.h"
+#include "platform/ProgressBar.h"
+#include "platform/RuntimeException.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QSaveFile>
+#include <QtEndian>
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+namespace wg {
+
+namespace {
+
+// --- The ERF byte layout ---------------------------------------------------------
+constexpr qint64 kHeaderSize = 160;
+constexpr qint64 kResourceRecordSize = 8;  // offset, size
+constexpr qint64 kMaxOffset = std::numeric_limits<qint32>::max();  // offsets are read as signed 32-bit
+
+const QStringList& knownTypeWords()
+{
+    static const QStringList words{QStringLiteral("ERF"), QStringLiteral("MOD"), QStringLiteral("SAV"),
+                                   QStringLiteral("HAK"), QStringLiteral("NWM")};
+    return words;
+}
+
+qint32 le32(QByteArrayView b, qint64 at) { return qFromLittleEndian<qint32>(b.data() + at); }
+
+// The length of a resref field's name: the NULs that pad the field go.
+qsizetype nameLengthOf(QByteArrayView field)
+{
+    qsizetype end = field.size();
+    while (end > 0 && field[end - 1] == '\0')
+        --end;
+    return end;
+}
+
+// How often the writer moves its progress bar: every fifth entry for small
+// archives, about a hundred or a thousand times for larger ones.
+qint32 progressStep(qint32 count)
+{
+    if (count <= 100)
+        return 5;
+    if (count <= 10000)
+        return count / 100;
+    return count / 1000;
+}
+
+} // namespace
+
+ERF::ERF() = default;
+
+ERF::ERF(const FolderItem& file)
+{
+    try {
+        (void)Read(file);
+    } catch (RuntimeException&) {
+        // A read that fails leaves an empty archive; the window reads anew.
+    }
+}
+
+ERF::~ERF() = default;
+
+// --- Reading ------------------------------------------------------------------------
+
+bool ERF::Read(const FolderItem& file)
+{
+    return cascading(QStringLiteral("ERF.Read"), [&] {
+        if (file.isNull() || !QFileInfo(file.path()).isFile())
+            return false;
+        QFile in(file.path());
+        if (!in.open(QIODevice::ReadOnly))
+            return false;
+        fErfFile = file;
+        return readAll(in);
+    });
+}
+
+bool ERF::Read(QIODevice& device)
+{
+    return cascading(QStringLiteral("ERF.Read"), [&] { return readAll(device); });
+}
+
+bool ERF::readAll(QIODevice& device)
+{
+    const qint64 fileSize = device.size();
+    if (!device.seek(0))
+        return false;
+    const QByteArray header = device.read(kHeaderSize);
+    if (!ReadHeader(header))
+        return false;
+    if (myOffsetToLocalizedString > 0 && myLocalizedStringSize >= 0
+        && qint64(myOffsetToLocalizedString) + myLocalizedStringSize <= fileSize
+        && device.seek(myOffsetToLocalizedString)) {
+        (void)ReadLocalizedStrings(device.read(myLocalizedStringSize));
+    }
+    ReadKeys(device, fileSize);
+    return true;
+}
+
+bool ERF::ReadHeader(QByteArrayView block)
+{
+    return cascading(QStringLiteral("ERF.ReadHeader"), [&] {
+        if (block.size() < kHeaderSize)
+            return false;
+        FileType(QString::fromLatin1(block.sliced(0, 4)));
+        Version(QString::fromLatin1(block.sliced(4, 4)));
+        myLanguageCount = le32(block, 8);
+        myLocalizedStringSize = le32(block, 12);
+        myEntryCount = le32(block, 16);
+        myOffsetToLocalizedString = le32(block, 20);
+        myOffsetToKeyList = le32(block, 24);
+        myOffsetToResourceList = le32(block, 28);
+        setBuildDateFromHeader(le32(block, 36), le32(block, 32));
+        myDescriptionStrRef = le32(block, 40);
+        return true;
+    });
+}
+
+bool ERF::ReadLocalizedStrings(QByteArrayView block)
+{
+    return cascading(QStringLiteral("ERF.ReadLocalizedStrings"), [&] {
+        if (block.size() < myLocalizedStringSize)
+            return false;
+        if (!myLocalizedStrings)
+            myLocalizedStrings.emplace();
+        qint64 p = 0;
+        for (qint32 i = 0; i < myLanguageCount; ++i) {
+            // A record that does not lie whole inside the list ends the list.
+            if (p + 8 > block.size())
+                break;
+            const qint32 language = le32(block, p);
+            const qint64 n = le32(block, p + 4);
+            if (n < 0 || p + 8 + n > block.size())
+                break;
+            QByteArrayView text = block.sliced(p + 8, n);
+            if (text.startsWith('\n'))
+                text = text.sliced(1);
+            if (text.endsWith('\n'))
+                text = text.chopped(1);
+            myLocalizedStrings->insert(language, Windows1252::decode(text));
+            p += 8 + n;
+        }
+        return true;
+    });
+}
+
+void ERF::ReadKeys(QIODevice& device, qint64 fileSize)
+{
+    cascading(QStringLiteral("ERF.ReadKeys"), [&] {
+        const qint64 width = resrefWidth();
+        const qint64 keySize = width + 8;
+        if (!myERFItems)
+            myERFItems.emplace();
+        // Only the records that lie whole inside the file are read.
+        qint64 count = std::max<qint32>(myEntryCount, 0);
+        if (myOffsetToKeyList < 0 || myOffsetToResourceList < 0)
+            count = 0;
+        count = std::min(count, std::max<qint64>(0, (fileSize - myOffsetToKeyList) / keySize));
+        count = std::min(count, std::max<qint64>(0, (fileSize - myOffsetToResourceList) / kResourceRecordSize));
+        if (count == 0)
+            return;
+        if (!device.seek(myOffsetToKeyList))
+            return;
+        const QByteArray keys = device.read(count * keySize);
+        if (!device.seek(myOffsetToResourceList))
+            return;
+        const QByteArray resources = device.read(count * kResourceRecordSize);
+        count = std::min(keys.size() / keySize, resources.size() / kResourceRecordSize);
+        // One block holds every entry read; each shared entry points into it.
+        auto block = std::make_shared<std::vector<ERFItem>>();
+        block->reserve(size_t(count));
+        myERFItems->reserve(myERFItems->size() + count);
+        for (qint64 i = 0; i < count; ++i) {
+            const QByteArrayView record = QByteArrayView(keys).sliced(i * keySize, keySize);
+            const qsizetype nameLength = nameLengthOf(record.first(width));
+            const qint32 type = qFromLittleEndian<qint16>(record.data() + width + 4);
+            const qint32 offset = le32(resources, i * kResourceRecordSize);
+            const qint32 size = le32(resources, i * kResourceRecordSize + 4);
+            const QString key = ArchiveNames::resourceKey(record.first(nameLength),
+                                                          ArchiveGameLink::extensionForResourceType(type));
+            ERFItem& entry = block->emplace_back(this, QString(), type, offset, size, qint32(i));
+            entry.ResRefFromKey(key, nameLength);
+            myERFItems->insert(key, std::shared_ptr<ERFItem>(block, &entry));
+        }
+    });
+}
+
+// --- Header values -------------------------------------------------------------------
+
+QString ERF::FileType()
+{
+    return cascading(QStringLiteral("ERF.FileType"), [&] {
+        myFileType = myFileType.trimmed().toUpper();
+        if (!knownTypeWords().contains(myFileType))
+            myFileType = QStringLiteral("ERF");
+        return myFileType;
+    });
+}
+
+void ERF::FileType(const QString& word)
+{
+    const QString trimmed = word.trimmed();
+    myFileType = knownTypeWords().contains(trimmed, Qt::CaseInsensitive) ? trimmed : QStringLiteral("ERF");
+}
+
+QString ERF::Version() const
+{
+    return myVersion.compare(u"V1.0", Qt::CaseInsensitive) == 0 ? QStringLiteral("V1.0") : QStringLiteral("V1.1");
+}
+
+void ERF::Version(const QString& version)
+{
+    myVersion = version.compare(u"V1.0", Qt::CaseInsensitive) == 0 ? QStringLiteral("V1.0") : QStringLiteral("V1.1");
+}
+
+QDateTime ERF::BuildDate()
+{
+    if (!myBuildDate)
+        myBuildDate = QDateTime::currentDateTime();
+    return *myBuildDate;
+}
+
+void ERF::BuildDate(const QDateTime& date) { myBuildDate = date; }
+
+void ERF::BuildDate(qint32 dayOfYear, qint32 year)
+{
+    QDateTime date = QDateTime::currentDateTime();
+    date.setDate(QDate(year, 1, 1));
+    myBuildDate = date.addSecs((qint64(dayOfYear) - 1) * 86400);
+}
+
+// A header's date counts years from 1900. One outside 1900 to 9999 (a damaged
+// header) is no date at all: the date then reads as the current one.
+void ERF::setBuildDateFromHeader(qint32 dayOfYear, qint32 yearsSince1900)
+{
+    const qint64 year = qint64(yearsSince1900) + 1900;
+    if (year < 1900 || year > 9999 || dayOfYear < -366 || dayOfYear > 366 * 10) {
+        myBuildDate.reset();
+        return;
+    }
+    BuildDate(dayOfYear, qint32(year));
+}
+
+qint32 ERF::resrefWidth() const { return Version() == u"V1.1" ? 32 : 16; }
+
+// --- Lookups ---------------------------------------------------------------------------
+
+ERFItem* ERF::item(const QString& key) const
+{
+    if (!myERFItems)
+        return nullptr;
+    const auto* found = myERFItems->find(key);
+    return found ? found->get() : nullptr;
+}
+
+qint32 ERF::getTotalRows() const { return myERFItems ? qint32(myERFItems->size()) : 0; }
+
+QString ERF::getResKeyforIndex(qint32 index) const
+{
+    if (!myERFItems || index < 0 || index >= myERFItems->size())
+        return QString();
+    return myERFItems->keyAt(index);
+}
+
+bool ERF::hasResRef(const QString& key) const { return item(key) != nullptr; }
+
+QString ERF::getResRefForIndex(qint32 index) const { return getResRefForIndex(getResKeyforIndex(index)); }
+QString ERF::getResRefForIndex(const QString& key) const
+{
+    const ERFItem* e = item(key);
+    return e ? e->ResRef() : QString();
+}
+
+qint32 ERF::getResIDForIndex(qint32 index) const { return getResIDForIndex(getResKeyforIndex(index)); }
+qint32 ERF::getResIDForIndex(const QString& key) const
+{
+    const ERFItem* e = item(key);
+    return e ? e->ResId() : 0;
+}
+
+QString ERF::getResTypeForIndex(qint32 index) const { return getResTypeForIndex(getResKeyforIndex(index)); }
+QString ERF::getResTypeForIndex(const QString& key) const
+{
+    const ERFItem* e = item(key);
+    return e ? ArchiveGameLink::extensionForResourceType(e->ResType()) : QString();
+}
+
+qint32 ERF::getResTypeIntegerForIndex(qint32 index) const
+{
+    return getResTypeIntegerForIndex(getResKeyforIndex(index));
+}
+qint32 ERF::getResTypeIntegerForIndex(const QString& key) const
+{
+    const ERFItem* e = item(key);
+    return e ? e->ResType() : 0;
+}
+
+qint32 ERF::getResDataSizeForIndex(qint32 index) const { return getResDataSizeForIndex(getResKeyforIndex(index)); }
+qint32 ERF::getResDataSizeForIndex(const QString& key) const
+{
+    const ERFItem* e = item(key);
+    return e ? e->DataSize() : 0;
+}
+
+std::optional<QByteArray> ERF::getResDataForIndex(qint32 index) const
+{
+    return getResDataForIndex(getResKeyforIndex(index));
+}
+std::optional<QByteArray> ERF::getResDataForIndex(const QString& key) const
+{
+    return cascading(QStringLiteral("ERF.getResDataForIndex"), [&]() -> std::optional<QByteArray> {
+        ERFItem* e = item(key);
+        return e ? e->Data(false) : std::nullopt;
+    });
+}
+
+QString ERF::getResFullNameForIndex(qint32 index) const
+{
+    return getResFullNameForIndex(getResKeyforIndex(index));
+}
+QString ERF::getResFullNameForIndex(const QString& key) const
+{
+    const ERFItem* e = item(key);
+    return e ? e->ResRef() + u'.' + ArchiveGameLink::extensionForResourceType(e->ResType()) : QString();
+}
+
+// --- Editing ---------------------------------------------------------------------------
+
+QString ERF::Import(const FolderItem& file)
+{
+    m_importError.clear();
+    if (file.isNull())
+        return QString();
+    const QString name = file.Name();
+    const QString resref = KestinUtilities::GetBeforeLast(name, QStringLiteral("."), false, true);
+    const qint32 type = ArchiveGameLink::resourceTypeForExtension(FileUtilities::Extension(file));
+    if (type < 0) {
+        m_importError = QStringLiteral("\"%1\" has no resource type that an archive can hold.").arg(name);
+        return QString();
+    }
+    // A longer name would be cut on writing, and two cut names could collide.
+    const qint32 width = resrefWidth();
+    if (Windows1252::encode(resref).size() > width) {
+        m_importError = QStringLiteral("The name \"%1\" is longer than the %2 characters that a %3 archive allows.")
+                            .arg(resref)
+                            .arg(width)
+                            .arg(Version());
+        return QString();
+    }
+    const QString key = resref + u'.' + ArchiveGameLink::extensionForResourceType(type);
+    if (!myERFItems)
+        myERFItems.emplace();
+    myERFItems->insert(key, std::make_shared<ERFItem>(this, resref, type, file));
+    return key;
+}
+
+void ERF::Export(const QString& key, const FolderItem& folder) const
+{
+    if (folder.isNull() || !QFileInfo(folder.path()).isDir())
+        return;
+    const QString name = ArchiveNames::safeFileName(getResFullNameForIndex(key));
+    if (name.isEmpty())
+        return;
+    const std::optional<QByteArray> bytes = getResDataForIndex(key);
+    if (!bytes)
+        return;
+    // An empty block from an entry that lists bytes means its archive could
+    // not be read: writing an empty file would pass for the resource.
+    if (bytes->isEmpty() && getResDataSizeForIndex(key) != 0)
+        return;
+    (void)ArchiveNames::writeWholeFile(folder.path() + u'/' + name, *bytes);
+}
+
+void ERF::Export(qint32 index, const FolderItem& folder) const { Export(getResKeyforIndex(index), folder); }
+
+void ERF::RemoveKey(const QString& key)
+{
+    if (myERFItems)
+        myERFItems->remove(key);
+}
+
+void ERF::RemoveKey(qint32 index) { RemoveKey(getResKeyforIndex(index)); }
+
+// --- Writing ------------------------------------------------------------------------------
+
+bool ERF::Write(const FolderItem& file)
+{
+    return cascading(QStringLiteral("ERF.Write"), [&] {
+        m_writeError.clear();
+        if (file.isNull() || QFileInfo(file.path()).isDir())
+            return false;
+        FileType(KestinUtilities::GetAfterLast(file.Name(), QStringLiteral("."), false).toUpper());
+
+        const qint32 width = resrefWidth();
+        for (qint32 i = 0; i < getTotalRows(); ++i) {
+            const QString resref = myERFItems->valueAt(i)->ResRef();
+            if (Windows1252::encode(resref).size() > width) {
+                m_writeError = QStringLiteral("The name \"%1\" is longer than the %2 characters that a %3 archive "
+                                              "allows.")
+                                   .arg(resref)
+                                   .arg(width)
+                                   .arg(Version());
+                return false;
+            }
+        }
+
+        const QString ownPath = fErfFile.isNull() ? QString() : QFileInfo(fErfFile.path()).canonicalFilePath();
+        const QString targetPath = QFileInfo(file.path()).canonicalFilePath();
+        const bool overOwnFile = !ownPath.isEmpty() && ownPath == targetPath;
+
+        QSaveFile out(file.path());
+        if (!out.open(QIODevice::WriteOnly)) {
+            m_writeError = QStringLiteral("\"%1\" cannot be created: %2").arg(file.path(), out.errorString());
+            return false;
+        }
+        QList<std::pair<qint32, qint32>> written;
+        if (!Write(out, written))
+            return false;  // the unfinished file is dropped with `out`
+        if (!out.commit()) {
+            m_writeError = QStringLiteral("\"%1\" cannot be written: %2").arg(file.path(), out.errorString());
+            return false;
+        }
+        // Every entry now reads the new layout, imported ones included: the
+        // archive on disk is what the document holds.
+        if (overOwnFile) {
+            for (qint32 i = 0; i < written.size(); ++i) {
+                ERFItem& e = *myERFItems->valueAt(i);
+                if (e.bLoadedMemory)
+                    continue;
+                e.FileItem(FolderItem());
+                e.repoint(written.at(i).first, written.at(i).second);
+            }
+        }
+        return true;
+    });
+}
+
+bool ERF::Write(QIODevice& out, QList<std::pair<qint32, qint32>>& written)
+{
+    const qint64 width = resrefWidth();
+    const qint64 keySize = width + 8;
+    const qint32 n = getTotalRows();
+
+    QByteArray strings;
+    qint32 stringCount = 0;
+    if (myLocalizedStrings) {
+        for (auto it = myLocalizedStrings->cbegin(); it != myLocalizedStrings->cend(); ++it) {
+            const QByteArray text = Windows1252::encode(it.value());
+            if (text.isEmpty())
+                continue;
+            char field[8];
+            qToLittleEndian<qint32>(it.key(), field);
+            qToLittleEndian<qint32>(qint32(text.size() + 2), field + 4);
+            strings.append(field, 8);
+            strings.append('\n').append(text).append('\n');
+            ++stringCount;
+        }
+    }
+    const qint64 keyOffset = kHeaderSize + strings.size();
+    const qint64 resourceOffset = keyOffset + n * keySize;
+    const qint64 dataOffset = resourceOffset + n * kResourceRecordSize;
+    if (dataOffset > kMaxOffset) {
+        m_writeError = QStringLiteral("The archive's lists are too large for the format.");
+        return false;
+    }
+
+    QByteArray keys(n * keySize, '\0');
+    QByteArray resources(n * kResourceRecordSize, '\0');
+    auto put = [&out](QByteArrayView bytes) {
+        if (out.write(bytes.data(), bytes.size()) != bytes.size())
+            throw IOException(QStringLiteral("The archive cannot be written: %1").arg(out.errorString()));
+    };
+    put(QByteArray(kHeaderSize, '\0'));
+    put(strings);
+    put(keys);
+    put(resources);
+
+    const qint32 step = progressStep(n);
+    if (ProgressBarDisplay) {
+        ProgressBarDisplay->setVisible(true);
+        ProgressBarDisplay->setMaximum(n);
+    }
+    // One stream over the archive's own file serves every entry read from it.
+    QFile source;
+    if (!fErfFile.isNull() && QFileInfo(fErfFile.path()).isFile()) {
+        source.setFileName(fErfFile.path());
+        (void)source.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    written.clear();
+    written.reserve(n);
+    qint64 at = dataOffset;
+    for (qint32 i = 0; i < n; ++i) {
+        if (ProgressBarDisplay && i % step == 0)
+            ProgressBarDisplay->setValue(i);
+        const QString key = myERFItems->keyAt(i);
+        ERFItem& e = *myERFItems->valueAt(i);
+        const bool fromFile = e.bLoadedFolderItem && !e.fFileItem.isNull() && QFileInfo(e.fFileItem.path()).isFile();
+        const std::optional<QByteArray> bytes = e.fetch(false, source.isOpen() ? &source : nullptr);
+        if (!bytes)
+            throw NilObjectException(QStringLiteral("Archive entry \"%1\" yields no bytes: its file is gone.").arg(key));
+        if (!e.bLoadedMemory && !fromFile && e.bLoadedERF && bytes->size() != std::max<qint32>(e.DataSize(), 0))
+            throw IOException(QStringLiteral("Archive entry \"%1\" yields %2 of its %3 bytes: the archive's file "
+                                             "is damaged or gone.")
+                                  .arg(key)
+                                  .arg(bytes->size())
+                                  .arg(e.DataSize()));
+        if (at + bytes->size() > kMaxOffset) {
+            m_writeError = QStringLiteral("The archive is too large for the format (2 GiB).");
+            return false;
+        }
+        put(*bytes);
+        char* k = keys.data() + i * keySize;
+        const QByteArray resref = Windows1252::encode(e.ResRef());
+        std::copy(resref.cbegin(), resref.cend(), k);
+        qToLittleEndian<qint32>(i, k + width);
+        qToLittleEndian<qint16>(qint16(e.ResType()), k + width + 4);
+        char* r = resources.data() + i * kResourceRecordSize;
+        qToLittleEndian<qint32>(qint32(at), r);
+        qToLittleEndian<qint32>(qint32(bytes->size()), r + 4);
+        written.append({qint32(at), qint32(bytes->size())});
+        at += bytes->size();
+    }
+    if (ProgressBarDisplay)
+        ProgressBarDisplay->setValue(n);
+
+    QByteArray header(kHeaderSize, '\0');
+    const QByteArray type = FileType().toLatin1().leftJustified(4, ' ', true);
+    std::copy(type.cbegin(), type.cend(), header.data());
+    const QByteArray version = Version().toLatin1();
+    std::copy(version.cbegin(), version.cend(), header.data() + 4);
+    const QDate today = QDate::currentDate();
+    char* h = header.data();
+    qToLittleEndian<qint32>(stringCount, h + 8);
+    qToLittleEndian<qint32>(qint32(strings.size()), h + 12);
+    qToLittleEndian<qint32>(n, h + 16);
+    qToLittleEndian<qint32>(qint32(kHeaderSize), h + 20);
+    qToLittleEndian<qint32>(qint32(keyOffset), h + 24);
+    qToLittleEndian<qint32>(qint32(resourceOffset), h + 28);
+    qToLittleEndian<qint32>(today.year() - 1900, h + 32);
+    qToLittleEndian<qint32>(today.dayOfYear(), h + 36);
+    qToLittleEndian<qint32>(myDescriptionStrRef, h + 40);
+
+    if (!out.seek(0))
+        throw IOException(QStringLiteral("The archive cannot be written: %1").arg(out.errorString()));
+    put(header);
+    if (!out.seek(keyOffset))
+        throw IOException(QStringLiteral("The archive cannot be written: %1").arg(out.errorString()));
+    put(keys);
+    put(resources);
+
+    myEntryCount = n;
+    myLanguageCount = stringCount;
+    myLocalizedStringSize = qint32(strings.size());
+    myOffsetToLocalizedString = qint32(kHeaderSize);
+    myOffsetToKeyList = qint32(keyOffset);
+    myOffsetToResourceList = qint32(resourceOffset);
+    myOffsetToErfData = qint32(dataOffset);
+    return true;
+}
+
+} // namespace wg

@@ -1,0 +1,152 @@
+#pragma once
+
+#include "archives/ERFItem.h"
+#include "platform/CiMap.h"
+#include "platform/FolderItem.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QMap>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QIODevice;
+
+namespace wg {
+
+class ProgressBar;
+
+// One archive of the ERF family (type words "ERF", "MOD", "HAK", "SAV", "NWM";
+// versions "V1.0" with 16-byte resrefs and "V1.1" with 32-byte ones).
+//
+// Layout, little-endian throughout: a 160-byte header (type word, version,
+// localized-string count and size, entry count, offsets of the localized
+// strings, key list and resource list, build year - 1900, build day, the
+// description's string reference), the localized strings (language id, size,
+// Windows-1252 text), the key list (resref padded with NULs, id, 16-bit type,
+// 16 unused bits), the resource list (offset and size per entry) and the data.
+//
+// Opening reads the header and the three lists; each entry reads its bytes
+// from the file when asked. Nothing in the file is trusted: every count and
+// offset is checked against the file's size in 64-bit arithmetic, so a damaged
+// header gives the entries and strings that lie whole inside the file.
+//
+// Entries are kept by resource key "resref.ext" (letter case ignored) in the
+// order they were read or imported; positions follow that order, and the
+// writer writes it, so an unchanged archive written again keeps its order.
+// Format code only: no widgets, no event loop; progress goes to a ProgressBar.
+class ERF {
+public:
+    ERF();
+    explicit ERF(const FolderItem& file);
+    ~ERF();
+    ERF(const ERF&) = delete;
+    ERF& operator=(const ERF&) = delete;
+
+    // --- Reading ------------------------------------------------------------------
+    // True when the file's 160-byte header was read. Adds to the tables the
+    // object already has.
+    [[nodiscard]] bool Read(const FolderItem& file);
+    // The same from the rest of a device (the entries then have no file).
+    [[nodiscard]] bool Read(QIODevice& device);
+
+    [[nodiscard]] QString FileType();
+    void FileType(const QString& word);
+    [[nodiscard]] QString Version() const;
+    void Version(const QString& version);
+    [[nodiscard]] QDateTime BuildDate();
+    void BuildDate(const QDateTime& date);
+    void BuildDate(qint32 dayOfYear, qint32 year);
+    [[nodiscard]] FolderItem ERFFile() const { return fErfFile; }
+    void ERFFile(const FolderItem& file) { fErfFile = file; }
+    [[nodiscard]] qint32 DescriptionStrRef() const { return myDescriptionStrRef; }
+    void DescriptionStrRef(qint32 reference) { myDescriptionStrRef = reference; }
+
+    // --- Lookups by position (from 0) and by resource key ------------------------
+    [[nodiscard]] qint32 getTotalRows() const;
+    [[nodiscard]] QString getResKeyforIndex(qint32 index) const;
+    [[nodiscard]] bool hasResRef(const QString& key) const;
+
+    [[nodiscard]] QString getResRefForIndex(qint32 index) const;
+    [[nodiscard]] QString getResRefForIndex(const QString& key) const;
+    [[nodiscard]] qint32 getResIDForIndex(qint32 index) const;
+    [[nodiscard]] qint32 getResIDForIndex(const QString& key) const;
+    [[nodiscard]] QString getResTypeForIndex(qint32 index) const;
+    [[nodiscard]] QString getResTypeForIndex(const QString& key) const;
+    [[nodiscard]] qint32 getResTypeIntegerForIndex(qint32 index) const;
+    [[nodiscard]] qint32 getResTypeIntegerForIndex(const QString& key) const;
+    [[nodiscard]] qint32 getResDataSizeForIndex(qint32 index) const;
+    [[nodiscard]] qint32 getResDataSizeForIndex(const QString& key) const;
+    [[nodiscard]] std::optional<QByteArray> getResDataForIndex(qint32 index) const;
+    [[nodiscard]] std::optional<QByteArray> getResDataForIndex(const QString& key) const;
+    [[nodiscard]] QString getResFullNameForIndex(qint32 index) const;
+    [[nodiscard]] QString getResFullNameForIndex(const QString& key) const;
+
+    // --- Editing --------------------------------------------------------------------
+    // Adds a file as a resource and gives its key; the empty text, nothing
+    // changed and importError() saying why, when the extension has no resource
+    // type or the name is longer than this version's resref width.
+    [[nodiscard]] QString Import(const FolderItem& file);
+    [[nodiscard]] QString importError() const { return m_importError; }
+    // Writes the resource into `folder` as "resref.ext", the name reduced to one
+    // safe file name; nothing when the folder or the key is missing or the
+    // entry yields no bytes.
+    void Export(const QString& key, const FolderItem& folder) const;
+    void Export(qint32 index, const FolderItem& folder) const;
+    void RemoveKey(const QString& key);
+    void RemoveKey(qint32 index);
+
+    // --- Writing -------------------------------------------------------------------
+    // Writes the whole archive so that the file holds it; the type word follows
+    // the file's extension. The file is replaced only once the new archive is
+    // complete. False (writeError() says why) for a null item or a folder, a
+    // file that cannot be created, a name too long for the version, or an
+    // archive past the format's 2 GiB. An entry that yields no bytes, or fewer
+    // than it lists, ends the write with an exception; the file stays as it was.
+    // After writing over the archive's own file every entry reads the new file.
+    [[nodiscard]] bool Write(const FolderItem& file);
+    [[nodiscard]] QString writeError() const { return m_writeError; }
+
+    // The bar is not owned; it must outlive its use or be unset.
+    void setProgessBar(ProgressBar* bar) { ProgressBarDisplay = bar; }
+
+    // The localized descriptions by language id; absent until a read.
+    std::optional<QMap<qint32, QString>> myLocalizedStrings;
+
+    // Header values as last read or written.
+    qint32 myLanguageCount = 0;
+    qint32 myLocalizedStringSize = 0;
+    qint32 myEntryCount = 0;
+    qint32 myOffsetToLocalizedString = 0;
+    qint32 myOffsetToKeyList = 0;
+    qint32 myOffsetToResourceList = 0;
+    qint32 myOffsetToErfData = 0;  ///< where the data began in the archive last written
+
+    // The entry of a key, or nullptr (valid until the table changes).
+    [[nodiscard]] ERFItem* item(const QString& key) const;
+
+private:
+    [[nodiscard]] bool readAll(QIODevice& device);
+    [[nodiscard]] bool ReadHeader(QByteArrayView block);
+    void setBuildDateFromHeader(qint32 dayOfYear, qint32 yearsSince1900);
+    bool ReadLocalizedStrings(QByteArrayView block);
+    void ReadKeys(QIODevice& device, qint64 fileSize);
+    // Writes the archive into an open, empty, seekable device; fills `written`
+    // with each entry's offset and size.
+    [[nodiscard]] bool Write(QIODevice& out, QList<std::pair<qint32, qint32>>& written);
+    [[nodiscard]] qint32 resrefWidth() const;
+
+    QString myFileType;
+    QString myVersion;
+    std::optional<QDateTime> myBuildDate;
+    qint32 myDescriptionStrRef = 0;
+    std::optional<CiMap<std::shared_ptr<ERFItem>>> myERFItems;
+    FolderItem fErfFile;
+    ProgressBar* ProgressBarDisplay = nullptr;
+    QString m_importError;
+    QString m_writeError;
+};
+
+} // namespace wg

@@ -1,0 +1,151 @@
+#include "archives/ERFItem.h"
+
+#include "archives/ERF.h"
+#include "foundation/BugReporterModule.h"
+#include "platform/RuntimeException.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace wg {
+
+ERFItem::ERFItem(ERF* archive, const QString& resRef, qint32 resType, qint32 offset, qint32 size, qint32 resId)
+{
+    setERFContainer(archive);
+    ResRef(resRef);
+    OffsetToResource(offset);
+    DataSize(size);
+    ResId(resId);
+    ResType(resType);
+    bLoadedERF = offset > 0;
+}
+
+ERFItem::ERFItem(ERF* archive, const QString& resRef, qint32 resType, const wg::FolderItem& file) try {
+    setERFContainer(archive);
+    ResRef(resRef);
+    ResType(resType);
+    OffsetToResource(-1);
+    if (file.isNull())
+        throw NilObjectException(QStringLiteral("An imported archive entry needs a file."));
+    DataSize(static_cast<qint32>(static_cast<quint32>(file.Length())));
+    fFileItem = file;
+    bLoadedFolderItem = true;
+} catch (RuntimeException& e) {
+    BugReporterModule::Cascade(e, QStringLiteral("ERFItem.Constructor"));
+}
+
+void ERFItem::setERFContainer(ERF* archive) { eERFContainer = archive; }
+ERF* ERFItem::getERFContainer() const { return eERFContainer; }
+
+std::optional<QByteArray> ERFItem::Data(bool keep) try {
+    return fetch(keep, nullptr);
+} catch (RuntimeException& e) {
+    BugReporterModule::Cascade(e, QStringLiteral("ERFItem.Data"));
+}
+
+void ERFItem::Data(const QByteArray& block)
+{
+    mData = block;
+    DataSize(static_cast<qint32>(block.size()));
+    bLoadedMemory = true;
+}
+
+std::optional<QByteArray> ERFItem::fetch(bool keep, QFile* archive)
+{
+    if (bLoadedMemory)
+        return mData;
+    if (bLoadedFolderItem && !fFileItem.isNull() && QFileInfo(fFileItem.path()).isFile()) {
+        QFile in(fFileItem.path());
+        if (in.open(QIODevice::ReadOnly)) {
+            QByteArray block = in.readAll();
+            if (keep) {
+                mData = block;
+                DataSize(static_cast<qint32>(block.size()));
+            }
+            return block;
+        }
+    }
+    if (!bLoadedERF)
+        return std::nullopt;
+    if (!eERFContainer)
+        return std::nullopt;
+    if (archive && archive->isOpen()) {
+        QByteArray block = readArchive(*archive);
+        if (keep) {
+            mData = block;
+            bLoadedMemory = true;
+        }
+        return block;
+    }
+    // Opening fails for a missing file and for a folder alike.
+    const wg::FolderItem file = eERFContainer->ERFFile();
+    if (file.isNull())
+        return QByteArray();
+    QFile in(file.path());
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return QByteArray();
+    QByteArray block = readArchive(in);
+    if (keep) {
+        mData = block;
+        bLoadedMemory = true;
+    }
+    return block;
+}
+
+QByteArray ERFItem::readArchive(QFile& file) const
+{
+    const qint64 fileSize = file.size();
+    const qint64 offset = mOffsetToResource;
+    if (offset < 0 || offset >= fileSize || mResourceSize <= 0)
+        return QByteArray();
+    const qint64 count = std::min<qint64>(mResourceSize, fileSize - offset);
+    if (!file.seek(offset))
+        return QByteArray();
+    QByteArray block(count, Qt::Uninitialized);
+    const qint64 got = file.read(block.data(), count);
+    block.resize(std::max<qint64>(got, 0));
+    return block;
+}
+
+void ERFItem::repoint(qint32 offset, qint32 size)
+{
+    mOffsetToResource = offset;
+    mResourceSize = size;
+    bLoadedERF = offset > 0;
+}
+
+void ERFItem::OffsetToResource(qint32 offset) { mOffsetToResource = offset; }
+qint32 ERFItem::OffsetToResource() const { return mOffsetToResource; }
+void ERFItem::ResId(qint32 id) { mResID = id; }
+qint32 ERFItem::ResId() const { return mResID; }
+void ERFItem::ResRef(const QString& resRef)
+{
+    mResRef = resRef;
+    mResRefLength = -1;
+}
+QString ERFItem::ResRef() const { return mResRefLength < 0 ? mResRef : mResRef.left(mResRefLength); }
+void ERFItem::ResRefFromKey(const QString& key, qsizetype length)
+{
+    mResRef = key;
+    mResRefLength = length;
+}
+void ERFItem::DataSize(qint32 size) { mResourceSize = size; }
+qint32 ERFItem::DataSize() const { return mResourceSize; }
+void ERFItem::ResType(qint32 type) { mResType = type; }
+qint32 ERFItem::ResType() const { return mResType; }
+
+void ERFItem::FileItem(const wg::FolderItem& file)
+{
+    if (file.isNull()) {
+        fFileItem = wg::FolderItem();
+        bLoadedFolderItem = false;
+        return;
+    }
+    fFileItem = file;
+}
+
+wg::FolderItem ERFItem::FileItem() const { return fFileItem; }
+
+} // namespace wg

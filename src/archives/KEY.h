@@ -1,0 +1,132 @@
+#pragma once
+
+#include "archives/BIF.h"
+#include "archives/KEYItem.h"
+#include "platform/CiMap.h"
+#include "platform/FolderItem.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QIODevice;
+
+namespace wg {
+
+class ProgressBar;
+class ResourceManager;
+
+// A KEY index of the first game: the BIF files that hold the resources and
+// every resource by resref and type with the BIF and the item inside it.
+//
+// Layout, little-endian: a 64-byte header ("KEY ", version, BIF count, key
+// count, offsets of the file table and the key table, build year - 1900,
+// build day); 12-byte file-table entries (BIF size, name offset, name length,
+// drives word) with the names they point at; 22-byte key entries (16-byte
+// resref, 16-bit type, id = BIF index x 2^20 + item index).
+//
+// Reading touches the header, the two tables and the BIF names; no BIF is
+// opened until a resource is asked for. Counts and offsets are checked against
+// the file's size in 64-bit arithmetic, so a damaged header gives the entries
+// that lie whole inside the file. Keys keep the order in which they were read.
+// The KEY owns its BIF and KEYItem objects; the entries are shared with an
+// attached resource manager, which keeps the KEY alive as long as it uses them.
+class KEY {
+public:
+    KEY();
+    explicit KEY(const FolderItem& file);
+    ~KEY();
+    KEY(const KEY&) = delete;
+    KEY& operator=(const KEY&) = delete;
+
+    // True when the file's 64-byte header and its tables were read.
+    [[nodiscard]] bool Read(const FolderItem& file);
+    // The same from the rest of a device; the KEY then has no file.
+    [[nodiscard]] bool Read(QIODevice& device);
+    [[nodiscard]] bool IsInited() const { return mInited; }
+    [[nodiscard]] FolderItem File() const { return fKeyFile; }
+    // Set before Read: the manager is handed every key as it is read.
+    void setResourceManager(ResourceManager* manager) { oResourceManager = manager; }
+    void setProgessBar(ProgressBar* bar) { ProgressBarDisplay = bar; }
+
+    [[nodiscard]] QString FileType();
+    void FileType(const QString& type);
+    [[nodiscard]] QString Version() const;
+    void Version(const QString& version);
+    [[nodiscard]] QDateTime BuildDate();
+    void BuildDate(const QDateTime& date) { myBuildDate = date; }
+    void BuildDate(qint32 dayOfYear, qint32 year);
+
+    [[nodiscard]] qint32 BifCount() const { return qint32(myBIFFiles.size()); }
+    // The BIF of a file-table position, or nullptr.
+    [[nodiscard]] BIF* BifFile(qint32 index) const;
+
+    [[nodiscard]] qint32 getTotalRows() const;
+    [[nodiscard]] QString getResKeyforIndex(qint32 index) const;
+    [[nodiscard]] bool hasResRef(const QString& key) const;
+    [[nodiscard]] std::optional<QByteArray> getResDataForIndex(qint32 index) const;
+    [[nodiscard]] std::optional<QByteArray> getResDataForIndex(const QString& key) const;
+    [[nodiscard]] qint32 getResDataSizeForIndex(qint32 index) const;
+    [[nodiscard]] qint32 getResDataSizeForIndex(const QString& key) const;
+    [[nodiscard]] QString getResFullNameForIndex(qint32 index) const;
+    [[nodiscard]] QString getResFullNameForIndex(const QString& key) const;
+    [[nodiscard]] qint32 getResIDForIndex(qint32 index) const;
+    [[nodiscard]] qint32 getResIDForIndex(const QString& key) const;
+    [[nodiscard]] QString getResRefForIndex(qint32 index) const;
+    [[nodiscard]] QString getResRefForIndex(const QString& key) const;
+    [[nodiscard]] QString getResTypeForIndex(qint32 index) const;
+    [[nodiscard]] QString getResTypeForIndex(const QString& key) const;
+    [[nodiscard]] qint32 getResTypeIntegerForIndex(qint32 index) const;
+    [[nodiscard]] qint32 getResTypeIntegerForIndex(const QString& key) const;
+
+    [[nodiscard]] std::optional<QByteArray> GetResource(const QString& resRef, qint32 type) const;
+    [[nodiscard]] qint32 GetResourceLength(const QString& resRef, qint32 type) const;
+
+    // Writes the resource into `folder` as "resref.ext" (one safe file name);
+    // nothing when the folder or key is missing or no bytes can be read.
+    void Export(const QString& key, const FolderItem& folder) const;
+    void Export(qint32 index, const FolderItem& folder) const;
+    void RemoveKey(const QString& key);
+    void RemoveKey(qint32 index);
+    // Adds a key for the file's name (its contents are not read); the empty
+    // text when its extension has no resource type.
+    QString Import(const FolderItem& file);
+    QString Import(const QByteArray& block, const QString& name);
+
+    // KEY files are never written: always false, and the file is not touched.
+    [[nodiscard]] bool Write(const FolderItem& file);
+    [[nodiscard]] static QString writeError() { return QStringLiteral("KEY files cannot be saved."); }
+
+    // The entry of a key, or nullptr.
+    [[nodiscard]] KEYItem* item(const QString& key) const;
+
+    qint32 myBifCount = 0;
+    qint32 myKeyCount = 0;
+    qint32 myOffsetToFileTable = 0;
+    qint32 myOffsetToKeyTable = 0;
+
+private:
+    [[nodiscard]] bool readAll(QIODevice& device);
+    [[nodiscard]] bool ReadHeader(QByteArrayView block);
+    void setBuildDateFromHeader(qint32 dayOfYear, qint32 yearsSince1900);
+    void ReadBifFiles(QIODevice& device, qint64 fileSize);
+    void ReadKeys(QIODevice& device, qint64 fileSize);
+    void Reset();
+    QString importName(const QString& name);
+
+    FolderItem fKeyFile;
+    std::optional<QDateTime> myBuildDate;
+    std::optional<CiMap<std::shared_ptr<KEYItem>>> myKeyItems;
+    QString myVersion;
+    QString myFileType;
+    std::vector<std::shared_ptr<BIF>> myBIFFiles;
+    ProgressBar* ProgressBarDisplay = nullptr;
+    bool mInited = false;
+    ResourceManager* oResourceManager = nullptr;
+};
+
+} // namespace wg

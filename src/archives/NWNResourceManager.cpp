@@ -1,0 +1,60 @@
+#include "archives/NWNResourceManager.h"
+
+#include "archives/LoadNWN1ResourcesThread.h"
+#include "archives/ResourceManager.h"
+#include "preferences/App.h"
+#include "preferences/KestinPreferences.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+
+namespace wg::NWNResourceManager {
+
+namespace {
+
+QMutex& managerLock()
+{
+    static QMutex m;
+    return m;
+}
+std::shared_ptr<ResourceManager>& manager()
+{
+    static std::shared_ptr<ResourceManager> m;
+    return m;
+}
+
+} // namespace
+
+std::shared_ptr<ResourceManager> NWN1ResourceManager()
+{
+    QMutexLocker lock(&managerLock());
+    return manager();
+}
+
+void setNWN1ResourceManager(std::shared_ptr<ResourceManager> m)
+{
+    QMutexLocker lock(&managerLock());
+    manager() = std::move(m);
+}
+
+void LoadNWN1Resources()
+{
+    auto m = std::make_shared<ResourceManager>(QStringLiteral("NWN1"));
+    setNWN1ResourceManager(m);
+    m->StartThreadLoadNWN1();
+}
+
+void LoadNWN2Resources() { LoadNWN1Resources(); }
+
+void GameAutoLoadResources()
+{
+    KestinPreferences& prefs = App::kestinPreferences();
+    if (prefs.GameAutoLoadResources(QStringLiteral("NWN1")))
+        LoadNWN1Resources();
+    if (prefs.GameAutoLoadResources(QStringLiteral("NWN2")))
+        LoadNWN2Resources();
+}
+
+void waitForLoaders() { LoadNWN1ResourcesThread::waitForAll(); }
+
+} // namespace wg::NWNResourceManager

@@ -1,0 +1,545 @@
+// ERF-family archives: reading, the entry record, editing and writing.
+#include "archives/ERF.h"
+
+#include "ArchiveBytes.h"
+#include "support/RecordingProgressBar.h"
+#include "support/TempRoot.h"
+#include "platform/RuntimeException.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+using namespace wg;
+using namespace wg::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class ErfTest : public TempRootTest {
+protected:
+    FolderItem write(const QString& name, const QByteArray& bytes) { return FolderItem(writeFile(name, bytes)); }
+    FolderItem folder(const QString& name)
+    {
+        QDir().mkpath(root() + name);
+        return FolderItem(root() + name);
+    }
+};
+
+const QList<ErfEntry> kThree = {
+    {"alpha", 2017, "2DA V2.0\n"},
+    {"bravo", 2009, "void main() {}"},
+    {"charlie", 2027, QByteArray(300, 'c')},
+};
+
+// --- Reading -------------------------------------------------------------------------
+
+TEST_F(ErfTest, HeaderOf159BytesFailsAndOf160BytesReadsEmpty)
+{
+    QByteArray empty = buildErf("ERF", "V1.0", {}, {});
+    ASSERT_EQ(empty.size(), 160);
+    ERF shortOne;
+    EXPECT_FALSE(shortOne.Read(write(u"short.erf"_s, empty.left(159))));
+    EXPECT_EQ(shortOne.getTotalRows(), 0);
+    ERF exact;
+    EXPECT_TRUE(exact.Read(write(u"exact.erf"_s, empty)));
+    EXPECT_EQ(exact.getTotalRows(), 0);
+}
+
+TEST_F(ErfTest, ReadRefusesMissingFoldersAndNull)
+{
+    ERF erf;
+    EXPECT_FALSE(erf.Read(FolderItem()));
+    EXPECT_FALSE(erf.Read(FolderItem(root() + u"missing.erf"_s)));
+    EXPECT_FALSE(erf.Read(folder(u"adir"_s)));
+}
+
+TEST_F(ErfTest, TypeWordsReadAsTheFiveOrErf)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"mod ", "MOD"}, {"PWC ", "ERF"}, {"    ", "ERF"}, {"HAK ", "HAK"},
+        {"sav ", "SAV"}, {"NWM ", "NWM"}, {"ERF ", "ERF"}, {"XYZ ", "ERF"},
+    };
+    for (const auto& [word, expected] : cases) {
+        ERF erf;
+        ASSERT_TRUE(erf.Read(write(u"t.erf"_s, buildErf(word, "V1.0", {}, {}))));
+        EXPECT_EQ(erf.FileType(), QString::fromLatin1(expected)) << word;
+    }
+}
+
+TEST_F(ErfTest, VersionChoosesResrefWidth)
+{
+    // The 16-byte V1.0 layout read as V1.1 would give garbage, and vice versa.
+    const std::tuple<const char*, const char*, qint64> cases[] = {
+        {"V1.0", "V1.0", 16}, {"V1.1", "V1.1", 32}, {"V2.0", "V1.1", 32}, {"v1.0", "V1.0", 16}};
+    for (const auto& [stored, reads, width] : cases) {
+        QByteArray bytes = buildErf("MOD", width == 16 ? "V1.0" : "V1.1", {}, kThree);
+        memcpy(bytes.data() + 4, stored, 4);
+        ERF erf;
+        ASSERT_TRUE(erf.Read(write(u"v.mod"_s, bytes)));
+        EXPECT_EQ(erf.Version(), QString::fromLatin1(reads));
+        EXPECT_EQ(erf.getTotalRows(), 3) << stored;
+        EXPECT_EQ(erf.getResKeyforIndex(2), u"charlie.utc"_s) << stored;
+        EXPECT_EQ(erf.getResDataForIndex(u"CHARLIE.UTC"_s), QByteArray(300, 'c')) << stored;
+    }
+}
+
+TEST_F(ErfTest, FullWidthResrefsReadWhole)
+{
+    const QByteArray sixteen = "abcdefghijklmnop";
+    const QByteArray thirtyTwo = sixteen + sixteen.toUpper();
+    ERF narrow;
+    ASSERT_TRUE(narrow.Read(write(u"a.erf"_s, buildErf("ERF", "V1.0", {}, {{sixteen, 2017, "x"}}))));
+    EXPECT_EQ(narrow.getResRefForIndex(0), QString::fromLatin1(sixteen));
+    ERF wide;
+    ASSERT_TRUE(wide.Read(write(u"b.erf"_s, buildErf("ERF", "V1.1", {}, {{thirtyTwo, 2017, "x"}}))));
+    EXPECT_EQ(wide.getResRefForIndex(0), QString::fromLatin1(thirtyTwo));
+}
+
+TEST_F(ErfTest, EntryIdIsThePositionAndUnknownTypesReadAsQuestionMarks)
+{
+    QList<ErfEntry> entries = kThree;
+    entries.append({"delta", 2017, "d", 77});
+    entries.append({"echo", 65000, "e"});
+    ERF erf;
+    ASSERT_TRUE(erf.Read(write(u"a.erf"_s, buildErf("ERF", "V1.1", {}, entries))));
+    EXPECT_EQ(erf.getResIDForIndex(u"delta.2da"_s), 3);
+    EXPECT_EQ(erf.getResKeyforIndex(4), u"echo.???"_s);
+    EXPECT_EQ(erf.getResTypeForIndex(4), u"???"_s);
+    EXPECT_EQ(erf.getResTypeIntegerForIndex(4), 65000 - 65536);  // read as a signed 16-bit number
+}
+
+TEST_F(ErfTest, KeysDifferingInCaseGiveOneEntryTheLaterOne)
+{
+    const QList<ErfEntry> entries = {{"Door", 2042, "first"}, {"other", 2017, "o"}, {"DOOR", 2042, "second"}};
+    ERF erf;
+    ASSERT_TRUE(erf.Read(write(u"a.erf"_s, buildErf("ERF", "V1.1", {}, entries))));
+    EXPECT_EQ(erf.getTotalRows(), 2);
+    EXPECT_EQ(erf.myEntryCount, 3);
+    EXPECT_EQ(erf.getResDataForIndex(u"door.utd"_s), QByteArray("second"));
+    EXPECT_EQ(erf.getResIDForIndex(u"door.utd"_s), 2);
+}
+
+TEST_F(ErfTest, LocalizedStringsLoseOneLineFeedAtEachEnd)
+{
+    const QList<std::pair<qint32, QByteArray>> strings = {
+        {0, "\nword\n"}, {1, "\n\n"}, {2, "plain"}, {3, "\n\nkept\n\n"}, {4, "caf\xE9"}};
+    ERF erf;
+    ASSERT_TRUE(erf.Read(write(u"a.mod"_s, buildErf("MOD", "V1.0", strings, kThree))));
+    ASSERT_TRUE(erf.myLocalizedStrings.has_value());
+    const QMap<qint32, QString> expected = {
+        {0, u"word"_s}, {1, QString()}, {2, u"plain"_s}, {3, u"\nkept\n"_s}, {4, u"café"_s}};
+    EXPECT_EQ(*erf.myLocalizedStrings, expected);
+    EXPECT_EQ(erf.getTotalRows(), 3);
+}
+
+TEST_F(ErfTest, LocalizedStringOffsetZeroReadsNone)
+{
+    QByteArray bytes = buildErf("MOD", "V1.0", {{0, "a"}, {1, "b"}}, kThree);
+    putLe32(bytes, 20, 0);
+    ERF erf;
+    ASSERT_TRUE(erf.Read(write(u"a.mod"_s, bytes)));
+    EXPECT_FALSE(erf.myLocalizedStrings.has_value() && !erf.myLocalizedStrings->isEmpty());
+    EXPECT_EQ(erf.getTotalRows(), 3);
+}
+
+TEST_F(ErfTest, PositionsOutsideTheTableGiveDefaults)
+{
+    ERF fresh;
+    EXPECT_EQ(fresh.getTotalRows(), 0);
+    ERF erf;
+    ASSERT_TRUE(erf.Read(write(u"a.erf"_s, buildErf("ERF", "V1.1", {}, kThree))));
+    for (ERF* archive : {&fresh, &erf}) {
+        for (qint32 index : {-1, archive->getTotalRows()}) {
+            EXPECT_EQ(archive->getResKeyforIndex(index), QString());
+            EXPECT_EQ(archive->getResRefForIndex(index), QString());
+            EXPECT_EQ(archive->getResIDForIndex(index), 0);
+            EXPECT_EQ(archive->getResTypeForIndex(index), QString());
+            EXPECT_EQ(archive->getResTypeIntegerForIndex(index), 0);
+            EXPECT_EQ(archive->getResDataSizeForIndex(index), 0);
+            EXPECT_FALSE(archive->getResDataForIndex(index).has_value());
+            EXPECT_EQ(archive->getResFullNameForIndex(index), QString());
+        }
+        EXPECT_FALSE(archive->hasResRef(QString()));
+    }
+    EXPECT_EQ(fresh.FileType(), u"ERF"_s);
+    EXPECT_EQ(fresh.Version(), u"V1.1"_s);
+}
+
+// A header that lies gives the entries that lie whole inside the file, never
+// a read outside it, and no allocation the size of its claims.
+TEST_F(ErfTest, LyingHeadersGiveTheWholeEntriesOnly)
+{
+    const QByteArray good = buildErf("MOD", "V1.1", {{0, "\nhello\n"}}, kThree);
+    const qint32 keyOffset = le32At(good, 24);
+    const qint32 resourceOffset = le32At(good, 28);
+    struct Case {
+        const char* name;
+        qint64 field;
+        qint32 value;
+        qint32 entries;
+        qint32 strings;
+        qint64 cut;  ///< bytes dropped from the end
+    };
+    const Case cases[] = {
+        // As many records as lie whole inside the file (the later ones over the data).
+        {"huge entry count", 16, 0x7FFFFFFF,
+         qint32(std::min((qint64(good.size()) - keyOffset) / 40, (qint64(good.size()) - resourceOffset) / 8)), 1, 0},
+        {"negative entry count", 16, -5, 0, 1, 0},
+        {"key list past the end", 24, 0x7FFFFFF0, 0, 1, 0},
+        {"negative key list offset", 24, -40, 0, 1, 0},
+        {"resource list past the end", 28, 0x7FFFFFF0, 0, 1, 0},
+        {"huge language count", 8, 0x7FFFFFFF, 3, 1, 0},
+        {"string size past the end", 12, 0x7FFFFFFF, 3, 0, 0},
+        {"negative string size", 12, -1, 3, 0, 0},
+        {"string list offset past the end", 20, 0x7FFFFFF0, 3, 0, 0},
+        {"file cut inside the resource list", 0, 0, 1, 1, qint64(good.size()) - resourceOffset - 12},
+        {"file cut inside the key list", 0, 0, 0, 1, qint64(good.size()) - keyOffset - 20},
+    };
+    for (const Case& c : cases) {
+        QByteArray bytes = good;
+        if (c.field)
+            putLe32(bytes, c.field, c.value);
+        bytes.chop(c.cut);
+        ERF erf;
+        ASSERT_TRUE(erf.Read(write(u"lie.mod"_s, bytes))) << c.name;
+        if (c.field == 16 && c.value > 0) {
+            // Records past the real ones read the data as keys; some of them coincide.
+            EXPECT_GE(erf.getTotalRows(), 3) << c.name;
+            EXPECT_LE(erf.getTotalRows(), c.entries) << c.name;
+        } else {
+            EXPECT_EQ(erf.getTotalRows(), c.entries) << c.name;
+        }
+        for (qint32 i = 0; i < erf.getTotalRows(); ++i)
+            EXPECT_LE(erf.getResDataForIndex(i).value_or(QByteArray()).size(), bytes.size()) << c.name;
+        if (c.entries >= 3) {
+            EXPECT_EQ(erf.getResDataForIndex(u"charlie.utc"_s), QByteArray(300, 'c')) << c.name;
+        }
+        EXPECT_EQ(erf.myLocalizedStrings ? erf.myLocalizedStrings->size() : 0, c.strings) << c.name;
+    }
+}
+
+TEST_F(ErfTest, StringRecordRunningPastItsListEndsTheListButKeysAreRead)
+{
+    QByteArray bytes = buildErf("MOD", "V1.0", {{0, "\none\n"}, {1, "\ntwo\n"}}, kThree);
+    putLe32(bytes, 160 + 13 + 4, 5000);  // second record's text size
+    ERF erf;
+    ASSERT_TRUE(erf.Read(write(u"a.mod"_s, bytes)));
+    ASSERT_TRUE(erf.myLocalizedStrings.has_value());
+    EXPECT_EQ(erf.myLocalizedStrings->value(0), u"one"_s);
+    EXPECT_FALSE(erf.myLocalizedStrings->contains(1));
+    EXPECT_EQ(erf.getTotalRows(), 3);
+}
+
+TEST_F(ErfTest, ReadsFromADevice)
+{
+    QByteArray bytes = buildErf("HAK", "V1.1", {}, kThree, 1234);
+    QBuffer buffer(&bytes);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    ERF erf;
+    ASSERT_TRUE(erf.Read(buffer));
+    EXPECT_EQ(erf.FileType(), u"HAK"_s);
+    EXPECT_EQ(erf.DescriptionStrRef(), 1234);
+    EXPECT_EQ(erf.getTotalRows(), 3);
+    EXPECT_EQ(erf.BuildDate().date().year(), 2026);
+    EXPECT_EQ(erf.BuildDate().date().dayOfYear(), 45);
+
+    // A damaged date field reads as no date: the current one.
+    putLe32(bytes, 32, 0x7FFFFFFF);
+    buffer.close();
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    ERF damaged;
+    ASSERT_TRUE(damaged.Read(buffer));
+    EXPECT_EQ(damaged.BuildDate().date().year(), QDate::currentDate().year());
+}
+
+// --- The entry record ---------------------------------------------------------------
+
+TEST_F(ErfTest, EntrySourcesAndTheirFailures)
+{
+    const FolderItem file = write(u"a.erf"_s, buildErf("ERF", "V1.1", {}, kThree));
+    ERF erf;
+    ASSERT_TRUE(erf.Read(file));
+
+    ERFItem noSource(&erf, u"x"_s, 2017, 0, 10, 0);
+    EXPECT_FALSE(noSource.Data(false).has_value());
+
+    // Offset + size past the end: the bytes up to the end; DataSize as listed.
+    const qint32 fileSize = qint32(QFile(file.path()).size());
+    ERFItem tail(&erf, u"x"_s, 2017, fileSize - 4, 100, 0);
+    EXPECT_EQ(tail.Data(false)->size(), 4);
+    EXPECT_EQ(tail.DataSize(), 100);
+    ERFItem past(&erf, u"x"_s, 2017, fileSize + 10, 5, 0);
+    EXPECT_EQ(past.Data(false), QByteArray());
+
+    ERFItem orphan(nullptr, u"x"_s, 2017, 200, 5, 0);
+    EXPECT_FALSE(orphan.Data(false).has_value());
+
+    ERFItem* kept = erf.item(u"alpha.2da"_s);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->Data(true), QByteArray("2DA V2.0\n"));
+    ASSERT_TRUE(QFile::remove(file.path()));
+    EXPECT_EQ(kept->Data(false), QByteArray("2DA V2.0\n"));  // held since the keep
+    EXPECT_EQ(erf.getResDataForIndex(u"bravo.nss"_s), QByteArray());  // archive gone: empty block
+    ASSERT_TRUE(QDir().mkpath(file.path()));
+    EXPECT_EQ(erf.getResDataForIndex(u"bravo.nss"_s), QByteArray());  // a folder in its place: the same
+    ASSERT_TRUE(QDir().rmdir(file.path()));
+
+    const FolderItem imported = write(u"imp.nss"_s, "12345");
+    ERFItem fromFile(&erf, u"imp"_s, 2009, imported);
+    EXPECT_EQ(fromFile.OffsetToResource(), -1);
+    EXPECT_EQ(fromFile.ResId(), 0);
+    EXPECT_EQ(fromFile.DataSize(), 5);
+    writeFile(u"imp.nss"_s, "1234567");
+    EXPECT_EQ(fromFile.Data(true), QByteArray("1234567"));
+    EXPECT_EQ(fromFile.DataSize(), 7);
+    writeFile(u"imp.nss"_s, "12");
+    EXPECT_EQ(fromFile.Data(false), QByteArray("12"));  // still reads the file
+    ASSERT_TRUE(QFile::remove(imported.path()));
+    EXPECT_FALSE(fromFile.Data(false).has_value());
+
+    ERFItem held;
+    held.Data(QByteArray(10, 'h'));
+    EXPECT_EQ(held.DataSize(), 10);
+    EXPECT_EQ(held.Data(false), QByteArray(10, 'h'));
+
+    EXPECT_THROW(ERFItem(&erf, u"n"_s, 2009, FolderItem()), NilObjectException);
+}
+
+// --- Editing -------------------------------------------------------------------------
+
+TEST_F(ErfTest, ImportTakesNameAndTypeFromTheFile)
+{
+    ERF erf;
+    EXPECT_EQ(erf.Import(write(u"in/Foo.Bar.UTC"_s, "utc")), u"Foo.Bar.utc"_s);
+    EXPECT_EQ(erf.getResRefForIndex(0), u"Foo.Bar"_s);
+    EXPECT_EQ(erf.getResIDForIndex(0), 0);
+    EXPECT_EQ(erf.Import(write(u"in/noext"_s, "x")), QString());
+    EXPECT_EQ(erf.Import(write(u"in/odd.zzz"_s, "x")), QString());
+    EXPECT_FALSE(erf.importError().isEmpty());
+    EXPECT_EQ(erf.Import(folder(u"in/sub.nss"_s)), QString());
+    EXPECT_EQ(erf.getTotalRows(), 1);
+    // The same key again replaces the entry.
+    EXPECT_EQ(erf.Import(write(u"in2/foo.bar.utc"_s, "second")), u"foo.bar.utc"_s);
+    EXPECT_EQ(erf.getTotalRows(), 1);
+    EXPECT_EQ(erf.getResDataForIndex(u"FOO.BAR.utc"_s), QByteArray("second"));
+}
+
+// Names are never cut: two cut names could collide and one resource be lost.
+TEST_F(ErfTest, ImportRefusesNamesWiderThanTheVersionAllows)
+{
+    ERF erf;
+    erf.Version(u"V1.0"_s);
+    EXPECT_EQ(erf.Import(write(u"sixteen_chars_ok.nss"_s, "x")), u"sixteen_chars_ok.nss"_s);
+    EXPECT_EQ(erf.Import(write(u"twenty_characters_xx.nss"_s, "x")), QString());
+    EXPECT_EQ(erf.importError(),
+              u"The name \"twenty_characters_xx\" is longer than the 16 characters that a V1.0 archive allows."_s);
+    erf.Version(u"V1.1"_s);
+    EXPECT_EQ(erf.Import(write(u"twenty_characters_xx.nss"_s, "x")), u"twenty_characters_xx.nss"_s);
+    EXPECT_TRUE(erf.importError().isEmpty());
+}
+
+TEST_F(ErfTest, ExportWritesOneSafeFileAndNothingWhenItCannot)
+{
+    const QList<ErfEntry> entries = {{"alpha", 2017, "new bytes"}, {"../up", 2009, "x"}, {"..", 2009, "y"}};
+    ERF erf;
+    ASSERT_TRUE(erf.Read(write(u"a.erf"_s, buildErf("ERF", "V1.1", {}, entries))));
+    const FolderItem out = folder(u"out"_s);
+    writeFile(u"out/alpha.2da"_s, "old");
+    erf.Export(u"alpha.2da"_s, out);
+    EXPECT_EQ(readFile(root() + u"out/alpha.2da"_s), QByteArray("new bytes"));
+    erf.Export(1, out);
+    erf.Export(2, out);
+    EXPECT_EQ(readFile(root() + u"out/.._up.nss"_s), QByteArray("x"));
+    EXPECT_EQ(readFile(root() + u"out/...nss"_s), QByteArray("y"));
+    EXPECT_FALSE(QFile::exists(root() + u"up.nss"_s));
+    erf.Export(u"missing.2da"_s, out);
+    erf.Export(u"alpha.2da"_s, FolderItem(root() + u"nowhere"_s));
+    EXPECT_FALSE(QFile::exists(root() + u"nowhere"_s));
+    EXPECT_EQ(QDir(root() + u"out"_s).entryList(QDir::Files | QDir::Hidden).size(), 3);
+}
+
+TEST_F(ErfTest, RemoveKeyDropsOnlyWhatItNames)
+{
+    ERF erf;
+    ASSERT_TRUE(erf.Read(write(u"a.erf"_s, buildErf("ERF", "V1.1", {}, kThree))));
+    erf.RemoveKey(u"missing.2da"_s);
+    erf.RemoveKey(-1);
+    erf.RemoveKey(3);
+    EXPECT_EQ(erf.getTotalRows(), 3);
+    erf.RemoveKey(u"BRAVO.nss"_s);
+    EXPECT_EQ(erf.getTotalRows(), 2);
+    EXPECT_EQ(erf.getResKeyforIndex(1), u"charlie.utc"_s);
+    erf.RemoveKey(0);
+    EXPECT_EQ(erf.getResKeyforIndex(0), u"charlie.utc"_s);
+}
+
+// --- Writing -----------------------------------------------------------------------------
+
+TEST_F(ErfTest, EmptyArchiveIsWrittenAs160Bytes)
+{
+    ERF erf;
+    ASSERT_TRUE(erf.Write(FolderItem(root() + u"empty.erf"_s)));
+    const QByteArray bytes = readFile(root() + u"empty.erf"_s);
+    ASSERT_EQ(bytes.size(), 160);
+    EXPECT_EQ(bytes.left(8), QByteArray("ERF V1.1"));
+    EXPECT_EQ(le32At(bytes, 16), 0);
+    EXPECT_EQ(le32At(bytes, 20), 160);
+    EXPECT_EQ(le32At(bytes, 24), 160);
+    EXPECT_EQ(le32At(bytes, 28), 160);
+    EXPECT_EQ(le32At(bytes, 32), QDate::currentDate().year() - 1900);
+    EXPECT_EQ(le32At(bytes, 36), QDate::currentDate().dayOfYear());
+}
+
+TEST_F(ErfTest, TypeWordFollowsTheTargetsExtension)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"x.pwc", "ERF "}, {"x.nwm", "NWM "}, {"x.MOD", "MOD "}, {"x.hak", "HAK "},
+        {"x.sav", "SAV "}, {"x.erf", "ERF "}, {"noext", "ERF "}};
+    for (const auto& [name, word] : cases) {
+        ERF erf;
+        const FolderItem target(root() + QString::fromLatin1(name));
+        ASSERT_TRUE(erf.Write(target)) << name;
+        EXPECT_EQ(readFile(target.path()).left(4), QByteArray(word)) << name;
+    }
+    EXPECT_FALSE(ERF().Write(FolderItem()));
+    EXPECT_FALSE(ERF().Write(folder(u"dir.erf"_s)));
+}
+
+// The header declares the strings it holds, so a reader finds them again.
+TEST_F(ErfTest, WrittenHeaderDeclaresTheLocalizedStrings)
+{
+    ERF erf;
+    ASSERT_TRUE(erf.Read(write(u"a.mod"_s, buildErf("MOD", "V1.1", {{0, "\nEnglish\n"}, {2, "\nDeutsch\n"}}, kThree))));
+    erf.myLocalizedStrings->insert(5, QString());  // an empty text is not written
+    const FolderItem target(root() + u"b.mod"_s);
+    ASSERT_TRUE(erf.Write(target));
+    const QByteArray bytes = readFile(target.path());
+    EXPECT_EQ(le32At(bytes, 8), 2);
+    EXPECT_EQ(le32At(bytes, 12), 2 * 8 + 9 + 9);
+    EXPECT_EQ(le32At(bytes, 20), 160);
+    EXPECT_EQ(bytes.mid(160, 17), QByteArray("\0\0\0\0\x09\0\0\0\nEnglish\n", 17));
+    ERF back;
+    ASSERT_TRUE(back.Read(target));
+    const QMap<qint32, QString> expected = {{0, u"English"_s}, {2, u"Deutsch"_s}};
+    EXPECT_EQ(*back.myLocalizedStrings, expected);
+    EXPECT_EQ(back.getTotalRows(), 3);
+}
+
+TEST_F(ErfTest, WrittenRecordsUsePositionsAsIdsAndKeepTheOrder)
+{
+    QList<ErfEntry> entries = {{"zulu", 2017, "z", 77}, {"alpha", 2017, "a", 5}, {"mike", 2009, "m", 0}};
+    ERF erf;
+    ASSERT_TRUE(erf.Read(write(u"a.erf"_s, buildErf("ERF", "V1.0", {}, entries))));
+    const FolderItem target(root() + u"b.erf"_s);
+    ASSERT_TRUE(erf.Write(target));
+    const QByteArray bytes = readFile(target.path());
+    EXPECT_EQ(bytes.mid(4, 4), QByteArray("V1.0"));
+    const qint32 keys = le32At(bytes, 24);
+    for (qint32 i = 0; i < 3; ++i) {
+        EXPECT_EQ(bytes.mid(keys + i * 24, 16), entries.at(i).resref.leftJustified(16, '\0'));
+        EXPECT_EQ(le32At(bytes, keys + i * 24 + 16), i);
+    }
+    ERF back;
+    ASSERT_TRUE(back.Read(target));
+    EXPECT_EQ(back.getResKeyforIndex(0), u"zulu.2da"_s);
+    EXPECT_EQ(back.getResKeyforIndex(2), u"mike.nss"_s);
+}
+
+TEST_F(ErfTest, WriteToAVersionTooNarrowFailsAndLeavesTheTarget)
+{
+    ERF erf;
+    ASSERT_FALSE(erf.Import(write(u"in/a_name_of_twenty_ch.nss"_s, "x")).isEmpty());
+    erf.Version(u"V1.0"_s);
+    const QString target = writeFile(u"t.erf"_s, "precious");
+    EXPECT_FALSE(erf.Write(FolderItem(target)));
+    EXPECT_EQ(erf.writeError(),
+              u"The name \"a_name_of_twenty_ch\" is longer than the 16 characters that a V1.0 archive allows."_s);
+    EXPECT_EQ(readFile(target), QByteArray("precious"));
+}
+
+TEST_F(ErfTest, SavingOverItsOwnFileKeepsEveryResourceAndRepointsEntries)
+{
+    const FolderItem file = write(u"own.mod"_s, buildErf("MOD", "V1.1", {{0, "\nDesc\n"}}, kThree));
+    ERF erf;
+    ASSERT_TRUE(erf.Read(file));
+    erf.RemoveKey(u"alpha.2da"_s);  // moves every later resource in the new layout
+    ASSERT_FALSE(erf.Import(write(u"in/new.nss"_s, "imported")).isEmpty());
+    ASSERT_TRUE(erf.Write(file));
+    writeFile(u"in/new.nss"_s, "changed after the save");  // the archive holds the saved bytes
+    EXPECT_EQ(erf.getResDataForIndex(u"bravo.nss"_s), QByteArray("void main() {}"));
+    EXPECT_EQ(erf.getResDataForIndex(u"charlie.utc"_s), QByteArray(300, 'c'));
+    EXPECT_EQ(erf.getResDataForIndex(u"new.nss"_s), QByteArray("imported"));
+    // And a second save over the new layout still holds them all.
+    ASSERT_TRUE(erf.Write(file));
+    ERF back;
+    ASSERT_TRUE(back.Read(file));
+    ASSERT_EQ(back.getTotalRows(), 3);
+    EXPECT_EQ(back.getResDataForIndex(u"bravo.nss"_s), QByteArray("void main() {}"));
+    EXPECT_EQ(back.getResDataForIndex(u"charlie.utc"_s), QByteArray(300, 'c'));
+    EXPECT_EQ(back.getResDataForIndex(u"new.nss"_s), QByteArray("imported"));
+    EXPECT_EQ(back.myLocalizedStrings->value(0), u"Desc"_s);
+}
+
+// An imported file that changed after the import is written as it is now,
+// with the size actually written, so the archive stays consistent.
+TEST_F(ErfTest, ImportedFileIsWrittenAsItIsNow)
+{
+    ERF erf;
+    const FolderItem in = write(u"in/grow.nss"_s, "short");
+    ASSERT_FALSE(erf.Import(in).isEmpty());
+    writeFile(u"in/grow.nss"_s, "a good deal longer now");
+    const FolderItem target(root() + u"t.erf"_s);
+    ASSERT_TRUE(erf.Write(target));
+    ERF back;
+    ASSERT_TRUE(back.Read(target));
+    EXPECT_EQ(back.getResDataSizeForIndex(0), 22);
+    EXPECT_EQ(back.getResDataForIndex(0), QByteArray("a good deal longer now"));
+}
+
+TEST_F(ErfTest, EntriesThatNoLongerYieldTheirBytesFailTheWriteAndLeaveTheTarget)
+{
+    const QString target = writeFile(u"t.erf"_s, "precious");
+    {
+        // The archive was cut after it was read: its last entry is short.
+        QByteArray bytes = buildErf("ERF", "V1.1", {}, kThree);
+        const FolderItem file = write(u"cut.erf"_s, bytes);
+        ERF erf;
+        ASSERT_TRUE(erf.Read(file));
+        writeFile(u"cut.erf"_s, bytes.left(bytes.size() - 10));
+        EXPECT_THROW((void)erf.Write(FolderItem(target)), IOException);
+        EXPECT_EQ(readFile(target), QByteArray("precious"));
+    }
+    {
+        ERF erf;
+        const FolderItem in = write(u"in/gone.nss"_s, "bytes");
+        ASSERT_FALSE(erf.Import(in).isEmpty());
+        ASSERT_TRUE(QFile::remove(in.path()));
+        EXPECT_THROW((void)erf.Write(FolderItem(target)), NilObjectException);
+        EXPECT_EQ(readFile(target), QByteArray("precious"));
+    }
+    EXPECT_EQ(QDir(root()).entryList(QDir::Files | QDir::Hidden).size(), 2);  // no leftovers
+}
+
+TEST_F(ErfTest, WriterMovesTheProgressBar)
+{
+    QList<ErfEntry> entries;
+    for (int i = 0; i < 250; ++i)
+        entries.append({"r" + QByteArray::number(i), 2017, QByteArray::number(i)});
+    ERF erf;
+    ASSERT_TRUE(erf.Read(write(u"a.erf"_s, buildErf("ERF", "V1.1", {}, entries))));
+    RecordingProgressBar bar;
+    erf.setProgessBar(&bar);
+    ASSERT_TRUE(erf.Write(FolderItem(root() + u"b.erf"_s)));
+    EXPECT_TRUE(bar.visible);
+    EXPECT_EQ(bar.maximum(), 250);
+    EXPECT_EQ(bar.values.first(), 0);
+    EXPECT_EQ(bar.values.at(1), 2);  // every 250 / 100 entries
+    EXPECT_EQ(bar.values.last(), 250);
+}
+
+} // namespace

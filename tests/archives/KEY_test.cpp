@@ -1,0 +1,385 @@
+// KEY indexes and the BIF files they name.
+#include "archives/KEY.h"
+
+#include "ArchiveBytes.h"
+#include "support/TempRoot.h"
+#include "archives/ArchiveGameLink.h"
+#include "archives/BIF.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace wg;
+using namespace wg::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint32 kBif = 1048576;  // id = BIF index x 2^20 + item index
+
+class KeyTest : public TempRootTest {
+protected:
+    void TearDown() override
+    {
+        ArchiveGameLink::setNWN1Folders(QString(), QString());
+        TempRootTest::TearDown();
+    }
+    FolderItem write(const QString& name, const QByteArray& bytes) { return FolderItem(writeFile(name, bytes)); }
+    FolderItem folder(const QString& name)
+    {
+        QDir().mkpath(root() + name);
+        return FolderItem(root() + name);
+    }
+    // A game folder: "game/data/one.bif" with three resources and a KEY
+    // naming it as BIF 0 and a missing BIF as BIF 1.
+    FolderItem game()
+    {
+        write(u"game/data/one.bif"_s, buildBif({"first", "second!", "third"}));
+        return write(u"game/chitin.key"_s,
+                     buildKey({"data\\one.bif", "data\\two.bif"},
+                              {{"abc", 2017, 0}, {"def", 2009, 1}, {"ghi", 2027, 2}, {"nobif", 2017, kBif + 4}}));
+    }
+};
+
+TEST_F(KeyTest, ShortFileFailsAndLeavesAnEmptyIndex)
+{
+    const QByteArray valid = buildKey({}, {});
+    KEY key;
+    ASSERT_TRUE(key.Read(write(u"x.key"_s, buildKey({"a.bif"}, {{"abc", 2017, 0}}))));
+    const FolderItem shortFile = write(u"short.key"_s, valid.left(63));
+    EXPECT_FALSE(key.Read(shortFile));
+    EXPECT_FALSE(key.IsInited());
+    EXPECT_EQ(key.getTotalRows(), 0);
+    EXPECT_EQ(key.BifCount(), 0);
+    EXPECT_EQ(key.File(), shortFile);
+}
+
+TEST_F(KeyTest, MissingFileLeavesThePreviousKeysButNotInited)
+{
+    KEY key;
+    ASSERT_TRUE(key.Read(write(u"x.key"_s, buildKey({"a.bif"}, {{"abc", 2017, 0}}))));
+    EXPECT_FALSE(key.Read(FolderItem(root() + u"missing.key"_s)));
+    EXPECT_FALSE(key.IsInited());
+    EXPECT_EQ(key.getTotalRows(), 1);
+    EXPECT_FALSE(key.Read(folder(u"dir.key"_s)));
+    EXPECT_FALSE(key.Read(FolderItem()));
+}
+
+TEST_F(KeyTest, ReadingAnotherIndexReplacesTheKeys)
+{
+    KEY key;
+    ASSERT_TRUE(key.Read(write(u"x.key"_s, buildKey({"a.bif"}, {{"abc", 2017, 0}, {"old", 2017, 1}}))));
+    ASSERT_TRUE(key.Read(write(u"y.key"_s, buildKey({}, {{"new", 2009, 0}}))));
+    EXPECT_TRUE(key.IsInited());
+    EXPECT_EQ(key.getTotalRows(), 1);
+    EXPECT_EQ(key.getResKeyforIndex(0), u"new.nss"_s);
+    EXPECT_EQ(key.BifCount(), 0);
+    KEY empty;
+    EXPECT_TRUE(empty.Read(write(u"z.key"_s, buildKey({}, {}))));
+    EXPECT_EQ(empty.getTotalRows(), 0);
+}
+
+TEST_F(KeyTest, IdsSplitIntoBifAndItem)
+{
+    struct Case {
+        qint32 id;
+        qint32 bifIndex;
+        qint32 itemIndex;
+        bool hasBif;
+    };
+    const Case cases[] = {
+        {3 * kBif + 5, 3, 5, true},
+        {0, 0, 0, true},
+        {3 * kBif + kBif - 1, 3, kBif - 1, true},
+        {4 * kBif, 4, 0, false},   // at the BIF count
+        {9 * kBif + 1, 9, 1, false},
+        {qint32(0x80000005u), -2047, -1048571, false},  // top bit set: a negative BIF index
+    };
+    for (const Case& c : cases) {
+        KEY key;
+        ASSERT_TRUE(key.Read(write(u"x.key"_s, buildKey({"a.bif", "b.bif", "c.bif", "d.bif"},
+                                                         {{"pad", 2017, 0}, {QByteArray("abc").append(13, '\0'), 2017, c.id}}))));
+        const KEYItem* e = key.item(u"ABC.2DA"_s);
+        ASSERT_NE(e, nullptr) << c.id;
+        EXPECT_EQ(e->BIfIndex(), c.bifIndex) << c.id;
+        EXPECT_EQ(e->BIfItemIndex(), c.itemIndex) << c.id;
+        EXPECT_EQ(e->KeyIndex(), 1);
+        EXPECT_EQ(e->ResId(), c.id);
+        EXPECT_EQ(e->BifParent() != nullptr, c.hasBif) << c.id;
+        if (!c.hasBif) {
+            EXPECT_EQ(key.getResDataForIndex(u"abc.2da"_s), QByteArray());
+            EXPECT_EQ(key.getResDataSizeForIndex(u"abc.2da"_s), 0);
+        }
+    }
+}
+
+TEST_F(KeyTest, ResrefsAndKeys)
+{
+    KEY key;
+    ASSERT_TRUE(key.Read(write(u"x.key"_s, buildKey({}, {{"Door", 2042, 1},
+                                                          {"spaced  ", 2017, 2},
+                                                          {"full_width_sp   ", 2017, 3},
+                                                          {"DOOR", 2042, 4},
+                                                          {"weird", 60000, 5}}))));
+    EXPECT_EQ(key.getTotalRows(), 4);
+    EXPECT_EQ(key.getResIDForIndex(u"door.utd"_s), 4);  // the later entry wins
+    EXPECT_TRUE(key.hasResRef(u"spaced  .2da"_s));  // white space before the NULs stays
+    EXPECT_TRUE(key.hasResRef(u"full_width_sp.2da"_s));
+    EXPECT_EQ(key.getResTypeForIndex(u"weird.???"_s), u"???"_s);
+    EXPECT_EQ(key.getResTypeIntegerForIndex(u"weird.???"_s), 60000);
+    for (qint32 index : {-1, key.getTotalRows()}) {
+        EXPECT_EQ(key.getResKeyforIndex(index), QString());
+        EXPECT_FALSE(key.getResDataForIndex(index).has_value());
+        EXPECT_EQ(key.getResDataSizeForIndex(index), 0);
+    }
+    EXPECT_EQ(key.BifFile(0), nullptr);
+    EXPECT_EQ(KEY().BifFile(0), nullptr);
+}
+
+TEST_F(KeyTest, LyingHeadersGiveTheWholeEntriesOnly)
+{
+    const QByteArray good = buildKey({"a.bif", "b.bif"}, {{"one", 2017, 0}, {"two", 2017, 1}, {"three", 2017, 2}});
+    struct Case {
+        const char* name;
+        qint64 field;
+        qint32 value;
+        qint32 bifs;
+        qint32 keys;
+        qint64 cut;
+    };
+    const Case cases[] = {
+        {"huge BIF count", 8, 0x7FFFFFFF, 2, 3, 0},  // the key table's bytes read as file entries stop at the end
+        {"huge key count", 12, 0x7FFFFFFF, 2, 3, 0},
+        {"negative counts", 8, -1, 0, 3, 0},
+        {"file table past the end", 16, 0x7FFFFFF0, 0, 3, 0},
+        {"key table past the end", 20, 0x7FFFFFF0, 2, 0, 0},
+        {"negative key table", 20, -22, 2, 0, 0},
+        {"file cut inside the last key", 0, 0, 2, 2, 5},
+    };
+    for (const Case& c : cases) {
+        QByteArray bytes = good;
+        if (c.field)
+            putLe32(bytes, c.field, c.value);
+        bytes.chop(c.cut);
+        KEY key;
+        ASSERT_TRUE(key.Read(write(u"lie.key"_s, bytes))) << c.name;
+        if (c.field != 8 || c.value < 0) {
+            EXPECT_EQ(key.BifCount(), c.bifs) << c.name;
+        }
+        EXPECT_EQ(key.getTotalRows(), c.keys) << c.name;
+    }
+    // A name pointing outside the file leaves that BIF nameless.
+    QByteArray bytes = good;
+    putLe32(bytes, 64 + 4, 0x7FFFFFF0);
+    KEY key;
+    ASSERT_TRUE(key.Read(write(u"lie.key"_s, bytes)));
+    EXPECT_EQ(key.BifFile(0)->FilePath(), QString());
+    EXPECT_EQ(key.BifFile(1)->FilePath(), u"b.bif"_s);
+}
+
+TEST_F(KeyTest, ResourcesComeFromTheirBif)
+{
+    KEY key;
+    ASSERT_TRUE(key.Read(game()));
+    EXPECT_EQ(key.BifCount(), 2);
+    EXPECT_EQ(key.BifFile(0)->FilePath(), u"data\\one.bif"_s);
+    EXPECT_EQ(key.getResDataForIndex(u"def.nss"_s), QByteArray("second!"));
+    EXPECT_EQ(key.getResDataSizeForIndex(u"def.nss"_s), 7);
+    EXPECT_EQ(key.GetResource(u"ghi"_s, 2027), QByteArray("third"));
+    EXPECT_EQ(key.GetResourceLength(u"abc"_s, 2017), 5);
+    // A BIF that is missing: an empty block and -1.
+    EXPECT_EQ(key.getResDataForIndex(u"nobif.2da"_s), QByteArray());
+    EXPECT_EQ(key.getResDataSizeForIndex(u"nobif.2da"_s), -1);
+}
+
+TEST_F(KeyTest, ExportWritesTheResourceAndNothingWithoutBytes)
+{
+    KEY key;
+    ASSERT_TRUE(key.Read(game()));
+    const FolderItem out = folder(u"out"_s);
+    writeFile(u"out/abc.2da"_s, "old");
+    key.Export(u"abc.2da"_s, out);
+    key.Export(1, out);
+    key.Export(u"nobif.2da"_s, out);
+    key.Export(u"missing.2da"_s, out);
+    key.Export(u"abc.2da"_s, FolderItem(root() + u"nowhere"_s));
+    EXPECT_EQ(readFile(root() + u"out/abc.2da"_s), QByteArray("first"));
+    EXPECT_EQ(readFile(root() + u"out/def.nss"_s), QByteArray("second!"));
+    EXPECT_EQ(QDir(root() + u"out"_s).entryList(QDir::Files).size(), 2);
+    EXPECT_FALSE(QFile::exists(root() + u"nowhere"_s));
+}
+
+TEST_F(KeyTest, ImportAddsAKeyWithoutData)
+{
+    KEY key;
+    EXPECT_EQ(key.Import(write(u"Foo.Bar.UTC"_s, "x")), u"Foo.Bar.utc"_s);
+    EXPECT_EQ(key.getTotalRows(), 1);
+    EXPECT_EQ(key.BifCount(), 0);
+    EXPECT_EQ(key.getResIDForIndex(0), 0);
+    EXPECT_EQ(key.getResDataForIndex(0), QByteArray());
+    EXPECT_EQ(key.item(u"foo.bar.utc"_s)->KeyIndex(), -1);
+    EXPECT_EQ(key.item(u"foo.bar.utc"_s)->BIfIndex(), -1);
+    EXPECT_EQ(key.Import(write(u"noext"_s, "x")), QString());
+    EXPECT_EQ(key.Import(write(u"odd.zzz"_s, "x")), QString());
+    EXPECT_EQ(key.Import(QByteArray("bytes"), u"block.nss"_s), u"block.nss"_s);
+    EXPECT_EQ(key.getTotalRows(), 2);
+    key.RemoveKey(u"BLOCK.nss"_s);
+    key.RemoveKey(5);
+    EXPECT_EQ(key.getTotalRows(), 1);
+}
+
+// Saving a KEY reports the failure instead of a success that stored nothing.
+TEST_F(KeyTest, WriteAnswersFalseAndTouchesNothing)
+{
+    KEY key;
+    ASSERT_TRUE(key.Read(game()));
+    const QString target = writeFile(u"target.key"_s, "precious");
+    EXPECT_FALSE(key.Write(FolderItem(target)));
+    EXPECT_FALSE(key.Write(FolderItem(root() + u"new.key"_s)));
+    EXPECT_EQ(readFile(target), QByteArray("precious"));
+    EXPECT_FALSE(QFile::exists(root() + u"new.key"_s));
+    EXPECT_EQ(KEY::writeError(), u"KEY files cannot be saved."_s);
+}
+
+TEST_F(KeyTest, ReadsFromADevice)
+{
+    QByteArray bytes = buildKey({"a.bif"}, {{"abc", 2017, 0}});
+    QBuffer buffer(&bytes);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    KEY key;
+    ASSERT_TRUE(key.Read(buffer));
+    EXPECT_EQ(key.getTotalRows(), 1);
+    EXPECT_EQ(key.FileType(), u"KEY"_s);
+    EXPECT_EQ(key.Version(), u"V1.1"_s);
+    EXPECT_EQ(key.BuildDate().date(), QDate(2003, 1, 1));
+}
+
+// --- BIF names and files --------------------------------------------------------------
+
+TEST_F(KeyTest, BifNamesResolveInsideTheKeysFolderOnly)
+{
+    write(u"game/data/one.bif"_s, buildBif({"x"}));
+    write(u"game/data/Upper.BIF"_s, buildBif({"u"}));
+    write(u"outside.bif"_s, buildBif({"o"}));
+    struct Case {
+        QByteArray name;
+        const char* expected;  ///< relative to the game folder; nullptr: no file
+    };
+    const Case cases[] = {
+        {"data\\one.bif", "data/one.bif"},
+        {"data/one.bif", "data/one.bif"},
+        {QByteArray("data\\one.bif").append('\0'), "data/one.bif"},
+        {"DATA\\ONE.BIF", "data/one.bif"},
+        {"data\\upper.bif", "data/Upper.BIF"},
+        {"..\\outside.bif", nullptr},
+        {"data\\..\\..\\outside.bif", nullptr},
+        {"/etc/passwd", nullptr},
+        {"\\outside.bif", nullptr},
+        {"data\\\\one.bif", nullptr},
+        {"", nullptr},
+    };
+    for (const Case& c : cases) {
+        KEY key;
+        ASSERT_TRUE(key.Read(write(u"game/chitin.key"_s, buildKey({c.name}, {{"abc", 2017, 0}}))));
+        const FolderItem file = key.BifFile(0)->File();
+        if (!c.expected) {
+            EXPECT_TRUE(file.isNull()) << c.name.constData();
+            EXPECT_EQ(key.getResDataSizeForIndex(u"abc.2da"_s), -1);
+        } else {
+            EXPECT_EQ(file.path(), root() + u"game/"_s + QString::fromLatin1(c.expected)) << c.name.constData();
+            EXPECT_EQ(key.getResDataSizeForIndex(u"abc.2da"_s), 1);
+        }
+    }
+}
+
+TEST_F(KeyTest, BifOfAKeyWhoseFileIsGoneIsLookedForInTheGameFolder)
+{
+    write(u"installed/data/one.bif"_s, buildBif({"from the game"}));
+    ArchiveGameLink::setNWN1Folders(root() + u"installed"_s, QString());
+    const FolderItem keyFile = write(u"elsewhere/chitin.key"_s, buildKey({"data\\one.bif"}, {{"abc", 2017, 0}}));
+    KEY key;
+    ASSERT_TRUE(key.Read(keyFile));
+    ASSERT_TRUE(QFile::remove(keyFile.path()));
+    EXPECT_EQ(key.getResDataForIndex(u"abc.2da"_s), QByteArray("from the game"));
+}
+
+class BifTest : public KeyTest {
+protected:
+    BIF* bifWith(const QByteArray& bytes)
+    {
+        write(u"game/b.bif"_s, bytes);
+        m_key = std::make_unique<KEY>();
+        EXPECT_TRUE(m_key->Read(write(u"game/k.key"_s, buildKey({"b.bif"}, {}))));
+        return m_key->BifFile(0);
+    }
+    std::unique_ptr<KEY> m_key;
+};
+
+TEST_F(BifTest, IndexesAtAndPastTheCount)
+{
+    BIF* bif = bifWith(buildBif({"zero", "one", "last"}));
+    const std::tuple<qint32, QByteArray, qint32> cases[] = {
+        {0, "zero", 4}, {2, "last", 4}, {3, "", -1}, {-1, "", -1}, {1048575, "", -1}};
+    for (const auto& [index, bytes, size] : cases) {
+        EXPECT_EQ(bif->Data(index), bytes) << index;
+        EXPECT_EQ(bif->DataSize(index), size) << index;
+    }
+    EXPECT_EQ(bif->Data(1), bif->Data(1));
+}
+
+TEST_F(BifTest, TypeAndVersionWords)
+{
+    BIF* odd = bifWith(buildBif({"x"}, "NOPE", "V1  "));
+    EXPECT_EQ(odd->Data(0), QByteArray("x"));
+    EXPECT_EQ(odd->FileType(), u"BIFF"_s);
+    EXPECT_EQ(odd->Version(), u"V1"_s);
+    BIF* v10 = bifWith(buildBif({"x"}, "BIFF", "V1.0"));
+    EXPECT_TRUE(v10->Read());
+    EXPECT_EQ(v10->Version(), u"V1.0"_s);
+    EXPECT_EQ(BIF().FileType(), u"BIFF"_s);
+    EXPECT_EQ(BIF().Version(), u"V1"_s);
+}
+
+TEST_F(BifTest, DamagedFilesGiveFailuresNotReadsOutsideThem)
+{
+    const QByteArray good = buildBif({"zero", "one"});
+    struct Case {
+        const char* name;
+        qint64 field;
+        qint32 value;
+        qint64 cut;
+        qint32 index;
+    };
+    const Case cases[] = {
+        {"shorter than the header", 0, 0, good.size() - 19, 0},
+        {"huge count", 8, 0x7FFFFFFF, 0, 100000},
+        {"table past the end", 16, 0x7FFFFFF0, 0, 0},
+        {"negative table offset", 16, -16, 0, 0},
+        {"data past the end", 20 + 4, 0x7FFFFFF0, 0, 0},
+        {"size past the end", 20 + 8, 0x7FFFFFF0, 0, 0},
+        {"cut inside the data", 0, 0, 2, 1},
+    };
+    for (const Case& c : cases) {
+        QByteArray bytes = good;
+        if (c.field)
+            putLe32(bytes, c.field, c.value);
+        bytes.chop(c.cut);
+        BIF* bif = bifWith(bytes);
+        EXPECT_EQ(bif->Data(c.index), QByteArray()) << c.name;
+        EXPECT_EQ(bif->DataSize(c.index), -1) << c.name;
+    }
+    BIF* folderInPlace = bifWith(good);
+    ASSERT_TRUE(QFile::remove(root() + u"game/b.bif"_s));
+    ASSERT_TRUE(QDir().mkpath(root() + u"game/b.bif"_s));
+    EXPECT_EQ(folderInPlace->Data(0), QByteArray());
+    EXPECT_EQ(folderInPlace->DataSize(0), -1);
+    QDir().rmdir(root() + u"game/b.bif"_s);
+    BIF* tiny = bifWith("BIFFV1  ");
+    EXPECT_EQ(tiny->DataSize(0), -1);
+    EXPECT_EQ(tiny->VarResourceCount(), 0);  // the header stays unread
+}
+
+} // namespace
