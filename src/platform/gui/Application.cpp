@@ -1,10 +1,11 @@
 #include "platform/gui/Application.h"
 
 #include "platform/HandlerGuard.h"
+#include "platform/gui/WindowOrder.h"
 
 namespace wg {
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) { WindowOrder::install(this); }
 
 bool Application::notify(QObject* receiver, QEvent* event)
 {

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace wg {
+
+// The installed-font lookup of KestinUtilities, kept with the windows because
+// it needs the font database. Main thread.
+namespace KestinUtilities {
+// The first installed font family, in the font database's order, whose name
+// contains the part (letter case ignored); the empty text for none or for an
+// empty part.
+[[nodiscard]] QString FontAvailable(const QString& part);
+} // namespace KestinUtilities
+
+} // namespace wg

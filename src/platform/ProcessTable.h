@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace wg {
+
+// One running process as /proc shows it.
+struct ProcessEntry {
+    qint64 pid = 0;
+    QString commandName;     ///< the kernel's short name (at most 15 characters)
+    QString executablePath;  ///< the executable's path; empty when not readable
+    QString firstArgument;   ///< argv[0] as the process was started
+};
+
+// The machine's processes and their processor affinity, through /proc and
+// sched_setaffinity. Any thread.
+namespace ProcessTable {
+// Every process whose /proc entry can be read, in /proc's order.
+[[nodiscard]] QList<ProcessEntry> list();
+// Sets the processors the process may run on (bit n: processor n). False when
+// the kernel refuses (no such process, not ours, no usable processor in the mask).
+[[nodiscard]] bool setAffinity(qint64 pid, quint64 mask);
+// The process's current mask of the first 64 processors.
+[[nodiscard]] std::optional<quint64> affinity(qint64 pid);
+} // namespace ProcessTable
+
+} // namespace wg
