@@ -5,6 +5,6 @@ int main(int argc, char** argv)
 {
     wg::Application app(argc, argv);
     wg::AppStartup startup;
-    startup.start();
+    startup.start(wg::Application::arguments().mid(1));
     return wg::Application::exec();
 }

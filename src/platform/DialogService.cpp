@@ -4,6 +4,9 @@
 
 namespace wg {
 
+bool DialogService::pageSetup(QPrinter&) { return false; }
+bool DialogService::printDialog(QPrinter&) { return false; }
+
 void NullDialogService::messageBox(const QString& message)
 {
     qInfo().noquote() << message;

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+class QPrinter;
+
 namespace wg {
 
 // Which button closed a message dialog.
@@ -69,6 +71,12 @@ public:
 
     [[nodiscard]] virtual std::optional<QString> pickString(const PickStringRequest& request) = 0;
     [[nodiscard]] virtual std::optional<int> pickNumber(const PickNumberRequest& request) = 0;
+
+    // The page-setup dialog for a printer's settings; false when cancelled.
+    // The default answers "cancel", for services that cannot print.
+    [[nodiscard]] virtual bool pageSetup(QPrinter& printer);
+    // The print dialog; true when the user chose to print with these settings.
+    [[nodiscard]] virtual bool printDialog(QPrinter& printer);
 };
 
 // Used before the application installs its dialogs (command-line tools, the

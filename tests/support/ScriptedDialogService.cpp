@@ -60,6 +60,24 @@ std::optional<int> ScriptedDialogService::pickNumber(const PickNumberRequest& re
     return v.isValid() ? std::optional<int>(v.toInt()) : std::nullopt;
 }
 
+bool ScriptedDialogService::pageSetup(QPrinter& printer)
+{
+    asked.append({QStringLiteral("pagesetup"), {}, {}});
+    const QVariant v = next();
+    if (printerSetup)
+        printerSetup(printer);
+    return v.isValid() && v.toBool();
+}
+
+bool ScriptedDialogService::printDialog(QPrinter& printer)
+{
+    asked.append({QStringLiteral("print"), {}, {}});
+    const QVariant v = next();
+    if (printerSetup)
+        printerSetup(printer);
+    return v.isValid() && v.toBool();
+}
+
 ScriptedDialogService& ScriptedDialogService::installed()
 {
     return *static_cast<ScriptedDialogService*>(Services::installedDialogs());

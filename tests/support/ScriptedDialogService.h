@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include <deque>
+#include <functional>
 
 namespace wg {
 
@@ -16,7 +17,7 @@ namespace wg {
 class ScriptedDialogService final : public DialogService {
 public:
     struct Question {
-        QString kind;  ///< "message", "yesno", "show", "open", "save", "folder", "string", "number"
+        QString kind;  ///< "message", "yesno", "show", "open", "save", "folder", "string", "number", "pagesetup", "print"
         QString text;
         QString explanation;
     };
@@ -33,6 +34,7 @@ public:
     {
         asked.clear();
         m_answers.clear();
+        printerSetup = nullptr;
     }
 
     void messageBox(const QString& message) override;
@@ -43,6 +45,12 @@ public:
     [[nodiscard]] std::optional<QString> chooseFolder(const FileDialogRequest& request) override;
     [[nodiscard]] std::optional<QString> pickString(const PickStringRequest& request) override;
     [[nodiscard]] std::optional<int> pickNumber(const PickNumberRequest& request) override;
+    // Page setup and print: the scripted bool answers (none: cancel); when set,
+    // `printerSetup` first prepares the printer as the user would (a PDF file,
+    // a copy count), so a test prints without a dialog.
+    [[nodiscard]] bool pageSetup(QPrinter& printer) override;
+    [[nodiscard]] bool printDialog(QPrinter& printer) override;
+    std::function<void(QPrinter&)> printerSetup;
 
     // The service installed by the test main.
     static ScriptedDialogService& installed();

@@ -1,6 +1,7 @@
 #include "app/shell/AppStartup.h"
 
-#include "app/shell/WindowMain.h"
+#include "app/shell/WyrmgateApp.h"
+#include "platform/RuntimeException.h"
 #include "platform/Services.h"
 #include "platform/gui/DesktopUrlOpener.h"
 #include "platform/gui/QtDialogService.h"
@@ -9,14 +10,17 @@
 
 namespace wg {
 
-AppStartup::AppStartup()
-    : m_dialogs(std::make_unique<QtDialogService>()), m_urlOpener(std::make_unique<DesktopUrlOpener>())
+AppStartup::AppStartup(AppSubsystems subsystems)
+    : m_dialogs(std::make_unique<QtDialogService>()),
+      m_urlOpener(std::make_unique<DesktopUrlOpener>()),
+      m_app(std::make_unique<WyrmgateApp>(std::move(subsystems)))
 {
 }
 
 AppStartup::~AppStartup()
 {
     delete m_window.data();
+    m_app.reset();
     if (m_started) {
         if (Services::installedDialogs() == m_dialogs.get())
             Services::setDialogs(nullptr);
@@ -25,7 +29,7 @@ AppStartup::~AppStartup()
     }
 }
 
-void AppStartup::start()
+void AppStartup::start(const QStringList& arguments)
 {
     QApplication::setApplicationName(QStringLiteral("Wyrmgate"));
     QApplication::setOrganizationName(QStringLiteral("Wyrmgate"));
@@ -36,9 +40,30 @@ void AppStartup::start()
         Services::setUrlOpener(m_urlOpener.get());
     m_started = true;
 
-    m_window = new WindowMain;
-    m_window->setAttribute(Qt::WA_DeleteOnClose);
+    m_app->BindMenuHandlers();
+    m_window = new Wyrmgate;
+
+    // The application's Open event runs before the window reads any setting.
+    // A failing step ends it there, and start-up goes on with the window.
+    try {
+        m_app->Open();
+    } catch (const RuntimeException& error) {
+        m_app->UnhandledException(error);
+    }
+    try {
+        m_window->Event_Open();
+    } catch (const RuntimeException& error) {
+        m_app->UnhandledException(error);
+    }
     m_window->show();
+
+    for (const QString& file : WyrmgateApp::documentsFromArguments(arguments)) {
+        try {
+            m_app->OpenDocument(file);
+        } catch (const RuntimeException& error) {
+            m_app->UnhandledException(error);
+        }
+    }
 }
 
 } // namespace wg

@@ -1,8 +1,10 @@
 #pragma once
 
-#include "app/shell/WindowMain.h"
+#include "app/shell/AppSubsystems.h"
+#include "app/shell/Wyrmgate.h"
 
 #include <QPointer>
+#include <QStringList>
 
 #include <memory>
 
@@ -10,26 +12,33 @@ namespace wg {
 
 class DesktopUrlOpener;
 class QtDialogService;
+class WyrmgateApp;
 
-// What the program does between creating the application object and running
-// its event loop: install the desktop's dialogs and URL opener, then open the
-// main window. Destroying it puts the previous services back. `main` and the
-// start-up test both go through it, so the test starts what users start.
+// What the program does between creating the Qt application and running its
+// event loop, in the framework's order: install the desktop's dialogs and URL
+// opener, create the application object (whose menu bar exists before any
+// window), bind its menu handlers, create the main window, run the
+// application's Open event and then the window's, show the window, and open
+// the files given on the command line. Destroying it closes the main window
+// and puts the previous services back. `main` and the start-up tests both go
+// through it, so the tests start what users start.
 class AppStartup {
 public:
-    AppStartup();
+    explicit AppStartup(AppSubsystems subsystems = AppSubsystems::defaults());
     ~AppStartup();
     AppStartup(const AppStartup&) = delete;
     AppStartup& operator=(const AppStartup&) = delete;
 
-    // Installs the services and shows the main window (it deletes itself on close).
-    void start();
-    [[nodiscard]] WindowMain* mainWindow() const { return m_window; }
+    // `arguments` are the program's arguments after its own name.
+    void start(const QStringList& arguments = {});
+    [[nodiscard]] Wyrmgate* mainWindow() const { return m_window; }
+    [[nodiscard]] WyrmgateApp& app() const { return *m_app; }
 
 private:
     std::unique_ptr<QtDialogService> m_dialogs;
     std::unique_ptr<DesktopUrlOpener> m_urlOpener;
-    QPointer<WindowMain> m_window;
+    std::unique_ptr<WyrmgateApp> m_app;
+    QPointer<Wyrmgate> m_window;
     bool m_started = false;
 };
 

@@ -4,6 +4,9 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 
 #include <limits>
@@ -100,6 +103,18 @@ std::optional<int> QtDialogService::pickNumber(const PickNumberRequest& request)
     const int value = QInputDialog::getInt(parentWindow(), request.title, request.message, std::max(request.initial, request.minimum),
                                            request.minimum, std::numeric_limits<int>::max(), 1, &ok);
     return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+bool QtDialogService::pageSetup(QPrinter& printer)
+{
+    QPageSetupDialog dialog(&printer, parentWindow());
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool QtDialogService::printDialog(QPrinter& printer)
+{
+    QPrintDialog dialog(&printer, parentWindow());
+    return dialog.exec() == QDialog::Accepted;
 }
 
 } // namespace wg

@@ -15,6 +15,8 @@ public:
     [[nodiscard]] std::optional<QString> chooseFolder(const FileDialogRequest& request) override;
     [[nodiscard]] std::optional<QString> pickString(const PickStringRequest& request) override;
     [[nodiscard]] std::optional<int> pickNumber(const PickNumberRequest& request) override;
+    [[nodiscard]] bool pageSetup(QPrinter& printer) override;
+    [[nodiscard]] bool printDialog(QPrinter& printer) override;
 };
 
 } // namespace wg

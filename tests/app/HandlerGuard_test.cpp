@@ -1,6 +1,3 @@
-#include "app/shell/AppStartup.h"
-#include "app/shell/WindowMain.h"
-
 #include "platform/ErrorSink.h"
 #include "platform/HandlerGuard.h"
 #include "platform/RuntimeException.h"
@@ -32,21 +29,6 @@ public:
     }
 };
 } // namespace
-
-TEST(WindowMainSmoke, OpensTitledWyrmgateAndCloses)
-{
-    auto* window = new WindowMain;
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Wyrmgate"));
-    const auto tops = QApplication::topLevelWidgets();
-    EXPECT_TRUE(tops.contains(window));
-    QPointer<WindowMain> watch(window);
-    EXPECT_TRUE(window->close());
-    (void)QTest::qWaitFor([&] { return watch.isNull(); }, 2000);
-    EXPECT_TRUE(watch.isNull());
-}
 
 TEST(HandlerGuard, ExceptionInButtonHandlerReachesTheSinkAndAppGoesOn)
 {

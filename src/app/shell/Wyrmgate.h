@@ -1,0 +1,182 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include <memory>
+
+class QCheckBox;
+class QString;
+class QRadioButton;
+class QTimer;
+
+namespace Ui {
+class Wyrmgate;
+}
+
+namespace wg {
+
+class ListBox;
+
+// The main window: the game-browser tab panel with its lists of local modules,
+// servers and vault modules on the left, the play panel (game choice, play
+// buttons, play options, the selected listing and the message panel) on the
+// right, and a strip of module and server-configuration controls below the
+// window's bottom edge, which the open event fills but nobody sees.
+//
+// The layout is the form Wyrmgate.ui; the form's positions are counted from
+// the control's group box or tab page. The five rounded group boxes hold
+// their controls, so showing, hiding or moving a box takes its controls along;
+// Label_SelectedDescription and Messages_LabelText also stretch with their box.
+// Control arrays (RadioAppName 0 and 1, Checkbox_Core 1 to 4) share their
+// objectName and carry their index in the property "controlIndex".
+//
+// Handlers keep the program's names and are connected in connectHandlers();
+// each emits handlerRan(name) before it runs. The window's size is fixed:
+// 900 x 476 for its content area, below the shared menu bar.
+class Wyrmgate : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit Wyrmgate(QWidget* parent = nullptr);
+    ~Wyrmgate() override;
+
+    // Set while Event_Open fills the controls from the settings: handlers that
+    // store settings store nothing meanwhile.
+    bool bLoading = false;
+
+    // The window's open event: runs once, after the application's Open event.
+    void Event_Open();
+
+    // An element of a control array by its index, or nullptr (no element 0 of
+    // Checkbox_Core exists).
+    [[nodiscard]] QRadioButton* RadioAppName(int index) const;
+    [[nodiscard]] QCheckBox* Checkbox_Core(int index) const;
+    [[nodiscard]] QTimer* Timer1() const { return m_timer1; }
+
+    // ---- The window's own methods that the layout's handlers reach -----------
+    void MyTimerEvents();
+    void HideOrShowNWN1Options();
+    void HideOrShowCameraOptions();
+    void HideOrShowPlayerOptions();
+    void HideOrShowGraphicsOptions();
+
+signals:
+    // Emitted with the handler's name just before a wired handler runs.
+    void handlerRan(const QString& handler);
+
+private:
+    void connectHandlers();
+    void openControls();
+    template <class Sender, class Signal>
+    void wire(Sender* sender, Signal signal, const char* name, void (Wyrmgate::*handler)());
+    template <class Sender, class Signal>
+    void wireIndexed(Sender* sender, Signal signal, const char* name, void (Wyrmgate::*handler)(int));
+    struct ListHandlers;
+    void wireList(ListBox* list, const QString& name, const ListHandlers& handlers);
+
+    // ---- Handlers: frame and game browser --------------------------------------
+    void Bevel_BuyGame_Action();
+    void Timer1_Action();
+    void TabPanelGameBrowser_Change();
+    // The lists' events. CellClick, CompareRows and KeyDown answer whether they
+    // handled the event (CompareRows sets `result` to -1 or 1 when it does).
+    bool ListboxSPList_CompareRows(int row1, int row2, int column, int& result);
+    void ListboxSPList_CellAction(int row, int column);
+    bool ListboxSPList_CellClick(int row, int column, int x, int y);
+    void ListboxSPList_MouseEnter();
+    void ListboxSPList_MouseExit();
+    bool ListboxSPList_KeyDown(const QString& key);
+    bool ListboxMPList_CellClick(int row, int column, int x, int y);
+    bool ListboxMPList_CompareRows(int row1, int row2, int column, int& result);
+    void ListboxMPList_MouseEnter();
+    void ListboxMPList_Change();
+    bool ListboxMPList_KeyDown(const QString& key);
+    bool ListboxModList_CellClick(int row, int column, int x, int y);
+    bool ListboxModList_CompareRows(int row1, int row2, int column, int& result);
+    void ListboxModList_MouseEnter();
+    void ListboxModList_Change();
+    bool ListboxModList_KeyDown(const QString& key);
+    void BevelButton_ReloadList_Action();
+    void BevelButton16_Action();
+    void BevelButton17_Action();
+    void BevelButton18_Action();
+    void BevelButton19_Action();
+    void BevelButton20_Action();
+    void ButtonClose_Action();
+    void BevelButton_DirectConnect_Action();
+    void BevelButton_DirectConnect1_Action();
+    // Developer buttons: Open keeps them hidden; Action is a developer test.
+    void BevelButton_TestNWN1Update_Open();
+    void BevelButton_TestNWN1Update_Action();
+    void BevelButton_pingServer_Open();
+    void BevelButton_pingServer_Action();
+    void BevelButton_UPNPTest_Open();
+    void BevelButton_UPNPTest_Action();
+    void BevelButton_TestNWN1Update1_Open();
+    void BevelButton_TestNWN1Update1_Action();
+    void BevelButton_TestNWN2CE_Open();
+    void BevelButton_TestNWN2CE_Action();
+    void BevelButton_TestNWNCX_Open();
+    void BevelButton_TestNWNCX_Action();
+    void BevelButton_TestNWN2CE1_Open();
+    void BevelButton_TestNWN2CE1_Action();
+    void Bevel_testingpackageloading_Open();
+    void Bevel_testingpackageloading_Action();
+    void BevelButton_TestNWNCX1_Open();
+    void BevelButton_TestNWNCX1_Action();
+    void BevelButton_TestStorage_Open();
+    void BevelButton_TestStorage_Action();
+    void BevelButton_TestStorage1_Open();
+    void BevelButton_TestStorage1_Action();
+    void BevelButton_gzip_Open();
+    void BevelButton_gzip_Action();
+    void BevelButton_TestStorage2_Open();
+    void BevelButton_TestStorage2_Action();
+
+    // ---- Handlers: play panel ------------------------------------------------------
+    void Popup_filterselect_Change();
+    void Popup_filterselect_Open();
+    void Popup_filtercategory_Change();
+    void Popup_downloadselect_Change();
+    void RadioAppName_Action(int index);
+    void Bevel_StartGame_Action();
+    void Bevel_StartDMClient_Action();
+    void Bevel_CreateShortCut_Action();
+    void Bevel_CreateDMCShortCut_Action();
+    void Bevel_ShowPlayerFolder_Action();
+    void Bevel_ShowAppFolder_Action();
+    void Checkbox_ClientExtender_Action();
+    void Checkbox_FullScreen_Action();
+    void Checkbox_Core_Action(int index);
+    void Bevel_SelectPlayerFolder_Action();
+    void FieldPlayerFolder_TextChange();
+    void Checkbox_PlayOptions_Action();
+    void Bevel_AddPlayerConfig_Action();
+    void PlayerConfigPopupMenu_Change();
+    void Bevel_EditPlayerConfig_Action();
+    void Checkbox_Camera_Action();
+    void Bevel_AddCameraConfig_Action();
+    void CameraConfigPopupMenu_Change();
+    void Bevel_EditCameraConfig_Action();
+    void Checkbox_Graphics_Action();
+    void Bevel_AddGraphicsConfig_Action();
+    void GraphicsConfigPopupMenu_Change();
+    void Bevel_EditGraphicsConfig_Action();
+    void Checkbox_LocalServer_Action();
+    void Bevel_StartSelectedGame_Action();
+    void Bevel_StartDMSelectedGame_Action();
+    void Button_SelectedShowWebsite_Action();
+    void Button_SelectedEdit_Action();
+    void ModulePopupMenu_Change();
+    void Bevel_AddServerConfig_Action();
+    void ServerConfigPopupMenu_Change();
+    void Bevel_EditServerConfig_Action();
+    void Bevel_StartServer_Action();
+    void Bevel_StopServer_Action();
+    void NilObject_Action();
+
+    std::unique_ptr<Ui::Wyrmgate> ui;
+    QTimer* m_timer1;
+    bool m_opened = false;
+};
+
+} // namespace wg

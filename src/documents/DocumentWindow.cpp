@@ -1,0 +1,400 @@
+#include "documents/DocumentWindow.h"
+
+#include "documents/DocumentController.h"
+#include "documents/FileTypes.h"
+#include "documents/MenuManager.h"
+#include "foundation/FileUtilities.h"
+#include "foundation/KestinUtilities.h"
+#include "platform/DialogService.h"
+#include "platform/EventYield.h"
+#include "platform/HandlerGuard.h"
+#include "platform/Services.h"
+#include "platform/gui/MenuDispatch.h"
+#include "platform/gui/MenuItem.h"
+#include "platform/gui/WindowMenuBar.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPrinter>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QScopeGuard>
+
+namespace wg {
+
+namespace {
+bool s_appQuitting = false;
+
+const QRegularExpression& forbiddenNameCharacters()
+{
+    static const QRegularExpression pattern(QStringLiteral(R"([/^:<>*"|])"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+} // namespace
+
+DocumentWindow::DocumentWindow(QWidget* parent) : QMainWindow(parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    mDocumentType = &FileTypes::ApplicationAny();
+    WindowMenuBar::attach(this);
+    // The base's own commands; subclasses bind theirs to the window as well.
+    for (const char* name : {"FileSave", "FileForceSave", "FileSaveAs", "FileRevertToSaved", "FilePageSetup",
+                             "FilePrint", "FileSaveTo", "FileClose", "WindowMinimize", "WindowZoom"}) {
+        const QString item = QString::fromLatin1(name);
+        MenuDispatch::bind(this, item, [this, item] { handleMenuCommand(item); });
+    }
+    MenuDispatch::setEnabler(this, [this] { Event_EnableMenuItems(); });
+}
+
+DocumentWindow::~DocumentWindow()
+{
+    // A window destroyed without closing (its owner deleted it) must not leave
+    // its file looking open, or the file could never be opened again.
+    if (!mFile.isEmpty() && DocumentController::registeredWindow(mFile) == this)
+        DocumentController::ReleaseOpenedDocument(mFile);
+}
+
+void DocumentWindow::setAppQuitting(bool quitting) { s_appQuitting = quitting; }
+
+void DocumentWindow::Constructor(const QString& file, const FileType* type)
+{
+    mDocumentType = type ? type : &FileTypes::ApplicationAny();
+    if (!file.isEmpty()) {
+        mFile = file;
+        mDocumentName = QFileInfo(file).fileName();
+        LoadDocument();
+        UpdateChangeCount(0);
+    } else {
+        mDocumentName = fixFilename(QString());
+    }
+    setTitle(mDocumentName);
+    MenuManager::DocumentAdd(this);
+}
+
+void DocumentWindow::setTitle(const QString& name)
+{
+    // "[*]" is where the window shows its modified mark.
+    setWindowTitle(name + QStringLiteral("[*]"));
+}
+
+QString DocumentWindow::title() const
+{
+    QString shown = windowTitle();
+    shown.replace(QStringLiteral("[*]"), QString());
+    return shown;
+}
+
+void DocumentWindow::LoadDocument()
+{
+    mLoadingDocument = true;
+    const auto clear = qScopeGuard([this] { mLoadingDocument = false; });
+    const bool failed = Event_LoadDocument(mFile);
+    mDocumentDidLoad = !failed;
+}
+
+bool DocumentWindow::Event_LoadDocument(const QString&) { return false; }
+bool DocumentWindow::Event_SaveDocument(const QString&) { return false; }
+void DocumentWindow::Event_PrintDocument(QPainter&, QPrinter&) {}
+bool DocumentWindow::CancelClose(bool) { return false; }
+void DocumentWindow::CompareMenuSelect(const QString&) {}
+void DocumentWindow::CompareMenuUnSelect() {}
+void DocumentWindow::setContents(const QString&) {}
+
+void DocumentWindow::UpdateChangeCount(qint32 n)
+{
+    if (mLoadingDocument)
+        return;
+    if (n == 0)
+        mChangeCount = 0;
+    else
+        mChangeCount += n;
+    SetDocumentEdited(mChangeCount != 0);
+}
+
+void DocumentWindow::SetDocumentEdited(bool edited)
+{
+    setWindowModified(edited);
+    mIsEdited = edited;
+    if (SaveButton)
+        SaveButton->setEnabled(edited);
+}
+
+std::optional<QString> DocumentWindow::askForSaveFile() const
+{
+    FileDialogRequest request;
+    request.suggestedName = fixFilename(mDocumentName);
+    request.filter = mDocumentType->dialogFilter();
+    if (!mFile.isEmpty())
+        request.startFolder = QFileInfo(mFile).absolutePath();
+    return Services::dialogs().chooseSaveFile(request);
+}
+
+bool DocumentWindow::saveDocumentReporting()
+{
+    if (mFile.isEmpty()) {
+        const std::optional<QString> chosen = askForSaveFile();
+        if (!chosen)
+            return false;
+        mFile = *chosen;
+    }
+    const bool failed = Event_SaveDocument(mFile);
+    if (!failed) {
+        mDocumentName = QFileInfo(mFile).fileName();
+        setTitle(mDocumentName);
+        UpdateChangeCount(0);
+    }
+    // A failed save keeps the chosen file as the document's file, registered.
+    DocumentController::RegisterOpenedDocument(mFile, this);
+    return !failed;
+}
+
+void DocumentWindow::SaveDocument() { (void)saveDocumentReporting(); }
+
+void DocumentWindow::SaveDocumentAs()
+{
+    if (!mFile.isEmpty())
+        DocumentController::ReleaseOpenedDocument(mFile);
+    const std::optional<QString> chosen = askForSaveFile();
+    if (!chosen) {
+        if (!mFile.isEmpty())
+            DocumentController::RegisterOpenedDocument(mFile, this);
+        return;
+    }
+    mFile = *chosen;
+    (void)saveDocumentReporting();
+}
+
+void DocumentWindow::SaveDocumentTo()
+{
+    if (!mFile.isEmpty())
+        DocumentController::ReleaseOpenedDocument(mFile);
+    const std::optional<QString> chosen = askForSaveFile();
+    if (chosen)
+        (void)Event_SaveDocument(*chosen);  // a copy: its outcome changes nothing here
+    if (!mFile.isEmpty())
+        DocumentController::RegisterOpenedDocument(mFile, this);
+}
+
+void DocumentWindow::RevertDocument()
+{
+    if (mFile.isEmpty())
+        return;
+    MessageDialogRequest request;
+    request.icon = DialogIcon::Caution;
+    request.message = QStringLiteral("Revert to saved version of ") + QFileInfo(mFile).fileName() + u'?';
+    request.explanation = QStringLiteral("Reverting will lose your current changes.");
+    request.actionCaption = QStringLiteral("&Revert");
+    request.cancelCaption = QStringLiteral("Cancel");
+    request.cancelIsDefault = true;
+    if (Services::dialogs().showMessage(request) == DialogButton::Action) {
+        LoadDocument();
+        UpdateChangeCount(0);
+    }
+    DocumentController::RegisterOpenedDocument(mFile, this);
+}
+
+void DocumentWindow::PrinterSetup()
+{
+    if (!mPrinterSetup)
+        mPrinterSetup = std::make_shared<QPrinter>();
+    (void)Services::dialogs().pageSetup(*mPrinterSetup);
+}
+
+void DocumentWindow::PrintDocument()
+{
+    // Without a page setup the print uses the default settings, and forgets
+    // them. The print holds its printer, so the window may close during a yield.
+    const std::shared_ptr<QPrinter> printer = mPrinterSetup ? mPrinterSetup : std::make_shared<QPrinter>();
+    if (!Services::dialogs().printDialog(*printer))
+        return;
+    QPainter g;
+    if (!g.begin(printer.get()))
+        return;
+    const QPointer<DocumentWindow> self(this);
+    // A printer that makes its own copies gets the document once.
+    for (int copy = 1; copy <= (printer->supportsMultipleCopies() ? 1 : printer->copyCount()); ++copy) {
+        if (copy > 1)
+            printer->newPage();
+        Event_PrintDocument(g, *printer);
+        EventYield::yieldNow();
+        if (!self)
+            return;
+    }
+    g.end();
+}
+
+QString DocumentWindow::fixFilename(const QString& proposedName) const
+{
+    const QString ext = FileUtilities::Extension(proposedName);
+    const QStringList extensions = mDocumentType->extensionList();
+    QString name;
+    if (proposedName.isEmpty()) {
+        name = QStringLiteral("Untitled Document ") + QString::number(DocumentController::NextDocumentNumber());
+    } else {
+        QString cleaned = proposedName;
+        cleaned.remove(forbiddenNameCharacters());
+        // The extension counts when it is one of the type's own (not a part of one).
+        if (!ext.isEmpty() && extensions.contains(ext, Qt::CaseInsensitive))
+            return cleaned;
+        name = ext.isEmpty() ? cleaned : KestinUtilities::GetBeforeLast(cleaned, QStringLiteral("."), false, false);
+    }
+    QString first = KestinUtilities::GetBefore(mDocumentType->Extensions, QStringLiteral(";"));
+    if (!first.contains(u'.'))
+        first.prepend(u'.');
+    return name + first;
+}
+
+void DocumentWindow::setDocumentName(const QString& name)
+{
+    mDocumentName = fixFilename(name);
+    if (!mFile.isEmpty()) {
+        const QFileInfo info(mFile);
+        const QString renamed = info.absoluteDir().filePath(mDocumentName);
+        if (QFile::rename(mFile, renamed))
+            mFile = renamed;
+        mDocumentName = QFileInfo(mFile).fileName();
+    }
+    setTitle(mDocumentName);
+}
+
+void DocumentWindow::OrphanDocument()
+{
+    if (mFile.isEmpty())
+        return;
+    DocumentController::ReleaseOpenedDocument(mFile);
+    mFile.clear();
+}
+
+QString DocumentWindow::GetSaveInfo() const
+{
+    return mFile.isEmpty() ? QString() : DocumentController::saveInfoOf(mFile);
+}
+
+QString DocumentWindow::GetDocumentIdentifier() const
+{
+    const QString info = GetSaveInfo();
+    return info.isEmpty() ? mDocumentName : info;
+}
+
+QString DocumentWindow::getParentFolderName() const
+{
+    if (mFileCompared.isEmpty())
+        return {};
+    return QFileInfo(QFileInfo(mFileCompared).absolutePath()).fileName();
+}
+
+std::optional<bool> DocumentWindow::fileItemEnabled(const QString& itemName) const
+{
+    if (itemName == u"FileClose")
+        return CanClose();
+    if (itemName == u"FilePageSetup" || itemName == u"FilePrint" || itemName == u"FileForceSave"
+        || itemName == u"FileSaveAs" || itemName == u"FileSaveTo")
+        return true;
+    if (itemName == u"FileRevertToSaved")
+        return !mFile.isEmpty() && IsDocumentEdited();
+    if (itemName == u"FileSave")
+        return IsDocumentEdited();
+    return std::nullopt;
+}
+
+void DocumentWindow::Event_EnableMenuItems()
+{
+    static const char* const items[] = {"FileClose", "FilePageSetup", "FilePrint", "FileRevertToSaved",
+                                        "FileSave", "FileForceSave", "FileSaveAs", "FileSaveTo"};
+    MenuBar* bar = MenuBar::application();
+    if (MenuItem* fileMenu = bar ? bar->Child(QStringLiteral("FileMenu")) : nullptr) {
+        for (const char* item : items) {
+            const QString name = QString::fromLatin1(item);
+            if (MenuItem* entry = fileMenu->Child(name))
+                entry->setEnabled(*fileItemEnabled(name));
+        }
+    }
+    EnableMenuItems();
+}
+
+bool DocumentWindow::handleMenuCommand(const QString& itemName)
+{
+    if (itemName == u"FileSave" || itemName == u"FileForceSave")
+        SaveDocument();
+    else if (itemName == u"FileSaveAs")
+        SaveDocumentAs();
+    else if (itemName == u"FileRevertToSaved")
+        RevertDocument();
+    else if (itemName == u"FilePageSetup")
+        PrinterSetup();
+    else if (itemName == u"FilePrint")
+        PrintDocument();
+    else if (itemName == u"FileSaveTo")
+        SaveDocumentTo();
+    else if (itemName == u"FileClose")
+        close();
+    else if (itemName == u"WindowMinimize")
+        MenuManager::Minimize(this);
+    else if (itemName == u"WindowZoom")
+        MenuManager::Zoom(this);
+    else
+        return false;
+    return true;
+}
+
+bool DocumentWindow::Event_CancelClose(bool appQuitting)
+{
+    if (CancelClose(appQuitting))
+        return true;
+    if (!mFile.isEmpty())
+        DocumentController::ReleaseOpenedDocument(mFile);
+    if (!IsDocumentEdited())
+        return false;
+    MessageDialogRequest request;
+    request.icon = DialogIcon::Caution;
+    request.message = QStringLiteral("Do you want to save changes to this document before closing?");
+    request.explanation = QStringLiteral("If you don't save, your changes will be lost.");
+    request.actionCaption = QStringLiteral("&Save");
+    request.cancelCaption = QStringLiteral("Cancel");
+    request.alternateCaption = QStringLiteral("&Don't Save");
+    switch (Services::dialogs().showMessage(request)) {
+    case DialogButton::Action:
+        // A cancelled or failed save keeps the window open, so the edits survive.
+        if (!saveDocumentReporting()) {
+            if (!mFile.isEmpty())
+                DocumentController::RegisterOpenedDocument(mFile, this);
+            return true;
+        }
+        DocumentController::ReleaseOpenedDocument(mFile);
+        return false;
+    case DialogButton::Alternate:
+        if (!mFile.isEmpty())
+            DocumentController::ReleaseOpenedDocument(mFile);
+        return false;
+    default:
+        if (!mFile.isEmpty())
+            DocumentController::RegisterOpenedDocument(mFile, this);
+        return true;
+    }
+}
+
+void DocumentWindow::closeEvent(QCloseEvent* event)
+{
+    // A failing prompt or save keeps the window (and its edits) open.
+    bool keepOpen = true;
+    runGuarded([&] { keepOpen = Event_CancelClose(s_appQuitting); });
+    if (keepOpen)
+        event->ignore();
+    else
+        event->accept();
+}
+
+void DocumentWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!mOpened) {
+        mOpened = true;
+        Open();
+    }
+}
+
+} // namespace wg

@@ -1,0 +1,27 @@
+#include "documents/DocumentWindowClasses.h"
+
+#include "documents/DocumentController.h"
+#include "documents/WindDocPlaceholder.h"
+#include "documents/WindDocTextBasic.h"
+
+namespace wg {
+
+void registerDocumentWindowClasses()
+{
+    using DocumentController::WindowKind;
+    const auto text = [](WindowKind) -> DocumentWindow* { return new WindDocTextBasic; };
+    const auto placeholder = [](WindowKind kind) -> DocumentWindow* {
+        return new WindDocPlaceholder(DocumentController::windowClassName(kind));
+    };
+    // Text-like kinds open as plain text until their own windows exist; the
+    // binary kinds would only be damaged by a text editor.
+    for (WindowKind kind : {WindowKind::LanguageTable, WindowKind::Table2DA, WindowKind::UpdateScript,
+                            WindowKind::PlayerCFG, WindowKind::ServerCFG, WindowKind::CameraCFG,
+                            WindowKind::GraphicsCFG, WindowKind::PlainText, WindowKind::NWScript,
+                            WindowKind::PackageManifest, WindowKind::VaultProject})
+        DocumentController::setWindowFactory(kind, text);
+    for (WindowKind kind : {WindowKind::TalkTable, WindowKind::Archive, WindowKind::KeyIndex})
+        DocumentController::setWindowFactory(kind, placeholder);
+}
+
+} // namespace wg

@@ -1,0 +1,198 @@
+#include "documents/WindFindReplace.h"
+
+#include "ui_WindFindReplace.h"
+
+#include "documents/SystemBeep.h"
+#include "foundation/BugReporterModule.h"
+#include "platform/DialogService.h"
+#include "platform/EventYield.h"
+#include "platform/HandlerGuard.h"
+#include "platform/Services.h"
+#include "platform/gui/MenuDispatch.h"
+#include "preferences/App.h"
+#include "preferences/KestinPreferences.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
+
+namespace wg {
+
+namespace {
+QPointer<WindFindReplace> s_instance;
+}
+
+WindFindReplace::WindFindReplace() : ui(std::make_unique<Ui::WindFindReplace>())
+{
+    ui->setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
+    connectHandlers();
+    Event_Open();
+}
+
+WindFindReplace::~WindFindReplace() = default;
+
+WindFindReplace* WindFindReplace::instance()
+{
+    if (!s_instance)
+        s_instance = new WindFindReplace;
+    return s_instance;
+}
+
+bool WindFindReplace::exists() { return !s_instance.isNull(); }
+
+void WindFindReplace::connectHandlers()
+{
+    connectHandler(ui->EditStringToReplaceWith, &QPlainTextEdit::textChanged, this,
+                   &WindFindReplace::EditStringToReplaceWith_TextChange);
+    connectHandler(ui->PushButton1, &QPushButton::clicked, this, &WindFindReplace::PushButton1_Action);
+    connectHandler(ui->PushButton2, &QPushButton::clicked, this, &WindFindReplace::PushButton2_Action);
+    connectHandler(ui->PushButton4, &QPushButton::clicked, this, &WindFindReplace::PushButton4_Action);
+    connectHandler(ui->PushButton5, &QPushButton::clicked, this, &WindFindReplace::PushButton5_Action);
+    connectHandler(ui->PushButton3, &QPushButton::clicked, this, &WindFindReplace::PushButton3_Action);
+    ui->PushButton3->installEventFilter(this);  // PushButton3_KeyDown
+    // AddMenuHandlers: the Find command while this window is in front.
+    MenuDispatch::bind(this, QStringLiteral("EditFind"), [this] { _EditFind_Action(); });
+}
+
+void WindFindReplace::Event_Open()
+{
+    re = QRegularExpression();
+    ui->EditStringToFind->setPlainText(App::kestinPreferences().KestinGetSearchFindString());
+    ui->EditStringToReplaceWith->setPlainText(App::kestinPreferences().KestinGetSearchReplaceString());
+}
+
+void WindFindReplace::setEditField(QPlainTextEdit* target) { findTarget = target; }
+
+void WindFindReplace::setSetSelectionStart(qint32 position) { intSelStartingPoint = position; }
+
+void WindFindReplace::EditStringToReplaceWith_TextChange()
+{
+    m_replacePattern = ui->EditStringToReplaceWith->toPlainText();
+}
+
+bool WindFindReplace::setRegexOptions() try {
+    const QString findText = ui->EditStringToFind->toPlainText();
+    if (findText.isEmpty())
+        return false;
+    const QString replaceText = ui->EditStringToReplaceWith->toPlainText();
+    if (ui->CBuseRegularExpressions->isChecked()) {
+        re.setPattern(findText);
+        m_replacePattern = replaceText;
+    } else {
+        // Literal search: every character stands for itself, "]", "\" and "^" included.
+        re.setPattern(QRegularExpression::escape(findText));
+        m_replacePattern = replaceText;
+    }
+    App::kestinPreferences().KestinSetSearchFindString(findText);
+    App::kestinPreferences().KestinSetSearchReplaceString(replaceText);
+    return true;
+} catch (RuntimeException& e) {
+    BugReporterModule::Cascade(e, QStringLiteral("WindFindReplace.setRegexOptions"));
+}
+
+void WindFindReplace::PerformFind() try {
+    if (!setRegexOptions())
+        return;
+    if (!re.isValid()) {
+        // The engine's own words, as the program shows a pattern it rejects.
+        Services::dialogs().messageBox(re.errorString());
+        return;
+    }
+    if (!findTarget)
+        return;
+    const qint32 start = ui->CBstartAtTop->isChecked() ? 0 : intSelStartingPoint;
+    const QString text = findTarget->toPlainText();
+    match.reset();
+    if (start >= 0 && start <= text.size()) {
+        QRegularExpressionMatch found = re.match(text, start);
+        if (found.hasMatch())
+            match = found;
+    }
+    DisplayMatch(match);
+} catch (RuntimeException& e) {
+    BugReporterModule::Cascade(e, QStringLiteral("WindFindReplace.PerformFind"));
+}
+
+void WindFindReplace::DisplayMatch(const std::optional<QRegularExpressionMatch>& found) try {
+    if (!found) {
+        SystemBeep::beep();
+        return;
+    }
+    const QPointer<WindFindReplace> self(this);
+    // Each sub-expression in turn; the last one (the whole match when there
+    // are no groups) stays selected.
+    for (int k = 0; k <= found->lastCapturedIndex(); ++k) {
+        if (!findTarget || !self)
+            return;
+        const qsizetype at = found->capturedStart(k);
+        if (at < 0)
+            continue;  // a group that took no part in the match
+        QTextCursor cursor = findTarget->textCursor();
+        cursor.setPosition(static_cast<int>(at));
+        cursor.setPosition(static_cast<int>(at + found->capturedLength(k)), QTextCursor::KeepAnchor);
+        findTarget->setTextCursor(cursor);
+        EventYield::yieldNow();
+    }
+    if (!findTarget || !self)
+        return;
+    // The line that holds the selection start becomes the top line.
+    const QTextCursor selection = findTarget->textCursor();
+    const QTextBlock block = findTarget->document()->findBlock(selection.selectionStart());
+    int line = block.firstLineNumber();
+    if (const QTextLayout* layout = block.layout(); layout && layout->lineCount() > 0)
+        line += layout->lineForTextPosition(selection.selectionStart() - block.position()).lineNumber();
+    findTarget->verticalScrollBar()->setValue(std::max(line, 0));
+    ui->CBstartAtTop->setChecked(false);
+} catch (RuntimeException& e) {
+    BugReporterModule::Cascade(e, QStringLiteral("WindFindReplace.DisplayMatch"));
+}
+
+void WindFindReplace::PushButton1_Action()
+{
+    PerformFind();
+    close();
+}
+
+void WindFindReplace::PushButton2_Action() { close(); }
+void WindFindReplace::PushButton4_Action() { close(); }
+void WindFindReplace::PushButton5_Action() { close(); }
+void WindFindReplace::PushButton3_Action() { close(); }
+
+void WindFindReplace::_EditFind_Action()
+{
+    PerformFind();
+    close();
+}
+
+bool WindFindReplace::handleMenuCommand(const QString& itemName)
+{
+    if (itemName != u"EditFind")
+        return false;
+    _EditFind_Action();
+    return true;
+}
+
+bool WindFindReplace::eventFilter(QObject* watched, QEvent* event)
+{
+    // PushButton3_KeyDown: the down arrow closes the window; the key goes on.
+    if (watched == ui->PushButton3 && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down)
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    return false;
+}
+
+void WindFindReplace::closeEvent(QCloseEvent* event)
+{
+    QDialog::closeEvent(event);
+    // A closed window is deleted later; the next use must get a new one, not it.
+    if (event->isAccepted() && s_instance == this)
+        s_instance = nullptr;
+}
+
+} // namespace wg

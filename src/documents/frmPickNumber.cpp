@@ -1,0 +1,92 @@
+#include "documents/frmPickNumber.h"
+
+#include "ui_frmPickNumber.h"
+
+#include "documents/SystemBeep.h"
+#include "platform/HandlerGuard.h"
+
+#include <QKeyEvent>
+#include <QRegularExpressionValidator>
+
+namespace wg {
+
+frmPickNumber::frmPickNumber(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::frmPickNumber>())
+{
+    ui->setupUi(this);
+    // Five digits at most, as the field's mask allows.
+    ui->EditNumber->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), ui->EditNumber));
+    connectHandlers();
+}
+
+frmPickNumber::~frmPickNumber() = default;
+
+void frmPickNumber::connectHandlers()
+{
+    connectHandler(ui->BtnCancel, &QPushButton::clicked, this, &frmPickNumber::BtnCancel_Action);
+    connectHandler(ui->BtnOK, &QPushButton::clicked, this, &frmPickNumber::BtnOK_Action);
+}
+
+qint32 frmPickNumber::showMessage(qint32, qint32 minimum, const QString& title, const QString& message,
+                                  const QString& okCaption, const QString& cancelCaption,
+                                  const QString& defaultButton)
+{
+    frmPickNumber window;
+    window.intMin = minimum;
+    if (minimum > 0)
+        window.ui->EditNumber->setText(QString::number(minimum));
+    window.setWindowTitle(title);
+    window.ui->StaticMessage->setText(message);
+    window.ui->BtnCancel->setText(cancelCaption);
+    window.ui->BtnOK->setText(okCaption);
+    window.DefaultButton = defaultButton;
+    window.exec();
+    return window.returnValue;
+}
+
+void frmPickNumber::BtnCancel_Action()
+{
+    returnValue = -1;
+    close();
+}
+
+void frmPickNumber::BtnOK_Action()
+{
+    const qint64 value = ui->EditNumber->text().toLongLong();  // empty counts as 0
+    if (value < intMin) {
+        ui->EditNumber->setText(QString::number(intMin));
+        SystemBeep::beep();
+        return;
+    }
+    returnValue = static_cast<qint32>(value);
+    close();
+}
+
+bool frmPickNumber::Event_KeyDown(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+        return false;
+    if (ui->BtnCancel->text().compare(DefaultButton, Qt::CaseInsensitive) == 0) {
+        ui->BtnCancel->click();
+        return true;
+    }
+    if (ui->BtnOK->text().compare(DefaultButton, Qt::CaseInsensitive) == 0) {
+        ui->BtnOK->click();
+        return true;
+    }
+    return false;
+}
+
+void frmPickNumber::keyPressEvent(QKeyEvent* event)
+{
+    if (Event_KeyDown(event))
+        return;
+    // Escape has no binding, and Return only pushes the default-button caption.
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace wg

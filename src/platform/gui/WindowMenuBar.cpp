@@ -1,0 +1,213 @@
+#include "platform/gui/WindowMenuBar.h"
+
+#include "platform/HandlerGuard.h"
+#include "platform/gui/MenuDispatch.h"
+#include "platform/gui/MenuItem.h"
+
+#include <QAction>
+#include <QLayout>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSet>
+
+namespace wg {
+
+WindowMenuBar* WindowMenuBar::attach(QWidget* window, MenuBar* bar)
+{
+    if (!window)
+        return nullptr;
+    if (!bar)
+        bar = MenuBar::application();
+    if (!bar)
+        return nullptr;
+    if (WindowMenuBar* existing = of(window))
+        return existing;
+    return new WindowMenuBar(window, bar);
+}
+
+WindowMenuBar* WindowMenuBar::of(const QWidget* window)
+{
+    return window ? window->findChild<WindowMenuBar*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+WindowMenuBar::WindowMenuBar(QWidget* window, MenuBar* bar) : QObject(window), m_window(window), m_bar(bar)
+{
+    if (auto* main = qobject_cast<QMainWindow*>(window)) {
+        m_menuBar = new QMenuBar(main);
+        main->setMenuBar(m_menuBar);
+    } else {
+        m_menuBar = new QMenuBar(window);
+        if (QLayout* layout = window->layout())
+            layout->setMenuBar(m_menuBar);
+    }
+    m_menuBar->setObjectName(QStringLiteral("MenuBarNWN"));
+    connect(bar, &MenuBar::structureChanged, this, &WindowMenuBar::rebuild);
+    connect(bar, &MenuBar::itemChanged, this, &WindowMenuBar::update);
+    rebuild();
+}
+
+QAction* WindowMenuBar::action(const QString& name) const
+{
+    if (!m_bar)
+        return nullptr;
+    MenuItem* entry = m_bar->find(name);
+    return entry ? m_actions.value(entry).data() : nullptr;
+}
+
+QMenu* WindowMenuBar::menu(const QString& name) const
+{
+    if (!m_bar)
+        return nullptr;
+    MenuItem* entry = m_bar->find(name);
+    return entry ? m_menus.value(entry).data() : nullptr;
+}
+
+QMenu* WindowMenuBar::menuFor(MenuItem* entry, QWidget* parent)
+{
+    QPointer<QMenu>& menu = m_menus[entry];
+    if (!menu) {
+        menu = new QMenu(parent);
+        menu->setObjectName(entry->Name());
+        menu->menuAction()->setMenuRole(QAction::NoRole);
+    }
+    menu->setTitle(entry->Text());
+    menu->menuAction()->setVisible(entry->Visible());
+    return menu;
+}
+
+QAction* WindowMenuBar::actionFor(MenuItem* entry)
+{
+    QPointer<QAction>& action = m_actions[entry];
+    if (!action) {
+        action = new QAction(this);
+        action->setObjectName(entry->Name());
+        // Quit and Preferences stay in the menus where the model puts them.
+        action->setMenuRole(QAction::NoRole);
+        if (entry->isSeparator()) {
+            action->setSeparator(true);
+        } else {
+            const QPointer<MenuItem> watched(entry);
+            connect(action, &QAction::triggered, this, [this, watched] {
+                if (watched)
+                    chosen(watched);
+            });
+        }
+    }
+    update(entry);
+    return action;
+}
+
+void WindowMenuBar::rebuild()
+{
+    if (!m_bar)
+        return;
+    QSet<MenuItem*> seen;
+    QList<QAction*> wanted;
+    QList<std::pair<QMenu*, MenuItem*>> tops;
+    for (MenuItem* top : m_bar->children()) {
+        seen.insert(top);
+        QMenu* menu = menuFor(top, m_menuBar);
+        if (!menu->property("wgTop").toBool()) {
+            menu->setProperty("wgTop", true);
+            connect(menu, &QMenu::aboutToShow, this, &WindowMenuBar::menuOpened);
+            connect(menu, &QMenu::aboutToHide, this, &WindowMenuBar::menuClosed);
+        }
+        wanted << menu->menuAction();
+        tops << std::pair(menu, top);
+    }
+    // The bar's own row changes only when the menus do, so an open menu stays open.
+    if (m_menuBar->actions() != wanted) {
+        m_menuBar->clear();
+        m_menuBar->addActions(wanted);
+    }
+    for (const auto& [menu, top] : std::as_const(tops))
+        fill(menu, top, seen);
+    // Entries gone from the model take their widgets with them.
+    for (auto it = m_actions.begin(); it != m_actions.end();) {
+        if (!seen.contains(it.key())) {
+            if (it.value())
+                it.value()->deleteLater();
+            it = m_actions.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = m_menus.begin(); it != m_menus.end();) {
+        if (!seen.contains(it.key())) {
+            if (it.value())
+                it.value()->deleteLater();
+            it = m_menus.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    applyEnabled();
+}
+
+void WindowMenuBar::fill(QMenu* menu, MenuItem* entry, QSet<MenuItem*>& seen)
+{
+    menu->clear();
+    for (MenuItem* child : entry->children()) {
+        seen.insert(child);
+        if (child->isSubmenu() && !child->isSeparator()) {
+            QMenu* sub = menuFor(child, menu);
+            menu->addMenu(sub);
+            fill(sub, child, seen);
+        } else {
+            menu->addAction(actionFor(child));
+        }
+    }
+}
+
+void WindowMenuBar::update(MenuItem* entry)
+{
+    if (const QPointer<QMenu> menu = m_menus.value(entry)) {
+        menu->setTitle(entry->Text());
+        menu->menuAction()->setVisible(entry->Visible());
+        menu->menuAction()->setEnabled(m_openMenus == 0 || entry->Enabled());
+        return;
+    }
+    const QPointer<QAction> action = m_actions.value(entry);
+    if (!action)
+        return;
+    action->setVisible(entry->Visible());
+    if (action->isSeparator())
+        return;
+    action->setText(entry->Text());
+    action->setShortcut(entry->keySequence());
+    action->setCheckable(entry->Checked());
+    action->setChecked(entry->Checked());
+    action->setEnabled(m_openMenus == 0 || entry->Enabled());
+}
+
+void WindowMenuBar::applyEnabled()
+{
+    for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
+        if (it.value() && !it.value()->isSeparator())
+            it.value()->setEnabled(m_openMenus == 0 || it.key()->Enabled());
+    }
+}
+
+void WindowMenuBar::menuOpened()
+{
+    if (m_bar)
+        runGuarded([&] { MenuDispatch::enablePass(*m_bar, m_window); });
+    ++m_openMenus;
+    applyEnabled();
+}
+
+void WindowMenuBar::menuClosed()
+{
+    m_openMenus = qMax(0, m_openMenus - 1);
+    applyEnabled();
+}
+
+void WindowMenuBar::chosen(MenuItem* entry)
+{
+    if (!m_bar)
+        return;
+    runGuarded([&] { MenuDispatch::choose(*m_bar, entry, m_window); });
+}
+
+} // namespace wg

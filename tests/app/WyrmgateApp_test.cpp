@@ -1,0 +1,313 @@
+#include "app/shell/AppStartup.h"
+#include "app/shell/MenuBarNWN.h"
+#include "app/shell/Wyrmgate.h"
+#include "app/shell/WyrmgateApp.h"
+
+#include "platform/ErrorSink.h"
+#include "platform/RuntimeException.h"
+#include "platform/Services.h"
+#include "platform/gui/WindowMenuBar.h"
+#include "preferences/App.h"
+#include "preferences/KestinPreferences.h"
+
+#include "support/ScriptedDialogService.h"
+#include "support/TempRoot.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace wg {
+namespace {
+
+class RecordingSink final : public ErrorSink {
+public:
+    void report(const RuntimeException& error) override { messages << error.className() + QStringLiteral(": ") + error.Message; }
+    QStringList messages;
+};
+
+// Start-up and the menu handlers on a temporary root, with every subsystem
+// call recorded by its name.
+class WyrmgateAppTest : public TempRootTest {
+protected:
+    void SetUp() override
+    {
+        TempRootTest::SetUp();
+        ScriptedDialogService::installed().reset();
+        subsystems.VersionCheck = [this] {
+            calls << QStringLiteral("VersionCheck");
+            return !newerVersion;
+        };
+        subsystems.VersionUpdate = [this] { calls << QStringLiteral("VersionUpdate"); };
+        subsystems.RecentLoad = [this] { calls << QStringLiteral("RecentLoad"); };
+        subsystems.RecentSave = [this] { calls << QStringLiteral("RecentSave"); };
+        subsystems.SetupDataFolder = [this] {
+            calls << QStringLiteral("SetupDataFolder");
+            return dataFolder;
+        };
+        subsystems.setUpDataFolderMenuItems = [this] { calls << QStringLiteral("setUpDataFolderMenuItems"); };
+        subsystems.LoadNWN1Resources = [this] { calls << QStringLiteral("LoadNWN1Resources"); };
+        subsystems.LoadNWN2Resources = [this] { calls << QStringLiteral("LoadNWN2Resources"); };
+        subsystems.OpenDocument = [this](const QString& path) { calls << QStringLiteral("OpenDocument ") + path; };
+        subsystems.NewDocument = [this](const QString& type, const QString& contents, const QString& name) {
+            calls << QStringLiteral("NewDocument %1|%2|%3").arg(type, contents, name);
+        };
+        subsystems.showWindow = [this](const QString& name) { calls << QStringLiteral("show ") + name; };
+        subsystems.BringAllToFront = [this] { calls << QStringLiteral("BringAllToFront"); };
+    }
+    void TearDown() override
+    {
+        ScriptedDialogService::installed().reset();
+        TempRootTest::TearDown();
+    }
+
+    // Stores settings before the program starts, as an earlier run would have.
+    void presetBoolean(const QString& key, bool value)
+    {
+        KestinPreferences earlier;
+        earlier.SetBooleanValue(key, value);
+    }
+    [[nodiscard]] QString prefsPath() const { return SpecialFolders::Preferences() + QStringLiteral("WyrmgatePrefs.dat"); }
+
+    AppSubsystems subsystems;
+    QStringList calls;
+    bool newerVersion = false;
+    bool dataFolder = false;
+};
+
+TEST_F(WyrmgateAppTest, FirstStartStoresTheVersionCheckAndBothAutoLoadKeys)
+{
+    ASSERT_FALSE(QFile::exists(prefsPath()));
+    WyrmgateApp app(subsystems);
+    app.Open();
+    ASSERT_NE(app.kestinPreferences(), nullptr);
+    EXPECT_EQ(App::installedKestinPreferences(), app.kestinPreferences());
+    const QByteArray stored = readFile(prefsPath());
+    for (const char* key : {"AllowVersionCheck", "GameNWN1GameAutoLoadResources", "GameNWN2GameAutoLoadResources"})
+        EXPECT_TRUE(stored.contains(key)) << key;
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("VersionCheck"), QStringLiteral("RecentLoad"), QStringLiteral("SetupDataFolder")}));
+    EXPECT_TRUE(ScriptedDialogService::installed().asked.isEmpty());
+}
+
+TEST_F(WyrmgateAppTest, VersionCheckOffAsksNothing)
+{
+    presetBoolean(QStringLiteral("AllowVersionCheck"), false);
+    newerVersion = true;
+    WyrmgateApp app(subsystems);
+    app.Open();
+    EXPECT_FALSE(calls.contains(QStringLiteral("VersionCheck")));
+    EXPECT_TRUE(ScriptedDialogService::installed().asked.isEmpty());
+    EXPECT_TRUE(calls.contains(QStringLiteral("RecentLoad")));
+}
+
+TEST_F(WyrmgateAppTest, NewerVersionIsOfferedAndOnlyYesInstallsIt)
+{
+    newerVersion = true;
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        calls.clear();
+        ScriptedDialogService::installed().reset();
+        ScriptedDialogService::installed().answer(QVariant(yes));
+        WyrmgateApp app(subsystems);
+        app.Open();
+        const auto& asked = ScriptedDialogService::installed().asked;
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked.first().kind, QStringLiteral("yesno"));
+        EXPECT_EQ(asked.first().text, QStringLiteral("There is a new version available, do you want to install it"));
+        EXPECT_EQ(calls.contains(QStringLiteral("VersionUpdate")), yes);
+        // Start-up goes on either way.
+        EXPECT_TRUE(calls.contains(QStringLiteral("RecentLoad")));
+    }
+}
+
+TEST_F(WyrmgateAppTest, OpenRunsItsStepsInOrderAndLoadsBothGamesFirstOneFirst)
+{
+    presetBoolean(QStringLiteral("GameNWN1GameAutoLoadResources"), true);
+    presetBoolean(QStringLiteral("GameNWN2GameAutoLoadResources"), true);
+    dataFolder = true;
+    MenuBarNWN::shared().FileCompareFolders()->setVisible(false);
+    MenuBarNWN::shared().FileMergeContentTool()->setVisible(false);
+    WyrmgateApp app(subsystems);
+    app.Open();
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("VersionCheck"), QStringLiteral("RecentLoad"), QStringLiteral("SetupDataFolder"),
+                                  QStringLiteral("setUpDataFolderMenuItems"), QStringLiteral("LoadNWN1Resources"),
+                                  QStringLiteral("LoadNWN2Resources")}));
+    EXPECT_TRUE(MenuBarNWN::shared().FileCompareFolders()->Visible());
+    EXPECT_TRUE(MenuBarNWN::shared().FileMergeContentTool()->Visible());
+}
+
+TEST_F(WyrmgateAppTest, UnreadablePreferencesFileGivesOneReportAndTheProgramRunsOnDefaults)
+{
+    ASSERT_TRUE(QDir().mkpath(prefsPath()));  // a folder where the file should be: it cannot be read
+    RecordingSink sink;
+    const ScopedService<ErrorSink> sinkGuard(&sink, Services::setErrorSink, Services::installedErrorSink);
+    WyrmgateApp app(subsystems);
+    app.Open();
+    ASSERT_EQ(sink.messages.size(), 1);
+    EXPECT_TRUE(sink.messages.first().startsWith(QStringLiteral("IOException: Cannot read the preferences file")));
+    ASSERT_NE(app.kestinPreferences(), nullptr);
+    EXPECT_EQ(&App::kestinPreferences(), app.kestinPreferences());
+    // Defaults answer and nothing is written over what is there.
+    EXPECT_TRUE(App::kestinPreferences().AllowVersionCheck());
+    App::kestinPreferences().AllowVersionCheck(false);
+    EXPECT_TRUE(QFileInfo(prefsPath()).isDir());
+    // The later steps still ran.
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("VersionCheck"), QStringLiteral("RecentLoad"), QStringLiteral("SetupDataFolder")}));
+    EXPECT_EQ(sink.messages.size(), 1);
+}
+
+TEST_F(WyrmgateAppTest, ExceptionInAMenuHandlerIsReportedOnceAndTheProgramGoesOn)
+{
+    RecordingSink sink;
+    const ScopedService<ErrorSink> sinkGuard(&sink, Services::setErrorSink, Services::installedErrorSink);
+    int shows = 0;
+    subsystems.showWindow = [&](const QString& name) {
+        if (++shows == 1)
+            throw NilObjectException(QStringLiteral("no window ") + name);
+    };
+    WyrmgateApp app(subsystems);
+    app.BindMenuHandlers();
+    QMainWindow window;
+    WindowMenuBar* bar = WindowMenuBar::attach(&window);
+    ASSERT_NE(bar, nullptr);
+    bar->action(QStringLiteral("FileConfigure"))->trigger();
+    bar->action(QStringLiteral("FileConfigure"))->trigger();
+    EXPECT_EQ(shows, 2);
+    EXPECT_EQ(sink.messages, QStringList{QStringLiteral("NilObjectException: no window WindowConfigureSystem")});
+}
+
+TEST_F(WyrmgateAppTest, MenuHandlersReachTheirSubsystemsByName)
+{
+    WyrmgateApp app(subsystems);
+    app.BindMenuHandlers();
+    QMainWindow window;
+    WindowMenuBar* bar = WindowMenuBar::attach(&window);
+    const struct {
+        const char* item;
+        const char* call;
+    } cases[] = {
+        {"FileNew", "NewDocument document/txt||"},
+        {"FileConfigure", "show WindowConfigureSystem"},
+        {"FileCommunityLinks", "show WindowNWNCommunity"},
+        {"FileBuild", "show WindowNWNBuild"},
+        {"FileMergeContentTool", "show WindProcessUpdateFolder"},
+        {"FileVaultScraper", "show VaultScraper"},
+        {"FileCompareFolders", "show WindCompareFolders"},
+        {"EditPreferences", "show WindowWyrmgatePrefs"},
+        {"WindowBringAllToFront", "BringAllToFront"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        calls.clear();
+        bar->action(QString::fromLatin1(c.item))->trigger();
+        EXPECT_EQ(calls, QStringList{QString::fromLatin1(c.call)});
+    }
+    // The nine names without an item still answer when asked directly.
+    calls.clear();
+    app.NewNWNScript();
+    app.NewNWNUpdate();
+    app.NewBookScript();
+    app.WindowZipExtractor();
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("NewDocument NWScript||"), QStringLiteral("NewDocument document/update||"),
+                                  QStringLiteral("NewDocument document/cardscript||")}));
+}
+
+TEST_F(WyrmgateAppTest, OpenAsksForAFileAndCancellingDoesNothing)
+{
+    WyrmgateApp app(subsystems);
+    app.BindMenuHandlers();
+    QMainWindow window;
+    WindowMenuBar* bar = WindowMenuBar::attach(&window);
+    auto& dialogs = ScriptedDialogService::installed();
+
+    bar->action(QStringLiteral("FileOpen"))->trigger();  // nothing scripted: cancelled
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    EXPECT_EQ(dialogs.asked.first().kind, QStringLiteral("open"));
+    EXPECT_TRUE(calls.isEmpty());
+
+    dialogs.answer(QVariant(QStringLiteral("/tmp/some table.2da")));
+    bar->action(QStringLiteral("FileOpen"))->trigger();
+    EXPECT_EQ(calls, QStringList{QStringLiteral("OpenDocument /tmp/some table.2da")});
+}
+
+TEST_F(WyrmgateAppTest, CloseWithThreeWindowsClosesAllThenSavesTheRecentItems)
+{
+    WyrmgateApp app(subsystems);
+    QList<QPointer<QWidget>> windows;
+    for (int i = 0; i < 3; ++i) {
+        auto* window = new QWidget;
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+        windows << window;
+    }
+    int openAtSave = -1;
+    app.subsystems().RecentSave = [&] {
+        openAtSave = 0;
+        for (const QPointer<QWidget>& window : std::as_const(windows))
+            openAtSave += window && window->isVisible() ? 1 : 0;
+    };
+    EXPECT_TRUE(app.Close());
+    EXPECT_EQ(openAtSave, 0);
+    for (const QPointer<QWidget>& window : std::as_const(windows))
+        EXPECT_TRUE(!window || !window->isVisible());
+}
+
+TEST_F(WyrmgateAppTest, CloseWithOneWindowClosesNoneAndSavesTheRecentItems)
+{
+    WyrmgateApp app(subsystems);
+    QWidget window;
+    window.show();
+    EXPECT_TRUE(app.Close());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(calls, QStringList{QStringLiteral("RecentSave")});
+}
+
+TEST_F(WyrmgateAppTest, QuitStopsWhenAWindowRefusesToClose)
+{
+    class Stubborn : public QWidget {
+    protected:
+        void closeEvent(QCloseEvent* event) override { event->ignore(); }
+    } stubborn;
+    stubborn.show();
+    WyrmgateApp app(subsystems);
+    app.Quit();
+    EXPECT_TRUE(stubborn.isVisible());
+    EXPECT_FALSE(calls.contains(QStringLiteral("RecentSave")));
+}
+
+TEST_F(WyrmgateAppTest, OnlyExistingFilesOnTheCommandLineAreDocuments)
+{
+    const QString file = writeFile(QStringLiteral("Documents/spells.2da"), "2DA V2.0\n");
+    const QStringList given{QStringLiteral("--option"), file, root() + QStringLiteral("missing.2da"), root(), QString()};
+    EXPECT_EQ(WyrmgateApp::documentsFromArguments(given), QStringList{file});
+}
+
+TEST_F(WyrmgateAppTest, StartUpRunsTheApplicationsOpenBeforeTheWindowsAndOpensGivenFiles)
+{
+    const QString file = writeFile(QStringLiteral("Documents/appearance.2da"), "2DA V2.0\n");
+    bool windowShownAtOpen = true;
+    subsystems.RecentLoad = [&] {
+        windowShownAtOpen = false;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            windowShownAtOpen = windowShownAtOpen || (qobject_cast<Wyrmgate*>(w) && w->isVisible());
+        calls << QStringLiteral("RecentLoad");
+    };
+    AppStartup startup(subsystems);
+    startup.start({QStringLiteral("-x"), file});
+    ASSERT_NE(startup.mainWindow(), nullptr);
+    EXPECT_FALSE(windowShownAtOpen);
+    EXPECT_TRUE(startup.mainWindow()->isVisible());
+    EXPECT_EQ(startup.mainWindow()->windowTitle(), QStringLiteral("Wyrmgate"));
+    EXPECT_EQ(startup.mainWindow()->menuBar()->actions().size(), 5);
+    EXPECT_EQ(calls.last(), QStringLiteral("OpenDocument ") + file);
+    EXPECT_NE(App::installedKestinPreferences(), nullptr);
+}
+
+} // namespace
+} // namespace wg

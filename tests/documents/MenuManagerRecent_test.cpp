@@ -1,0 +1,187 @@
+#include "DocumentTestSupport.h"
+
+#include "platform/SpecialFolders.h"
+
+#include "platform/gui/MenuDispatch.h"
+
+
+#include <gtest/gtest.h>
+
+using namespace wg;
+
+namespace {
+using MenuManagerRecent = DocumentTest;
+
+QStringList recentNames()
+{
+    QStringList names;
+    for (const MenuManager::RecentEntry& entry : MenuManager::recentItems())
+        names.append(entry.name);
+    return names;
+}
+
+QString recentFile() { return SpecialFolders::Preferences() + QStringLiteral("Wyrmgate Recent Items"); }
+} // namespace
+
+TEST_F(MenuManagerRecent, OpeningAListedFileMovesItToTheTop)
+{
+    const QString a = makeFile(QStringLiteral("a.txt"));
+    const QString b = makeFile(QStringLiteral("b.txt"));
+    MenuManager::RecentAdd(a);
+    MenuManager::RecentAdd(b);
+    MenuManager::RecentAdd(a);
+    EXPECT_EQ(recentNames(), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+    // Registering a file puts it at the top too.
+    DocumentController::RegisterOpenedDocument(b, nullptr);
+    EXPECT_EQ(recentNames(), (QStringList{QStringLiteral("b.txt"), QStringLiteral("a.txt")}));
+}
+
+TEST_F(MenuManagerRecent, TheListKeepsFifteenNewestEntries)
+{
+    for (int i = 1; i <= 16; ++i)
+        MenuManager::RecentAdd(makeFile(QStringLiteral("f%1.txt").arg(i)));
+    const QStringList names = recentNames();
+    ASSERT_EQ(names.size(), 15);
+    EXPECT_EQ(names.first(), QStringLiteral("f16.txt"));
+    EXPECT_EQ(names.last(), QStringLiteral("f2.txt"));
+}
+
+TEST_F(MenuManagerRecent, PathsDifferingInCaseAreTwoFiles)
+{
+    MenuManager::RecentAdd(makeFile(QStringLiteral("Same.txt")));
+    MenuManager::RecentAdd(makeFile(QStringLiteral("same.txt")));
+    EXPECT_EQ(recentNames(), (QStringList{QStringLiteral("same.txt"), QStringLiteral("Same.txt")}));
+}
+
+TEST_F(MenuManagerRecent, TheFileRoundTripsInOrder)
+{
+    const QString a = makeFile(QStringLiteral("a.txt"));
+    const QString b = makeFile(QStringLiteral("sub/b.2da"));
+    MenuManager::RecentAdd(a);
+    MenuManager::RecentAdd(b);
+    MenuManager::RecentSave();
+    MenuManager::clearRecentItems();
+    MenuManager::RecentLoad();
+    EXPECT_EQ(recentNames(), (QStringList{QStringLiteral("b.2da"), QStringLiteral("a.txt")}));
+    EXPECT_EQ(MenuManager::recentItems().at(0).saveInfo, DocumentController::saveInfoOf(b));
+}
+
+TEST_F(MenuManagerRecent, AnEmptyListWritesAnEmptyFile)
+{
+    writeFile(QStringLiteral("Preferences/Wyrmgate Recent Items"), "old bytes");
+    MenuManager::RecentSave();
+    EXPECT_TRUE(QFileInfo::exists(recentFile()));
+    EXPECT_EQ(readFile(recentFile()), QByteArray());
+    MenuManager::RecentLoad();
+    EXPECT_TRUE(MenuManager::recentItems().isEmpty());
+}
+
+TEST_F(MenuManagerRecent, RecordsAreALengthByteNameAndABigEndianSaveInfo)
+{
+    const QByteArray bytes = MenuManager::encodeRecentItems({{QStringLiteral("/x/a.txt"), QStringLiteral("a.txt")}});
+    EXPECT_EQ(bytes, QByteArray("\x05" "a.txt" "\x00\x00\x00\x08" "/x/a.txt", 1 + 5 + 4 + 8));
+    // A name longer than 255 bytes is cut to whole characters.
+    const QString longName = QString(200, QChar(0x00E9));  // 400 bytes in UTF-8
+    const QByteArray cut = MenuManager::encodeRecentItems({{QStringLiteral("/y"), longName}});
+    EXPECT_EQ(quint8(cut.at(0)), 254);
+    EXPECT_EQ(MenuManager::decodeRecentItems(cut).at(0).saveInfo, QStringLiteral("/y"));
+}
+
+TEST_F(MenuManagerRecent, ADamagedFileIsReadUpToItsFirstBadRecord)
+{
+    const QByteArray good("\x01" "a" "\x00\x00\x00\x02" "/a", 1 + 1 + 4 + 2);
+    struct Case {
+        const char* what;
+        QByteArray tail;
+    };
+    const Case cases[] = {
+        {"truncated name", QByteArray("\x09" "abc", 4)},
+        {"truncated length", QByteArray("\x01" "b" "\x00\x00", 4)},
+        {"negative length", QByteArray("\x01" "b" "\xFF\xFF\xFF\xFF" "/b", 8)},
+        {"length past the end", QByteArray("\x01" "b" "\x00\x00\x01\x00" "/b", 8)},
+        {"huge length", QByteArray("\x01" "b" "\x7F\xFF\xFF\xFF" "/b", 8)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QList<MenuManager::RecentEntry> entries = MenuManager::decodeRecentItems(good + c.tail + good);
+        ASSERT_EQ(entries.size(), 1);
+        EXPECT_EQ(entries.at(0).saveInfo, QStringLiteral("/a"));
+        EXPECT_EQ(entries.at(0).name, QStringLiteral("a"));
+    }
+}
+
+TEST_F(MenuManagerRecent, LoadingSkipsGoneFilesAndKeepsALaterDuplicateOnce)
+{
+    const QString a = makeFile(QStringLiteral("a.txt"));
+    const QString b = makeFile(QStringLiteral("b.txt"));
+    const QString gone = root() + QStringLiteral("gone.txt");
+    QList<MenuManager::RecentEntry> records;
+    for (const QString& file : {a, gone, b, a})
+        records.append({DocumentController::saveInfoOf(file), QFileInfo(file).fileName()});
+    writeFile(QStringLiteral("Preferences/Wyrmgate Recent Items"), MenuManager::encodeRecentItems(records));
+    MenuManager::RecentLoad();
+    EXPECT_EQ(recentNames(), (QStringList{QStringLiteral("b.txt"), QStringLiteral("a.txt")}));
+}
+
+TEST_F(MenuManagerRecent, MoreThanFifteenRecordsGiveTheFirstFifteen)
+{
+    QList<MenuManager::RecentEntry> records;
+    for (int i = 1; i <= 17; ++i) {
+        const QString file = makeFile(QStringLiteral("r%1.txt").arg(i));
+        records.append({DocumentController::saveInfoOf(file), QFileInfo(file).fileName()});
+    }
+    writeFile(QStringLiteral("Preferences/Wyrmgate Recent Items"), MenuManager::encodeRecentItems(records));
+    MenuManager::RecentLoad();
+    const QStringList names = recentNames();
+    ASSERT_EQ(names.size(), 15);
+    EXPECT_EQ(names.first(), QStringLiteral("r1.txt"));
+    EXPECT_EQ(names.last(), QStringLiteral("r15.txt"));
+}
+
+TEST_F(MenuManagerRecent, ADeletedFileLeavesAtMenuEnablingAndEntriesReopen)
+{
+    const QString kept = makeFile(QStringLiteral("kept.txt"));
+    const QString deleted = makeFile(QStringLiteral("deleted.txt"));
+    MenuManager::RecentAdd(kept);
+    MenuManager::RecentAdd(deleted);
+    QFile::remove(deleted);
+    MenuManager::RecentEnable();
+    EXPECT_EQ(recentNames(), QStringList{QStringLiteral("kept.txt")});
+}
+
+TEST_F(MenuManagerRecent, TheOpenRecentSubmenuShowsTheList)
+{
+    ScopedMenuBar menus;
+    MenuItem* fileMenu = menus.addMenu(QStringLiteral("FileMenu"), {QStringLiteral("FileOpenRecent")});
+    MenuItem* openRecent = fileMenu->Child(QStringLiteral("FileOpenRecent"));
+    const QString a = makeFile(QStringLiteral("a.txt"));
+    const QString b = makeFile(QStringLiteral("b.txt"));
+    const QString c = makeFile(QStringLiteral("c.txt"));
+    MenuManager::RecentAdd(a);
+    MenuManager::RecentAdd(b);
+    MenuManager::RecentAdd(c);
+    MenuManager::RecentAdd(a);
+    ASSERT_EQ(openRecent->Count(), 3);
+    EXPECT_EQ(openRecent->Item(0)->Text(), QStringLiteral("a.txt"));
+    EXPECT_EQ(openRecent->Item(1)->Text(), QStringLiteral("c.txt"));
+    EXPECT_EQ(openRecent->Item(2)->Text(), QStringLiteral("b.txt"));
+
+    // A file deleted while the program runs leaves at the next enable pass.
+    QFile::remove(c);
+    MenuDispatch::enablePass(menus.bar, nullptr);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(openRecent->Count(), 2);
+    EXPECT_EQ(recentNames(), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+
+    QStringList opened;
+    MenuManager::setOpenDocumentHandler([&opened](const QString& file) { opened.append(file); });
+    MenuDispatch::choose(menus.bar, openRecent->Item(1), nullptr);
+    MenuManager::setOpenDocumentHandler(nullptr);
+    EXPECT_EQ(opened, QStringList{DocumentController::saveInfoOf(b)});
+
+    // Choosing an entry with no handler set opens the file through the controller.
+    MenuDispatch::choose(menus.bar, openRecent->Item(1), nullptr);
+    ASSERT_NE(DocumentController::CurrentDocument(), nullptr);
+    EXPECT_EQ(DocumentController::CurrentDocument()->title(), QStringLiteral("b.txt"));
+    EXPECT_EQ(openRecent->Item(0)->Text(), QStringLiteral("b.txt"));
+}

@@ -1,0 +1,320 @@
+#include "platform/ErrorSink.h"
+#include "platform/RuntimeException.h"
+#include "platform/Services.h"
+#include "platform/gui/MenuDispatch.h"
+#include "platform/gui/MenuItem.h"
+#include "platform/gui/WindowMenuBar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace wg;
+
+namespace {
+
+class RecordingSink final : public ErrorSink {
+public:
+    void report(const RuntimeException& error) override { messages << error.Message; }
+    QStringList messages;
+};
+
+// A small bar in the shape of the program's: File (New submenu, Open, a
+// separator, Quit) and Edit (Cut, Copy, Paste).
+std::unique_ptr<MenuBar> makeBar()
+{
+    auto bar = std::make_unique<MenuBar>();
+    auto* file = new MenuItem(QStringLiteral("FileMenu"), QStringLiteral("&File"));
+    bar->Append(file);
+    auto* newMenu = new MenuItem(QStringLiteral("NewSubmenu"), QStringLiteral("New"));
+    file->Append(newMenu);
+    newMenu->Append(new MenuItem(QStringLiteral("FileNew"), QStringLiteral("Text File"), QStringLiteral("Cmd+N")));
+    file->Append(new MenuItem(QStringLiteral("FileOpen"), QStringLiteral("Open..."), QStringLiteral("Cmd+O")));
+    file->Append(new MenuItem(QStringLiteral("UntitledSeparator"), QStringLiteral("-")));
+    file->Append(new QuitMenuItem(QStringLiteral("FileQuit"), QStringLiteral("&Quit"), QStringLiteral("Cmd+Q")));
+    auto* edit = new MenuItem(QStringLiteral("EditMenu"), QStringLiteral("&Edit"));
+    bar->Append(edit);
+    edit->Append(new MenuItem(QStringLiteral("EditCut"), QStringLiteral("Cu&t"), QStringLiteral("Cmd+X")));
+    edit->Append(new MenuItem(QStringLiteral("EditCopy"), QStringLiteral("&Copy"), QStringLiteral("Cmd+C")));
+    edit->Append(new MenuItem(QStringLiteral("EditPaste"), QStringLiteral("&Paste"), QStringLiteral("Cmd+V")));
+    return bar;
+}
+
+QStringList captions(QMenu* menu)
+{
+    QStringList out;
+    for (QAction* action : menu->actions())
+        out << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return out;
+}
+
+// The application target for one test; put back at the end.
+class [[nodiscard]] ScopedApplicationTarget {
+public:
+    explicit ScopedApplicationTarget(QObject* target) : m_previous(MenuDispatch::applicationTarget())
+    {
+        MenuDispatch::setApplicationTarget(target);
+    }
+    ~ScopedApplicationTarget() { MenuDispatch::setApplicationTarget(m_previous); }
+
+private:
+    QObject* m_previous;
+};
+
+} // namespace
+
+TEST(MenuItemShortcut, WordsMapToThisPlatformsKeys)
+{
+    struct Case {
+        const char* text;
+        QKeySequence expected;
+    };
+    const Case cases[] = {
+        {"Cmd+N", QKeySequence(Qt::CTRL | Qt::Key_N)},
+        {"Cmd+Shift+S", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+        {"Cmd+Option+S", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S)},
+        {"Cmd+Option+Control+S", QKeySequence(Qt::CTRL | Qt::ALT | Qt::META | Qt::Key_S)},
+        {"", QKeySequence()},
+        {"Hyper+S", QKeySequence()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(MenuItem::shortcutFromText(QString::fromLatin1(c.text)), c.expected);
+    }
+    EXPECT_EQ(MenuItem::shortcutFromText(QStringLiteral("Cmd+Option+Control+S")).toString(QKeySequence::PortableText),
+              QStringLiteral("Meta+Ctrl+Alt+S"));
+}
+
+TEST(MenuItemTree, LookupByNameIgnoresCaseAndWalksSubmenus)
+{
+    const auto bar = makeBar();
+    EXPECT_EQ(bar->find(QStringLiteral("filenew"))->Text(), QStringLiteral("Text File"));
+    EXPECT_EQ(bar->Child(QStringLiteral("FileMenu"))->Child(QStringLiteral("FileNew")), nullptr);
+    EXPECT_EQ(bar->Child(QStringLiteral("FileMenu"))->Child(QStringLiteral("NewSubmenu"))->Child(QStringLiteral("FileNew")),
+              bar->find(QStringLiteral("FileNew")));
+    EXPECT_EQ(bar->find(QStringLiteral("Missing")), nullptr);
+    EXPECT_TRUE(bar->find(QStringLiteral("UntitledSeparator"))->isSeparator());
+    EXPECT_EQ(bar->find(QStringLiteral("EditCut"))->bar(), bar.get());
+}
+
+TEST(WindowMenuBar, BuildsEveryWindowsBarFromTheOneModelAndFollowsItsChanges)
+{
+    const auto bar = makeBar();
+    QMainWindow first;
+    QWidget second;
+    new QVBoxLayout(&second);
+    WindowMenuBar* a = WindowMenuBar::attach(&first, bar.get());
+    WindowMenuBar* b = WindowMenuBar::attach(&second, bar.get());
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(first.menuBar(), a->menuBar());
+    EXPECT_EQ(WindowMenuBar::attach(&first, bar.get()), a);
+
+    for (WindowMenuBar* built : {a, b}) {
+        QStringList titles;
+        for (QAction* action : built->menuBar()->actions())
+            titles << action->text();
+        EXPECT_EQ(titles, (QStringList{QStringLiteral("&File"), QStringLiteral("&Edit")}));
+        EXPECT_EQ(captions(built->menu(QStringLiteral("FileMenu"))),
+                  (QStringList{QStringLiteral("New"), QStringLiteral("Open..."), QStringLiteral("-"), QStringLiteral("&Quit")}));
+        EXPECT_EQ(captions(built->menu(QStringLiteral("NewSubmenu"))), QStringList{QStringLiteral("Text File")});
+        EXPECT_EQ(built->action(QStringLiteral("FileOpen"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+        EXPECT_EQ(built->action(QStringLiteral("FileQuit"))->menuRole(), QAction::NoRole);
+    }
+
+    // An entry added at run time shows in both windows; one removed goes from both.
+    auto* recent = new MenuItem(QStringLiteral("Recent1"), QStringLiteral("notes.txt"));
+    bar->find(QStringLiteral("FileMenu"))->Insert(2, recent);
+    recent->setText(QStringLiteral("renamed.txt"));
+    for (WindowMenuBar* built : {a, b})
+        EXPECT_EQ(captions(built->menu(QStringLiteral("FileMenu"))),
+                  (QStringList{QStringLiteral("New"), QStringLiteral("Open..."), QStringLiteral("renamed.txt"),
+                               QStringLiteral("-"), QStringLiteral("&Quit")}));
+    bar->find(QStringLiteral("FileMenu"))->Remove(recent);
+    for (WindowMenuBar* built : {a, b}) {
+        EXPECT_EQ(captions(built->menu(QStringLiteral("FileMenu"))).size(), 4);
+        EXPECT_EQ(built->action(QStringLiteral("Recent1")), nullptr);
+    }
+    bar->find(QStringLiteral("FileOpen"))->setVisible(false);
+    EXPECT_FALSE(a->action(QStringLiteral("FileOpen"))->isVisible());
+}
+
+TEST(MenuDispatch, FocusedControlThenWindowThenApplicationAnswers)
+{
+    const auto bar = makeBar();
+    QMainWindow window;
+    auto* central = new QWidget(&window);
+    window.setCentralWidget(central);
+    auto* list = new QListWidget(central);
+    WindowMenuBar::attach(&window, bar.get());
+    QObject app;
+    const ScopedApplicationTarget appGuard(&app);
+
+    QStringList calls;
+    MenuDispatch::bind(&app, QStringLiteral("FileOpen"), [&] { calls << QStringLiteral("app open"); });
+    MenuDispatch::bind(&app, QStringLiteral("EditCopy"), [&] { calls << QStringLiteral("app copy"); });
+    MenuDispatch::bind(&window, QStringLiteral("EditCopy"), [&] { calls << QStringLiteral("window copy"); });
+    MenuDispatch::bind(list, QStringLiteral("EDITCOPY"), [&] { calls << QStringLiteral("list copy"); });
+
+    window.show();
+    list->setFocus();
+    ASSERT_EQ(window.focusWidget(), list);
+
+    EXPECT_TRUE(MenuDispatch::choose(*bar, bar->find(QStringLiteral("EditCopy")), &window));
+    EXPECT_TRUE(MenuDispatch::choose(*bar, bar->find(QStringLiteral("FileOpen")), &window));
+    MenuDispatch::unbind(list, QStringLiteral("EditCopy"));
+    EXPECT_TRUE(MenuDispatch::choose(*bar, bar->find(QStringLiteral("EditCopy")), &window));
+    MenuDispatch::unbind(&window, QStringLiteral("EditCopy"));
+    EXPECT_TRUE(MenuDispatch::choose(*bar, bar->find(QStringLiteral("EditCopy")), &window));
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("list copy"), QStringLiteral("app open"), QStringLiteral("window copy"),
+                                  QStringLiteral("app copy")}));
+
+    // Nothing binds Paste, and a list is no text field: choosing it does nothing.
+    calls.clear();
+    EXPECT_FALSE(MenuDispatch::choose(*bar, bar->find(QStringLiteral("EditPaste")), &window));
+    EXPECT_FALSE(bar->find(QStringLiteral("EditPaste"))->Enabled());
+    EXPECT_TRUE(calls.isEmpty());
+}
+
+TEST(MenuDispatch, EnablePassFollowsHandlersThenTheEnableEvents)
+{
+    const auto bar = makeBar();
+    QMainWindow window;
+    auto* list = new QListWidget(&window);
+    window.setCentralWidget(list);
+    QObject app;
+    const ScopedApplicationTarget appGuard(&app);
+    MenuDispatch::bind(&app, QStringLiteral("FileOpen"), [] {});
+    MenuDispatch::bind(list, QStringLiteral("EditCut"), [] {});
+    MenuDispatch::bind(list, QStringLiteral("EditCopy"), [] {});
+    bool rowSelected = false;
+    QStringList order;
+    MenuDispatch::setEnabler(&window, [&] { order << QStringLiteral("window"); });
+    MenuDispatch::setEnabler(list, [&] {
+        order << QStringLiteral("list");
+        bar->find(QStringLiteral("EditCut"))->setEnabled(rowSelected);
+        bar->find(QStringLiteral("EditCopy"))->setEnabled(rowSelected);
+    });
+    window.show();
+    list->setFocus();
+
+    MenuDispatch::enablePass(*bar, &window);
+    EXPECT_EQ(order, (QStringList{QStringLiteral("window"), QStringLiteral("list")}));
+    EXPECT_TRUE(bar->find(QStringLiteral("FileOpen"))->Enabled());
+    EXPECT_FALSE(bar->find(QStringLiteral("FileNew"))->Enabled());
+    EXPECT_TRUE(bar->find(QStringLiteral("FileQuit"))->Enabled());  // answers for itself
+    EXPECT_FALSE(bar->find(QStringLiteral("EditCut"))->Enabled());
+    EXPECT_FALSE(bar->find(QStringLiteral("EditPaste"))->Enabled());
+
+    rowSelected = true;
+    MenuDispatch::enablePass(*bar, &window);
+    EXPECT_TRUE(bar->find(QStringLiteral("EditCut"))->Enabled());
+    EXPECT_TRUE(bar->find(QStringLiteral("EditCopy"))->Enabled());
+}
+
+TEST(MenuDispatch, StandardEditingReachesAFocusedTextField)
+{
+    const auto bar = makeBar();
+    QMainWindow window;
+    auto* field = new QLineEdit(&window);
+    window.setCentralWidget(field);
+    const ScopedApplicationTarget appGuard(nullptr);
+    window.show();
+    field->setFocus();
+    field->setText(QStringLiteral("hello"));
+    field->selectAll();
+    QApplication::clipboard()->clear();
+
+    EXPECT_TRUE(MenuDispatch::choose(*bar, bar->find(QStringLiteral("EditCut")), &window));
+    EXPECT_EQ(field->text(), QString());
+    EXPECT_TRUE(MenuDispatch::choose(*bar, bar->find(QStringLiteral("EditPaste")), &window));
+    EXPECT_EQ(field->text(), QStringLiteral("hello"));
+    // Copy needs a selection.
+    EXPECT_FALSE(MenuDispatch::choose(*bar, bar->find(QStringLiteral("EditCopy")), &window));
+}
+
+TEST(WindowMenuBar, ExceptionInAHandlerIsReportedOnceAndTheNextChoiceWorks)
+{
+    RecordingSink sink;
+    const ScopedService<ErrorSink> sinkGuard(&sink, Services::setErrorSink, Services::installedErrorSink);
+    const auto bar = makeBar();
+    QMainWindow window;
+    WindowMenuBar* built = WindowMenuBar::attach(&window, bar.get());
+    QObject app;
+    const ScopedApplicationTarget appGuard(&app);
+    int opens = 0;
+    MenuDispatch::bind(&app, QStringLiteral("FileOpen"), [&] {
+        if (++opens == 1)
+            throw IOException(QStringLiteral("cannot open"));
+    });
+
+    built->action(QStringLiteral("FileOpen"))->trigger();
+    built->action(QStringLiteral("FileOpen"))->trigger();
+    EXPECT_EQ(opens, 2);
+    EXPECT_EQ(sink.messages, QStringList{QStringLiteral("cannot open")});
+}
+
+TEST(WindowMenuBar, ShortcutReachesTheHandlerWhileNoMenuIsOpen)
+{
+    const auto bar = makeBar();
+    QMainWindow window;
+    window.setCentralWidget(new QWidget(&window));
+    WindowMenuBar::attach(&window, bar.get());
+    QObject app;
+    const ScopedApplicationTarget appGuard(&app);
+    int news = 0;
+    MenuDispatch::bind(&app, QStringLiteral("FileNew"), [&] { ++news; });
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(news, 1);
+}
+
+TEST(QuitMenuItem, RunsTheInstalledQuitAction)
+{
+    const auto bar = makeBar();
+    int quits = 0;
+    MenuBar::setQuitAction([&] { ++quits; });
+    QMainWindow window;
+    EXPECT_TRUE(MenuDispatch::choose(*bar, bar->find(QStringLiteral("FileQuit")), &window));
+    MenuBar::setQuitAction(nullptr);
+    EXPECT_EQ(quits, 1);
+}
+
+TEST(WindowMenuBar, AnEntryMayRemoveItselfWhileItsMenuOpens)
+{
+    // Like a recent-file entry whose file has gone.
+    class Vanishing : public MenuItem {
+    public:
+        using MenuItem::MenuItem;
+        [[nodiscard]] bool answersForItself() const override { return true; }
+        void EnableMenu(QWidget*) override { parentItem()->Remove(this); }
+    };
+    const auto bar = makeBar();
+    bar->find(QStringLiteral("FileMenu"))->Append(new Vanishing(QStringLiteral("Recent"), QStringLiteral("gone.2da")));
+    QMainWindow window;
+    window.setCentralWidget(new QWidget(&window));
+    WindowMenuBar* built = WindowMenuBar::attach(&window, bar.get());
+    window.show();
+    QMenu* file = built->menu(QStringLiteral("FileMenu"));
+    ASSERT_EQ(captions(file).size(), 5);
+    file->popup(QPoint(0, 0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return file->isVisible(); }, 2000));
+    EXPECT_EQ(bar->find(QStringLiteral("Recent")), nullptr);
+    EXPECT_EQ(captions(file), (QStringList{QStringLiteral("New"), QStringLiteral("Open..."), QStringLiteral("-"), QStringLiteral("&Quit")}));
+    // While it is open the items show the enable pass's state.
+    EXPECT_FALSE(built->action(QStringLiteral("FileOpen"))->isEnabled());
+    EXPECT_TRUE(built->action(QStringLiteral("FileQuit"))->isEnabled());
+    file->hide();
+    EXPECT_TRUE(built->action(QStringLiteral("FileOpen"))->isEnabled());
+}
