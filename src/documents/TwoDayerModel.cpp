@@ -64,6 +64,13 @@ void TwoDayerModel::setMarked(int row, int column, const QString& text)
     emit dataChanged(at, at);
 }
 
+void TwoDayerModel::setAllMarked(QHash<qint64, QString> marks)
+{
+    beginResetModel();
+    m_marked = std::move(marks);
+    endResetModel();
+}
+
 bool TwoDayerModel::isBold(int row, int column) const { return m_marked.contains(key(row, column)); }
 
 void TwoDayerModel::rowChanged(int row)

@@ -35,6 +35,9 @@ public:
     // The cell's shown text changes to the table's again, or to `marked` in bold.
     void setPlain(int row, int column);
     void setMarked(int row, int column, const QString& text);
+    // Marks many cells at once (the comparison view), with one reset of the view.
+    void setAllMarked(QHash<qint64, QString> marks);
+    [[nodiscard]] static qint64 key(int row, int column) { return (qint64(row) << 32) | quint32(column); }
     [[nodiscard]] bool isBold(int row, int column) const;
     // Tells the view that the cells of a row changed.
     void rowChanged(int row);
@@ -53,8 +56,6 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
 private:
-    [[nodiscard]] static qint64 key(int row, int column) { return (qint64(row) << 32) | quint32(column); }
-
     TwoDayer* m_table = nullptr;
     int m_rows = 0;
     int m_columns = 0;

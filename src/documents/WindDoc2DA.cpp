@@ -349,6 +349,7 @@ void WindDoc2DA::DisplayCompare2DA()
         strDataColumnWidths = full.join(QStringLiteral(", "));
         strDataColumnHidden = narrow.join(QStringLiteral(", "));
         applyLayout();
+        QHash<qint64, QString> marks;
         for (qint32 r = 0; r < rows; ++r) {
             for (qint32 j = 0; j <= last; ++j) {
                 const qint32 rc = referenceColumn.at(j);
@@ -356,9 +357,10 @@ void WindDoc2DA::DisplayCompare2DA()
                 const QString current = Base2DA->getValue(r, j, false);
                 const QString shown = Compare2Strings(reference, current);
                 if (!ComparisonResult)
-                    m_model->setMarked(r, j, shown);
+                    marks.insert(TwoDayerModel::key(r, j), shown);
             }
         }
+        m_model->setAllMarked(std::move(marks));
         if (scroll < m_model->rowCount())
             ui->DocData->verticalScrollBar()->setValue(scroll);
         ui->DocData->setHasHeading(true);
