@@ -1,6 +1,7 @@
 #include "documents/DocumentWindowClasses.h"
 
 #include "documents/DocumentController.h"
+#include "documents/WindDoc2DA.h"
 #include "documents/WindDocPlaceholder.h"
 #include "documents/WindDocTextBasic.h"
 
@@ -15,11 +16,12 @@ void registerDocumentWindowClasses()
     };
     // Text-like kinds open as plain text until their own windows exist; the
     // binary kinds would only be damaged by a text editor.
-    for (WindowKind kind : {WindowKind::LanguageTable, WindowKind::Table2DA, WindowKind::UpdateScript,
+    for (WindowKind kind : {WindowKind::LanguageTable, WindowKind::UpdateScript,
                             WindowKind::PlayerCFG, WindowKind::ServerCFG, WindowKind::CameraCFG,
                             WindowKind::GraphicsCFG, WindowKind::PlainText, WindowKind::NWScript,
                             WindowKind::PackageManifest, WindowKind::VaultProject})
         DocumentController::setWindowFactory(kind, text);
+    DocumentController::setWindowFactory(WindowKind::Table2DA, [](WindowKind) -> DocumentWindow* { return new WindDoc2DA; });
     for (WindowKind kind : {WindowKind::TalkTable, WindowKind::Archive, WindowKind::KeyIndex})
         DocumentController::setWindowFactory(kind, placeholder);
 }
