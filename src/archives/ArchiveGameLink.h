@@ -8,7 +8,8 @@ namespace wg {
 
 // What the archive classes need of the game installation knowledge, in one
 // place: the resource-type table (type number <-> extension) and the first
-// game's folders. Tests point the folders elsewhere with setNWN1Folders.
+// game's folders, both from NeverwinterFunctions. Tests point the folders
+// elsewhere with setNWN1Folders.
 namespace ArchiveGameLink {
 
 // The resource-type number for an extension (letter case ignored); -1 for an

@@ -460,8 +460,6 @@ TEST(WyrmgateScreenshot, RendersTheMainWindowToAPicture)
     ASSERT_TRUE(window.grab().toImage().save(playPanel));
 }
 
-} // namespace
-} // namespace wg
 
 TEST_F(WyrmgateLayout, PrefsButtonOpensOnePreferencesWindow)
 {
@@ -477,3 +475,6 @@ TEST_F(WyrmgateLayout, PrefsButtonOpensOnePreferencesWindow)
     named<QPushButton>("ButtonClose")->click();
     EXPECT_EQ(preferencesWindows(), 1);
 }
+
+} // namespace
+} // namespace wg

@@ -1,5 +1,6 @@
 #include "app/shell/AppSubsystems.h"
 
+#include "archives/NWNResourceManager.h"
 #include "documents/DataFolder.h"
 #include "documents/DocumentController.h"
 #include "documents/MenuManager.h"
@@ -17,8 +18,8 @@ AppSubsystems AppSubsystems::defaults()
     s.RecentSave = [] { MenuManager::RecentSave(); };
     s.SetupDataFolder = [] { return DataFolder::SetupDataFolder(); };
     s.setUpDataFolderMenuItems = [] { DataFolder::setUpDataFolderMenuItems(); };
-    s.LoadNWN1Resources = [] {};
-    s.LoadNWN2Resources = [] {};
+    s.LoadNWN1Resources = [] { NWNResourceManager::LoadNWN1Resources(); };
+    s.LoadNWN2Resources = [] { NWNResourceManager::LoadNWN2Resources(); };
     s.OpenDocument = [](const QString& path) { DocumentController::OpenDocument(path, false); };
     s.NewDocument = [](const QString& type, const QString& contents, const QString& name) { DocumentController::NewDocument(type, contents, name); };
     s.showWindow = [](const QString& windowClass) {

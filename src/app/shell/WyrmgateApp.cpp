@@ -1,6 +1,7 @@
 #include "app/shell/WyrmgateApp.h"
 
 #include "app/shell/MenuBarNWN.h"
+#include "archives/NWNResourceManager.h"
 #include "platform/DialogService.h"
 #include "platform/HandlerGuard.h"
 #include "platform/RuntimeException.h"
@@ -50,6 +51,8 @@ WyrmgateApp::WyrmgateApp(AppSubsystems subsystems) : m_subsystems(std::move(subs
 
 WyrmgateApp::~WyrmgateApp()
 {
+    // A resource load still running reads the settings this object installed.
+    NWNResourceManager::waitForLoaders();
     MenuBar::setQuitAction(nullptr);
     if (MenuDispatch::applicationTarget() == this)
         MenuDispatch::setApplicationTarget(nullptr);
