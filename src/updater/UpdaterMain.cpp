@@ -1,10 +1,64 @@
-#include <QCoreApplication>
+#include "Window1.h"
 
-// The Updater swaps a downloaded version of the application into place. Until
-// the swap itself is built it starts, finds nothing to do and quits.
+#include "foundation/gui/SelfUpdaterInterface.h"
+#include "platform/Clock.h"
+#include "platform/EventYield.h"
+#include "platform/ProcessRunner.h"
+#include "platform/Services.h"
+#include "updater/core/FileOperations.h"
+#include "updater/core/UpdateSwap.h"
+#include "updater/core/UpdaterApp.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+// The folder that holds the running Updater's bundle: "Tools" for
+// "Tools/Updater.app/Contents/MacOS/Updater", else the executable's own folder.
+QString ownFolder()
+{
+    QDir dir(QCoreApplication::applicationDirPath());
+    const QString path = dir.absolutePath();
+    if (path.endsWith(QStringLiteral("/Updater.app/Contents/MacOS"))) {
+        dir.cdUp();
+        dir.cdUp();
+        dir.cdUp();
+    }
+    return dir.absolutePath();
+}
+
+} // namespace
+
+// The Updater swaps a downloaded version of the application into place and
+// starts it again. Started as "Updater --swap FOLDER" (with rights, by itself)
+// it runs only the swap on that folder and answers through its exit code.
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    using namespace wg;
+    if (argc == 3 && QString::fromLocal8Bit(argv[1]) == UpdaterApp::kSwapArgument) {
+        QCoreApplication core(argc, argv);
+        FileOperations files;
+        return UpdateSwap::exitCodeFor(UpdateSwap(files).swap(QString::fromLocal8Bit(argv[2])));
+    }
+
+    QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Updater"));
-    return 0;
+    QApplication::setQuitOnLastWindowClosed(false);
+    Window1 window1;  // hidden, never shown
+
+    QTimer::singleShot(0, [] {
+        QPointer<SelfUpdaterInterface> progress = SelfUpdaterInterface::instance(SelfUpdaterInterface::Program::Updater);
+        FileOperations files;
+        UpdaterApp::Seams seams{&Services::clock(), &Services::processes(), &Services::privileged(), &files};
+        UpdaterApp updater(seams, ownFolder(), QCoreApplication::applicationFilePath());
+        updater.run([] { EventYield::yieldNow(); });
+        if (progress)
+            progress->close();
+        QCoreApplication::quit();
+    });
+    return QApplication::exec();
 }

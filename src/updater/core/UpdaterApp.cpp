@@ -1,0 +1,119 @@
+#include "updater/core/UpdaterApp.h"
+
+#include "platform/ProcessRunner.h"
+#include "preferences/KestinPreferences.h"
+#include "updater/core/FileOperations.h"
+#include "updater/core/HelperFunctions.h"
+#include "updater/core/UpdateSwap.h"
+
+#include <QFileInfo>
+
+namespace wg {
+
+namespace {
+// pkexec's answers when the user dismissed or failed the authorization.
+constexpr int kPkexecNotAuthorized = 126;
+constexpr int kPkexecAuthFailed = 127;
+} // namespace
+
+UpdaterApp::UpdaterApp(const Seams& seams, QString ownFolder, QString ownExecutable)
+    : m_seams(seams)
+    , m_ownFolder(std::move(ownFolder))
+    , m_ownExecutable(std::move(ownExecutable))
+{
+}
+
+UpdaterApp::~UpdaterApp() = default;
+
+void UpdaterApp::run(const std::function<void()>& afterTry)
+{
+    kestinPreferences = std::make_unique<KestinPreferences>();
+    for (int attempt = 1; attempt <= kTries; ++attempt) {
+        if (Update()) {
+            if (!m_stop)
+                RestartApp();
+            return;
+        }
+        if (afterTry)
+            afterTry();
+    }
+}
+
+bool UpdaterApp::Update()
+{
+    HelperFunctions::Pause(kWaitSeconds, *m_seams.clock);
+    ++m_tries;
+    try {
+        const QString app = getApplicationFolder();
+        if (app.isEmpty() || !m_seams.files->exists(app))
+            return true;
+        UpdateSwap::Outcome outcome = UpdateSwap::Outcome::NothingToSwap;
+        if (m_seams.files->canWrite(app) || !m_seams.files->exists(app + u'/' + UpdateSwap::kNewFolder)) {
+            outcome = UpdateSwap(*m_seams.files).swap(app);
+        } else {
+            // Only the swap itself runs with rights: no shell, no preferences.
+            ProcessRequest request;
+            request.program = m_ownExecutable;
+            request.arguments = {kSwapArgument, app};
+            const ProcessResult result = m_seams.privileged->runPrivileged(request);
+            if (!result.started || result.exitCode == kPkexecNotAuthorized
+                || result.exitCode == kPkexecAuthFailed)
+                return true;  // no rights given: start what is installed
+            outcome = UpdateSwap::outcomeForExitCode(result.exitCode);
+        }
+        switch (outcome) {
+        case UpdateSwap::Outcome::Done:
+        case UpdateSwap::Outcome::NothingToSwap:
+        case UpdateSwap::Outcome::Refused:
+            return true;
+        case UpdateSwap::Outcome::Retry:
+            return false;
+        case UpdateSwap::Outcome::Stop:
+            m_stop = true;
+            return true;
+        }
+    } catch (...) {
+        return false;
+    }
+    return false;
+}
+
+void UpdaterApp::RestartApp()
+{
+    const QString app = getApplicationFolder();
+    if (app.isEmpty())
+        return;
+    const QString program = app + u'/' + UpdateSwap::kBundleName + u'/' + kExecutable;
+    if (!QFileInfo(program).isExecutable())
+        return;
+    ProcessRequest request;
+    request.program = program;
+    request.detach = true;
+    (void)m_seams.processes->run(request);
+    m_restarted = true;
+}
+
+QString UpdaterApp::getApplicationFolder()
+{
+    const auto holdsApplication = [this](const QString& folder) {
+        return !folder.isEmpty()
+            && (m_seams.files->exists(folder + u'/' + UpdateSwap::kBundleName)
+                || m_seams.files->exists(folder + u'/' + UpdateSwap::kNewFolder));
+    };
+    const QString stored = kestinPreferences ? kestinPreferences->ActualAppFolder() : QString();
+    if (!stored.isEmpty()) {
+        QString real = HelperFunctions::ConvertStoredPathToRealPath(stored);
+        if (real.size() > 1 && real.endsWith(u'/'))
+            real.chop(1);
+        if (real.startsWith(u'/') && m_seams.files->exists(real))
+            return real;
+    }
+    if (holdsApplication(m_ownFolder))
+        return m_ownFolder;
+    const QString parent = QFileInfo(m_ownFolder).absolutePath();
+    if (parent != m_ownFolder && holdsApplication(parent))
+        return parent;
+    return {};
+}
+
+} // namespace wg

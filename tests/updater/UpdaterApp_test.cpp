@@ -1,0 +1,405 @@
+#include "foundation/UpdateSignature.h"
+#include "platform/ProcessRunner.h"
+#include "preferences/KestinPreferences.h"
+#include "support/FakeClock.h"
+#include "support/FakePrivilegedRunner.h"
+#include "support/FakeProcessRunner.h"
+#include "support/TempRoot.h"
+#include "updater/core/FileOperations.h"
+#include "updater/core/HelperFunctions.h"
+#include "updater/core/UpdateSwap.h"
+#include "updater/core/UpdaterApp.h"
+
+#include "TestPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace wg {
+namespace {
+
+// File operations that can refuse chosen moves and answer "not writable".
+class ScriptedFiles final : public FileOperations {
+public:
+    QSet<QString> failingRenameSources;  ///< file names of sources whose move fails
+    QSet<QString> failingRenameTargets;  ///< parent folder names of targets whose move fails
+    bool writable = true;
+    int renames = 0;
+
+    bool canWrite(const QString& folder) override { return writable && FileOperations::canWrite(folder); }
+    bool rename(const QString& from, const QString& to) override
+    {
+        ++renames;
+        if (failingRenameSources.contains(QFileInfo(from).absolutePath().section(u'/', -1))
+            || failingRenameTargets.contains(QFileInfo(to).absolutePath().section(u'/', -1)))
+            return false;
+        return FileOperations::rename(from, to);
+    }
+};
+
+// One key pair per test run, made with the openssl command as a release would.
+struct TestKey {
+    QTemporaryDir dir;
+    QString pem;
+    QByteArray publicKey;
+    TestKey()
+    {
+        pem = dir.path() + QStringLiteral("/key.pem");
+        QProcess::execute(QStringLiteral("openssl"),
+                          {QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("ed25519"),
+                           QStringLiteral("-out"), pem});
+        QProcess p;
+        p.start(QStringLiteral("openssl"),
+                {QStringLiteral("pkey"), QStringLiteral("-in"), pem, QStringLiteral("-pubout"),
+                 QStringLiteral("-outform"), QStringLiteral("DER")});
+        p.waitForFinished();
+        publicKey = p.readAllStandardOutput().right(32);
+    }
+};
+
+TestKey& testKey()
+{
+    static TestKey key;
+    return key;
+}
+
+void putFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray getFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// A bundle with an executable and a data file, optionally signed.
+void makeBundle(const QString& bundle, const QByteArray& mark, bool sign)
+{
+    putFile(bundle + QStringLiteral("/Contents/MacOS/Wyrmgate"), "#!/bin/sh\n");
+    QFile::setPermissions(bundle + QStringLiteral("/Contents/MacOS/Wyrmgate"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    putFile(bundle + QStringLiteral("/Contents/Resources/version.txt"), mark);
+    if (sign) {
+        const int rc = QProcess::execute(QStringLiteral(WG_SOURCE_DIR "/scripts/sign-update"),
+                                         {bundle, testKey().pem});
+        ASSERT_EQ(rc, 0);
+    }
+}
+
+class UpdaterTest : public TempRootTest {
+protected:
+    void SetUp() override
+    {
+        TempRootTest::SetUp();
+        UpdateSignature::setPublicKeyForTesting(testKey().publicKey);
+        app = root() + QStringLiteral("Games/My Wyrmgate");
+        QDir().mkpath(app + QStringLiteral("/Tools"));
+    }
+    void TearDown() override
+    {
+        UpdateSignature::setPublicKeyForTesting({});
+        TempRootTest::TearDown();
+    }
+
+    void setStoredFolder(const QString& stored)
+    {
+        KestinPreferences prefs;
+        prefs.ActualAppFolder(stored);
+        prefs.WriteOut();
+    }
+    QString installed() const { return app + QStringLiteral("/Wyrmgate.app"); }
+    QString fresh() const { return app + QStringLiteral("/newversion/Wyrmgate.app"); }
+    QString kept() const { return app + QStringLiteral("/oldversion/Wyrmgate.app"); }
+    QByteArray versionAt(const QString& bundle) const
+    {
+        return getFile(bundle + QStringLiteral("/Contents/Resources/version.txt"));
+    }
+
+    std::unique_ptr<UpdaterApp> makeApp(const QString& ownFolder = {})
+    {
+        UpdaterApp::Seams seams{&clock, &processes, &privileged, &files};
+        return std::make_unique<UpdaterApp>(seams, ownFolder.isEmpty() ? app + QStringLiteral("/Tools") : ownFolder,
+                                            QStringLiteral("/opt/Updater"));
+    }
+    [[nodiscard]] int launches() const
+    {
+        int count = 0;
+        for (const ProcessRequest& r : processes.requests())
+            count += r.program == installed() + QStringLiteral("/Contents/MacOS/Wyrmgate") && r.detach ? 1 : 0;
+        return count;
+    }
+
+    QString app;
+    FakeClock clock;
+    FakeProcessRunner processes;
+    FakePrivilegedRunner privileged;
+    ScriptedFiles files;
+};
+
+TEST(HelperFunctionsConvert, SlashPathToColonPath)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"/Volume/Games/My\\ Folder", "Volume:Games:My Folder"},
+        {"//Volume/Games", ":Volume:Games"},
+        {"", ""},
+        {"relative/path", "relative:path"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HelperFunctions::ConvertSlashPathToColonPath(QString::fromUtf8(c.in)), QString::fromUtf8(c.out))
+            << c.in;
+    EXPECT_EQ(HelperFunctions::ConvertStoredPathToRealPath(QStringLiteral("/Games/My\\ Folder/")),
+              QStringLiteral("/Games/My Folder/"));
+}
+
+TEST(HelperFunctionsPause, WaitsMoreThanTheSecondsOnTheClockInShortSleeps)
+{
+    FakeClock clock;
+    const qint64 start = clock.milliseconds();
+    HelperFunctions::Pause(10, clock);
+    EXPECT_GT(clock.milliseconds() - start, 10000);
+    EXPECT_LE(clock.milliseconds() - start, 10050);
+    for (const auto& s : clock.sleeps())
+        EXPECT_LE(s.count(), 50);
+}
+
+TEST_F(UpdaterTest, EmptyFolderRemovesALinkButNeverItsTarget)
+{
+    putFile(root() + QStringLiteral("outside/precious.txt"), "keep");
+    putFile(app + QStringLiteral("/junk/a/b.txt"), "x");
+    QFile::link(root() + QStringLiteral("outside"), app + QStringLiteral("/junk/link"));
+    HelperFunctions::EmptyFolder(app + QStringLiteral("/junk"), files);
+    EXPECT_EQ(QDir(app + QStringLiteral("/junk")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(getFile(root() + QStringLiteral("outside/precious.txt")), "keep");
+}
+
+TEST_F(UpdaterTest, FolderSearch)
+{
+    struct Case {
+        const char* name;
+        QString stored;
+        QString own;
+        QString expected;
+    };
+    const QString other = root() + QStringLiteral("Other");
+    QDir().mkpath(other);
+    makeBundle(installed(), "old", false);
+    const Case cases[] = {
+        {"setting names an existing folder", other, app + QStringLiteral("/Tools"), other},
+        {"setting with escaped space", QString(app).replace(QStringLiteral(" "), QStringLiteral("\\ ")) + u'/',
+         root() + QStringLiteral("nowhere"), app},
+        {"empty setting, Updater in Tools", QString(), app + QStringLiteral("/Tools"), app},
+        {"empty setting, Updater beside the application", QString(), app, app},
+        {"setting naming nothing falls back", root() + QStringLiteral("missing"), app + QStringLiteral("/Tools"), app},
+        {"nothing found", QString(), root() + QStringLiteral("Other"), QString()},
+    };
+    for (const Case& c : cases) {
+        setStoredFolder(c.stored);
+        auto updater = makeApp(c.own);
+        updater->kestinPreferences = std::make_unique<KestinPreferences>();
+        EXPECT_EQ(updater->getApplicationFolder(), c.expected) << c.name;
+    }
+}
+
+TEST_F(UpdaterTest, NothingToSwapStartsWhatIsInstalledAfterOneTry)
+{
+    struct Case {
+        const char* name;
+        bool bundle;
+        bool newFolder;
+        bool newBundle;
+        int expectedLaunches;
+    };
+    const Case cases[] = {
+        {"no application folder", false, false, false, 0},
+        {"no newversion", true, false, false, 1},
+        {"newversion without a bundle", true, true, false, 1},
+    };
+    for (const Case& c : cases) {
+        QDir(app).removeRecursively();
+        QDir().mkpath(app + QStringLiteral("/Tools"));
+        if (c.bundle)
+            makeBundle(installed(), "old", false);
+        if (c.newFolder)
+            putFile(app + QStringLiteral("/newversion/readme.txt"), "stay");
+        setStoredFolder(QString());
+        const int before = launches();
+        auto updater = makeApp(c.bundle || c.newFolder ? QString() : root() + QStringLiteral("elsewhere"));
+        updater->run();
+        EXPECT_EQ(updater->tries(), 1) << c.name;
+        EXPECT_EQ(launches() - before, c.expectedLaunches) << c.name;
+        if (c.newFolder) {
+            EXPECT_EQ(getFile(app + QStringLiteral("/newversion/readme.txt")), "stay") << c.name;
+        }
+    }
+}
+
+TEST_F(UpdaterTest, NormalSwapKeepsTheOldBundleAndStartsTheNewOnce)
+{
+    makeBundle(installed(), "old", false);
+    makeBundle(kept(), "older", false);
+    makeBundle(fresh(), "new", true);
+    setStoredFolder(app);
+    auto updater = makeApp();
+    updater->run();
+    EXPECT_EQ(updater->tries(), 1);
+    EXPECT_EQ(versionAt(installed()), "new");
+    EXPECT_EQ(versionAt(kept()), "old");
+    EXPECT_FALSE(QFileInfo::exists(app + QStringLiteral("/newversion")));
+    EXPECT_EQ(launches(), 1);
+    EXPECT_TRUE(privileged.requests().isEmpty());
+    EXPECT_GT(clock.milliseconds(), 10000);
+}
+
+TEST_F(UpdaterTest, WithoutAnOldBundleTheNewGoesInAndOldversionKeepsItsCopy)
+{
+    makeBundle(kept(), "older", false);
+    makeBundle(fresh(), "new", true);
+    auto updater = makeApp();
+    updater->run();
+    EXPECT_EQ(versionAt(installed()), "new");
+    EXPECT_EQ(versionAt(kept()), "older");
+    EXPECT_EQ(launches(), 1);
+}
+
+TEST_F(UpdaterTest, ABundleThatFailsItsCheckIsNotInstalled)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> spoil;
+    };
+    const QString outside = root() + QStringLiteral("secret.txt");
+    putFile(outside, "secret");
+    const Case cases[] = {
+        {"a changed byte", [](const QString& b) { putFile(b + QStringLiteral("/Contents/Resources/version.txt"), "neW"); }},
+        {"a missing file", [](const QString& b) { QFile::remove(b + QStringLiteral("/Contents/Resources/version.txt")); }},
+        {"an extra file", [](const QString& b) { putFile(b + QStringLiteral("/Contents/extra"), ""); }},
+        {"an outward link", [&](const QString& b) { QFile::link(outside, b + QStringLiteral("/Contents/link")); }},
+        {"a bad signature", [](const QString& b) {
+             QByteArray sig = getFile(b + QStringLiteral("/Contents/files.sha256.sig"));
+             sig[3] = char(sig[3] ^ 1);
+             putFile(b + QStringLiteral("/Contents/files.sha256.sig"), sig);
+         }},
+        {"a missing signature", [](const QString& b) { QFile::remove(b + QStringLiteral("/Contents/files.sha256.sig")); }},
+        {"an unsigned bundle", [](const QString& b) {
+             QFile::remove(b + QStringLiteral("/Contents/files.sha256.sig"));
+             QFile::remove(b + QStringLiteral("/Contents/files.sha256"));
+         }},
+    };
+    for (const Case& c : cases) {
+        QDir(app).removeRecursively();
+        makeBundle(installed(), "old", false);
+        makeBundle(kept(), "older", false);
+        makeBundle(fresh(), "new", true);
+        c.spoil(fresh());
+        const int before = launches();
+        files.renames = 0;
+        auto updater = makeApp(app);
+        updater->run();
+        EXPECT_EQ(files.renames, 0) << c.name;
+        EXPECT_EQ(versionAt(installed()), "old") << c.name;
+        EXPECT_EQ(versionAt(kept()), "older") << c.name;
+        EXPECT_TRUE(QFileInfo::exists(fresh())) << c.name;
+        EXPECT_EQ(launches() - before, 1) << c.name;
+    }
+    EXPECT_EQ(getFile(outside), "secret");
+}
+
+TEST_F(UpdaterTest, AnOldBundleThatCannotMoveOutMeans31TriesAndNoLaunch)
+{
+    makeBundle(installed(), "old", false);
+    makeBundle(fresh(), "new", true);
+    files.failingRenameTargets = {QStringLiteral("oldversion")};
+    auto updater = makeApp();
+    updater->run();
+    EXPECT_EQ(updater->tries(), 31);
+    EXPECT_EQ(launches(), 0);
+    EXPECT_EQ(versionAt(installed()), "old");
+    EXPECT_EQ(versionAt(fresh()), "new");
+    EXPECT_GT(clock.milliseconds(), 31 * 10000);
+}
+
+TEST_F(UpdaterTest, ANewBundleThatCannotMoveInPutsTheOldOneBack)
+{
+    makeBundle(installed(), "old", false);
+    makeBundle(fresh(), "new", true);
+    files.failingRenameSources = {QStringLiteral("newversion")};
+    auto updater = makeApp();
+    updater->run();
+    EXPECT_EQ(updater->tries(), 31);
+    EXPECT_EQ(launches(), 0);
+    EXPECT_EQ(versionAt(installed()), "old");
+    EXPECT_EQ(versionAt(fresh()), "new");
+}
+
+TEST_F(UpdaterTest, WhenTheOldBundleCannotComeBackTheUpdaterStopsWithItsOnlyCopyKept)
+{
+    makeBundle(installed(), "old", false);
+    makeBundle(fresh(), "new", true);
+    files.failingRenameSources = {QStringLiteral("newversion"), QStringLiteral("oldversion")};
+    auto updater = makeApp();
+    updater->run();
+    EXPECT_EQ(updater->tries(), 1);
+    EXPECT_EQ(launches(), 0);
+    EXPECT_EQ(versionAt(kept()), "old");
+    EXPECT_EQ(versionAt(fresh()), "new");
+}
+
+TEST_F(UpdaterTest, AFolderTheUserMayNotWriteGoesThroughOnePrivilegedSwap)
+{
+    makeBundle(installed(), "old", false);
+    makeBundle(fresh(), "new", true);
+    files.writable = false;
+    auto updater = makeApp();
+    updater->run();
+    ASSERT_EQ(privileged.requests().size(), 1);
+    EXPECT_EQ(privileged.requests().front().program, QStringLiteral("/opt/Updater"));
+    EXPECT_EQ(privileged.requests().front().arguments, (QStringList{QStringLiteral("--swap"), app}));
+    EXPECT_EQ(launches(), 1);  // by the user's own process runner
+}
+
+TEST_F(UpdaterTest, PrivilegedAnswersDecideTheTries)
+{
+    struct Case {
+        const char* name;
+        int exitCode;
+        int tries;
+        int launches;
+    };
+    const Case cases[] = {
+        {"authorization cancelled", 126, 1, 1},
+        {"bundle refused", UpdateSwap::exitCodeFor(UpdateSwap::Outcome::Refused), 1, 1},
+        {"old bundle could not come back", UpdateSwap::exitCodeFor(UpdateSwap::Outcome::Stop), 1, 0},
+    };
+    makeBundle(installed(), "old", false);
+    makeBundle(fresh(), "new", true);
+    files.writable = false;
+    for (const Case& c : cases) {
+        ProcessResult answer;
+        answer.started = true;
+        answer.exitCode = c.exitCode;
+        privileged.enqueue(answer);
+        const int before = launches();
+        auto updater = makeApp();
+        updater->run();
+        EXPECT_EQ(updater->tries(), c.tries) << c.name;
+        EXPECT_EQ(launches() - before, c.launches) << c.name;
+    }
+}
+
+} // namespace
+} // namespace wg
