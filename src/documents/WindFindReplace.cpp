@@ -2,7 +2,7 @@
 
 #include "ui_WindFindReplace.h"
 
-#include "documents/SystemBeep.h"
+#include "platform/gui/SystemBeep.h"
 #include "foundation/BugReporterModule.h"
 #include "platform/DialogService.h"
 #include "platform/EventYield.h"

@@ -2,7 +2,7 @@
 
 #include "ui_frmPickString.h"
 
-#include "documents/SystemBeep.h"
+#include "platform/gui/SystemBeep.h"
 #include "platform/HandlerGuard.h"
 
 #include <QKeyEvent>

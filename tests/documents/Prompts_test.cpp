@@ -1,4 +1,4 @@
-#include "documents/SystemBeep.h"
+#include "platform/gui/SystemBeep.h"
 #include "documents/frmPickNumber.h"
 #include "documents/frmPickString.h"
 #include "documents/frmProgress.h"
@@ -65,7 +65,7 @@ qint32 askNumber(qint32 minimum, const char* defaultButton = "Pad")
 
 TEST(frmPickNumber, TheMinimumIsShownAndEnforced)
 {
-    const int beeps = SystemBeep::count();
+    const auto beeps = SystemBeep::count();
     whenShown<frmPickNumber>([beeps](frmPickNumber* dialog) {
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Pad to Number"));
         EXPECT_EQ(control<QLabel>(dialog, "StaticMessage")->text(),
@@ -146,7 +146,7 @@ QString askText(const char* defaultButton = "Add")
 
 TEST(frmPickString, StringModeRefusesOnlyAnEmptyText)
 {
-    const int beeps = SystemBeep::count();
+    const auto beeps = SystemBeep::count();
     whenShown<frmPickString>([beeps](frmPickString* dialog) {
         EXPECT_TRUE(control<QLineEdit>(dialog, "EditString")->isVisible());
         EXPECT_FALSE(control<QLineEdit>(dialog, "EditNumber")->isVisible());

@@ -1,4 +1,4 @@
-#include "documents/SystemBeep.h"
+#include "platform/gui/SystemBeep.h"
 #include "documents/WindFindReplace.h"
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
@@ -104,7 +104,7 @@ TEST_F(WindFindReplaceTest, TheLastSubExpressionStaysSelected)
 
 TEST_F(WindFindReplaceTest, SearchesRunForwardWithoutWrapping)
 {
-    const int beeps = SystemBeep::count();
+    const auto beeps = SystemBeep::count();
     WindFindReplace* window = open(QStringLiteral("cat dog cat"), 9, QStringLiteral("cat"));
     window->PerformFind();
     EXPECT_EQ(SystemBeep::count(), beeps + 1);
@@ -150,7 +150,7 @@ TEST_F(WindFindReplaceTest, TextsAreRememberedAndAnEmptyFindDoesNothing)
 {
     App::kestinPreferences().KestinSetSearchFindString(QStringLiteral("kept"));
     WindFindReplace* window = open(QStringLiteral("abc"), 0, QString());
-    const int beeps = SystemBeep::count();
+    const auto beeps = SystemBeep::count();
     button(window, "PushButton1")->click();  // Find with nothing to find: closes, silently
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(WindFindReplace::exists());
