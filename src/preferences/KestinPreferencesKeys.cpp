@@ -1,5 +1,7 @@
 #include "preferences/KestinPreferences.h"
 
+#include <QLocale>
+
 #include <algorithm>
 
 #include "foundation/KestinUtilities.h"
@@ -465,7 +467,11 @@ void KestinPreferences::GameAutoLoadResources(const QString& game, bool value) {
 
 qint32 KestinPreferences::NetworkGlobalTimeout()
 {
-    return clampTimeout(GetIntegerValue(kNetworkGlobalTimeout, kTimeoutDefault, false));
+    // A stored text that is not a number counts as 0, so it reads as the minimum.
+    const QString stored = GetStringValue(kNetworkGlobalTimeout, QString::number(kTimeoutDefault), false).trimmed();
+    bool number = false;
+    (void)QLocale::c().toDouble(stored, &number);
+    return clampTimeout(number ? GetIntegerValue(kNetworkGlobalTimeout, kTimeoutDefault, false) : 0);
 }
 
 void KestinPreferences::NetworkGlobalTimeout(qint32 value)

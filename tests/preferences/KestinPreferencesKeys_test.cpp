@@ -401,7 +401,7 @@ TEST_F(KestinPreferencesKeysTest, TimeoutIsClampedOnReadingAndKeptAsStored)
         qint32 reads;
     };
     const Case cases[] = {{u"0"_s, 1},   {u"45"_s, 30}, {u"12"_s, 12}, {u"-7"_s, 1},
-                          {u" 7 "_s, 7}, {u"2.9"_s, 2}, {u"abc"_s, 3}, {u"99999999999"_s, 30}};
+                          {u" 7 "_s, 7}, {u"2.9"_s, 2}, {u"abc"_s, 1}, {u"99999999999"_s, 30}};
     KestinPreferences prefs;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored.toStdString());

@@ -243,7 +243,7 @@ TEST_F(WindowWyrmgatePrefsTest, StoredValuesOfEveryKindShowAsTheyShould)
         int separatorRow;
     };
     const Case cases[] = {
-        {"45", "30", "Space", 1}, {"0", "1", "space", 1}, {"abc", "3", "", 0} /* the store reads letters as its default */, {"12", "12", "Comma", -1},
+        {"45", "30", "Space", 1}, {"0", "1", "space", 1}, {"abc", "1", "", 0}, {"12", "12", "Comma", -1},
     };
     for (const Case& c : cases) {
         prefs().SetStringValue(u"NetworkGlobalTimeout"_s, QString::fromLatin1(c.timeout));
