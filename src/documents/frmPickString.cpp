@@ -2,6 +2,7 @@
 
 #include "ui_frmPickString.h"
 
+#include "documents/PromptKeys.h"
 #include "platform/gui/SystemBeep.h"
 #include "platform/HandlerGuard.h"
 
@@ -92,27 +93,13 @@ void frmPickString::BtnOK_Action()
 
 bool frmPickString::Event_KeyDown(QKeyEvent* event)
 {
-    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
-        return false;
-    if (ui->BtnCancel->text().compare(DefaultButton, Qt::CaseInsensitive) == 0) {
-        ui->BtnCancel->click();
-        return true;
-    }
-    if (ui->BtnOK->text().compare(DefaultButton, Qt::CaseInsensitive) == 0) {
-        ui->BtnOK->click();
-        return true;
-    }
-    return false;
+    return PromptKeys::pushDefaultButton(event, ui->BtnCancel, ui->BtnOK, DefaultButton);
 }
 
 void frmPickString::keyPressEvent(QKeyEvent* event)
 {
-    if (Event_KeyDown(event))
+    if (Event_KeyDown(event) || PromptKeys::ignoreUnboundKey(event))
         return;
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->ignore();
-        return;
-    }
     QDialog::keyPressEvent(event);
 }
 
