@@ -1,7 +1,7 @@
 // libFuzzer target for the TGA reader: any bytes either give a picture of the
 // size the header names, no picture, or OutOfBoundsException; nothing else
 // may escape, and no byte outside the data may be read.
-#include "foundation/gui/TGAEngine.h"
+#include "foundation_gui/TGAEngine.h"
 
 #include "platform/RuntimeException.h"
 

@@ -4,7 +4,7 @@
 // texts on demand, so any memory the list takes is its own.
 // Goal: shown in under 100 ms.
 
-#include "foundation/gui/ListBox.h"
+#include "foundation_gui/ListBox.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "documents/FileTypes.h"
 #include "documents/TwoDayerModel.h"
 #include "formats/TwoDayer.h"
-#include "foundation/gui/ListBoxWPaste.h"
+#include "foundation_gui/ListBoxWPaste.h"
 #include "platform/DialogService.h"
 #include "platform/FolderItem.h"
 #include "platform/HandlerGuard.h"

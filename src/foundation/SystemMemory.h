@@ -5,7 +5,7 @@
 namespace wg {
 
 // Hardware queries for the system report: each answers 0 when the kernel does
-// not tell. BringAppToFront lives with the windows (foundation/gui).
+// not tell. BringAppToFront lives with the windows (foundation_gui).
 namespace SystemMemory {
 // Processors online.
 [[nodiscard]] qint32 SystemHW_getNumberOfCPUs();

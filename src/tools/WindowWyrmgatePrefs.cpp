@@ -6,7 +6,7 @@
 #include "foundation/FileUtilities.h"
 #include "foundation/KestinFileAccessors.h"
 #include "foundation/KestinUtilities.h"
-#include "foundation/gui/KestinUIFunctions.h"
+#include "foundation_gui/KestinUIFunctions.h"
 #include "games/NeverwinterFunctions.h"
 #include "platform/DialogService.h"
 #include "platform/FolderItem.h"

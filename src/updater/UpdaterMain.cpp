@@ -1,6 +1,6 @@
 #include "Window1.h"
 
-#include "foundation/gui/SelfUpdaterInterface.h"
+#include "foundation_gui/SelfUpdaterInterface.h"
 #include "platform/Clock.h"
 #include "platform/EventYield.h"
 #include "platform/ProcessRunner.h"

@@ -1,6 +1,6 @@
 #include "app/shell/MenuBarNWN.h"
 
-#include "foundation/gui/ListBoxWPaste.h"
+#include "foundation_gui/ListBoxWPaste.h"
 
 #include "platform/gui/MenuDispatch.h"
 #include "platform/gui/WindowMenuBar.h"

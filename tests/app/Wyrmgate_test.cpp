@@ -1,6 +1,6 @@
 #include "app/shell/Wyrmgate.h"
 
-#include "foundation/gui/ListBox.h"
+#include "foundation_gui/ListBox.h"
 #include "support/TempRoot.h"
 
 #include <QAbstractButton>

@@ -6,7 +6,7 @@
 #include "documents/TwoDayerModel.h"
 #include "documents/WindDoc2DA.h"
 #include "formats/TwoDayer.h"
-#include "foundation/gui/ListBoxWPaste.h"
+#include "foundation_gui/ListBoxWPaste.h"
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>

@@ -1,7 +1,7 @@
-#include "foundation/gui/ImageWellExtender.h"
-#include "foundation/gui/KestinUIFunctions.h"
-#include "foundation/gui/KestinUtilitiesFonts.h"
-#include "foundation/gui/SystemMemoryWindows.h"
+#include "foundation_gui/ImageWellExtender.h"
+#include "foundation_gui/KestinUIFunctions.h"
+#include "foundation_gui/KestinUtilitiesFonts.h"
+#include "foundation_gui/SystemMemoryWindows.h"
 
 #include "platform/gui/WindowOrder.h"
 

@@ -1,4 +1,4 @@
-#include "foundation/gui/ListBoxWPaste.h"
+#include "foundation_gui/ListBoxWPaste.h"
 
 #include "platform/RuntimeException.h"
 #include "platform/gui/MenuItems.h"

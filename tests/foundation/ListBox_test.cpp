@@ -1,5 +1,5 @@
-#include "foundation/gui/ListBox.h"
-#include "foundation/gui/ListBoxRowModel.h"
+#include "foundation_gui/ListBox.h"
+#include "foundation_gui/ListBoxRowModel.h"
 
 #include "platform/RuntimeException.h"
 

@@ -1,4 +1,4 @@
-#include "foundation/gui/TGAEngine.h"
+#include "foundation_gui/TGAEngine.h"
 
 #include "platform/MemoryBlock.h"
 #include "platform/RuntimeException.h"

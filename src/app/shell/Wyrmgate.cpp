@@ -1,7 +1,7 @@
 #include "app/shell/Wyrmgate.h"
 
 #include "app/shell/MenuBarNWN.h"
-#include "foundation/gui/ListBox.h"
+#include "foundation_gui/ListBox.h"
 #include "platform/HandlerGuard.h"
 #include "platform/gui/ControlAnchor.h"
 #include "platform/gui/WindowMenuBar.h"

@@ -1,4 +1,4 @@
-#include "foundation/gui/FileLister.h"
+#include "foundation_gui/FileLister.h"
 
 #include "platform/gui/SystemBeep.h"
 

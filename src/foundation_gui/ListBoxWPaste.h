@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/gui/ListBox.h"
+#include "foundation_gui/ListBox.h"
 #include "platform/gui/MenuItems.h"
 
 #include <functional>

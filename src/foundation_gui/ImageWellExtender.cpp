@@ -1,4 +1,4 @@
-#include "foundation/gui/ImageWellExtender.h"
+#include "foundation_gui/ImageWellExtender.h"
 
 #include "platform/RuntimeException.h"
 

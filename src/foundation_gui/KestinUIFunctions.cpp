@@ -1,4 +1,4 @@
-#include "foundation/gui/KestinUIFunctions.h"
+#include "foundation_gui/KestinUIFunctions.h"
 
 #include "platform/RuntimeException.h"
 #include "platform/gui/WindowOrder.h"

@@ -1,4 +1,4 @@
-#include "foundation/gui/SelfUpdaterInterface.h"
+#include "foundation_gui/SelfUpdaterInterface.h"
 
 #include "ui_SelfUpdaterInterface.h"
 

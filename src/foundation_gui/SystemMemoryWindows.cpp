@@ -1,4 +1,4 @@
-#include "foundation/gui/SystemMemoryWindows.h"
+#include "foundation_gui/SystemMemoryWindows.h"
 
 #include "platform/gui/WindowOrder.h"
 

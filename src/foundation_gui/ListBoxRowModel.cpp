@@ -1,4 +1,4 @@
-#include "foundation/gui/ListBoxRowModel.h"
+#include "foundation_gui/ListBoxRowModel.h"
 
 #include "platform/RuntimeException.h"
 

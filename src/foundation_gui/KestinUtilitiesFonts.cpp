@@ -1,4 +1,4 @@
-#include "foundation/gui/KestinUtilitiesFonts.h"
+#include "foundation_gui/KestinUtilitiesFonts.h"
 
 #include "foundation/BugReporterModule.h"
 #include "platform/EventYield.h"

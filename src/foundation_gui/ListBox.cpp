@@ -1,6 +1,6 @@
-#include "foundation/gui/ListBox.h"
+#include "foundation_gui/ListBox.h"
 
-#include "foundation/gui/ListBoxRowModel.h"
+#include "foundation_gui/ListBoxRowModel.h"
 #include "platform/HandlerGuard.h"
 #include "platform/RuntimeException.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/gui/ListBox.h"
+#include "foundation_gui/ListBox.h"
 #include "platform/FolderItem.h"
 
 namespace wg {
