@@ -238,6 +238,29 @@ void KestinHTTP::onHeadersReceived(const InternetHeaders& received, int /*status
     processReceivedHeaders();
 }
 
+QString* KestinHTTP::plainField(const QString& headerName)
+{
+    const std::pair<QStringView, QString KestinHTTP::*> fields[] = {
+        {u"Server", &KestinHTTP::hdrServer},
+        {u"Date", &KestinHTTP::hdrDate},
+        {u"X-Powered-By", &KestinHTTP::hdrXPoweredBy},
+        {u"Expires", &KestinHTTP::hdrExpires},
+        {u"Cache-Control", &KestinHTTP::hdrCacheControl},
+        {u"Pragma", &KestinHTTP::hdrPragma},
+        {u"Last-Modified", &KestinHTTP::hdrLastModified},
+        {u"Connection", &KestinHTTP::hdrConnection},
+        {u"X-Uncompressed-Content-Length", &KestinHTTP::hdrUncompressedContentLength},
+        {u"Content-Description", &KestinHTTP::hdrContentDescription},
+        {u"Content-Encoding", &KestinHTTP::hdrContentEncoding},
+        {u"Content-Transfer-Encoding", &KestinHTTP::hdrContentTransferEncoding},
+    };
+    for (const auto& [name, field] : fields) {
+        if (headerName.compare(name, Qt::CaseInsensitive) == 0)
+            return &(this->*field);
+    }
+    return nullptr;
+}
+
 void KestinHTTP::processReceivedHeaders()
 {
     if (!headers)
@@ -261,29 +284,15 @@ void KestinHTTP::processReceivedHeaders()
     for (int i = 0; i < headers->Count(); ++i) {
         const QString name = headers->Name(i);
         const QString value = headers->Value(i);
-        if (same(name, u"Server"_s)) {
-            hdrServer = firstField(value);
-        } else if (same(name, u"Date"_s)) {
-            hdrDate = firstField(value);
+        if (QString* field = plainField(name)) {
+            *field = firstField(value);
         } else if (same(name, u"Location"_s)) {
             if (isRedirect(HTTPStatusCode()))
                 RedirectURL = firstField(value);
-        } else if (same(name, u"X-Powered-By"_s)) {
-            hdrXPoweredBy = firstField(value);
         } else if (same(name, u"Set-Cookie"_s)) {
             KestinCookie cookie;
             if (cookie.Parse(value, CookieDomain, QString(), ServerPath))
                 CookieAdd(cookie);
-        } else if (same(name, u"Expires"_s)) {
-            hdrExpires = firstField(value);
-        } else if (same(name, u"Cache-Control"_s)) {
-            hdrCacheControl = firstField(value);
-        } else if (same(name, u"Pragma"_s)) {
-            hdrPragma = firstField(value);
-        } else if (same(name, u"Last-Modified"_s)) {
-            hdrLastModified = firstField(value);
-        } else if (same(name, u"Connection"_s)) {
-            hdrConnection = firstField(value);
         } else if (same(name, u"Content-Type"_s)) {
             hdrContentType = firstField(value);
             const QString parameter = value.section(u';', 1, 1).trimmed();
@@ -292,18 +301,10 @@ void KestinHTTP::processReceivedHeaders()
         } else if (same(name, u"Content-Length"_s)) {
             hdrContentLength = firstField(value);
             Size = leadingNumber(hdrContentLength);
-        } else if (same(name, u"X-Uncompressed-Content-Length"_s)) {
-            hdrUncompressedContentLength = firstField(value);
-        } else if (same(name, u"Content-Description"_s)) {
-            hdrContentDescription = firstField(value);
         } else if (same(name, u"Content-Disposition"_s)) {
             hdrContentDisposition = firstField(value);
             const QString parameter = value.section(u';', 1, 1).trimmed();
             hdrContentFileName = Unquote(parameter.section(u'=', 1, 1).trimmed());
-        } else if (same(name, u"Content-Encoding"_s)) {
-            hdrContentEncoding = firstField(value);
-        } else if (same(name, u"Content-Transfer-Encoding"_s)) {
-            hdrContentTransferEncoding = firstField(value);
         } else if (same(name, u"Content-Range"_s)) {
             if (Size == 0)
                 Size = leadingNumber(value.trimmed().section(u'/', 1, 1));

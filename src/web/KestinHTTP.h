@@ -171,6 +171,9 @@ signals:
 private:
     bool ParseURL(const QString& url);
     void processReceivedHeaders();
+    // The field that keeps an answer header stored as its first field alone;
+    // nullptr for headers with rules of their own.
+    QString* plainField(const QString& headerName);
     void post(const QString& url);
     void CookieAdd(const KestinCookie& cookie);
     // The "Cookie" header for the prepared URL: matching, unexpired cookies, secure ones over https.
