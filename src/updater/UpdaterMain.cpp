@@ -1,4 +1,4 @@
-#include "Window1.h"
+#include "updater/gui/Window1.h"
 
 #include "foundation_gui/SelfUpdaterInterface.h"
 #include "platform/Clock.h"

@@ -1,0 +1,130 @@
+// The Updater program as installed: "Tools/Updater.app/Contents/MacOS/Updater"
+// inside an application folder, run as its own process.
+#include "preferences/KestinPreferences.h"
+#include "support/TempRoot.h"
+
+#include "TestPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace wg {
+namespace {
+
+void putFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray getFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+class Updater : public TempRootTest {
+protected:
+    void SetUp() override
+    {
+        TempRootTest::SetUp();
+        app = root() + QStringLiteral("Games/My Wyrmgate");
+        program = app + QStringLiteral("/Tools/Updater.app/Contents/MacOS/Updater");
+        // Installed the way a release installs it.
+        QProcess install;
+        install.start(QStringLiteral(WG_CMAKE_COMMAND),
+                      {QStringLiteral("--install"), QStringLiteral(WG_BINARY_DIR), QStringLiteral("--prefix"), app,
+                       QStringLiteral("--component"), QStringLiteral("updater")});
+        ASSERT_TRUE(install.waitForFinished(60000));
+        ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
+        ASSERT_TRUE(QFileInfo(program).isExecutable());
+        // The installed program is the fake, which logs each start.
+        installed = installFakeProgram(QStringLiteral("Games/My Wyrmgate/Wyrmgate.app/Contents/MacOS/Wyrmgate"));
+        putFile(app + QStringLiteral("/Wyrmgate.app/Contents/Resources/version.txt"), "old");
+        KestinPreferences prefs;
+        prefs.ActualAppFolder(app);
+        prefs.WriteOut();
+    }
+
+    // A downloaded version, signed with a key that is not the release key.
+    void makeForeignSignedNewVersion()
+    {
+        const QString bundle = app + QStringLiteral("/newversion/Wyrmgate.app");
+        putFile(bundle + QStringLiteral("/Contents/MacOS/Wyrmgate"), "#!/bin/sh\necho replaced\n");
+        putFile(bundle + QStringLiteral("/Contents/Resources/version.txt"), "new");
+        QTemporaryDir keys;
+        const QString pem = keys.path() + QStringLiteral("/key.pem");
+        ASSERT_EQ(QProcess::execute(QStringLiteral("openssl"), {QStringLiteral("genpkey"), QStringLiteral("-algorithm"),
+                                                                  QStringLiteral("ed25519"), QStringLiteral("-out"), pem}),
+                  0);
+        ASSERT_EQ(QProcess::execute(QStringLiteral(WG_SOURCE_DIR "/scripts/sign-update"), {bundle, pem}), 0);
+    }
+
+    // Runs the Updater with its preferences and home under the test root.
+    int run(const QStringList& arguments, int timeoutMs)
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QString preferences = SpecialFolders::Preferences();
+        preferences.chop(1);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), preferences);
+        env.insert(QStringLiteral("HOME"), root() + QStringLiteral("Home"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(env);
+        process.start(program, arguments);
+        if (!process.waitForFinished(timeoutMs)) {
+            process.kill();
+            process.waitForFinished();
+            ADD_FAILURE() << "the Updater did not end in time";
+            return -1;
+        }
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    }
+
+    [[nodiscard]] int starts() const
+    {
+        const QByteArray log = getFile(installed + QStringLiteral(".argv.log"));
+        return log == "<missing>" ? 0 : int(log.count("--- "));
+    }
+
+    QString app;
+    QString program;
+    QString installed;
+};
+
+TEST_F(Updater, SwapModeAnswersWithItsExitCodeAndTouchesNothingItMayNotInstall)
+{
+    // Nothing downloaded: nothing to swap.
+    EXPECT_EQ(run({QStringLiteral("--swap"), app}, 30000), 3);
+    makeForeignSignedNewVersion();
+    // Signed, but not by the release key: refused, both bundles as they were.
+    EXPECT_EQ(run({QStringLiteral("--swap"), app}, 30000), 4);
+    EXPECT_EQ(getFile(app + QStringLiteral("/Wyrmgate.app/Contents/Resources/version.txt")), "old");
+    EXPECT_EQ(getFile(app + QStringLiteral("/newversion/Wyrmgate.app/Contents/Resources/version.txt")), "new");
+    EXPECT_EQ(starts(), 0);
+}
+
+TEST_F(Updater, AForeignSignedVersionIsRefusedAndTheInstalledProgramStartsOnce)
+{
+    makeForeignSignedNewVersion();
+    // One try after a wait of just over ten seconds, then the restart.
+    EXPECT_EQ(run({}, 60000), 0);
+    EXPECT_EQ(getFile(app + QStringLiteral("/Wyrmgate.app/Contents/Resources/version.txt")), "old");
+    EXPECT_EQ(getFile(app + QStringLiteral("/newversion/Wyrmgate.app/Contents/Resources/version.txt")), "new");
+    EXPECT_FALSE(QFileInfo::exists(app + QStringLiteral("/oldversion/Wyrmgate.app")));
+    // The start is detached: wait for the fake to write its log.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return starts() > 0; }, 10000));
+    EXPECT_EQ(starts(), 1);
+}
+
+} // namespace
+} // namespace wg
