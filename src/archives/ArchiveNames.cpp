@@ -8,7 +8,12 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 #include <QStringList>
@@ -47,19 +52,40 @@ QString resourceKey(QByteArrayView name, const QString& extension)
     return key;
 }
 
-bool writeWholeFile(const QString& path, const QByteArray& bytes)
+namespace {
+bool writeAll(int fd, const char* data, qint64 count)
 {
-    // A new name is written in place: nothing of the user's can be lost.
-    {
-        QFile fresh(path);
-        if (fresh.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (fresh.write(bytes) == bytes.size() && fresh.flush())
-                return true;
-            fresh.close();
-            fresh.remove();
+    while (count > 0) {
+        const ssize_t n = ::write(fd, data, size_t(count));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
             return false;
         }
+        data += n;
+        count -= n;
     }
+    return true;
+}
+} // namespace
+
+bool writeWholeFile(const QString& path, const QByteArray& bytes)
+{
+    // A new name is written in place: nothing of the user's can be lost. An
+    // export writes many thousands of files, so this is the plain system
+    // calls, not a buffered file object.
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        const bool written = writeAll(fd, bytes.constData(), bytes.size());
+        const bool closed = ::close(fd) == 0;
+        if (written && closed)
+            return true;
+        ::unlink(native.constData());
+        return false;
+    }
+    if (errno != EEXIST)
+        return false;
     // An existing file is replaced only by a complete one: a temporary file
     // beside it, renamed over it. Unlike a save, an export is not synced to
     // disk file by file; exporting a whole archive writes many thousands.
@@ -70,6 +96,50 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes)
     if (::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
         return false;
     temp.setAutoRemove(false);
+    return true;
+}
+
+bool isFolder(const QString& path)
+{
+    struct stat info {};
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+RangeReader::RangeReader(const QString& path)
+{
+    m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0)
+        return;
+    struct stat info {};
+    // Only a regular file is read: a folder or a device is no archive.
+    if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(m_fd);
+        m_fd = -1;
+        return;
+    }
+    m_size = info.st_size;
+}
+
+RangeReader::~RangeReader()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool RangeReader::read(qint64 offset, char* into, qint64 count) const
+{
+    if (m_fd < 0 || offset < 0 || count < 0 || offset > m_size || count > m_size - offset)
+        return false;
+    while (count > 0) {
+        const ssize_t n = ::pread(m_fd, into, size_t(count), off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        into += n;
+        offset += n;
+        count -= n;
+    }
     return true;
 }
 

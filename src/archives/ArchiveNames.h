@@ -22,6 +22,30 @@ namespace ArchiveNames {
 // complete. False when the file cannot be created or written.
 [[nodiscard]] bool writeWholeFile(const QString& path, const QByteArray& bytes);
 
+// True when `path` names a folder (links followed): the check an export makes
+// before each of its many files, kept to one system call.
+[[nodiscard]] bool isFolder(const QString& path);
+
+// A whole-file reader for the many small reads of a bulk export: the file is
+// opened once per request and closed with the object, with no buffering layer.
+class RangeReader {
+public:
+    explicit RangeReader(const QString& path);
+    ~RangeReader();
+    RangeReader(const RangeReader&) = delete;
+    RangeReader& operator=(const RangeReader&) = delete;
+
+    [[nodiscard]] bool isOpen() const { return m_fd >= 0; }
+    // The file's size; -1 when it could not be opened.
+    [[nodiscard]] qint64 size() const { return m_size; }
+    // Exactly `count` bytes from `offset`; false when the file ends before.
+    [[nodiscard]] bool read(qint64 offset, char* into, qint64 count) const;
+
+private:
+    int m_fd = -1;
+    qint64 m_size = -1;
+};
+
 // A relative name as an index stores it ("data\\x.bif", perhaps with a
 // trailing NUL) resolved inside `baseFolder`: "\\" read as "/", each component
 // found exactly or ignoring letter case. Empty when the name is absolute, has

@@ -99,16 +99,6 @@ bool BIF::ReadHeader(QByteArrayView block)
     });
 }
 
-bool BIF::openFile(QFile& file)
-{
-    // Opening fails for a missing file and for a folder alike.
-    const FolderItem item = File();
-    if (item.isNull())
-        return false;
-    file.setFileName(item.path());
-    return file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-}
-
 bool BIF::entry(qint32 index, QIODevice& device, Entry& out)
 {
     const qint64 fileSize = device.size();
@@ -128,16 +118,50 @@ bool BIF::entry(qint32 index, QIODevice& device, Entry& out)
     return out.offset + out.size <= fileSize && out.size <= std::numeric_limits<qint32>::max();
 }
 
+bool BIF::entry(qint32 index, const ArchiveNames::RangeReader& in, Entry& out)
+{
+    const qint64 fileSize = in.size();
+    if (!headerInMemory()) {
+        char header[kHeaderSize];
+        if (!in.read(0, header, kHeaderSize) || !ReadHeader(QByteArrayView(header, kHeaderSize)))
+            return false;
+    }
+    if (index < 0 || index >= myVarResourceCount || myVariableTableOffset < 0)
+        return false;
+    const qint64 at = qint64(myVariableTableOffset) + kVariableEntrySize * index;
+    char record[kVariableEntrySize];
+    if (at + kVariableEntrySize > fileSize || !in.read(at, record, kVariableEntrySize))
+        return false;
+    out.offset = qFromLittleEndian<quint32>(record + 4);
+    out.size = qFromLittleEndian<quint32>(record + 8);
+    return out.offset + out.size <= fileSize && out.size <= std::numeric_limits<qint32>::max();
+}
+
+// Single requests (an export asks for every resource in turn) read with plain
+// system calls: open, three positioned reads, close.
 QByteArray BIF::Data(qint32 index)
 {
-    QFile file;
-    return openFile(file) ? Data(index, file) : QByteArray();
+    const FolderItem item = File();
+    if (item.isNull())
+        return QByteArray();
+    const ArchiveNames::RangeReader in(item.path());
+    Entry e;
+    if (!in.isOpen() || !entry(index, in, e))
+        return QByteArray();
+    QByteArray block(e.size, Qt::Uninitialized);
+    if (e.size > 0 && !in.read(e.offset, block.data(), e.size))
+        return QByteArray();
+    return block;
 }
 
 qint32 BIF::DataSize(qint32 index)
 {
-    QFile file;
-    return openFile(file) ? DataSize(index, file) : -1;
+    const FolderItem item = File();
+    if (item.isNull())
+        return -1;
+    const ArchiveNames::RangeReader in(item.path());
+    Entry e;
+    return in.isOpen() && entry(index, in, e) ? qint32(e.size) : -1;
 }
 
 QByteArray BIF::Data(qint32 index, QIODevice& device)

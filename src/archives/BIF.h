@@ -11,6 +11,9 @@ class QIODevice;
 namespace wg {
 
 class KEY;
+namespace ArchiveNames {
+class RangeReader;
+}
 
 // One BIF data file that a KEY index lists. It finds its file from the name
 // the KEY stores (relative to the KEY's folder, or the first game's
@@ -72,7 +75,7 @@ private:
         qint64 size = 0;
     };
     [[nodiscard]] bool entry(qint32 index, QIODevice& device, Entry& out);
-    [[nodiscard]] bool openFile(QFile& file);
+    [[nodiscard]] bool entry(qint32 index, const ArchiveNames::RangeReader& in, Entry& out);
 
     qint32 myFileSize = 0;
     qint32 myDrive = 0;

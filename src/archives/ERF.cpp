@@ -369,7 +369,7 @@ QString ERF::Import(const FolderItem& file)
 
 void ERF::Export(const QString& key, const FolderItem& folder) const
 {
-    if (folder.isNull() || !QFileInfo(folder.path()).isDir())
+    if (folder.isNull() || !ArchiveNames::isFolder(folder.path()))
         return;
     const QString name = ArchiveNames::safeFileName(getResFullNameForIndex(key));
     if (name.isEmpty())

@@ -1,5 +1,6 @@
 #include "archives/ERFItem.h"
 
+#include "archives/ArchiveNames.h"
 #include "archives/ERF.h"
 #include "foundation/BugReporterModule.h"
 #include "platform/RuntimeException.h"
@@ -83,10 +84,20 @@ std::optional<QByteArray> ERFItem::fetch(bool keep, QFile* archive)
     const wg::FolderItem file = eERFContainer->ERFFile();
     if (file.isNull())
         return QByteArray();
-    QFile in(file.path());
-    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    // One entry read on its own (as a bulk export does, entry by entry):
+    // plain reads, no buffered file object.
+    const ArchiveNames::RangeReader in(file.path());
+    if (!in.isOpen())
         return QByteArray();
-    QByteArray block = readArchive(in);
+    const qint64 fileSize = in.size();
+    const qint64 offset = mOffsetToResource;
+    if (offset < 0 || offset >= fileSize || mResourceSize <= 0)
+        return QByteArray();
+    // An entry that runs past the end gives the bytes that are there.
+    const qint64 count = std::min<qint64>(mResourceSize, fileSize - offset);
+    QByteArray block(count, Qt::Uninitialized);
+    if (!in.read(offset, block.data(), count))
+        return QByteArray();
     if (keep) {
         mData = block;
         bLoadedMemory = true;

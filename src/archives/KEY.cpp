@@ -337,7 +337,7 @@ qint32 KEY::GetResourceLength(const QString& resRef, qint32 type) const
 
 void KEY::Export(const QString& key, const FolderItem& folder) const
 {
-    if (folder.isNull() || !QFileInfo(folder.path()).isDir())
+    if (folder.isNull() || !ArchiveNames::isFolder(folder.path()))
         return;
     const KEYItem* e = item(key);
     if (!e)
