@@ -310,6 +310,17 @@ void Archive::tieExtracted(const FolderItem& folder)
 
 void Archive::Update(const FolderItem& file) { Update7za(file); }
 
+bool Archive::Test()
+{
+    if (!Exists())
+        return false;
+    const bool ran = isRar() ? Execute(QStringLiteral("unrar"), QStringLiteral("UnRar"), {QStringLiteral("t"), path()},
+                                       QStringLiteral("t ") + shellPath(path()) + u' ')
+                             : Execute(QStringLiteral("7za"), QStringLiteral("7za"), {QStringLiteral("t"), path()},
+                                       QStringLiteral("t ") + shellPath(path()) + u' ');
+    return ran && m_errorCode == 0;
+}
+
 void Archive::Update7za(const FolderItem& file)
 {
     QStringList arguments{QStringLiteral("u"), path(), QStringLiteral("-y")};

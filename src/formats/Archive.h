@@ -28,6 +28,9 @@ public:
     bool Extract(const FolderItem& folder, const QString& name);
     bool Extract(const FolderItem& folder, const std::shared_ptr<ArchiveItem>& entry);
     void Update(const FolderItem& file);
+    // Has the archive's tool check every entry ("7za t", "unrar t"): true only
+    // when the tool ran and found the archive whole.
+    [[nodiscard]] bool Test();
     void Add(const FolderItem& file);
     void SetArchiveType();
     void setDebugging(bool on) { m_debugging = on; }

@@ -13,15 +13,17 @@ QString defaultAddress(ServiceAddress service)
 {
     // The vault API carries the vault login as Basic authorization, and the
     // file storage and update host deliver what the program installs: all
-    // three go over TLS. The others keep what their servers speak.
+    // three go over TLS, as do the installers' downloads, which put programs
+    // into the game folder. The others keep what their servers speak.
     switch (service) {
     case ServiceAddress::VaultApi: return QStringLiteral("https://api.wyrmgate.net/");
     case ServiceAddress::FileStorage: return QStringLiteral("https://files.wyrmgate.net/");
     case ServiceAddress::MasterServer: return QStringLiteral("http://nwnlist.wyrmgate.net/MasterServer.asmx");
     case ServiceAddress::UpdateHost: return QStringLiteral("https://update.wyrmgate.net/");
     case ServiceAddress::OldVaultSite: return QStringLiteral("http://oldvault.wyrmgate.net/");
-    case ServiceAddress::PatchServer: return QStringLiteral("http://patches.wyrmgate.net/");
-    case ServiceAddress::ClientExtenderSite: return QStringLiteral("http://extender.wyrmgate.net/");
+    case ServiceAddress::PatchServer: return QStringLiteral("https://patches.wyrmgate.net/");
+    case ServiceAddress::ClientExtenderSite: return QStringLiteral("https://extender.wyrmgate.net/");
+    case ServiceAddress::ContentPackSite: return QStringLiteral("https://oldvault.wyrmgate.net/");
     }
     return {};
 }

@@ -14,6 +14,7 @@ enum class ServiceAddress {
     OldVaultSite,      ///< the older vault web site, read as HTML
     PatchServer,       ///< the game maker's patch server (hidden installers)
     ClientExtenderSite,///< the client extender's download site (hidden installers)
+    ContentPackSite,   ///< the older vault site's download page, over TLS (hidden installers)
 };
 
 namespace ServiceAddresses {
