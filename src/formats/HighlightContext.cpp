@@ -163,7 +163,7 @@ void HighlightContext::highlight(const QString& searched, const HighlightSink& s
     QString text;
     if (isDelimited()) {
         const qsizetype open = std::max<qsizetype>(0, position - matched.size());
-        const QRegularExpressionMatch close = m_endMatcher.match(searched, position);
+        const QRegularExpressionMatch close = m_endMatcher.match(searched, position, QRegularExpression::NormalMatch, sink.matchOptions);
         if (close.hasMatch()) {
             text = searched.mid(open, close.capturedEnd(0) - open);
             position = close.capturedEnd(0);
@@ -173,7 +173,7 @@ void HighlightContext::highlight(const QString& searched, const HighlightSink& s
             position = searched.size();
         }
     } else if (!_entryRegEx.isEmpty()) {
-        const QRegularExpressionMatch entry = m_entryMatcher.match(matched);
+        const QRegularExpressionMatch entry = m_entryMatcher.match(matched, 0, QRegularExpression::NormalMatch, sink.matchOptions);
         if (entry.hasMatch())
             text = entry.lastCapturedIndex() >= 1 ? entry.captured(1) : entry.captured(0);
         else
@@ -188,12 +188,12 @@ void HighlightContext::highlight(const QString& searched, const HighlightSink& s
     qsizetype at = 0;
     while (at <= text.size()) {
         checkCancelled(sink);
-        const QRegularExpressionMatch sub = m_subMatcher.match(text, at);
+        const QRegularExpressionMatch sub = m_subMatcher.match(text, at, QRegularExpression::NormalMatch, sink.matchOptions);
         if (!sub.hasMatch())
             break;
         const qsizetype subStart = sub.capturedStart(1);
         qsizetype next = sub.capturedEnd(0);
-        if (const HighlightContext* context = findSubContextForMatch(sub.captured(1), text, subStart))
+        if (const HighlightContext* context = findSubContextForMatch(sub.captured(1), text, subStart, sink.matchOptions))
             context->highlight(text, sink, sub.captured(1), start + subStart, next);
         // An empty match moves the scan one character on.
         at = std::max(next, sub.capturedStart(0) + 1);
@@ -201,12 +201,13 @@ void HighlightContext::highlight(const QString& searched, const HighlightSink& s
 }
 
 const HighlightContext* HighlightContext::findSubContextForMatch(const QString& subMatch, const QString& contextText,
-                                                                 qsizetype position) const
+                                                                 qsizetype position,
+                                                                 QRegularExpression::MatchOptions options) const
 {
     for (const auto& sub : m_subContexts) {
         if (sub->m_identifier.pattern().isEmpty())
             continue;
-        const QRegularExpressionMatch m = sub->m_identifier.match(contextText, position);
+        const QRegularExpressionMatch m = sub->m_identifier.match(contextText, position, QRegularExpression::NormalMatch, options);
         if (m.hasMatch() && m.captured(0).compare(subMatch, Qt::CaseInsensitive) == 0)
             return sub.get();
     }

@@ -20,6 +20,9 @@ namespace wg {
 struct HighlightSink {
     std::function<void(qsizetype start, qsizetype length, quint32 rgb)> setColor;
     std::function<bool()> cancelled;
+    // Set by the definition for one pass: the text was checked once to be
+    // valid UTF-16, so the searches skip checking it again each time.
+    QRegularExpression::MatchOptions matchOptions = QRegularExpression::NoMatchOption;
 };
 
 // Thrown between two colour runs when the sink says the pass is cancelled;
@@ -74,9 +77,11 @@ public:
 
     // Whether the context's own pattern occurs anywhere in the text (letter
     // case as the definition says); false for a context without a pattern. After prepare().
-    [[nodiscard]] bool identifies(const QString& text) const
+    [[nodiscard]] bool identifies(const QString& text,
+                                  QRegularExpression::MatchOptions options = QRegularExpression::NoMatchOption) const
     {
-        return !m_identifier.pattern().isEmpty() && m_identifier.match(text).hasMatch();
+        return !m_identifier.pattern().isEmpty()
+            && m_identifier.match(text, 0, QRegularExpression::NormalMatch, options).hasMatch();
     }
 
     // Colours what the context claims. `searched` is the text the context was
@@ -100,7 +105,8 @@ private:
     [[nodiscard]] bool isDelimited() const;
     [[nodiscard]] QString subContextRegEx();
     [[nodiscard]] const HighlightContext* findSubContextForMatch(const QString& subMatch, const QString& contextText,
-                                                                qsizetype position) const;
+                                                                qsizetype position,
+                                                                QRegularExpression::MatchOptions options) const;
 
     quint32 _color = 0;
     QString _name;

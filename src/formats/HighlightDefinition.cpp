@@ -63,18 +63,23 @@ void HighlightDefinition::prepare()
     m_prepared = true;
 }
 
-const HighlightContext* HighlightDefinition::findContextForMatch(const QString& matched) const
+const HighlightContext* HighlightDefinition::findContextForMatch(const QString& matched,
+                                                                 QRegularExpression::MatchOptions options) const
 {
     // The first context whose own pattern occurs anywhere in the match takes it.
     for (const auto& context : m_contexts) {
-        if (context->identifies(matched))
+        if (context->identifies(matched, options))
             return context.get();
     }
     return nullptr;
 }
 
-bool HighlightDefinition::highlight(const QString& text, const HighlightSink& sink)
+bool HighlightDefinition::highlight(const QString& text, const HighlightSink& given)
 {
+    // Checked once here rather than by every search of the pass.
+    HighlightSink sink = given;
+    if (QStringView(text).isValidUtf16())
+        sink.matchOptions |= QRegularExpression::DontCheckSubjectStringMatchOption;
     const auto colour = [&](qsizetype start, qsizetype length, quint32 rgb) {
         if (length > 0 && sink.setColor)
             sink.setColor(start, length, rgb);
@@ -90,7 +95,7 @@ bool HighlightDefinition::highlight(const QString& text, const HighlightSink& si
         while (position <= text.size()) {
             if (sink.cancelled && sink.cancelled())
                 return false;
-            const QRegularExpressionMatch match = m_scanner.match(text, position);
+            const QRegularExpressionMatch match = m_scanner.match(text, position, QRegularExpression::NormalMatch, sink.matchOptions);
             if (!match.hasMatch())
                 break;
             const QString matched = match.captured(1);
@@ -98,7 +103,7 @@ bool HighlightDefinition::highlight(const QString& text, const HighlightSink& si
             colour(colouredTo, start - colouredTo, _defaultColor);
             colouredTo = start;
             qsizetype next = match.capturedEnd(0);
-            if (const HighlightContext* context = findContextForMatch(matched)) {
+            if (const HighlightContext* context = findContextForMatch(matched, sink.matchOptions)) {
                 context->highlight(text, sink, matched, start, next);
                 colouredTo = std::max(colouredTo, next);
             }

@@ -59,7 +59,8 @@ public:
 
 private:
     [[nodiscard]] QString syntaxRegEx();
-    [[nodiscard]] const HighlightContext* findContextForMatch(const QString& matched) const;
+    [[nodiscard]] const HighlightContext* findContextForMatch(const QString& matched,
+                                                              QRegularExpression::MatchOptions options) const;
 
     QString _name;
     std::vector<std::unique_ptr<HighlightContext>> m_contexts;
