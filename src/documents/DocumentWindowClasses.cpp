@@ -3,7 +3,10 @@
 #include "documents/DocumentController.h"
 #include "documents/WindDoc2DA.h"
 #include "documents/WindDocPlaceholder.h"
+#include "documents/WindDocNSS.h"
+#include "documents/WindDocTXT.h"
 #include "documents/WindDocTextBasic.h"
+#include "documents/WindDocUPD.h"
 
 namespace wg {
 
@@ -16,11 +19,13 @@ void registerDocumentWindowClasses()
     };
     // Text-like kinds open as plain text until their own windows exist; the
     // binary kinds would only be damaged by a text editor.
-    for (WindowKind kind : {WindowKind::LanguageTable, WindowKind::UpdateScript,
-                            WindowKind::PlayerCFG, WindowKind::ServerCFG, WindowKind::CameraCFG,
-                            WindowKind::GraphicsCFG, WindowKind::PlainText, WindowKind::NWScript,
-                            WindowKind::PackageManifest, WindowKind::VaultProject})
+    for (WindowKind kind : {WindowKind::LanguageTable, WindowKind::PlayerCFG, WindowKind::ServerCFG,
+                            WindowKind::CameraCFG, WindowKind::GraphicsCFG, WindowKind::PackageManifest,
+                            WindowKind::VaultProject})
         DocumentController::setWindowFactory(kind, text);
+    DocumentController::setWindowFactory(WindowKind::PlainText, [](WindowKind) -> DocumentWindow* { return new WindDocTXT; });
+    DocumentController::setWindowFactory(WindowKind::UpdateScript, [](WindowKind) -> DocumentWindow* { return new WindDocUPD; });
+    DocumentController::setWindowFactory(WindowKind::NWScript, [](WindowKind) -> DocumentWindow* { return new WindDocNSS; });
     DocumentController::setWindowFactory(WindowKind::Table2DA, [](WindowKind) -> DocumentWindow* { return new WindDoc2DA; });
     for (WindowKind kind : {WindowKind::TalkTable, WindowKind::Archive, WindowKind::KeyIndex})
         DocumentController::setWindowFactory(kind, placeholder);

@@ -3,7 +3,7 @@
 #include "documents/DocumentWindowClasses.h"
 #include "documents/FileTypes.h"
 #include "documents/WindDocPlaceholder.h"
-#include "documents/WindDocTextBasic.h"
+#include "documents/WindDocTXT.h"
 #include "platform/RuntimeException.h"
 
 #include <QPlainTextEdit>
@@ -260,15 +260,15 @@ TEST_F(DocumentTest, UnknownFilesOpenAsTextAndBinaryKindsInAPlaceholder)
 {
     const QString text = makeFile(QStringLiteral("notes"), "line one\r\nline two");
     DocumentController::OpenDocument(text);
-    auto* window = qobject_cast<WindDocTextBasic*>(DocumentController::CurrentDocument());
+    auto* window = qobject_cast<WindDocTXT*>(DocumentController::CurrentDocument());
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->documentType().Name, QStringLiteral("document/txt"));
-    EXPECT_EQ(window->textArea()->toPlainText(), QStringLiteral("line one\nline two"));
+    EXPECT_EQ(window->FldText()->toPlainText(), QStringLiteral("line one\nline two"));
     EXPECT_FALSE(window->IsDocumentEdited());
-    window->textArea()->appendPlainText(QStringLiteral("three"));
+    window->FldText()->appendPlainText(QStringLiteral("three"));
     EXPECT_TRUE(window->IsDocumentEdited());
     window->SaveDocument();
-    EXPECT_EQ(readFile(text), QByteArrayLiteral("line one\nline two\nthree"));
+    EXPECT_EQ(readFile(text), QByteArrayLiteral("line one\r\nline two\r\nthree"));
 
     const QString table = makeFile(QStringLiteral("dialog.tlk"), QByteArray("TLK V3.0", 8));
     DocumentController::OpenDocument(table);
@@ -284,7 +284,7 @@ TEST_F(DocumentTest, UnknownFilesOpenAsTextAndBinaryKindsInAPlaceholder)
 TEST_F(DocumentTest, NewTextDocumentsTakeTheirContents)
 {
     DocumentController::NewDocument(QStringLiteral("document/txt"), QStringLiteral("report"), QStringLiteral("SystemInfo.txt"));
-    auto* window = qobject_cast<WindDocTextBasic*>(DocumentController::CurrentDocument());
+    auto* window = qobject_cast<WindDocTXT*>(DocumentController::CurrentDocument());
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->getContents(), QStringLiteral("report"));
     EXPECT_TRUE(window->IsDocumentEdited());

@@ -1,0 +1,111 @@
+#include "DocumentTestSupport.h"
+
+#include "documents/DocumentWindowClasses.h"
+#include "documents/SyntaxHighlightEditField.h"
+#include "documents/WindDocNSS.h"
+#include "TestPaths.h"
+
+#include <QSignalSpy>
+
+namespace wg {
+namespace {
+
+class WindDocNSSTest : public DocumentTest {
+protected:
+    void SetUp() override
+    {
+        DocumentTest::SetUp();
+        registerDocumentWindowClasses();
+        SpecialFolders::setApplicationFolder(root() + QStringLiteral("app"));
+    }
+    WindDocNSS* open(const QString& file)
+    {
+        DocumentController::OpenDocument(file);
+        return qobject_cast<WindDocNSS*>(DocumentController::CurrentDocument());
+    }
+    void patterns(const QByteArray& body)
+    {
+        writeFile(QStringLiteral("app/Data/ReplaceAll.xml"), "<SearchDefinition>" + body + "</SearchDefinition>");
+    }
+};
+
+TEST_F(WindDocNSSTest, RealSourcesOpenAndSaveWithCrLf)
+{
+    const QString real = QStringLiteral(WG_REALDATA_DIR) + QStringLiteral("/nss/");
+    for (const char* name : {"nwn1_nw_s0_fireball.nss", "nwn2_10n_fen_dead_crlf.NSS"}) {
+        SCOPED_TRACE(name);
+        const QString source = real + QString::fromLatin1(name);
+        if (!QFile::exists(source))
+            GTEST_SKIP() << "no real scripts under " << WG_REALDATA_DIR;
+        // A copy the test may write; the real file is only read.
+        const QString copy = writeFile(QStringLiteral("src/") + QString::fromLatin1(name), readFile(source));
+        WindDocNSS* window = open(copy);
+        ASSERT_NE(window, nullptr);
+        EXPECT_FALSE(window->getContents().contains(u'\r'));
+        window->SaveDocument();
+        QByteArray expected = readFile(source);
+        expected.replace("\r\n", "\n");
+        expected.replace("\n", "\r\n");
+        EXPECT_EQ(readFile(copy), expected);
+    }
+}
+
+TEST_F(WindDocNSSTest, ScriptUpdateSyntaxAppliesPatternsInOrder)
+{
+    WindDocNSS* window = open(makeFile(QStringLiteral("a.nss"), "int one;\r\nint One;\r\n"));
+    ASSERT_NE(window, nullptr);
+    patterns("<pattern casesensitive=\"TRUE\"><find>one</find><replace>two</replace></pattern>"
+             "<pattern><find>two</find><replace>three</replace></pattern>"
+             "<pattern><find>(bad</find><replace>x</replace></pattern>"
+             "<pattern><find>three</find><replace>four</replace></pattern>");
+    EXPECT_FALSE(window->_EditScriptUpdateSyntax_Action());
+    EXPECT_EQ(window->getContents(), u"int three;\nint One;\n");
+    EXPECT_TRUE(window->IsDocumentEdited());
+    EXPECT_TRUE(dialogs().asked.isEmpty());
+
+    // Revert brings the file's text back.
+    dialogs().answer(DialogButton::Action);
+    window->RevertDocument();
+    EXPECT_EQ(window->getContents(), u"int one;\nint One;\n");
+}
+
+TEST_F(WindDocNSSTest, ScriptUpdateSyntaxFileCases)
+{
+    WindDocNSS* window = open(makeFile(QStringLiteral("b.nss"), "a a"));
+    ASSERT_NE(window, nullptr);
+    // No file: nothing changes.
+    EXPECT_FALSE(window->_EditScriptUpdateSyntax_Action());
+    writeFile(QStringLiteral("app/Data/ReplaceAll.xml"),
+              "<Other><pattern><find>a</find><replace>b</replace></pattern></Other>");
+    EXPECT_FALSE(window->_EditScriptUpdateSyntax_Action());
+    EXPECT_EQ(window->getContents(), u"a a");
+    EXPECT_FALSE(window->IsDocumentEdited());
+    patterns("<pattern replaceallmatches=\"false\"><find>A</find><replace>b</replace></pattern>");
+    EXPECT_TRUE(window->_EditScriptUpdateSyntax_Action());
+    EXPECT_EQ(window->getContents(), u"b a");
+}
+
+TEST_F(WindDocNSSTest, TheShippedFilesLoadAndColour)
+{
+    const QString data = QStringLiteral(WG_SOURCE_DIR) + QStringLiteral("/data/");
+    writeFile(QStringLiteral("app/Data/Definitions/NWScript.xml"), readFile(data + QStringLiteral("Definitions/NWScript.xml")));
+    writeFile(QStringLiteral("app/Data/ReplaceAll.xml"), readFile(data + QStringLiteral("ReplaceAll.xml")));
+    WindDocNSS* window = open(makeFile(QStringLiteral("c.nss"), "void main( void )  \n{\n\n\n\n  // hi\n  int n = GetHitDice(OBJECT_SELF);\n}\n"));
+    ASSERT_NE(window, nullptr);
+    QSignalSpy done(window->FldText(), &SyntaxHighlightEditField::HighlightingDone);
+    window->show();
+    ASSERT_NE(window->FldText()->Syntax(), nullptr);
+    ASSERT_TRUE(done.wait(5000));
+    const QString text = window->getContents();
+    EXPECT_EQ(window->FldText()->colourAt(text.indexOf(u"void")), 0x267F99);
+    EXPECT_EQ(window->FldText()->colourAt(text.indexOf(u"// hi")), 0x008000);
+    EXPECT_EQ(window->FldText()->colourAt(text.indexOf(u"GetHitDice")), 0x795E26);
+    EXPECT_EQ(window->FldText()->colourAt(text.indexOf(u"OBJECT_SELF")), 0x0070C1);
+    EXPECT_EQ(window->FldText()->colourAt(text.indexOf(u" n =") + 1), 0x000000);
+
+    EXPECT_TRUE(window->_EditScriptUpdateSyntax_Action());
+    EXPECT_EQ(window->getContents(), u"void main()\n{\n\n  // hi\n  int n = GetHitDice(OBJECT_SELF);\n}\n");
+}
+
+} // namespace
+} // namespace wg

@@ -1,0 +1,154 @@
+#include "DocumentTestSupport.h"
+
+#include "documents/DataFolder.h"
+#include "documents/DocumentWindowClasses.h"
+#include "documents/SyntaxHighlightEditField.h"
+#include "documents/WindDoc2DA.h"
+#include "documents/WindDocUPD.h"
+#include "formats/HighlightDefinition.h"
+#include "formats/TwoDayer.h"
+#include "TestPaths.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace wg {
+namespace {
+
+const QByteArray kSpells = "2DA V2.0\n\n   Label Name\n0 Acid 100\n1 Bless 101\n";
+
+class WindDocUPDTest : public DocumentTest {
+protected:
+    void SetUp() override
+    {
+        DocumentTest::SetUp();
+        DataFolder::reset();
+        registerDocumentWindowClasses();
+    }
+    void TearDown() override
+    {
+        DataFolder::reset();
+        DocumentTest::TearDown();
+    }
+    WindDocUPD* newScript(const QString& text)
+    {
+        DocumentController::NewDocument(QStringLiteral("document/update"), text, QStringLiteral("patch"));
+        auto* window = qobject_cast<WindDocUPD*>(DocumentController::CurrentDocument());
+        EXPECT_NE(window, nullptr);
+        return window;
+    }
+    QList<WindDoc2DA*> tableWindows() const
+    {
+        QList<WindDoc2DA*> out;
+        for (DocumentWindow* w : MenuManager::documentWindows()) {
+            if (auto* t = qobject_cast<WindDoc2DA*>(w))
+                out << t;
+        }
+        return out;
+    }
+};
+
+TEST_F(WindDocUPDTest, WithoutReferenceVersionsRunEditsOpenTables)
+{
+    const QString table = makeFile(QStringLiteral("work/spells.2da"), kSpells);
+    DocumentController::OpenDocument(table);
+    ASSERT_EQ(tableWindows().size(), 1);
+    WindDocUPD* window = newScript(QStringLiteral("USE: spells.2da\rSET: 1,Label to Changed\rUSE: other.2da\r"
+                                                  "SET: 0,Label to AlsoHere"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->PopupTargetFolder()->count(), 2);
+    EXPECT_EQ(window->PopupTargetFolder()->itemText(0), u"Open Files");
+    const qint32 changes = window->changeCount();
+    QTest::mouseClick(window->BtnRun(), Qt::LeftButton);
+    WindDoc2DA* t = tableWindows().first();
+    EXPECT_EQ(t->Base2DA->getValue(1, 1, false), u"Changed");
+    EXPECT_EQ(t->Base2DA->getValue(0, 1, false), u"AlsoHere");
+    EXPECT_TRUE(t->IsDocumentEdited());
+    EXPECT_EQ(t->file(), table);  // still tied to its file
+    EXPECT_EQ(readFile(table), kSpells);
+    EXPECT_EQ(window->changeCount(), changes);
+    EXPECT_TRUE(dialogs().asked.isEmpty());
+}
+
+TEST_F(WindDocUPDTest, NoOpenTableChangesNothing)
+{
+    WindDocUPD* window = newScript(QStringLiteral("USE: spells.2da\rSET: 1,Label to Changed"));
+    ASSERT_NE(window, nullptr);
+    window->BtnRun_Action();
+    EXPECT_TRUE(tableWindows().isEmpty());
+    EXPECT_TRUE(dialogs().asked.isEmpty());
+}
+
+TEST_F(WindDocUPDTest, AReferenceVersionOpensDetachedCopies)
+{
+    const QString reference = makeFile(QStringLiteral("Data/NWN2_1.23/spells.2da"), kSpells);
+    DataFolder::addFolder(QFileInfo(reference).absolutePath() + u'/');
+    WindDocUPD* window = newScript(QStringLiteral("USE: spells.2da\rSET: 0,Label to First\rUSE: SPELLS.2DA\r"
+                                                  "SET: 1,Label to Second"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->PopupTargetFolder()->count(), 3);
+    EXPECT_EQ(window->PopupTargetFolder()->itemText(2), u"NWN2_1.23");
+    window->PopupTargetFolder()->setCurrentIndex(2);
+    window->BtnRun_Action();
+    const QList<WindDoc2DA*> tables = tableWindows();
+    ASSERT_EQ(tables.size(), 2);
+    for (WindDoc2DA* t : tables)
+        EXPECT_TRUE(t->file().isEmpty());
+    // The first copy keeps the edits made before the second USE.
+    int first = tables[0]->Base2DA->getValue(0, 1, false) == u"First" ? 0 : 1;
+    EXPECT_EQ(tables[first]->Base2DA->getValue(1, 1, false), u"Bless");
+    EXPECT_EQ(tables[1 - first]->Base2DA->getValue(0, 1, false), u"Acid");
+    EXPECT_EQ(tables[1 - first]->Base2DA->getValue(1, 1, false), u"Second");
+    EXPECT_EQ(readFile(reference), kSpells);
+
+    // Saving a detached copy asks for a file.
+    dialogs().answer(QVariant());
+    tables[0]->SaveDocument();
+    ASSERT_FALSE(dialogs().asked.isEmpty());
+    EXPECT_EQ(dialogs().asked.last().kind, u"save");
+    EXPECT_EQ(readFile(reference), kSpells);
+}
+
+TEST_F(WindDocUPDTest, SyntaxColourFromTheShippedDefinition)
+{
+    const QString shipped = QStringLiteral(WG_SOURCE_DIR) + QStringLiteral("/data/Definitions/UpdateScript.xml");
+    writeFile(QStringLiteral("Data/Definitions/UpdateScript.xml"), readFile(shipped));
+    SpecialFolders::setApplicationFolder(root());
+    WindDocUPD* window = newScript(QStringLiteral("# comment\rSET: 1,Label to x"));
+    ASSERT_NE(window, nullptr);
+    QSignalSpy done(window->FldText(), &SyntaxHighlightEditField::HighlightingDone);
+    window->show();
+    ASSERT_NE(window->FldText()->Syntax(), nullptr);
+    ASSERT_TRUE(done.wait(5000));
+    EXPECT_EQ(window->FldText()->colourAt(0), 0x808080);   // comment
+    EXPECT_EQ(window->FldText()->colourAt(10), 0x0000FF);  // SET
+    EXPECT_EQ(window->FldText()->colourAt(15), 0x098658);  // 1
+    EXPECT_EQ(window->FldText()->colourAt(17), 0x000000);  // Label
+    EXPECT_EQ(window->FldText()->colourAt(23), 0xAF00DB);  // to
+
+    // Unticking pauses: typing then starts no pass.
+    window->CBSyntaxColor()->setChecked(false);
+    EXPECT_TRUE(window->FldText()->isHighlightingPaused());
+    const int passes = window->FldText()->passesStarted();
+    window->FldText()->insertPlainText(QStringLiteral("\rUSE: x.2da"));
+    QTest::qWait(300);
+    EXPECT_EQ(window->FldText()->passesStarted(), passes);
+    window->CBSyntaxColor()->setChecked(true);
+    EXPECT_FALSE(window->FldText()->isHighlightingPaused());
+}
+
+TEST_F(WindDocUPDTest, WithoutADefinitionTheFieldIsPlain)
+{
+    SpecialFolders::setApplicationFolder(root());
+    WindDocUPD* window = newScript(QStringLiteral("SET: 1,Label to x"));
+    ASSERT_NE(window, nullptr);
+    window->show();
+    EXPECT_EQ(window->FldText()->Syntax(), nullptr);
+    EXPECT_EQ(window->FldText()->colourAt(0), -1);
+}
+
+} // namespace
+} // namespace wg
