@@ -44,8 +44,23 @@ QString FolderComparison::commandLine(const QString& olderRoot, const QString& n
     return QStringLiteral("diff -qrEbB --ignore-file-name-case ") + shellWord(olderRoot) + u' ' + shellWord(newerRoot);
 }
 
-std::optional<CompareRow> FolderComparison::parseLine(const QString& line, qint32 number, const QString& olderRoot,
-                                                      const QString& newerRoot)
+namespace {
+
+// Case-sensitive first: the tool prints the roots as they were given, so the
+// slower case-insensitive search is only the fallback.
+qsizetype findCi(const QString& text, const QString& needle)
+{
+    const qsizetype at = text.indexOf(needle);
+    return at >= 0 ? at : text.indexOf(needle, 0, Qt::CaseInsensitive);
+}
+
+bool containsCi(const QString& text, const QString& needle)
+{
+    return text.startsWith(needle) || text.contains(needle, Qt::CaseInsensitive);
+}
+
+std::optional<CompareRow> parseOne(const QString& line, qint32 number, const QString& olderRoot,
+                                   const QString& newerRoot, const QString& andNewer)
 {
     CompareRow row;
     row.line = number;
@@ -55,7 +70,7 @@ std::optional<CompareRow> FolderComparison::parseLine(const QString& line, qint3
         const QString middle = line.size() >= 13 ? line.mid(6, line.size() - 13) : QString();
         // Split where the newer path begins, so " and " inside a name ("Rock and
         // Roll") stays in the path; fall back to the first " and ".
-        qsizetype cut = middle.indexOf(QStringLiteral(" and ") + newerRoot + u'/', 0, Qt::CaseInsensitive);
+        qsizetype cut = findCi(middle, andNewer);
         if (cut < 0)
             cut = middle.indexOf(u" and ", 0, Qt::CaseInsensitive);
         if (cut < 0)
@@ -63,7 +78,9 @@ std::optional<CompareRow> FolderComparison::parseLine(const QString& line, qint3
         const QString olderPath = middle.left(cut);
         QString newerPath = middle.mid(cut + 5);
         // A third field after a second " and " is not part of the newer path.
-        if (!newerPath.startsWith(newerRoot + u'/', Qt::CaseInsensitive)) {
+        const bool underNewer = newerPath.size() > newerRoot.size() && newerPath.at(newerRoot.size()) == u'/' &&
+                                newerPath.startsWith(newerRoot, Qt::CaseInsensitive);
+        if (!underNewer) {
             const qsizetype more = newerPath.indexOf(u" and ", 0, Qt::CaseInsensitive);
             if (more >= 0)
                 newerPath = newerPath.left(more);
@@ -80,11 +97,11 @@ std::optional<CompareRow> FolderComparison::parseLine(const QString& line, qint3
         const qsizetype colon = rest.lastIndexOf(u": ");
         row.fileName = colon < 0 ? rest : rest.mid(colon + 2);
         const QString folder = (colon < 0 ? QString() : rest.left(colon)) + u'/';
-        if (folder.contains(olderRoot, Qt::CaseInsensitive)) {
+        if (containsCi(folder, olderRoot)) {
             row.status = QStringLiteral("Removed");
             row.olderFolder = folder;
             row.subFolder = folder.mid(olderRoot.size());
-        } else if (folder.contains(newerRoot, Qt::CaseInsensitive)) {
+        } else if (containsCi(folder, newerRoot)) {
             row.status = QStringLiteral("Added");
             row.newerFolder = folder;
             row.subFolder = folder.mid(newerRoot.size());
@@ -94,10 +111,18 @@ std::optional<CompareRow> FolderComparison::parseLine(const QString& line, qint3
     } else {
         return std::nullopt;
     }
-    if (!passesFilter(row.fileName))
+    if (!FolderComparison::passesFilter(row.fileName))
         return std::nullopt;
     row.type = FileUtilities::Extension(row.fileName);
     return row;
+}
+
+} // namespace
+
+std::optional<CompareRow> FolderComparison::parseLine(const QString& line, qint32 number, const QString& olderRoot,
+                                                      const QString& newerRoot)
+{
+    return parseOne(line, number, olderRoot, newerRoot, QStringLiteral(" and ") + newerRoot + u'/');
 }
 
 QList<CompareRow> FolderComparison::parseReport(const QString& report, const QString& olderRoot,
@@ -109,11 +134,13 @@ QList<CompareRow> FolderComparison::parseReport(const QString& report, const QSt
     const QStringList lines = text.split(u'\n');
     const auto total = static_cast<qint32>(lines.size());
     const QString processing = QStringLiteral("Processing Results");
+    const QString andNewer = QStringLiteral(" and ") + newerRoot + u'/';
     QList<CompareRow> rows;
+    rows.reserve(total);
     for (qint32 i = 1; i <= total; ++i) {
         if (progress)
             progress(i, total, processing);
-        if (auto row = parseLine(lines.at(i - 1), i, olderRoot, newerRoot))
+        if (auto row = parseOne(lines.at(i - 1), i, olderRoot, newerRoot, andNewer))
             rows.append(std::move(*row));
     }
     return rows;
