@@ -1,0 +1,517 @@
+#include "formats/UpdateInterpreter.h"
+
+#include "formats/TwoDayer.h"
+#include "formats/UpdateScriptTarget.h"
+#include "foundation/KestinUtilities.h"
+#include "platform/DialogService.h"
+#include "platform/RuntimeException.h"
+#include "platform/Services.h"
+
+#include <QRegularExpression>
+
+#include <limits>
+
+namespace wg {
+
+namespace {
+
+const QString kTo = QStringLiteral(" to ");
+const QString kWith = QStringLiteral(" with ");
+const QString kComma = QStringLiteral(",");
+const QString kColon = QStringLiteral(":");
+constexpr qint64 kCustomBase = 16777216;
+
+bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
+
+// The decimal number the text begins with (leading blanks ignored, an optional
+// sign), clamped to 32 bits; nullopt when the text does not begin with one.
+std::optional<qint32> leadingNumber(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && isBlank(text.at(i)))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+')) {
+        negative = text.at(i) == u'-';
+        ++i;
+    }
+    if (i >= text.size() || !text.at(i).isDigit() || text.at(i).unicode() > 127)
+        return std::nullopt;
+    qint64 value = 0;
+    for (; i < text.size() && text.at(i).unicode() >= u'0' && text.at(i).unicode() <= u'9'; ++i) {
+        value = value * 10 + (text.at(i).unicode() - u'0');
+        if (value > std::numeric_limits<qint32>::max())
+            value = qint64(std::numeric_limits<qint32>::max()) + 1;
+    }
+    if (negative)
+        value = -value;
+    return static_cast<qint32>(std::clamp<qint64>(value, std::numeric_limits<qint32>::min(),
+                                                  std::numeric_limits<qint32>::max()));
+}
+
+qint32 number(const QString& text) { return leadingNumber(text).value_or(0); }
+
+// The first word of the trimmed text: up to its first blank.
+QString firstWord(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    qsizetype end = 0;
+    while (end < trimmed.size() && !trimmed.at(end).isSpace())
+        ++end;
+    return trimmed.left(end);
+}
+
+QString before(const QString& text, const QString& marker) { return KestinUtilities::GetBefore(text, marker); }
+QString after(const QString& text, const QString& marker) { return KestinUtilities::GetAfter(text, marker); }
+
+bool sameWord(const QString& a, const char16_t* b) { return a.compare(QStringView(b), Qt::CaseInsensitive) == 0; }
+
+// A plain decimal index ("12", blanks around allowed); -1 otherwise.
+qint32 plainIndex(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || trimmed.size() > 9)
+        return -1;
+    for (const QChar c : trimmed) {
+        if (c < u'0' || c > u'9')
+            return -1;
+    }
+    return trimmed.toInt();
+}
+
+// The cell named by row and column texts: a label (the "Label" text) or
+// column name first, else a plain index; empty when either names nothing.
+QString readCell(const TwoDayer& table, const QString& row, const QString& column)
+{
+    qint32 r = table.getRowId(row);
+    if (r < 0)
+        r = plainIndex(row);
+    qint32 c = table.getColumnId(column);
+    if (c < 0)
+        c = plainIndex(column);
+    if (r < 0 || c < 0 || r >= table.getTotalRows() || c >= table.storeColumnCount())
+        return QString();
+    return table.getValue(r, c, false);
+}
+
+// A talk-table value: a number becomes the converted reference; other texts ("****") stay.
+QString talkTableValue(const QString& value, const QString& kind)
+{
+    const qint32 n = number(value);
+    if (value == QString::number(n) || n > 0)
+        return QString::number(UpdateInterpreter::ConvertOffset(n, kind));
+    return value;
+}
+
+} // namespace
+
+struct UpdateInterpreter::RunState {
+    bool inText = false;       ///< a SETRESREF text block is open
+    QString collected;         ///< the block's text, each line led by a CR
+    QString row, column, value;  ///< of the pending SETRESREF
+    QString currentRow;        ///< what "currow" stands for; empty when none is set
+    bool passOver = false;     ///< between an IF on an unset flag and its FI
+};
+
+UpdateInterpreter::UpdateInterpreter() { Reset(); }
+
+UpdateInterpreter::~UpdateInterpreter() = default;
+
+void UpdateInterpreter::Reset()
+{
+    Flags.clear();
+    m_rawScript.clear();
+}
+
+void UpdateInterpreter::setRawScript(const QString& script)
+{
+    Reset();
+    m_rawScript = script;
+}
+
+void UpdateInterpreter::setFlag(const QString& name, bool value)
+{
+    if (name.isEmpty())
+        return;
+    Flags.insert(name, value);
+}
+
+bool UpdateInterpreter::getFlag(const QString& name) const { return Flags.value(name, false); }
+
+qint64 UpdateInterpreter::ConvertOffset(qint64 value, const QString& kind)
+{
+    if (kind.compare(u"Custom", Qt::CaseInsensitive) == 0)
+        return value < kCustomBase + 1 ? value + kCustomBase : value;
+    return value > kCustomBase ? value - kCustomBase : value;
+}
+
+bool UpdateInterpreter::documentMode() const { return m_curMode.compare(u"Document", Qt::CaseInsensitive) == 0; }
+
+void UpdateInterpreter::yieldNow() const
+{
+    if (m_yield)
+        m_yield();
+}
+
+void UpdateInterpreter::Run(const QString& mode)
+{
+    m_curMode = mode;
+    RunState state;
+    // Callers hand over one line-end convention; any of CR, LF and CR LF splits here.
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+    const QStringList lines = m_rawScript.split(lineEnd);
+    for (const QString& line : lines) {
+        runLine(state, line);
+        yieldNow();
+    }
+    // A text block still open is dropped: no cell, no message.
+    Batch2DACloseFile();
+}
+
+void UpdateInterpreter::runLine(RunState& state, const QString& line)
+{
+    const qsizetype colon = line.indexOf(u':');
+    if (state.inText) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(u':')) {
+            state.collected += u'\r';
+            state.collected += line.mid(colon + 1);
+            return;
+        }
+        if (colon < 0)
+            return;  // the block stays open
+        state.inText = false;
+        applyResRef(state);
+    }
+    if (colon < 0)
+        return;
+    QString word = line.left(colon).trimmed().toUpper();
+    const QString args = line.mid(colon + 1);
+    if (state.passOver && word != u"FI")
+        word.clear();
+    dispatch(state, word, args, line);
+}
+
+void UpdateInterpreter::dispatch(RunState& state, const QString& word, const QString& args, const QString& line)
+{
+    if (word.isEmpty() || word == u"#")
+        return;
+    if (word == u"USE")
+        Use(state, args);
+    else if (word == u"SET" || word == u"SETCUSTOMVAL" || word == u"SETDIALOGVAL" || word == u"SETRESREF")
+        cellCommand(state, word, args);
+    else if (word == u"SETBIT")
+        SetBit(state, args);
+    else if (word == u"VOID" || word == u"PAD")
+        VoidOrPad(word, args, line);
+    else if (word == u"SETROW")
+        state.currentRow = firstWord(args);
+    else if (word == u"APPENDROW")
+        AppendRow(state);
+    else if (word == u"ADDCOLUMN")
+        AddColumn(args);
+    else if (word == u"FILLCOLUMN")
+        FillColumn(args);
+    else if (word == u"RENUMBER")
+        Renumber();
+    else if (word == u"FLAG")
+        setFlag(firstWord(args), true);
+    else if (word == u"IF") {
+        if (!getFlag(firstWord(args)))
+            state.passOver = true;
+    } else if (word == u"FI")
+        state.passOver = false;
+}
+
+// ---------------------------------------------------------------------------
+// USE and the batch cache
+
+void UpdateInterpreter::Use(RunState& state, const QString& args)
+{
+    const QString name = args.trimmed();
+    state.currentRow.clear();
+    const bool is2DA = KestinUtilities::GetAfterLast(name, QStringLiteral("."), false)
+                           .compare(u"2da", Qt::CaseInsensitive) == 0;
+    // A name is one plain file name; anything that could lead out of the
+    // folders ("..", separators) selects no table.
+    if (!isSafeChildName(name) || name.contains(u'\\')) {
+        if (documentMode())
+            Target2DA = nullptr;
+        else
+            Target2DABatch.reset();
+        return;
+    }
+    if (!documentMode()) {
+        if (is2DA)
+            Batch2DADictOpen(name);
+        return;
+    }
+    if (!m_host)
+        return;
+    bool opened = false;
+    if (TargetFolder && !TargetFolder->isNull()) {
+        const FolderItem file = TargetFolder->Child(name);
+        if (!file.isNull() && file.Exists() && !file.Directory()) {
+            m_host->openDocument(file.path());
+            opened = true;
+        }
+    }
+    bool found = false;
+    UpdateScriptTarget* target = m_host->documentByName(name, opened, found);
+    if (found && is2DA && target)
+        Target2DA = target;
+}
+
+void UpdateInterpreter::Batch2DADictOpen(const QString& name)
+{
+    if (!Target2DABatchDict)
+        Target2DABatchDict = std::make_unique<CiMap<std::shared_ptr<TwoDayer>>>();
+    if (const auto* cached = Target2DABatchDict->find(name)) {
+        Target2DABatchName = name;
+        Target2DABatch = *cached;
+        return;
+    }
+    for (const std::optional<FolderItem>* folder : {&AssemblyFolder, &TargetFolder}) {
+        if (!*folder || (*folder)->isNull())
+            continue;
+        const FolderItem file = (*folder)->Child(name);
+        if (file.isNull() || !file.Exists() || file.Directory())
+            continue;
+        auto table = std::make_shared<TwoDayer>();
+        Target2DABatch = table;
+        if (table->Read(file)) {
+            Target2DABatchName = name;
+            Target2DABatchDict->insert(name, table);
+            return;
+        }
+    }
+    Target2DABatch.reset();
+}
+
+void UpdateInterpreter::writeBatchTable(TwoDayer& table, const QString& name)
+{
+    if (!AssemblyFolder || AssemblyFolder->isNull())
+        throw IOException(QStringLiteral("There is no assembly folder to write ") + name + QStringLiteral(" into."));
+    // Child finds a file of that name in any letter case, so a table used as
+    // "Spells.2DA" and "spells.2da" stays one file.
+    const FolderItem file = AssemblyFolder->Child(name);
+    if (file.isNull() || !table.Write(file))
+        throw IOException(QStringLiteral("The table ") + name + QStringLiteral(" could not be written."));
+}
+
+void UpdateInterpreter::Batch2DACloseFile()
+{
+    if (!Target2DABatch)
+        return;
+    writeBatchTable(*Target2DABatch, Target2DABatchName);
+    Target2DABatch.reset();
+}
+
+void UpdateInterpreter::Batch2DADictSave()
+{
+    if (!Target2DABatchDict)
+        return;
+    for (const auto& [name, table] : *Target2DABatchDict) {
+        Target2DABatch = table;
+        Target2DABatchName = name;
+        writeBatchTable(*table, name);
+        yieldNow();
+    }
+    Target2DABatchDict.reset();
+}
+
+TwoDayer* UpdateInterpreter::cachedTable(const QString& name) const
+{
+    if (!Target2DABatchDict)
+        return nullptr;
+    const auto* found = Target2DABatchDict->find(name);
+    return found ? found->get() : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Editing commands
+
+void UpdateInterpreter::setCell(const QString& row, const QString& column, const QString& value)
+{
+    if (documentMode()) {
+        if (Target2DA)
+            Target2DA->setValue(row, column, value);
+    } else if (Target2DABatch) {
+        // Rows past the end exist only once padded; a bare store there would
+        // leave rows of empty cells behind.
+        if (Target2DABatch->getRowId(row) < 0 && plainIndex(row) >= Target2DABatch->getTotalRows())
+            return;
+        Target2DABatch->setValue(row, column, value, false);
+    }
+}
+
+void UpdateInterpreter::padTo(const QString& row)
+{
+    if (documentMode()) {
+        if (Target2DA)
+            Target2DA->PadToRow(row);
+    } else if (Target2DABatch) {
+        Target2DABatch->PadRows(row);
+    }
+}
+
+void UpdateInterpreter::cellCommand(RunState& state, const QString& word, const QString& args)
+{
+    QString row = before(args, kComma).trimmed();
+    const QString rest = after(args, kComma);
+    const QString column = before(rest, kTo).trimmed();
+    QString value = after(rest, kTo).trimmed();
+
+    if (word == u"SETDIALOGVAL") {
+        setCell(row, column, talkTableValue(value, QString()));
+        return;
+    }
+    if (word == u"SETRESREF") {
+        state.inText = true;
+        state.collected.clear();
+        state.row = row;
+        state.column = column;
+        state.value = value;
+        return;
+    }
+    if (sameWord(row, u"currow") && !state.currentRow.isEmpty())
+        row = state.currentRow;
+    if (word == u"SETCUSTOMVAL")
+        value = talkTableValue(value, QStringLiteral("Custom"));
+    state.currentRow = row;
+    padTo(row);
+    setCell(row, column, value);
+}
+
+void UpdateInterpreter::applyResRef(RunState& state)
+{
+    setCell(state.row, state.column, state.value);
+    Services::dialogs().messageBox(QStringLiteral("SETRESREF") + u'\r' + state.collected);
+    state.row.clear();
+    state.column.clear();
+    state.value.clear();
+    state.collected.clear();
+}
+
+void UpdateInterpreter::SetBit(RunState& state, const QString& args)
+{
+    QString row = before(args, kComma).trimmed();
+    if (sameWord(row, u"currow") && !state.currentRow.isEmpty())
+        row = state.currentRow;
+    const QString rest = after(args, kComma);
+    const QString column = before(rest, kWith).trimmed();
+    const QString bitPart = after(rest, kWith);
+    const qint32 bit = number(before(bitPart, kTo).trimmed());
+    const QString digit = after(bitPart, kTo).trimmed();
+    state.currentRow = row;
+    padTo(row);
+
+    QString cell;
+    if (documentMode()) {
+        if (!Target2DA)
+            return;
+        cell = Target2DA->getValue(row, column);
+    } else {
+        if (!Target2DABatch)
+            return;
+        cell = readCell(*Target2DABatch, row, column);
+    }
+    if (bit >= 1 && (digit == u"1" || digit == u"0"))
+        cell = KestinUtilities::SwapBitValueInString(bit, digit == u"1", cell, QStringLiteral("Hex"));
+    setCell(row, column, cell);
+}
+
+void UpdateInterpreter::VoidOrPad(const QString& word, const QString& args, const QString& line)
+{
+    std::optional<qint32> first;
+    std::optional<qint32> last;
+    if (line.contains(kTo, Qt::CaseInsensitive)) {
+        first = leadingNumber(before(args, kTo));
+        last = leadingNumber(after(args, kTo));
+    } else {
+        first = last = leadingNumber(firstWord(args));
+    }
+    if (word == u"VOID") {
+        // A range without numbers names no rows (rather than row 0).
+        if (!first || !last || *last < *first)
+            return;
+        if (documentMode()) {
+            if (Target2DA)
+                Target2DA->VoidRows(*first, *last);
+            return;
+        }
+        for (qint64 row = *first; row <= *last && Target2DABatch; ++row) {
+            Target2DABatch->voidRow(static_cast<qint32>(row), QStringLiteral("Void"));
+            yieldNow();
+        }
+        return;
+    }
+    const qint32 padRow = last.value_or(0);
+    if (documentMode()) {
+        if (Target2DA)
+            Target2DA->PadToRow(padRow);
+        return;
+    }
+    while (Target2DABatch && Target2DABatch->getTotalRows() <= padRow) {
+        const qint32 before = Target2DABatch->getTotalRows();
+        const qint32 appended = Target2DABatch->AppendRow();
+        if (Target2DABatch->getTotalRows() <= before)
+            break;  // a table without column names takes no rows
+        Target2DABatch->voidRow(appended, QStringLiteral("Padding"));
+        yieldNow();
+    }
+}
+
+void UpdateInterpreter::AppendRow(RunState& state)
+{
+    if (documentMode()) {
+        if (Target2DA)
+            state.currentRow = QString::number(Target2DA->AppendRow());
+    } else if (Target2DABatch) {
+        state.currentRow = QString::number(Target2DABatch->AppendRow());
+    }
+}
+
+void UpdateInterpreter::AddColumn(const QString& args)
+{
+    const QString name = firstWord(args);
+    if (documentMode()) {
+        if (Target2DA)
+            Target2DA->addColumn(name);
+    } else if (Target2DABatch) {
+        Target2DABatch->addColumn(name);
+    }
+}
+
+void UpdateInterpreter::FillColumn(const QString& args)
+{
+    const QString column = before(args, kTo).trimmed();
+    const QString value = after(args, kTo).trimmed();
+    if (documentMode()) {
+        if (Target2DA)
+            Target2DA->fillColumn(column, value);
+        return;
+    }
+    for (qint32 row = 0; Target2DABatch && row < Target2DABatch->getTotalRows(); ++row) {
+        if (Target2DABatch->getValue(row, column, false) != value)
+            Target2DABatch->setValue(row, column, value, false);
+        yieldNow();
+    }
+}
+
+void UpdateInterpreter::Renumber()
+{
+    if (documentMode()) {
+        if (Target2DA)
+            Target2DA->fixLineNumbers();
+        return;
+    }
+    for (qint32 row = 0; Target2DABatch && row < Target2DABatch->getTotalRows(); ++row) {
+        const QString label = QString::number(row);
+        if (Target2DABatch->getValue(row, 0, false) != label)
+            Target2DABatch->setValue(row, 0, label, false);
+        yieldNow();
+    }
+}
+
+} // namespace wg

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "platform/CiMap.h"
+#include "platform/FolderItem.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace wg {
+
+class TwoDayer;
+class UpdateScriptHost;
+class UpdateScriptTarget;
+
+// Runs update scripts (".upd"), the program's line language for patching 2DA
+// tables, in one of two modes:
+//  - "Document": the script edits the tables of open 2DA document windows,
+//    reached through an UpdateScriptHost; nothing is written to disk.
+//  - "Batch" (any other mode text): the script edits tables held in memory,
+//    read from the assembly folder or else the reference (target) folder and
+//    written into the assembly folder. Tables stay cached across scripts, so
+//    one interpreter may run every script of an assembly.
+//
+// A line holding a colon is a command: the word before the first colon
+// (trimmed, letter case ignored) and the argument text after it. Other lines,
+// and words naming no command ("#" included), do nothing. Commands: USE, SET,
+// SETCUSTOMVAL, SETDIALOGVAL, SETBIT, SETRESREF (with its ":"-lines text
+// block), VOID, PAD, SETROW, APPENDROW, ADDCOLUMN, FILLCOLUMN, RENUMBER, FLAG,
+// IF, FI.
+//
+// Main thread only. Format code: it never touches the event loop itself; the
+// optional yield callback runs after each line and each row of the per-row
+// loops. Failures inside a table operation (a batch table that cannot be
+// written) pass out of Run unchanged.
+class UpdateInterpreter {
+public:
+    UpdateInterpreter();
+    ~UpdateInterpreter();
+    UpdateInterpreter(const UpdateInterpreter&) = delete;
+    UpdateInterpreter& operator=(const UpdateInterpreter&) = delete;
+
+    // Reset, then keep the text; flags set before are lost.
+    void setRawScript(const QString& script);
+    void Run(const QString& mode);
+    // New empty flags and an empty script; targets, folders and the batch cache stay.
+    void Reset();
+    void setTargetFolder(const std::optional<FolderItem>& folder) { TargetFolder = folder; }
+    void setAssemblyFolder(const std::optional<FolderItem>& folder) { AssemblyFolder = folder; }
+    // Writes the current batch table into the assembly folder and lets it go
+    // (it stays cached).
+    void Batch2DACloseFile();
+    // A talk-table reference turned into the custom form (kind "Custom") or back (any other kind).
+    [[nodiscard]] static qint64 ConvertOffset(qint64 value, const QString& kind);
+    void setFlag(const QString& name, bool value);
+    [[nodiscard]] bool getFlag(const QString& name) const;
+    void Batch2DADictOpen(const QString& name);
+    // Writes every cached table into the assembly folder, then drops the cache.
+    void Batch2DADictSave();
+
+    // Not owned; must outlive every run in mode "Document".
+    void setHost(UpdateScriptHost* host) { m_host = host; }
+    void setYield(std::function<void()> yield) { m_yield = std::move(yield); }
+
+    [[nodiscard]] const QString& rawScript() const { return m_rawScript; }
+    [[nodiscard]] const QString& curMode() const { return m_curMode; }
+    [[nodiscard]] UpdateScriptTarget* target2DA() const { return Target2DA; }
+    [[nodiscard]] TwoDayer* target2DABatch() const { return Target2DABatch.get(); }
+    [[nodiscard]] const QString& target2DABatchName() const { return Target2DABatchName; }
+    // The cached batch table of that name (letter case ignored), or nullptr.
+    [[nodiscard]] TwoDayer* cachedTable(const QString& name) const;
+    [[nodiscard]] qsizetype cachedTableCount() const { return Target2DABatchDict ? Target2DABatchDict->size() : 0; }
+
+private:
+    struct RunState;
+
+    void runLine(RunState& state, const QString& line);
+    void dispatch(RunState& state, const QString& word, const QString& args, const QString& line);
+    void Use(RunState& state, const QString& args);
+    void cellCommand(RunState& state, const QString& word, const QString& args);
+    void applyResRef(RunState& state);
+    void SetBit(RunState& state, const QString& args);
+    void VoidOrPad(const QString& word, const QString& args, const QString& line);
+    void AppendRow(RunState& state);
+    void AddColumn(const QString& args);
+    void FillColumn(const QString& args);
+    void Renumber();
+    // Cell writes and reads of the current mode's target.
+    void setCell(const QString& row, const QString& column, const QString& value);
+    void padTo(const QString& row);
+    [[nodiscard]] bool documentMode() const;
+    void yieldNow() const;
+    void writeBatchTable(TwoDayer& table, const QString& name);
+
+    QString m_rawScript;  ///< rawScript
+    UpdateScriptTarget* Target2DA = nullptr;  ///< owned by the host; kept until a later USE replaces it
+    std::optional<FolderItem> TargetFolder;
+    std::optional<FolderItem> AssemblyFolder;
+    std::shared_ptr<TwoDayer> Target2DABatch;  ///< shared with the cache
+    QString Target2DABatchName;
+    QString m_curMode = QStringLiteral("Batch");
+    CiMap<bool> Flags;
+    std::unique_ptr<CiMap<std::shared_ptr<TwoDayer>>> Target2DABatchDict;  ///< created on first use
+    UpdateScriptHost* m_host = nullptr;
+    std::function<void()> m_yield;
+};
+
+} // namespace wg

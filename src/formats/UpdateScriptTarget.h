@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+namespace wg {
+
+// What an update script edits in mode "Document": the table of an open 2DA
+// document window. Each operation changes the window's table, redraws what
+// changed and marks the document edited. Row and column texts name a label or
+// column name first, else a plain decimal index; a text that names nothing
+// makes the operation do nothing.
+class UpdateScriptTarget {
+public:
+    virtual ~UpdateScriptTarget() = default;
+
+    virtual void setValue(const QString& row, const QString& column, const QString& value) = 0;
+    // Pads with "Padding" rows up to the row when it is a whole number past the last row.
+    virtual void PadToRow(const QString& row) = 0;
+    virtual void PadToRow(qint32 row) = 0;
+    // The cell as shown; empty when the row or column names nothing.
+    [[nodiscard]] virtual QString getValue(const QString& row, const QString& column) = 0;
+    virtual void VoidRows(qint32 first, qint32 last) = 0;
+    // Appends a row and returns its index.
+    virtual qint32 AppendRow() = 0;
+    virtual void addColumn(const QString& name) = 0;
+    virtual void fillColumn(const QString& column, const QString& value) = 0;
+    // Sets column 0 of every row to the row's index.
+    virtual void fixLineNumbers() = 0;
+};
+
+// The document side of mode "Document": opening reference tables and finding
+// open 2DA windows. The host owns every target it hands out and keeps it valid
+// (doing nothing once its window has closed) for the interpreter's whole run.
+class UpdateScriptHost {
+public:
+    virtual ~UpdateScriptHost() = default;
+
+    // Opens the file as a document; a window already open for that very file
+    // comes to the front instead.
+    virtual void openDocument(const QString& path) = 0;
+    // The open document window registered under that file name (letter case
+    // ignored): detached from its file first when `detach` is true. Returns
+    // its table when the window is a 2DA window, else nullptr; `found` tells
+    // whether any window had that name.
+    virtual UpdateScriptTarget* documentByName(const QString& name, bool detach, bool& found) = 0;
+};
+
+} // namespace wg

@@ -1,0 +1,481 @@
+#include "TwoDayerTestSupport.h"
+
+#include "formats/UpdateInterpreter.h"
+#include "formats/UpdateScriptTarget.h"
+#include "platform/RuntimeException.h"
+#include "support/ScriptedDialogService.h"
+#include "TestPaths.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace wg {
+namespace {
+
+const QByteArray kSpells = "2DA V2.0\n\n   Label Name Flags\n"
+                           "0 Acid 100 0x01\n"
+                           "1 Bless 101 0x05\n"
+                           "2 Cure 102 ****\n"
+                           "3 Daze 103 0x00\n"
+                           "4 Fire 104 0x01\n";
+
+QString script(std::initializer_list<const char*> lines)
+{
+    QStringList list;
+    for (const char* l : lines)
+        list << QString::fromUtf8(l);
+    return list.join(u'\r');
+}
+
+// Runs scripts in mode "Batch" with the reference folder "ref" and the
+// assembly folder "out" under the test's root.
+class UpdateInterpreterBatch : public TwoDayerTest {
+protected:
+    void SetUp() override
+    {
+        TwoDayerTest::SetUp();
+        writeFile(QStringLiteral("ref/spells.2da"), kSpells);
+        QDir().mkpath(root() + QStringLiteral("out"));
+        interpreter.setTargetFolder(FolderItem(root() + QStringLiteral("ref/")));
+        interpreter.setAssemblyFolder(FolderItem(root() + QStringLiteral("out/")));
+        ScriptedDialogService::installed().reset();
+    }
+    // Runs the lines after "USE: spells.2da" and gives the resulting table.
+    TwoDayer& run(const QString& text)
+    {
+        interpreter.setRawScript(QStringLiteral("USE: spells.2da\r") + text);
+        interpreter.Run(QStringLiteral("Batch"));
+        TwoDayer* table = interpreter.cachedTable(QStringLiteral("spells.2da"));
+        EXPECT_NE(table, nullptr);
+        return *table;
+    }
+    QString cell(const QString& row, const QString& column)
+    {
+        TwoDayer* table = interpreter.cachedTable(QStringLiteral("spells.2da"));
+        return table ? table->getValue(row.toInt(), column, false) : QStringLiteral("<no table>");
+    }
+    UpdateInterpreter interpreter;
+};
+
+TEST_F(UpdateInterpreterBatch, CommandLinesIgnoreCaseAndBlanks)
+{
+    TwoDayer& t = run(script({"  Set : 1,Label to One", "sEt:2,Name to Two", "# note: check this",
+                              "#: SET: 3,Label to nothing", "Hello world", "set: 4, Label to a, b to c"}));
+    EXPECT_EQ(t.getValue(1, 1, false), u"One");
+    EXPECT_EQ(t.getValue(2, 2, false), u"Two");
+    EXPECT_EQ(t.getValue(3, 1, false), u"Daze");
+    EXPECT_EQ(t.getValue(4, 1, false), u"a, b to c");
+}
+
+TEST_F(UpdateInterpreterBatch, UseNamesTheSameTableInAnyCase)
+{
+    interpreter.setRawScript(script({"USE:spells.2da", "SET: 0,Label to First", "  use : Spells.2DA  ",
+                                     "SET: 1,Label to Second"}));
+    interpreter.Run(QStringLiteral("Batch"));
+    EXPECT_EQ(interpreter.cachedTableCount(), 1);
+    EXPECT_EQ(cell(QStringLiteral("0"), QStringLiteral("Label")), u"First");
+    EXPECT_EQ(cell(QStringLiteral("1"), QStringLiteral("Label")), u"Second");
+    // One file in the assembly folder, never a second spelling.
+    const QStringList written = QDir(root() + QStringLiteral("out")).entryList(QDir::Files);
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_EQ(written.first().compare(u"spells.2da", Qt::CaseInsensitive), 0);
+    EXPECT_EQ(readFile(root() + QStringLiteral("ref/spells.2da")), kSpells);
+}
+
+TEST_F(UpdateInterpreterBatch, CurrentRow)
+{
+    run(script({"SetRow: 3", "set: currow, Label to Fireball", "SET: currow, Name to 999"}));
+    EXPECT_EQ(cell(QStringLiteral("3"), QStringLiteral("Label")), u"Fireball");
+    EXPECT_EQ(cell(QStringLiteral("3"), QStringLiteral("Name")), u"999");
+
+    // APPENDROW makes the new row current; USE clears the current row, so
+    // "currow" then names no row and changes nothing.
+    TwoDayer& t = run(script({"APPENDROW:", "SET: currow, Label to New", "USE: spells.2da",
+                              "SET: currow, Label to Lost"}));
+    EXPECT_EQ(t.getTotalRows(), 6);
+    EXPECT_EQ(t.getValue(5, 1, false), u"New");
+    for (qint32 r = 0; r < t.getTotalRows(); ++r)
+        EXPECT_NE(t.getValue(r, 1, false), u"Lost");
+}
+
+TEST_F(UpdateInterpreterBatch, SetPadsBeyondTheLastRowAndSetsEmptyValues)
+{
+    TwoDayer& t = run(script({"SET: 8,Label to x", "SET: 0,Label"}));
+    ASSERT_EQ(t.getTotalRows(), 9);
+    for (qint32 r = 5; r < 8; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(t.getValue(r, 0, false), QString::number(r));
+        EXPECT_EQ(t.getValue(r, 1, false), u"padding");
+    }
+    EXPECT_EQ(t.getValue(8, 1, false), u"x");
+    EXPECT_EQ(t.getValue(0, 1, false), u"");
+}
+
+TEST_F(UpdateInterpreterBatch, TalkTableValues)
+{
+    struct Case { const char* line; const char* stored; };
+    const Case cases[] = {
+        {"SETCUSTOMVAL: 3,Name to 100", "16777316"},
+        {"SETCUSTOMVAL: 3,Name to 0", "16777216"},
+        {"SETCUSTOMVAL: 3,Name to -3", "16777213"},
+        {"SETCUSTOMVAL: 3,Name to ****", "****"},
+        {"SETCUSTOMVAL: 3,Name to 16777217", "16777217"},
+        {"SETDIALOGVAL: 3,Name to 16777316", "100"},
+        {"SETDIALOGVAL: 3,Name to 100", "100"},
+        {"SETDIALOGVAL: 3,Name to 16777216", "16777216"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        run(QString::fromUtf8(c.line));
+        EXPECT_EQ(cell(QStringLiteral("3"), QStringLiteral("Name")), QString::fromUtf8(c.stored));
+    }
+    // SETDIALOGVAL neither moves the current row nor appends rows.
+    TwoDayer& t = run(script({"SETROW: 1", "SETDIALOGVAL: 2,Name to 5", "SETDIALOGVAL: 40,Name to 5",
+                              "SET: currow, Label to Here"}));
+    EXPECT_EQ(t.getValue(1, 1, false), u"Here");
+    EXPECT_EQ(t.getTotalRows(), 5);
+}
+
+TEST(UpdateInterpreterOffsets, ConvertOffset)
+{
+    EXPECT_EQ(UpdateInterpreter::ConvertOffset(5, QStringLiteral("Custom")), 16777216 + 5);
+    EXPECT_EQ(UpdateInterpreter::ConvertOffset(16777216, QStringLiteral("custom")), 2 * 16777216);
+    EXPECT_EQ(UpdateInterpreter::ConvertOffset(16777217, QStringLiteral("Custom")), 16777217);
+    EXPECT_EQ(UpdateInterpreter::ConvertOffset(16777216 + 5, QString()), 5);
+    EXPECT_EQ(UpdateInterpreter::ConvertOffset(16777216, QString()), 16777216);
+    EXPECT_EQ(UpdateInterpreter::ConvertOffset(5, QString()), 5);
+}
+
+TEST_F(UpdateInterpreterBatch, SetBit)
+{
+    struct Case { const char* line; const char* row; const char* stored; };
+    const Case cases[] = {
+        {"SETBIT: 0,Flags with 3 to 1", "0", "0x05"},
+        {"SETBIT: 1,Flags with 1 to 0", "1", "0x04"},
+        {"SETBIT: 2,Flags with 3 to 1", "2", "0x04"},
+        {"SETBIT: 4,Flags with 3 to 2", "4", "0x01"},
+        {"SETBIT: 4,Flags with 0 to 1", "4", "0x01"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        run(QString::fromUtf8(c.line));
+        EXPECT_EQ(cell(QString::fromUtf8(c.row), QStringLiteral("Flags")), QString::fromUtf8(c.stored));
+    }
+    // SETBIT makes its row current.
+    run(script({"SETBIT: 3,Flags with 2 to 1", "SET: currow, Label to Bit"}));
+    EXPECT_EQ(cell(QStringLiteral("3"), QStringLiteral("Flags")), u"0x02");
+    EXPECT_EQ(cell(QStringLiteral("3"), QStringLiteral("Label")), u"Bit");
+}
+
+TEST_F(UpdateInterpreterBatch, VoidAndPadRanges)
+{
+    struct Case { const char* line; int rows; QList<int> voided; };
+    const Case cases[] = {
+        {"VOID: 1 to 3", 5, {1, 2, 3}},
+        {"VOID: 2", 5, {2}},
+        {"VOID: 3 to 1", 5, {}},
+        {"VOID: none", 5, {}},     // no number: no row, not row 0
+        {"VOID: 2 TO 2", 5, {2}},
+        {"PAD: 3", 5, {}},
+        {"PAD: 7", 8, {}},
+        {"PAD: 2 to 6", 7, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        TwoDayer& t = run(QString::fromUtf8(c.line));
+        EXPECT_EQ(t.getTotalRows(), c.rows);
+        for (qint32 r = 0; r < 5; ++r) {
+            const bool voided = c.voided.contains(r);
+            EXPECT_EQ(t.getValue(r, 1, false) == u"****", voided) << "row " << r;
+        }
+        for (qint32 r = 5; r < t.getTotalRows(); ++r)
+            EXPECT_EQ(t.getValue(r, 1, false), u"padding") << "row " << r;
+        interpreter.Batch2DADictSave();
+        writeFile(QStringLiteral("out/spells.2da"), kSpells);
+    }
+}
+
+TEST_F(UpdateInterpreterBatch, ColumnsAndRenumber)
+{
+    writeFile(QStringLiteral("ref/gaps.2da"), "2DA V2.0\n\n   Label\n0 a\n1 b\n5 c\n6 d\n");
+    interpreter.setRawScript(script({"USE: gaps.2da", "ADDCOLUMN: NewColumn extra", "FILLCOLUMN: NewColumn to 7 to 8",
+                                     "RENUMBER:"}));
+    interpreter.Run(QStringLiteral("Batch"));
+    TwoDayer* t = interpreter.cachedTable(QStringLiteral("gaps.2da"));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->getColumnName(2), u"NewColumn");
+    for (qint32 r = 0; r < 4; ++r) {
+        EXPECT_EQ(t->getValue(r, 0, false), QString::number(r));
+        EXPECT_EQ(t->getValue(r, QStringLiteral("NewColumn"), false), u"7 to 8");
+    }
+}
+
+TEST_F(UpdateInterpreterBatch, FlagsAndPassingOver)
+{
+    TwoDayer& t = run(script({"IF: unset", "SET: 0,Label to skipped", "IF: other", "SET: 1,Label to skipped", "FI:",
+                              "SET: 2,Label to after", "FI:", "FLAG: Test extra", "IF: test", "SET: 3,Label to flagged",
+                              "FI:"}));
+    EXPECT_EQ(t.getValue(0, 1, false), u"Acid");
+    EXPECT_EQ(t.getValue(1, 1, false), u"Bless");
+    EXPECT_EQ(t.getValue(2, 1, false), u"after");
+    EXPECT_EQ(t.getValue(3, 1, false), u"flagged");
+    EXPECT_TRUE(interpreter.getFlag(QStringLiteral("TEST")));
+    EXPECT_FALSE(interpreter.getFlag(QStringLiteral("never")));
+}
+
+TEST_F(UpdateInterpreterBatch, PhaseFlagsFromTheCaller)
+{
+    struct Case { QStringList flags; const char* alpha; const char* beta; };
+    const Case cases[] = {
+        {{QStringLiteral("Alpha"), QStringLiteral("Beta")}, "A", "B"},
+        {{QStringLiteral("Beta")}, "Acid", "B"},
+        {{}, "Acid", "Bless"},
+    };
+    for (const Case& c : cases) {
+        interpreter.setRawScript(script({"USE: spells.2da", "IF: Alpha", "SET: 0,Label to A", "FI:", "IF: Beta",
+                                         "SET: 1,Label to B", "FI:"}));
+        for (const QString& flag : c.flags)
+            interpreter.setFlag(flag, true);
+        interpreter.Run(QStringLiteral("Batch"));
+        EXPECT_EQ(cell(QStringLiteral("0"), QStringLiteral("Label")), QString::fromUtf8(c.alpha));
+        EXPECT_EQ(cell(QStringLiteral("1"), QStringLiteral("Label")), QString::fromUtf8(c.beta));
+        interpreter.Batch2DADictSave();
+        writeFile(QStringLiteral("out/spells.2da"), kSpells);
+    }
+    // setRawScript clears the flags.
+    interpreter.setFlag(QStringLiteral("Alpha"), true);
+    interpreter.setRawScript(QString());
+    EXPECT_FALSE(interpreter.getFlag(QStringLiteral("Alpha")));
+}
+
+TEST_F(UpdateInterpreterBatch, SetResRefBlock)
+{
+    auto& dialogs = ScriptedDialogService::installed();
+    TwoDayer& t = run(script({"SETRESREF: 2,Label to res_ref", ":first", "not part of it", "   :second",
+                              "SET: 3,Label to later"}));
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    EXPECT_EQ(dialogs.asked.at(0).text, u"SETRESREF\r\rfirst\rsecond");
+    EXPECT_EQ(t.getValue(2, 1, false), u"res_ref");
+    EXPECT_EQ(t.getValue(3, 1, false), u"later");
+
+    // A block open at the end is dropped: no cell, no message.
+    dialogs.reset();
+    run(script({"SETRESREF: 4,Label to never", ":text"}));
+    EXPECT_TRUE(dialogs.asked.isEmpty());
+    EXPECT_EQ(cell(QStringLiteral("4"), QStringLiteral("Label")), u"Fire");
+}
+
+TEST_F(UpdateInterpreterBatch, TargetsThatSelectNothing)
+{
+    // Another extension keeps the previous table; a missing table, or a name
+    // that is not one plain file name, leaves none, so the next edit does nothing.
+    writeFile(QStringLiteral("secret.2da"), kSpells);
+    struct Case { const char* use; const char* expected; };
+    const Case cases[] = {
+        {"USE: appearance.txt", "changed"},
+        {"USE: missing.2da", "Acid"},
+        {"USE: ../secret.2da", "Acid"},
+        {"USE: sub/spells.2da", "Acid"},
+        {"USE: ..", "Acid"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.use);
+        run(script({c.use, "SET: 0,Label to changed"}));
+        EXPECT_EQ(cell(QStringLiteral("0"), QStringLiteral("Label")), QString::fromUtf8(c.expected));
+        interpreter.Batch2DADictSave();
+        writeFile(QStringLiteral("out/spells.2da"), kSpells);
+    }
+    EXPECT_EQ(readFile(root() + QStringLiteral("secret.2da")), kSpells);
+    EXPECT_FALSE(QFile::exists(root() + QStringLiteral("out/missing.2da")));
+
+    // A file that is not a 2DA table selects nothing either.
+    writeFile(QStringLiteral("ref/broken.2da"), "not a table\n");
+    interpreter.setRawScript(script({"USE: spells.2da", "USE: broken.2da", "SET: 0,Label to changed"}));
+    interpreter.Run(QStringLiteral("Batch"));
+    EXPECT_EQ(cell(QStringLiteral("0"), QStringLiteral("Label")), u"Acid");
+    EXPECT_EQ(interpreter.target2DABatch(), nullptr);
+}
+
+TEST_F(UpdateInterpreterBatch, CacheAcrossScriptsOfOneAssembly)
+{
+    interpreter.setRawScript(script({"USE: spells.2da", "SET: 0,Label to One"}));
+    interpreter.Run(QStringLiteral("Batch"));
+    // The reference copy changes after the first read: the cache is used, not re-read.
+    writeFile(QStringLiteral("ref/spells.2da"), "2DA V2.0\n\n   Label\n0 Other\n");
+    interpreter.setRawScript(script({"USE: spells.2da", "SET: 1,Label to Two"}));
+    interpreter.Run(QStringLiteral("Batch"));
+    EXPECT_EQ(cell(QStringLiteral("0"), QStringLiteral("Label")), u"One");
+    EXPECT_EQ(cell(QStringLiteral("1"), QStringLiteral("Label")), u"Two");
+
+    interpreter.Batch2DADictSave();
+    EXPECT_EQ(interpreter.cachedTableCount(), 0);
+    TwoDayer written;
+    ASSERT_TRUE(written.Read(FolderItem(root() + QStringLiteral("out/spells.2da"))));
+    EXPECT_EQ(written.getValue(0, 1, false), u"One");
+    EXPECT_EQ(written.getValue(1, 1, false), u"Two");
+
+    // After the save a later USE reads the assembly folder's copy again.
+    writeFile(QStringLiteral("out/spells.2da"), "2DA V2.0\n\n   Label\n0 FromOutput\n");
+    interpreter.Batch2DADictOpen(QStringLiteral("spells.2da"));
+    ASSERT_NE(interpreter.target2DABatch(), nullptr);
+    EXPECT_EQ(interpreter.target2DABatch()->getValue(0, 1, false), u"FromOutput");
+}
+
+TEST_F(UpdateInterpreterBatch, NoAssemblyFolderFailsWhenWriting)
+{
+    interpreter.setAssemblyFolder(std::nullopt);
+    interpreter.setRawScript(QStringLiteral("USE: spells.2da"));
+    EXPECT_THROW(interpreter.Run(QStringLiteral("Batch")), IOException);
+    EXPECT_EQ(readFile(root() + QStringLiteral("ref/spells.2da")), kSpells);
+}
+
+TEST_F(UpdateInterpreterBatch, YieldsAfterEachLineAndRow)
+{
+    int yields = 0;
+    interpreter.setYield([&] { ++yields; });
+    run(script({"RENUMBER:"}));
+    EXPECT_EQ(yields, 2 + 5);
+}
+
+// A real table, edited; the difference script turns the original into the
+// edited copy.
+TEST_F(UpdateInterpreterBatch, DifferenceScriptOnARealTable)
+{
+    const QString real = QStringLiteral(WG_REALDATA_DIR) + QStringLiteral("/nwn1/2da/");
+    if (!QFile::exists(real + QStringLiteral("classes.2da")))
+        GTEST_SKIP() << "no real 2DA files under " << WG_REALDATA_DIR;
+    TwoDayer edited;
+    ASSERT_TRUE(edited.Read(FolderItem(real + QStringLiteral("classes.2da"))));
+    edited.setValue(0, 1, QStringLiteral("Barbarian2"), false);
+    edited.setValue(3, 2, QStringLiteral("12345"), false);
+    edited.addColumn(QStringLiteral("NewCol"));
+    edited.setValue(5, QStringLiteral("NewCol"), QStringLiteral("x"), false);
+    const qint32 added = edited.AppendRow();
+    edited.setValue(added, 1, QStringLiteral("Added"), false);
+    TwoDayer original;
+    ASSERT_TRUE(original.Read(FolderItem(real + QStringLiteral("classes.2da"))));
+    const QString diff = edited.Diff(&original, QString());
+    ASSERT_TRUE(diff.startsWith(u"#Difference Summary:")) << diff.left(200).toStdString();
+
+    interpreter.setTargetFolder(FolderItem(real));
+    interpreter.setRawScript(QString(diff).replace(QStringLiteral("\r\n"), QStringLiteral("\r")));
+    interpreter.Run(QStringLiteral("Batch"));
+    TwoDayer* result = interpreter.cachedTable(QStringLiteral("classes.2da"));
+    ASSERT_NE(result, nullptr);
+    ASSERT_EQ(result->getTotalRows(), edited.getTotalRows());
+    for (qint32 r = 0; r < edited.getTotalRows(); ++r) {
+        for (qint32 c = 0; c < edited.getTotalColumns(); ++c) {
+            ASSERT_EQ(result->getValue(r, c, true).compare(edited.getValue(r, c, true), Qt::CaseInsensitive), 0)
+                << "row " << r << " column " << c << ": " << result->getValue(r, c, true).toStdString() << " vs "
+                << edited.getValue(r, c, true).toStdString();
+        }
+    }
+    EXPECT_TRUE(QFile::exists(root() + QStringLiteral("out/classes.2da")));
+}
+
+// ---------------------------------------------------------------------------
+// Mode "Document", through a host of tables standing in for windows.
+
+class TableTarget final : public UpdateScriptTarget {
+public:
+    explicit TableTarget(const QByteArray& text) { EXPECT_TRUE(readText(table, text)); }
+    void setValue(const QString& row, const QString& column, const QString& value) override
+    {
+        table.setValue(row, column, value, false);
+    }
+    void PadToRow(const QString& row) override { table.PadRows(row); }
+    void PadToRow(qint32 row) override { table.PadRows(row); }
+    QString getValue(const QString& row, const QString& column) override
+    {
+        return table.getValue(row.toInt(), column, false);
+    }
+    void VoidRows(qint32 first, qint32 last) override
+    {
+        for (qint32 r = first; r <= last; ++r)
+            table.voidRow(r, QStringLiteral("Void"));
+    }
+    qint32 AppendRow() override { return table.AppendRow(); }
+    void addColumn(const QString& name) override { table.addColumn(name); }
+    void fillColumn(const QString& column, const QString& value) override
+    {
+        for (qint32 r = 0; r < table.getTotalRows(); ++r)
+            table.setValue(r, column, value, false);
+    }
+    void fixLineNumbers() override
+    {
+        for (qint32 r = 0; r < table.getTotalRows(); ++r)
+            table.setValue(r, 0, QString::number(r), false);
+    }
+    TwoDayer table;
+};
+
+class TableHost final : public UpdateScriptHost {
+public:
+    void openDocument(const QString& path) override
+    {
+        opened << path;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        windows.push_back({QFileInfo(path).fileName(), std::make_unique<TableTarget>(file.readAll())});
+    }
+    UpdateScriptTarget* documentByName(const QString& name, bool detach, bool& found) override
+    {
+        found = false;
+        for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+            if (it->name.compare(name, Qt::CaseInsensitive) == 0) {
+                found = true;
+                if (detach)
+                    detached << name;
+                return it->target.get();
+            }
+        }
+        return nullptr;
+    }
+    struct Window { QString name; std::unique_ptr<TableTarget> target; };
+    std::vector<Window> windows;
+    QStringList opened;
+    QStringList detached;
+};
+
+TEST_F(UpdateInterpreterBatch, DocumentModeEditsOpenWindows)
+{
+    TableHost host;
+    host.windows.push_back({QStringLiteral("skills.2da"), std::make_unique<TableTarget>(kSpells)});
+    interpreter.setTargetFolder(std::nullopt);
+    interpreter.setHost(&host);
+    interpreter.setRawScript(script({"USE: skills.2da", "SET: 7,Label to x", "SETBIT: 0,Flags with 3 to 1",
+                                     "USE: notopen.2da", "SET: 1,Label to stillHere", "VOID: 2", "PAD: 9",
+                                     "APPENDROW:", "SET: currow,Label to appended", "RENUMBER:"}));
+    interpreter.Run(QStringLiteral("document"));
+    const TwoDayer& t = host.windows.front().target->table;
+    EXPECT_EQ(t.getValue(7, 1, false), u"x");
+    EXPECT_EQ(t.getValue(6, 1, false), u"padding");
+    EXPECT_EQ(t.getValue(0, 3, false), u"0x05");
+    EXPECT_EQ(t.getValue(1, 1, false), u"stillHere");
+    EXPECT_EQ(t.getValue(2, 1, false), u"****");
+    ASSERT_EQ(t.getTotalRows(), 11);
+    EXPECT_EQ(t.getValue(10, 1, false), u"appended");
+    EXPECT_TRUE(host.opened.isEmpty());
+    EXPECT_FALSE(QFile::exists(root() + QStringLiteral("out/skills.2da")));
+}
+
+TEST_F(UpdateInterpreterBatch, DocumentModeOpensDetachedReferenceCopies)
+{
+    TableHost host;
+    interpreter.setHost(&host);
+    interpreter.setRawScript(script({"USE: spells.2da", "SET: 0,Label to first", "use: SPELLS.2DA",
+                                     "SET: 1,Label to second"}));
+    interpreter.Run(QStringLiteral("Document"));
+    ASSERT_EQ(host.windows.size(), 2u);
+    EXPECT_EQ(host.opened, QStringList({root() + QStringLiteral("ref/spells.2da"),
+                                        root() + QStringLiteral("ref/spells.2da")}));
+    EXPECT_EQ(host.detached.size(), 2);
+    EXPECT_EQ(host.windows[0].target->table.getValue(0, 1, false), u"first");
+    EXPECT_EQ(host.windows[0].target->table.getValue(1, 1, false), u"Bless");
+    EXPECT_EQ(host.windows[1].target->table.getValue(0, 1, false), u"Acid");
+    EXPECT_EQ(host.windows[1].target->table.getValue(1, 1, false), u"second");
+    EXPECT_EQ(readFile(root() + QStringLiteral("ref/spells.2da")), kSpells);
+}
+
+} // namespace
+} // namespace wg
