@@ -1,6 +1,7 @@
 #include "formats/NWNAssembler.h"
 
 #include "formats/Dialogger.h"
+#include "formats/UpdateInterpreter.h"
 #include "foundation/FileUtilities.h"
 #include "foundation/KestinUtilities.h"
 #include "platform/DialogService.h"
@@ -62,9 +63,31 @@ FolderItem ensureFolder(const FolderItem& parent, const QString& name)
     return child.Directory() ? FolderItem(child.path() + u'/') : FolderItem();
 }
 
+// The program's update-script interpreter behind the assembler's interface.
+class InterpreterScripts final : public AssemblerScripts {
+public:
+    explicit InterpreterScripts(std::function<void()> yield)
+    {
+        if (yield)
+            m_interpreter.setYield(std::move(yield));
+    }
+    void setAssemblyFolder(const FolderItem& folder) override { m_interpreter.setAssemblyFolder(folder); }
+    void setTargetFolder(const FolderItem& folder) override { m_interpreter.setTargetFolder(folder); }
+    void setRawScript(const QString& script) override { m_interpreter.setRawScript(script); }
+    void setFlag(const QString& name, bool value) override { m_interpreter.setFlag(name, value); }
+    void Run(const QString& mode) override { m_interpreter.Run(mode); }
+    void Batch2DADictSave() override { m_interpreter.Batch2DADictSave(); }
+
+private:
+    UpdateInterpreter m_interpreter;
+};
+
 } // namespace
 
-NWNAssembler::NWNAssembler() = default;
+NWNAssembler::NWNAssembler()
+    : m_scriptFactory([this] { return std::make_unique<InterpreterScripts>(m_yield); })
+{
+}
 NWNAssembler::~NWNAssembler() = default;
 
 void NWNAssembler::yieldNow() const

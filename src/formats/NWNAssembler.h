@@ -73,8 +73,8 @@ public:
     void setDevelopmentPhase(const QString& phase);
     [[nodiscard]] QString developmentPhase() const { return myDevPhase; }
 
-    // Makes the interpreter at the first update script; the default makes none
-    // and passes scripts over.
+    // Makes the interpreter at the first update script; the default is the
+    // program's update-script interpreter in batch mode.
     void setScriptFactory(std::function<std::unique_ptr<AssemblerScripts>()> factory)
     {
         m_scriptFactory = std::move(factory);

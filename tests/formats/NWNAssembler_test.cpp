@@ -172,6 +172,26 @@ TEST_F(NWNAssemblerRun, ReferenceFolderBecomesTheTarget)
     EXPECT_TRUE(ScriptedDialogService::installed().asked.isEmpty());
 }
 
+TEST_F(NWNAssemblerRun, RealInterpreterPatchesTheGatheredTableWithThePhaseFlags)
+{
+    QFile real(QStringLiteral(WG_REALDATA_DIR "/nwn2/2da/henchracial.2da"));
+    if (!real.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "no real 2DA table";
+    writeFile(QStringLiteral("Src/A/henchracial.2da"), real.readAll());
+    writeFile(QStringLiteral("Src/B/patch.upd"),
+              "USE: henchracial.2da\r\nIF: Beta\r\nSET: 0,Label to Beta_Dwarf\r\nFI:\r\nSET: 2,Label to Patched\r\n");
+    NWNAssembler assembler;
+    assembler.setFolderInput(FolderItem(root() + QStringLiteral("Src")));
+    assembler.setFolderOutPut(FolderItem(root() + QStringLiteral("Out")));
+    assembler.setDevelopmentPhase(QStringLiteral("beta"));
+    assembler.Assemble();
+    const QByteArray patched = readFile(root() + QStringLiteral("Out/2DA/henchracial.2da"));
+    EXPECT_TRUE(patched.contains("Beta_Dwarf")) << patched.left(300).constData();
+    EXPECT_TRUE(patched.contains("Patched"));
+    EXPECT_FALSE(patched.contains("Gold_Dwarf"));
+    EXPECT_TRUE(patched.contains("Moon_Elf"));
+}
+
 TEST(NWNAssemblerRules, DevelopmentPhases)
 {
     struct Case { const char* given; const char* stored; };
