@@ -4,6 +4,8 @@
 #include "documents/DataFolder.h"
 #include "documents/DocumentController.h"
 #include "documents/MenuManager.h"
+#include "tools/WindCompareFolders.h"
+#include "tools/WindProcessUpdateFolder.h"
 #include "tools/WindowWyrmgatePrefs.h"
 
 namespace wg {
@@ -25,6 +27,10 @@ AppSubsystems AppSubsystems::defaults()
     s.showWindow = [](const QString& windowClass) {
         if (windowClass == QLatin1String("WindowWyrmgatePrefs"))
             WindowWyrmgatePrefs::showSingle();
+        else if (windowClass == QLatin1String("WindProcessUpdateFolder"))
+            WindProcessUpdateFolder::showSingle();
+        else if (windowClass == QLatin1String("WindCompareFolders"))
+            WindCompareFolders::showSingle();
     };
     s.BringAllToFront = [] { MenuManager::BringAllToFront(); };
     return s;

@@ -1,0 +1,128 @@
+#include "formats/DifferenceOutput.h"
+
+#include "formats/Dialogger.h"
+#include "formats/TwoDayer.h"
+#include "formats/FileCopy.h"
+
+#include <QSaveFile>
+
+namespace wg {
+namespace DifferenceOutput {
+
+namespace {
+
+std::optional<FolderItem> sideFile(const QString& folder, const QString& name)
+{
+    if (folder.isEmpty() || name.isEmpty())
+        return std::nullopt;
+    const QString found = findChildName(folder, name);
+    if (found.isEmpty())
+        return std::nullopt;
+    const FolderItem item = FolderItem(folder).Child(found);
+    if (item.isNull() || !item.Exists())
+        return std::nullopt;
+    return item;
+}
+
+QString withCrLf(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    text.replace(u'\n', QStringLiteral("\r\n"));
+    return text;
+}
+
+} // namespace
+
+std::optional<FolderItem> olderFile(const CompareRow& row) { return sideFile(row.olderFolder, row.fileName); }
+std::optional<FolderItem> newerFile(const CompareRow& row) { return sideFile(row.newerFolder, row.fileName); }
+
+QString baseName(const QString& fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    return dot < 0 ? fileName : fileName.left(dot);
+}
+
+QString updFileName(const QString& fileName) { return baseName(fileName) + QStringLiteral(".UPD"); }
+
+std::optional<QString> twoDADifference(const FolderItem& newer, const FolderItem& older)
+{
+    TwoDayer newerTable;
+    if (!newerTable.Read(newer))
+        return std::nullopt;
+    TwoDayer olderTable;
+    if (!olderTable.Read(older))
+        return std::nullopt;
+    return newerTable.Diff(&olderTable, QString());
+}
+
+std::optional<QString> talkTableDifference(const FolderItem& newer, const FolderItem& older)
+{
+    Dialogger newerTable;
+    if (!newerTable.openTLKFile(newer))
+        return std::nullopt;
+    Dialogger olderTable;
+    if (!olderTable.openTLKFile(older))
+        return std::nullopt;
+    QStringList blocks;
+    for (qint32 reference = 0; reference < newerTable.Count(); ++reference) {
+        const QString text = newerTable.GetStringForIndex(reference);
+        if (text.isEmpty() || text.compare(olderTable.GetStringForIndex(reference), Qt::CaseInsensitive) == 0)
+            continue;
+        blocks.append(QString::number(reference) + QStringLiteral(": ") + text);
+    }
+    return blocks.join(u'\n');
+}
+
+void saveRow(const CompareRow& row, const FolderItem& folder)
+{
+    const std::optional<FolderItem> newer = newerFile(row);
+    if (!newer)
+        return;
+    if (row.status.compare(u"Added", Qt::CaseInsensitive) == 0) {
+        FileCopy::copyInto(*newer, folder);
+        return;
+    }
+    if (row.status.compare(u"Different", Qt::CaseInsensitive) != 0)
+        return;
+    const std::optional<FolderItem> older = olderFile(row);
+    if (!older)
+        return;
+    if (row.type == u"tlk") {
+        Dialogger newerTable;
+        if (!newerTable.openTLKFile(*newer))
+            return;
+        Dialogger olderTable;
+        if (!olderTable.openTLKFile(*older))
+            return;
+        newerTable.Diff(&olderTable, folder, QString());
+    } else if (row.type == u"2da") {
+        const std::optional<QString> script = twoDADifference(*newer, *older);
+        if (!script || script->isEmpty())
+            return;
+        QSaveFile file(folder.path() + u'/' + updFileName(row.fileName));
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        file.write(withCrLf(*script).toUtf8());
+        file.commit();
+    }
+}
+
+void saveAll(const QList<CompareRow>& rows, const FolderItem& folder,
+             const std::function<void(qint32, qint32, const QString&)>& progress, const std::function<void()>& afterRow)
+{
+    if (folder.isNull() || !folder.Directory())
+        return;
+    const auto last = static_cast<qint32>(rows.size()) - 1;
+    for (qint32 at = 0; at <= last; ++at) {
+        const CompareRow& row = rows.at(at);
+        if (progress)
+            progress(at, last, QStringLiteral("Processing ") + row.fileName);
+        saveRow(row, folder);
+        if (afterRow)
+            afterRow();
+    }
+}
+
+} // namespace DifferenceOutput
+} // namespace wg

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/FolderItem.h"
+#include "formats/FolderComparison.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace wg {
+
+// What the folder compare list leaves in a result folder, and the update
+// script of one changed 2DA table. Per row: "Added" items are copied (an item
+// of the same name there is replaced); a changed 2DA table gives
+// "<name without its last extension>.UPD", the script that turns the older
+// table into the newer one, with CR LF line ends; a changed talk table gives
+// one "<strref>.en.upt" file per entry whose newer text is not empty and
+// differs from the older one. Nothing else is written. Plain functions, main
+// thread.
+namespace DifferenceOutput {
+
+// The row's item on one side: its holding folder plus the name, looked up
+// exact first and then ignoring case (names differing only in case between
+// the trees). None when the side's folder is empty or nothing is there.
+[[nodiscard]] std::optional<FolderItem> olderFile(const CompareRow& row);
+[[nodiscard]] std::optional<FolderItem> newerFile(const CompareRow& row);
+
+// "appearance.2da" gives "appearance.UPD", "spells.old.2da" "spells.old.UPD".
+[[nodiscard]] QString updFileName(const QString& fileName);
+// The name without its last extension; the whole name when it holds no ".".
+[[nodiscard]] QString baseName(const QString& fileName);
+
+// The update script turning the older table into the newer one; none when
+// either file does not read as a 2DA table. An empty text means no difference.
+[[nodiscard]] std::optional<QString> twoDADifference(const FolderItem& newer, const FolderItem& older);
+
+// The changed entries of two talk tables as one text (one "<strref>: <text>"
+// block per entry whose newer text is not empty and differs ignoring case);
+// none when either does not open as a talk table.
+[[nodiscard]] std::optional<QString> talkTableDifference(const FolderItem& newer, const FolderItem& older);
+
+// Writes what one row leaves in the folder. The folder must exist.
+void saveRow(const CompareRow& row, const FolderItem& folder);
+
+// Every row in order, with progress (index, last index, "Processing " + name)
+// after which `afterRow` runs (the window yields there). Nothing happens for
+// no folder or a missing one.
+void saveAll(const QList<CompareRow>& rows, const FolderItem& folder,
+             const std::function<void(qint32, qint32, const QString&)>& progress = {},
+             const std::function<void()>& afterRow = {});
+
+} // namespace DifferenceOutput
+} // namespace wg

@@ -1,0 +1,374 @@
+#include "formats/NWNAssembler.h"
+
+#include "formats/Dialogger.h"
+#include "formats/UpdateInterpreter.h"
+#include "foundation/FileUtilities.h"
+#include "foundation/KestinUtilities.h"
+#include "platform/DialogService.h"
+#include "platform/ProgressBar.h"
+#include "platform/RuntimeException.h"
+#include "platform/Services.h"
+#include "platform/SpecialFolders.h"
+#include "preferences/App.h"
+#include "preferences/KestinPreferences.h"
+#include "formats/FileCopy.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace wg {
+
+namespace {
+
+const QSet<QString>& passedOverKinds()
+{
+    static const QSet<QString> kinds{
+        QString(),           QStringLiteral("MISSING"), QStringLiteral("HIDDEN"), QStringLiteral("PSD"),
+        QStringLiteral("PDF"), QStringLiteral("MOD"),   QStringLiteral("HTML"),   QStringLiteral("HTM"),
+        QStringLiteral("JPG"), QStringLiteral("JPEG"),  QStringLiteral("RTF"),    QStringLiteral("ERF"),
+        QStringLiteral("LOG"), QStringLiteral("GIF"),   QStringLiteral("XLS"),    QStringLiteral("TXT"),
+        QStringLiteral("INI"), QStringLiteral("ZIP"),
+    };
+    return kinds;
+}
+
+const QSet<QString>& serverKinds()
+{
+    static const QSet<QString> kinds{QStringLiteral("UTP"), QStringLiteral("UTI"), QStringLiteral("UTC"),
+                                     QStringLiteral("NSS"), QStringLiteral("NCS"), QStringLiteral("NDB"),
+                                     QStringLiteral("UPE")};
+    return kinds;
+}
+
+const QSet<QString>& filesKinds()
+{
+    static const QSet<QString> kinds{
+        QStringLiteral("DDS"), QStringLiteral("TGA"), QStringLiteral("MDB"), QStringLiteral("SEF"),
+        QStringLiteral("GR2"), QStringLiteral("PFX"), QStringLiteral("RES"), QStringLiteral("TFX"),
+        QStringLiteral("BBX"), QStringLiteral("XML"), QStringLiteral("BFX"), QStringLiteral("LFX"),
+        QStringLiteral("WAV"), QStringLiteral("IFX"),
+    };
+    return kinds;
+}
+
+// The child folder of that name, created when missing; null when the name is
+// not one plain component or the folder can't be made.
+FolderItem ensureFolder(const FolderItem& parent, const QString& name)
+{
+    const FolderItem child = parent.Child(name);
+    if (child.isNull())
+        return {};
+    if (!child.Directory())
+        QDir().mkpath(child.path());
+    return child.Directory() ? FolderItem(child.path() + u'/') : FolderItem();
+}
+
+// The program's update-script interpreter behind the assembler's interface.
+class InterpreterScripts final : public AssemblerScripts {
+public:
+    explicit InterpreterScripts(std::function<void()> yield)
+    {
+        if (yield)
+            m_interpreter.setYield(std::move(yield));
+    }
+    void setAssemblyFolder(const FolderItem& folder) override { m_interpreter.setAssemblyFolder(folder); }
+    void setTargetFolder(const FolderItem& folder) override { m_interpreter.setTargetFolder(folder); }
+    void setRawScript(const QString& script) override { m_interpreter.setRawScript(script); }
+    void setFlag(const QString& name, bool value) override { m_interpreter.setFlag(name, value); }
+    void Run(const QString& mode) override { m_interpreter.Run(mode); }
+    void Batch2DADictSave() override { m_interpreter.Batch2DADictSave(); }
+
+private:
+    UpdateInterpreter m_interpreter;
+};
+
+} // namespace
+
+NWNAssembler::NWNAssembler()
+    : m_scriptFactory([this] { return std::make_unique<InterpreterScripts>(m_yield); })
+{
+}
+NWNAssembler::~NWNAssembler() = default;
+
+void NWNAssembler::yieldNow() const
+{
+    if (m_yield)
+        m_yield();
+}
+
+void NWNAssembler::setCustomTalk(const QString& name)
+{
+    bUseCustomTlk = !name.isEmpty();
+    myCustomTlkName = name;
+}
+
+void NWNAssembler::setDevelopmentPhase(const QString& phase)
+{
+    const QString upper = phase.toUpper();
+    myDevPhase = upper == u"BETA" ? QStringLiteral("Beta") : upper == u"ALPHA" ? QStringLiteral("Alpha") : QStringLiteral("Final");
+}
+
+qint32 NWNAssembler::refreshInterval(qint32 count)
+{
+    if (count > 1000)
+        return 100;
+    if (count > 500)
+        return 50;
+    if (count > 100)
+        return 10;
+    if (count > 25)
+        return 5;
+    return 1;
+}
+
+QString NWNAssembler::kindOf(const FolderItem& entry)
+{
+    if (entry.isNull() || !entry.Exists())
+        return QStringLiteral("Missing");
+    const QString name = entry.Name();
+    if (name.startsWith(u'.') || name.startsWith(u'-') || name.endsWith(u'-'))
+        return QStringLiteral("Hidden");
+    if (entry.Directory())
+        return name.endsWith(u"-Hak", Qt::CaseInsensitive) ? QStringLiteral("Package") : QStringLiteral("Folder");
+    return FileUtilities::Extension(name).toUpper();
+}
+
+qint32 NWNAssembler::talkEntryNumber(const QString& fileName)
+{
+    const QStringList fields = fileName.split(u'.');
+    if (fields.size() < 2 || fields.at(fields.size() - 2).compare(u"en", Qt::CaseInsensitive) != 0)
+        return -1;
+    const QString number = KestinUtilities::GetBefore(fileName, QStringLiteral("."));
+    if (number.isEmpty())
+        return -1;
+    bool ok = false;
+    const qint32 value = number.trimmed().toInt(&ok);
+    // Digits only: no sign, no leading zeros ("0" itself is taken).
+    if (!ok || value < 0 || QString::number(value) != number.trimmed())
+        return -1;
+    return value;
+}
+
+void NWNAssembler::AssembleStatus(qint64 current, qint64 total, const QString& message)
+{
+    if (myProgressBar) {
+        myProgressBar->setMaximum(total);
+        myProgressBar->setValue(current);
+        myProgressBar->setVisible(true);
+    }
+    if (myTextMessageOutput)
+        myTextMessageOutput(message);
+}
+
+void NWNAssembler::Assemble()
+{
+    bTLKCreated = false;
+    m_walked.clear();
+    AssembleContent(myFolderInput, myFolderOutput, 0);
+    if (myProgressBar && myDialogger)
+        myDialogger->setProgessBar(myProgressBar);
+    if (ScriptObject)
+        ScriptObject->Batch2DADictSave();
+    if (bTLKCreated)
+        SaveTlkFile();
+}
+
+void NWNAssembler::AssembleContent(const FolderItem& source, const FolderItem& output, qint32 depth)
+{
+    if (source.isNull() || output.isNull() || !source.Directory() || !output.Directory())
+        return;
+    // Links are followed, but a folder reached a second time is not walked again.
+    const QString real = QFileInfo(source.path()).canonicalFilePath();
+    if (real.isEmpty() || m_walked.contains(real))
+        return;
+    m_walked.insert(real);
+
+    const QList<FolderItem> entries = source.Items();
+    const auto count = static_cast<qint32>(entries.size());
+    const QString processing = QStringLiteral("Processing ") + source.Name();
+    AssembleStatus(1, count, processing);
+    const qint32 interval = refreshInterval(count);
+    for (qint32 i = 1; i <= count; ++i) {
+        if (i % interval == 0)
+            AssembleStatus(i, count, processing);
+        const FolderItem& entry = entries.at(i - 1);
+        // Kinds compare ignoring case: a file "x.folder" meets the folder kind
+        // and, having no entries, adds nothing.
+        const QString kind = kindOf(entry).toUpper();
+        if (passedOverKinds().contains(kind)) {
+            // passed over, with everything inside
+        } else if (kind == u"FOLDER") {
+            AssembleContent(entry, output, depth + 1);
+        } else if (kind == u"PACKAGE") {
+            if (!entry.Directory())
+                continue;
+            const QString name = KestinUtilities::GetBeforeLast(entry.Name(), QStringLiteral("-"), false, false);
+            const FolderItem packageOutput = ensureFolder(output, name);
+            if (!packageOutput.isNull())
+                AssembleContent(entry, packageOutput, depth + 1);
+        } else if (kind == u"2DA") {
+            copyToGroup(entry, ensureFolder(myFolderOutput, QStringLiteral("2DA")), true);
+        } else if (kind == u"UPD") {
+            runScript(entry);
+        } else if (kind == u"UPT") {
+            takeTalkEntry(entry);
+        } else if (kind == u"TLK") {
+            mergeTalkTable(entry);
+        } else if (serverKinds().contains(kind)) {
+            copyToGroup(entry, ensureFolder(output, QStringLiteral("Server")), true);
+        } else if (filesKinds().contains(kind)) {
+            copyToGroup(entry, ensureFolder(output, QStringLiteral("Files")), true);
+        } else {
+            copyToGroup(entry, ensureFolder(output, QStringLiteral("Other")), false);
+        }
+        yieldNow();
+    }
+}
+
+void NWNAssembler::copyToGroup(const FolderItem& file, const FolderItem& groupFolder, bool removeHiddenTwin)
+{
+    if (groupFolder.isNull())
+        return;
+    FileCopy::copyInto(file, groupFolder);
+    if (removeHiddenTwin)
+        FileUtilities::DeleteHiddenVersionOfFile(groupFolder.Child(file.Name()));
+}
+
+void NWNAssembler::runScript(const FolderItem& file)
+{
+    if (!ScriptObject)
+        openScriptObject();
+    if (!ScriptObject)
+        return;
+    ScriptObject->setRawScript(FileUtilities::getTextFromFile(file));
+    // After the script: setting the script clears the flags.
+    if (myDevPhase == u"Beta") {
+        ScriptObject->setFlag(QStringLiteral("Beta"), true);
+    } else if (myDevPhase == u"Alpha") {
+        ScriptObject->setFlag(QStringLiteral("Alpha"), true);
+        ScriptObject->setFlag(QStringLiteral("Beta"), true);
+    }
+    ScriptObject->Run(QStringLiteral("Batch"));
+}
+
+void NWNAssembler::takeTalkEntry(const FolderItem& file)
+{
+    OpenTlkFile();
+    const qint32 number = talkEntryNumber(file.Name());
+    if (number < 0)
+        return;
+    myDialogger->saveStringValueToDictionary(number, FileUtilities::getTextFromFile(file, QStringLiteral("UTF-8")),
+                                             false);
+    bTLKCreated = true;
+}
+
+void NWNAssembler::mergeTalkTable(const FolderItem& file)
+{
+    Dialogger source;
+    if (!source.openTLKFile(file))
+        return;
+    OpenTlkFile();
+    const bool comparing = file.Name().compare(u"dialog.tlk", Qt::CaseInsensitive) == 0;
+    if (comparing)
+        OpenComparedTlkFile();
+    const qint32 count = source.Count();
+    for (qint32 index = 0; index < count; ++index) {
+        const QString text = source.GetStringForIndex(index);
+        if (!text.isEmpty()) {
+            bool record = true;
+            if (comparing && bHaveComparisonTLK)
+                record = text.compare(myComparedDialogger->GetStringForIndex(index), Qt::CaseInsensitive) != 0;
+            else if (comparing)
+                record = myDialogger->GetStringForIndex(index).isEmpty();
+            if (record) {
+                myDialogger->saveStringValueToDictionary(index, text, false);
+                bTLKCreated = true;
+            }
+        }
+        yieldNow();
+    }
+}
+
+bool NWNAssembler::openSettingTalkTable(Dialogger& table)
+{
+    const QString stored = App::kestinPreferences().KestinGetPathDialogTLK();
+    if (stored.isEmpty())
+        return false;
+    myFolderItemVersionDialogTlk = FolderItem(KestinUtilities::ConvertStoredPathToRealPath(stored));
+    if (myFolderItemVersionDialogTlk.isNull() || !myFolderItemVersionDialogTlk.Exists() ||
+        myFolderItemVersionDialogTlk.Directory())
+        return false;
+    return table.openTLKFile(myFolderItemVersionDialogTlk);
+}
+
+void NWNAssembler::setFolderItemVersionDialogTLK()
+{
+    if (myDialogger)
+        (void)openSettingTalkTable(*myDialogger);
+}
+
+void NWNAssembler::OpenTlkFile()
+{
+    if (myDialogger)
+        return;
+    m_ownDialogger = std::make_unique<Dialogger>();
+    myDialogger = m_ownDialogger.get();
+    if (bUseCustomTlk)
+        myDialogger->initTLKFile();
+    else
+        (void)openSettingTalkTable(*myDialogger);
+    if (myProgressBar)
+        myDialogger->setProgessBar(myProgressBar);
+}
+
+void NWNAssembler::OpenComparedTlkFile()
+{
+    if (myComparedDialogger)
+        return;
+    myComparedDialogger = std::make_unique<Dialogger>();
+    bHaveComparisonTLK = openSettingTalkTable(*myComparedDialogger);
+}
+
+void NWNAssembler::SaveTlkFile()
+{
+    if (!myDialogger || myFolderTlk.isNull() || !myFolderTlk.Directory())
+        return;
+    QString name;
+    if (bUseCustomTlk && !myCustomTlkName.isEmpty()) {
+        name = myCustomTlkName + QStringLiteral(".TLK");
+    } else {
+        name = QStringLiteral("dialog.TLK");
+        myDialogger->ReadAllIntoDictionary();
+    }
+    AssembleStatus(1, 100, QStringLiteral("Saving TLK data to ") + name);
+    if (myProgressBar)
+        myDialogger->setProgessBar(myProgressBar);
+    else
+        myDialogger->unsetProgessBar();
+    const FolderItem target = myFolderTlk.Child(name);
+    if (!target.isNull())
+        (void)myDialogger->WriteTLKFile(target);
+}
+
+void NWNAssembler::openScriptObject()
+{
+    if (myFolderOutput.isNull())
+        throw NilObjectException(QStringLiteral("The merge has no output folder for its 2DA tables"));
+    const FolderItem tables = ensureFolder(myFolderOutput, QStringLiteral("2DA"));
+    if (!m_scriptFactory)
+        return;
+    ScriptObject = m_scriptFactory();
+    if (!ScriptObject)
+        return;
+    ScriptObject->setAssemblyFolder(tables.isNull() ? myFolderOutput.Child(QStringLiteral("2DA")) : tables);
+    const QString version = App::kestinPreferences().KestinGetFolder2DAData();
+    const FolderItem data = FolderItem(SpecialFolders::ApplicationFolder()).Child(QStringLiteral("Data"));
+    const FolderItem reference = data.isNull() ? FolderItem() : data.Child(version);
+    if (!reference.isNull() && reference.Directory())
+        ScriptObject->setTargetFolder(FolderItem(reference.path() + u'/'));
+    else
+        Services::dialogs().messageBox(QStringLiteral("Folder ") + version +
+                                       QStringLiteral(" is not in your data folder, please check your preferences"));
+}
+
+} // namespace wg

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "platform/FolderItem.h"
+
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace wg {
+
+class Dialogger;
+class ProgressBar;
+
+// The update-script interpreter as the assembler drives it: mode "Batch"
+// edits 2DA tables, found in its cache, then in the assembly folder, then in
+// the target folder of reference tables, and written back into the assembly
+// folder.
+class AssemblerScripts {
+public:
+    virtual ~AssemblerScripts() = default;
+    virtual void setAssemblyFolder(const FolderItem& folder) = 0;
+    virtual void setTargetFolder(const FolderItem& folder) = 0;
+    // Keeps the script; clears the flags set before.
+    virtual void setRawScript(const QString& script) = 0;
+    virtual void setFlag(const QString& name, bool value) = 0;
+    virtual void Run(const QString& mode) = 0;
+    // Writes every cached table into the assembly folder and empties the cache.
+    virtual void Batch2DADictSave() = 0;
+};
+
+// The content assembler: walks a source folder of game content (links
+// followed, no folder entered twice) and sorts its files by kind into an
+// output folder: 2DA tables into the top "2DA" folder, blueprints and scripts
+// into "Server", models, textures, sounds and effects into "Files", other
+// kinds into "Other". A folder whose name ends in "-Hak" gets an output folder
+// of its own, named without that ending. Entries whose name begins with "." or
+// "-" or ends with "-" are passed over with their content. Update scripts
+// (".upd") run against the gathered 2DA tables; talk-table entries from ".tlk"
+// and "<strref>[.x].en.upt" files gather into one talk table, saved at the end
+// when anything was recorded. The source folder is never changed; a copy onto
+// a file of the same name replaces it (the later in listing order wins).
+//
+// One assembler serves one run. It borrows the talk table, the progress bar
+// and the status callback its caller hands in; the caller outlives the run.
+// Main thread only; the caller's yield runs after each entry.
+class NWNAssembler {
+public:
+    NWNAssembler();
+    ~NWNAssembler();
+    NWNAssembler(const NWNAssembler&) = delete;
+    NWNAssembler& operator=(const NWNAssembler&) = delete;
+
+    void setDialogger(Dialogger* table) { myDialogger = table; }
+    // A non-empty name switches custom mode on: the gathered table starts
+    // empty and is saved as name + ".TLK". An empty name switches it off.
+    void setCustomTalk(const QString& name);
+    void setLanguage(const QString& language) { myLanguage = language; }
+    void setFolderPlayer(const FolderItem& folder) { myFolderPlayer = folder; }
+    void setFolderInput(const FolderItem& folder) { myFolderInput = folder; }
+    void setFolderOutPut(const FolderItem& folder) { myFolderOutput = folder; }
+    void setFolderTlk(const FolderItem& folder) { myFolderTlk = folder; }
+    void setFolder2DAOutput(const FolderItem& folder) { myFolder2DAOutput = folder; }
+    void setFolderVersionInput(const FolderItem& folder) { myFolderVersionInput = folder; }
+    void setProgressBar(ProgressBar* bar) { myProgressBar = bar; }
+    // Receives the status texts ("Processing <folder>", "Saving TLK data to ...").
+    void setResultMessageTextField(std::function<void(const QString&)> label) { myTextMessageOutput = std::move(label); }
+    // Opens the game's dialog talk table named by the settings into the
+    // gathering table, which must be set.
+    void setFolderItemVersionDialogTLK();
+    // "BETA" (any case) gives "Beta", "ALPHA" "Alpha", anything else "Final".
+    void setDevelopmentPhase(const QString& phase);
+    [[nodiscard]] QString developmentPhase() const { return myDevPhase; }
+
+    // Makes the interpreter at the first update script; the default is the
+    // program's update-script interpreter in batch mode.
+    void setScriptFactory(std::function<std::unique_ptr<AssemblerScripts>()> factory)
+    {
+        m_scriptFactory = std::move(factory);
+    }
+    // Runs after each folder entry and each talk-table entry.
+    void setYield(std::function<void()> yield) { m_yield = std::move(yield); }
+
+    void Assemble();
+
+    // 1, 5, 10, 50 or 100: how often a folder of `count` entries shows progress.
+    [[nodiscard]] static qint32 refreshInterval(qint32 count);
+    // "Missing", "Hidden", "Package", "Folder" or the upper-case extension.
+    [[nodiscard]] static QString kindOf(const FolderItem& entry);
+    // The entry number of a "<strref>[.x].en.upt" name; -1 when out of form.
+    [[nodiscard]] static qint32 talkEntryNumber(const QString& fileName);
+
+    FolderItem myFolder2DAOutput;  ///< kept for the caller; 2DA files go to the output's "2DA"
+
+private:
+    void AssembleContent(const FolderItem& source, const FolderItem& output, qint32 depth);
+    void AssembleStatus(qint64 current, qint64 total, const QString& message);
+    void OpenTlkFile();
+    void SaveTlkFile();
+    void OpenComparedTlkFile();
+    void openScriptObject();
+    bool openSettingTalkTable(Dialogger& table);
+    void copyToGroup(const FolderItem& file, const FolderItem& groupFolder, bool removeHiddenTwin);
+    void runScript(const FolderItem& file);
+    void takeTalkEntry(const FolderItem& file);
+    void mergeTalkTable(const FolderItem& file);
+    void yieldNow() const;
+
+    Dialogger* myDialogger = nullptr;  ///< the gathering table, borrowed or owned by m_ownDialogger
+    std::unique_ptr<Dialogger> m_ownDialogger;
+    FolderItem myFolderInput;
+    FolderItem myFolderOutput;
+    FolderItem myFolderTlk;
+    FolderItem myFolderPlayer;
+    ProgressBar* myProgressBar = nullptr;
+    std::function<void(const QString&)> myTextMessageOutput;
+    bool bUseCustomTlk = false;
+    QString myCustomTlkName;
+    QString myLanguage;
+    FolderItem myFolderVersionInput;
+    FolderItem myFolderItemVersionDialogTlk;
+    bool bTLKCreated = false;
+    QString myDevPhase;
+    std::unique_ptr<AssemblerScripts> ScriptObject;
+    std::unique_ptr<Dialogger> myComparedDialogger;
+    bool bHaveComparisonTLK = false;
+    std::function<std::unique_ptr<AssemblerScripts>()> m_scriptFactory;
+    std::function<void()> m_yield;
+    QSet<QString> m_walked;  ///< real paths of the folders this run entered
+};
+
+} // namespace wg

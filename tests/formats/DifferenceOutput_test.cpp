@@ -1,0 +1,159 @@
+// What the compare list leaves in a result folder: added items copied,
+// ".UPD" scripts of changed real 2DA tables, ".en.upt" files of changed
+// entries of a real talk table, and nothing without a result folder.
+#include "formats/DifferenceOutput.h"
+
+#include "formats/Dialogger.h"
+#include "support/TempRoot.h"
+#include "TestPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace wg {
+namespace {
+
+class DifferenceOutputSave : public TempRootTest {
+protected:
+    void SetUp() override
+    {
+        TempRootTest::SetUp();
+        m_result = root() + QStringLiteral("Result");
+        QDir().mkpath(m_result);
+    }
+    static QByteArray realFile(const QString& relative)
+    {
+        QFile file(QStringLiteral(WG_REALDATA_DIR "/") + relative);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    CompareRow row(const char* status, const QString& subFolder, const QString& name) const
+    {
+        CompareRow r;
+        r.status = QString::fromLatin1(status);
+        r.subFolder = subFolder;
+        r.fileName = name;
+        if (r.status != u"Added")
+            r.olderFolder = root() + QStringLiteral("old") + subFolder;
+        if (r.status != u"Removed")
+            r.newerFolder = root() + QStringLiteral("new") + subFolder;
+        r.type = name.section(u'.', -1).toLower();
+        return r;
+    }
+    [[nodiscard]] QStringList resultEntries() const
+    {
+        return QDir(m_result).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    }
+    QString m_result;
+};
+
+TEST_F(DifferenceOutputSave, ChangedTablesGiveUpdateScriptsAndAddedItemsAreCopied)
+{
+    const QByteArray table = realFile(QStringLiteral("nwn2/2da/henchracial.2da"));
+    if (table.isEmpty())
+        GTEST_SKIP() << "no real data";
+    QByteArray changed = table;
+    changed.replace("Gold_Dwarf", "Gilded_Dwarf");
+    writeFile(QStringLiteral("old/appearance.2da"), table);
+    writeFile(QStringLiteral("new/appearance.2da"), changed);
+    writeFile(QStringLiteral("old/sub/spells.old.2da"), table);
+    writeFile(QStringLiteral("new/sub/spells.old.2da"), changed);
+    writeFile(QStringLiteral("old/same.2da"), "not a table");
+    writeFile(QStringLiteral("new/same.2da"), "not a table either");
+    writeFile(QStringLiteral("new/added.txt"), "new file");
+    writeFile(QStringLiteral("new/Added Folder/inner.tga"), "TGA");
+    writeFile(QStringLiteral("old/gone.txt"), "old file");
+    writeFile(QStringLiteral("Result/added.txt"), "earlier content");  // replaced by the copy
+    const QList<CompareRow> rows{
+        row("Different", QStringLiteral("/"), QStringLiteral("appearance.2da")),
+        row("Different", QStringLiteral("/sub/"), QStringLiteral("spells.old.2da")),
+        row("Different", QStringLiteral("/"), QStringLiteral("same.2da")),
+        row("Added", QStringLiteral("/"), QStringLiteral("added.txt")),
+        row("Added", QStringLiteral("/"), QStringLiteral("Added Folder")),
+        row("Removed", QStringLiteral("/"), QStringLiteral("gone.txt")),
+    };
+    QStringList texts;
+    DifferenceOutput::saveAll(rows, FolderItem(m_result),
+                              [&](qint32 at, qint32 last, const QString& text) {
+                                  EXPECT_EQ(last, 5);
+                                  texts.append(QString::number(at) + u' ' + text);
+                              });
+    EXPECT_EQ(texts, QStringList({QStringLiteral("0 Processing appearance.2da"),
+                                  QStringLiteral("1 Processing spells.old.2da"), QStringLiteral("2 Processing same.2da"),
+                                  QStringLiteral("3 Processing added.txt"), QStringLiteral("4 Processing Added Folder"),
+                                  QStringLiteral("5 Processing gone.txt")}));
+    EXPECT_EQ(resultEntries(), QStringList({QStringLiteral("Added Folder"), QStringLiteral("added.txt"),
+                                            QStringLiteral("appearance.UPD"), QStringLiteral("spells.old.UPD")}));
+    EXPECT_EQ(readFile(m_result + QStringLiteral("/added.txt")), QByteArray("new file"));
+    EXPECT_EQ(readFile(m_result + QStringLiteral("/Added Folder/inner.tga")), QByteArray("TGA"));
+    const QByteArray script = readFile(m_result + QStringLiteral("/appearance.UPD"));
+    EXPECT_TRUE(script.contains("Gilded_Dwarf")) << script.constData();
+    EXPECT_TRUE(script.contains("\r\n"));
+    EXPECT_FALSE(QByteArray(script).replace("\r\n", "").contains('\n'));
+}
+
+TEST_F(DifferenceOutputSave, ChangedTalkTableEntriesGiveEntryFiles)
+{
+    const QString real = QStringLiteral(WG_REALDATA_DIR "/tlk/nwn2_custom_kaedrin.tlk");
+    if (!QFileInfo::exists(real))
+        GTEST_SKIP() << "no real talk table";
+    QDir().mkpath(root() + QStringLiteral("old"));
+    QDir().mkpath(root() + QStringLiteral("new"));
+    ASSERT_TRUE(QFile::copy(real, root() + QStringLiteral("old/dialog.tlk")));
+    QString first;
+    QString second;
+    {
+        Dialogger table;
+        ASSERT_TRUE(table.openTLKFile(FolderItem(real)));
+        ASSERT_GT(table.Count(), 20);
+        first = table.GetStringForIndex(5);
+        second = table.GetStringForIndex(7);
+        table.saveStringValueToDictionary(5, QStringLiteral("Changed five\rsecond line"), false);
+        table.saveStringValueToDictionary(7, second.toUpper(), false);  // a case-only change
+        table.saveStringValueToDictionary(9, QString(), false);          // emptied
+        ASSERT_TRUE(table.WriteTLKFile(FolderItem(root() + QStringLiteral("new/dialog.tlk"))));
+    }
+    DifferenceOutput::saveAll({row("Different", QStringLiteral("/"), QStringLiteral("dialog.tlk"))},
+                              FolderItem(m_result));
+    EXPECT_EQ(resultEntries(), QStringList({QStringLiteral("5.en.upt")}));
+    EXPECT_EQ(readFile(m_result + QStringLiteral("/5.en.upt")), QByteArray("Changed five\r\nsecond line"));
+
+    const auto text = DifferenceOutput::talkTableDifference(FolderItem(root() + QStringLiteral("new/dialog.tlk")),
+                                                            FolderItem(root() + QStringLiteral("old/dialog.tlk")));
+    ASSERT_TRUE(text.has_value());
+    EXPECT_TRUE(text->startsWith(QStringLiteral("5: Changed five")));
+}
+
+TEST_F(DifferenceOutputSave, NoResultFolderWritesNothing)
+{
+    writeFile(QStringLiteral("new/added.txt"), "x");
+    const QList<CompareRow> rows{row("Added", QStringLiteral("/"), QStringLiteral("added.txt"))};
+    bool called = false;
+    DifferenceOutput::saveAll(rows, FolderItem(root() + QStringLiteral("missing")),
+                              [&](qint32, qint32, const QString&) { called = true; });
+    DifferenceOutput::saveAll(rows, FolderItem());
+    EXPECT_FALSE(called);
+    EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("missing")));
+}
+
+TEST(DifferenceOutputNames, UpdateScriptNames)
+{
+    EXPECT_EQ(DifferenceOutput::updFileName(QStringLiteral("appearance.2da")), QStringLiteral("appearance.UPD"));
+    EXPECT_EQ(DifferenceOutput::updFileName(QStringLiteral("spells.old.2da")), QStringLiteral("spells.old.UPD"));
+    EXPECT_EQ(DifferenceOutput::baseName(QStringLiteral("noext")), QStringLiteral("noext"));
+}
+
+TEST_F(DifferenceOutputSave, OlderItemIsFoundIgnoringCase)
+{
+    writeFile(QStringLiteral("old/Case.2DA"), "x");
+    writeFile(QStringLiteral("new/case.2da"), "y");
+    const CompareRow r = row("Different", QStringLiteral("/"), QStringLiteral("case.2da"));
+    const auto older = DifferenceOutput::olderFile(r);
+    ASSERT_TRUE(older.has_value());
+    EXPECT_EQ(older->Name(), QStringLiteral("Case.2DA"));
+    CompareRow added = row("Added", QStringLiteral("/"), QStringLiteral("case.2da"));
+    EXPECT_FALSE(DifferenceOutput::olderFile(added).has_value());
+}
+
+} // namespace
+} // namespace wg

@@ -1,0 +1,298 @@
+// The content assembler on trees built here: the kind table, passed-over and
+// switched-off entries, packages, hidden twins, update scripts with their
+// phase flags, talk-table entries gathered from ".upt" files and a real talk
+// table, and the reference-folder message.
+#include "formats/NWNAssembler.h"
+
+#include "formats/Dialogger.h"
+#include "preferences/App.h"
+#include "preferences/KestinPreferences.h"
+#include "support/RecordingProgressBar.h"
+#include "support/ScriptedDialogService.h"
+#include "support/TempRoot.h"
+#include "TestPaths.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+namespace wg {
+namespace {
+
+// Records what the assembler asks of the interpreter.
+class RecordingScripts final : public AssemblerScripts {
+public:
+    explicit RecordingScripts(QStringList& log) : m_log(log) {}
+    void setAssemblyFolder(const FolderItem& folder) override { m_log.append(QStringLiteral("assembly ") + folder.path()); }
+    void setTargetFolder(const FolderItem& folder) override { m_log.append(QStringLiteral("target ") + folder.path()); }
+    void setRawScript(const QString& script) override { m_log.append(QStringLiteral("script ") + script.trimmed()); }
+    void setFlag(const QString& name, bool value) override
+    {
+        m_log.append(QStringLiteral("flag ") + name + (value ? QStringLiteral(" on") : QStringLiteral(" off")));
+    }
+    void Run(const QString& mode) override { m_log.append(QStringLiteral("run ") + mode); }
+    void Batch2DADictSave() override { m_log.append(QStringLiteral("save")); }
+
+private:
+    QStringList& m_log;
+};
+
+class NWNAssemblerRun : public TempRootTest {
+protected:
+    void SetUp() override
+    {
+        TempRootTest::SetUp();
+        ScriptedDialogService::installed().reset();
+        QDir().mkpath(root() + QStringLiteral("Out"));
+        QDir().mkpath(root() + QStringLiteral("Src"));
+    }
+    void TearDown() override
+    {
+        ScriptedDialogService::installed().reset();
+        TempRootTest::TearDown();
+    }
+    void configure(NWNAssembler& assembler)
+    {
+        assembler.setFolderInput(FolderItem(root() + QStringLiteral("Src")));
+        assembler.setFolderOutPut(FolderItem(root() + QStringLiteral("Out")));
+        assembler.setFolderTlk(FolderItem(root() + QStringLiteral("Out")));
+        assembler.setScriptFactory([this] { return std::make_unique<RecordingScripts>(m_scripts); });
+    }
+    // Every file below the output folder, relative, sorted.
+    [[nodiscard]] QStringList outputFiles() const
+    {
+        QStringList files;
+        const QString base = root() + QStringLiteral("Out/");
+        QDirIterator it(base, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files.append(it.next().mid(base.size()));
+        files.sort();
+        return files;
+    }
+    QStringList m_scripts;
+};
+
+TEST_F(NWNAssemblerRun, FilesAreSortedByKind)
+{
+    for (const char* name :
+         {"Src/a.utc", "Src/b.NSS", "Src/c.tga", "Src/d.wav", "Src/content.hak", "Src/x.2da", "Src/readme",
+          "Src/notes.txt", "Src/game.ini", "Src/world.mod", "Src/pack.erf", "Src/content.zip", "Src/shot.jpg",
+          "Src/-Armor.2da", "Src/Armor.2da-", "Src/.DS_Store", "Src/-Old/in.tga", "Src/Old-/in.tga",
+          "Src/Sub/deep.mdb", "Src/Sub/deep.2da", "Src/Creatures-Hak/c.utc", "Src/Creatures-Hak/Sub/p.2da",
+          "Src/Sub/monsters-HAK/m.mdb", "Src/Sub/Creatures-Hak/d.utc", "Src/x.hidden", "Src/y.missing", "Src/Weird.thing"}) {
+        writeFile(QString::fromLatin1(name), QByteArray(name));
+    }
+    writeFile(QStringLiteral("Out/2DA/.x.2da"), "hidden twin");
+    writeFile(QStringLiteral("Out/Other/.content.hak"), "kept twin");
+    NWNAssembler assembler;
+    configure(assembler);
+    assembler.Assemble();
+    EXPECT_EQ(outputFiles(),
+              QStringList({QStringLiteral("2DA/deep.2da"), QStringLiteral("2DA/p.2da"), QStringLiteral("2DA/x.2da"),
+                           QStringLiteral("Creatures/Server/c.utc"), QStringLiteral("Creatures/Server/d.utc"),
+                           QStringLiteral("Files/c.tga"),
+                           QStringLiteral("Files/d.wav"), QStringLiteral("Files/deep.mdb"),
+                           QStringLiteral("Other/.content.hak"), QStringLiteral("Other/Weird.thing"),
+                           QStringLiteral("Other/content.hak"), QStringLiteral("Server/a.utc"),
+                           QStringLiteral("Server/b.NSS"), QStringLiteral("monsters/Files/m.mdb")}));
+    EXPECT_EQ(readFile(root() + QStringLiteral("Out/2DA/x.2da")), QByteArray("Src/x.2da"));
+    EXPECT_TRUE(m_scripts.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("Out/dialog.TLK")));
+    // The source is never changed.
+    EXPECT_TRUE(QFileInfo::exists(root() + QStringLiteral("Src/-Armor.2da")));
+}
+
+TEST_F(NWNAssemblerRun, EmptySourceShowsItsNameAndWritesNothing)
+{
+    RecordingProgressBar bar;
+    QStringList statuses;
+    NWNAssembler assembler;
+    configure(assembler);
+    assembler.setProgressBar(&bar);
+    assembler.setResultMessageTextField([&](const QString& text) { statuses.append(text); });
+    assembler.Assemble();
+    EXPECT_EQ(statuses, QStringList({QStringLiteral("Processing Src")}));
+    EXPECT_EQ(bar.maximum(), 0);
+    EXPECT_EQ(bar.value(), 1);
+    EXPECT_TRUE(outputFiles().isEmpty());
+}
+
+TEST_F(NWNAssemblerRun, LinkLoopIsWalkedOnce)
+{
+    writeFile(QStringLiteral("Src/Sub/a.tga"), "a");
+    ASSERT_TRUE(QFile::link(root() + QStringLiteral("Src"), root() + QStringLiteral("Src/Sub/back")));
+    NWNAssembler assembler;
+    configure(assembler);
+    assembler.Assemble();
+    EXPECT_EQ(outputFiles(), QStringList({QStringLiteral("Files/a.tga")}));
+}
+
+TEST_F(NWNAssemblerRun, ScriptsRunWithThePhaseFlagsAndTheReferenceMessageShowsOnce)
+{
+    writeFile(QStringLiteral("Src/a.upd"), "use: a.2da");
+    writeFile(QStringLiteral("Src/b.UPD"), "use: b.2da");
+    struct Case {
+        const char* phase;
+        QStringList flags;
+    };
+    const Case cases[] = {
+        {"alpha", {QStringLiteral("flag Alpha on"), QStringLiteral("flag Beta on")}},
+        {"Beta", {QStringLiteral("flag Beta on")}},
+        {"Release", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.phase);
+        m_scripts.clear();
+        ScriptedDialogService::installed().reset();
+        NWNAssembler assembler;
+        configure(assembler);
+        assembler.setDevelopmentPhase(QString::fromLatin1(c.phase));
+        assembler.Assemble();
+        QStringList expected{QStringLiteral("assembly ") + root() + QStringLiteral("Out/2DA"), QStringLiteral("script use: a.2da")};
+        expected += c.flags;
+        expected += QStringList{QStringLiteral("run Batch"), QStringLiteral("script use: b.2da")};
+        expected += c.flags;
+        expected += QStringList{QStringLiteral("run Batch"), QStringLiteral("save")};
+        EXPECT_EQ(m_scripts, expected);
+        ASSERT_EQ(ScriptedDialogService::installed().asked.size(), 1);
+        EXPECT_EQ(ScriptedDialogService::installed().asked.at(0).text,
+                  QStringLiteral("Folder NWN21.11.12.95XP1 is not in your data folder, please check your preferences"));
+    }
+}
+
+TEST_F(NWNAssemblerRun, ReferenceFolderBecomesTheTarget)
+{
+    QDir().mkpath(root() + QStringLiteral("Application/Data/NWN21.11.12.95XP1"));
+    writeFile(QStringLiteral("Src/a.upd"), "use: a.2da");
+    NWNAssembler assembler;
+    configure(assembler);
+    assembler.Assemble();
+    EXPECT_TRUE(m_scripts.contains(QStringLiteral("target ") + root() + QStringLiteral("Application/Data/NWN21.11.12.95XP1")));
+    EXPECT_TRUE(ScriptedDialogService::installed().asked.isEmpty());
+}
+
+TEST_F(NWNAssemblerRun, RealInterpreterPatchesTheGatheredTableWithThePhaseFlags)
+{
+    QFile real(QStringLiteral(WG_REALDATA_DIR "/nwn2/2da/henchracial.2da"));
+    if (!real.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "no real 2DA table";
+    writeFile(QStringLiteral("Src/A/henchracial.2da"), real.readAll());
+    writeFile(QStringLiteral("Src/B/patch.upd"),
+              "USE: henchracial.2da\r\nIF: Beta\r\nSET: 0,Label to Beta_Dwarf\r\nFI:\r\nSET: 2,Label to Patched\r\n");
+    NWNAssembler assembler;
+    assembler.setFolderInput(FolderItem(root() + QStringLiteral("Src")));
+    assembler.setFolderOutPut(FolderItem(root() + QStringLiteral("Out")));
+    assembler.setDevelopmentPhase(QStringLiteral("beta"));
+    assembler.Assemble();
+    const QByteArray patched = readFile(root() + QStringLiteral("Out/2DA/henchracial.2da"));
+    EXPECT_TRUE(patched.contains("Beta_Dwarf")) << patched.left(300).constData();
+    EXPECT_TRUE(patched.contains("Patched"));
+    EXPECT_FALSE(patched.contains("Gold_Dwarf"));
+    EXPECT_TRUE(patched.contains("Moon_Elf"));
+}
+
+TEST(NWNAssemblerRules, DevelopmentPhases)
+{
+    struct Case { const char* given; const char* stored; };
+    const Case cases[] = {{"alpha", "Alpha"}, {"BETA", "Beta"}, {"Release", "Final"}, {"", "Final"}};
+    for (const Case& c : cases) {
+        NWNAssembler assembler;
+        assembler.setDevelopmentPhase(QString::fromLatin1(c.given));
+        EXPECT_EQ(assembler.developmentPhase(), QString::fromLatin1(c.stored)) << c.given;
+    }
+}
+
+TEST(NWNAssemblerRules, RefreshIntervals)
+{
+    struct Case { qint32 count; qint32 interval; };
+    const Case cases[] = {{0, 1}, {25, 1}, {26, 5}, {100, 5}, {101, 10}, {500, 10}, {501, 50}, {1000, 50}, {1001, 100}};
+    for (const Case& c : cases)
+        EXPECT_EQ(NWNAssembler::refreshInterval(c.count), c.interval) << c.count;
+}
+
+TEST(NWNAssemblerRules, TalkEntryNames)
+{
+    struct Case { const char* name; qint32 number; };
+    const Case cases[] = {{"1234.en.upt", 1234}, {"1234.mytext.EN.upt", 1234}, {"0.en.upt", 0},
+                          {"1234.de.upt", -1},   {"012.en.upt", -1},         {"12a.en.upt", -1},
+                          {"1234.upt", -1},      {"-5.en.upt", -1},          {".en.upt", -1},
+                          {"99999999999.en.upt", -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(NWNAssembler::talkEntryNumber(QString::fromLatin1(c.name)), c.number) << c.name;
+}
+
+TEST_F(NWNAssemblerRun, CustomTalkTableHoldsOnlyTheGatheredEntries)
+{
+    writeFile(QStringLiteral("Src/1234.en.upt"), "Entry one\nsecond line");
+    writeFile(QStringLiteral("Src/Sub/7.note.en.upt"), "Seven");
+    writeFile(QStringLiteral("Src/8.de.upt"), "German");
+    writeFile(QStringLiteral("Src/broken.tlk"), "not a talk table");
+    Dialogger table;
+    table.initTLKFile();
+    NWNAssembler assembler;
+    configure(assembler);
+    assembler.setDialogger(&table);
+    assembler.setCustomTalk(QStringLiteral("Custom"));
+    assembler.Assemble();
+    EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("Out/dialog.TLK")));
+    Dialogger written;
+    ASSERT_TRUE(written.openTLKFile(FolderItem(root() + QStringLiteral("Out/Custom.TLK"))));
+    EXPECT_EQ(written.Count(), 1235);
+    EXPECT_EQ(written.GetStringForIndex(0), QStringLiteral("Bad Strref"));
+    EXPECT_EQ(written.GetStringForIndex(1234), QStringLiteral("Entry one\rsecond line"));
+    EXPECT_EQ(written.GetStringForIndex(7), QStringLiteral("Seven"));
+    EXPECT_TRUE(written.GetStringForIndex(8).isEmpty());
+}
+
+TEST_F(NWNAssemblerRun, EmptyCustomNameSavesDialogTlk)
+{
+    writeFile(QStringLiteral("Src/3.en.upt"), "Three");
+    Dialogger table;
+    table.initTLKFile();
+    NWNAssembler assembler;
+    configure(assembler);
+    assembler.setDialogger(&table);
+    assembler.setCustomTalk(QString());
+    assembler.Assemble();
+    Dialogger written;
+    ASSERT_TRUE(written.openTLKFile(FolderItem(root() + QStringLiteral("Out/dialog.TLK"))));
+    EXPECT_EQ(written.GetStringForIndex(3), QStringLiteral("Three"));
+}
+
+TEST_F(NWNAssemblerRun, SettingsTalkTableKeepsItsEntriesWithTheGatheredOnesInPlace)
+{
+    const QString real = QStringLiteral(WG_REALDATA_DIR "/tlk/nwn2_custom_kaedrin.tlk");
+    if (!QFileInfo::exists(real))
+        GTEST_SKIP() << "no real talk table";
+    App::kestinPreferences().KestinSetPathDialogTLK(real);
+    Dialogger reference;
+    ASSERT_TRUE(reference.openTLKFile(FolderItem(real)));
+    const qint32 count = reference.Count();
+    const QString kept = reference.GetStringForIndex(count - 1);
+    writeFile(QStringLiteral("Src/2.en.upt"), "Replaced two");
+    // A changed copy named "dialog.tlk": only the entries that differ from the
+    // reference are gathered.
+    QDir().mkpath(root() + QStringLiteral("Src/Sub"));
+    {
+        Dialogger changed;
+        ASSERT_TRUE(changed.openTLKFile(FolderItem(real)));
+        changed.saveStringValueToDictionary(3, QStringLiteral("Changed three"), false);
+        ASSERT_TRUE(changed.WriteTLKFile(FolderItem(root() + QStringLiteral("Src/Sub/dialog.tlk"))));
+    }
+    Dialogger table;
+    ASSERT_TRUE(table.openTLKFile(FolderItem(real)));
+    NWNAssembler assembler;
+    configure(assembler);
+    assembler.setDialogger(&table);
+    assembler.Assemble();
+    Dialogger written;
+    ASSERT_TRUE(written.openTLKFile(FolderItem(root() + QStringLiteral("Out/dialog.TLK"))));
+    EXPECT_EQ(written.Count(), count);
+    EXPECT_EQ(written.GetStringForIndex(2), QStringLiteral("Replaced two"));
+    EXPECT_EQ(written.GetStringForIndex(3), QStringLiteral("Changed three"));
+    EXPECT_EQ(written.GetStringForIndex(count - 1), kept);
+}
+
+} // namespace
+} // namespace wg

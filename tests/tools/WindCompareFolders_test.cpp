@@ -1,0 +1,208 @@
+// The compare window driven headless: the result folder made at open, a real
+// comparison listed, the button table for clicked rows, the row actions
+// against fakes, and the save run.
+#include "tools/WindCompareFolders.h"
+
+#include "platform/Services.h"
+#include "support/FakeClock.h"
+#include "support/FakeProcessRunner.h"
+#include "support/FakeUrlOpener.h"
+#include "support/ScriptedDialogService.h"
+#include "support/TempRoot.h"
+#include "tools/CompareRowModel.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTest>
+
+namespace wg {
+namespace {
+
+const char* const kButtons[] = {"BtnRevealOlder", "BtnEditOlder", "BtnRevealNewer", "BtnEditNewer",
+                                "BtnFileMergeCompare", "BtnFileDifferences"};
+
+class WindCompareFoldersTest : public TempRootTest {
+protected:
+    void SetUp() override
+    {
+        TempRootTest::SetUp();
+        ScriptedDialogService::installed().reset();
+    }
+    void TearDown() override
+    {
+        delete m_window.data();
+        ScriptedDialogService::installed().reset();
+        TempRootTest::TearDown();
+    }
+    WindCompareFolders* open()
+    {
+        m_window = new WindCompareFolders();
+        m_window->show();
+        return m_window.data();
+    }
+    template <class T>
+    T* control(const char* name)
+    {
+        return m_window->findChild<T*>(QString::fromLatin1(name));
+    }
+    // "1" or "0" per button of kButtons, as shown.
+    QString shown()
+    {
+        QString out;
+        for (const char* name : kButtons)
+            out += control<QPushButton>(name)->isVisible() ? u'1' : u'0';
+        return out;
+    }
+    void compareTrees()
+    {
+        control<QLineEdit>("EditFolderOlder")->setText(root() + QStringLiteral("old/"));
+        control<QLineEdit>("EditFolderNewer")->setText(root() + QStringLiteral("new/"));
+        QTest::mouseClick(control<QPushButton>("BtnCompareFolders"), Qt::LeftButton);
+    }
+    int rowOf(const QString& name)
+    {
+        const auto& rows = m_window->rowModel()->rows();
+        for (int row = 0; row < rows.size(); ++row) {
+            if (rows.at(row).fileName == name)
+                return row;
+        }
+        return -1;
+    }
+    FakeUrlOpener m_opener;
+    ScopedService<UrlOpener> m_openerGuard{&m_opener, Services::setUrlOpener, Services::installedUrlOpener};
+    QPointer<WindCompareFolders> m_window;
+};
+
+TEST_F(WindCompareFoldersTest, OpenMakesTheResultFolder)
+{
+    open();
+    EXPECT_EQ(m_window->windowTitle(), QStringLiteral("Compare Folders"));
+    const QString expected = root() + QStringLiteral("Desktop/NWN Output/");
+    EXPECT_EQ(control<QLineEdit>("EditFolderResult")->text(), expected);
+    EXPECT_TRUE(QFileInfo(expected).isDir());
+    EXPECT_EQ(shown(), QStringLiteral("000000"));
+    EXPECT_FALSE(control<QPushButton>("BtnFileSaveDiffs")->isVisible());
+}
+
+TEST_F(WindCompareFoldersTest, ComparisonListsRowsAndClicksShowTheFittingButtons)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("diff")).isEmpty())
+        GTEST_SKIP() << "diff is not installed";
+    writeFile(QStringLiteral("old/x.2da"), "2DA V2.0\n\n   Label\n0  a\n");
+    writeFile(QStringLiteral("new/x.2da"), "2DA V2.0\n\n   Label\n0  b\n");
+    writeFile(QStringLiteral("old/pic.tga"), "1");
+    writeFile(QStringLiteral("new/pic.tga"), "2");
+    writeFile(QStringLiteral("new/added.nss"), "void main() {}\n");
+    writeFile(QStringLiteral("old/gone.txt"), "z\n");
+    writeFile(QStringLiteral("old/gone.bin"), "z\n");
+    open();
+    compareTrees();
+    EXPECT_EQ(m_window->rowModel()->rows().size(), 5);
+    EXPECT_TRUE(control<QTableView>("DocData")->horizontalHeader()->isVisible());
+    EXPECT_TRUE(control<QPushButton>("BtnFileSaveDiffs")->isVisible());
+    EXPECT_FALSE(control<QLabel>("StaticStatusMessages")->isVisible());
+    struct Case { const char* name; const char* buttons; };
+    //                                      RO EO RN EN FM UPD
+    const Case cases[] = {{"x.2da", "111111"}, {"pic.tga", "101010"}, {"added.nss", "001100"},
+                          {"gone.txt", "110000"}, {"gone.bin", "100000"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int row = rowOf(QString::fromLatin1(c.name));
+        ASSERT_GE(row, 0);
+        m_window->DocData_CellClick(row, 3);
+        EXPECT_EQ(m_window->CurRow, row);
+        EXPECT_EQ(shown(), QString::fromLatin1(c.buttons));
+    }
+}
+
+TEST_F(WindCompareFoldersTest, RowActionsUseTheFakes)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("diff")).isEmpty())
+        GTEST_SKIP() << "diff is not installed";
+    FakeProcessRunner runner;
+    FakeClock clock;
+    writeFile(QStringLiteral("old/pic.tga"), "1");
+    writeFile(QStringLiteral("new/pic.tga"), "2");
+    writeFile(QStringLiteral("new/added.nss"), "void main() {}\n");
+    open();
+    compareTrees();
+    const ScopedService<ProcessRunner> runnerGuard(&runner, Services::setProcesses, Services::installedProcesses);
+    const ScopedService<Clock> clockGuard(&clock, Services::setClock, Services::installedClock);
+
+    // No row: nothing happens.
+    m_window->RevealNewerFile();
+    m_window->OpenInFileMerge();
+    EXPECT_TRUE(m_opener.folders().isEmpty());
+
+    m_window->DocData_CellClick(rowOf(QStringLiteral("added.nss")), 1);
+    m_window->RevealOlderFile();
+    m_window->RevealNewerFile();
+    EXPECT_EQ(m_opener.folders(), QStringList({root() + QStringLiteral("new")}));
+    m_window->EditNewerFile();
+    EXPECT_EQ(QApplication::clipboard()->text(), root() + QStringLiteral("new/added.nss"));
+    ASSERT_EQ(m_opener.urls().size(), 1);
+    EXPECT_EQ(m_opener.urls().at(0).toLocalFile(), root() + QStringLiteral("new/added.nss"));
+    m_window->OpenInFileMerge();  // not a changed row
+    EXPECT_TRUE(ScriptedDialogService::installed().asked.isEmpty());
+
+    m_window->DocData_CellClick(rowOf(QStringLiteral("pic.tga")), 1);
+    QFile::remove(root() + QStringLiteral("new/pic.tga"));
+    m_window->OpenInFileMerge();
+    ASSERT_EQ(ScriptedDialogService::installed().asked.size(), 1);
+    EXPECT_EQ(ScriptedDialogService::installed().asked.at(0).text, QStringLiteral("error2: "));
+    QFile::remove(root() + QStringLiteral("old/pic.tga"));
+    m_window->OpenInFileMerge();
+    EXPECT_EQ(ScriptedDialogService::installed().asked.at(1).text, QStringLiteral("error1: "));
+
+    writeFile(QStringLiteral("old/pic.tga"), "1");
+    writeFile(QStringLiteral("new/pic.tga"), "2");
+    QString tool;
+    for (const QString& name : WindCompareFolders::compareTools()) {
+        if (tool.isEmpty())
+            tool = QStandardPaths::findExecutable(name);
+    }
+    m_window->OpenInFileMerge();
+    if (tool.isEmpty()) {
+        EXPECT_TRUE(runner.requests().isEmpty());
+    } else {
+        ASSERT_EQ(runner.requests().size(), 1);
+        EXPECT_TRUE(runner.requests().at(0).detach);
+        EXPECT_EQ(runner.requests().at(0).arguments,
+                  QStringList({root() + QStringLiteral("old/pic.tga"), root() + QStringLiteral("new/pic.tga")}));
+        EXPECT_GE(clock.milliseconds(), 2000);
+    }
+}
+
+TEST_F(WindCompareFoldersTest, SaveWritesIntoTheResultFolderAndHidesEverything)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("diff")).isEmpty())
+        GTEST_SKIP() << "diff is not installed";
+    writeFile(QStringLiteral("new/added.txt"), "added");
+    writeFile(QStringLiteral("old/gone.txt"), "gone");
+    open();
+    compareTrees();
+    QTest::mouseClick(control<QPushButton>("BtnFileSaveDiffs"), Qt::LeftButton);
+    const QString result = root() + QStringLiteral("Desktop/NWN Output/");
+    EXPECT_EQ(QDir(result).entryList(QDir::Files), QStringList({QStringLiteral("added.txt")}));
+    EXPECT_FALSE(control<QPushButton>("BtnFileSaveDiffs")->isVisible());
+    EXPECT_FALSE(control<QLabel>("StaticStatusMessages")->isVisible());
+    EXPECT_EQ(m_window->CurRow, 1);
+
+    // No result folder: nothing written, every button hidden.
+    control<QLineEdit>("EditFolderResult")->setText(root() + QStringLiteral("nowhere/"));
+    compareTrees();
+    QTest::mouseClick(control<QPushButton>("BtnFileSaveDiffs"), Qt::LeftButton);
+    EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("nowhere")));
+    EXPECT_EQ(shown(), QStringLiteral("000000"));
+}
+
+} // namespace
+} // namespace wg

@@ -1,0 +1,156 @@
+// The merge window driven headless: folders created at open, the include
+// boxes renaming entries on disk, the phase setting, the refused outputs and a
+// whole run.
+#include "tools/WindProcessUpdateFolder.h"
+
+#include "foundation_gui/FileLister.h"
+#include "platform/Services.h"
+#include "preferences/App.h"
+#include "preferences/KestinPreferences.h"
+#include "support/FakeUrlOpener.h"
+#include "support/ScriptedDialogService.h"
+#include "support/TempRoot.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace wg {
+namespace {
+
+class WindProcessUpdateFolderTest : public TempRootTest {
+protected:
+    void SetUp() override
+    {
+        TempRootTest::SetUp();
+        ScriptedDialogService::installed().reset();
+        App::kestinPreferences().KestinSetFolderInput(root() + QStringLiteral("Input/"));
+        App::kestinPreferences().KestinSetFolderOutput(root() + QStringLiteral("My Output/"));
+    }
+    void TearDown() override
+    {
+        delete m_window.data();
+        ScriptedDialogService::installed().reset();
+        TempRootTest::TearDown();
+    }
+    WindProcessUpdateFolder* open()
+    {
+        m_window = new WindProcessUpdateFolder();
+        m_window->show();
+        return m_window.data();
+    }
+    template <class T>
+    T* control(const char* name)
+    {
+        return m_window->findChild<T*>(QString::fromLatin1(name));
+    }
+    int rowOf(FileLister* list, const QString& shown)
+    {
+        for (int row = 0; row < list->ListCount(); ++row) {
+            if (list->Cell(row, 0) == shown)
+                return row;
+        }
+        return -1;
+    }
+    FakeUrlOpener m_opener;
+    ScopedService<UrlOpener> m_openerGuard{&m_opener, Services::setUrlOpener, Services::installedUrlOpener};
+    QPointer<WindProcessUpdateFolder> m_window;
+};
+
+TEST_F(WindProcessUpdateFolderTest, MissingFoldersAreCreatedAtOpen)
+{
+    open();
+    EXPECT_EQ(m_window->windowTitle(), QStringLiteral("Process Source Folder"));
+    EXPECT_TRUE(QFileInfo(root() + QStringLiteral("Input")).isDir());
+    EXPECT_TRUE(QFileInfo(root() + QStringLiteral("My Output")).isDir());
+    EXPECT_EQ(control<QLineEdit>("EditFolderSource")->text(), root() + QStringLiteral("Input/"));
+    EXPECT_EQ(control<FileLister>("FileLister1")->ListCount(), 0);
+    EXPECT_FALSE(control<QLineEdit>("EditCustomTLKName")->isVisible());
+    EXPECT_EQ(control<QLineEdit>("EditCustomTLKName")->text(), QStringLiteral("Custom"));
+    control<QCheckBox>("CBCustomTLK")->click();
+    EXPECT_TRUE(control<QLineEdit>("EditCustomTLKName")->isVisible());
+}
+
+TEST_F(WindProcessUpdateFolderTest, UntickingRenamesTheEntryAndTickingRenamesItBack)
+{
+    writeFile(QStringLiteral("Input/Textures/a.tga"), "TGA");
+    open();
+    FileLister* list = control<FileLister>("FileLister1");
+    const int row = rowOf(list, QStringLiteral("Textures"));
+    ASSERT_GE(row, 0);
+    EXPECT_TRUE(list->CellCheck(row, 1));
+    list->setCellCheck(row, 1, false);
+    m_window->FileLister1_CellAction(row, 1);
+    EXPECT_TRUE(QFileInfo(root() + QStringLiteral("Input/-Textures")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("Input/Textures")));
+    EXPECT_EQ(list->Cell(row, 2), root() + QStringLiteral("Input/-Textures/"));
+    EXPECT_EQ(list->Cell(row, 0), QStringLiteral("Textures"));
+    list->setCellCheck(row, 1, true);
+    m_window->FileLister1_CellAction(row, 1);
+    EXPECT_TRUE(QFileInfo(root() + QStringLiteral("Input/Textures")).isDir());
+    EXPECT_EQ(list->Cell(row, 2), root() + QStringLiteral("Input/Textures/"));
+    // Another column changes nothing on disk.
+    list->setCellCheck(row, 1, false);
+    m_window->FileLister1_CellAction(row, 0);
+    EXPECT_TRUE(QFileInfo(root() + QStringLiteral("Input/Textures")).isDir());
+}
+
+TEST_F(WindProcessUpdateFolderTest, PhaseIsStoredExceptWhileLoading)
+{
+    App::kestinPreferences().KestinSetDevelopmentPhase(QStringLiteral("beta"));
+    open();
+    QComboBox* phase = control<QComboBox>("PhasePopupMenu");
+    EXPECT_EQ(phase->currentText(), QStringLiteral("Beta"));
+    EXPECT_EQ(App::kestinPreferences().KestinGetDevelopmentPhase(), QStringLiteral("beta"));
+    phase->setCurrentIndex(2);
+    EXPECT_EQ(App::kestinPreferences().KestinGetDevelopmentPhase(), QStringLiteral("Alpha"));
+}
+
+TEST_F(WindProcessUpdateFolderTest, OutputWithoutTheWordOrOverlappingTheSourceIsRefusedUntouched)
+{
+    writeFile(QStringLiteral("Input/a.tga"), "TGA");
+    writeFile(QStringLiteral("Mine/keep.txt"), "keep");
+    writeFile(QStringLiteral("Input/Output/keep.txt"), "keep");
+    open();
+    struct Case { QString output; QString message; };
+    const QString word = QStringLiteral(
+        "Output Folder Must Have the Word 'Output' In It's Name To Make Sure Nothing is Accidentally Deleted");
+    const QString overlap = QStringLiteral(
+        "The Output Folder Must Not Be, Hold Or Lie In The Source Folder, Because Its Contents Will Be Deleted");
+    const Case cases[] = {{root() + QStringLiteral("Mine/"), word},
+                          {root() + QStringLiteral("Input/Output/"), overlap}};
+    for (const Case& c : cases) {
+        ScriptedDialogService::installed().reset();
+        m_window->AssembleContent(root() + QStringLiteral("Input/"), c.output);
+        ASSERT_EQ(ScriptedDialogService::installed().asked.size(), 1);
+        EXPECT_EQ(ScriptedDialogService::installed().asked.at(0).text, c.message);
+    }
+    EXPECT_EQ(readFile(root() + QStringLiteral("Mine/keep.txt")), QByteArray("keep"));
+    EXPECT_EQ(readFile(root() + QStringLiteral("Input/Output/keep.txt")), QByteArray("keep"));
+    EXPECT_TRUE(m_opener.folders().isEmpty());
+}
+
+TEST_F(WindProcessUpdateFolderTest, RunEmptiesTheOutputAssemblesAndOpensIt)
+{
+    writeFile(QStringLiteral("Input/a.tga"), "TGA");
+    writeFile(QStringLiteral("Input/5.en.upt"), "Five");
+    writeFile(QStringLiteral("My Output/old.txt"), "earlier run");
+    open();
+    control<QCheckBox>("CBCustomTLK")->click();
+    QTest::mouseClick(control<QPushButton>("BtnAssembleContent"), Qt::LeftButton);
+    EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("My Output/old.txt")));
+    EXPECT_EQ(readFile(root() + QStringLiteral("My Output/Files/a.tga")), QByteArray("TGA"));
+    EXPECT_TRUE(QFileInfo::exists(root() + QStringLiteral("My Output/Custom.TLK")));
+    EXPECT_EQ(control<QLabel>("StaticStatusMessages")->text(), QStringLiteral("Complete"));
+    EXPECT_TRUE(control<QPushButton>("BtnAssembleContent")->isEnabled());
+    EXPECT_EQ(m_opener.folders(), QStringList({root() + QStringLiteral("My Output")}));
+    EXPECT_NE(m_window->dialogObject(), nullptr);
+}
+
+} // namespace
+} // namespace wg
