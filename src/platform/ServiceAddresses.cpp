@@ -22,6 +22,8 @@ QString defaultAddress(ServiceAddress service)
     case ServiceAddress::OldVaultSite: return QStringLiteral("http://oldvault.wyrmgate.net/");
     case ServiceAddress::PatchServer: return QStringLiteral("http://patches.wyrmgate.net/");
     case ServiceAddress::ClientExtenderSite: return QStringLiteral("http://extender.wyrmgate.net/");
+    case ServiceAddress::FileStorageSecond: return QStringLiteral("https://files2.wyrmgate.net/");
+    case ServiceAddress::ModSite: return QStringLiteral("https://mods.wyrmgate.net/");
     }
     return {};
 }

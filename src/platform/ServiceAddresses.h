@@ -14,6 +14,8 @@ enum class ServiceAddress {
     OldVaultSite,      ///< the older vault web site, read as HTML
     PatchServer,       ///< the game maker's patch server (hidden installers)
     ClientExtenderSite,///< the client extender's download site (hidden installers)
+    FileStorageSecond, ///< the second storage server, asked when the first lacks a file
+    ModSite,           ///< the mod site; only its host name is used, to file download addresses
 };
 
 namespace ServiceAddresses {
