@@ -24,7 +24,7 @@ Response json(const QByteArray& body, int status = 200)
         .withBody(body);
 }
 
-class VaultAPITest : public TempRootTest {
+class VaultAPIRequests : public TempRootTest {
 protected:
     void SetUp() override
     {
@@ -47,7 +47,7 @@ protected:
     LocalHttpServer server;
 };
 
-TEST_F(VaultAPITest, ListingPaths)
+TEST_F(VaultAPIRequests, ListingPaths)
 {
     struct Case {
         QString game, caption, extra, path;
@@ -74,7 +74,7 @@ TEST_F(VaultAPITest, ListingPaths)
     EXPECT_EQ(first.header("Accept"), "application/json");
 }
 
-TEST_F(VaultAPITest, ListingLoadsRowsAndUnknownCaptionsSendNothing)
+TEST_F(VaultAPIRequests, ListingLoadsRowsAndUnknownCaptionsSendNothing)
 {
     server.enqueue(json(R"({"results":[{"id":"12","projectname":"A"},{"id":7,"projectname":"B"},"text",)"
                         R"({"projectname":"No id"}]})"));
@@ -94,7 +94,7 @@ TEST_F(VaultAPITest, ListingLoadsRowsAndUnknownCaptionsSendNothing)
     EXPECT_EQ(server.requestCount(), 1);
 }
 
-TEST_F(VaultAPITest, OutcomesOfListingsAndFetches)
+TEST_F(VaultAPIRequests, OutcomesOfListingsAndFetches)
 {
     VaultAPI api;
     server.enqueue(json("{}", 400));
@@ -117,7 +117,7 @@ TEST_F(VaultAPITest, OutcomesOfListingsAndFetches)
     EXPECT_EQ(log().last(), u"GET /api/project/4/"_s);
 }
 
-TEST_F(VaultAPITest, FetchKeepsTheLaterOfTwoSameIds)
+TEST_F(VaultAPIRequests, FetchKeepsTheLaterOfTwoSameIds)
 {
     server.enqueue(json(R"({"results":[{"id":7,"projectname":"first"},{"id":9},{"id":"7","projectname":"third"}]})"));
     VaultAPI api;
@@ -129,7 +129,7 @@ TEST_F(VaultAPITest, FetchKeepsTheLaterOfTwoSameIds)
     EXPECT_TRUE(api.GetLastResult().contains(u"third"_s));
 }
 
-TEST_F(VaultAPITest, FullFetchOfAListingRowOnlyOnce)
+TEST_F(VaultAPIRequests, FullFetchOfAListingRowOnlyOnce)
 {
     server.enqueue(json(R"({"results":{"0":{"id":12,"projectname":"row"}}})"));
     server.enqueue(json(R"({"results":[{"id":12,"projectname":"whole","description":"D"}]})"));
@@ -150,7 +150,7 @@ TEST_F(VaultAPITest, FullFetchOfAListingRowOnlyOnce)
     EXPECT_EQ(api.GetLastResultId(), -1);
 }
 
-TEST_F(VaultAPITest, ProjectPostChoosesTheMethodByTheIdScan)
+TEST_F(VaultAPIRequests, ProjectPostChoosesTheMethodByTheIdScan)
 {
     struct Case {
         QString text;
@@ -183,7 +183,7 @@ TEST_F(VaultAPITest, ProjectPostChoosesTheMethodByTheIdScan)
     EXPECT_FALSE(server.requests().last().hasHeader("Authorization"));
 }
 
-TEST_F(VaultAPITest, SaveToApiKeepsTheCreatedId)
+TEST_F(VaultAPIRequests, SaveToApiKeepsTheCreatedId)
 {
     ProjectItem item;
     item.setProjectName(u"New"_s);
@@ -208,7 +208,7 @@ TEST_F(VaultAPITest, SaveToApiKeepsTheCreatedId)
     EXPECT_EQ(unnamed.getStatusCode(), 401);
 }
 
-TEST_F(VaultAPITest, UpdateAndAddProjectBodies)
+TEST_F(VaultAPIRequests, UpdateAndAddProjectBodies)
 {
     server.setDefaultResponse(json("{}"));
     CiMap<QString> properties;
@@ -242,7 +242,7 @@ TEST_F(VaultAPITest, UpdateAndAddProjectBodies)
     }
 }
 
-TEST_F(VaultAPITest, VaultLookupOutcomes)
+TEST_F(VaultAPIRequests, VaultLookupOutcomes)
 {
     struct Case {
         Response answer;
@@ -283,7 +283,7 @@ TEST_F(VaultAPITest, VaultLookupOutcomes)
     EXPECT_EQ(log().last(), u"GET /api/project/vault/..%2Fa%20b%2F%3Fx/3/"_s);
 }
 
-TEST_F(VaultAPITest, ItemLookupFillsTheItem)
+TEST_F(VaultAPIRequests, ItemLookupFillsTheItem)
 {
     ProjectItem none;
     EXPECT_FALSE(none.LookupByVaultID(QString(), 0));
@@ -300,7 +300,7 @@ TEST_F(VaultAPITest, ItemLookupFillsTheItem)
     EXPECT_FALSE(item.GetfullyLoaded());
 }
 
-TEST_F(VaultAPITest, VersionReadsResults)
+TEST_F(VaultAPIRequests, VersionReadsResults)
 {
     server.enqueue(json(R"({"results":{"Version":"3.1"}})"));
     server.enqueue(json(R"({"results":["3.1"]})"));
