@@ -24,6 +24,8 @@ QString defaultAddress(ServiceAddress service)
     case ServiceAddress::PatchServer: return QStringLiteral("https://patches.wyrmgate.net/");
     case ServiceAddress::ClientExtenderSite: return QStringLiteral("https://extender.wyrmgate.net/");
     case ServiceAddress::ContentPackSite: return QStringLiteral("https://oldvault.wyrmgate.net/");
+    case ServiceAddress::FileStorageSecond: return QStringLiteral("https://files2.wyrmgate.net/");
+    case ServiceAddress::ModSite: return QStringLiteral("https://mods.wyrmgate.net/");
     }
     return {};
 }

@@ -15,6 +15,8 @@ enum class ServiceAddress {
     PatchServer,       ///< the game maker's patch server (hidden installers)
     ClientExtenderSite,///< the client extender's download site (hidden installers)
     ContentPackSite,   ///< the older vault site's download page, over TLS (hidden installers)
+    FileStorageSecond, ///< the second storage server, asked when the first lacks a file
+    ModSite,           ///< the mod site; only its host name is used, to file download addresses
 };
 
 namespace ServiceAddresses {

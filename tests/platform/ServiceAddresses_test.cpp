@@ -7,7 +7,8 @@ using namespace wg;
 namespace {
 const ServiceAddress kAll[] = {ServiceAddress::VaultApi,     ServiceAddress::FileStorage, ServiceAddress::MasterServer,
                                ServiceAddress::UpdateHost,   ServiceAddress::OldVaultSite, ServiceAddress::PatchServer,
-                               ServiceAddress::ClientExtenderSite, ServiceAddress::ContentPackSite};
+                               ServiceAddress::ClientExtenderSite, ServiceAddress::ContentPackSite,
+                               ServiceAddress::FileStorageSecond, ServiceAddress::ModSite};
 
 class ServiceAddressesTest : public testing::Test {
 protected:

@@ -78,9 +78,18 @@ struct LocalHttpServer::Shared {
     std::deque<Response> script;
     Response fallback = Response().withStatus(404, "Not Found").withBody("Not Found");
     QList<Request> requests;
+    LocalHttpServer::Handler handler;
+    bool recordBodies = true;
 
-    Response next()
+    Response next(const Request& request)
     {
+        Handler serve;
+        {
+            const QMutexLocker lock(&mutex);
+            serve = handler;
+        }
+        if (serve)
+            return serve(request);
         const QMutexLocker lock(&mutex);
         if (script.empty())
             return fallback;
@@ -138,10 +147,17 @@ private:
             return;
         const Request request = parseRequest(buffer.left(total), headerLength);
         m_buffers.erase(it);
-        const Response response = m_shared->next();
+        const Response response = m_shared->next(request);
         {
             const QMutexLocker lock(&m_shared->mutex);
-            m_shared->requests.append(request);
+            if (m_shared->recordBodies) {
+                m_shared->requests.append(request);
+            } else {
+                Request head = request;
+                head.raw.clear();
+                head.body.clear();
+                m_shared->requests.append(head);
+            }
         }
         if (response.delayMs > 0)
             QTimer::singleShot(response.delayMs, socket, [socket, response, request] { answer(socket, response, request); });
@@ -285,6 +301,18 @@ void LocalHttpServer::setDefaultResponse(const Response& response)
 {
     const QMutexLocker lock(&m_shared->mutex);
     m_shared->fallback = response;
+}
+
+void LocalHttpServer::setHandler(Handler handler)
+{
+    const QMutexLocker lock(&m_shared->mutex);
+    m_shared->handler = std::move(handler);
+}
+
+void LocalHttpServer::setRecordBodies(bool record)
+{
+    const QMutexLocker lock(&m_shared->mutex);
+    m_shared->recordBodies = record;
 }
 
 qsizetype LocalHttpServer::pendingResponses() const

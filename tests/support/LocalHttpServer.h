@@ -5,6 +5,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 class QThread;
@@ -77,6 +78,12 @@ public:
     void enqueue(const Response& response);
     // The answer when the queue is empty; at first 404 "Not Found".
     void setDefaultResponse(const Response& response);
+    // A stand-in service: when set, every request is answered by the handler
+    // (called on the server's thread) instead of the queue.
+    using Handler = std::function<Response(const Request&)>;
+    void setHandler(Handler handler);
+    // Off: requests are recorded without their bodies (large uploads).
+    void setRecordBodies(bool record);
     [[nodiscard]] qsizetype pendingResponses() const;
 
     [[nodiscard]] QList<Request> requests() const;

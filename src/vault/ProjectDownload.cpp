@@ -1,0 +1,247 @@
+#include "vault/ProjectDownload.h"
+
+#include "foundation/BugReporterModule.h"
+#include "foundation/CryptoTesting.h"
+#include "foundation/FileUtilities.h"
+#include "foundation/KestinUtilities.h"
+#include "foundation/KestinUtilitiesSystem.h"
+#include "games/NeverwinterFunctions.h"
+#include "platform/ServiceAddresses.h"
+#include "vault/VaultStorageAPI.h"
+#include "vault/VaultValues.h"
+#include "web/HTMLEntities.h"
+#include "web/KestinHTTP.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUrl>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace wg {
+
+namespace {
+QString hostOf(ServiceAddress service) { return QUrl(ServiceAddresses::address(service)).host(); }
+
+bool containsHost(const QString& address, const QString& host)
+{
+    return !host.isEmpty() && address.contains(host, Qt::CaseInsensitive);
+}
+
+std::optional<QVariant> jsonMember(const JSONItem& item, const QString& name)
+{
+    if (!item.HasName(name))
+        return std::nullopt;
+    return item.Value(name);
+}
+
+FolderItem entryIn(const FolderItem& folder, const QString& name)
+{
+    return FolderItem(QDir(folder.path()).filePath(name));
+}
+} // namespace
+
+QString ProjectDownload::Name()
+{
+    for (const QString separator : {u"/"_s, u"\\"_s, u":"_s}) {
+        if (sName.contains(separator)) {
+            sName = KestinUtilities::GetAfterLast(sName, separator, false);
+            break;
+        }
+    }
+    return sName;
+}
+
+QString ProjectDownload::Submitted() const { return VaultValues::sqlDateTime(dSubmitted); }
+
+void ProjectDownload::setSubmitted(const QString& text)
+{
+    if (const std::optional<QDateTime> date = NeverwinterFunctions::vaultDateStringToDate(text))
+        dSubmitted = date;
+}
+
+QString ProjectDownload::Updated() const { return VaultValues::sqlDateTime(dUpdated); }
+
+void ProjectDownload::setUpdated(const QString& text)
+{
+    if (const std::optional<QDateTime> date = NeverwinterFunctions::vaultDateStringToDate(text))
+        dUpdated = date;
+}
+
+QString ProjectDownload::URL() const
+{
+    if (!sVaultURL.isEmpty())
+        return sVaultURL;
+    if (!sNexusURL.isEmpty())
+        return sNexusURL;
+    return sOtherURL;
+}
+
+void ProjectDownload::setURL(const QString& address)
+{
+    if (containsHost(address, hostOf(ServiceAddress::OldVaultSite)))
+        sVaultURL = address;
+    else if (containsHost(address, hostOf(ServiceAddress::ModSite)))
+        sNexusURL = address;
+    else
+        sOtherURL = address;
+}
+
+JSONItem ProjectDownload::toJson()
+{
+    return cascading(u"ProjectDownload.toJson"_s, [&] {
+        JSONItem item;
+        item.setValue(u"name"_s, VaultValues::normalised(Name()));
+        item.setValue(u"size"_s, sSize);
+        item.setValue(u"submitted"_s, Submitted());
+        item.setValue(u"updated"_s, Updated());
+        item.setValue(u"type"_s, sType);
+        const std::pair<QString, QString> plain[] = {
+            {u"sha1"_s, sSHA1}, {u"md5"_s, sMD5}, {u"adler32"_s, sAdler32}, {u"crc32"_s, sCRC32}};
+        for (const auto& [key, value] : plain) {
+            if (!value.isEmpty())
+                item.setValue(key, value);
+        }
+        const std::pair<QString, QString> texts[] = {{u"vaultdownloads"_s, sVaultDownloads},
+                                                     {u"vaulturl"_s, sVaultURL},
+                                                     {u"nexusurl"_s, sNexusURL},
+                                                     {u"otherurl"_s, sOtherURL},
+                                                     {u"description"_s, sDescription}};
+        for (const auto& [key, value] : texts) {
+            if (!value.isEmpty())
+                item.setValue(key, VaultValues::normalised(value));
+        }
+        return item;
+    });
+}
+
+template <class Lookup>
+void ProjectDownload::parseMembers(const Lookup& lookup)
+{
+    using Setter = void (ProjectDownload::*)(const QString&);
+    const std::pair<QString, Setter> members[] = {
+        {u"adler32"_s, &ProjectDownload::setAdler32},
+        {u"crc32"_s, &ProjectDownload::setCRC32},
+        {u"description"_s, &ProjectDownload::setDescription},
+        {u"md5"_s, &ProjectDownload::setMD5},
+        {u"name"_s, &ProjectDownload::setName},
+        {u"sha1"_s, &ProjectDownload::setSHA1},
+        {u"size"_s, &ProjectDownload::setSize},
+        {u"submitted"_s, static_cast<Setter>(&ProjectDownload::setSubmitted)},
+        {u"updated"_s, static_cast<Setter>(&ProjectDownload::setUpdated)},
+        {u"type"_s, &ProjectDownload::setType},
+        {u"vaultdownloads"_s, &ProjectDownload::setVaultDownloads},
+        {u"url"_s, &ProjectDownload::setURL},
+        {u"nexusurl"_s, &ProjectDownload::setNexusURL},
+        {u"otherurl"_s, &ProjectDownload::setOtherURL},
+        {u"vaulturl"_s, &ProjectDownload::setVaultURL},
+    };
+    for (const auto& [key, setter] : members) {
+        if (const std::optional<QVariant> value = lookup(key))
+            (this->*setter)(HTMLEntities::UnescapeHTML(VaultValues::textOf(*value)));
+    }
+}
+
+void ProjectDownload::parseJSON(const JSONItem& item)
+{
+    parseMembers([&](const QString& key) { return jsonMember(item, key); });
+}
+
+void ProjectDownload::parseDICT(const Dictionary& item)
+{
+    parseMembers([&](const QString& key) -> std::optional<QVariant> {
+        if (const QVariant* value = item.find(key))
+            return *value;
+        return std::nullopt;
+    });
+}
+
+std::optional<FolderItem> ProjectDownload::DownloadFile(bool /*flag*/)
+{
+    return cascading(u"ProjectDownload.DownloadFile"_s, [&]() -> std::optional<FolderItem> {
+        const QString name = Name();
+        const FolderItem folder = NeverwinterFunctions::GetPackageStorageFolder();
+        // A name from outside becomes one plain entry of the package folder or nothing.
+        if (!isSafeChildName(name) || folder.isNull() || !folder.Exists() || !folder.Directory())
+            return std::nullopt;
+        const FolderItem target = entryIn(folder, name);
+        const FolderItem temporary = entryIn(folder, name + u".tmp"_s);
+        for (const QString& address : {sOtherURL, sVaultURL, sNexusURL}) {
+            if (address.isEmpty())
+                continue;
+            KestinHTTP http;
+            if (!http.DownloadPing(address))
+                continue;
+            if (temporary.Exists())
+                temporary.Delete();
+            (void)http.Download(address, temporary);
+            if (!temporary.Exists())
+                KestinUtilities::PauseTicks(15);
+            if (temporary.Exists() && temporary.Length() > 0) {
+                if (target.Exists())
+                    target.Delete();
+                QFile::rename(temporary.path(), target.path());
+                if (temporary.Exists())
+                    temporary.Delete();
+                return FolderItem(target.path());
+            }
+        }
+        if (!sSHA1.isEmpty()) {
+            VaultStorageAPI storage;
+            return storage.Download(sSHA1, folder, name);
+        }
+        return std::nullopt;
+    });
+}
+
+void ProjectDownload::LoadChecksums(const FolderItem& file)
+{
+    cascading(u"ProjectDownload.LoadChecksums"_s, [&] {
+        if (file.isNull() || !file.Exists())
+            return;
+        QString sha1, md5, crc32, adler32;
+        CryptoTesting::ChecksumsCombined(file, sha1, md5, crc32, adler32);
+        setAdler32(adler32);
+        setSHA1(sha1);
+        setMD5(md5);
+        setCRC32(crc32);
+        sSize = QString::number(file.Directory() ? 0 : file.Length());
+    });
+}
+
+void ProjectDownload::parseFile(const FolderItem& file, bool upload)
+{
+    if (file.isNull() || !file.Exists() || file.Directory())
+        return;
+    setName(file.Name());
+    setType(FileUtilities::Extension(file));
+    LoadChecksums(file);
+    setUpdated(std::optional<QDateTime>(file.ModificationDate()));
+    if (!upload)
+        return;
+    VaultStorageAPI storage;
+    if (sSHA1.isEmpty() || storage.FileExists(sSHA1))
+        return;
+    storage.setProgessBar(ProgressBarDisplay);
+    storage.UploadSegmented(file);
+    // The older-vault address is dropped only once the storage really holds
+    // the file, so a failed upload keeps the file's only web address.
+    if (storage.FileExists(sSHA1))
+        sVaultURL.clear();
+}
+
+std::optional<FolderItem> ProjectDownload::getDownloadedFile()
+{
+    const FolderItem folder = NeverwinterFunctions::GetPackageStorageFolder();
+    if (folder.isNull() || !folder.Exists() || !folder.Directory())
+        return std::nullopt;
+    const QString name = Name();
+    if (!isSafeChildName(name))
+        return std::nullopt;
+    const FolderItem file = entryIn(folder, name);
+    if (!file.Exists() || file.Directory())
+        return std::nullopt;
+    return file;
+}
+
+} // namespace wg

@@ -1,0 +1,415 @@
+#include "vault/VaultAPI.h"
+
+#include "foundation/BugReporterModule.h"
+#include "foundation/KestinUtilities.h"
+#include "platform/EventYield.h"
+#include "platform/ServiceAddresses.h"
+#include "preferences/App.h"
+#include "preferences/KestinPreferences.h"
+#include "web/HTMLEntities.h"
+#include "web/JSONItem.h"
+#include "vault/ProjectDownload.h"
+#include "vault/ProjectItem.h"
+#include "vault/VaultValues.h"
+#include "web/KestinHTTP.h"
+
+#include <QUrl>
+
+#include <exception>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace wg {
+
+const QString VaultAPI::kUserAgent = QStringLiteral("Wyrmgate ( Riror Client v0.15.15 compatible )");
+
+VaultAPI::VaultAPI() : StorageAPIBaseURL(ServiceAddresses::address(ServiceAddress::VaultApi)) {}
+
+VaultAPI::~VaultAPI() = default;
+
+std::unique_ptr<KestinHTTP> VaultAPI::sendRequest(const QString& method, const QString& path, const QString& body,
+                                                  qint32 timeoutFactor,
+                                                  const std::function<void(KestinHTTP&)>& beforeSend)
+{
+    auto http = std::make_unique<KestinHTTP>();
+    http->setUserAgent(kUserAgent);
+    http->Reset();
+    const QString address = StorageAPIBaseURL + path;
+    // The client takes 0 or less as "no time-out".
+    http->Timeout = timeoutFactor > 0 ? App::kestinPreferences().NetworkGlobalTimeout() * timeoutFactor : -1;
+    if (beforeSend)
+        beforeSend(*http);
+    http->SubmitRestRequest(method, address, body, QStringLiteral("json"));
+    iStatusCode = http->GetResultCode();
+    return http;
+}
+
+QString VaultAPI::escaped(const QString& text)
+{
+    return HTMLEntities::EscapeHTML(HTMLEntities::UnescapeHTML(text));
+}
+
+bool VaultAPI::PostBugReport(const QString& bugtitle, const QString& bugforproject, qint32 bugforprojectid,
+                             const QString& reportername, const QString& reporteremail,
+                             const QString& reportersystemspecs, const QString& bugtype, const QString& bugdescription,
+                             const QString& bugerrortrace)
+{
+    try {
+        // The service reads the members in this order.
+        JSONItem report;
+        report.setValue(QStringLiteral("bugforproject"), escaped(bugforproject));
+        report.setValue(QStringLiteral("bugtitle"), escaped(bugtitle));
+        report.setValue(QStringLiteral("bugtype"), escaped(bugtype));
+        report.setValue(QStringLiteral("reportername"), escaped(reportername));
+        report.setValue(QStringLiteral("reporteremail"), escaped(reporteremail));
+        if (bugforprojectid > 0)
+            report.setValue(QStringLiteral("bugforprojectid"), QString::number(bugforprojectid));
+        report.setValue(QStringLiteral("reportersystemspecs"), escaped(reportersystemspecs));
+        report.setValue(QStringLiteral("bugdescription"), escaped(bugdescription));
+        report.setValue(QStringLiteral("bugerrortrace"), escaped(bugerrortrace));
+
+        // The answer is read and dropped: only its status is kept.
+        sendRequest(QStringLiteral("PUT"), QStringLiteral("bugreport/"), report.ToString(), 1);
+        return true;
+    } catch (const std::exception&) {
+        // A bug report is sent from the error path itself: it must not raise.
+        return false;
+    }
+}
+
+// ---- Reading --------------------------------------------------------------------------------------
+
+namespace {
+// Category captions of the listings and their path words.
+struct CategoryWord {
+    const char16_t* caption;
+    const char16_t* word;
+};
+constexpr CategoryWord kCategoryWords[] = {
+    {u"Module", u"module"},   {u"Modules", u"module"},        {u"Gameworld", u"gameworld"}, {u"Hakpak", u"hakpak"},
+    {u"Portrait", u"portrait"}, {u"Model", u"model"},         {u"Blueprint", u"blueprint"}, {u"Prefab", u"prefab"},
+    {u"Script", u"script"},   {u"UI", u"ui"},                 {u"Visual Effect", u"visualeffect"},
+    {u"Sound", u"sound"},     {u"Texture", u"texture"},       {u"Plugin", u"plugin"},       {u"Tool", u"tool"},
+    {u"Tileset", u"tileset"}, {u"Other", u"other"},
+};
+
+QString categoryWord(const QString& caption)
+{
+    for (const CategoryWord& c : kCategoryWords) {
+        if (caption.compare(QStringView(c.caption), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf16(c.word);
+    }
+    return {};
+}
+
+QString pathWords(const QStringList& words)
+{
+    QString path;
+    for (const QString& word : words) {
+        if (!word.isEmpty())
+            path += word + u'/';
+    }
+    return path;
+}
+
+// The first element of the answer's "results" array when it is an object.
+std::optional<JSONItem> firstResult(const std::optional<JSONItem>& answer)
+{
+    if (!answer || answer->IsArray())
+        return std::nullopt;
+    const QVariant results = answer->Value(QStringLiteral("results"));
+    if (results.typeId() != qMetaTypeId<JSONItem>())
+        return std::nullopt;
+    const JSONItem array = results.value<JSONItem>();
+    if (!array.IsArray() || array.Count() == 0 || array.ValueAt(0).typeId() != qMetaTypeId<JSONItem>())
+        return std::nullopt;
+    const JSONItem first = array.ValueAt(0).value<JSONItem>();
+    if (first.IsArray())
+        return std::nullopt;
+    return first;
+}
+} // namespace
+
+QString VaultAPI::Version()
+{
+    return cascading(QStringLiteral("VaultAPI.Version"), [&]() -> QString {
+        const std::unique_ptr<KestinHTTP> http = sendRequest(QStringLiteral("GET"), QStringLiteral("version/"), {}, 1);
+        const std::optional<JSONItem> answer = http->getJSONPageResult(QStringConverter::Utf8);
+        if (!answer || answer->IsArray())
+            return {};
+        const QVariant results = answer->Value(QStringLiteral("results"));
+        if (results.typeId() != qMetaTypeId<JSONItem>())
+            return {};
+        const JSONItem object = results.value<JSONItem>();
+        if (object.IsArray() || !object.HasName(QStringLiteral("Version")))
+            return {};
+        return VaultValues::textOf(object.Value(QStringLiteral("Version")));
+    });
+}
+
+void VaultAPI::setOutcome(qint32 status, bool emptyBodyFails, bool bodyEmpty)
+{
+    if (status == 200)
+        iMyLastResultId = emptyBodyFails && bodyEmpty ? -1 : 0;
+    else
+        iMyLastResultId = status == 400 ? 0 : -1;
+}
+
+bool VaultAPI::GetProjectList(const QString& game, const QString& category, const QString& extra)
+{
+    return cascading(QStringLiteral("VaultAPI.GetProjectList"), [&] {
+        dProjectItems.emplace();
+        const QString word = categoryWord(category);
+        if (word.isEmpty())
+            return false;
+        return loadListing(u"project/"_s + pathWords({word, game, extra}));
+    });
+}
+
+bool VaultAPI::GetModuleList(const QString& first, const QString& second)
+{
+    return cascading(QStringLiteral("VaultAPI.GetModuleList"), [&] {
+        dProjectItems.emplace();
+        return loadListing(u"module/"_s + pathWords({first, second}));
+    });
+}
+
+bool VaultAPI::loadListing(const QString& path)
+{
+    const std::unique_ptr<KestinHTTP> http = sendRequest(QStringLiteral("GET"), path, {}, 10);
+    setOutcome(iStatusCode, false, false);
+    if (iStatusCode != 200)
+        return false;
+    if (const std::optional<Dictionary> answer = http->getJSONPageDictionaryResult())
+        LoadProjectListingXMLDict(*answer, false);
+    return true;
+}
+
+bool VaultAPI::GetProject(qint32 id)
+{
+    return cascading(QStringLiteral("VaultAPI.GetProject"), [&] { return fetchOne(u"project/"_s, id); });
+}
+
+bool VaultAPI::GetModule(qint32 id)
+{
+    return cascading(QStringLiteral("VaultAPI.GetModule"), [&] { return fetchOne(u"module/"_s, id); });
+}
+
+bool VaultAPI::fetchOne(const QString& word, qint32 id)
+{
+    if (!dProjectItems)
+        dProjectItems.emplace();
+    if (id < 1)
+        return false;
+    const std::unique_ptr<KestinHTTP> http =
+        sendRequest(QStringLiteral("GET"), word + QString::number(id) + u'/', {}, 4);
+    sMyLastResult = http->getPageResult(false);
+    const bool empty = http->pageResultBytes().isEmpty();
+    setOutcome(iStatusCode, true, empty);
+    if (iStatusCode == 200 && !empty) {
+        if (const std::optional<JSONItem> answer = http->getJSONPageResult(QStringConverter::Utf8))
+            LoadProjectListingXMLJson(*answer, true);
+    }
+    return iStatusCode == 200;
+}
+
+void VaultAPI::LoadProjectListingXMLJson(const JSONItem& answer, bool full)
+{
+    if (!dProjectItems)
+        dProjectItems.emplace();
+    if (answer.IsArray() || !answer.HasName(QStringLiteral("results")))
+        return;
+    const QVariant results = answer.Value(QStringLiteral("results"));
+    if (results.typeId() != qMetaTypeId<JSONItem>())
+        return;
+    const JSONItem array = results.value<JSONItem>();
+    if (!array.IsArray())
+        return;
+    for (qsizetype i = 0; i < array.Count(); ++i) {
+        const QVariant element = array.ValueAt(i);
+        if (element.typeId() == qMetaTypeId<JSONItem>() && !element.value<JSONItem>().IsArray()) {
+            auto item = std::make_shared<ProjectItem>();
+            item->parseJSON(element.value<JSONItem>(), full);
+            dProjectItems->insert(QString::number(item->Id()), item);
+        }
+        EventYield::yieldNow();
+    }
+}
+
+void VaultAPI::LoadProjectListingXMLDict(const Dictionary& answer, bool full)
+{
+    cascading(QStringLiteral("VaultAPI.LoadProjectListingXMLDict"), [&] {
+        if (!dProjectItems)
+            dProjectItems.emplace();
+        const QVariant* results = answer.find(QStringLiteral("results"));
+        if (!results || results->typeId() != qMetaTypeId<Dictionary>())
+            return;
+        const Dictionary rows = results->value<Dictionary>();
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const QString& key = rows.keyAt(i);
+            const QVariant value = rows.value(key);
+            if (!key.isEmpty() && value.typeId() == qMetaTypeId<Dictionary>()) {
+                auto item = std::make_shared<ProjectItem>();
+                item->parseDICT(value.value<Dictionary>(), full);
+                dProjectItems->insert(QString::number(item->Id()), item);
+            }
+            EventYield::yieldNow();
+        }
+    });
+}
+
+qint32 VaultAPI::getProjectItemCount() const
+{
+    return cascading(QStringLiteral("VaultAPI.getProjectItemCount"),
+                     [&] { return dProjectItems ? static_cast<qint32>(dProjectItems->size()) : 0; });
+}
+
+QString VaultAPI::getProjectItemKeyforIndex(qint32 index) const
+{
+    return cascading(QStringLiteral("VaultAPI.getProjectItemKeyforIndex"), [&]() -> QString {
+        if (!dProjectItems || index < 0 || index >= dProjectItems->size())
+            return {};
+        return dProjectItems->keyAt(index);
+    });
+}
+
+std::shared_ptr<ProjectItem> VaultAPI::getProjectItem(const QString& key, bool full)
+{
+    return cascading(QStringLiteral("VaultAPI.getProjectItem"), [&]() -> std::shared_ptr<ProjectItem> {
+        if (key.isEmpty() || !dProjectItems || !dProjectItems->contains(key))
+            return nullptr;
+        const std::shared_ptr<ProjectItem> item = dProjectItems->value(key);
+        if (!full || (item && item->GetfullyLoaded()))
+            return item;
+        GetProject(VaultValues::leadingInt(key));
+        return dProjectItems->value(key);
+    });
+}
+
+std::shared_ptr<ProjectItem> VaultAPI::getProjectItem(qint32 index, bool full)
+{
+    return cascading(QStringLiteral("VaultAPI.getProjectItem"),
+                     [&] { return getProjectItem(getProjectItemKeyforIndex(index), full); });
+}
+
+// ---- Sending --------------------------------------------------------------------------------------
+
+void VaultAPI::UpdateProject(qint32 id, const QString& projectname, const QString& category, bool nwn1, bool nwn2,
+                             qint32 zrpid, const QString& vaultcategory, qint32 vaultid, qint32 nexusid, qint32 flags,
+                             const CiMap<QString>* properties,
+                             const CiMap<std::shared_ptr<ProjectDownload>>* downloads)
+{
+    cascading(QStringLiteral("VaultAPI.UpdateProject"), [&] {
+        JSONItem body;
+        if (id > 0)
+            body.setValue(QStringLiteral("id"), QString::number(id));
+        body.setValue(QStringLiteral("projectname"), escaped(projectname));
+        body.setValue(QStringLiteral("category"), category);
+        body.setValue(QStringLiteral("zrpid"), zrpid);
+        body.setValue(QStringLiteral("vaultid"), vaultid);
+        body.setValue(QStringLiteral("vaultcategory"), vaultcategory);
+        body.setValue(QStringLiteral("nexusid"), nexusid);
+        body.setValue(QStringLiteral("fkey_authorid"), QStringLiteral("0"));
+        body.setValue(QStringLiteral("nwn1"), nwn1);
+        body.setValue(QStringLiteral("nwn2"), nwn2);
+        body.setValue(QStringLiteral("flags"), flags);
+        if (properties && !properties->isEmpty()) {
+            JSONItem object;
+            for (qsizetype i = 0; i < properties->size(); ++i) {
+                object.setValue(properties->keyAt(i), escaped(properties->value(properties->keyAt(i))));
+                EventYield::yieldNow();
+            }
+            body.setValue(QStringLiteral("properties"), object);
+        }
+        if (downloads && !downloads->isEmpty()) {
+            JSONItem array(u"[]");
+            for (const std::shared_ptr<ProjectDownload>& download : downloads->values()) {
+                if (download)
+                    array.Append(download->toJson());
+                EventYield::yieldNow();
+            }
+            body.setValue(QStringLiteral("downloads"), array);
+        }
+        sendRequest(id < 1 ? QStringLiteral("PUT") : QStringLiteral("POST"), QStringLiteral("project/"),
+                    body.ToString(), 1);
+    });
+}
+
+void VaultAPI::AddProject(const QString& projectname, const QString& category, bool nwn1, bool nwn2, qint32 zrpid,
+                          const QString& vaultcategory, qint32 vaultid, qint32 nexusid, qint32 flags,
+                          const CiMap<QString>* properties, const CiMap<std::shared_ptr<ProjectDownload>>* downloads)
+{
+    cascading(QStringLiteral("VaultAPI.AddProject"), [&] {
+        UpdateProject(-1, projectname, category, nwn1, nwn2, zrpid, vaultcategory, vaultid, nexusid, flags,
+                      properties, downloads);
+    });
+}
+
+qint32 VaultAPI::idInProjectText(const QString& json)
+{
+    // The text is searched, not parsed: the quoted "id" up to the next ","
+    // and the digits between the first two double quotes of that piece.
+    const QByteArray bytes = json.toUtf8();
+    const QByteArray piece = KestinUtilities::GetBetweenB(bytes, "\"id\"", ",");
+    const qsizetype open = piece.indexOf('"');
+    const qsizetype close = open < 0 ? -1 : piece.indexOf('"', open + 1);
+    if (close < 0)
+        return 0;
+    return VaultValues::leadingInt(QString::fromUtf8(piece.mid(open + 1, close - open - 1)));
+}
+
+bool VaultAPI::ProjectPost(const QString& json)
+{
+    return cascading(QStringLiteral("VaultAPI.ProjectPost"), [&] {
+        KestinPreferences& prefs = App::kestinPreferences();
+        const QString login = prefs.AuthenticationFieldLoginAPI();
+        const QString password = prefs.AuthenticationFieldPasswordAPI();
+        const bool update = idInProjectText(json) >= 1;
+        const std::unique_ptr<KestinHTTP> http = sendRequest(
+            update ? QStringLiteral("POST") : QStringLiteral("PUT"), QStringLiteral("project/"), json, 0,
+            [&](KestinHTTP& client) { client.SetAuthentication(login, password, QStringLiteral("BASIC")); });
+        // A created project's id, so that the next save updates it.
+        if (!update && iStatusCode == 200) {
+            if (const std::optional<JSONItem> first = firstResult(http->getJSONPageResult(QStringConverter::Utf8))) {
+                const qint32 id = first->HasName(QStringLiteral("id"))
+                                      ? VaultValues::intOf(first->Value(QStringLiteral("id")))
+                                      : 0;
+                if (id > 0)
+                    iMyLastResultId = id;
+            }
+        }
+        return iStatusCode == 200;
+    });
+}
+
+bool VaultAPI::HasVaultProject(const QString& vaultcategory, qint32 vaultid)
+{
+    return cascading(QStringLiteral("VaultAPI.HasVaultProject"), [&] {
+        sMyLastResult.clear();
+        jsonResult.reset();
+        if (vaultid <= 0)
+            return false;
+        // The category comes from pages and answers: one path segment, escaped.
+        const QString segment = QString::fromLatin1(QUrl::toPercentEncoding(vaultcategory));
+        const std::unique_ptr<KestinHTTP> http = sendRequest(
+            QStringLiteral("GET"), u"project/vault/"_s + segment + u'/' + QString::number(vaultid) + u'/', {}, 2);
+        sMyLastResult = http->getPageResult(false);
+        if (iStatusCode == 200 && !http->pageResultBytes().isEmpty()) {
+            iMyLastResultId = 0;
+            const std::optional<JSONItem> answer = http->getJSONPageResult(QStringConverter::Utf8);
+            if (!answer)
+                return true;
+            jsonResult = firstResult(answer);
+            if (jsonResult && jsonResult->HasName(QStringLiteral("id"))) {
+                const qint32 id = VaultValues::intOf(jsonResult->Value(QStringLiteral("id")));
+                if (id > 0)
+                    iMyLastResultId = id;
+            }
+        } else {
+            iMyLastResultId = iStatusCode == 400 ? 0 : -1;
+        }
+        return iStatusCode == 200;
+    });
+}
+
+} // namespace wg

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "platform/CiMap.h"
+#include "web/Dictionary.h"
+#include "web/JSONItem.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace wg {
+
+class KestinHTTP;
+class ProgressBar;
+class ProjectDownload;
+class ProjectItem;
+
+// The client of the vault API, the REST web service that answers in JSON. One
+// object sends one HTTP request per call and keeps the status of the last one
+// (getStatusCode), and the project records of its last listing or fetch.
+// Every request follows one pattern (sendRequest): a new
+// KestinHTTP client with the program's user agent, the address
+// StorageAPIBaseURL + path, a time-out of the setting NetworkGlobalTimeout
+// times the request's factor, and the body sent as
+// "application/json;charset=UTF-8". Callers make a new object per task.
+//
+// Requests are synchronous: the caller waits in a nested event loop until the
+// answer has come or the time-out has passed. Main thread only.
+class VaultAPI {
+public:
+    VaultAPI();
+    virtual ~VaultAPI();
+    VaultAPI(const VaultAPI&) = delete;
+    VaultAPI& operator=(const VaultAPI&) = delete;
+
+    // Sends one bug report as PUT to "bugreport/". The texts are escaped for
+    // HTML (unescaped first, so an entity already there is not doubled);
+    // "bugforprojectid" is sent only for an id above 0. True once the request
+    // was made, whatever the answer's status; false when an error stopped it.
+    // Never raises.
+    bool PostBugReport(const QString& bugtitle, const QString& bugforproject, qint32 bugforprojectid,
+                       const QString& reportername, const QString& reporteremail, const QString& reportersystemspecs,
+                       const QString& bugtype, const QString& bugdescription, const QString& bugerrortrace);
+
+    // ---- Reading ----------------------------------------------------------------------------
+    // The service's version text; empty when it gives none.
+    [[nodiscard]] QString Version();
+    // Not owned; nothing reads it.
+    void setProgessBar(ProgressBar* bar) { ProgressBarDisplay = bar; }
+    // Replaces the loaded records with the listing of a category caption
+    // ("Module", "Visual Effect", ...) on "project/WORD/[game/][extra/]". No
+    // request for a caption without a word. True on status 200.
+    bool GetProjectList(const QString& game, const QString& category, const QString& extra);
+    // The same on "module/[first/][second/]".
+    bool GetModuleList(const QString& first, const QString& second);
+    // Fetches one whole project ("project/ID/") or module ("module/ID/") and
+    // adds it to the loaded records; no request for an id below 1.
+    bool GetProject(qint32 id);
+    bool GetModule(qint32 id);
+    [[nodiscard]] qint32 getProjectItemCount() const;
+    // The key at a position from 0, in the records' own order; empty out of range.
+    [[nodiscard]] QString getProjectItemKeyforIndex(qint32 index) const;
+    // The loaded record under the key (shared, not copied); with `full`, a
+    // listing row is first fetched whole.
+    std::shared_ptr<ProjectItem> getProjectItem(const QString& key, bool full);
+    std::shared_ptr<ProjectItem> getProjectItem(qint32 index, bool full);
+
+    // ---- Sending ----------------------------------------------------------------------------
+    // Sends a project body built from separate fields: PUT for an id below 1
+    // (a new project), POST otherwise. `properties` and `downloads` may be null.
+    void UpdateProject(qint32 id, const QString& projectname, const QString& category, bool nwn1, bool nwn2,
+                       qint32 zrpid, const QString& vaultcategory, qint32 vaultid, qint32 nexusid, qint32 flags,
+                       const CiMap<QString>* properties, const CiMap<std::shared_ptr<ProjectDownload>>* downloads);
+    void AddProject(const QString& projectname, const QString& category, bool nwn1, bool nwn2, qint32 zrpid,
+                    const QString& vaultcategory, qint32 vaultid, qint32 nexusid, qint32 flags,
+                    const CiMap<QString>* properties, const CiMap<std::shared_ptr<ProjectDownload>>* downloads);
+    // Sends a project's JSON text unchanged with the API login as Basic
+    // authorization: POST when its quoted "id" (followed by another member) is
+    // above 0, else PUT. After a PUT answered 200, the id of the answer's
+    // first "results" element is kept for GetLastResultId. True on status 200.
+    bool ProjectPost(const QString& json);
+    // Asks for the API project of an older-vault entry on
+    // "project/vault/CATEGORY/ID/" (the category as one escaped path segment).
+    // True on status 200, whether or not a project was found.
+    bool HasVaultProject(const QString& vaultcategory, qint32 vaultid);
+
+    [[nodiscard]] QString GetLastResult() const { return sMyLastResult; }
+    [[nodiscard]] qint32 GetLastResultId() const { return iMyLastResultId; }
+    [[nodiscard]] std::optional<JSONItem> GetLastResultJson() const { return jsonResult; }
+
+    // Status of the last request: the HTTP status, or the HTTP client's own
+    // code for an exchange that brought no usable answer; 0 before any.
+    [[nodiscard]] qint32 getStatusCode() const { return iStatusCode; }
+
+    // Put in front of every request path; ends with "/". The vault API's
+    // address from the service table at creation.
+    QString StorageAPIBaseURL;
+
+    // Sent with every request.
+    static const QString kUserAgent;
+
+protected:
+    // The request pattern: creates the client, sends `method` to
+    // StorageAPIBaseURL + `path` with `body` as JSON, stores the result code in
+    // iStatusCode and hands the client back so the caller can read the answer.
+    // `timeoutFactor` multiplies NetworkGlobalTimeout; 0 or less means no
+    // time-out. Raises what the client raises.
+    // `beforeSend`, when given, prepares the client (credentials) just before the request goes.
+    std::unique_ptr<KestinHTTP> sendRequest(const QString& method, const QString& path, const QString& body,
+                                            qint32 timeoutFactor,
+                                            const std::function<void(KestinHTTP&)>& beforeSend = {});
+    // A text as the service stores it: unescaped, then escaped for HTML.
+    [[nodiscard]] static QString escaped(const QString& text);
+
+    qint32 iStatusCode = 0;
+
+private:
+    // The outcome code of a request that was sent: 0 for 200 (-1 for an
+    // empty body where that fails), 0 for 400, -1 otherwise.
+    void setOutcome(qint32 status, bool emptyBodyFails, bool bodyEmpty);
+    bool loadListing(const QString& path);
+    bool fetchOne(const QString& word, qint32 id);
+    void LoadProjectListingXMLJson(const JSONItem& answer, bool full);
+    void LoadProjectListingXMLDict(const Dictionary& answer, bool full);
+
+public:
+    // The id a project text names: its quoted "id" up to the next ",", read
+    // as the digits between that piece's first two double quotes; 0 without.
+    [[nodiscard]] static qint32 idInProjectText(const QString& json);
+
+    ProgressBar* ProgressBarDisplay = nullptr;
+    QString sMyLastResult;
+    qint32 iMyLastResultId = 0;
+
+private:
+    // The loaded records under the decimal text of their API id; absent until a listing or fetch.
+    std::optional<CiMap<std::shared_ptr<ProjectItem>>> dProjectItems;
+    std::optional<JSONItem> jsonResult;
+};
+
+} // namespace wg

@@ -1,0 +1,298 @@
+#include "vault/VaultStorageAPI.h"
+
+#include "foundation/BugReporterModule.h"
+#include "foundation/CryptoTesting.h"
+#include "platform/DialogService.h"
+#include "platform/EventYield.h"
+#include "platform/ProgressBar.h"
+#include "platform/ServiceAddresses.h"
+#include "platform/Services.h"
+#include "preferences/App.h"
+#include "preferences/KestinPreferences.h"
+#include "vault/VaultValues.h"
+#include "web/KestinHTTP.h"
+
+#include <QDir>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <filesystem>
+
+using namespace Qt::StringLiterals;
+
+namespace wg {
+
+namespace {
+QString defaultBase() { return ServiceAddresses::address(ServiceAddress::FileStorage); }
+QString secondBase() { return ServiceAddresses::address(ServiceAddress::FileStorageSecond); }
+bool sameText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+// A stored name is used as a file name only when it is one plain component.
+bool plainFileName(const QString& name)
+{
+    return isSafeChildName(name) && !name.contains(u':') && !name.contains(u'\\');
+}
+} // namespace
+
+VaultStorageAPI::VaultStorageAPI() : StorageAPIBaseURL(defaultBase()), CurrentStorageAPIBaseURL(defaultBase())
+{
+    cascading(QStringLiteral("VaultStorageAPI.Constructor"), [&] {
+        const QString mirror = App::kestinPreferences().PackagePreferredMirror();
+        if (!mirror.isEmpty())
+            StorageAPIBaseURL = mirror;
+    });
+}
+
+void VaultStorageAPI::prepare(KestinHTTP& http) const
+{
+    http.setUserAgent(VaultValues::userAgent());
+    http.Reset();
+    http.Timeout = VaultValues::networkTimeout();
+}
+
+QString VaultStorageAPI::resultMember(const KestinHTTP& http, const QString& member)
+{
+    const std::optional<JSONItem> answer = http.getJSONPageResult(QStringConverter::Utf8);
+    if (!answer || answer->IsArray())
+        return {};
+    const QVariant results = answer->Value(QStringLiteral("results"));
+    if (!results.canConvert<JSONItem>() || results.typeId() != qMetaTypeId<JSONItem>())
+        return {};
+    const JSONItem object = results.value<JSONItem>();
+    if (object.IsArray())
+        return {};
+    return VaultValues::textOf(object.Value(member));
+}
+
+QString VaultStorageAPI::Version()
+{
+    return cascading(QStringLiteral("VaultStorageAPI.Version"), [&] {
+        KestinHTTP http;
+        prepare(http);
+        http.SubmitRestRequest(QStringLiteral("GET"), StorageAPIBaseURL + u"version/"_s, QString(), u"json"_s);
+        iStatusCode = http.GetResultCode();
+        return resultMember(http, QStringLiteral("Version"));
+    });
+}
+
+bool VaultStorageAPI::FileExists(const QString& key, const QString& base)
+{
+    return cascading(QStringLiteral("VaultStorageAPI.FileExists"), [&] {
+        CurrentStorageAPIBaseURL.clear();
+        const QString at = base.isEmpty() ? StorageAPIBaseURL : base;
+        KestinHTTP http;
+        prepare(http);
+        http.SubmitRestRequest(QStringLiteral("GET"), at + u"file/"_s + key + u"/Exists/"_s, QString(), u"json"_s);
+        iStatusCode = http.GetResultCode();
+        if (iStatusCode != 200 || !sameText(resultMember(http, QStringLiteral("Exists")), u"TRUE"_s))
+            return false;
+        CurrentStorageAPIBaseURL = at;
+        return true;
+    });
+}
+
+bool VaultStorageAPI::FileExists(const QString& key)
+{
+    return cascading(QStringLiteral("VaultStorageAPI.FileExists"), [&] {
+        if (FileExists(key, StorageAPIBaseURL))
+            return true;
+        if (!sameText(StorageAPIBaseURL, secondBase()) && FileExists(key, secondBase()))
+            return true;
+        if (!sameText(StorageAPIBaseURL, defaultBase()))
+            return FileExists(key, defaultBase());
+        return false;
+    });
+}
+
+QString VaultStorageAPI::FileName(const QString& key)
+{
+    return cascading(QStringLiteral("VaultStorageAPI.FileName"), [&] {
+        KestinHTTP http;
+        prepare(http);
+        http.SubmitRestRequest(QStringLiteral("GET"), StorageAPIBaseURL + u"file/"_s + key + u"/Name/"_s, QString(),
+                               u"json"_s);
+        iStatusCode = http.GetResultCode();
+        return resultMember(http, QStringLiteral("Name"));
+    });
+}
+
+std::optional<FolderItem> VaultStorageAPI::Download(const QString& key, const FolderItem& target, const QString& name)
+{
+    return cascading(QStringLiteral("VaultStorageAPI.Download"), [&]() -> std::optional<FolderItem> {
+        if (!FileExists(key))
+            return std::nullopt;
+        if (target.isNull())
+            return std::nullopt;
+        FolderItem file = target;
+        if (target.Directory() || target.NativePath().endsWith(u'/')) {
+            if (!target.Exists())
+                return std::nullopt;
+            QString fileName = name;
+            if (fileName.isEmpty())
+                fileName = FileName(key);
+            if (fileName.isEmpty() || !plainFileName(fileName))
+                return std::nullopt;
+            file = FolderItem(QDir(target.path()).filePath(fileName));
+        } else {
+            const FolderItem parent = target.Parent();
+            if (parent.isNull() || !parent.Exists())
+                return std::nullopt;
+        }
+        // The transfer goes to a temporary file beside the target, so a file
+        // already there stays as it was unless the right content arrived.
+        QTemporaryFile temporary(QDir(file.Parent().path()).filePath(u".wg-download-XXXXXX"_s));
+        if (!temporary.open())
+            return std::nullopt;
+        temporary.close();
+        const QString temporaryPath = temporary.fileName();
+        KestinHTTP http;
+        prepare(http);
+        const std::optional<FolderItem> fetched =
+            http.Download(CurrentStorageAPIBaseURL + u"file/"_s + key + u"/"_s, FolderItem(temporaryPath));
+        iStatusCode = http.GetResultCode();
+        const FolderItem written(temporaryPath);
+        if (!fetched || !written.Exists() || !sameText(keyOf(written), key))
+            return std::nullopt;
+        std::error_code error;
+        std::filesystem::rename(temporaryPath.toStdString(), file.path().toStdString(), error);
+        if (error)
+            return std::nullopt;
+        return FolderItem(file.path());
+    });
+}
+
+QString VaultStorageAPI::keyOf(const FolderItem& file)
+{
+    return QString::fromLatin1(CryptoTesting::SHAone(file).bytes().toHex().toUpper());
+}
+
+qint64 VaultStorageAPI::segmentSizeFor(qint64 fileSize)
+{
+    if (fileSize < kWholeUploadLimit)
+        return kMinSegment;
+    return std::clamp(fileSize / 100, kMinSegment, kMaxSegment);
+}
+
+qint64 VaultStorageAPI::segmentCount(qint64 fileSize, qint64 segmentSize)
+{
+    if (segmentSize <= 0)
+        return 0;
+    return fileSize / segmentSize + (fileSize % segmentSize != 0 ? 1 : 0);
+}
+
+QString VaultStorageAPI::segmentAddress(const QString& key, qint64 count, qint64 size) const
+{
+    return StorageAPIBaseURL + u"file/"_s + key + u'/' + QString::number(count) + u'/' + QString::number(size) + u'/';
+}
+
+void VaultStorageAPI::Upload(const FolderItem& file)
+{
+    cascading(QStringLiteral("VaultStorageAPI.Upload"), [&] {
+        const QString key = keyOf(file);
+        if (FileExists(key))
+            return;
+        KestinHTTP http;
+        prepare(http);
+        http.SetPostFiles(QStringLiteral("filefield"), file, QString(), -1, -1);
+        http.SubmitRestRequest(QStringLiteral("PUT"), StorageAPIBaseURL + u"file/"_s + key + u"/"_s, QString(),
+                               u"json"_s);
+        iStatusCode = http.GetResultCode();
+    });
+}
+
+void VaultStorageAPI::UploadSegment(const FolderItem& file, qint32 segment, qint32 segmentSize)
+{
+    cascading(QStringLiteral("VaultStorageAPI.UploadSegment"), [&] {
+        const QString key = keyOf(file);
+        if (FileExists(key))
+            return;
+        const qint64 count = segmentCount(file.Length(), segmentSize);
+        if (segment > count || segment < 1)
+            return;
+        KestinHTTP http;
+        prepare(http);
+        http.SetPostFiles(QStringLiteral("filefield"), file, segment, segmentSize);
+        http.SubmitRestRequest(QStringLiteral("PUT"), segmentAddress(key, count, segmentSize) + QString::number(segment)
+                                                          + u'/',
+                               QString(), u"json"_s);
+        iStatusCode = http.GetResultCode();
+    });
+}
+
+void VaultStorageAPI::UploadSegmentJoin(const FolderItem& file, qint32 segmentSize)
+{
+    cascading(QStringLiteral("VaultStorageAPI.UploadSegmentJoin"), [&] {
+        const QString key = keyOf(file);
+        if (FileExists(key))
+            return;
+        const qint64 count = segmentCount(file.Length(), segmentSize);
+        KestinHTTP http;
+        prepare(http);
+        http.SubmitRestRequest(QStringLiteral("GET"), segmentAddress(key, count, segmentSize) + u"JOIN"_s, QString(),
+                               u"json"_s);
+        iStatusCode = http.GetResultCode();
+        Services::dialogs().messageBox(QString::fromUtf8(http.pageResultBytes()));
+    });
+}
+
+void VaultStorageAPI::UploadSegmented(const FolderItem& file)
+{
+    cascading(QStringLiteral("VaultStorageAPI.UploadSegmented"), [&] {
+        const qint64 size = file.Length();
+        if (size < kWholeUploadLimit)
+            Upload(file);
+        const qint64 segmentSize = segmentSizeFor(size);
+        const QString key = keyOf(file);
+        if (FileExists(key))
+            return;
+        KestinHTTP http;
+        prepare(http);
+        const qint64 count = segmentCount(size, segmentSize);
+        const QString base = segmentAddress(key, count, segmentSize);
+        if (ProgressBarDisplay) {
+            ProgressBarDisplay->setVisible(true);
+            ProgressBarDisplay->setMaximum(count);
+        }
+        qint64 uploaded = 0;
+        int retries = 0;
+        bool failed = false;
+        for (qint64 n = 1; n <= count; ++n) {
+            if (ProgressBarDisplay)
+                ProgressBarDisplay->setValue(uploaded);
+            http.Reset();
+            http.SubmitRestRequest(QStringLiteral("GET"), base + QString::number(n) + u"/Exists/"_s, QString(),
+                                   u"json"_s);
+            if (sameText(resultMember(http, QStringLiteral("Exists")), u"TRUE"_s)) {
+                EventYield::yieldNow();
+                continue;
+            }
+            int attempts = 0;
+            for (;;) {
+                if (attempts > 0)
+                    ++retries;
+                ++attempts;
+                http.Reset();
+                http.SetPostFiles(QStringLiteral("filefield"), file, n, segmentSize);
+                http.SubmitRestRequest(QStringLiteral("PUT"), base + QString::number(n) + u'/', QString(), u"json"_s);
+                iStatusCode = http.GetResultCode();
+                EventYield::yieldNow();
+                if (iStatusCode == 200 || attempts >= kAttemptsPerSegment || retries > kRetriesPerRun)
+                    break;
+            }
+            if (iStatusCode == 200)
+                ++uploaded;
+            else
+                failed = true;
+            EventYield::yieldNow();
+        }
+        if (!failed) {
+            http.Reset();
+            http.SubmitRestRequest(QStringLiteral("GET"), base + u"JOIN"_s, QString(), u"json"_s);
+            iStatusCode = http.GetResultCode();
+        }
+        if (ProgressBarDisplay)
+            ProgressBarDisplay->setVisible(false);
+    });
+}
+
+} // namespace wg

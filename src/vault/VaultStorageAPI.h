@@ -1,0 +1,86 @@
+#pragma once
+
+#include "platform/FolderItem.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace wg {
+
+class KestinHTTP;
+class ProgressBar;
+
+// The client of the vault's file-storage service, which keeps files under the
+// hexadecimal SHA-1 of their content. One object serves one task: it asks
+// whether a base address holds a key, fetches a stored file, reads the stored
+// name and the service's version, and uploads a file whole or in numbered
+// segments that the service then joins.
+//
+// Base addresses: the default and a second storage server (ServiceAddresses),
+// and the user's preferred mirror (setting "PackagePreferredMirror"), which
+// the constructor takes as StorageAPIBaseURL when it is set. Every request is
+// synchronous on the main thread with the time-out "NetworkGlobalTimeout";
+// the segmented upload yields through EventYield between attempts.
+class VaultStorageAPI {
+public:
+    static constexpr qint64 kWholeUploadLimit = 3145728;  ///< files below 3 MiB first go whole
+    static constexpr qint64 kMinSegment = 2097152;        ///< 2 MiB
+    static constexpr qint64 kMaxSegment = 10485760;       ///< 10 MiB
+    static constexpr int kAttemptsPerSegment = 7;
+    static constexpr int kRetriesPerRun = 50;
+
+    // Takes the preferred mirror as base address when the setting is not empty.
+    VaultStorageAPI();
+
+    // The service's version text; empty when it gives none.
+    [[nodiscard]] QString Version();
+    // Asks the base address, then the second server, then the default address
+    // (each only once); true at the first that holds the key.
+    [[nodiscard]] bool FileExists(const QString& key);
+    // Fetches the stored file of `key` into `target`: a folder (the file is
+    // then its entry `name`, or the stored name when `name` is empty) or a
+    // file whose folder exists. The file is written beside the target under a
+    // temporary name and takes the target's place only when its SHA-1 is the
+    // key; otherwise nothing changes and the result is none.
+    [[nodiscard]] std::optional<FolderItem> Download(const QString& key, const FolderItem& target,
+                                                     const QString& name);
+    // The name the service keeps for the key; empty when it gives none.
+    [[nodiscard]] QString FileName(const QString& key);
+    // The whole file in one request, unless the service holds it already.
+    void Upload(const FolderItem& file);
+    // One segment, unless the service holds the file or the number is past the count.
+    void UploadSegment(const FolderItem& file, qint32 segment, qint32 segmentSize);
+    // Asks the service to join the segments and shows its answer.
+    void UploadSegmentJoin(const FolderItem& file, qint32 segmentSize);
+    // Uploads the file under its SHA-1: whole when small, then in segments the
+    // service lacks, each tried up to seven times; joined when none failed.
+    void UploadSegmented(const FolderItem& file);
+    // Not owned; the caller keeps the bar alive while uploads run.
+    void setProgessBar(ProgressBar* bar) { ProgressBarDisplay = bar; }
+
+    [[nodiscard]] qint32 getStatusCode() const { return iStatusCode; }
+
+    // The segment size of a file: a hundredth of it, held between 2 and 10 MiB.
+    [[nodiscard]] static qint64 segmentSizeFor(qint64 fileSize);
+    // The segment count: the size divided by the segment size, rounded up.
+    [[nodiscard]] static qint64 segmentCount(qint64 fileSize, qint64 segmentSize);
+    // The file's key: 40 upper-case hexadecimal digits, read in slices.
+    [[nodiscard]] static QString keyOf(const FolderItem& file);
+
+    QString StorageAPIBaseURL;
+    ProgressBar* ProgressBarDisplay = nullptr;
+    QString CurrentStorageAPIBaseURL;
+
+private:
+    bool FileExists(const QString& key, const QString& base);
+    // Steps 1 to 4 of every request: agent, reset, time-out.
+    void prepare(KestinHTTP& http) const;
+    // The text of `member` in the answer's "results" object; empty when absent.
+    static QString resultMember(const KestinHTTP& http, const QString& member);
+    QString segmentAddress(const QString& key, qint64 count, qint64 size) const;
+
+    qint32 iStatusCode = 0;
+};
+
+} // namespace wg

@@ -1,0 +1,101 @@
+#include "vault/VaultValues.h"
+
+#include "preferences/App.h"
+#include "preferences/KestinPreferences.h"
+#include "web/Dictionary.h"
+#include "web/HTMLEntities.h"
+#include "web/JSONItem.h"
+
+#include <limits>
+
+namespace wg::VaultValues {
+
+QString userAgent() { return QStringLiteral("Wyrmgate ( Riror Client v0.15.15 compatible )"); }
+
+qint32 networkTimeout() { return App::kestinPreferences().NetworkGlobalTimeout(); }
+
+qint32 leadingInt(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i).isSpace())
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+')) {
+        negative = text.at(i) == u'-';
+        ++i;
+    }
+    qint64 value = 0;
+    for (; i < text.size() && text.at(i) >= u'0' && text.at(i) <= u'9'; ++i) {
+        value = value * 10 + (text.at(i).unicode() - u'0');
+        if (value > qint64(std::numeric_limits<qint32>::max()) + 1)
+            value = qint64(std::numeric_limits<qint32>::max()) + 1;
+    }
+    if (negative)
+        value = -value;
+    if (value > std::numeric_limits<qint32>::max())
+        value = std::numeric_limits<qint32>::max();
+    return static_cast<qint32>(value);
+}
+
+qint32 intOf(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        if (d >= double(std::numeric_limits<qint32>::max()))
+            return std::numeric_limits<qint32>::max();
+        if (d <= double(std::numeric_limits<qint32>::min()))
+            return std::numeric_limits<qint32>::min();
+        return static_cast<qint32>(d);
+    }
+    case QMetaType::QString:
+        return leadingInt(value.toString());
+    default:
+        return 0;
+    }
+}
+
+QString textOf(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return value.toString();
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return QString::number(value.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(value.toDouble(), 'g', 17);
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    default:
+        return {};
+    }
+}
+
+bool isTrue(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
+    if (value.typeId() == QMetaType::QString)
+        return value.toString().compare(u"true", Qt::CaseInsensitive) == 0;
+    return false;
+}
+
+QString normalised(const QString& text) { return HTMLEntities::EscapeHTML(HTMLEntities::UnescapeHTML(text)); }
+
+QString sqlDateTime(const std::optional<QDateTime>& date)
+{
+    if (!date || !date->isValid())
+        return {};
+    return date->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+} // namespace wg::VaultValues

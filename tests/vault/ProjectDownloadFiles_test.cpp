@@ -1,0 +1,243 @@
+#include "vault/ProjectDownload.h"
+
+#include "web/PythonPeer.h"
+#include "vault/StorageStandIn.h"
+#include "TestPaths.h"
+#include "platform/ServiceAddresses.h"
+#include "preferences/App.h"
+#include "preferences/KestinPreferences.h"
+#include "support/LocalHttpServer.h"
+#include "support/TempRoot.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace wg {
+namespace {
+
+class ProjectDownloadFilesTest : public TempRootTest {
+protected:
+    void SetUp() override
+    {
+        TempRootTest::SetUp();
+        ServiceAddresses::setOverride(ServiceAddress::FileStorage, storage.base(u"a"_s));
+        ServiceAddresses::setOverride(ServiceAddress::FileStorageSecond, storage.base(u"b"_s));
+        ServiceAddresses::setOverride(ServiceAddress::OldVaultSite, u"http://oldvault.example.test/"_s);
+        // Web addresses by path: "/ok/NAME" gives NAME's bytes, "/missing" 404, "/empty" an empty body.
+        web.setHandler([](const LocalHttpServer::Request& r) {
+            const QByteArray path = r.target;
+            if (path.startsWith("/ok/"))
+                return LocalHttpServer::Response().withBody("web copy of " + path.mid(4));
+            if (path == "/empty")
+                return LocalHttpServer::Response();
+            return LocalHttpServer::Response().withStatus(404, "Not Found");
+        });
+    }
+    void TearDown() override
+    {
+        ServiceAddresses::clearOverrides();
+        TempRootTest::TearDown();
+    }
+    [[nodiscard]] QString package() const { return root() + u"Application/PackageContents/"_s; }
+    [[nodiscard]] QString address(const char* path) const { return web.url(QString::fromLatin1(path)).toString(); }
+    [[nodiscard]] QStringList webLog() const
+    {
+        QStringList out;
+        for (const LocalHttpServer::Request& r : web.requests())
+            out.append(QString::fromLatin1(r.method + ' ' + r.target));
+        return out;
+    }
+
+    test::StorageStandIn storage;
+    LocalHttpServer web;
+};
+
+TEST_F(ProjectDownloadFilesTest, NoNameOrNoAddressGivesNoneWithoutRequests)
+{
+    for (const QString& name : {QString(), u".."_s, u"files/.."_s}) {
+        ProjectDownload d;
+        d.setName(name);
+        d.setOtherURL(address("/ok/x"));
+        d.setSHA1(u"AB"_s);
+        EXPECT_FALSE(d.DownloadFile(true)) << name.toStdString();
+        EXPECT_FALSE(d.getDownloadedFile());
+    }
+    ProjectDownload bare;
+    bare.setName(u"castle.hak"_s);
+    EXPECT_FALSE(bare.DownloadFile(false));
+    EXPECT_EQ(web.requestCount(), 0);
+    EXPECT_TRUE(storage.log().isEmpty());
+    EXPECT_FALSE(QFile::exists(root() + u"Application/castle.hak"_s));
+}
+
+TEST_F(ProjectDownloadFilesTest, AddressesAreTriedInOrderThroughATemporaryFile)
+{
+    ProjectDownload d;
+    d.setName(u"files/castle.hak"_s);
+    d.setOtherURL(address("/missing"));
+    d.setVaultURL(address("/ok/castle.hak"));
+    d.setNexusURL(address("/ok/never"));
+    const std::optional<FolderItem> file = d.DownloadFile(true);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->path(), package() + u"castle.hak"_s);
+    EXPECT_EQ(readFile(file->path()), "web copy of castle.hak");
+    EXPECT_FALSE(QFile::exists(package() + u"castle.hak.tmp"_s));
+    for (const QString& line : webLog())
+        EXPECT_FALSE(line.contains(u"never"_s)) << line.toStdString();
+    EXPECT_EQ(webLog().first(), u"HEAD /missing"_s);
+    EXPECT_EQ(d.getDownloadedFile()->path(), package() + u"castle.hak"_s);
+}
+
+TEST_F(ProjectDownloadFilesTest, FailedAddressesLeaveTheExistingFile)
+{
+    writeFile(u"Application/PackageContents/castle.hak"_s, "local copy");
+    ProjectDownload d;
+    d.setName(u"castle.hak"_s);
+    d.setOtherURL(address("/empty"));
+    d.setVaultURL(address("/missing"));
+    EXPECT_FALSE(d.DownloadFile(true));
+    EXPECT_EQ(readFile(package() + u"castle.hak"_s), "local copy");
+
+    d.setNexusURL(address("/ok/castle.hak"));
+    ASSERT_TRUE(d.DownloadFile(true));
+    EXPECT_EQ(readFile(package() + u"castle.hak"_s), "web copy of castle.hak");
+    EXPECT_FALSE(QFile::exists(package() + u"castle.hak.tmp"_s));
+}
+
+TEST_F(ProjectDownloadFilesTest, FileStorageIsTheLastResort)
+{
+    const QByteArray content = "stored by key";
+    storage.put(u"b"_s, content, u"other name.hak"_s);
+    ProjectDownload d;
+    d.setName(u"castle.hak"_s);
+    d.setOtherURL(address("/missing"));
+    d.setSHA1(test::StorageStandIn::keyOf(content).toLower());
+    const std::optional<FolderItem> file = d.DownloadFile(true);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->path(), package() + u"castle.hak"_s);
+    EXPECT_EQ(readFile(file->path()), content);
+}
+
+TEST_F(ProjectDownloadFilesTest, DownloadFromPythonHttpServer)
+{
+    const QString python = QStandardPaths::findExecutable(u"python3"_s);
+    if (python.isEmpty())
+        GTEST_SKIP() << "no python3";
+    writeFile(u"served/mod file.mod"_s, "served by python");
+    QProcess server;
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    server.start(python, {u"-u"_s, u"-m"_s, u"http.server"_s, u"0"_s, u"--bind"_s, u"127.0.0.1"_s,
+                          u"--directory"_s, root() + u"served"_s});
+    ASSERT_TRUE(server.waitForStarted(10000));
+    QByteArray banner;
+    const QRegularExpression portPattern(u"port (\\d+)"_s);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            banner += server.readAll();
+            return portPattern.match(QString::fromLatin1(banner)).hasMatch();
+        },
+        10000));
+    const QString port = portPattern.match(QString::fromLatin1(banner)).captured(1);
+    ProjectDownload d;
+    d.setName(u"mod file.mod"_s);
+    d.setOtherURL(u"http://127.0.0.1:"_s + port + u"/mod%20file.mod"_s);
+    const std::optional<FolderItem> file = d.DownloadFile(true);
+    server.kill();
+    server.waitForFinished(5000);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(readFile(file->path()), "served by python");
+}
+
+TEST_F(ProjectDownloadFilesTest, ChecksumsOfRealArchives)
+{
+    const QString small = QStringLiteral(WG_REALDATA_DIR "/erf/nwn2_nwnx_include.erf");
+    const QString large = QStringLiteral(WG_REALDATA_DIR "/erf/nwn2_NWNX4Demo.mod");
+    if (!QFile::exists(small) || !QFile::exists(large))
+        GTEST_SKIP() << "no real data";
+    ProjectDownload d;
+    d.LoadChecksums(FolderItem(small));
+    EXPECT_EQ(d.Size(), u"2199"_s);
+    if (test::havePython()) {
+        const std::optional<QByteArray> sums = test::runPython(
+            u"import hashlib,zlib,sys; b=open(sys.argv[1] if len(sys.argv)>1 else '"_s + small +
+            u"','rb').read(); print(hashlib.sha1(b).hexdigest().upper(), hashlib.md5(b).hexdigest().upper(), "
+            "'%X' % zlib.crc32(b), '%X' % zlib.adler32(b))"_s);
+        ASSERT_TRUE(sums);
+        EXPECT_EQ(QString::fromLatin1(sums->trimmed()),
+                  d.SHA1() + u' ' + d.MD5() + u' ' + d.CRC32() + u' ' + d.Adler32());
+    }
+    EXPECT_FALSE(d.Adler32().isEmpty());
+
+    ProjectDownload big;
+    big.setAdler32(u"OLD"_s);
+    big.LoadChecksums(FolderItem(large));
+    EXPECT_EQ(big.Size(), u"369689"_s);
+    EXPECT_EQ(big.SHA1().size(), 40);
+    EXPECT_EQ(big.Adler32(), u""_s);
+    EXPECT_FALSE(big.toJson().HasName(u"adler32"_s));
+
+    ProjectDownload none;
+    none.setSHA1(u"KEEP"_s);
+    none.LoadChecksums(FolderItem(root() + u"missing.bin"_s));
+    EXPECT_EQ(none.SHA1(), u"KEEP"_s);
+    EXPECT_EQ(none.Size(), u""_s);
+}
+
+TEST_F(ProjectDownloadFilesTest, ParseFileFillsNameTypeAndChecksums)
+{
+    ProjectDownload hak;
+    hak.parseFile(FolderItem(writeFile(u"in/Castle.HAK"_s, "0123456789")), false);
+    EXPECT_EQ(hak.Name(), u"Castle.HAK"_s);
+    EXPECT_EQ(hak.Type(), u"hak"_s);
+    EXPECT_EQ(hak.Size(), u"10"_s);
+    EXPECT_EQ(hak.SHA1(), u"87ACEC17CD9DCD20A716CC2CF67417B71C8A7016"_s);
+    EXPECT_FALSE(hak.Updated().isEmpty());
+    EXPECT_TRUE(hak.Submitted().isEmpty());
+
+    ProjectDownload readme;
+    readme.parseFile(FolderItem(writeFile(u"in/README"_s, "x")), false);
+    EXPECT_EQ(readme.Type(), u""_s);
+
+    ProjectDownload folder;
+    folder.parseFile(FolderItem(root() + u"in"_s), false);
+    EXPECT_EQ(folder.Name(), u""_s);
+}
+
+TEST_F(ProjectDownloadFilesTest, ParseFileUploadsOnlyWhatTheServiceLacks)
+{
+    const QByteArray held = "already stored";
+    storage.put(u"a"_s, held);
+    ProjectDownload kept;
+    kept.setVaultURL(u"http://oldvault.example.test/a"_s);
+    kept.parseFile(FolderItem(writeFile(u"in/held.bin"_s, held)), true);
+    EXPECT_EQ(kept.VaultURL(), u"http://oldvault.example.test/a"_s);
+    EXPECT_TRUE(storage.log(u"PUT"_s).isEmpty());
+
+    ProjectDownload sent;
+    sent.setVaultURL(u"http://oldvault.example.test/b"_s);
+    sent.parseFile(FolderItem(writeFile(u"in/new.bin"_s, "new content")), true);
+    EXPECT_TRUE(storage.holds(u"a"_s, test::StorageStandIn::keyOf("new content")));
+    EXPECT_EQ(sent.VaultURL(), u""_s);
+}
+
+TEST_F(ProjectDownloadFilesTest, FailedUploadKeepsTheOnlyWebAddress)
+{
+    storage.refuseWholeUploads();
+    storage.failSegment(1, 100);
+    ProjectDownload d;
+    d.setVaultURL(u"http://oldvault.example.test/c"_s);
+    d.parseFile(FolderItem(writeFile(u"in/refused.bin"_s, "refused content")), true);
+    EXPECT_FALSE(storage.log(u"PUT"_s).isEmpty());
+    EXPECT_EQ(d.VaultURL(), u"http://oldvault.example.test/c"_s);
+}
+
+} // namespace
+} // namespace wg

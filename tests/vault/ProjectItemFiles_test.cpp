@@ -1,0 +1,99 @@
+#include "vault/ProjectItem.h"
+
+#include "platform/ServiceAddresses.h"
+#include "support/LocalHttpServer.h"
+#include "support/TempRoot.h"
+#include "vault/ProjectDownload.h"
+#include "vault/StorageStandIn.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace wg {
+namespace {
+
+class ProjectItemFilesTest : public TempRootTest {
+protected:
+    void SetUp() override
+    {
+        TempRootTest::SetUp();
+        ServiceAddresses::setOverride(ServiceAddress::FileStorage, storage.base(u"a"_s));
+        ServiceAddresses::setOverride(ServiceAddress::FileStorageSecond, storage.base(u"b"_s));
+        web.setHandler([](const LocalHttpServer::Request& r) {
+            return LocalHttpServer::Response().withBody("content of " + r.target.mid(1));
+        });
+    }
+    void TearDown() override
+    {
+        ServiceAddresses::clearOverrides();
+        TempRootTest::TearDown();
+    }
+    std::shared_ptr<ProjectDownload> add(ProjectItem& item, const QString& name, const QString& sha1 = QString())
+    {
+        auto d = std::make_shared<ProjectDownload>();
+        d->setName(name);
+        d->setOtherURL(web.url(u'/' + name).toString());
+        d->setSHA1(sha1);
+        item.setDownload(name, d);
+        return d;
+    }
+    [[nodiscard]] QString package(const QString& name) const { return root() + u"Application/PackageContents/"_s + name; }
+
+    test::StorageStandIn storage;
+    LocalHttpServer web;
+};
+
+TEST_F(ProjectItemFilesTest, NothingToDoWithoutDownloads)
+{
+    ProjectItem item;
+    item.DownloadProjectFiles();
+    EXPECT_EQ(web.requestCount(), 0);
+    EXPECT_TRUE(storage.log().isEmpty());
+    EXPECT_FALSE(item.DownloadFile(u"x"_s));
+}
+
+TEST_F(ProjectItemFilesTest, HeldFilesAreSkippedOthersFetchedChecksummedAndDeleted)
+{
+    const QByteArray held = "held by the storage";
+    storage.put(u"b"_s, held);
+    ProjectItem item;
+    const auto known = add(item, u"known.hak"_s, test::StorageStandIn::keyOf(held));
+    known->setSize(u"kept"_s);
+    const auto fresh = add(item, u"fresh.hak"_s);
+    item.SetPrefDeleteAfterUploading(true);
+    item.DownloadProjectFiles();
+    EXPECT_EQ(known->Size(), u"kept"_s);
+    EXPECT_EQ(fresh->SHA1(), test::StorageStandIn::keyOf("content of fresh.hak"));
+    EXPECT_EQ(fresh->Size(), u"20"_s);
+    EXPECT_FALSE(QFile::exists(package(u"fresh.hak"_s)));
+    EXPECT_FALSE(QFile::exists(package(u"known.hak"_s)));
+    for (const LocalHttpServer::Request& r : web.requests())
+        EXPECT_FALSE(r.target.contains("known")) << r.target.toStdString();
+    EXPECT_TRUE(storage.log(u"PUT"_s).isEmpty());
+}
+
+TEST_F(ProjectItemFilesTest, UploadNeedsAVersionAnswer)
+{
+    ProjectItem item;
+    add(item, u"one.hak"_s);
+    item.SetPrefUploadToVSS(true);
+    storage.setVersion(R"({"results":{"Version":""}})");
+    item.DownloadProjectFiles();
+    EXPECT_TRUE(storage.log(u"PUT"_s).isEmpty());
+    EXPECT_TRUE(QFile::exists(package(u"one.hak"_s)));
+
+    storage.setVersion(R"({"results":{"Version":"1.2"}})");
+    ProjectItem again;
+    add(again, u"two.hak"_s);
+    again.SetPrefUploadToVSS(true);
+    again.SetPrefDeleteAfterUploading(true);
+    again.DownloadProjectFiles();
+    EXPECT_TRUE(storage.holds(u"a"_s, test::StorageStandIn::keyOf("content of two.hak")));
+    EXPECT_FALSE(QFile::exists(package(u"two.hak"_s)));
+}
+
+} // namespace
+} // namespace wg

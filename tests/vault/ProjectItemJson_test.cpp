@@ -1,0 +1,226 @@
+#include "vault/ProjectItem.h"
+
+#include "web/PythonPeer.h"
+#include "vault/ProjectComments.h"
+#include "vault/ProjectDownload.h"
+#include "web/FastJSON.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace wg {
+namespace {
+
+// Python's json module reads the text and writes it back sorted, so a test
+// knows the text is JSON any peer accepts.
+QString pythonRoundTrip(const QString& text)
+{
+    const std::optional<QByteArray> out = test::runPython(
+        u"import json,sys; d=json.loads(sys.stdin.buffer.read().decode('utf-8')); "
+        "sys.stdout.write(json.dumps(d, sort_keys=True, ensure_ascii=False))"_s,
+        text.toUtf8());
+    return out ? QString::fromUtf8(*out) : QString();
+}
+
+TEST(ProjectItemJson, EmptyItemWritesFourMembers)
+{
+    ProjectItem item;
+    EXPECT_EQ(item.toJSONstring(), uR"({"projectname":"","category":"","submitted":"","updated":""})"_s);
+    item.setId(0);
+    item.setId(-4);
+    EXPECT_FALSE(item.toJSON().HasName(u"id"_s));
+}
+
+TEST(ProjectItemJson, WrittenFormsOfValues)
+{
+    ProjectItem item;
+    item.setId(12);
+    item.setProjectName(u"Tom & Jerry"_s);
+    item.setAuthor(u"Kestin &amp; Co"_s);
+    item.setDescription(u"a/b\nc"_s);
+    item.setVaultId(5);
+    item.setLanguage(u"english"_s, true);
+    item.setLanguage(u"french"_s, false);
+    const QString text = item.toJSONstring();
+    EXPECT_TRUE(text.startsWith(uR"({"id":"12","projectname":"Tom &amp; Jerry","author":"Kestin &amp; Co",)"_s))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(uR"("vaultid":5)"_s));
+    EXPECT_TRUE(text.contains(uR"("description":"a\/b\nc")"_s));
+    EXPECT_FALSE(text.contains(u'\n'));
+    EXPECT_TRUE(text.contains(uR"("language":{"english":"true","french":"false"})"_s));
+    if (test::havePython()) {
+        const QString sorted = pythonRoundTrip(text);
+        EXPECT_TRUE(sorted.contains(uR"("description": "a/b\nc")"_s)) << sorted.toStdString();
+        EXPECT_TRUE(sorted.contains(uR"("id": "12")"_s));
+    }
+
+    ProjectItem back;
+    back.parseSTRING(text, false);
+    EXPECT_EQ(back.ProjectName(), u"Tom & Jerry"_s);
+    EXPECT_EQ(back.Author(), u"Kestin & Co"_s);
+    EXPECT_EQ(back.Description(), u"a/b\nc"_s);
+    EXPECT_EQ(back.Id(), 12);
+}
+
+TEST(ProjectItemJson, ReadingValuesOfOtherTypes)
+{
+    struct Case {
+        QString idJson;
+        qint32 id;
+    };
+    const Case cases[] = {{u"17"_s, 17}, {u"\"17\""_s, 17}, {u"\"17abc\""_s, 17}, {u"\"abc\""_s, 0}, {u"17.9"_s, 17}};
+    for (const Case& c : cases) {
+        ProjectItem item;
+        item.parseJSON(JSONItem(uR"({"id":)"_s + c.idJson + u"}"_s), false);
+        EXPECT_EQ(item.Id(), c.id) << c.idJson.toStdString();
+    }
+    ProjectItem item;
+    item.parseJSON(JSONItem(uR"({"language":{"english":true,"french":"TRUE","german":"yes","italian":1}})"_s),
+                   false);
+    EXPECT_TRUE(item.Language(u"english"_s));
+    EXPECT_TRUE(item.Language(u"french"_s));
+    EXPECT_FALSE(item.Language(u"german"_s));
+    EXPECT_FALSE(item.Language(u"italian"_s));
+    EXPECT_EQ(item.LanguageString(), u"English+"_s);
+}
+
+TEST(ProjectItemJson, DatesReadOrLeftAlone)
+{
+    struct Case {
+        QString text;
+        QString expected;
+    };
+    const Case cases[] = {{u"2011-04-05 13:45:10"_s, u"2011-04-05 13:45:10"_s},
+                          {u"04-05-2011"_s, u"2011-04-05 00:00:00"_s},
+                          {u"1970-01-01 00:00:00"_s, u"2000-01-01 00:00:00"_s},
+                          {u""_s, u"2000-01-01 00:00:00"_s},
+                          {u"soon"_s, u"2000-01-01 00:00:00"_s}};
+    for (const Case& c : cases) {
+        ProjectItem item;
+        item.setSubmitted(u"2000-01-01"_s);
+        JSONItem json;
+        json.setValue(u"submitted"_s, c.text);
+        item.parseJSON(json, false);
+        EXPECT_EQ(item.Submitted(), c.expected) << c.text.toStdString();
+    }
+}
+
+TEST(ProjectItemJson, DownloadsKeyedByName)
+{
+    ProjectItem item;
+    item.parseJSON(JSONItem(uR"({"downloads":[{"name":"a.hak","size":"1"},{"size":"9"},)"
+                            uR"({"name":"files/a.hak","size":"2"},{"name":"b.erf"}]})"_s),
+                   false);
+    EXPECT_EQ(item.getTotalProjectDownloadRows(), 2);
+    EXPECT_EQ(item.Download(u"a.hak"_s)->Size(), u"2"_s);
+    EXPECT_TRUE(item.Download(u"b.erf"_s));
+
+    ProjectItem empty;
+    empty.parseJSON(JSONItem(uR"({"downloads":[]})"_s), false);
+    EXPECT_EQ(empty.getTotalProjectDownloadRows(), 0);
+}
+
+TEST(ProjectItemJson, DownloadsAsAnObjectReadByTheDictionaryReaderOnly)
+{
+    const QByteArray text = R"({"projectname":"P","downloads":{"x":{"name":"a.hak"},"y":{"name":"b.hak"}}})";
+    const std::optional<Dictionary> dict = FastJSON::parse(text);
+    ASSERT_TRUE(dict);
+    ProjectItem fromDict;
+    fromDict.parseDICT(*dict, false);
+    EXPECT_EQ(fromDict.getTotalProjectDownloadRows(), 2);
+
+    ProjectItem fromJson;
+    EXPECT_THROW(fromJson.parseJSON(JSONItem(QString::fromUtf8(text)), false), JSONException);
+    EXPECT_EQ(fromJson.ProjectName(), u"P"_s);
+}
+
+TEST(ProjectItemJson, WrongShapesEndTheRead)
+{
+    const QString texts[] = {uR"({"projectname":"P","language":"english"})"_s,
+                             uR"({"projectname":"P","flag":3})"_s,
+                             uR"({"projectname":"P","properties":null})"_s,
+                             uR"({"projectname":"P","downloads":"a.hak"})"_s,
+                             uR"({"projectname":"P","downloads":[1]})"_s};
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        ProjectItem item;
+        EXPECT_ANY_THROW(item.parseJSON(JSONItem(text), false));
+        EXPECT_EQ(item.ProjectName(), u"P"_s);
+        ProjectItem fromDict;
+        EXPECT_ANY_THROW(fromDict.parseDICT(*FastJSON::parse(text.toUtf8()), false));
+    }
+    ProjectItem shapes;
+    shapes.parseJSON(JSONItem(uR"({"language":{},"flag":[],"properties":{},"downloads":{}})"_s), false);
+    EXPECT_EQ(shapes.LanguageString(), u"NA"_s);
+}
+
+TEST(ProjectItemJson, RoundTripLosesOnlyWhatIsNotRead)
+{
+    ProjectItem item;
+    item.setId(3);
+    item.setProjectName(u"Castle <Keep>"_s);
+    item.setAuthor(u"A"_s);
+    item.setAuthorId(77);
+    item.setCategory(u"module"_s);
+    item.setZRPId(4);
+    item.setVaultId(5);
+    item.setVaultCategory(u"Modules"_s);
+    item.setNexusId(6);
+    item.setDescription(u"D"_s);
+    item.setSubmitted(u"2008-02-03 04:05:06"_s);
+    item.setUpdated(u"2009-02-03 04:05:06"_s);
+    item.setFlagValue(u"nwn2"_s, true);
+    item.setLevelMin(u"3"_s);
+    item.setLevelMax(u"8"_s);
+    item.setMinNumPlayers(u"1"_s);
+    item.setMaxNumPlayers(u"4"_s);
+    item.setVaultRating(u"9.5"_s);
+    item.setCommentsCount(2);
+    auto download = std::make_shared<ProjectDownload>();
+    download->setName(u"castle.mod"_s);
+    download->setSHA1(u"ABC"_s);
+    item.setDownload(u"own key"_s, download);
+
+    const QString text = item.toJSONstring();
+    ProjectItem back;
+    back.parseSTRING(u"  "_s + text, true);
+    EXPECT_TRUE(back.GetfullyLoaded());
+    EXPECT_EQ(back.AuthorId(), 0);
+    EXPECT_EQ(back.CommentsCount(), 0);
+    EXPECT_EQ(back.Download(u"castle.mod"_s)->SHA1(), u"ABC"_s);
+    back.setAuthorId(77);
+    ProjectItem copy;
+    copy.parseSTRING(back.toJSONstring(), false);
+    EXPECT_FALSE(copy.GetfullyLoaded());
+    EXPECT_EQ(back.toJSONstring(), text);
+    EXPECT_EQ(copy.NumberPlayers(), u"1-4"_s);
+    EXPECT_EQ(copy.VaultRating(), u"9.5"_s);
+    back.parseJSON(JSONItem(u"{}"_s), false);
+    EXPECT_TRUE(back.GetfullyLoaded());
+}
+
+TEST(ProjectItemStoredText, DecidesByTheBeginning)
+{
+    const QString page = u"<!doctype html public \"-//W3C\">\n<!------Start of Data ?UID=77&WHICHSECTION=Modules&"
+                         "<!------End of Data--->"_s;
+    ProjectItem asPage;
+    asPage.parseSTRING(page, false);
+    EXPECT_EQ(asPage.VaultId(), 77);
+    EXPECT_TRUE(asPage.ParseIsSuccessful());
+
+    ProjectItem markerOnly;
+    markerOnly.parseSTRING(u"<html><!------Start of Data ?UID=77&<!------End of Data---></html>"_s, false);
+    EXPECT_EQ(markerOnly.VaultId(), 0);
+    EXPECT_FALSE(markerOnly.ParseIsSuccessful());
+
+    ProjectItem empty;
+    empty.parseSTRING(QString(), false);
+    EXPECT_EQ(empty.toJSONstring(), uR"({"projectname":"","category":"","submitted":"","updated":""})"_s);
+
+    ProjectItem broken;
+    EXPECT_THROW(broken.parseSTRING(u"{"_s, false), JSONException);
+}
+
+} // namespace
+} // namespace wg

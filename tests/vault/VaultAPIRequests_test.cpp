@@ -1,0 +1,314 @@
+#include "vault/VaultAPI.h"
+
+#include "web/PythonPeer.h"
+#include "platform/ServiceAddresses.h"
+#include "preferences/App.h"
+#include "preferences/KestinPreferences.h"
+#include "support/LocalHttpServer.h"
+#include "support/TempRoot.h"
+#include "vault/ProjectDownload.h"
+#include "vault/ProjectItem.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace wg {
+namespace {
+
+using Response = LocalHttpServer::Response;
+
+Response json(const QByteArray& body, int status = 200)
+{
+    return Response().withStatus(status, status == 200 ? "OK" : "Other").withHeader("Content-Type", "application/json")
+        .withBody(body);
+}
+
+class VaultAPIRequests : public TempRootTest {
+protected:
+    void SetUp() override
+    {
+        TempRootTest::SetUp();
+        ServiceAddresses::setOverride(ServiceAddress::VaultApi, server.url(u"/api/"_s).toString());
+    }
+    void TearDown() override
+    {
+        ServiceAddresses::clearOverrides();
+        TempRootTest::TearDown();
+    }
+    [[nodiscard]] QStringList log() const
+    {
+        QStringList out;
+        for (const LocalHttpServer::Request& r : server.requests())
+            out.append(QString::fromLatin1(r.method + ' ' + r.target));
+        return out;
+    }
+
+    LocalHttpServer server;
+};
+
+TEST_F(VaultAPIRequests, ListingPaths)
+{
+    struct Case {
+        QString game, caption, extra, path;
+    };
+    const Case cases[] = {
+        {u"nwn2"_s, u"Module"_s, QString(), u"GET /api/project/module/nwn2/"_s},
+        {u"nwn2"_s, u"modules"_s, QString(), u"GET /api/project/module/nwn2/"_s},
+        {u"nwn1"_s, u"Visual Effect"_s, u"x"_s, u"GET /api/project/visualeffect/nwn1/x/"_s},
+        {QString(), u"Other"_s, QString(), u"GET /api/project/other/"_s},
+    };
+    server.setDefaultResponse(json(R"({"results":[]})"));
+    VaultAPI api;
+    for (const Case& c : cases)
+        EXPECT_TRUE(api.GetProjectList(c.game, c.caption, c.extra));
+    EXPECT_TRUE(api.GetModuleList(QString(), QString()));
+    EXPECT_TRUE(api.GetModuleList(QString(), u"b"_s));
+    QStringList expected;
+    for (const Case& c : cases)
+        expected.append(c.path);
+    expected << u"GET /api/module/"_s << u"GET /api/module/b/"_s;
+    EXPECT_EQ(log(), expected);
+    const LocalHttpServer::Request first = server.requests().first();
+    EXPECT_EQ(first.header("User-Agent"), "Wyrmgate ( Riror Client v0.15.15 compatible )");
+    EXPECT_EQ(first.header("Accept"), "application/json");
+}
+
+TEST_F(VaultAPIRequests, ListingLoadsRowsAndUnknownCaptionsSendNothing)
+{
+    server.enqueue(json(R"({"results":[{"id":"12","projectname":"A"},{"id":7,"projectname":"B"},"text",)"
+                        R"({"projectname":"No id"}]})"));
+    VaultAPI api;
+    EXPECT_TRUE(api.GetProjectList(u"nwn2"_s, u"Module"_s, QString()));
+    EXPECT_EQ(api.getProjectItemCount(), 3);
+    EXPECT_EQ(api.getProjectItemKeyforIndex(0), u"12"_s);
+    EXPECT_EQ(api.getProjectItem(u"0"_s, false)->ProjectName(), u"No id"_s);
+    EXPECT_FALSE(api.getProjectItem(u"12"_s, false)->GetfullyLoaded());
+    EXPECT_FALSE(api.getProjectItem(-1, false));
+    EXPECT_FALSE(api.getProjectItem(3, false));
+    EXPECT_FALSE(api.getProjectItem(QString(), false));
+
+    EXPECT_FALSE(api.GetProjectList(u"nwn2"_s, u"Modul"_s, QString()));
+    EXPECT_FALSE(api.GetProjectList(u"nwn2"_s, QString(), QString()));
+    EXPECT_EQ(api.getProjectItemCount(), 0);
+    EXPECT_EQ(server.requestCount(), 1);
+}
+
+TEST_F(VaultAPIRequests, OutcomesOfListingsAndFetches)
+{
+    VaultAPI api;
+    server.enqueue(json("{}", 400));
+    EXPECT_FALSE(api.GetProjectList(QString(), u"Module"_s, QString()));
+    EXPECT_EQ(api.GetLastResultId(), 0);
+    EXPECT_EQ(api.getProjectItemCount(), 0);
+    server.enqueue(json("{}", 500));
+    EXPECT_FALSE(api.GetModuleList(u"a"_s, QString()));
+    EXPECT_EQ(api.GetLastResultId(), -1);
+    server.enqueue(json("not json"));
+    EXPECT_TRUE(api.GetModuleList(u"a"_s, QString()));
+    EXPECT_EQ(api.GetLastResultId(), 0);
+    server.enqueue(Response());
+    EXPECT_TRUE(api.GetProject(4));
+    EXPECT_EQ(api.GetLastResultId(), -1);
+    EXPECT_EQ(api.getStatusCode(), 200);
+    EXPECT_FALSE(api.GetProject(0));
+    EXPECT_FALSE(api.GetModule(-5));
+    EXPECT_EQ(api.getStatusCode(), 200);
+    EXPECT_EQ(log().last(), u"GET /api/project/4/"_s);
+}
+
+TEST_F(VaultAPIRequests, FetchKeepsTheLaterOfTwoSameIds)
+{
+    server.enqueue(json(R"({"results":[{"id":7,"projectname":"first"},{"id":9},{"id":"7","projectname":"third"}]})"));
+    VaultAPI api;
+    EXPECT_TRUE(api.GetModule(7));
+    EXPECT_EQ(log(), QStringList{u"GET /api/module/7/"_s});
+    EXPECT_EQ(api.getProjectItemCount(), 2);
+    EXPECT_EQ(api.getProjectItem(u"7"_s, false)->ProjectName(), u"third"_s);
+    EXPECT_TRUE(api.getProjectItem(u"7"_s, false)->GetfullyLoaded());
+    EXPECT_TRUE(api.GetLastResult().contains(u"third"_s));
+}
+
+TEST_F(VaultAPIRequests, FullFetchOfAListingRowOnlyOnce)
+{
+    server.enqueue(json(R"({"results":{"0":{"id":12,"projectname":"row"}}})"));
+    server.enqueue(json(R"({"results":[{"id":12,"projectname":"whole","description":"D"}]})"));
+    VaultAPI api;
+    ASSERT_TRUE(api.GetProjectList(u"nwn2"_s, u"Module"_s, QString()));
+    const std::shared_ptr<ProjectItem> row = api.getProjectItem(u"12"_s, false);
+    const std::shared_ptr<ProjectItem> whole = api.getProjectItem(u"12"_s, true);
+    EXPECT_EQ(whole->ProjectName(), u"whole"_s);
+    EXPECT_EQ(row->ProjectName(), u"row"_s);
+    EXPECT_EQ(api.getProjectItem(u"12"_s, true), whole);
+    EXPECT_EQ(log(), (QStringList{u"GET /api/project/module/nwn2/"_s, u"GET /api/project/12/"_s}));
+
+    server.enqueue(json(R"({"results":{"0":{"id":13}}})"));
+    server.enqueue(json("{}", 404));
+    ASSERT_TRUE(api.GetProjectList(u"nwn2"_s, u"Module"_s, QString()));
+    const std::shared_ptr<ProjectItem> kept = api.getProjectItem(u"13"_s, false);
+    EXPECT_EQ(api.getProjectItem(u"13"_s, true), kept);
+    EXPECT_EQ(api.GetLastResultId(), -1);
+}
+
+TEST_F(VaultAPIRequests, ProjectPostChoosesTheMethodByTheIdScan)
+{
+    struct Case {
+        QString text;
+        QByteArray method;
+    };
+    const Case cases[] = {
+        {uR"({"id":"12","projectname":"P"})"_s, "POST"},
+        {uR"({"id":"0","projectname":"P"})"_s, "PUT"},
+        {uR"({"projectname":"P"})"_s, "PUT"},
+        {uR"({"id":12,"projectname":"P"})"_s, "PUT"},
+        {uR"({"projectname":"P","id":"12"})"_s, "PUT"},
+    };
+    server.setDefaultResponse(json("{}"));
+    App::kestinPreferences().AuthenticationFieldLoginAPI(u"login"_s);
+    App::kestinPreferences().AuthenticationFieldPasswordAPI(u"secret"_s);
+    for (const Case& c : cases) {
+        VaultAPI api;
+        EXPECT_TRUE(api.ProjectPost(c.text));
+        const LocalHttpServer::Request r = server.requests().last();
+        EXPECT_EQ(r.method, c.method) << c.text.toStdString();
+        EXPECT_EQ(r.target, "/api/project/");
+        EXPECT_EQ(r.body, c.text.toUtf8());
+        EXPECT_EQ(r.header("Authorization"), "Basic " + QByteArray("login:secret").toBase64());
+    }
+    App::kestinPreferences().AuthenticationFieldPasswordAPI(QString());
+    VaultAPI api;
+    server.setDefaultResponse(json("{}", 401));
+    EXPECT_FALSE(api.ProjectPost(cases[0].text));
+    EXPECT_EQ(api.getStatusCode(), 401);
+    EXPECT_FALSE(server.requests().last().hasHeader("Authorization"));
+}
+
+TEST_F(VaultAPIRequests, SaveToApiKeepsTheCreatedId)
+{
+    ProjectItem item;
+    item.setProjectName(u"New"_s);
+    server.enqueue(json(R"({"results":[{"id":"41"}]})"));
+    ASSERT_TRUE(item.SaveToAPI());
+    EXPECT_EQ(item.Id(), 41);
+    EXPECT_EQ(item.getStatusCode(), 200);
+    server.enqueue(json(R"({"results":[{"id":"99"}]})"));
+    ASSERT_TRUE(item.SaveToAPI());
+    EXPECT_EQ(item.Id(), 41);
+    const QList<LocalHttpServer::Request> r = server.requests();
+    EXPECT_EQ(r.at(0).method, "PUT");
+    EXPECT_EQ(r.at(1).method, "POST");
+    EXPECT_TRUE(r.at(1).body.startsWith(R"({"id":"41","projectname":"New")"));
+
+    ProjectItem unnamed;
+    server.enqueue(json(R"({"results":"done"})"));
+    EXPECT_TRUE(unnamed.SaveToAPI());
+    EXPECT_EQ(unnamed.Id(), 0);
+    server.enqueue(json("{}", 401));
+    EXPECT_FALSE(unnamed.SaveToAPI());
+    EXPECT_EQ(unnamed.getStatusCode(), 401);
+}
+
+TEST_F(VaultAPIRequests, UpdateAndAddProjectBodies)
+{
+    server.setDefaultResponse(json("{}"));
+    CiMap<QString> properties;
+    properties.insert(u"levelmin"_s, u"3 & up"_s);
+    CiMap<std::shared_ptr<ProjectDownload>> downloads;
+    auto d = std::make_shared<ProjectDownload>();
+    d->setName(u"a.hak"_s);
+    downloads.insert(u"a.hak"_s, d);
+    VaultAPI api;
+    api.UpdateProject(5, u"Tom &amp; Jerry"_s, u"module"_s, true, false, 1, u"Modules"_s, 2, 3, 4, &properties,
+                      &downloads);
+    const LocalHttpServer::Request post = server.requests().last();
+    EXPECT_EQ(post.method, "POST");
+    EXPECT_EQ(post.body,
+              R"({"id":"5","projectname":"Tom &amp; Jerry","category":"module","zrpid":1,"vaultid":2,)"
+              R"("vaultcategory":"Modules","nexusid":3,"fkey_authorid":"0","nwn1":true,"nwn2":false,"flags":4,)"
+              R"("properties":{"levelmin":"3 &amp; up"},"downloads":[{"name":"a.hak","size":"","submitted":"",)"
+              R"("updated":"","type":""}]})");
+    CiMap<QString> none;
+    api.AddProject(u"A & B"_s, u"module"_s, false, true, 0, QString(), 0, 0, 0, &none, nullptr);
+    const LocalHttpServer::Request put = server.requests().last();
+    EXPECT_EQ(put.method, "PUT");
+    EXPECT_FALSE(put.body.contains("\"id\""));
+    EXPECT_FALSE(put.body.contains("properties"));
+    EXPECT_FALSE(put.body.contains("downloads"));
+    EXPECT_TRUE(put.body.contains(R"("projectname":"A &amp; B")"));
+    api.UpdateProject(0, u"x"_s, u"m"_s, false, false, 0, QString(), 0, 0, 0, nullptr, nullptr);
+    EXPECT_EQ(server.requests().last().method, "PUT");
+    if (test::havePython()) {
+        EXPECT_TRUE(test::runPython(u"import json,sys; json.loads(sys.stdin.read())"_s, post.body));
+    }
+}
+
+TEST_F(VaultAPIRequests, VaultLookupOutcomes)
+{
+    struct Case {
+        Response answer;
+        bool result;
+        qint32 id;
+        bool kept;
+    };
+    const Case cases[] = {
+        {json(R"({"results":[{"id":"55","projectname":"P"}]})"), true, 55, true},
+        {json(R"({"results":[{"id":"0"}]})"), true, 0, true},
+        {json(R"({"results":[{"id":"-3"}]})"), true, 0, true},
+        {json(R"({"results":[{"id":"abc"}]})"), true, 0, true},
+        {json(R"({"results":[]})"), true, 0, false},
+        {json("not json"), true, 0, false},
+        {json(""), true, -1, false},
+        {json("{}", 400), false, 0, false},
+        {json("{}", 503), false, -1, false},
+    };
+    for (const Case& c : cases) {
+        server.enqueue(c.answer);
+        VaultAPI api;
+        EXPECT_EQ(api.HasVaultProject(u"Modules"_s, 1234), c.result);
+        EXPECT_EQ(api.GetLastResultId(), c.id);
+        EXPECT_EQ(api.GetLastResultJson().has_value(), c.kept);
+    }
+    EXPECT_EQ(log().first(), u"GET /api/project/vault/Modules/1234/"_s);
+
+    VaultAPI api;
+    server.enqueue(json(R"({"results":[{"id":"55"}]})"));
+    ASSERT_TRUE(api.HasVaultProject(u"Modules"_s, 1));
+    EXPECT_FALSE(api.HasVaultProject(u"Modules"_s, 0));
+    EXPECT_TRUE(api.GetLastResult().isEmpty());
+    EXPECT_FALSE(api.GetLastResultJson());
+    EXPECT_EQ(api.GetLastResultId(), 55);
+
+    server.enqueue(json("{}", 404));
+    (void)api.HasVaultProject(u"../a b/?x"_s, 3);
+    EXPECT_EQ(log().last(), u"GET /api/project/vault/..%2Fa%20b%2F%3Fx/3/"_s);
+}
+
+TEST_F(VaultAPIRequests, ItemLookupFillsTheItem)
+{
+    ProjectItem none;
+    EXPECT_FALSE(none.LookupByVaultID(QString(), 0));
+    EXPECT_EQ(none.LastResultAPIId(), -1);
+    EXPECT_EQ(server.requestCount(), 0);
+
+    server.enqueue(json(R"({"results":[{"id":"55","projectname":"From API","commentscount":3}]})"));
+    ProjectItem item;
+    EXPECT_TRUE(item.LookupByVaultID(u"NWN1 Modules"_s, 77));
+    EXPECT_EQ(log().last(), u"GET /api/project/vault/Modules/77/"_s);
+    EXPECT_EQ(item.ProjectName(), u"From API"_s);
+    EXPECT_EQ(item.LastResultAPIId(), 55);
+    EXPECT_EQ(item.getStatusCode(), 200);
+    EXPECT_FALSE(item.GetfullyLoaded());
+}
+
+TEST_F(VaultAPIRequests, VersionReadsResults)
+{
+    server.enqueue(json(R"({"results":{"Version":"3.1"}})"));
+    server.enqueue(json(R"({"results":["3.1"]})"));
+    VaultAPI api;
+    EXPECT_EQ(api.Version(), u"3.1"_s);
+    EXPECT_EQ(api.Version(), u""_s);
+    EXPECT_EQ(log().first(), u"GET /api/version/"_s);
+}
+
+} // namespace
+} // namespace wg
