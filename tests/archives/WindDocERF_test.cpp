@@ -413,11 +413,12 @@ TEST_F(WindDocERFTest, PreviewShowsImagesAndHidesOtherwise)
                                                   {"photo", typeOf("jpg"), imageBytes("JPG")},
                                                   {"targa", typeOf("tga"), tga.readAll()},
                                                   {"broken", typeOf("tga"), "not a tga"},
-                                                  {"text", typeOf("txt"), "words"}}));
+                                                  {"text", typeOf("txt"), "words"},
+                                                  {"texture", typeOf("dds"), "DDS not readable here"}}));
     ASSERT_NE(window, nullptr);
     window->show();
     auto* well = window->findChild<QLabel*>("imagePreview");
-    const std::pair<int, bool> cases[] = {{0, true}, {1, true}, {2, true}, {3, false}, {4, false}};
+    const std::pair<int, bool> cases[] = {{0, true}, {1, true}, {2, true}, {3, false}, {4, false}, {5, false}};
     for (const auto& [row, shown] : cases) {
         window->PreviewCellOnClick(row);
         EXPECT_EQ(well->isVisible(), shown) << row;

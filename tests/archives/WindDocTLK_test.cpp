@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPrinter>
 
 #include <gtest/gtest.h>
 
@@ -222,6 +223,26 @@ TEST_F(WindDocTLKTest, SaveThisOffsetWritesIntoTheDesktopFolderWhenItExists)
     QDir().mkpath(out);
     window->findChild<QPushButton*>("PBSaveThisOffset")->click();
     EXPECT_EQ(readFile(out + "/3.en.upt"), "three");
+}
+
+TEST_F(WindDocTLKTest, PrintingWithoutPageSetupUsesThePrintersPage)
+{
+    QString longText;
+    for (int i = 0; i < 400; ++i)
+        longText += QStringLiteral("Line %1 of a long entry.\n").arg(i);
+    WindDocTLK* window = openTable(table("t.tlk", {longText}));
+    ASSERT_NE(window, nullptr);
+    const QString pdf = root() + "printed.pdf";
+    dialogs().printerSetup = [&pdf](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+    };
+    dialogs().answer(true);
+    window->PrintDocument();
+    const QByteArray printed = readFile(pdf);
+    EXPECT_TRUE(printed.startsWith("%PDF"));
+    // Several pages of the printer's own size.
+    EXPECT_GT(printed.count("/Type /Page") - printed.count("/Type /Pages"), 1);
 }
 
 TEST_F(WindDocTLKTest, FailedLoadLeavesTheFieldsDisabledAndSavingFails)

@@ -2,6 +2,7 @@
 
 #include "ui_WindDocKEY.h"
 
+#include "archives/ArchiveGameLink.h"
 #include "archives/ArchiveNames.h"
 #include "archives/KEY.h"
 #include "documents/FileTypes.h"
@@ -105,27 +106,28 @@ ResourceListModel::Row WindDocKEY::containerRow(const QString& key) const
     ResourceListModel::Row row;
     if (!m_key)
         return row;
-    row.key = m_key->getResFullNameForIndex(key);
-    if (row.key.isEmpty())
+    // One lookup per row: a whole index is listed through here.
+    const KEYItem* entry = m_key->item(key);
+    if (!entry) {
         row.key = key;
-    row.resref = m_key->getResRefForIndex(key);
-    row.type = m_key->getResTypeForIndex(key);
-    row.size = std::max(sizeOf(key), 0);  // a missing BIF gives -1
+        return row;
+    }
+    row.resref = entry->ResRef();
+    row.type = ArchiveGameLink::extensionForResourceType(entry->ResType());
+    row.key = row.resref + u'.' + row.type;
+    row.size = std::max(sizeOf(*entry), 0);  // a missing BIF gives -1
     return row;
 }
 
-qint32 WindDocKEY::sizeOf(const QString& key) const
+qint32 WindDocKEY::sizeOf(const KEYItem& entry) const
 {
-    const KEYItem* entry = m_key->item(key);
-    if (!entry)
-        return 0;
-    const BIF* bif = entry->BifParent();
+    const BIF* bif = entry.BifParent();
     if (!bif)
-        return entry->DataSize();
+        return entry.DataSize();
     auto it = m_bifSizes.find(bif);
     if (it == m_bifSizes.end())
-        it = m_bifSizes.insert(bif, entry->BifParent()->DataSizes());
-    const qint32 index = entry->BIfItemIndex();
+        it = m_bifSizes.insert(bif, entry.BifParent()->DataSizes());
+    const qint32 index = entry.BIfItemIndex();
     return index >= 0 && index < it->size() ? it->at(index) : -1;
 }
 

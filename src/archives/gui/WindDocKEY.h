@@ -15,6 +15,7 @@ namespace wg {
 
 class BIF;
 class KEY;
+class KEYItem;
 
 // The document window of a KEY index of the first game: its BIF files in a
 // popup and its resources as a list; preview, export of resources out of their
@@ -50,7 +51,7 @@ protected:
     [[nodiscard]] QString containerType(const QString& key) const override;
 
 private:
-    [[nodiscard]] qint32 sizeOf(const QString& key) const;
+    [[nodiscard]] qint32 sizeOf(const KEYItem& entry) const;
 
     std::unique_ptr<Ui::WindDocKEY> ui;
     std::unique_ptr<KEY> m_key;
