@@ -1,6 +1,7 @@
 // The KEY window on the real nwn_base.key (path as the first argument, or the
 // shared real-data folder): listing it and sorting it by size.
 
+#include "archives/KEY.h"
 #include "archives/gui/WindDocKEY.h"
 #include "foundation_gui/ListBoxWPaste.h"
 #include "platform/SpecialFolders.h"
@@ -18,6 +19,16 @@ using namespace wg;
 namespace {
 
 QString s_key;
+
+// The index read alone, for comparison with the listing.
+void ReadKeyOnly(benchmark::State& state)
+{
+    for (auto _ : state) {
+        KEY key;
+        benchmark::DoNotOptimize(key.Read(FolderItem(s_key)));
+    }
+}
+BENCHMARK(ReadKeyOnly)->Unit(benchmark::kMillisecond);
 
 void ListKey(benchmark::State& state)
 {

@@ -216,11 +216,14 @@ void ResourceWindow::RemoveSelected()
         return;
     }
     if (hasContainer()) {
-        // From the last selected row to the first, as the rows are visited.
-        for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
-            containerRemove(m_model->row(*it).key);
-            EventYield::yieldNow();
-        }
+        // From the last selected row to the first, as the rows are visited,
+        // removed from the container in one pass.
+        QStringList keys;
+        keys.reserve(rows.size());
+        for (auto it = rows.crbegin(); it != rows.crend(); ++it)
+            keys.append(m_model->row(*it).key);
+        containerRemove(keys);
+        EventYield::yieldNow();
     }
     m_list->selectionModel()->clearSelection();
     m_model->removeRowList(std::vector<int>(rows.begin(), rows.end()));
@@ -228,6 +231,12 @@ void ResourceWindow::RemoveSelected()
     const int target = std::min(std::max(0, rows.front()), m_model->count() - 1);
     m_list->setListIndex(target);
     EnableInterfaceButtons();
+}
+
+void ResourceWindow::containerRemove(const QStringList& keys)
+{
+    for (const QString& key : keys)
+        containerRemove(key);
 }
 
 void ResourceWindow::ExportSelected(const FolderItem& folder)

@@ -109,6 +109,8 @@ protected:
     // The key the import gave, or empty with `error` saying why when it has a reason.
     [[nodiscard]] virtual QString containerImport(const FolderItem& file, QString& error) = 0;
     virtual void containerRemove(const QString& key) = 0;
+    // Many keys at once; the default removes them one by one.
+    virtual void containerRemove(const QStringList& keys);
     virtual void containerExport(const QString& key, const FolderItem& folder) const = 0;
     [[nodiscard]] virtual std::optional<QByteArray> containerData(const QString& key) const = 0;
     [[nodiscard]] virtual QString containerType(const QString& key) const = 0;

@@ -203,6 +203,12 @@ void WindDocERF::containerRemove(const QString& key)
         m_erf->RemoveKey(key);
 }
 
+void WindDocERF::containerRemove(const QStringList& keys)
+{
+    if (m_erf)
+        m_erf->RemoveKeys(keys);
+}
+
 void WindDocERF::containerExport(const QString& key, const FolderItem& folder) const
 {
     if (m_erf)

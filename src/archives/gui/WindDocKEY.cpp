@@ -145,6 +145,12 @@ void WindDocKEY::containerRemove(const QString& key)
         m_key->RemoveKey(key);
 }
 
+void WindDocKEY::containerRemove(const QStringList& keys)
+{
+    if (m_key)
+        m_key->RemoveKeys(keys);
+}
+
 void WindDocKEY::containerExport(const QString& key, const FolderItem& folder) const
 {
     if (!m_key)
