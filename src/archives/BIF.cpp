@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <algorithm>
 #include <limits>
 
 namespace wg {
@@ -173,6 +174,34 @@ QByteArray BIF::Data(qint32 index, QIODevice& device)
     if (device.read(block.data(), e.size) != e.size)
         return QByteArray();
     return block;
+}
+
+QList<qint32> BIF::DataSizes()
+{
+    QFile file;
+    if (!openFile(file))
+        return {};
+    const qint64 fileSize = file.size();
+    if (!headerInMemory() && (!file.seek(0) || !ReadHeader(file.read(kHeaderSize))))
+        return {};
+    if (myVarResourceCount <= 0 || myVariableTableOffset < 0)
+        return {};
+    // Only the entries that lie whole inside the file are read; the rest answer -1.
+    const qint64 available = std::max<qint64>(0, (fileSize - myVariableTableOffset) / kVariableEntrySize);
+    const qint64 readable = std::min<qint64>(myVarResourceCount, available);
+    QList<qint32> sizes(myVarResourceCount, -1);
+    if (readable <= 0 || !file.seek(myVariableTableOffset))
+        return sizes;
+    const QByteArray table = file.read(readable * kVariableEntrySize);
+    const qint64 whole = table.size() / kVariableEntrySize;
+    for (qint64 i = 0; i < whole; ++i) {
+        const char* record = table.constData() + i * kVariableEntrySize;
+        const qint64 offset = qFromLittleEndian<quint32>(record + 4);
+        const qint64 size = qFromLittleEndian<quint32>(record + 8);
+        if (offset + size <= fileSize && size <= std::numeric_limits<qint32>::max())
+            sizes[i] = qint32(size);
+    }
+    return sizes;
 }
 
 qint32 BIF::DataSize(qint32 index, QIODevice& device)

@@ -3,6 +3,7 @@
 #include "platform/FolderItem.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 class QFile;
@@ -57,6 +58,10 @@ public:
     [[nodiscard]] QByteArray Data(qint32 index);
     // Its size as the table lists it; -1 on every failure.
     [[nodiscard]] qint32 DataSize(qint32 index);
+    // Every variable resource's size as DataSize gives it, the table read in
+    // one go (a list showing a whole index asks for each); empty when the file
+    // or its header cannot be read.
+    [[nodiscard]] QList<qint32> DataSizes();
 
     // The same from a BIF's bytes on a device (which the BIF does not keep),
     // with the header read from it when none is in memory.

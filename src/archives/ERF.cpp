@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QSet>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QSaveFile>
@@ -393,6 +394,28 @@ void ERF::RemoveKey(const QString& key)
 }
 
 void ERF::RemoveKey(qint32 index) { RemoveKey(getResKeyforIndex(index)); }
+
+void ERF::RemoveKeys(const QStringList& keys)
+{
+    if (!myERFItems || keys.isEmpty())
+        return;
+    if (keys.size() == 1) {
+        RemoveKey(keys.front());
+        return;
+    }
+    QSet<QString> gone;
+    gone.reserve(keys.size());
+    for (const QString& key : keys)
+        gone.insert(CiMap<int>::fold(key));
+    auto& table = *myERFItems;
+    std::remove_reference_t<decltype(table)> kept;
+    kept.reserve(table.size());
+    for (const auto& [key, value] : table) {
+        if (!gone.contains(CiMap<int>::fold(key)))
+            kept.insert(key, value);
+    }
+    table = std::move(kept);
+}
 
 // --- Writing ------------------------------------------------------------------------------
 

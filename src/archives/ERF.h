@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -97,6 +98,8 @@ public:
     void Export(qint32 index, const FolderItem& folder) const;
     void RemoveKey(const QString& key);
     void RemoveKey(qint32 index);
+    // Removes many keys at once, in one pass over the table.
+    void RemoveKeys(const QStringList& keys);
 
     // --- Writing -------------------------------------------------------------------
     // Writes the whole archive so that the file holds it; the type word follows

@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QSet>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QtEndian>
@@ -362,6 +363,28 @@ void KEY::RemoveKey(const QString& key)
 }
 
 void KEY::RemoveKey(qint32 index) { RemoveKey(getResKeyforIndex(index)); }
+
+void KEY::RemoveKeys(const QStringList& keys)
+{
+    if (!myKeyItems || keys.isEmpty())
+        return;
+    if (keys.size() == 1) {
+        RemoveKey(keys.front());
+        return;
+    }
+    QSet<QString> gone;
+    gone.reserve(keys.size());
+    for (const QString& key : keys)
+        gone.insert(CiMap<int>::fold(key));
+    auto& table = *myKeyItems;
+    std::remove_reference_t<decltype(table)> kept;
+    kept.reserve(table.size());
+    for (const auto& [key, value] : table) {
+        if (!gone.contains(CiMap<int>::fold(key)))
+            kept.insert(key, value);
+    }
+    table = std::move(kept);
+}
 
 QString KEY::Import(const FolderItem& file)
 {

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -92,6 +93,8 @@ public:
     void Export(qint32 index, const FolderItem& folder) const;
     void RemoveKey(const QString& key);
     void RemoveKey(qint32 index);
+    // Removes many keys at once, in one pass over the table.
+    void RemoveKeys(const QStringList& keys);
     // Adds a key for the file's name (its contents are not read); the empty
     // text when its extension has no resource type.
     QString Import(const FolderItem& file);

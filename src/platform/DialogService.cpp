@@ -6,6 +6,7 @@ namespace wg {
 
 bool DialogService::pageSetup(QPrinter&) { return false; }
 bool DialogService::printDialog(QPrinter&) { return false; }
+int DialogService::runModal(QObject&, const std::function<int()>& exec) { return exec ? exec() : 0; }
 
 void NullDialogService::messageBox(const QString& message)
 {

@@ -3,8 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
+class QObject;
 class QPrinter;
 
 namespace wg {
@@ -77,6 +79,10 @@ public:
     [[nodiscard]] virtual bool pageSetup(QPrinter& printer);
     // The print dialog; true when the user chose to print with these settings.
     [[nodiscard]] virtual bool printDialog(QPrinter& printer);
+    // A modal form of the program's own: `exec` shows it and returns when it
+    // has closed. The default runs it; the scripted service of the tests works
+    // the form's controls instead, so the form's own code still decides.
+    virtual int runModal(QObject& form, const std::function<int()>& exec);
 };
 
 // Used before the application installs its dialogs (command-line tools, the

@@ -2,6 +2,8 @@
 
 #include "platform/Services.h"
 
+#include <QObject>
+
 namespace wg {
 
 QVariant ScriptedDialogService::next()
@@ -58,6 +60,16 @@ std::optional<int> ScriptedDialogService::pickNumber(const PickNumberRequest& re
     asked.append({QStringLiteral("number"), request.message, request.title});
     const QVariant v = next();
     return v.isValid() ? std::optional<int>(v.toInt()) : std::nullopt;
+}
+
+int ScriptedDialogService::runModal(QObject& form, const std::function<int()>&)
+{
+    asked.append({QStringLiteral("form"), form.property("windowTitle").toString(), form.objectName()});
+    const QVariant v = next();
+    if (!v.canConvert<FormScript>())
+        return 0;
+    const FormScript script = v.value<FormScript>();
+    return script ? script(form) : 0;
 }
 
 bool ScriptedDialogService::pageSetup(QPrinter& printer)

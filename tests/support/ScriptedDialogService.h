@@ -17,7 +17,7 @@ namespace wg {
 class ScriptedDialogService final : public DialogService {
 public:
     struct Question {
-        QString kind;  ///< "message", "yesno", "show", "open", "save", "folder", "string", "number", "pagesetup", "print"
+        QString kind;  ///< "message", "yesno", "show", "open", "save", "folder", "string", "number", "pagesetup", "print", "form"
         QString text;
         QString explanation;
     };
@@ -27,6 +27,12 @@ public:
     // and pickString, int for pickNumber; an invalid QVariant means "cancel".
     void answer(const QVariant& value) { m_answers.push_back(value); }
     void answer(DialogButton button) { m_answers.push_back(QVariant::fromValue(static_cast<int>(button))); }
+    // The answer to a modal form of the program's own (runModal): the script
+    // works the form's controls (it may show the form first) and gives the
+    // form's result. Without a scripted form the form is left untouched and
+    // the result is 0, as when its window is closed.
+    using FormScript = std::function<int(QObject& form)>;
+    void answer(const FormScript& script) { m_answers.push_back(QVariant::fromValue(script)); }
 
     QList<Question> asked;
     [[nodiscard]] qsizetype pendingAnswers() const { return static_cast<qsizetype>(m_answers.size()); }
@@ -51,6 +57,7 @@ public:
     [[nodiscard]] bool pageSetup(QPrinter& printer) override;
     [[nodiscard]] bool printDialog(QPrinter& printer) override;
     std::function<void(QPrinter&)> printerSetup;
+    int runModal(QObject& form, const std::function<int()>& exec) override;
 
     // The service installed by the test main.
     static ScriptedDialogService& installed();
@@ -61,3 +68,5 @@ private:
 };
 
 } // namespace wg
+
+Q_DECLARE_METATYPE(wg::ScriptedDialogService::FormScript)

@@ -1,6 +1,7 @@
 #include "app/shell/AppStartup.h"
 
 #include "app/shell/WyrmgateApp.h"
+#include "archives/gui/ArchiveWindowClasses.h"
 #include "panes/PaneClasses.h"
 #include "platform/RuntimeException.h"
 #include "platform/Services.h"
@@ -42,6 +43,7 @@ void AppStartup::start(const QStringList& arguments)
     m_started = true;
 
     registerPanes();
+    registerArchiveWindowClasses();
     m_app->BindMenuHandlers();
     m_window = new Wyrmgate;
 

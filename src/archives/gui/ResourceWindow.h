@@ -1,0 +1,138 @@
+#pragma once
+
+#include "archives/gui/ResourceListModel.h"
+#include "documents/DocumentWindow.h"
+#include "platform/FolderItem.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QMimeData;
+class QPushButton;
+class QTemporaryDir;
+class QTimer;
+
+namespace wg {
+
+class ListBoxWPaste;
+
+// What the archive window and the KEY window share: a resource list over a
+// container of resources (an archive or a KEY index), its preview, removal,
+// export, import with the duplicate question, drops of files and folders, and
+// drags of resources out to the file manager.
+//
+// A drag out carries file URLs. The files are written only when the drop
+// target asks for the data, under their safe names, into a private temporary
+// folder that is removed with the window; the file manager copies them from
+// there to where the user dropped them.
+class ResourceWindow : public DocumentWindow {
+    Q_OBJECT
+public:
+    explicit ResourceWindow(QWidget* parent = nullptr);
+    ~ResourceWindow() override;
+
+    [[nodiscard]] ListBoxWPaste* resourceList() const { return m_list; }
+    [[nodiscard]] ResourceListModel* resourceModel() const { return m_model; }
+
+    // --- operations -------------------------------------------------------------
+    void PreviewCellOnClick(int row);
+    void EnableInterfaceButtons();
+    void RemoveSelected();
+    void ExportSelected(const FolderItem& folder);
+    // One file or folder, without the duplicate question.
+    void ImportFile(const FolderItem& file, bool unused = false);
+    // A list of files, asking which duplicates to replace.
+    void ImportFile(const QList<FolderItem>& files, bool unused = false);
+    // Writes the entry at a position, or of a key, into a list row (-1 appends).
+    void DisplayRow(qint32 index, int row);
+    void DisplayRow(const QString& key, int row);
+
+    // Imports the files and folders of a drop; what carries no file changes nothing.
+    void DocData_DropObject(const QMimeData& data);
+    // The data of a drag of the selected resources out of the window.
+    [[nodiscard]] QMimeData* DocData_DragRow();
+    // The private folder that drags out write into (created on first use).
+    [[nodiscard]] QString dragFolder();
+
+    bool bCreateNewSelection = false;
+
+    // --- button handlers shared by both windows ----------------------------------
+    void Button_Open_Action();
+    void Button_New_Action();
+    void Button_Import_Action();
+    void Button_Export_Action();
+    void Button_Remove_Action();
+    void Button_Save_Action();
+    void Button_SaveAs_Action();
+    void Button_Close_Action();
+    void Button_Exit_Action();
+    void DocData_CellClick(int row);
+    void DocData_RowSelected(int row);
+    void Timer1_Action();
+
+protected:
+    struct Controls {
+        ListBoxWPaste* list = nullptr;
+        QLabel* preview = nullptr;
+        QPushButton* open = nullptr;
+        QPushButton* newDocument = nullptr;
+        QPushButton* import = nullptr;
+        QPushButton* exportButton = nullptr;
+        QPushButton* remove = nullptr;
+        QPushButton* save = nullptr;
+        QPushButton* saveAs = nullptr;
+        QPushButton* close = nullptr;
+        QPushButton* exit = nullptr;
+    };
+    // Called once by the subclass after its form is set up.
+    void attachControls(const Controls& controls);
+    // Rebuilds the list from every entry of the container, keeping the scroll position.
+    void fillList();
+
+    // The class name used in the error chain ("WindDocERF").
+    [[nodiscard]] virtual QString windowClass() const = 0;
+    [[nodiscard]] virtual QString openPrompt() const = 0;
+    [[nodiscard]] virtual QString openFilter() const = 0;
+    [[nodiscard]] virtual bool hasContainer() const = 0;
+    virtual void ensureContainer() = 0;
+    [[nodiscard]] virtual qint32 containerCount() const = 0;
+    [[nodiscard]] virtual ResourceListModel::Row containerRow(qint32 index) const = 0;
+    [[nodiscard]] virtual ResourceListModel::Row containerRow(const QString& key) const = 0;
+    [[nodiscard]] virtual bool containerHas(const QString& key) const = 0;
+    // The key the import gave, or empty with `error` saying why when it has a reason.
+    [[nodiscard]] virtual QString containerImport(const FolderItem& file, QString& error) = 0;
+    virtual void containerRemove(const QString& key) = 0;
+    // Many keys at once; the default removes them one by one.
+    virtual void containerRemove(const QStringList& keys);
+    virtual void containerExport(const QString& key, const FolderItem& folder) const = 0;
+    [[nodiscard]] virtual std::optional<QByteArray> containerData(const QString& key) const = 0;
+    [[nodiscard]] virtual QString containerType(const QString& key) const = 0;
+    // Extra button states of a subclass (Strip Module).
+    virtual void enableOwnButtons() {}
+
+    void EnableMenuItems() override { EnableInterfaceButtons(); }
+
+    QTimer* Timer1 = nullptr;
+
+private:
+    static void setEnabledIfChanged(QPushButton* button, bool enabled);
+    [[nodiscard]] QString keyForFile(const FolderItem& file) const;
+    void collectFiles(const FolderItem& item, QList<FolderItem>& files) const;
+    [[nodiscard]] QList<int> selectedRows() const;
+
+    Controls m_controls;
+    ListBoxWPaste* m_list = nullptr;
+    ResourceListModel* m_model = nullptr;
+    std::unique_ptr<QTemporaryDir> m_dragFolder;
+    QStringList m_importErrors;
+    int m_importDepth = 0;
+};
+
+} // namespace wg

@@ -1,0 +1,225 @@
+#include "archives/gui/WindDocERF.h"
+
+#include "ui_WindDocERF.h"
+
+#include "archives/ERF.h"
+#include "documents/FileTypes.h"
+#include "foundation/BugReporterModule.h"
+#include "foundation_gui/ListBoxWPaste.h"
+#include "platform/DialogService.h"
+#include "platform/HandlerGuard.h"
+#include "platform/Services.h"
+#include "platform/gui/ControlAnchor.h"
+
+#include <QFileInfo>
+#include <QScopeGuard>
+
+namespace wg {
+
+WindDocERF::WindDocERF(QWidget* parent) : ResourceWindow(parent), ui(std::make_unique<Ui::WindDocERF>())
+{
+    ui->setupUi(this);
+    resize(515, 485);
+    centralWidget()->resize(515, 485);
+    ControlAnchor::anchor(ui->ProgressLoading, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
+    ControlAnchor::anchor(ui->StaticStatusMessage, Qt::LeftEdge | Qt::BottomEdge);
+    ControlAnchor::anchor(ui->DocData, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
+    ControlAnchor::anchor(ui->imagePreview, Qt::TopEdge | Qt::BottomEdge);
+    Controls controls;
+    controls.list = ui->DocData;
+    controls.preview = ui->imagePreview;
+    controls.open = ui->Button_Open;
+    controls.newDocument = ui->Button_New;
+    controls.import = ui->Button_Import;
+    controls.exportButton = ui->Button_Export;
+    controls.remove = ui->Button_Remove;
+    controls.save = ui->Button_Save;
+    controls.saveAs = ui->Button_SaveAs;
+    controls.close = ui->Button_Close;
+    controls.exit = ui->Button_Exit;
+    attachControls(controls);
+    connectHandlers();
+}
+
+WindDocERF::~WindDocERF() = default;
+
+void WindDocERF::connectHandlers()
+{
+    connectHandler(ui->Button_ImportWater, &QPushButton::clicked, this, &WindDocERF::Button_ImportWater_Action);
+    connectHandler(ui->Button_StripModule, &QPushButton::clicked, this, &WindDocERF::Button_StripModule_Action);
+    connectHandler(ui->CBVersion, &QCheckBox::toggled, this, &WindDocERF::CBVersion_Action);
+}
+
+// --- document events -------------------------------------------------------------------
+
+bool WindDocERF::Event_LoadDocument(const QString& file) { return !OpenERF(file); }
+
+bool WindDocERF::Event_SaveDocument(const QString& file)
+{
+    if (!m_erf)
+        return true;
+    const bool written = m_erf->Write(FolderItem(file));
+    if (!written && !m_erf->writeError().isEmpty())
+        Services::dialogs().messageBox(m_erf->writeError());
+    return !written;
+}
+
+bool WindDocERF::OpenERF(const QString& file)
+{
+    return cascading(QStringLiteral("WindDocERF.OpenERF"), [&] {
+        m_erf = std::make_unique<ERF>();
+        const FolderItem item(file);
+        if (file.isEmpty() || !item.Exists() || item.Directory() || !m_erf->Read(item))
+            return false;
+        DisplayERF();
+        return true;
+    });
+}
+
+void WindDocERF::DisplayERF()
+{
+    cascading(QStringLiteral("WindDocERF.DisplayERF"), [&] {
+        bLoading = true;
+        const auto done = qScopeGuard([this] { bLoading = false; });
+        if (!m_erf)
+            return;
+        ui->CBVersion->setChecked(m_erf->Version() == u"V1.1");
+        CBVersion_Action(ui->CBVersion->isChecked());  // the caption, also when the state did not change
+        fillList();
+    });
+}
+
+void WindDocERF::CBVersion_Action(bool ticked)
+{
+    ui->CBVersion->setText(ticked ? QStringLiteral("as v1.1 NWN2") : QStringLiteral("as v1.0 NWN1"));
+    if (!bLoading && m_erf)
+        m_erf->Version(ticked ? QStringLiteral("V1.1") : QStringLiteral("V1.0"));
+}
+
+// --- buttons ------------------------------------------------------------------------------
+
+QString WindDocERF::openPrompt() const { return QStringLiteral("Select a Hak, Module, Erf or Save file to Open"); }
+
+QString WindDocERF::openFilter() const
+{
+    return FileTypes::DocumentErf().dialogFilter() + QStringLiteral(";;") + FileTypes::DocumentHak().dialogFilter();
+}
+
+void WindDocERF::Button_StripModule_Action()
+{
+    MessageDialogRequest request;
+    request.icon = DialogIcon::Caution;
+    request.message = QStringLiteral("Are you sure you want to strip this module");
+    request.explanation = QStringLiteral(
+        "This optimizes the module for use on the server, by removing resources needed for the toolset. The "
+        "resulting file loads faster, but you HAVE to maintain an original copy prior to doing this.");
+    request.actionCaption = QStringLiteral("Strip");
+    request.cancelCaption = QStringLiteral("Cancel");
+    request.cancelIsDefault = true;
+    if (Services::dialogs().showMessage(request) == DialogButton::Action)
+        RemoveStrip();
+}
+
+void WindDocERF::RemoveStrip()
+{
+    std::vector<int> rows;
+    if (m_erf) {
+        for (int row = resourceModel()->count() - 1; row >= 0; --row) {
+            const QString key = resourceModel()->row(row).key;
+            const QString type = m_erf->getResTypeForIndex(key).toLower();
+            if (type == u"trn" || type == u"nwm") {
+                m_erf->RemoveKey(key);
+                rows.push_back(row);
+            }
+        }
+    }
+    if (!rows.empty()) {
+        resourceList()->selectionModel()->clearSelection();
+        resourceModel()->removeRowList(rows);
+        SetDocumentEdited(true);
+    }
+    resourceList()->setListIndex(resourceModel()->count() > 0 ? 0 : -1);
+    EnableInterfaceButtons();
+}
+
+void WindDocERF::enableOwnButtons()
+{
+    ui->Button_ImportWater->setVisible(false);
+    const bool isModule = DocumentName().right(4).toLower() == u".mod";
+    if (ui->Button_StripModule->isEnabled() != isModule)
+        ui->Button_StripModule->setEnabled(isModule);
+}
+
+// --- the archive ----------------------------------------------------------------------------
+
+void WindDocERF::ensureContainer()
+{
+    if (!m_erf)
+        m_erf = std::make_unique<ERF>();
+}
+
+qint32 WindDocERF::containerCount() const { return m_erf ? m_erf->getTotalRows() : 0; }
+
+ResourceListModel::Row WindDocERF::containerRow(qint32 index) const
+{
+    ResourceListModel::Row row;
+    if (!m_erf)
+        return row;
+    const QString key = m_erf->getResKeyforIndex(index);
+    return containerRow(key);
+}
+
+ResourceListModel::Row WindDocERF::containerRow(const QString& key) const
+{
+    ResourceListModel::Row row;
+    if (!m_erf)
+        return row;
+    const ERFItem* entry = m_erf->item(key);
+    row.key = m_erf->getResFullNameForIndex(key);
+    if (row.key.isEmpty())
+        row.key = key;
+    row.resref = m_erf->getResRefForIndex(key);
+    row.type = m_erf->getResTypeForIndex(key);
+    if (row.type.isEmpty())
+        row.type = QStringLiteral("???");
+    row.size = entry ? m_erf->getResDataSizeForIndex(key) : 0;
+    return row;
+}
+
+bool WindDocERF::containerHas(const QString& key) const { return m_erf && m_erf->hasResRef(key); }
+
+QString WindDocERF::containerImport(const FolderItem& file, QString& error)
+{
+    ensureContainer();
+    const QString key = m_erf->Import(file);
+    if (key.isEmpty())
+        error = m_erf->importError();
+    return key;
+}
+
+void WindDocERF::containerRemove(const QString& key)
+{
+    if (m_erf)
+        m_erf->RemoveKey(key);
+}
+
+void WindDocERF::containerRemove(const QStringList& keys)
+{
+    if (m_erf)
+        m_erf->RemoveKeys(keys);
+}
+
+void WindDocERF::containerExport(const QString& key, const FolderItem& folder) const
+{
+    if (m_erf)
+        m_erf->Export(key, folder);
+}
+
+std::optional<QByteArray> WindDocERF::containerData(const QString& key) const
+{
+    return m_erf ? m_erf->getResDataForIndex(key) : std::nullopt;
+}
+
+QString WindDocERF::containerType(const QString& key) const { return m_erf ? m_erf->getResTypeForIndex(key) : QString(); }
+
+} // namespace wg

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "archives/gui/ResourceWindow.h"
+
+#include <QHash>
+#include <QList>
+
+#include <memory>
+
+namespace Ui {
+class WindDocKEY;
+}
+
+namespace wg {
+
+class BIF;
+class KEY;
+class KEYItem;
+
+// The document window of a KEY index of the first game: its BIF files in a
+// popup and its resources as a list; preview, export of resources out of their
+// BIF files, removal of keys and registration of new keys from files. KEY
+// files are never written: saving says so and the document stays edited.
+class WindDocKEY : public ResourceWindow {
+    Q_OBJECT
+public:
+    explicit WindDocKEY(QWidget* parent = nullptr);
+    ~WindDocKEY() override;
+
+    [[nodiscard]] KEY* KeyObject() const { return m_key.get(); }
+    [[nodiscard]] bool OpenKEY(const QString& file);
+    void DisplayKey();
+
+protected:
+    bool Event_LoadDocument(const QString& file) override;
+    bool Event_SaveDocument(const QString& file) override;
+
+    [[nodiscard]] QString windowClass() const override { return QStringLiteral("WindDocKEY"); }
+    [[nodiscard]] QString openPrompt() const override;
+    [[nodiscard]] QString openFilter() const override;
+    [[nodiscard]] bool hasContainer() const override { return m_key != nullptr; }
+    void ensureContainer() override;
+    [[nodiscard]] qint32 containerCount() const override;
+    [[nodiscard]] ResourceListModel::Row containerRow(qint32 index) const override;
+    [[nodiscard]] ResourceListModel::Row containerRow(const QString& key) const override;
+    [[nodiscard]] bool containerHas(const QString& key) const override;
+    [[nodiscard]] QString containerImport(const FolderItem& file, QString& error) override;
+    void containerRemove(const QString& key) override;
+    void containerRemove(const QStringList& keys) override;
+    void containerExport(const QString& key, const FolderItem& folder) const override;
+    [[nodiscard]] std::optional<QByteArray> containerData(const QString& key) const override;
+    [[nodiscard]] QString containerType(const QString& key) const override;
+
+private:
+    [[nodiscard]] qint32 sizeOf(const KEYItem& entry) const;
+
+    std::unique_ptr<Ui::WindDocKEY> ui;
+    std::unique_ptr<KEY> m_key;
+    // Each BIF's table of sizes, read once while the list is filled.
+    mutable QHash<const BIF*, QList<qint32>> m_bifSizes;
+};
+
+} // namespace wg

@@ -1,0 +1,445 @@
+// The archive window: loading, the list, import with the duplicate question,
+// removal, stripping, export, drag and drop, preview, version box and saving.
+#include "ArchiveWindowTestSupport.h"
+
+#include "archives/ERF.h"
+#include "archives/gui/ResourceDragData.h"
+#include "archives/gui/WindDocERF.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace wg;
+using namespace wg::test;
+
+namespace {
+
+class WindDocERFTest : public ArchiveWindowTest {
+protected:
+    // An archive of the given entries written under the root.
+    QString archive(const QString& name, const QList<ErfEntry>& entries, const QByteArray& version = "V1.0")
+    {
+        return writeFile(name, buildErf("MOD ", version, {}, entries));
+    }
+    WindDocERF* openErf(const QString& file) { return open<WindDocERF>(file); }
+    static ResourceListModel& model(WindDocERF* w) { return *w->resourceModel(); }
+    static QPushButton* button(WindDocERF* w, const char* name) { return w->findChild<QPushButton*>(QString::fromLatin1(name)); }
+};
+
+QList<ErfEntry> tenEntries()
+{
+    QList<ErfEntry> entries;
+    for (int i = 0; i < 10; ++i)
+        entries.append({QByteArray("res") + QByteArray::number(i), typeOf("txt"), QByteArray(i + 1, 'x')});
+    return entries;
+}
+
+TEST_F(WindDocERFTest, MissingAndShortFilesFailToLoad)
+{
+    const QString shortFile = writeFile("short.mod", QByteArray(159, 'x'));
+    for (const QString& file : {root() + "absent.mod", shortFile}) {
+        WindDocERF window;
+        window.Constructor(file, nullptr);
+        EXPECT_FALSE(window.DocumentDidLoad()) << file.toStdString();
+        EXPECT_EQ(window.resourceModel()->count(), 0);
+        window.SetDocumentEdited(false);
+    }
+}
+
+TEST_F(WindDocERFTest, RealArchivesListEveryEntryUnedited)
+{
+    const QDir dir(realData("erf"));
+    if (!dir.exists())
+        GTEST_SKIP() << "no real archives";
+    const QStringList files = dir.entryList({"*.mod", "*.erf"}, QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString& name : files) {
+        ERF reference;
+        ASSERT_TRUE(reference.Read(FolderItem(dir.filePath(name))));
+        WindDocERF* window = openErf(dir.filePath(name));
+        ASSERT_NE(window, nullptr) << name.toStdString();
+        EXPECT_TRUE(window->DocumentDidLoad());
+        EXPECT_EQ(model(window).count(), reference.getTotalRows()) << name.toStdString();
+        EXPECT_EQ(model(window).row(0).key, reference.getResFullNameForIndex(0));
+        auto* box = window->findChild<QCheckBox*>("CBVersion");
+        EXPECT_EQ(box->isChecked(), reference.Version() == u"V1.1");
+        EXPECT_EQ(box->text(), reference.Version() == u"V1.1" ? u"as v1.1 NWN2" : u"as v1.0 NWN1");
+        EXPECT_EQ(window->ERFObject()->Version(), reference.Version());
+        EXPECT_FALSE(window->IsDocumentEdited());
+        window->close();
+    }
+}
+
+TEST_F(WindDocERFTest, VersionBoxSetsTheVersionWithoutEditedMark)
+{
+    WindDocERF* window = openErf(archive("a.mod", tenEntries()));
+    ASSERT_NE(window, nullptr);
+    auto* box = window->findChild<QCheckBox*>("CBVersion");
+    EXPECT_FALSE(box->isChecked());
+    box->click();
+    EXPECT_EQ(window->ERFObject()->Version(), u"V1.1");
+    EXPECT_EQ(box->text(), u"as v1.1 NWN2");
+    EXPECT_FALSE(window->IsDocumentEdited());
+    dialogs().reset();
+    window->close();
+    EXPECT_TRUE(dialogs().asked.isEmpty());  // closing asks nothing
+}
+
+TEST_F(WindDocERFTest, SizesShowReadableAndSortByByteCount)
+{
+    WindDocERF* window = openErf(archive("s.erf", {{"big", typeOf("txt"), QByteArray(2048, 'b')},
+                                                  {"mid", typeOf("txt"), QByteArray(1536, 'm')},
+                                                  {"small", typeOf("txt"), QByteArray(900, 's')},
+                                                  {"same", typeOf("txt"), QByteArray(900, 't')}}));
+    ASSERT_NE(window, nullptr);
+    const QModelIndex size = window->resourceModel()->index(1, 2);
+    EXPECT_EQ(size.data().toString(), u"1.5 KB");
+    EXPECT_EQ(window->resourceModel()->index(1, 3).data().toString(), u"1536");
+    window->resourceList()->setSortedColumn(2);
+    window->resourceList()->Sort();
+    // Equal sizes keep their order; 900 bytes come before 2048.
+    EXPECT_EQ(names(model(window)), QStringList({"small.txt", "same.txt", "mid.txt", "big.txt"}));
+    window->resourceList()->setColumnSortDirection(2, -1);
+    window->resourceList()->Sort();
+    EXPECT_EQ(names(model(window)), QStringList({"big.txt", "mid.txt", "small.txt", "same.txt"}));
+    EXPECT_EQ(window->resourceModel()->rowOfKey("BIG.TXT"), 0);
+}
+
+TEST_F(WindDocERFTest, ImportListAsksOnlyAboutDuplicatesAndCancelStillImportsTheRest)
+{
+    WindDocERF* window = openErf(archive("d.mod", {{"one", typeOf("txt"), "old one"}, {"two", typeOf("txt"), "old two"}}));
+    ASSERT_NE(window, nullptr);
+    const QString in = folder("in");
+    QList<FolderItem> files;
+    for (const QString& name : QStringList{"one.txt", "new1.txt", "two.txt", "new2.txt", "new3.txt"}) {
+        QFile f(in + '/' + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("fresh " + name.toUtf8());
+        f.close();
+        files.append(FolderItem(in + '/' + name));
+    }
+    QStringList listed;
+    QString message;
+    dialogs().answer(ScriptedDialogService::FormScript([&](QObject& form) {
+        auto* dialog = qobject_cast<frmResolveDuplicates*>(&form);
+        for (int row = 0; row < dialog->list()->ListCount(); ++row)
+            listed.append(dialog->list()->Cell(row, 2));
+        message = dialog->findChild<QLabel*>("StaticMessage")->text();
+        EXPECT_EQ(dialog->windowTitle(), u"Resolve Duplicates");
+        EXPECT_EQ(dialog->findChild<QPushButton*>("BtnOK")->text(), u"Replace");
+        dialog->BtnSelectAll_Action();
+        dialog->findChild<QPushButton*>("BtnCancel")->click();
+        return 0;
+    }));
+    window->resourceList()->selectionModel()->clearSelection();
+    window->bCreateNewSelection = true;
+    window->ImportFile(files);
+    window->bCreateNewSelection = false;
+    EXPECT_EQ(listed, QStringList({"one.txt", "two.txt"}));
+    EXPECT_EQ(message, QString("There are 2 items with the same name which already exist in this container.\r"
+                               "Please checkmark all you wish to replace.\r( Only those checked will be replaced )"));
+    EXPECT_EQ(names(model(window)),
+              QStringList({"one.txt", "two.txt", "new1.txt", "new2.txt", "new3.txt"}));
+    EXPECT_EQ(window->ERFObject()->getResDataForIndex(QString("one.txt")).value(), "old one");
+    EXPECT_EQ(selected(window->resourceList()), QList<int>({2, 3, 4}));
+    EXPECT_TRUE(window->IsDocumentEdited());
+}
+
+TEST_F(WindDocERFTest, OneDuplicateReplacedInPlaceThroughTheImportButton)
+{
+    WindDocERF* window = openErf(archive("d.mod", {{"one", typeOf("txt"), "old"}, {"two", typeOf("txt"), "old"}}));
+    ASSERT_NE(window, nullptr);
+    const QString file = writeFile("in/two.txt", "replaced!");
+    dialogs().answer(file);
+    QString message;
+    dialogs().answer(ScriptedDialogService::FormScript([&](QObject& form) {
+        message = form.findChild<QLabel*>("StaticMessage")->text();
+        return tickAndPress({"two.txt"}, "BtnOK")(form);
+    }));
+    button(window, "Button_Import")->setEnabled(true);
+    button(window, "Button_Import")->click();
+    EXPECT_TRUE(message.startsWith("There are 1 items with the same name which already exist in this container."));
+    EXPECT_EQ(model(window).count(), 2);
+    EXPECT_EQ(model(window).row(1).size, 9);
+    EXPECT_EQ(window->ERFObject()->getResDataForIndex(QString("two.txt")).value(), "replaced!");
+    EXPECT_EQ(selected(window->resourceList()), QList<int>({1}));
+}
+
+TEST_F(WindDocERFTest, NamesWithoutDotOrWithOnlyADotAreNotImported)
+{
+    WindDocERF* window = openErf(archive("n.mod", tenEntries()));
+    ASSERT_NE(window, nullptr);
+    const QList<FolderItem> files = {FolderItem(writeFile("in/noext", "a")), FolderItem(writeFile("in/.x", "b")),
+                                     FolderItem(writeFile("in/fine.txt", "c"))};
+    window->ImportFile(files);
+    EXPECT_EQ(model(window).count(), 11);
+    EXPECT_EQ(model(window).row(10).key, u"fine.txt");
+    EXPECT_TRUE(dialogs().asked.isEmpty());
+}
+
+TEST_F(WindDocERFTest, NameTooLongForTheVersionIsReportedAndTheOthersImported)
+{
+    WindDocERF* window = openErf(archive("v.mod", tenEntries(), "V1.0"));
+    ASSERT_NE(window, nullptr);
+    window->ImportFile(QList<FolderItem>{FolderItem(writeFile("in/averyveryverylongname.txt", "a")),
+                                         FolderItem(writeFile("in/short.txt", "b"))});
+    ASSERT_EQ(dialogs().asked.size(), 1);
+    EXPECT_EQ(dialogs().asked[0].kind, u"message");
+    EXPECT_TRUE(dialogs().asked[0].text.contains("averyveryverylongname")) << dialogs().asked[0].text.toStdString();
+    EXPECT_EQ(model(window).count(), 11);
+    EXPECT_EQ(model(window).row(10).key, u"short.txt");
+}
+
+TEST_F(WindDocERFTest, RemovingSelectsTheRowThatTookTheFirstPlace)
+{
+    WindDocERF* window = openErf(archive("r.mod", tenEntries()));
+    ASSERT_NE(window, nullptr);
+    select(window->resourceList(), {2, 5});
+    window->EnableInterfaceButtons();
+    EXPECT_TRUE(button(window, "Button_Remove")->isEnabled());
+    button(window, "Button_Remove")->click();
+    EXPECT_EQ(model(window).count(), 8);
+    EXPECT_EQ(selected(window->resourceList()), QList<int>({2}));
+    EXPECT_EQ(model(window).row(2).key, u"res3.txt");
+    EXPECT_FALSE(window->ERFObject()->hasResRef("res5.txt"));
+    EXPECT_TRUE(window->IsDocumentEdited());
+
+    window->resourceList()->selectAll();
+    window->RemoveSelected();
+    EXPECT_EQ(model(window).count(), 0);
+    EXPECT_TRUE(selected(window->resourceList()).isEmpty());
+    window->EnableInterfaceButtons();
+    EXPECT_FALSE(button(window, "Button_Export")->isEnabled());
+    EXPECT_FALSE(button(window, "Button_Remove")->isEnabled());
+    EXPECT_TRUE(button(window, "Button_Save")->isEnabled());
+}
+
+TEST_F(WindDocERFTest, StripRemovesToolsetResourcesOnlyAfterStrip)
+{
+    WindDocERF* window = openErf(archive("s.MOD", {{"area", typeOf("trn"), "t"},
+                                                  {"script", typeOf("txt"), "s"},
+                                                  {"area2", typeOf("trn"), "n"}}));
+    ASSERT_NE(window, nullptr);
+    window->EnableInterfaceButtons();
+    EXPECT_TRUE(button(window, "Button_StripModule")->isEnabled());
+    EXPECT_TRUE(button(window, "Button_ImportWater")->isHidden());
+    dialogs().answer(DialogButton::Cancel);
+    button(window, "Button_StripModule")->click();
+    EXPECT_EQ(model(window).count(), 3);
+    ASSERT_EQ(dialogs().asked.size(), 1);
+    EXPECT_EQ(dialogs().asked[0].text, u"Are you sure you want to strip this module");
+    dialogs().answer(DialogButton::Action);
+    button(window, "Button_StripModule")->click();
+    EXPECT_EQ(names(model(window)), QStringList({"script.txt"}));
+    EXPECT_TRUE(window->IsDocumentEdited());
+}
+
+TEST_F(WindDocERFTest, StripOnRealModules)
+{
+    const QString demo = realData("erf/nwn2_NWNX4Demo.mod");
+    const QString docker = realData("erf/nwn1ee_DockerDemo.mod");
+    if (!QFileInfo::exists(demo) || !QFileInfo::exists(docker))
+        GTEST_SKIP() << "no real modules";
+    WindDocERF* window = openErf(demo);
+    ASSERT_NE(window, nullptr);
+    int trn = 0;
+    for (int i = 0; i < model(window).count(); ++i)
+        trn += model(window).row(i).type.compare("trn", Qt::CaseInsensitive) == 0 ? 1 : 0;
+    ASSERT_GT(trn, 0);
+    const int before = model(window).count();
+    window->RemoveStrip();
+    EXPECT_EQ(model(window).count(), before - trn);
+    for (int i = 0; i < model(window).count(); ++i)
+        EXPECT_NE(model(window).row(i).type.toLower(), u"trn");
+
+    WindDocERF* other = openErf(docker);
+    ASSERT_NE(other, nullptr);
+    const QStringList all = names(model(other));
+    bool hasToolset = false;
+    for (int i = 0; i < model(other).count(); ++i)
+        hasToolset |= model(other).row(i).type == u"trn" || model(other).row(i).type == u"nwm";
+    if (hasToolset)
+        GTEST_SKIP() << "the module holds toolset resources";
+    other->RemoveStrip();
+    EXPECT_EQ(names(model(other)), all);
+    EXPECT_FALSE(other->IsDocumentEdited());
+    EXPECT_EQ(selected(other->resourceList()), QList<int>({0}));
+}
+
+TEST_F(WindDocERFTest, StripButtonFollowsTheDocumentName)
+{
+    const std::pair<const char*, bool> cases[] = {{"x.MOD", true}, {"y.Mod", true}, {"z.hak", false}, {"w.erf", false}};
+    for (const auto& [name, enabled] : cases) {
+        WindDocERF* window = openErf(archive(QString::fromLatin1(name), tenEntries()));
+        ASSERT_NE(window, nullptr);
+        window->EnableInterfaceButtons();
+        EXPECT_EQ(button(window, "Button_StripModule")->isEnabled(), enabled) << name;
+    }
+    DocumentController::NewDocument("document/hak", QString(), QString());
+    auto* fresh = qobject_cast<WindDocERF*>(DocumentController::CurrentDocument());
+    ASSERT_NE(fresh, nullptr);
+    fresh->EnableInterfaceButtons();
+    EXPECT_FALSE(button(fresh, "Button_StripModule")->isEnabled());
+}
+
+TEST_F(WindDocERFTest, EmptyNewWindowFailsToSaveAndImportCreatesAnArchive)
+{
+    DocumentController::NewDocument("document/hak", QString(), QString());
+    auto* window = qobject_cast<WindDocERF*>(DocumentController::CurrentDocument());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->ERFObject(), nullptr);
+    const QString target = root() + "new.hak";
+    dialogs().answer(target);
+    window->SaveDocument();
+    EXPECT_FALSE(QFileInfo::exists(target));
+
+    window->ImportFile(QList<FolderItem>{FolderItem(writeFile("in/a.txt", "alpha"))});
+    ASSERT_NE(window->ERFObject(), nullptr);
+    window->SaveDocument();
+    ASSERT_TRUE(QFileInfo::exists(target));
+    EXPECT_FALSE(window->IsDocumentEdited());
+    ERF reread;
+    ASSERT_TRUE(reread.Read(FolderItem(target)));
+    EXPECT_EQ(reread.getResDataForIndex(QString("a.txt")).value(), "alpha");
+}
+
+TEST_F(WindDocERFTest, SaveRoundTripKeepsEveryEntry)
+{
+    WindDocERF* window = openErf(archive("round.mod", tenEntries(), "V1.1"));
+    ASSERT_NE(window, nullptr);
+    window->ImportFile(QList<FolderItem>{FolderItem(writeFile("in/added.txt", "added bytes"))});
+    select(window->resourceList(), {0});
+    window->RemoveSelected();
+    const QString target = root() + "copy.mod";
+    dialogs().answer(target);
+    window->SaveDocumentAs();
+    window->close();
+
+    WindDocERF* again = openErf(target);
+    ASSERT_NE(again, nullptr);
+    QStringList expected;
+    for (int i = 1; i < 10; ++i)
+        expected.append(QString("res%1.txt").arg(i));
+    expected.append("added.txt");
+    EXPECT_EQ(names(model(again)), expected);
+    EXPECT_EQ(again->ERFObject()->Version(), u"V1.1");
+    EXPECT_EQ(again->ERFObject()->getResDataForIndex(QString("res4.txt")).value(), QByteArray(5, 'x'));
+    EXPECT_EQ(again->ERFObject()->getResDataForIndex(QString("added.txt")).value(), "added bytes");
+}
+
+TEST_F(WindDocERFTest, ExportOverwritesAndKeepsHostileNamesInside)
+{
+    WindDocERF* window = openErf(archive("e.mod", {{"good", typeOf("txt"), "good bytes"},
+                                                  {"../evil", typeOf("txt"), "evil bytes"}}));
+    ASSERT_NE(window, nullptr);
+    const QString out = folder("out/inner");
+    writeFile("out/inner/good.txt", "stale");
+    window->resourceList()->selectAll();
+    dialogs().answer(out);
+    button(window, "Button_Export")->setEnabled(true);
+    button(window, "Button_Export")->click();
+    EXPECT_EQ(readFile(out + "/good.txt"), "good bytes");
+    // The hostile name writes nothing outside the chosen folder.
+    EXPECT_FALSE(QFileInfo::exists(root() + "out/evil.txt"));
+    EXPECT_EQ(QDir(root() + "out").entryList(QDir::Files), QStringList());
+    EXPECT_TRUE(QDir(root()).entryList({"evil*"}, QDir::Files).isEmpty());
+    EXPECT_FALSE(window->IsDocumentEdited());
+}
+
+TEST_F(WindDocERFTest, DroppedFoldersRecurseWithoutDotFiles)
+{
+    WindDocERF* window = openErf(archive("drop.mod", {}));
+    ASSERT_NE(window, nullptr);
+    writeFile("drop/a.txt", "a");
+    writeFile("drop/.hidden.txt", "h");
+    writeFile("drop/sub/b.txt", "b");
+    writeFile("drop/sub/.c.txt", "c");
+    const QString loose = writeFile("loose.txt", "l");
+    std::unique_ptr<QMimeData> data(urlsOf({root() + "drop", loose}));
+    // Through the list's model, as a real drop arrives.
+    ASSERT_TRUE(window->resourceModel()->canDropMimeData(data.get(), Qt::CopyAction, -1, -1, {}));
+    window->resourceModel()->dropMimeData(data.get(), Qt::CopyAction, -1, -1, {});
+    QStringList keys = names(model(window));
+    EXPECT_EQ(keys.size(), 3);
+    for (const QString& key : QStringList{"a.txt", "b.txt", "loose.txt"})
+        EXPECT_TRUE(keys.contains(key)) << key.toStdString();
+    EXPECT_EQ(selected(window->resourceList()).size(), 3);
+
+    // An empty folder imports nothing but clears the selection; a drop of no file is ignored.
+    std::unique_ptr<QMimeData> empty(urlsOf({folder("empty")}));
+    window->DocData_DropObject(*empty);
+    EXPECT_TRUE(selected(window->resourceList()).isEmpty());
+    select(window->resourceList(), {0});
+    QMimeData text;
+    text.setText("not a file");
+    window->DocData_DropObject(text);
+    EXPECT_EQ(selected(window->resourceList()), QList<int>({0}));
+}
+
+TEST_F(WindDocERFTest, DragOutWritesFilesOnlyWhenAskedIntoAPrivateFolder)
+{
+    WindDocERF* window = openErf(archive("drag.mod", {{"one", typeOf("txt"), "first"}, {"two", typeOf("txt"), "second"}}));
+    ASSERT_NE(window, nullptr);
+    select(window->resourceList(), {1});
+    std::unique_ptr<QMimeData> data(window->DocData_DragRow());
+    ASSERT_NE(data, nullptr);
+    auto* drag = qobject_cast<ResourceDragData*>(data.get());
+    ASSERT_NE(drag, nullptr);
+    EXPECT_FALSE(drag->produced());
+    EXPECT_TRUE(data->hasUrls());
+    const QList<QUrl> urls = data->urls();
+    ASSERT_EQ(urls.size(), 1);
+    EXPECT_EQ(QFileInfo(urls[0].toLocalFile()).fileName(), u"two.txt");
+    EXPECT_EQ(readFile(urls[0].toLocalFile()), "second");
+    const QString privateFolder = window->dragFolder();
+    EXPECT_TRUE(urls[0].toLocalFile().startsWith(privateFolder));
+    // The window does not take its own drag back.
+    EXPECT_FALSE(window->resourceModel()->canDropMimeData(data.get(), Qt::CopyAction, -1, -1, {}));
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(QFileInfo::exists(privateFolder));
+}
+
+TEST_F(WindDocERFTest, PreviewShowsImagesAndHidesOtherwise)
+{
+    QFile tga(QStringLiteral(WG_FIXTURES_DIR "/tga/raw_24_top.tga"));
+    ASSERT_TRUE(tga.open(QIODevice::ReadOnly));
+    WindDocERF* window = openErf(archive("p.hak", {{"pic", typeOf("bmp"), imageBytes("BMP")},
+                                                  {"photo", typeOf("jpg"), imageBytes("JPG")},
+                                                  {"targa", typeOf("tga"), tga.readAll()},
+                                                  {"broken", typeOf("tga"), "not a tga"},
+                                                  {"text", typeOf("txt"), "words"},
+                                                  {"texture", typeOf("dds"), "DDS not readable here"}}));
+    ASSERT_NE(window, nullptr);
+    window->show();
+    auto* well = window->findChild<QLabel*>("imagePreview");
+    const std::pair<int, bool> cases[] = {{0, true}, {1, true}, {2, true}, {3, false}, {4, false}, {5, false}};
+    for (const auto& [row, shown] : cases) {
+        window->PreviewCellOnClick(row);
+        EXPECT_EQ(well->isVisible(), shown) << row;
+    }
+}
+
+TEST_F(WindDocERFTest, OpenButtonOpensTheChosenArchiveInItsOwnWindow)
+{
+    WindDocERF* window = openErf(archive("first.mod", tenEntries()));
+    ASSERT_NE(window, nullptr);
+    const QString second = archive("second.hak", {{"x", typeOf("txt"), "x"}});
+    dialogs().answer(second);
+    button(window, "Button_Open")->setEnabled(true);
+    button(window, "Button_Open")->click();
+    ASSERT_EQ(dialogs().asked.size(), 1);
+    EXPECT_EQ(dialogs().asked[0].text, u"Select a Hak, Module, Erf or Save file to Open");
+    auto* other = qobject_cast<WindDocERF*>(DocumentController::CurrentDocument());
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, window);
+    EXPECT_EQ(other->resourceModel()->count(), 1);
+    EXPECT_EQ(window->resourceModel()->count(), 10);
+}
+
+} // namespace

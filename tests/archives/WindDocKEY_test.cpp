@@ -1,0 +1,224 @@
+// The KEY window: loading, the BIF popup, import, removal, export, revert and saving.
+#include "ArchiveWindowTestSupport.h"
+
+#include "archives/KEY.h"
+#include "archives/gui/WindDocKEY.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace wg;
+using namespace wg::test;
+
+namespace {
+
+constexpr qint32 kBif = 1048576;  // id = BIF index x 2^20 + item index
+
+class WindDocKEYTest : public ArchiveWindowTest {
+protected:
+    void TearDown() override
+    {
+        ArchiveGameLink::setNWN1Folders(QString(), QString());
+        ArchiveWindowTest::TearDown();
+    }
+    // "game/data/one.bif" with eight resources and a KEY naming it and a missing BIF.
+    QString game()
+    {
+        QList<QByteArray> resources;
+        QList<KeyEntry> keys;
+        for (int i = 0; i < 7; ++i) {
+            resources.append(QByteArray(100 * (i + 1), char('a' + i)));
+            keys.append({QByteArray("res") + QByteArray::number(i), typeOf("txt"), i});
+        }
+        keys.append({"nobif", typeOf("2da"), kBif + 3});
+        writeFile("game/data/one.bif", buildBif(resources));
+        return writeFile("game/chitin.key", buildKey({"data\\one.bif", "data\\two.bif"}, keys));
+    }
+    static ResourceListModel& model(WindDocKEY* w) { return *w->resourceModel(); }
+};
+
+TEST_F(WindDocKEYTest, LoadsKeysAndBifsAndFailsOnMissingFiles)
+{
+    WindDocKEY* window = open<WindDocKEY>(game());
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->DocumentDidLoad());
+    auto* popup = window->findChild<QComboBox*>("PopupBIFSelect");
+    ASSERT_EQ(popup->count(), 2);
+    EXPECT_EQ(popup->itemText(0), u"data\\one.bif");
+    EXPECT_EQ(model(window).count(), 8);
+    EXPECT_EQ(model(window).row(2).key, u"res2.txt");
+    EXPECT_EQ(model(window).row(2).size, 300);
+    EXPECT_EQ(window->resourceModel()->index(2, 2).data().toString(), u"300 bytes");
+    EXPECT_EQ(model(window).row(7).size, 0);  // its BIF is missing
+    EXPECT_FALSE(window->IsDocumentEdited());
+
+    WindDocKEY missing;
+    missing.Constructor(root() + "absent.key", nullptr);
+    EXPECT_FALSE(missing.DocumentDidLoad());
+    EXPECT_EQ(missing.resourceModel()->count(), 0);
+}
+
+TEST_F(WindDocKEYTest, RealIndexListsEveryKeyWithItsBifs)
+{
+    const QString file = realData("keybif/nwn_base.key");
+    if (!QFileInfo::exists(file))
+        GTEST_SKIP() << "no real KEY";
+    KEY reference;
+    ASSERT_TRUE(reference.Read(FolderItem(file)));
+    WindDocKEY* window = open<WindDocKEY>(file);
+    ASSERT_NE(window, nullptr);
+    auto* popup = window->findChild<QComboBox*>("PopupBIFSelect");
+    EXPECT_EQ(popup->count(), reference.BifCount());
+    EXPECT_EQ(popup->count(), 20);
+    EXPECT_EQ(model(window).count(), reference.getTotalRows());
+    EXPECT_EQ(model(window).count(), 99856);
+    // Every row shows what the index answers, a missing BIF's -1 as 0.
+    for (int i = 0; i < model(window).count(); i += 97) {
+        const QString key = model(window).row(i).key;
+        EXPECT_EQ(model(window).row(i).size, std::max(reference.getResDataSizeForIndex(key), 0)) << i;
+        EXPECT_EQ(model(window).row(i).key, reference.getResFullNameForIndex(key));
+    }
+}
+
+TEST_F(WindDocKEYTest, ImportingANewKeyAppendsASelectedEmptyRow)
+{
+    WindDocKEY* window = open<WindDocKEY>(game());
+    ASSERT_NE(window, nullptr);
+    dialogs().answer(writeFile("in/Portrait.TGA", "pixels"));
+    window->findChild<QPushButton*>("Button_Import")->setEnabled(true);
+    window->findChild<QPushButton*>("Button_Import")->click();
+    ASSERT_EQ(model(window).count(), 9);
+    EXPECT_EQ(model(window).row(8).key, u"Portrait.tga");
+    EXPECT_EQ(model(window).row(8).size, 0);
+    EXPECT_EQ(selected(window->resourceList()), QList<int>({8}));
+    EXPECT_TRUE(window->IsDocumentEdited());
+    EXPECT_EQ(dialogs().asked.size(), 1);  // the file chooser only
+
+    // No extension, an unknown one, or nothing before the dot: nothing added, nothing said.
+    window->ImportFile(QList<FolderItem>{FolderItem(writeFile("in/noext", "x")), FolderItem(writeFile("in/a.zzz", "x")),
+                                         FolderItem(writeFile("in/.txt", "x"))});
+    EXPECT_EQ(model(window).count(), 9);
+    EXPECT_EQ(dialogs().asked.size(), 1);
+}
+
+TEST_F(WindDocKEYTest, ImportingAnExistingKeyAsksAndReplaceRewritesTheRow)
+{
+    WindDocKEY* window = open<WindDocKEY>(game());
+    ASSERT_NE(window, nullptr);
+    const QList<FolderItem> files = {FolderItem(writeFile("in/res1.txt", "x")), FolderItem(writeFile("in/other.txt", "y"))};
+    QString message;
+    dialogs().answer(ScriptedDialogService::FormScript([&](QObject& form) {
+        message = form.findChild<QLabel*>("StaticMessage")->text();
+        return tickAndPress({}, "BtnCancel")(form);
+    }));
+    window->ImportFile(files);
+    EXPECT_TRUE(message.startsWith("There are 1 items with the same name"));
+    EXPECT_EQ(model(window).row(1).size, 200);  // Cancel: left as it was
+    EXPECT_EQ(model(window).count(), 9);        // the new file still came in
+
+    dialogs().answer(tickAndPress({"res1.txt"}, "BtnOK"));
+    window->resourceList()->selectionModel()->clearSelection();
+    window->bCreateNewSelection = true;
+    window->ImportFile(QList<FolderItem>{files[0]});
+    window->bCreateNewSelection = false;
+    EXPECT_EQ(model(window).count(), 9);
+    EXPECT_EQ(model(window).row(1).key, u"res1.txt");
+    EXPECT_EQ(model(window).row(1).size, 0);
+    EXPECT_EQ(selected(window->resourceList()), QList<int>({1}));
+}
+
+TEST_F(WindDocKEYTest, RemovingRowsTwoAndFiveOfEight)
+{
+    WindDocKEY* window = open<WindDocKEY>(game());
+    ASSERT_NE(window, nullptr);
+    select(window->resourceList(), {2, 5});
+    window->RemoveSelected();
+    EXPECT_EQ(names(model(window)),
+              QStringList({"res0.txt", "res1.txt", "res3.txt", "res4.txt", "res6.txt", "nobif.2da"}));
+    EXPECT_EQ(selected(window->resourceList()), QList<int>({2}));
+    EXPECT_FALSE(window->KeyObject()->hasResRef("res5.txt"));
+    EXPECT_EQ(window->findChild<QComboBox*>("PopupBIFSelect")->count(), 2);
+
+    select(window->resourceList(), {4, 5});
+    window->RemoveSelected();
+    EXPECT_EQ(selected(window->resourceList()), QList<int>({3}));  // the new last row
+}
+
+TEST_F(WindDocKEYTest, ExportWritesBifBytesAndEmptyFilesForImportedKeys)
+{
+    WindDocKEY* window = open<WindDocKEY>(game());
+    ASSERT_NE(window, nullptr);
+    window->ImportFile(QList<FolderItem>{FolderItem(writeFile("in/added.nss", "source"))});
+    const QString out = folder("out");
+    writeFile("out/res0.txt", "stale");
+    select(window->resourceList(), {0, 7, 8});
+    dialogs().answer(out);
+    window->findChild<QPushButton*>("Button_Export")->setEnabled(true);
+    window->findChild<QPushButton*>("Button_Export")->click();
+    EXPECT_EQ(readFile(out + "/res0.txt"), QByteArray(100, 'a'));
+    ASSERT_TRUE(QFileInfo::exists(out + "/added.nss"));
+    EXPECT_EQ(readFile(out + "/added.nss"), QByteArray());
+    EXPECT_FALSE(QFileInfo::exists(out + "/nobif.2da"));  // no BIF, no bytes
+}
+
+TEST_F(WindDocKEYTest, SavingSaysKeysCannotBeSavedAndStaysEdited)
+{
+    const QString file = game();
+    const QByteArray before = readFile(file);
+    WindDocKEY* window = open<WindDocKEY>(file);
+    ASSERT_NE(window, nullptr);
+    select(window->resourceList(), {0});
+    window->RemoveSelected();
+    window->SaveDocument();
+    ASSERT_FALSE(dialogs().asked.isEmpty());
+    EXPECT_EQ(dialogs().asked.last().text, u"KEY files cannot be saved.");
+    EXPECT_TRUE(window->IsDocumentEdited());
+    EXPECT_EQ(readFile(file), before);
+
+    // A window without an index fails to save, silently.
+    DocumentController::NewDocument("document/key", QString(), QString());
+    auto* fresh = qobject_cast<WindDocKEY*>(DocumentController::CurrentDocument());
+    if (fresh) {
+        dialogs().reset();
+        dialogs().answer(root() + "fresh.key");
+        fresh->SaveDocument();
+        EXPECT_FALSE(QFileInfo::exists(root() + "fresh.key"));
+    }
+}
+
+TEST_F(WindDocKEYTest, RevertListsEachBifAndResourceOnce)
+{
+    WindDocKEY* window = open<WindDocKEY>(game());
+    ASSERT_NE(window, nullptr);
+    window->ImportFile(QList<FolderItem>{FolderItem(writeFile("in/added.nss", "source"))});
+    dialogs().answer(DialogButton::Action);
+    window->RevertDocument();
+    EXPECT_EQ(window->findChild<QComboBox*>("PopupBIFSelect")->count(), 2);
+    EXPECT_EQ(model(window).count(), 8);
+    EXPECT_FALSE(window->IsDocumentEdited());
+}
+
+TEST_F(WindDocKEYTest, ButtonsFollowSelectionAndEdits)
+{
+    WindDocKEY* window = open<WindDocKEY>(game());
+    ASSERT_NE(window, nullptr);
+    auto* exportButton = window->findChild<QPushButton*>("Button_Export");
+    auto* save = window->findChild<QPushButton*>("Button_Save");
+    EXPECT_FALSE(exportButton->isEnabled());  // until the first refresh
+    window->EnableInterfaceButtons();
+    EXPECT_FALSE(exportButton->isEnabled());
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_TRUE(window->findChild<QPushButton*>("Button_Open")->isEnabled());
+    select(window->resourceList(), {3});
+    // The timer refreshes the buttons within a second.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return exportButton->isEnabled(); }, 3000));
+    window->RemoveSelected();
+    window->EnableInterfaceButtons();
+    EXPECT_TRUE(save->isEnabled());
+}
+
+} // namespace

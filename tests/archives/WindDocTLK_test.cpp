@@ -1,0 +1,291 @@
+// The talk-table window: showing entries, the offset field and arrows, edits,
+// comparison, update files, SQL export and saving.
+#include "ArchiveWindowTestSupport.h"
+
+#include "archives/gui/WindDocTLK.h"
+#include "formats/Dialogger.h"
+
+#include <QCheckBox>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPrinter>
+
+#include <gtest/gtest.h>
+
+using namespace wg;
+using namespace wg::test;
+
+namespace {
+
+constexpr qint32 kCustom = 16777216;
+
+class WindDocTLKTest : public ArchiveWindowTest {
+protected:
+    // A talk table whose entries 1.. hold the texts (entry 0 is "Bad Strref").
+    QString table(const QString& relative, const QStringList& texts)
+    {
+        Dialogger d;
+        d.initTLKFile();
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            d.saveStringValueToDictionary(qint32(i + 1), texts[i], false);
+        const QString path = root() + relative;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        EXPECT_TRUE(d.WriteTLKFile(FolderItem(path)));
+        return path;
+    }
+    WindDocTLK* openTable(const QString& file) { return open<WindDocTLK>(file); }
+    static QLineEdit* offset(WindDocTLK* w) { return w->findChild<QLineEdit*>("EditOffset"); }
+    static QPlainTextEdit* text(WindDocTLK* w) { return w->findChild<QPlainTextEdit*>("FldText"); }
+    static QLabel* status(WindDocTLK* w) { return w->findChild<QLabel*>("StaticStatusMessage"); }
+    // Types a number into the offset field and leaves it.
+    static void type(WindDocTLK* w, const QString& number)
+    {
+        offset(w)->setText(number);
+        QFocusEvent out(QEvent::FocusOut);
+        QApplication::sendEvent(offset(w), &out);
+    }
+    const QStringList kTexts = {"one", "two", "three", "four", "five", "six"};
+};
+
+TEST_F(WindDocTLKTest, OffsetFieldShowsEntriesWithinTheTable)
+{
+    WindDocTLK* window = openTable(table("t.tlk", kTexts));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->DocumentDidLoad());
+    EXPECT_EQ(offset(window)->text(), u"1");
+    EXPECT_EQ(text(window)->toPlainText(), u"one");
+    const qint32 count = window->intMaxTLKValue;
+    EXPECT_EQ(count, 7);
+    struct Case {
+        const char* typed;
+        bool custom;
+        const char* field;
+        qint32 index;
+    };
+    const Case cases[] = {
+        {"0", false, "0", 1},
+        {"3", false, "3", 3},
+        {"16777221", false, "5", 5},
+        {"5", true, "16777221", 5},
+        {"16777221", true, "16777221", 5},
+        {"50", false, "50", 7},                   // past the table: index = count
+        {"99999999999", false, "2130706431", 7},  // beyond 32 bits: the largest number, a custom reference
+        {"", false, "0", 1},
+    };
+    for (const Case& c : cases) {
+        window->findChild<QCheckBox*>("CheckboxCustom")->setChecked(c.custom);
+        type(window, QString::fromLatin1(c.typed));
+        EXPECT_EQ(offset(window)->text(), QString::fromLatin1(c.field)) << c.typed;
+        EXPECT_EQ(window->intCurrentOffset, c.index) << c.typed;
+    }
+    type(window, "50");
+    EXPECT_EQ(text(window)->toPlainText(), QString());
+    EXPECT_EQ(window->findChild<QLineEdit*>("EditSoundLength")->text(), u"0");
+    // Unticking turns the field into the plain number without showing anything new.
+    window->findChild<QCheckBox*>("CheckboxCustom")->setChecked(true);
+    type(window, "5");
+    window->findChild<QCheckBox*>("CheckboxCustom")->setChecked(false);
+    EXPECT_EQ(offset(window)->text(), u"5");
+}
+
+TEST_F(WindDocTLKTest, ArrowsStepAndStopAtTheFirstEntry)
+{
+    WindDocTLK* window = openTable(table("t.tlk", kTexts));
+    ASSERT_NE(window, nullptr);
+    window->UpDownArrows1_Down();
+    EXPECT_EQ(offset(window)->text(), u"1");
+    window->UpDownArrows1_Up();
+    EXPECT_EQ(offset(window)->text(), u"2");
+    EXPECT_EQ(text(window)->toPlainText(), u"two");
+    type(window, "7");
+    window->UpDownArrows1_Up();
+    EXPECT_EQ(offset(window)->text(), u"8");  // the field counts on past the table
+    EXPECT_EQ(window->intCurrentOffset, 7);
+
+    window->findChild<QCheckBox*>("CheckboxCustom")->setChecked(true);
+    type(window, "1");
+    EXPECT_EQ(offset(window)->text(), QString::number(kCustom + 1));
+    window->UpDownArrows1_Down();
+    EXPECT_EQ(offset(window)->text(), u"16777217");
+    EXPECT_EQ(window->intCurrentOffset, 1);
+    window->UpDownArrows1_Up();
+    EXPECT_EQ(offset(window)->text(), u"16777218");
+    EXPECT_EQ(text(window)->toPlainText(), u"two");
+}
+
+TEST_F(WindDocTLKTest, EditsAreStoredIncludingCaseOnlyOnesAndSaved)
+{
+    const QString file = table("t.tlk", kTexts);
+    WindDocTLK* window = openTable(file);
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->IsDocumentEdited());
+    text(window)->setPlainText("One");  // letter case only
+    EXPECT_TRUE(window->IsDocumentEdited());
+    window->UpDownArrows1_Up();
+    text(window)->setPlainText("second entry");
+    window->UpDownArrows1_Down();
+    EXPECT_EQ(text(window)->toPlainText(), u"One");
+    window->SaveDocument();
+    EXPECT_FALSE(window->IsDocumentEdited());
+    window->close();
+
+    Dialogger reread;
+    ASSERT_TRUE(reread.openTLKFile(FolderItem(file)));
+    EXPECT_EQ(reread.GetStringForIndex(1), u"One");
+    EXPECT_EQ(reread.GetStringForIndex(2), u"second entry");
+    EXPECT_EQ(reread.GetStringForIndex(3), u"three");
+}
+
+TEST_F(WindDocTLKTest, SetContentsStoresTheText)
+{
+    WindDocTLK* window = openTable(table("t.tlk", kTexts));
+    ASSERT_NE(window, nullptr);
+    window->setContents("replaced");
+    EXPECT_EQ(window->getContents(), u"replaced");
+    EXPECT_TRUE(window->IsDocumentEdited());
+    EXPECT_EQ(window->DialogObject()->GetStringForIndex(1), u"replaced");
+}
+
+TEST_F(WindDocTLKTest, ComparisonLabelsEachShownEntry)
+{
+    const QString file = table("Dialog.tlk", {"same", "Case", "new here", "", "changed"});
+    const QString version = root() + "Data/v1";
+    table("Data/v1/dialog.tlk", {"same", "case", "", "", "original"});
+    WindDocTLK* window = openTable(file);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->EnableCompareMenus());
+    window->CompareMenuSelect(version);
+    ASSERT_NE(window->ComparedDialogObject(), nullptr);
+    EXPECT_FALSE(window->findChild<QPushButton*>("PBSaveAllDiffs")->isHidden());
+    const std::pair<const char*, const char*> cases[] = {
+        {"1", "Same"}, {"2", "Same"}, {"3", "Added"}, {"4", "Same"}, {"5", "Modified"}};
+    for (const auto& [typed, label] : cases) {
+        type(window, QString::fromLatin1(typed));
+        EXPECT_EQ(status(window)->text(), QString::fromLatin1(label)) << typed;
+        EXPECT_FALSE(status(window)->isHidden());
+    }
+
+    // A reference that is no talk table leaves the comparison as it was.
+    writeFile("Data/v2/dialog.tlk", "not a table");
+    window->CompareMenuSelect(root() + "Data/v2");
+    type(window, "5");
+    EXPECT_EQ(status(window)->text(), u"Modified");
+    EXPECT_EQ(window->comparedFile(), QFileInfo(version + "/dialog.tlk").filePath());
+
+    window->CompareMenuUnSelect();
+    EXPECT_EQ(window->ComparedDialogObject(), nullptr);
+    EXPECT_TRUE(status(window)->isHidden());
+    EXPECT_TRUE(window->findChild<QPushButton*>("PBSaveAllDiffs")->isHidden());
+}
+
+TEST_F(WindDocTLKTest, ShowRawValueListsCharacterCodes)
+{
+    WindDocTLK* window = openTable(table("t.tlk", {"Hi", ""}));
+    ASSERT_NE(window, nullptr);
+    window->findChild<QPushButton*>("PushButton1")->click();
+    type(window, "2");
+    window->findChild<QPushButton*>("PushButton1")->click();
+    ASSERT_EQ(dialogs().asked.size(), 2);
+    EXPECT_EQ(dialogs().asked[0].text, u"H=72   i=105   ");
+    EXPECT_EQ(dialogs().asked[1].text, QString());
+}
+
+TEST_F(WindDocTLKTest, SqlExportKeepsTheTalkTableAsTheDocument)
+{
+    const QString file = table("custom.tlk", kTexts);
+    WindDocTLK* window = openTable(file);
+    ASSERT_NE(window, nullptr);
+    const QString sql = root() + "export.sql";
+    dialogs().answer(sql);
+    EXPECT_TRUE(window->_CompareExtractSQL_Action());
+    ASSERT_EQ(dialogs().asked.size(), 1);
+    EXPECT_EQ(dialogs().asked[0].explanation, u"custom.sql");  // the suggested name
+    EXPECT_TRUE(QFileInfo::exists(sql));
+    text(window)->setPlainText("edited");
+    window->SaveDocument();
+    EXPECT_EQ(window->file(), file);
+    Dialogger reread;
+    ASSERT_TRUE(reread.openTLKFile(FolderItem(file)));
+    EXPECT_EQ(reread.GetStringForIndex(1), u"edited");
+    dialogs().reset();
+    EXPECT_FALSE(window->_CompareExtractSQL_Action());  // cancelled
+}
+
+TEST_F(WindDocTLKTest, SaveThisOffsetWritesIntoTheDesktopFolderWhenItExists)
+{
+    WindDocTLK* window = openTable(table("t.tlk", kTexts));
+    ASSERT_NE(window, nullptr);
+    type(window, "3");
+    window->findChild<QPushButton*>("PBSaveThisOffset")->click();  // no folder: nothing
+    const QString out = QDir::cleanPath(SpecialFolders::Desktop() + "/updatingscripts/tlkdata");
+    QDir().mkpath(out);
+    window->findChild<QPushButton*>("PBSaveThisOffset")->click();
+    EXPECT_EQ(readFile(out + "/3.en.upt"), "three");
+}
+
+TEST_F(WindDocTLKTest, PrintingWithoutPageSetupUsesThePrintersPage)
+{
+    QString longText;
+    for (int i = 0; i < 400; ++i)
+        longText += QStringLiteral("Line %1 of a long entry.\n").arg(i);
+    WindDocTLK* window = openTable(table("t.tlk", {longText}));
+    ASSERT_NE(window, nullptr);
+    const QString pdf = root() + "printed.pdf";
+    dialogs().printerSetup = [&pdf](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+    };
+    dialogs().answer(true);
+    window->PrintDocument();
+    const QByteArray printed = readFile(pdf);
+    EXPECT_TRUE(printed.startsWith("%PDF"));
+    // Several pages of the printer's own size.
+    EXPECT_GT(printed.count("/Type /Page") - printed.count("/Type /Pages"), 1);
+}
+
+TEST_F(WindDocTLKTest, FailedLoadLeavesTheFieldsDisabledAndSavingFails)
+{
+    const QString bad = writeFile("bad.tlk", "TLK V9.9 nonsense");
+    auto* window = new WindDocTLK;
+    window->Constructor(bad, nullptr);
+    EXPECT_FALSE(window->DocumentDidLoad());
+    EXPECT_FALSE(text(window)->isEnabled());
+    EXPECT_FALSE(offset(window)->isEnabled());
+    EXPECT_TRUE(offset(window)->text().isEmpty());
+    window->SetDocumentEdited(true);
+    window->SaveDocument();
+    EXPECT_TRUE(window->IsDocumentEdited());
+    EXPECT_EQ(readFile(bad), "TLK V9.9 nonsense");
+}
+
+TEST_F(WindDocTLKTest, RealTableSavedAndReopenedKeepsEveryEntry)
+{
+    const QString source = realData("tlk/nwn2_custom_kaedrin.tlk");
+    if (!QFileInfo::exists(source))
+        GTEST_SKIP() << "no real talk table";
+    const QString copy = root() + "kaedrin.tlk";
+    ASSERT_TRUE(QFile::copy(source, copy));
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    WindDocTLK* window = openTable(copy);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->DocumentDidLoad());
+    text(window)->setPlainText(text(window)->toPlainText() + " (edited)");
+    window->SaveDocument();
+    ASSERT_FALSE(window->IsDocumentEdited());
+    window->close();
+
+    Dialogger original;
+    Dialogger saved;
+    ASSERT_TRUE(original.openTLKFile(FolderItem(source)));
+    ASSERT_TRUE(saved.openTLKFile(FolderItem(copy)));
+    ASSERT_EQ(saved.Count(), original.Count());
+    for (qint32 i = 2; i < original.Count(); ++i) {
+        ASSERT_EQ(saved.GetStringForIndex(i), original.GetStringForIndex(i)) << i;
+        ASSERT_EQ(saved.GetResRefForIndex(i), original.GetResRefForIndex(i)) << i;
+    }
+    EXPECT_EQ(saved.GetStringForIndex(1), original.GetStringForIndex(1) + " (edited)");
+}
+
+} // namespace
