@@ -4,8 +4,33 @@
 
 #include <QColor>
 #include <QFont>
+#include <QRegularExpression>
 
 namespace wg {
+
+namespace {
+
+// The number a text starts with, 0 when it starts with none ("007" is 7, "8 -> 7" is 8).
+double leadingValue(const QString& text)
+{
+    static const QRegularExpression number(QStringLiteral(R"(^\s*[-+]?(\d+(\.\d*)?|\.\d+)([eE][-+]?\d+)?)"));
+    const QRegularExpressionMatch match = number.match(text);
+    return match.hasMatch() ? match.captured(0).trimmed().toDouble() : 0.0;
+}
+
+} // namespace
+
+bool TwoDayerModel::rowNumberMismatch(const QString& text, int row)
+{
+    if (leadingValue(text) == row)
+        return false;
+    const QString arrow = QStringLiteral(" -> ");
+    if (!text.contains(arrow))
+        return true;
+    // a label in comparison form matches when either side does
+    const QStringList parts = text.split(arrow);
+    return leadingValue(parts.at(0)) != row && leadingValue(parts.at(1)) != row;
+}
 
 TwoDayerModel::TwoDayerModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -103,6 +128,11 @@ QVariant TwoDayerModel::data(const QModelIndex& index, int role) const
             font.setBold(true);
             return font;
         }
+        return {};
+    case Qt::ForegroundRole:
+        // a row label that is not the row's own number shows in red
+        if (column == 0 && row < m_rows && rowNumberMismatch(data(index, Qt::DisplayRole).toString(), row))
+            return QColor(255, 0, 0);
         return {};
     case Qt::BackgroundRole:
         // differing cells stand out in the comparison view

@@ -44,6 +44,11 @@ public:
     // Whether cells past column 0 may be edited in place.
     void setEditable(bool on) { m_editable = on; }
 
+    // Whether a row label differs from its row's number, so that it shows in
+    // red: the number the text starts with must be `row`; a label in
+    // comparison form ("8 -> 7") matches when either side does.
+    [[nodiscard]] static bool rowNumberMismatch(const QString& text, int row);
+
     // Called with the edited text when an in-place edit ends.
     std::function<void(int row, int column, const QString& text)> cellCommitted;
 

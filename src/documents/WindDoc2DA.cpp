@@ -2,24 +2,38 @@
 
 #include "ui_WindDoc2DA.h"
 
+#include "documents/ContainerPane.h"
 #include "documents/DocumentController.h"
 #include "documents/FileTypes.h"
+#include "documents/PaneRegistry.h"
+#include "documents/frmProgress.h"
 #include "documents/TwoDayerModel.h"
+#include "formats/Dialogger.h"
 #include "formats/TwoDayer.h"
+#include "foundation/KestinUtilities.h"
 #include "foundation_gui/ListBoxWPaste.h"
 #include "platform/DialogService.h"
 #include "platform/FolderItem.h"
 #include "platform/HandlerGuard.h"
+#include "platform/RuntimeException.h"
+#include "platform/SpecialFolders.h"
+#include "platform/gui/MenuDispatch.h"
 #include "platform/Services.h"
+#include "preferences/App.h"
+#include "preferences/KestinPreferences.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QRegularExpression>
 #include <QPainter>
 #include <QPrinter>
 #include <QResizeEvent>
+#include <QScopeGuard>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -62,6 +76,7 @@ WindDoc2DA::WindDoc2DA(QWidget* parent)
     ui->DocData->setSortingEnabled(false);
     ui->DocData->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connectHandlers();
+    AddMenuHandlers();
 }
 
 WindDoc2DA::~WindDoc2DA()
@@ -80,6 +95,17 @@ void WindDoc2DA::connectHandlers()
     ui->DocData->CutRows = [this] { return DocData_CutRows(); };
     ui->DocData->PasteRows = [this] { return DocData_PasteRows(); };
     connectHandler(ui->ButtonRowEditor1, &QPushButton::clicked, this, &WindDoc2DA::ButtonRowEditor1_Action);
+    connectHandler(ui->DocData->header(), &QHeaderView::sectionPressed, this, &WindDoc2DA::DocData_HeaderPressed);
+}
+
+void WindDoc2DA::AddMenuHandlers()
+{
+    // The File and Window items are bound by the base.
+    for (const char* name : {"EditInsertRow", "EditVoidRow", "EditPadToRow", "EditFixLineNumber", "CompareExtractDiff",
+                             "EditSaveTLKValues", "EditToggleCustomTLK", "CompareExtractSQL"}) {
+        const QString item = QString::fromLatin1(name);
+        MenuDispatch::bind(this, item, [this, item] { menuCommand(item); });
+    }
 }
 
 ListBoxWPaste* WindDoc2DA::grid() const { return ui->DocData; }
@@ -127,12 +153,21 @@ QString WindDoc2DA::paneTypeFor(const QString& fileName)
 
 // --- loading and saving ------------------------------------------------------------------
 
-bool WindDoc2DA::openBase2DA(const QString& file)
+bool WindDoc2DA::openBase2DA(const QString& file, ProgressBar* progress)
 {
     m_model->reset(nullptr, 0);
     Base2DA = std::make_unique<TwoDayer>();
+    // A pane never keeps the table it was bound to once that table is gone; the
+    // row it showed belonged to the old table, so it shows none.
+    for (ContainerPane* pane : std::as_const(m_panes)) {
+        pane->hide();
+        pane->iCurentRow = -1;
+        pane->SetBase2da(Base2DA.get(), this);
+    }
     if (file.isEmpty() || !QFileInfo(file).isFile())
         return false;
+    Base2DA->setProgessBar(progress);
+    const auto detach = qScopeGuard([this] { Base2DA->setProgessBar(nullptr); });
     return Base2DA->Read(FolderItem(QFileInfo(file).absoluteFilePath()));
 }
 
@@ -147,10 +182,16 @@ bool WindDoc2DA::openComparedTo2DA(const QString& file)
 
 bool WindDoc2DA::Event_LoadDocument(const QString& file)
 {
-    if (file.isEmpty() || !QFileInfo(file).isFile())
+    if (file.isEmpty() || !QFileInfo(file).isFile()) {
+        frmProgress::instance()->close();
         return false;
+    }
     setWindowTitle(QFileInfo(file).fileName());
-    if (!openBase2DA(file))
+    // the table reports its reading on the progress window's bar
+    ProgressBarAdapter bar(frmProgress::instance()->showMessage(QStringLiteral("Loading 2da Data"),
+                                                                QStringLiteral("Opening ") + QFileInfo(file).fileName()));
+    const auto closeProgress = qScopeGuard([] { frmProgress::instance()->close(); });
+    if (!openBase2DA(file, &bar))
         return true;
     const QString pane = paneTypeFor(file);
     if (!pane.isEmpty())
@@ -232,17 +273,19 @@ void WindDoc2DA::Display2DA()
         }
         strDataColumnWidths = full.join(QStringLiteral(", "));
         strDataColumnHidden = narrow.join(QStringLiteral(", "));
-        ui->DocData->setHasHeading(true);
         applyLayout();
         if (scroll < m_model->rowCount())
             ui->DocData->verticalScrollBar()->setValue(scroll);
     }
+    OpenTLK();
+    OpenCustomTLK();
     RefreshDocdataView();
 }
 
 void WindDoc2DA::applyLayout()
 {
     m_model->setEditable(DataExpanded);
+    ui->DocData->setHasHeading(DataExpanded);
     if (DataExpanded) {
         ui->DocData->setColumnWidths(strDataColumnWidths);
     } else {
@@ -266,23 +309,169 @@ void WindDoc2DA::resizeEvent(QResizeEvent* event)
 
 void WindDoc2DA::RefreshDocdataView()
 {
-    // ends an in-place edit through the delegate, which commits it
-    if (QWidget* editor = ui->DocData->indexWidget(ui->DocData->currentIndex()))
-        editor->clearFocus();
+    // an in-place edit ends, and its text goes to the table
+    const QModelIndex current = ui->DocData->currentIndex();
+    if (QWidget* editor = ui->DocData->indexWidget(current)) {
+        QAbstractItemDelegate* delegate = ui->DocData->itemDelegateForIndex(current);
+        emit delegate->commitData(editor);
+        emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
     ui->DocData->clearSelection();
     ui->DocData->viewport()->update();
 }
 
 void WindDoc2DA::ToggleDataList()
 {
+    iToggledShownRow = -1;
     if (toggledContainerType.isEmpty())
         return;
-    DataExpanded = !DataExpanded;
+    const QString type = PaneRegistry::registeredType(toggledContainerType);
+    if (DataExpanded) {
+        DataExpanded = false;
+        applyLayout();
+        if (!type.isEmpty()) {
+            if (ContainerPane* pane = ensurePane(type, 3, false)) {
+                pane->SetBase2da(Base2DA.get(), this);
+                pane->hide();
+            }
+        }
+        setMinimumSize(851, 585);
+        resize(qMax(width(), 851), qMax(height(), 585));
+        ui->DocData->show();
+        ToggleDataShowRow(-1);
+    } else {
+        setMinimumSize(300, 300);
+        if (ContainerPane* pane = m_panes.value(type)) {
+            pane->hide();
+            pane->SaveDataRows();
+            reloadRow(pane->iCurentRow);
+            pane->iCurentRow = -1;
+        }
+        DataExpanded = true;
+        applyLayout();
+    }
+    RefreshDocdataView();
+}
+
+ContainerPane* WindDoc2DA::pane(const QString& typeName) const
+{
+    return m_panes.value(PaneRegistry::registeredType(typeName));
+}
+
+ContainerPane* WindDoc2DA::ensurePane(const QString& typeName, int top, bool bindTable)
+{
+    if (ContainerPane* existing = m_panes.value(typeName))
+        return existing;
+    ContainerPane* created = PaneRegistry::createPane(typeName);
+    if (!created)
+        return nullptr;
+    m_panes.insert(typeName, created);
+    if (bindTable)
+        created->SetBase2da(Base2DA.get(), this);
+    // embedded at its designed size
+    const bool visible = !created->isHidden();
+    created->setParent(centralWidget());
+    created->move(300, top);
+    created->setVisible(visible);
+    setMinimumSize(851, 585);
+    if (height() < 585)
+        resize(width(), 585);
+    if (width() < 851)
+        resize(851, height());
+    return created;
+}
+
+void WindDoc2DA::ToggleDataShowRow(qint32 row)
+{
     iToggledShownRow = -1;
-    applyLayout();
+    if (!Base2DA)
+        return;
+    if (row == -1 && ui->DocData->selectionModel()->selectedRows().size() == 1)
+        row = GetSelectedRow();
+    const QString type = PaneRegistry::registeredType(toggledContainerType);
+    if (type.isEmpty()) {
+        RefreshDocdataView();
+        return;
+    }
+    const bool spells = type == QStringLiteral("SpellsPane");
+    const bool animModes = type == QStringLiteral("AnimModesPane");
+    ContainerPane* shown = ensurePane(type, 5, animModes);
+    if (!shown)
+        return;
+    if (spells)
+        shown->SaveDataRows();
+    if (!animModes)
+        shown->SetBase2da(Base2DA.get(), this);
+    if (row == shown->iCurentRow && shown->iCurentRow != -1)
+        return;
+    if (!spells)
+        shown->SaveDataRows();
+    if (row < 0 || row > m_model->rowCount() - 1) {
+        shown->hide();
+        shown->iCurentRow = -1;
+        return;
+    }
+    shown->LoadDataRows(row);
+    shown->show();
+    iToggledShownRow = row;
+    RefreshDocdataView();
+}
+
+qint32 WindDoc2DA::GetSelectedRow() const
+{
+    const QItemSelectionModel* selection = ui->DocData->selectionModel();
+    for (qint32 r = 0; r < m_model->rowCount(); ++r)
+        if (selection->isRowSelected(r, QModelIndex()))
+            return r;
+    return -1;
+}
+
+void WindDoc2DA::ToggleDataSaveRow()
+{
+    // a cell being edited in the grid hands its text to the table first; the
+    // editor stays open, so a command may still work on it
+    const QModelIndex current = ui->DocData->currentIndex();
+    if (QWidget* editor = ui->DocData->indexWidget(current))
+        emit ui->DocData->itemDelegateForIndex(current)->commitData(editor);
+    QWidget* focused = QApplication::focusWidget();
+    if (focused == ui->DocData) {
+        focused->clearFocus();
+        ui->DocData->setFocus();
+    }
+    if (DataExpanded || !Base2DA)
+        return;
+    const QString type = PaneRegistry::registeredType(toggledContainerType);
+    if (ContainerPane* shown = m_panes.value(type))
+        shown->SaveDataRows();
+    if (type == QStringLiteral("HenchClassesPane"))
+        RefreshDocdataView();
+}
+
+void WindDoc2DA::ToggleDataReload()
+{
+    if (DataExpanded || !Base2DA)
+        return;
+    const QString type = PaneRegistry::registeredType(toggledContainerType);
+    ContainerPane* shown = m_panes.value(type);
+    if (shown && shown->iCurentRow != -1) {
+        const qint32 row = shown->iCurentRow;
+        shown->LoadDataRows(row);
+        iToggledShownRow = row;
+        reloadRow(row);
+    }
+    if (type == QStringLiteral("HenchClassesPane"))
+        RefreshDocdataView();
 }
 
 void WindDoc2DA::ButtonRowEditor1_Action() { ToggleDataList(); }
+
+bool WindDoc2DA::DocData_HeaderPressed()
+{
+    // the rows keep the table's order: a header press never sorts
+    ui->DocData->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    ui->DocData->viewport()->update();
+    return true;
+}
 
 void WindDoc2DA::reloadRow(qint32 row)
 {
@@ -353,9 +542,13 @@ void WindDoc2DA::DisplayCompare2DA()
         for (qint32 r = 0; r < rows; ++r) {
             for (qint32 j = 0; j <= last; ++j) {
                 const qint32 rc = referenceColumn.at(j);
+                // equal cells, the great majority, are compared in place: no text is made for them
+                if (Base2DA->sameCellText(r, j, *ComparedTo2DA, r, rc == -2 ? -1 : rc)) {
+                    ComparisonResult = true;
+                    continue;
+                }
                 const QString reference = rc == -2 ? QString() : ComparedTo2DA->getValue(r, rc, false);
-                const QString current = Base2DA->getValue(r, j, false);
-                const QString shown = Compare2Strings(reference, current);
+                const QString shown = Compare2Strings(reference, Base2DA->getValue(r, j, false));
                 if (!ComparisonResult)
                     marks.insert(TwoDayerModel::key(r, j), shown);
             }
@@ -363,7 +556,6 @@ void WindDoc2DA::DisplayCompare2DA()
         m_model->setAllMarked(std::move(marks));
         if (scroll < m_model->rowCount())
             ui->DocData->verticalScrollBar()->setValue(scroll);
-        ui->DocData->setHasHeading(true);
     }
     RefreshDocdataView();
 }
@@ -381,17 +573,23 @@ void WindDoc2DA::CompareMenuUnSelect() { Display2DA(); }
 
 bool WindDoc2DA::_CompareExtractDiff_Action()
 {
-    if (!ComparedTo2DA || !Base2DA) {
-        Services::dialogs().messageBox(QStringLiteral("Please select a version to compare to"));
+    ToggleDataSaveRow();
+    const bool handled = [&] {
+        if (!ComparedTo2DA || !Base2DA) {
+            Services::dialogs().messageBox(QStringLiteral("Please select a version to compare to"));
+            return false;
+        }
+        DocumentController::NewDocument(QStringLiteral("document/update"), Base2DA->Diff(ComparedTo2DA.get(), QString()),
+                                        baseName(DocumentName()));
         return false;
-    }
-    DocumentController::NewDocument(QStringLiteral("document/update"), Base2DA->Diff(ComparedTo2DA.get(), QString()),
-                                    baseName(DocumentName()));
-    return false;
+    }();
+    ToggleDataReload();
+    return handled;
 }
 
 bool WindDoc2DA::_CompareExtractSQL_Action()
 {
+    ToggleDataSaveRow();
     FileDialogRequest request;
     request.suggestedName = baseName(DocumentName()) + QStringLiteral(".sql");
     request.filter = QStringLiteral("SQL scripts (*.sql)");
@@ -419,9 +617,23 @@ void WindDoc2DA::DocData_CellLostFocus(qint32 row, qint32 column, const QString&
 bool WindDoc2DA::DocData_CellClick(qint32 row, qint32 column)
 {
     ui->StatusText->clear();
+    if (column >= 1 && Base2DA) {
+        // any cell holding a plain positive number may be a talk-table reference
+        const QString text = Base2DA->getValue(row, column, false);
+        bool ok = false;
+        const qint32 n = text.toInt(&ok);
+        if (ok && n >= 1 && QString::number(n) == text) {
+            OpenTLK();
+            ui->StatusText->setText(viewOffset(n));
+        }
+    }
     if (column >= 1 && Base2DA && DataExpanded) {
         m_model->setPlain(row, column);
         ui->DocData->EditCell(row, column);
+    }
+    if (!toggledContainerType.isEmpty() && !DataExpanded) {
+        ToggleDataShowRow(row);
+        ui->DocData->setFocus();
     }
     return false;
 }
@@ -439,106 +651,136 @@ QList<qint32> WindDoc2DA::targetRows() const
 
 bool WindDoc2DA::DocData_CopyRows()
 {
-    if (!Base2DA)
+    ToggleDataSaveRow();
+    const bool handled = [&] {
+        if (!Base2DA)
+            return true;
+        QStringList lines;
+        for (qint32 row : targetRows())
+            lines.append(Base2DA->serializeRow(row));
+        QGuiApplication::clipboard()->setText(lines.join(kLineEnd));
         return true;
-    QStringList lines;
-    for (qint32 row : targetRows())
-        lines.append(Base2DA->serializeRow(row));
-    QGuiApplication::clipboard()->setText(lines.join(kLineEnd));
-    return true;
+    }();
+    ToggleDataReload();
+    return handled;
 }
 
 bool WindDoc2DA::DocData_CutRows()
 {
-    if (!Base2DA)
+    ToggleDataSaveRow();
+    const bool handled = [&] {
+        if (!Base2DA)
+            return true;
+        QStringList lines;
+        for (qint32 row : targetRows()) {
+            lines.append(Base2DA->serializeRow(row));
+            Base2DA->voidRow(row, QStringLiteral("Void"));
+            reloadRow(row);
+            SetDocumentEdited(true);
+        }
+        QGuiApplication::clipboard()->setText(lines.join(kLineEnd));
         return true;
-    QStringList lines;
-    for (qint32 row : targetRows()) {
-        lines.append(Base2DA->serializeRow(row));
-        Base2DA->voidRow(row, QStringLiteral("Void"));
-        reloadRow(row);
-        SetDocumentEdited(true);
-    }
-    QGuiApplication::clipboard()->setText(lines.join(kLineEnd));
-    return true;
+    }();
+    ToggleDataReload();
+    return handled;
 }
 
 bool WindDoc2DA::DocData_PasteRows()
 {
-    if (!Base2DA)
-        return true;
-    const QString text = QGuiApplication::clipboard()->text();
-    if (text.isEmpty())
-        return true;
-    QStringList lines = text.split(kLineEnd);
-    for (QString& line : lines)
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-    const auto pasteInto = [this](qint32 row, const QString& line) {
-        if (row < 0)
-            row = Base2DA->AppendRow();
-        Base2DA->UnSerializeRow(row, line, QString());
-        SetDocumentEdited(true);
-        reloadRow(row);
-    };
-    if (!DataExpanded && iToggledShownRow != -1) {
-        pasteInto(iToggledShownRow, lines.first());
-        return true;
-    }
-    const QList<qint32> selected = targetRows();
-    if (selected.isEmpty()) {
-        for (const QString& line : std::as_const(lines))
-            pasteInto(-1, line);
-    } else if (lines.size() == 1 && selected.size() >= 2) {
-        for (qint32 row : selected)
-            pasteInto(row, lines.first());
-    } else {
-        qsizetype next = 0;
-        qint32 filled = 0;
-        const qint32 gridRows = m_model->rowCount();
-        for (qint32 row = 0; row < gridRows && next < lines.size(); ++row) {
-            if (filled < selected.size() && !selected.contains(row))
-                continue;
-            pasteInto(row, lines.at(next++));
-            ++filled;
+    ToggleDataSaveRow();
+    const bool handled = [&] {
+        if (!Base2DA)
+            return true;
+        const QString text = QGuiApplication::clipboard()->text();
+        if (text.isEmpty())
+            return true;
+        QStringList lines = text.split(kLineEnd);
+        for (QString& line : lines)
+            if (line.endsWith(u'\r'))
+                line.chop(1);
+        const auto pasteInto = [this](qint32 row, const QString& line) {
+            if (row < 0)
+                row = Base2DA->AppendRow();
+            Base2DA->UnSerializeRow(row, line, QString());
+            SetDocumentEdited(true);
+            reloadRow(row);
+        };
+        if (!DataExpanded && iToggledShownRow != -1) {
+            pasteInto(iToggledShownRow, lines.first());
+            return true;
         }
-        while (next < lines.size())
-            pasteInto(-1, lines.at(next++));
-    }
-    return true;
+        const QList<qint32> selected = targetRows();
+        if (selected.isEmpty()) {
+            for (const QString& line : std::as_const(lines))
+                pasteInto(-1, line);
+        } else if (lines.size() == 1 && selected.size() >= 2) {
+            for (qint32 row : selected)
+                pasteInto(row, lines.first());
+        } else {
+            qsizetype next = 0;
+            qint32 filled = 0;
+            const qint32 gridRows = m_model->rowCount();
+            for (qint32 row = 0; row < gridRows && next < lines.size(); ++row) {
+                if (filled < selected.size() && !selected.contains(row))
+                    continue;
+                pasteInto(row, lines.at(next++));
+                ++filled;
+            }
+            while (next < lines.size())
+                pasteInto(-1, lines.at(next++));
+        }
+        return true;
+    }();
+    ToggleDataReload();
+    return handled;
 }
 
 bool WindDoc2DA::_EditInsertRow_Action()
 {
-    if (!Base2DA)
+    ToggleDataSaveRow();
+    const bool handled = [&] {
+        if (!Base2DA)
+            return true;
+        const qint32 row = Base2DA->AppendRow();
+        SetDocumentEdited(true);
+        reloadRow(row);
         return true;
-    const qint32 row = Base2DA->AppendRow();
-    SetDocumentEdited(true);
-    reloadRow(row);
-    return true;
+    }();
+    ToggleDataReload();
+    return handled;
 }
 
 bool WindDoc2DA::_EditVoidRow_Action()
 {
-    for (qint32 row : targetRows())
-        VoidRows(row, row);
-    return true;
+    ToggleDataSaveRow();
+    const bool handled = [&] {
+        for (qint32 row : targetRows())
+            VoidRows(row, row);
+        return true;
+    }();
+    ToggleDataReload();
+    return handled;
 }
 
 bool WindDoc2DA::_EditPadToRow_Action()
 {
-    if (!Base2DA)
+    ToggleDataSaveRow();
+    const bool handled = [&] {
+        if (!Base2DA)
+            return true;
+        PickNumberRequest request;
+        request.title = QStringLiteral("Pad to Number");
+        request.message = QStringLiteral("This will add filler rows up to the number given below");
+        request.okCaption = QStringLiteral("Pad");
+        request.minimum = Base2DA->getTotalRows();
+        request.initial = Base2DA->getTotalRows();
+        const auto answer = Services::dialogs().pickNumber(request);
+        if (answer && *answer >= 0)
+            PadToRow(*answer);
         return true;
-    PickNumberRequest request;
-    request.title = QStringLiteral("Pad to Number");
-    request.message = QStringLiteral("This will add filler rows up to the number given below");
-    request.okCaption = QStringLiteral("Pad");
-    request.minimum = Base2DA->getTotalRows();
-    request.initial = Base2DA->getTotalRows();
-    const auto answer = Services::dialogs().pickNumber(request);
-    if (answer && *answer >= 0)
-        PadToRow(*answer);
-    return true;
+    }();
+    ToggleDataReload();
+    return handled;
 }
 
 bool WindDoc2DA::menuCommand(const QString& itemName)
@@ -553,7 +795,122 @@ bool WindDoc2DA::menuCommand(const QString& itemName)
         return _CompareExtractDiff_Action();
     if (itemName == QStringLiteral("CompareExtractSQL"))
         return _CompareExtractSQL_Action();
+    if (itemName == QStringLiteral("EditFixLineNumber"))
+        return _EditFixLineNumber_Action();
+    if (itemName == QStringLiteral("EditSaveTLKValues"))
+        return _EditSaveTLKValues_Action();
+    if (itemName == QStringLiteral("EditToggleCustomTLK"))
+        return _EditToggleCustomTLK_Action();
     return handleMenuCommand(itemName);
+}
+
+// --- talk tables ---------------------------------------------------------------------------
+
+namespace {
+
+// Opens the talk table a stored path setting names; false when the setting is
+// empty or names no file or a file that is no talk table.
+bool openTalkTable(Dialogger& table, const QString& stored)
+{
+    if (stored.isEmpty())
+        return false;
+    const QString path = KestinUtilities::ConvertStoredPathToRealPath(stored);
+    if (!QFileInfo(path).isFile())
+        return false;
+    return table.openTLKFile(FolderItem(QFileInfo(path).absoluteFilePath()));
+}
+
+} // namespace
+
+void WindDoc2DA::OpenTLK()
+{
+    DialogObject = std::make_unique<Dialogger>();
+    if (openTalkTable(*DialogObject, App::kestinPreferences().KestinGetPathDialogTLK()))
+        intMaxTLKValue = DialogObject->Count();
+}
+
+void WindDoc2DA::OpenCustomTLK()
+{
+    DialogCustomObject = std::make_unique<Dialogger>();
+    if (openTalkTable(*DialogCustomObject, App::kestinPreferences().KestinGetPathCustomTLK()))
+        intMaxCustomTLKValue = DialogCustomObject->Count();
+}
+
+QString WindDoc2DA::viewOffset(qint32 reference) const
+{
+    if (reference <= 0 || (intMaxTLKValue <= 0 && intMaxCustomTLKValue <= 0))
+        return {};
+    if (reference > kCustomTlkOffset && DialogCustomObject)
+        return DialogCustomObject->GetStringForIndex(reference);
+    if (DialogObject)
+        return DialogObject->GetStringForIndex(ConvertOffset(reference, QString()));
+    return {};
+}
+
+qint32 WindDoc2DA::ConvertOffset(qint32 value, const QString& kind)
+{
+    if (kind.compare(QStringLiteral("Custom"), Qt::CaseInsensitive) == 0)
+        return value <= kCustomTlkOffset ? value + kCustomTlkOffset : value;
+    return value > kCustomTlkOffset ? value - kCustomTlkOffset : value;
+}
+
+void WindDoc2DA::ExtractTlkDataToFile(qint32 row)
+{
+    if (!Base2DA)
+        return;
+    if (!DialogObject)
+        OpenTLK();
+    if (!DialogCustomObject)
+        OpenCustomTLK();
+    const QString label = Base2DA->getValue(row, QStringLiteral("Label"), false);
+    // the entry files only ever land inside this folder: the talk table turns
+    // path separators in the name into plain characters
+    const FolderItem folder(QDir(SpecialFolders::Desktop()).filePath(QStringLiteral("updatingscripts/tlkdata")));
+    static const std::pair<const char*, const char*> entries[] = {
+        {"Name", ".Name"}, {"SpellDesc", ".Desc"}, {"AltMessage", ".AltMessage"}};
+    for (const auto& [column, suffix] : entries) {
+        const QString text = Base2DA->getValue(row, QString::fromLatin1(column), false).trimmed();
+        bool ok = false;
+        const qint32 reference = text.toInt(&ok);
+        if (!ok || QString::number(reference) != text)
+            continue;
+        Dialogger* table = reference > kCustomTlkOffset ? DialogCustomObject.get() : DialogObject.get();
+        table->saveTalkEntryToFile(reference, folder, label + QLatin1String(suffix));
+    }
+}
+
+bool WindDoc2DA::_EditSaveTLKValues_Action()
+{
+    ToggleDataSaveRow();
+    const qint32 count = m_model->rowCount();
+    qint32 handled = 0;
+    for (qint32 r = 0; r < count; ++r) {
+        if (!ui->DocData->selectionModel()->isRowSelected(r, QModelIndex()))
+            continue;
+        ExtractTlkDataToFile(r);
+        ++handled;
+        if (handled == ui->DocData->selectionModel()->selectedRows().size())
+            break;
+    }
+    ToggleDataReload();
+    return false;
+}
+
+bool WindDoc2DA::_EditToggleCustomTLK_Action()
+{
+    ToggleDataSaveRow();
+    if (auto* editor = qobject_cast<QLineEdit*>(ui->DocData->indexWidget(ui->DocData->currentIndex()))) {
+        // the leading number of the text, 0 when it starts with none
+        static const QRegularExpression leading(QStringLiteral(R"(^\s*[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?)"));
+        const QRegularExpressionMatch match = leading.match(editor->text());
+        const double v = match.hasMatch() ? match.captured(0).trimmed().toDouble() : 0.0;
+        const auto n = qint32(qBound(double(std::numeric_limits<qint32>::min()), v,
+                                     double(std::numeric_limits<qint32>::max())));
+        editor->setText(QString::number(ConvertOffset(n, v > double(kCustomTlkOffset) ? QString()
+                                                                                       : QStringLiteral("Custom"))));
+    }
+    ToggleDataReload();
+    return false;
 }
 
 // --- script interface ------------------------------------------------------------------------
@@ -612,6 +969,93 @@ void WindDoc2DA::AddRows(qint32 n)
         reloadRow(row);
         SetDocumentEdited(true);
     }
+}
+
+TwoDayer& WindDoc2DA::table(const char* operation) const
+{
+    if (!Base2DA)
+        throw NilObjectException(QStringLiteral("%1: the window has no table").arg(QLatin1String(operation)));
+    return *Base2DA;
+}
+
+void WindDoc2DA::PadToRow(const QString& row)
+{
+    bool ok = false;
+    const qint32 n = row.toInt(&ok);
+    if (!ok || QString::number(n) != row)
+        return;
+    if (!Base2DA)
+        throw NilObjectException(QStringLiteral("PadToRow: the window has no table"));
+    PadToRow(n);
+}
+
+void WindDoc2DA::addColumn(const QString& name)
+{
+    if (!Base2DA)
+        return;
+    Base2DA->addColumn(name);
+    SetDocumentEdited(true);
+    Display2DA();
+}
+
+qint32 WindDoc2DA::AppendRow()
+{
+    if (!Base2DA)
+        return -1;
+    const qint32 row = Base2DA->AppendRow();
+    reloadRow(row);
+    SetDocumentEdited(true);
+    return row;
+}
+
+void WindDoc2DA::fixLineNumbers()
+{
+    TwoDayer& t = table("fixLineNumbers");
+    ToggleDataSaveRow();
+    for (qint32 r = 0; r < t.getTotalRows(); ++r) {
+        const QString number = QString::number(r);
+        if (t.getValue(r, 0, false) != number) {
+            t.setValue(r, 0, number, false);
+            reloadCell(r, 0);
+            SetDocumentEdited(true);
+        }
+    }
+    ToggleDataReload();
+}
+
+void WindDoc2DA::fillColumn(const QString& column, const QString& value)
+{
+    TwoDayer& t = table("fillColumn");
+    ToggleDataSaveRow();
+    const qint32 c = t.getColumnId(column);
+    if (c < 0)
+        return;
+    for (qint32 r = 0; r < t.getTotalRows(); ++r) {
+        if (t.getValue(r, c, false).compare(value, Qt::CaseInsensitive) != 0) {
+            t.setValue(r, c, value, false);
+            reloadCell(r, c);
+            SetDocumentEdited(true);
+        }
+    }
+    ToggleDataReload();
+}
+
+QString WindDoc2DA::getValue(const QString& rowLabel, const QString& column) const
+{
+    return table("getValue").getValue(rowLabel, column, false);
+}
+
+QString WindDoc2DA::getValue(qint32 row, const QString& column) const
+{
+    return table("getValue").getValue(row, column, false);
+}
+
+QString WindDoc2DA::getValue(qint32 row, qint32 column) const { return table("getValue").getValue(row, column, false); }
+
+bool WindDoc2DA::_EditFixLineNumber_Action()
+{
+    fixLineNumbers();
+    return true;
 }
 
 } // namespace wg

@@ -2,6 +2,8 @@
 
 #include "documents/DocumentWindow.h"
 
+#include <QHash>
+
 #include <memory>
 
 class QLabel;
@@ -13,7 +15,10 @@ class WindDoc2DA;
 
 namespace wg {
 
+class ContainerPane;
+class Dialogger;
 class ListBoxWPaste;
+class ProgressBar;
 class TwoDayer;
 class TwoDayerModel;
 
@@ -28,6 +33,9 @@ public:
     explicit WindDoc2DA(QWidget* parent = nullptr);
     ~WindDoc2DA() override;
 
+    // Talk-table references above this name entries of the custom talk table.
+    static constexpr qint32 kCustomTlkOffset = 16777216;
+
     // The pane type of a 2DA file name ("" for a table without a row form).
     [[nodiscard]] static QString paneTypeFor(const QString& fileName);
 
@@ -36,7 +44,7 @@ public:
     void CompareMenuSelect(const QString& versionFolder) override;
     void CompareMenuUnSelect() override;
 
-    bool openBase2DA(const QString& file);
+    bool openBase2DA(const QString& file, ProgressBar* progress = nullptr);
     bool openComparedTo2DA(const QString& file);
 
     void Display2DA();
@@ -52,6 +60,7 @@ public:
     bool DocData_CutRows();
     bool DocData_PasteRows();
     void ButtonRowEditor1_Action();
+    bool DocData_HeaderPressed();
 
     // Menu actions.
     bool _EditInsertRow_Action();
@@ -59,12 +68,47 @@ public:
     bool _EditPadToRow_Action();
     bool _CompareExtractDiff_Action();
     bool _CompareExtractSQL_Action();
+    bool _EditFixLineNumber_Action();
+    bool _EditSaveTLKValues_Action();
+    bool _EditToggleCustomTLK_Action();
     // The window's own menu items first, then the base's.
     bool menuCommand(const QString& itemName);
+
+    // Row-form pane host. The window keeps at most one pane per pane class,
+    // created on first need and kept until the window closes.
+    void ToggleDataList();
+    void ToggleDataShowRow(qint32 row);
+    [[nodiscard]] qint32 GetSelectedRow() const;
+    void ToggleDataSaveRow();
+    void ToggleDataReload();
+    void RefreshDocdataView();
+    // The pane of a pane type, nullptr until it exists.
+    [[nodiscard]] ContainerPane* pane(const QString& typeName) const;
+
+    // Talk tables.
+    void OpenTLK();
+    void OpenCustomTLK();
+    [[nodiscard]] QString viewOffset(qint32 reference) const;
+    [[nodiscard]] static qint32 ConvertOffset(qint32 value, const QString& kind);
+    // Writes the talk-table texts the row's "Name", "SpellDesc" and
+    // "AltMessage" cells name into the desktop's "updatingscripts/tlkdata".
+    void ExtractTlkDataToFile(qint32 row);
 
     // Script interface.
     void setValue(const QString& rowName, const QString& columnName, const QString& value);
     void PadToRow(qint32 n);
+    // Pads to a row given as a plain number ("5"); any other text does nothing.
+    void PadToRow(const QString& row);
+    void addColumn(const QString& name);
+    qint32 AppendRow();
+    void fixLineNumbers();
+    // Sets the column to `value` in every row (raw; cells equal but for letter
+    // case keep their text).
+    void fillColumn(const QString& column, const QString& value);
+    // Raw cell reads: "****" reads as "****", anything outside the table as "".
+    [[nodiscard]] QString getValue(const QString& rowLabel, const QString& column) const;
+    [[nodiscard]] QString getValue(qint32 row, const QString& column) const;
+    [[nodiscard]] QString getValue(qint32 row, qint32 column) const;
     void VoidRows(qint32 first, qint32 last);
     void AddRows(qint32 n);
 
@@ -82,6 +126,10 @@ public:
     QString toggledContainerType;
     qint32 maxColumns = 60;
     qint32 iToggledShownRow = -1;
+    std::unique_ptr<Dialogger> DialogObject;
+    qint32 intMaxTLKValue = 0;
+    std::unique_ptr<Dialogger> DialogCustomObject;
+    qint32 intMaxCustomTLKValue = 0;
 
 protected:
     [[nodiscard]] bool Event_LoadDocument(const QString& file) override;
@@ -91,15 +139,20 @@ protected:
 
 private:
     void connectHandlers();
-    void ToggleDataList();
+    void AddMenuHandlers();
     void applyLayout();
-    void RefreshDocdataView();
+    // Creates and embeds the pane of `typeName` (a registered type) when it
+    // does not exist yet, at `top`, growing the window to hold it.
+    ContainerPane* ensurePane(const QString& typeName, int top, bool bindTable);
     // The rows Copy, Cut and Void work on.
     [[nodiscard]] QList<qint32> targetRows() const;
     [[nodiscard]] qint32 labelColumn() const;
+    // The table, or NilObjectException naming `operation`.
+    [[nodiscard]] TwoDayer& table(const char* operation) const;
 
     std::unique_ptr<Ui::WindDoc2DA> ui;
     TwoDayerModel* m_model;  // child of this window
+    QHash<QString, ContainerPane*> m_panes;  // by registered type name; children of this window
 };
 
 } // namespace wg

@@ -491,6 +491,34 @@ QString TwoDayer::getValue(const QString& label, qint32 column, bool emptyForSta
     return r < 0 ? QString() : getValue(r, column, emptyForStars);
 }
 
+bool TwoDayer::sameCellText(qint32 row, qint32 column, const TwoDayer& other, qint32 otherRow,
+                            qint32 otherColumn) const
+{
+    const QByteArrayView a = cellBytes(row, column);
+    const QByteArrayView b = other.cellBytes(otherRow, otherColumn);
+    if (a.size() == b.size() && std::memcmp(a.data(), b.data(), size_t(a.size())) == 0)
+        return true;
+    const auto ascii = [](QByteArrayView v) {
+        for (const char ch : v)
+            if (static_cast<unsigned char>(ch) >= 0x80)
+                return false;
+        return true;
+    };
+    if (ascii(a) && ascii(b)) {
+        const auto lower = [](char ch) { return ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch; };
+        if (a.size() != b.size())
+            return false;
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            const char x = a[i];
+            const char y = b[i];
+            if (x != y && lower(x) != lower(y))
+                return false;
+        }
+        return true;
+    }
+    return QString::fromUtf8(a).compare(QString::fromUtf8(b), Qt::CaseInsensitive) == 0;
+}
+
 void TwoDayer::setValue(qint32 row, qint32 column, const QString& text, bool starsForEmpty)
 {
     if (starsForEmpty && text.isEmpty()) {

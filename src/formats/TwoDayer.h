@@ -119,6 +119,12 @@ public:
     void setValue(const QString& row, const QString& column, const QString& text, bool starsForEmpty);
     void setValue(qint32 row, const QString& column, const QString& text, bool starsForEmpty);
 
+    // Whether this table's cell holds the same text as a cell of `other`,
+    // letter case not counted (cells outside a table read as the empty text).
+    // Plain ASCII cells are compared in place, without making a text.
+    [[nodiscard]] bool sameCellText(qint32 row, qint32 column, const TwoDayer& other, qint32 otherRow,
+                                    qint32 otherColumn) const;
+
     // --- Columns -----------------------------------------------------------------
 
     [[nodiscard]] QString getColumnName(qint32 column) const;

@@ -5,15 +5,30 @@
 #include "documents/FileTypes.h"
 #include "documents/TwoDayerModel.h"
 #include "documents/WindDoc2DA.h"
+#include "documents/frmProgress.h"
+#include "formats/Dialogger.h"
 #include "formats/TwoDayer.h"
+#include "foundation/KestinUtilities.h"
 #include "foundation_gui/ListBoxWPaste.h"
+#include "platform/RuntimeException.h"
+#include "platform/gui/MenuDispatch.h"
+#include "platform/SpecialFolders.h"
+#include "preferences/App.h"
+#include "preferences/KestinPreferences.h"
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>
+#include <QColor>
+#include <QCoreApplication>
+#include <QDir>
+#include <QHeaderView>
+#include <QPrinter>
+#include <QTest>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -348,4 +363,342 @@ TEST_F(WindDoc2DATest, ExtractDiffWithoutAReferenceAsks)
     EXPECT_FALSE(window->_CompareExtractDiff_Action());
     ASSERT_FALSE(dialogs().asked.isEmpty());
     EXPECT_EQ(dialogs().asked.last().text, QStringLiteral("Please select a version to compare to"));
+}
+
+// --- talk-table references -----------------------------------------------------------------
+
+namespace {
+
+const QString kCustomTlk = QStringLiteral(WG_REALDATA_DIR "/tlk/nwn2_custom_kaedrin.tlk");
+
+// The kaedrin table as game and custom talk table: entry 14001 is "Hospitaler",
+// 14002 "Hospitalers".
+void useTalkTables(bool dialog, bool custom)
+{
+    App::kestinPreferences().KestinSetPathDialogTLK(
+        dialog ? KestinUtilities::ConvertRealPathToStoredPath(kCustomTlk) : QString());
+    App::kestinPreferences().KestinSetPathCustomTLK(
+        custom ? KestinUtilities::ConvertRealPathToStoredPath(kCustomTlk) : QString());
+}
+
+const QByteArray kReferenceTable = QByteArrayLiteral(
+    "2DA V2.0\n\n"
+    "   Label     Name      SpellDesc  AltMessage\n"
+    "0  Fireball  14001     16791218   ****\n"
+    "1  Bolt      012       12a        14001\n"
+    "2  ../x      14001     ****       ****\n"
+    "3  Empty     14002     ****       ****\n");
+
+} // namespace
+
+TEST(WindDoc2DATalkTable, ConvertOffsetMovesBetweenPlainAndCustomForms)
+{
+    struct Case {
+        qint32 reference;
+        const char* kind;
+        qint32 result;
+    };
+    const Case cases[] = {
+        {0, "Custom", 16777216},        {5, "Custom", 16777221},  {16777216, "Custom", 33554432},
+        {16777217, "Custom", 16777217}, {-1, "Custom", 16777215}, {16777221, "", 5},
+        {16777216, "", 16777216},       {33554432, "", 16777216}, {5, "custom", 16777221},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WindDoc2DA::ConvertOffset(c.reference, QString::fromLatin1(c.kind)), c.result)
+            << c.reference << " " << c.kind;
+}
+
+TEST_F(WindDoc2DATest, ClickedNumbersShowTheirTalkTableText)
+{
+    if (!QFileInfo::exists(kCustomTlk))
+        GTEST_SKIP() << "no real data";
+    useTalkTables(true, true);
+    auto* window = open(makeFile(QStringLiteral("refs.2da"), kReferenceTable));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->intMaxTLKValue, 16824);
+    EXPECT_EQ(window->intMaxCustomTLKValue, 16824);
+
+    struct Case {
+        const char* cell;
+        qint32 column;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"14001", 2, "Hospitaler"},     {"16791218", 2, "Hospitalers"}, {"0", 2, ""},        {"-3", 2, ""},
+        {"014001", 2, ""},              {"14001.0", 2, ""},             {"14001abc", 2, ""}, {" 14001", 2, ""},
+        {"14001", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell);
+        window->Base2DA->setValue(0, c.column, QString::fromLatin1(c.cell), false);
+        window->reloadRow(0);
+        window->statusText()->setText(QStringLiteral("old"));
+        window->DocData_CellClick(0, c.column);
+        EXPECT_EQ(window->statusText()->text(), QString::fromLatin1(c.status));
+    }
+    EXPECT_EQ(window->viewOffset(0), QString());
+    EXPECT_EQ(window->viewOffset(-5), QString());
+    // without a custom table object a custom reference reads the game's table
+    window->DialogCustomObject.reset();
+    EXPECT_EQ(window->viewOffset(16791217), QStringLiteral("Hospitaler"));
+}
+
+TEST_F(WindDoc2DATest, NoTalkTableMeansNoTexts)
+{
+    useTalkTables(false, false);
+    auto* window = open(makeFile(QStringLiteral("refs.2da"), kReferenceTable));
+    ASSERT_NE(window, nullptr);
+    EXPECT_NE(window->DialogObject, nullptr);
+    EXPECT_NE(window->DialogCustomObject, nullptr);
+    EXPECT_EQ(window->intMaxTLKValue, 0);
+    EXPECT_EQ(window->viewOffset(14001), QString());
+    window->DocData_CellClick(0, 2);
+    EXPECT_EQ(window->statusText()->text(), QString());
+
+    // a damaged talk table opens nothing either
+    const QString junk = makeFile(QStringLiteral("junk.tlk"), QByteArrayLiteral("TLK V3.0 but nothing more"));
+    App::kestinPreferences().KestinSetPathDialogTLK(KestinUtilities::ConvertRealPathToStoredPath(junk));
+    window->OpenTLK();
+    EXPECT_EQ(window->intMaxTLKValue, 0);
+    EXPECT_EQ(window->viewOffset(14001), QString());
+}
+
+TEST_F(WindDoc2DATest, SaveTLKValuesWritesEntryFilesOfSelectedRowsInsideTlkdata)
+{
+    if (!QFileInfo::exists(kCustomTlk))
+        GTEST_SKIP() << "no real data";
+    useTalkTables(true, true);
+    auto* window = open(makeFile(QStringLiteral("refs.2da"), kReferenceTable));
+    ASSERT_NE(window, nullptr);
+    window->Base2DA->setValue(3, 1, QString(), false);  // an empty label
+
+    // no folder: nothing written, no message
+    select(window, {0});
+    EXPECT_FALSE(window->menuCommand(QStringLiteral("EditSaveTLKValues")));
+    EXPECT_TRUE(dialogs().asked.isEmpty());
+
+    const QDir updating(QDir(SpecialFolders::Desktop()).filePath(QStringLiteral("updatingscripts")));
+    ASSERT_TRUE(QDir().mkpath(updating.filePath(QStringLiteral("tlkdata"))));
+    const QDir tlkdata(updating.filePath(QStringLiteral("tlkdata")));
+    window->grid()->clearSelection();
+    window->menuCommand(QStringLiteral("EditSaveTLKValues"));  // nothing selected
+    EXPECT_TRUE(tlkdata.entryList(QDir::Files).isEmpty());
+
+    select(window, {0, 1, 2, 3});
+    window->menuCommand(QStringLiteral("EditSaveTLKValues"));
+    QStringList files = tlkdata.entryList(QDir::Files);
+    files.sort();
+    EXPECT_EQ(files, (QStringList{QStringLiteral("14001..._x.Name.en.upt"), QStringLiteral("14001.Bolt.AltMessage.en.upt"),
+                                  QStringLiteral("14001.Fireball.Name.en.upt"), QStringLiteral("14002..Name.en.upt"),
+                                  QStringLiteral("16791218.Fireball.Desc.en.upt")}));
+    EXPECT_EQ(readFile(tlkdata.filePath(QStringLiteral("14001.Fireball.Name.en.upt"))), QByteArrayLiteral("Hospitaler"));
+    EXPECT_EQ(readFile(tlkdata.filePath(QStringLiteral("16791218.Fireball.Desc.en.upt"))), QByteArrayLiteral("Hospitalers"));
+    // nothing outside the folder
+    EXPECT_EQ(updating.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("tlkdata")});
+    EXPECT_FALSE(window->IsDocumentEdited());
+}
+
+TEST_F(WindDoc2DATest, ToggleCustomTLKConvertsTheEditedCell)
+{
+    useTalkTables(false, false);
+    auto* window = open(makeFile(QStringLiteral("refs.2da"), kReferenceTable));
+    ASSERT_NE(window, nullptr);
+    const auto editorOf = [window](int row, int column) {
+        return qobject_cast<QLineEdit*>(window->grid()->indexWidget(window->gridModel()->index(row, column)));
+    };
+    struct Case {
+        const char* cell;
+        QList<const char*> toggles;
+    };
+    const Case cases[] = {
+        {"5", {"16777221", "5"}},
+        {"0", {"16777216", "33554432", "16777216"}},
+        {"****", {"16777216"}},
+        {"word", {"16777216"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell);
+        window->Base2DA->setValue(0, 2, QString::fromLatin1(c.cell), false);
+        window->reloadRow(0);
+        window->DocData_CellClick(0, 2);
+        QLineEdit* editor = editorOf(0, 2);
+        ASSERT_NE(editor, nullptr);
+        for (const char* expected : c.toggles) {
+            EXPECT_FALSE(window->menuCommand(QStringLiteral("EditToggleCustomTLK")));
+            EXPECT_EQ(editor->text(), QString::fromLatin1(expected));
+        }
+        window->RefreshDocdataView();  // the edit ends and commits
+        EXPECT_EQ(window->Base2DA->getValue(0, 2, false), QString::fromLatin1(c.toggles.last()));
+    }
+    window->menuCommand(QStringLiteral("EditToggleCustomTLK"));  // no editor: nothing happens
+    EXPECT_EQ(window->Base2DA->getValue(0, 2, false), QStringLiteral("16777216"));
+}
+
+// --- table operations for update scripts ---------------------------------------------------
+
+TEST_F(WindDoc2DATest, ScriptTableOperations)
+{
+    auto* window = open(makeFile(QStringLiteral("ops.2da"), kSmallTable));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->AppendRow(), 7);
+    EXPECT_EQ(window->getValue(7, 0), QStringLiteral("7"));
+    EXPECT_EQ(window->getValue(7, 1), QString());
+    EXPECT_EQ(window->gridModel()->rowCount(), 8);
+    EXPECT_TRUE(window->IsDocumentEdited());
+    window->SetDocumentEdited(false);
+
+    for (const char* ignored : {"05", "x", "", " 9", "9.5"}) {
+        window->PadToRow(QString::fromLatin1(ignored));
+        EXPECT_EQ(window->Base2DA->getTotalRows(), 8) << ignored;
+    }
+    window->PadToRow(QStringLiteral("2"));
+    EXPECT_EQ(window->Base2DA->getTotalRows(), 8);
+    EXPECT_FALSE(window->IsDocumentEdited());
+    window->PadToRow(QStringLiteral("9"));
+    EXPECT_EQ(window->Base2DA->getTotalRows(), 10);
+    EXPECT_EQ(window->getValue(9, QStringLiteral("Label")), QStringLiteral("padding"));
+    window->SetDocumentEdited(false);
+
+    window->fixLineNumbers();  // labels already match
+    EXPECT_FALSE(window->IsDocumentEdited());
+    window->Base2DA->setValue(3, 0, QStringLiteral("****"), false);
+    window->menuCommand(QStringLiteral("EditFixLineNumber"));
+    EXPECT_EQ(window->getValue(3, 0), QStringLiteral("3"));
+    EXPECT_EQ(cell(window, 3, 0), QStringLiteral("3"));
+    EXPECT_TRUE(window->IsDocumentEdited());
+    window->SetDocumentEdited(false);
+
+    window->fillColumn(QStringLiteral("Missing"), QStringLiteral("x"));
+    EXPECT_FALSE(window->IsDocumentEdited());
+    window->Base2DA->setValue(1, 1, QStringLiteral("ABC"), false);
+    window->fillColumn(QStringLiteral("label"), QStringLiteral("abc"));
+    EXPECT_EQ(window->getValue(1, 1), QStringLiteral("ABC"));  // equal but for case: kept
+    EXPECT_EQ(window->getValue(0, 1), QStringLiteral("abc"));
+    EXPECT_EQ(cell(window, 0, 1), QStringLiteral("abc"));
+    window->fillColumn(QStringLiteral("Name"), QString());
+    EXPECT_EQ(window->getValue(2, 2), QString());  // emptied, not "****"
+    EXPECT_TRUE(window->IsDocumentEdited());
+    window->SetDocumentEdited(false);
+
+    window->addColumn(QStringLiteral("Flag"));  // exists: still marks and redisplays
+    EXPECT_TRUE(window->IsDocumentEdited());
+    EXPECT_EQ(window->Base2DA->getTotalColumns(), 4);
+    window->addColumn(QStringLiteral("Extra"));
+    EXPECT_EQ(window->Base2DA->getTotalColumns(), 5);
+    EXPECT_EQ(window->gridModel()->columnCount(), 5);
+    EXPECT_EQ(window->getValue(0, QStringLiteral("Extra")), QStringLiteral("****"));
+
+    EXPECT_EQ(window->getValue(QStringLiteral("bolt"), QStringLiteral("Flag")), QStringLiteral("1"));
+    EXPECT_EQ(window->getValue(QStringLiteral("fireball"), QStringLiteral("Flag")), QStringLiteral("****"));
+    EXPECT_EQ(window->getValue(QStringLiteral("nolabel"), QStringLiteral("Flag")), QString());
+    EXPECT_EQ(window->getValue(0, QStringLiteral("Nope")), QString());
+    EXPECT_EQ(window->getValue(100, 1), QString());
+
+    WindDoc2DA empty;
+    EXPECT_EQ(empty.AppendRow(), -1);
+    EXPECT_NO_THROW(empty.addColumn(QStringLiteral("x")));
+    EXPECT_NO_THROW(empty.PadToRow(QStringLiteral("x")));
+    EXPECT_THROW(empty.fixLineNumbers(), NilObjectException);
+    EXPECT_THROW(empty.fillColumn(QStringLiteral("a"), QStringLiteral("b")), NilObjectException);
+    EXPECT_THROW((void)empty.getValue(0, 0), NilObjectException);
+}
+
+// --- drawing, header, loading, printing ------------------------------------------------------
+
+TEST(WindDoc2DARowNumbers, LabelsThatAreNotTheRowNumberShowRed)
+{
+    struct Case {
+        const char* label;
+        int row;
+        bool red;
+    };
+    const Case cases[] = {
+        {"7", 7, false},      {"007", 7, false},    {"8", 7, true},      {"8 -> 7", 7, false},
+        {"7 -> 8", 7, false}, {"8 -> 9", 7, true},  {"abc", 3, true},    {"abc", 0, false},
+        {"****", 0, false},   {"12.5", 12, true},   {"3 -> 4 -> 5", 5, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TwoDayerModel::rowNumberMismatch(QString::fromLatin1(c.label), c.row), c.red)
+            << c.label << " in row " << c.row;
+}
+
+TEST_F(WindDoc2DATest, RowLabelColourAndHeaderPress)
+{
+    auto* window = open(makeFile(QStringLiteral("mine.2da"), kSmallTable));
+    ASSERT_NE(window, nullptr);
+    TwoDayerModel* model = window->gridModel();
+    EXPECT_FALSE(model->index(2, 0).data(Qt::ForegroundRole).isValid());
+    window->Base2DA->setValue(2, 0, QStringLiteral("9"), false);
+    EXPECT_EQ(model->index(2, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
+    EXPECT_FALSE(model->index(2, 1).data(Qt::ForegroundRole).isValid());  // only row labels
+
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QHeaderView* header = window->grid()->header();
+    const QPoint onLabel(header->sectionViewportPosition(1) + 5, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, onLabel);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, onLabel);
+    for (int r = 0; r < model->rowCount(); ++r)
+        EXPECT_EQ(model->index(r, 1).data().toString(), window->Base2DA->getValue(r, 1, false)) << r;
+    EXPECT_TRUE(window->DocData_HeaderPressed());
+}
+
+TEST_F(WindDoc2DATest, LoadingShowsNoProgressAfterwardsAndMenuItemsAreBound)
+{
+    auto* window = open(makeFile(QStringLiteral("mine.2da"), kSmallTable));
+    ASSERT_NE(window, nullptr);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<frmProgress*>(top) && top->isVisible());
+    for (const char* name : {"EditInsertRow", "EditVoidRow", "EditPadToRow", "EditFixLineNumber", "CompareExtractDiff",
+                             "EditSaveTLKValues", "EditToggleCustomTLK", "CompareExtractSQL", "FileSave", "FileSaveAs",
+                             "FileRevertToSaved", "FilePageSetup", "FilePrint", "FileSaveTo", "FileClose",
+                             "WindowMinimize", "WindowZoom", "FileForceSave"})
+        EXPECT_TRUE(MenuDispatch::isBound(window, QString::fromLatin1(name))) << name;
+}
+
+TEST_F(WindDoc2DATest, RevertReadsTheFileAgain)
+{
+    const QString file = makeFile(QStringLiteral("mine.2da"), kSmallTable);
+    auto* window = open(file);
+    ASSERT_NE(window, nullptr);
+    window->setValue(QStringLiteral("1"), QStringLiteral("Label"), QStringLiteral("changed"));
+    ASSERT_TRUE(window->IsDocumentEdited());
+    dialogs().answer(DialogButton::Action);  // "&Revert"
+    window->RevertDocument();
+    EXPECT_FALSE(window->IsDocumentEdited());
+    EXPECT_EQ(window->Base2DA->getValue(1, 1, false), QStringLiteral("bolt"));
+    EXPECT_EQ(cell(window, 1, 1), QStringLiteral("bolt"));
+    EXPECT_EQ(readFile(file), kSmallTable);
+}
+
+TEST_F(WindDoc2DATest, PrintsTheShownCellsIntoAPdf)
+{
+    auto* window = open(makeFile(QStringLiteral("mine.2da"), kSmallTable));
+    ASSERT_NE(window, nullptr);
+    const QString pdf = root() + QStringLiteral("grid.pdf");
+    dialogs().printerSetup = [&pdf](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+    };
+    dialogs().answer(true);
+    window->menuCommand(QStringLiteral("FilePrint"));
+    const QByteArray bytes = readFile(pdf);
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    EXPECT_GT(bytes.size(), 1000);
+}
+
+TEST_F(WindDoc2DATest, Screenshot)
+{
+    const QString file = QStringLiteral(WG_REALDATA_DIR "/nwn1/2da/keymap.2da");
+    if (!QFileInfo::exists(file))
+        GTEST_SKIP() << "no real data";
+    auto* window = open(file);
+    ASSERT_NE(window, nullptr);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_EQ(window->size(), QSize(671, 492));
+    QDir build(QCoreApplication::applicationDirPath());  // <build>/tests
+    build.cdUp();
+    ASSERT_TRUE(build.mkpath(QStringLiteral("screenshots")));
+    EXPECT_TRUE(window->grab().toImage().save(build.filePath(QStringLiteral("screenshots/WindDoc2DA.png"))));
 }

@@ -1,6 +1,7 @@
 #include "app/shell/AppStartup.h"
 
 #include "app/shell/WyrmgateApp.h"
+#include "panes/PaneClasses.h"
 #include "platform/RuntimeException.h"
 #include "platform/Services.h"
 #include "platform/gui/DesktopUrlOpener.h"
@@ -40,6 +41,7 @@ void AppStartup::start(const QStringList& arguments)
         Services::setUrlOpener(m_urlOpener.get());
     m_started = true;
 
+    registerPanes();
     m_app->BindMenuHandlers();
     m_window = new Wyrmgate;
 
