@@ -5,9 +5,11 @@
 #include "documents/TwoDayerModel.h"
 #include "documents/WindDoc2DA.h"
 #include "formats/TwoDayer.h"
+#include "platform/FolderItem.h"
 #include "platform/SpecialFolders.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -21,7 +23,7 @@ namespace {
 constexpr int kRows = 50000;
 constexpr int kColumns = 60;
 
-std::unique_ptr<TwoDayer> makeTable(bool changed)
+std::unique_ptr<TwoDayer> buildTable(bool changed)
 {
     auto table = std::make_unique<TwoDayer>();
     for (int c = 0; c < kColumns; ++c)
@@ -31,6 +33,19 @@ std::unique_ptr<TwoDayer> makeTable(bool changed)
             const bool differs = changed && (r * kColumns + c) % 100 == 0;
             table->setValue(r, c, c == 0 ? QString::number(r) : differs ? QStringLiteral("changed") : QStringLiteral("v%1").arg(c), false);
         }
+    return table;
+}
+
+// The table as the window has it: read from a file, so its name maps exist
+// (columns of the two versions are matched by name).
+std::unique_ptr<TwoDayer> makeTable(bool changed)
+{
+    static QTemporaryDir folder;
+    const QString path = folder.filePath(changed ? QStringLiteral("changed.2da") : QStringLiteral("plain.2da"));
+    if (!QFileInfo::exists(path))
+        (void)buildTable(changed)->Write(FolderItem(path));
+    auto table = std::make_unique<TwoDayer>();
+    (void)table->Read(FolderItem(path));
     return table;
 }
 
