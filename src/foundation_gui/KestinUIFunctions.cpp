@@ -32,8 +32,11 @@ qint32 IndexOfPopupRow(QComboBox* popup, const QString& text, bool appendIfMissi
         bool hasOne = false;
         for (int row = 0; row < popup->count(); ++row)
             hasOne = hasOne || isSeparator(*popup, row);
-        if (!hasOne)
+        if (!hasOne) {
+            // A separator no click or key can choose, whose "-" still answers lookups.
             popup->insertSeparator(popup->count());
+            popup->setItemText(popup->count() - 1, QStringLiteral("-"));
+        }
     }
     popup->addItem(text);
     return popup->count() - 1;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "documents/ContainerPane.h"
+#include "panes/RowFormPane.h"
 
 #include <memory>
 
@@ -15,26 +15,16 @@ namespace wg {
 
 // The row form of the animation-modes table (anim_modes.2da): five text
 // columns and the "REMOVED" flag of one row.
-class AnimModesPane : public ContainerPane {
+class AnimModesPane : public RowFormPane {
     Q_OBJECT
 public:
     explicit AnimModesPane(QWidget* parent = nullptr);
     ~AnimModesPane() override;
 
-    void LoadDataRows(qint32 row) override;
-
     [[nodiscard]] QLineEdit* field(const QString& objectName) const;
     [[nodiscard]] QCheckBox* removedBox() const;
 
 private:
-    void connectHandlers();
-    void LABELField_TextChange();
-    void RangeStartField_TextChange();
-    void ActionModeField_TextChange();
-    void StartScriptField_TextChange();
-    void StopScriptField_TextChange();
-    void CBRemoved_Action();
-
     std::unique_ptr<Ui::AnimModesPane> ui;
 };
 

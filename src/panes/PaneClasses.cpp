@@ -2,12 +2,18 @@
 
 #include "documents/PaneRegistry.h"
 #include "panes/AnimModesPane.h"
+#include "panes/AppearancePane.h"
+#include "panes/BaseitemsPane.h"
+#include "panes/ClassesPane.h"
 
 namespace wg {
 
 void registerPanes()
 {
     PaneRegistry::registerPaneClass(QStringLiteral("AnimModesPane"), [] { return new AnimModesPane; });
+    PaneRegistry::registerPaneClass(QStringLiteral("AppearancePane"), [] { return new AppearancePane; });
+    PaneRegistry::registerPaneClass(QStringLiteral("BaseitemsPane"), [] { return new BaseitemsPane; });
+    PaneRegistry::registerPaneClass(QStringLiteral("ClassesPane"), [] { return new ClassesPane; });
 }
 
 } // namespace wg

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace wg {
+
+// The captions of a coded column's popup and the codes they stand for, with
+// the rules that map a stored cell to a popup row and a chosen row back to a
+// cell. Row 0 of every such popup is "****", the empty cell. Codes and
+// captions are compared ignoring letter case; numbers are not parsed, so "01"
+// is no "1". Plain data: no widgets.
+class CodeTable {
+public:
+    struct Entry {
+        QString caption;
+        QString code;
+    };
+
+    // What loading selects: a popup row's caption, or (append true) a text that
+    // is looked up among the rows and appended, after a "-" separator the first
+    // time, when no row shows it.
+    struct LoadChoice {
+        QString text;
+        bool append = false;
+        friend bool operator==(const LoadChoice&, const LoadChoice&) = default;
+    };
+
+    explicit CodeTable(QList<Entry> entries);
+
+    // The popup's rows as the form creates them: "****" and then the captions.
+    [[nodiscard]] QStringList captions() const;
+    [[nodiscard]] const QList<Entry>& entries() const { return m_entries; }
+
+    // A cell read with "****" as empty. An empty or "****" cell gives "****";
+    // a known code its caption; anything else its lower-cased text, to append.
+    [[nodiscard]] LoadChoice onLoad(const QString& cell) const;
+    // The caption of the chosen row ("" when none). "****" and "" give "****";
+    // a caption of the table its code, in the table's case; any other caption
+    // (a row loading appended) is written back as it reads.
+    [[nodiscard]] QString onSave(const QString& caption) const;
+
+private:
+    QList<Entry> m_entries;
+};
+
+} // namespace wg

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "panes/PaneBinding.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QWidget;
+
+namespace wg {
+
+class PaneCells;
+
+// The engine of a row form: finds the controls a binding table names in the
+// pane's form, connects every row's handlers through connectHandler, fills the
+// controls from the row on display under the loading flag, and then runs the
+// pane's refreshes in order. A control whose column the table lacks is
+// disabled, so no edit is typed in that the table would drop.
+//
+// The binder belongs to its pane and lives no longer than the form and the
+// cells it was given.
+class PaneBinder : public QObject {
+    Q_OBJECT
+public:
+    // Throws RuntimeException when the form lacks a control the table names or
+    // a control is not of its row's kind.
+    PaneBinder(QWidget& form, PaneCells& cells, QList<PaneBinding> table);
+    ~PaneBinder() override;
+
+    [[nodiscard]] const QList<PaneBinding>& table() const { return m_table; }
+    // The handler names the table connects, in table order.
+    [[nodiscard]] QStringList handlerNames() const;
+
+    // Run after every load once the loading flag is clear, in this order.
+    void addRefresh(std::function<void()> refresh);
+
+    // Fills every bound control from the row on display under the loading flag
+    // (cleared on every exit, also by an error), then runs the refreshes.
+    void load();
+    // Hands each talk-table triple, in table order, to the pane's update.
+    void updateTalkTables();
+
+    [[nodiscard]] QWidget* control(const QString& name) const;
+    [[nodiscard]] QLineEdit* field(const QString& name) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void resolve(const PaneBinding& row);
+    void connectRow(const PaneBinding& row);
+    void fill(const PaneBinding& row);
+    void writePlain(const PaneBinding& row);
+    [[nodiscard]] const PaneHandler* member(const PaneBinding& row, const QString& control, const QString& event) const;
+
+    QWidget& m_form;
+    PaneCells& m_cells;
+    QList<PaneBinding> m_table;
+    QHash<QString, QPointer<QWidget>> m_controls;
+    QHash<QObject*, std::function<void()>> m_lostFocus;  ///< focus-out handlers by field
+    QList<std::function<void()>> m_refreshes;
+};
+
+} // namespace wg

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QFlags>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace wg {
+
+class CodeTable;
+
+// How a bound control shows and writes its column.
+enum class BindKind {
+    RowLabel,        ///< column 0 in a read-only field; never written
+    Text,            ///< a text field; every change writes the whole text
+    TickBox,         ///< a check box; ticked only by "1"; writes "1"/"0", blank kept blank
+    CodePopup,       ///< a popup of a `CodeTable`; writes the chosen row's code
+    TalkTableTriple, ///< a reference field with its custom box and preview label
+};
+
+enum class BindOption {
+    None = 0,
+    RefreshGridRow = 1,  ///< after the write, the window's grid shows the row again
+};
+Q_DECLARE_FLAGS(BindOptions, BindOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(BindOptions)
+
+// A handler of the pane's own, named as the program names it
+// ("STRING_REFField_LostFocus"), on one event of one control.
+struct PaneHandler {
+    QString control;
+    QString event;  ///< "TextChange", "LostFocus", "Action" or "Change"
+    QString name;
+    std::function<void()> run;
+};
+
+// One row of a pane's binding table: the one place where a control's column,
+// kind and handlers are named. Rows are listed in the order the pane loads
+// them. A row's plain handler (`handler`) only writes its column; handlers that
+// do more are listed in `members` and run in place of, or beside, it.
+struct PaneBinding {
+    BindKind kind = BindKind::Text;
+    QString column;   ///< empty for the row label
+    QString control;  ///< objectName of the control in the form
+    QString handler;  ///< the change handler's name ("WALKDISTField_TextChange")
+    const CodeTable* codes = nullptr;  ///< CodePopup: its captions and codes; outlives the binding
+    BindOptions options;
+    QString customBox;  ///< TalkTableTriple: the custom-talk-table check box
+    QString preview;    ///< TalkTableTriple: the preview label
+    QList<PaneHandler> members;
+};
+
+} // namespace wg

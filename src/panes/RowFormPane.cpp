@@ -1,0 +1,74 @@
+#include "panes/RowFormPane.h"
+
+#include "documents/WindDoc2DA.h"
+#include "formats/TwoDayer.h"
+#include "panes/PaneBinder.h"
+#include "panes/TabPanel.h"
+
+#include <utility>
+
+namespace wg {
+
+RowFormPane::RowFormPane(QWidget* parent)
+    : ContainerPane(parent)
+{
+}
+
+RowFormPane::~RowFormPane() = default;
+
+void RowFormPane::bind(QList<PaneBinding> table)
+{
+    for (TabPanel* panel : findChildren<TabPanel*>())
+        panel->syncTabs();
+    m_binder = new PaneBinder(*this, *this, std::move(table));
+}
+
+void RowFormPane::LoadDataRows(qint32 row)
+{
+    if (!Base2DA)
+        return;
+    iCurentRow = row;
+    m_binder->load();
+}
+
+QString RowFormPane::cell(const QString& column) const
+{
+    return Base2DA ? Base2DA->getValue(iCurentRow, column, true) : QString();
+}
+
+QString RowFormPane::rowLabel() const
+{
+    return Base2DA ? Base2DA->getValue(iCurentRow, 0, true) : QString();
+}
+
+bool RowFormPane::hasColumn(const QString& column) const
+{
+    return Base2DA && writableColumn(*Base2DA, column);
+}
+
+void RowFormPane::writeText(const QString& column, const QString& value)
+{
+    Save2daValue(column, value);
+}
+
+void RowFormPane::writeFlag(const QString& column, bool value)
+{
+    Save2daValue(column, value);
+}
+
+void RowFormPane::refreshGridRow()
+{
+    parentWindow("RowFormPane.refreshGridRow").reloadRow(iCurentRow);
+}
+
+void RowFormPane::toggleTalkTable(QLineEdit* field, bool custom)
+{
+    ToggleTLKCheckBox(field, custom);
+}
+
+void RowFormPane::updateTalkTable(QLineEdit* field, QCheckBox* box, QLabel* preview)
+{
+    UpdateCustomTLKFields(field, box, preview);
+}
+
+} // namespace wg

@@ -1,0 +1,68 @@
+#include "panes/CodeTable.h"
+
+#include <gtest/gtest.h>
+
+namespace wg {
+
+namespace {
+const CodeTable moveRate({{"Very Slow", "VSLOW"}, {"Slow", "SLOW"}, {"Normal", "NORM"}, {"Fast", "FAST"},
+                          {"Very Fast", "VFAST"}});
+const CodeTable footStep({{"None", "-1"}, {"Normal", "0"}, {"Large", "1"}});
+} // namespace
+
+TEST(CodeTable, CaptionsStartWithTheEmptyRow)
+{
+    EXPECT_EQ(footStep.captions(), QStringList({"****", "None", "Normal", "Large"}));
+}
+
+TEST(CodeTable, LoadMapsCellsToRows)
+{
+    struct Case {
+        const CodeTable* table;
+        QString cell;
+        CodeTable::LoadChoice expected;
+    };
+    const Case cases[] = {
+        {&moveRate, "", {"****", false}},
+        {&moveRate, "****", {"****", false}},
+        {&moveRate, "NORM", {"Normal", false}},
+        {&moveRate, "norm", {"Normal", false}},
+        {&moveRate, "Normal", {"normal", true}},  // a caption is no code: looked up (and found) as text
+        {&moveRate, "WALK", {"walk", true}},
+        {&footStep, "-1", {"None", false}},
+        {&footStep, "01", {"01", true}},      // numbers are not parsed
+        {&footStep, "1.0", {"1.0", true}},
+        {&footStep, "0X1F", {"0x1f", true}},  // appended in lower case
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell.toStdString());
+        const CodeTable::LoadChoice got = c.table->onLoad(c.cell);
+        EXPECT_EQ(got.text, c.expected.text);
+        EXPECT_EQ(got.append, c.expected.append);
+    }
+}
+
+TEST(CodeTable, SaveMapsCaptionsToCodes)
+{
+    struct Case {
+        const CodeTable* table;
+        QString caption;
+        QString expected;
+    };
+    const Case cases[] = {
+        {&moveRate, "", "****"},
+        {&moveRate, "****", "****"},
+        {&moveRate, "Very Fast", "VFAST"},
+        {&moveRate, "very fast", "VFAST"},
+        {&moveRate, "walk", "walk"},  // a row loading appended writes back as it reads
+        {&moveRate, "-", "-"},
+        {&footStep, "Normal", "0"},   // the same caption means what its own table says
+        {&footStep, "None", "-1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption.toStdString());
+        EXPECT_EQ(c.table->onSave(c.caption), c.expected);
+    }
+}
+
+} // namespace wg
