@@ -176,6 +176,16 @@ QByteArray BIF::Data(qint32 index, QIODevice& device)
     return block;
 }
 
+bool BIF::openFile(QFile& file)
+{
+    // Opening fails for a missing file and for a folder alike.
+    const FolderItem item = File();
+    if (item.isNull())
+        return false;
+    file.setFileName(item.path());
+    return file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+}
+
 QList<qint32> BIF::DataSizes()
 {
     QFile file;

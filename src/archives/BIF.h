@@ -81,6 +81,7 @@ private:
     };
     [[nodiscard]] bool entry(qint32 index, QIODevice& device, Entry& out);
     [[nodiscard]] bool entry(qint32 index, const ArchiveNames::RangeReader& in, Entry& out);
+    [[nodiscard]] bool openFile(QFile& file);
 
     qint32 myFileSize = 0;
     qint32 myDrive = 0;
