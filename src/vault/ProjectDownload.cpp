@@ -43,7 +43,7 @@ FolderItem entryIn(const FolderItem& folder, const QString& name)
 
 QString ProjectDownload::Name()
 {
-    for (const QString separator : {u"/"_s, u"\\"_s, u":"_s}) {
+    for (const QString& separator : {u"/"_s, u"\\"_s, u":"_s}) {
         if (sName.contains(separator)) {
             sName = KestinUtilities::GetAfterLast(sName, separator, false);
             break;

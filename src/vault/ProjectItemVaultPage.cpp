@@ -61,7 +61,7 @@ bool same(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInse
 // The file name without a folder part of any of the three kinds.
 QString plainName(const QString& name)
 {
-    for (const QString separator : {u"/"_s, u"\\"_s, u":"_s}) {
+    for (const QString& separator : {u"/"_s, u"\\"_s, u":"_s}) {
         if (name.contains(separator))
             return name.mid(name.lastIndexOf(separator) + 1);
     }

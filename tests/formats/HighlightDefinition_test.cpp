@@ -234,10 +234,16 @@ TEST_F(HighlightDefinitionFiles, RoundTrip)
     ASSERT_TRUE(d.saveAsXml(file));
     const QString written = QString::fromUtf8(readFile(file.path()));
     EXPECT_TRUE(written.contains(QStringLiteral("\n\t<name>Test</name>")));
-    EXPECT_TRUE(written.contains(QStringLiteral("\n\t\t<highlightContext name=\"Comment\" highlightColor=\"#8000\">")));
+    // The order of an element's attributes is the XML writer's own.
+    const auto element = [&](const QString& name, const QString& color, const QString& end) {
+        return written.contains(QStringLiteral("<highlightContext name=\"%1\" highlightColor=\"%2\"%3").arg(name, color, end))
+            || written.contains(QStringLiteral("<highlightContext highlightColor=\"%2\" name=\"%1\"%3").arg(name, color, end));
+    };
+    EXPECT_TRUE(written.contains(QStringLiteral("\n\t\t<highlightContext ")));
+    EXPECT_TRUE(element(QStringLiteral("Comment"), QStringLiteral("#8000"), QStringLiteral(">")));
     EXPECT_TRUE(written.contains(QStringLiteral("\n\t\t\t<startRegEx>/\\*</startRegEx>")));
     EXPECT_TRUE(written.contains(QStringLiteral("\n\t\t\t\t<keywords>\n\t\t\t\t\t<string>TODO</string>\n\t\t\t\t</keywords>")));
-    EXPECT_TRUE(written.contains(QStringLiteral("<highlightContext name=\"Bare\" highlightColor=\"#0\"/>")));
+    EXPECT_TRUE(element(QStringLiteral("Bare"), QStringLiteral("#0"), QStringLiteral("/>")));
 
     HighlightDefinition back;
     ASSERT_TRUE(back.loadFromXml(file));
