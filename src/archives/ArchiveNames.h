@@ -1,7 +1,13 @@
 #pragma once
 
+#include "platform/CiMap.h"
+
 #include <QByteArray>
+#include <QSet>
 #include <QString>
+#include <QStringList>
+
+#include <type_traits>
 
 namespace wg {
 
@@ -45,6 +51,25 @@ private:
     int m_fd = -1;
     qint64 m_size = -1;
 };
+
+// Drops the entries of an ordered key table whose keys `keys` names (letter
+// case ignored) in one pass, keeping the order of the rest: removing many rows
+// one by one would rebuild the table once per row.
+template <typename Table>
+void removeKeys(Table& table, const QStringList& keys)
+{
+    QSet<QString> gone;
+    gone.reserve(keys.size());
+    for (const QString& key : keys)
+        gone.insert(CiMap<int>::fold(key));
+    Table kept;
+    kept.reserve(table.size());
+    for (const auto& [key, value] : table) {
+        if (!gone.contains(CiMap<int>::fold(key)))
+            kept.insert(key, value);
+    }
+    table = std::move(kept);
+}
 
 // A relative name as an index stores it ("data\\x.bif", perhaps with a
 // trailing NUL) resolved inside `baseFolder`: "\\" read as "/", each component

@@ -372,18 +372,7 @@ void KEY::RemoveKeys(const QStringList& keys)
         RemoveKey(keys.front());
         return;
     }
-    QSet<QString> gone;
-    gone.reserve(keys.size());
-    for (const QString& key : keys)
-        gone.insert(CiMap<int>::fold(key));
-    auto& table = *myKeyItems;
-    std::remove_reference_t<decltype(table)> kept;
-    kept.reserve(table.size());
-    for (const auto& [key, value] : table) {
-        if (!gone.contains(CiMap<int>::fold(key)))
-            kept.insert(key, value);
-    }
-    table = std::move(kept);
+    ArchiveNames::removeKeys(*myKeyItems, keys);
 }
 
 QString KEY::Import(const FolderItem& file)
