@@ -91,6 +91,14 @@ protected:
         QPushButton* close = nullptr;
         QPushButton* exit = nullptr;
     };
+    // The shared controls of a form that names them alike (both windows' forms do).
+    template <typename Form>
+    [[nodiscard]] static Controls controlsOf(const Form& form)
+    {
+        return Controls{form.DocData,       form.imagePreview,  form.Button_Open, form.Button_New,
+                        form.Button_Import, form.Button_Export, form.Button_Remove, form.Button_Save,
+                        form.Button_SaveAs, form.Button_Close,  form.Button_Exit};
+    }
     // Called once by the subclass after its form is set up.
     void attachControls(const Controls& controls);
     // Rebuilds the list from every entry of the container, keeping the scroll position.

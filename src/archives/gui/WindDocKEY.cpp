@@ -24,19 +24,7 @@ WindDocKEY::WindDocKEY(QWidget* parent) : ResourceWindow(parent), ui(std::make_u
     centralWidget()->resize(515, 485);
     ControlAnchor::anchor(ui->DocData, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
     ControlAnchor::anchor(ui->imagePreview, Qt::TopEdge | Qt::BottomEdge);
-    Controls controls;
-    controls.list = ui->DocData;
-    controls.preview = ui->imagePreview;
-    controls.open = ui->Button_Open;
-    controls.newDocument = ui->Button_New;
-    controls.import = ui->Button_Import;
-    controls.exportButton = ui->Button_Export;
-    controls.remove = ui->Button_Remove;
-    controls.save = ui->Button_Save;
-    controls.saveAs = ui->Button_SaveAs;
-    controls.close = ui->Button_Close;
-    controls.exit = ui->Button_Exit;
-    attachControls(controls);
+    attachControls(controlsOf(*ui));
 }
 
 WindDocKEY::~WindDocKEY() = default;
