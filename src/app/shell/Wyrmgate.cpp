@@ -1,6 +1,22 @@
 #include "app/shell/Wyrmgate.h"
 
 #include "app/shell/MenuBarNWN.h"
+#include "documents/DocumentController.h"
+#include "foundation/BugReporterModule.h"
+#include "foundation/KestinUtilitiesSystem.h"
+#include "formats/ConfigurationSet.h"
+#include "formats/Dialogger.h"
+#include "formats/INI.h"
+#include "foundation/KestinFileAccessors.h"
+#include "games/NeverwinterFunctions.h"
+#include "games/PopupTarget.h"
+#include "platform/DialogService.h"
+#include "platform/Services.h"
+#include "launch/GameFolders.h"
+#include "launch/GameStart.h"
+#include "launch/Launcher.h"
+#include "preferences/App.h"
+#include "preferences/KestinPreferences.h"
 #include "foundation_gui/ListBox.h"
 #include "platform/HandlerGuard.h"
 #include "platform/gui/ControlAnchor.h"
@@ -9,7 +25,9 @@
 
 #include "ui_Wyrmgate.h"
 
+#include <QComboBox>
 #include <QLayout>
+#include <QSignalBlocker>
 #include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
@@ -82,6 +100,8 @@ Wyrmgate::Wyrmgate(QWidget* parent)
     m_timer1->setObjectName(QStringLiteral("Timer1"));
     m_timer1->setInterval(kTimer1PeriodMs);
     m_timer1->setSingleShot(false);
+
+    m_startWatch.setLogSink([this](const QString& text, bool line) { AppendToActivityLog(text, line); });
 
     connectHandlers();
     m_timer1->start();
@@ -312,10 +332,11 @@ void Wyrmgate::Event_Open()
     pageBackground->stackUnder(ui->TabPanelGameBrowser);
     pageBackground->setVisible(true);
 
-    // One core box per processor, at most four.
-    const int processors = qBound(1, QThread::idealThreadCount(), 4);
+    // One core box per processor, at most four, and the stored choice ticked.
+    const int processors = qBound(1, KestinUtilities::GetNumberProcessors(), 4);
     for (int index = 1; index <= 4; ++index)
         Checkbox_Core(index)->setVisible(index <= processors);
+    SetSelectedCore(App::kestinPreferences().KestinGetNWNLaunchCore().toInt());
     ui->Bevel_CreateShortCut->setEnabled(false);
     ui->Bevel_CreateDMCShortCut->setEnabled(false);
 
@@ -326,7 +347,218 @@ void Wyrmgate::Event_Open()
 }
 
 // ---- Methods whose subsystems have not landed yet: they do nothing. ----------
-void Wyrmgate::MyTimerEvents() {}
+void Wyrmgate::MyTimerEvents()
+{
+    m_startWatch.tick();
+    // The server list's re-query step comes with the browser half.
+}
+
+// ---- Message panel -------------------------------------------------------------
+
+void Wyrmgate::ShowMessageBox(const QString& text, bool show)
+{
+    cascading(QStringLiteral("Wyrmgate.ShowMessageBox"), [&] {
+        // The selected-game panel makes room or widens again once the browser
+        // half lands (its UpdateShownGame); until then only this panel moves.
+        if (show && !Message_Shown)
+            Message_Shown = true;
+        else if (!show && Message_Shown)
+            Message_Shown = false;
+        Message_Text = text;
+        ShowMessageBox();
+    });
+}
+
+void Wyrmgate::ShowMessageBox(bool show)
+{
+    ShowMessageBox(QString(), show);
+}
+
+void Wyrmgate::ShowMessageBox()
+{
+    cascading(QStringLiteral("Wyrmgate.ShowMessageBox"), [&] {
+        ui->Messages_LabelText->setText(Message_Text);
+        QRect box = ui->Groupbox_Messages_Rect->geometry();
+        box.setWidth(Selected_Shown ? 479 : 814);
+        ui->Groupbox_Messages_Rect->setGeometry(box);
+        QRect label = ui->Messages_LabelText->geometry();
+        label.setWidth(510);
+        ui->Messages_LabelText->setGeometry(label);
+        ui->Groupbox_Messages_Rect->setVisible(Message_Shown);
+        ui->Messages_LabelText->setVisible(Message_Shown);
+    });
+}
+
+// ---- Game start ------------------------------------------------------------------
+
+bool Wyrmgate::secondGameChosen() const
+{
+    const QRadioButton* first = RadioAppName(0);
+    return !(first && first->isChecked());
+}
+
+void Wyrmgate::setStartButtonsEnabled(bool enabled)
+{
+    ui->Bevel_StartGame->setEnabled(enabled);
+    ui->Bevel_StartSelectedGame->setEnabled(enabled);
+}
+
+void Wyrmgate::ErrorLogProcess() {}
+
+void Wyrmgate::StartGame(bool withSelection)
+{
+    cascading(QStringLiteral("Wyrmgate.StartGame"), [&] { startAGame(withSelection, false); });
+}
+
+void Wyrmgate::StartGameDM(bool withSelection)
+{
+    cascading(QStringLiteral("Wyrmgate.StartGameDM"), [&] { startAGame(withSelection, true); });
+}
+
+void Wyrmgate::startAGame(bool withSelection, bool dungeonMaster)
+{
+    ShowMessageBox(dungeonMaster ? QStringLiteral("Launching DM Client") : QStringLiteral("Launching Game"), true);
+    ErrorLogProcess();
+    setStartButtonsEnabled(false);
+    // However the start ends, the buttons come back.
+    const auto enable = qScopeGuard([this] { setStartButtonsEnabled(true); });
+
+    GameStartChoice choice;
+    choice.secondGame = secondGameChosen();
+    choice.dungeonMaster = dungeonMaster;
+    choice.withSelection = withSelection;
+    choice.selectedAddress = Selected_Address;
+    choice.playerFolderText = ui->FieldPlayerFolder->text();
+    // A ticked box the user cannot see (no extender found) counts as unticked.
+    choice.clientExtender = ui->Checkbox_ClientExtender->isChecked() && !ui->Checkbox_ClientExtender->isHidden();
+    const GameStartPlan plan = GameStart::plan(choice);
+    ShowMessageBox(QStringLiteral("Launching ") + plan.label, true);
+    const qint32 mask = GetSelectedCoreMask();
+
+    const FolderItem program = GameStart::executable(choice);
+    if (program.isNull() || !program.Exists()) {
+        ShowMessageBox(QStringLiteral("Program does not exist"), true);
+        return;
+    }
+    Launcher launcher;
+    launcher.setApplication(program);
+    launcher.setStartingDirectory(GameStart::startingFolder(choice));
+    launcher.setParameters(plan.arguments(choice.secondGame, dungeonMaster));
+    if (choice.secondGame)
+        SetNWN2IniOptions(plan.playerFolder, ui->Checkbox_FullScreen->isChecked());
+    if (App::kestinPreferences().PrefDebugging())
+        launcher.setDebugging(true);
+    if (mask > 0)
+        launcher.setCoreAffinity(mask, plan.bundleName);
+    AppendToActivityLog(QStringLiteral("Starting ") + plan.label + u'.', true);
+    launcher.setKeepResultsInSameWindow(true);
+    Launcher::setDebugDocumentOpener([](const QString& type, const QString& text, const QString& name) {
+        DocumentController::NewDocument(type, text, name);
+    });
+    launcher.Start();
+    if (!launcher.sResult.isEmpty()) {
+        // A start error stays in the panel for the user to read.
+        ShowMessageBox(launcher.sResult, true);
+        return;
+    }
+    if (mask > 0)
+        SetTaskToCore(plan.bundleName, mask, 15);
+    SetTaskToWaiting(plan.bundleName, plan.label, 15);
+    activateWindow();
+    ShowMessageBox(false);
+}
+
+void Wyrmgate::SetNWN2IniOptions(const FolderItem& playerFolder, bool fullScreen)
+{
+    GameStart::IniOptions options;
+    options.playerFolder = playerFolder;
+    options.fullScreen = fullScreen;
+    options.playOptions = ui->Checkbox_PlayOptions->isChecked();
+    options.camera = ui->Checkbox_Camera->isChecked();
+    options.graphics = ui->Checkbox_Graphics->isChecked();
+    options.playerConfigFile = fPlayerConfigFile;
+    options.cameraConfigFile = fCameraConfigFile;
+    options.graphicsConfigFile = fGraphicsConfigFile;
+    const QString message = GameStart::SetNWN2IniOptions(options);
+    if (!message.isEmpty())
+        ShowMessageBox(message, true);
+}
+
+// ---- The chosen game's folders and talk table -----------------------------------
+
+FolderItem Wyrmgate::GetFolderPlayer() const
+{
+    return GameFolders::GetFolderPlayer(secondGameChosen(), ui->FieldPlayerFolder->text());
+}
+
+FolderItem Wyrmgate::GetOverrideFolder() const
+{
+    return GameFolders::GetOverrideFolder(secondGameChosen(), ui->FieldPlayerFolder->text());
+}
+
+FolderItem Wyrmgate::GetManagedFolder() const
+{
+    return GameFolders::GetManagedFolder(secondGameChosen(), ui->FieldPlayerFolder->text());
+}
+
+void Wyrmgate::OpenTlkFile(std::unique_ptr<Dialogger>& table, bool, const QString&)
+{
+    GameFolders::OpenTlkFile(table);
+}
+
+// ---- Core choice and the timer's tasks ------------------------------------------
+
+void Wyrmgate::SetTaskToCore(const QString& processName, qint32 mask, qint32 tries)
+{
+    m_startWatch.SetTaskToCore(processName, mask, tries);
+}
+
+void Wyrmgate::SetTaskToWaiting(const QString& processName, const QString& label, qint32 tries)
+{
+    m_startWatch.SetTaskToWaiting(processName, label, tries);
+}
+
+void Wyrmgate::SetTaskToWaiting(const QString& processName, qint32 tries)
+{
+    m_startWatch.SetTaskToWaiting(processName, tries);
+}
+
+void Wyrmgate::AppendToActivityLog(const QString& text, bool line)
+{
+    emit activityLogged(text, line);
+}
+
+int Wyrmgate::GetSelectedCore()
+{
+    return cascading(QStringLiteral("Wyrmgate.GetSelectedCore"), [&] {
+        bool ticked[4] = {};
+        for (int index = 1; index <= 4; ++index)
+            ticked[index - 1] = Checkbox_Core(index)->isChecked();
+        const int core = CoreChoice::selectedCore(ticked, KestinUtilities::GetNumberProcessors());
+        if (core >= 1 && !bLoading)
+            App::kestinPreferences().KestinSetNWNLaunchCore(QString::number(core));
+        return core;
+    });
+}
+
+qint32 Wyrmgate::GetSelectedCoreMask()
+{
+    return cascading(QStringLiteral("Wyrmgate.GetSelectedCoreMask"), [&] {
+        bool ticked[4] = {};
+        for (int index = 1; index <= 4; ++index)
+            ticked[index - 1] = Checkbox_Core(index)->isChecked();
+        return CoreChoice::maskOf(CoreChoice::selectedCore(ticked, KestinUtilities::GetNumberProcessors()));
+    });
+}
+
+void Wyrmgate::SetSelectedCore(int core)
+{
+    cascading(QStringLiteral("Wyrmgate.SetSelectedCore"), [&] {
+        const int box = CoreChoice::boxFor(core, KestinUtilities::GetNumberProcessors());
+        for (int index = 1; index <= 4; ++index)
+            Checkbox_Core(index)->setChecked(index == box);
+    });
+}
 void Wyrmgate::HideOrShowNWN1Options() {}
 void Wyrmgate::HideOrShowCameraOptions() {}
 void Wyrmgate::HideOrShowPlayerOptions() {}
@@ -395,40 +627,336 @@ void Wyrmgate::Popup_filterselect_Open() {}
 void Wyrmgate::Popup_filtercategory_Change() {}
 void Wyrmgate::Popup_downloadselect_Change() {}
 void Wyrmgate::RadioAppName_Action(int) {}
-void Wyrmgate::Bevel_StartGame_Action() {}
-void Wyrmgate::Bevel_StartDMClient_Action() {}
+void Wyrmgate::Bevel_StartGame_Action()
+{
+    StartGame(false);
+}
+
+void Wyrmgate::Bevel_StartDMClient_Action()
+{
+    ErrorLogProcess();
+    StartGameDM(false);
+}
 void Wyrmgate::Bevel_CreateShortCut_Action() {}
 void Wyrmgate::Bevel_CreateDMCShortCut_Action() {}
 void Wyrmgate::Bevel_ShowPlayerFolder_Action() {}
 void Wyrmgate::Bevel_ShowAppFolder_Action() {}
 void Wyrmgate::Checkbox_ClientExtender_Action() {}
-void Wyrmgate::Checkbox_FullScreen_Action() {}
-void Wyrmgate::Checkbox_Core_Action(int) {}
-void Wyrmgate::Bevel_SelectPlayerFolder_Action() {}
-void Wyrmgate::FieldPlayerFolder_TextChange() {}
-void Wyrmgate::Checkbox_PlayOptions_Action() {}
-void Wyrmgate::Bevel_AddPlayerConfig_Action() {}
-void Wyrmgate::PlayerConfigPopupMenu_Change() {}
-void Wyrmgate::Bevel_EditPlayerConfig_Action() {}
-void Wyrmgate::Checkbox_Camera_Action() {}
-void Wyrmgate::Bevel_AddCameraConfig_Action() {}
-void Wyrmgate::CameraConfigPopupMenu_Change() {}
-void Wyrmgate::Bevel_EditCameraConfig_Action() {}
-void Wyrmgate::Checkbox_Graphics_Action() {}
-void Wyrmgate::Bevel_AddGraphicsConfig_Action() {}
-void Wyrmgate::GraphicsConfigPopupMenu_Change() {}
-void Wyrmgate::Bevel_EditGraphicsConfig_Action() {}
+void Wyrmgate::Checkbox_Core_Action(int index)
+{
+    QCheckBox* fired = Checkbox_Core(index);
+    if (fired && fired->isChecked()) {
+        for (int other = 1; other <= 4; ++other)
+            if (other != index)
+                Checkbox_Core(other)->setChecked(false);
+    }
+    if (!bLoading)
+        (void)GetSelectedCore();
+}
 void Wyrmgate::Checkbox_LocalServer_Action() {}
-void Wyrmgate::Bevel_StartSelectedGame_Action() {}
-void Wyrmgate::Bevel_StartDMSelectedGame_Action() {}
+void Wyrmgate::Bevel_StartSelectedGame_Action()
+{
+    StartGame(true);
+}
+
+void Wyrmgate::Bevel_StartDMSelectedGame_Action()
+{
+    StartGameDM(true);
+}
 void Wyrmgate::Button_SelectedShowWebsite_Action() {}
 void Wyrmgate::Button_SelectedEdit_Action() {}
 void Wyrmgate::ModulePopupMenu_Change() {}
-void Wyrmgate::Bevel_AddServerConfig_Action() {}
-void Wyrmgate::ServerConfigPopupMenu_Change() {}
-void Wyrmgate::Bevel_EditServerConfig_Action() {}
 void Wyrmgate::Bevel_StartServer_Action() {}
 void Wyrmgate::Bevel_StopServer_Action() {}
 void Wyrmgate::NilObject_Action() {}
+
+} // namespace wg
+
+namespace wg {
+
+// ---- Configuration sets ------------------------------------------------------------
+
+Wyrmgate::ConfigKindControls Wyrmgate::configControls(int kind)
+{
+    switch (static_cast<ConfigurationSet::Kind>(kind)) {
+    case ConfigurationSet::Kind::Player:
+        return {ui->PlayerConfigPopupMenu, ui->Bevel_EditPlayerConfig, &oPlayerCfg, &fPlayerConfigFile};
+    case ConfigurationSet::Kind::Camera:
+        return {ui->CameraConfigPopupMenu, ui->Bevel_EditCameraConfig, &oCameraCfg, &fCameraConfigFile};
+    case ConfigurationSet::Kind::Graphics:
+        return {ui->GraphicsConfigPopupMenu, ui->Bevel_EditGraphicsConfig, &oGraphicsCfg, &fGraphicsConfigFile};
+    case ConfigurationSet::Kind::Server:
+        break;
+    }
+    return {ui->ServerConfigPopupMenu, ui->Bevel_EditServerConfig, &oServerCfg, &fServerConfigFile};
+}
+
+void Wyrmgate::loadConfigSelection(int kind, const QString& name, bool takeFolder)
+{
+    const auto setKind = static_cast<ConfigurationSet::Kind>(kind);
+    const ConfigKindControls controls = configControls(kind);
+    controls.edit->setVisible(false);
+    const FolderItem folder = ConfigurationSet::folder(setKind);
+    if (folder.isNull() || !folder.Directory())
+        return;
+    const FolderItem file = ConfigurationSet::setFile(setKind, name);
+    if (file.isNull() || !file.Exists())
+        return;
+    *controls.file = file;
+    *controls.ini = std::make_unique<INI>();
+    const bool opened = (*controls.ini)->Open(file, false);
+    const bool player = setKind == ConfigurationSet::Kind::Player;
+    const bool takeIt = player && takeFolder && ui->Checkbox_PlayOptions->isChecked();
+    if (!opened) {
+        if (takeIt)
+            ui->FieldPlayerFolder->setText(QString());
+        return;
+    }
+    if (takeIt)
+        ui->FieldPlayerFolder->setText(
+            (*controls.ini)->Value(QStringLiteral("Main"), QStringLiteral("PlayerFolder")).value_or(QString()));
+    const bool firstGame = RadioAppName(0) && RadioAppName(0)->isChecked();
+    controls.edit->setVisible(!firstGame && App::kestinPreferences().GameAllowConfigModification(
+                                                 NeverwinterFunctions::GetSelectedNWNGameVersion()));
+}
+
+void Wyrmgate::LoadSelectionFromPlayerConfigMenu(const QString& name, bool takeFolder)
+{
+    cascading(QStringLiteral("Wyrmgate.LoadSelectionFromPlayerConfigMenu"),
+              [&] { loadConfigSelection(int(ConfigurationSet::Kind::Player), name, takeFolder); });
+}
+
+void Wyrmgate::LoadSelectionFromGraphicsConfigMenu(const QString& name)
+{
+    cascading(QStringLiteral("Wyrmgate.LoadSelectionFromGraphicsConfigMenu"),
+              [&] { loadConfigSelection(int(ConfigurationSet::Kind::Graphics), name, false); });
+}
+
+void Wyrmgate::LoadSelectionFromCameraConfigMenu(const QString& name)
+{
+    cascading(QStringLiteral("Wyrmgate.LoadSelectionFromCameraConfigMenu"),
+              [&] { loadConfigSelection(int(ConfigurationSet::Kind::Camera), name, false); });
+}
+
+void Wyrmgate::LoadSelectionFromServerConfigMenu(const QString& name)
+{
+    cascading(QStringLiteral("Wyrmgate.LoadSelectionFromServerConfigMenu"),
+              [&] { loadConfigSelection(int(ConfigurationSet::Kind::Server), name, false); });
+}
+
+namespace {
+
+// A set popup as the menu fillers see it. The refill itself is silent: only
+// the choice made afterwards counts as the user's.
+class ComboPopup final : public PopupTarget {
+public:
+    explicit ComboPopup(QComboBox* combo) : m_combo(combo), m_blocker(combo) {}
+    void DeleteAllRows() override { m_combo->clear(); }
+    void AddRow(const QString& text) override { m_combo->addItem(text); }
+    [[nodiscard]] int ListCount() const override { return m_combo->count(); }
+    void setVisible(bool visible) override { m_combo->setVisible(visible); }
+
+private:
+    QComboBox* m_combo;
+    QSignalBlocker m_blocker;
+};
+
+bool refillSetMenu(ConfigurationSet::Kind kind, QComboBox* combo)
+{
+    ComboPopup popup(combo);
+    switch (kind) {
+    case ConfigurationSet::Kind::Player: return NeverwinterFunctions::SetupPlayerConfigsMenu(popup);
+    case ConfigurationSet::Kind::Camera: return NeverwinterFunctions::SetupCameraConfigsMenu(popup);
+    case ConfigurationSet::Kind::Graphics: return NeverwinterFunctions::SetupGraphicsConfigsMenu(popup);
+    case ConfigurationSet::Kind::Server: break;
+    }
+    return NeverwinterFunctions::SetupServerConfigsMenu(popup);
+}
+
+} // namespace
+
+void Wyrmgate::addConfigSet(int kind, const QString& title, const QString& message)
+{
+    const auto setKind = static_cast<ConfigurationSet::Kind>(kind);
+    const bool player = setKind == ConfigurationSet::Kind::Player;
+    PickStringRequest request;
+    request.title = title;
+    request.message = message;
+    request.okCaption = QStringLiteral("Add");
+    request.cancelCaption = QStringLiteral("Cancel");
+    const std::optional<QString> answer = Services::dialogs().pickString(request);
+    if (!answer || answer->isEmpty())
+        return;
+    const FolderItem folder = ConfigurationSet::folder(setKind);
+    if (folder.isNull() || !folder.Directory())
+        return;
+    // A name that makes no plain file name ("/", "..") gives no file: nothing happens.
+    const FolderItem file = ConfigurationSet::setFile(setKind, *answer);
+    if (file.isNull())
+        return;
+    if (file.Exists()) {
+        Services::dialogs().messageBox(file.Name() + QStringLiteral(" already exists"));
+        return;
+    }
+    const ConfigKindControls controls = configControls(kind);
+    if (player)
+        ui->FieldPlayerFolder->setText(QString());
+    *controls.ini = std::make_unique<INI>();
+    INI& ini = **controls.ini;
+    if (!ini.Open(file, true))
+        return;
+    if (player)
+        ini.Value(QStringLiteral("Main"), QStringLiteral("PlayerFolder"), ConfigurationSet::defaultPlayerFolder());
+    ini.Save(false);
+    *controls.file = file;
+    if (player)
+        ui->FieldPlayerFolder->setText(ini.Value(QStringLiteral("Main"), QStringLiteral("PlayerFolder")).value_or(QString()));
+    DocumentController::OpenDocument(file.path(), false);
+    // The sets' settings windows would save their defaults into the new file
+    // here; until they exist the document opens in the plain window and the
+    // file keeps what was written above.
+    if (refillSetMenu(setKind, controls.popup)) {
+        const int row = controls.popup->findText(*answer, Qt::MatchExactly);
+        if (row >= 0) {
+            {
+                const QSignalBlocker quiet(controls.popup);
+                controls.popup->setCurrentIndex(-1);
+            }
+            controls.popup->setCurrentIndex(row);
+        }
+    }
+}
+
+void Wyrmgate::Bevel_AddPlayerConfig_Action()
+{
+    addConfigSet(int(ConfigurationSet::Kind::Player), QStringLiteral("Add New Configuration"),
+                 QStringLiteral("Please Enter A Configuration Name"));
+}
+
+void Wyrmgate::Bevel_AddGraphicsConfig_Action()
+{
+    addConfigSet(int(ConfigurationSet::Kind::Graphics), QStringLiteral("Add New Graphics Configuration"),
+                 QStringLiteral("Please Enter A Graphics Configuration Name"));
+}
+
+void Wyrmgate::Bevel_AddCameraConfig_Action()
+{
+    addConfigSet(int(ConfigurationSet::Kind::Camera), QStringLiteral("Add New Camera Configuration"),
+                 QStringLiteral("Please Enter A Camera Configuration Name"));
+}
+
+void Wyrmgate::Bevel_AddServerConfig_Action()
+{
+    addConfigSet(int(ConfigurationSet::Kind::Server), QStringLiteral("Add New Server Configuration"),
+                 QStringLiteral("Please Enter A Server Configuration Name"));
+}
+
+void Wyrmgate::editConfigSet(const FolderItem& file)
+{
+    if (!file.isNull() && file.Exists())
+        DocumentController::OpenDocument(file.path(), false);
+}
+
+void Wyrmgate::PlayerConfigPopupMenu_Change()
+{
+    if (bLoading)
+        return;
+    const QString name = ui->PlayerConfigPopupMenu->currentText();
+    App::kestinPreferences().KestinSetPlayerConfigSet(name);
+    LoadSelectionFromPlayerConfigMenu(name, true);
+}
+
+void Wyrmgate::GraphicsConfigPopupMenu_Change()
+{
+    if (bLoading)
+        return;
+    const QString name = ui->GraphicsConfigPopupMenu->currentText();
+    App::kestinPreferences().KestinSetGraphicsConfigSet(name);
+    LoadSelectionFromGraphicsConfigMenu(name);
+}
+
+void Wyrmgate::CameraConfigPopupMenu_Change()
+{
+    if (bLoading)
+        return;
+    const QString name = ui->CameraConfigPopupMenu->currentText();
+    App::kestinPreferences().KestinSetCameraConfigSet(name);
+    LoadSelectionFromCameraConfigMenu(name);
+}
+
+void Wyrmgate::ServerConfigPopupMenu_Change()
+{
+    if (bLoading)
+        return;
+    const QString name = ui->ServerConfigPopupMenu->currentText();
+    App::kestinPreferences().KestinSetServerConfigSet(name);
+    LoadSelectionFromServerConfigMenu(name);
+}
+
+void Wyrmgate::Bevel_EditPlayerConfig_Action()
+{
+    editConfigSet(fPlayerConfigFile);
+}
+
+void Wyrmgate::Bevel_EditGraphicsConfig_Action()
+{
+    editConfigSet(fGraphicsConfigFile);
+}
+
+void Wyrmgate::Bevel_EditCameraConfig_Action()
+{
+    editConfigSet(fCameraConfigFile);
+}
+
+void Wyrmgate::Bevel_EditServerConfig_Action()
+{
+    editConfigSet(fServerConfigFile);
+}
+
+void Wyrmgate::Checkbox_PlayOptions_Action()
+{
+    if (bLoading)
+        return;
+    App::kestinPreferences().KestinSetNWNLaunchPlayerOptions(ui->Checkbox_PlayOptions->isChecked());
+    HideOrShowPlayerOptions();
+}
+
+void Wyrmgate::Checkbox_Graphics_Action()
+{
+    if (bLoading)
+        return;
+    App::kestinPreferences().KestinSetNWNLaunchGraphics(ui->Checkbox_Graphics->isChecked());
+    HideOrShowGraphicsOptions();
+}
+
+void Wyrmgate::Checkbox_Camera_Action()
+{
+    if (bLoading)
+        return;
+    App::kestinPreferences().KestinSetNWNLaunchCamera(ui->Checkbox_Camera->isChecked());
+    HideOrShowCameraOptions();
+}
+
+void Wyrmgate::Checkbox_FullScreen_Action()
+{
+    if (bLoading)
+        return;
+    App::kestinPreferences().KestinSetNWNLaunchFullScreen(ui->Checkbox_FullScreen->isChecked());
+}
+
+void Wyrmgate::FieldPlayerFolder_TextChange()
+{
+    if (bLoading)
+        return;
+    App::kestinPreferences().KestinSetNWNLaunchPlayerFolder(ui->FieldPlayerFolder->text());
+}
+
+void Wyrmgate::Bevel_SelectPlayerFolder_Action()
+{
+    // A cancelled chooser gives the field's text back, so the field stays as it was.
+    ui->FieldPlayerFolder->setText(KestinFileAccessors::selectFolder(
+        ui->FieldPlayerFolder->text(), QStringLiteral("Player Folder"),
+        QStringLiteral("Select Player Folder For This Configuration")));
+}
 
 } // namespace wg

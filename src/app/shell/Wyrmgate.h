@@ -1,10 +1,15 @@
 #pragma once
 
+#include "launch/StartWatch.h"
+#include "platform/FolderItem.h"
+
 #include <QMainWindow>
 
 #include <memory>
 
 class QCheckBox;
+class QComboBox;
+class QPushButton;
 class QRadioButton;
 class QTimer;
 
@@ -14,6 +19,8 @@ class Wyrmgate;
 
 namespace wg {
 
+class Dialogger;
+class INI;
 class ListBox;
 
 // The main window: the game-browser tab panel with its lists of local modules,
@@ -51,6 +58,64 @@ public:
     [[nodiscard]] QCheckBox* Checkbox_Core(int index) const;
     [[nodiscard]] QTimer* Timer1() const { return m_timer1; }
 
+    // ---- The selected listing (filled by the browser half) ----------------------
+    // "PW:<game>:<host>:<port>", "MOD:<game>:<module>" or "SP:...".
+    QString Selected_Address;
+    bool Selected_Shown = false;
+
+    // ---- Message panel --------------------------------------------------------------
+    bool Message_Shown = false;
+    QString Message_Text;
+    void ShowMessageBox(const QString& text, bool show);
+    void ShowMessageBox(bool show);
+    void ShowMessageBox();
+
+    // ---- Game start -----------------------------------------------------------------
+    // The chosen configuration sets' files; null until a set of the kind is loaded.
+    FolderItem fPlayerConfigFile;
+    FolderItem fCameraConfigFile;
+    FolderItem fGraphicsConfigFile;
+    FolderItem fServerConfigFile;
+    // The chosen sets as last loaded.
+    std::unique_ptr<INI> oPlayerCfg;
+    std::unique_ptr<INI> oCameraCfg;
+    std::unique_ptr<INI> oGraphicsCfg;
+    std::unique_ptr<INI> oServerCfg;
+    // Load the set of that name into its file and INI properties and show
+    // its Edit button when sets may be edited. A missing folder or file keeps
+    // the set loaded before. With takeFolder and "Play Options" ticked, the
+    // player set's folder goes into the player-folder field.
+    void LoadSelectionFromPlayerConfigMenu(const QString& name, bool takeFolder);
+    void LoadSelectionFromGraphicsConfigMenu(const QString& name);
+    void LoadSelectionFromCameraConfigMenu(const QString& name);
+    void LoadSelectionFromServerConfigMenu(const QString& name);
+    void StartGame(bool withSelection);
+    void StartGameDM(bool withSelection);
+    void SetNWN2IniOptions(const FolderItem& playerFolder, bool fullScreen);
+    // Hands a crash log of the second game on before a start. Not built yet:
+    // the error log and bug report it passes the log to come with them.
+    void ErrorLogProcess();
+
+    // ---- The chosen game's folders and talk table ----------------------------------
+    [[nodiscard]] FolderItem GetFolderPlayer() const;
+    [[nodiscard]] FolderItem GetOverrideFolder() const;
+    [[nodiscard]] FolderItem GetManagedFolder() const;
+    void OpenTlkFile(std::unique_ptr<Dialogger>& table, bool flag, const QString& name);
+    void SaveTlkFile(const FolderItem&, bool, const QString&) {}
+    void UpdateFileLister(const FolderItem&) {}
+    void AssembleContentStart() {}
+
+    // ---- Core choice and the timer's tasks ----------------------------------------
+    void SetTaskToCore(const QString& processName, qint32 mask, qint32 tries);
+    void SetTaskToWaiting(const QString& processName, const QString& label, qint32 tries);
+    void SetTaskToWaiting(const QString& processName, qint32 tries);
+    // The activity log shows nothing; activityLogged lets observers see it.
+    void AppendToActivityLog(const QString& text, bool line);
+    [[nodiscard]] int GetSelectedCore();
+    void SetSelectedCore(int core);
+    [[nodiscard]] qint32 GetSelectedCoreMask();
+    [[nodiscard]] StartWatch& startWatch() { return m_startWatch; }
+
     // ---- The window's own methods that the layout's handlers reach -----------
     void MyTimerEvents();
     void HideOrShowNWN1Options();
@@ -61,9 +126,24 @@ public:
 signals:
     // Emitted with the handler's name just before a wired handler runs.
     void handlerRan(const QString& handler);
+    // Each text given to the activity log.
+    void activityLogged(const QString& text, bool line);
 
 private:
     void connectHandlers();
+    void setStartButtonsEnabled(bool enabled);
+    void startAGame(bool withSelection, bool dungeonMaster);
+    struct ConfigKindControls {
+        QComboBox* popup;
+        QPushButton* edit;
+        std::unique_ptr<INI>* ini;
+        FolderItem* file;
+    };
+    ConfigKindControls configControls(int kind);
+    void loadConfigSelection(int kind, const QString& name, bool takeFolder);
+    static void editConfigSet(const FolderItem& file);
+    void addConfigSet(int kind, const QString& title, const QString& message);
+    [[nodiscard]] bool secondGameChosen() const;
     void openControls();
     template <class Sender, class Signal>
     void wire(Sender* sender, Signal signal, const char* name, void (Wyrmgate::*handler)());
@@ -176,6 +256,7 @@ private:
     std::unique_ptr<Ui::Wyrmgate> ui;
     QTimer* m_timer1;
     bool m_opened = false;
+    StartWatch m_startWatch;
 };
 
 } // namespace wg
