@@ -199,6 +199,87 @@ TEST_F(WyrmgatePlay, AddingAPlayerSetCreatesAndChoosesIt)
     EXPECT_NE(DocumentController::getDocumentByName(created.Name()), nullptr);
 }
 
+TEST_F(WyrmgatePlay, PanelByGameWithItsVersionLine)
+{
+    writeFile(QStringLiteral("Applications/Neverwinter Nights/Neverwinter Nights.app/Contents/Info.plist"),
+              "<dict><key>CFBundleVersion</key><string>1.69</string></dict>");
+    writeFile(QStringLiteral("Applications/Neverwinter Nights/xp2.key"), "x");
+    auto* version = named<QLabel>("Label_Version");
+    auto* buy = named<QPushButton>("Bevel_BuyGame");
+
+    window->RadioAppName(0)->click();
+    EXPECT_EQ(App::kestinPreferences().KestinGetNWNLaunchAppName(), QStringLiteral("NWN1"));
+    EXPECT_EQ(version->text(), QStringLiteral("1.69 ( HOTU )"));
+    EXPECT_FALSE(version->isHidden());
+    EXPECT_TRUE(buy->isHidden());
+    EXPECT_EQ(window->Message_Text, QStringLiteral("You need to install all the expansions for NWN1"));
+    EXPECT_EQ(named("Groupbox_PlayOptions_Rect")->height(), 56);
+    EXPECT_TRUE(named("FieldPlayerFolder")->isHidden());
+    EXPECT_TRUE(named("Bevel_ShowPlayerFolder")->isHidden());
+    EXPECT_EQ(named<QCheckBox>("Checkbox_ClientExtender")->text(), QStringLiteral("NWNCX"));
+    EXPECT_TRUE(named("Checkbox_ClientExtender")->isHidden());
+    EXPECT_TRUE(named("Bevel_StartGame")->isEnabled());
+    EXPECT_TRUE(named("PlayerConfigPopupMenu")->isHidden());
+
+    // The second game not installed: the purchase button and no play.
+    window->RadioAppName(1)->click();
+    EXPECT_EQ(App::kestinPreferences().KestinGetNWNLaunchAppName(), QStringLiteral("NWN2"));
+    EXPECT_TRUE(version->isHidden());
+    EXPECT_FALSE(buy->isHidden());
+    EXPECT_EQ(buy->text(), QStringLiteral("Buy NWN 2"));
+    EXPECT_FALSE(named("Bevel_StartGame")->isEnabled());
+    EXPECT_FALSE(named("Bevel_StartDMSelectedGame")->isEnabled());
+    EXPECT_FALSE(named("Bevel_ShowPlayerFolder")->isHidden());
+    EXPECT_FALSE(named("Bevel_ShowPlayerFolder")->isEnabled());
+    EXPECT_EQ(named("Groupbox_PlayOptions_Rect")->height(), 172);
+    EXPECT_FALSE(named("FieldPlayerFolder")->isHidden());
+    EXPECT_TRUE(named("Checkbox_PlayOptions")->isHidden());  // sets may not be changed
+    EXPECT_TRUE(named("Checkbox_Camera")->isHidden());
+    EXPECT_EQ(named<QCheckBox>("Checkbox_ClientExtender")->text(), QStringLiteral("Client Extender"));
+
+    // Installed with both expansions, sets allowed.
+    writeFile(QStringLiteral("Applications/Neverwinter Nights 2/Neverwinter Nights 2.app/Contents/Info.plist"),
+              "<key>CFBundleShortVersionString</key><string>1.23</string>");
+    writeFile(QStringLiteral("Applications/Neverwinter Nights 2/Data/Data/2DA_X1.zip"), "x");
+    writeFile(QStringLiteral("Applications/Neverwinter Nights 2/Data/Data/2DA_X2.zip"), "x");
+    App::kestinPreferences().GameAllowConfigModification(QStringLiteral("NWN2"), true);
+    window->HideOrShowNWN1Options();
+    EXPECT_EQ(version->text(), QStringLiteral("1.23 ( SOZ MOTB )"));
+    EXPECT_FALSE(window->Message_Shown);
+    EXPECT_EQ(window->Message_Text, QString());
+    EXPECT_FALSE(named("Checkbox_PlayOptions")->isHidden());
+    EXPECT_FALSE(named("Checkbox_Graphics")->isHidden());
+    EXPECT_TRUE(named("Bevel_ShowPlayerFolder")->isEnabled());
+
+    // The enabling rule of a row follows its box.
+    named<QCheckBox>("Checkbox_Camera")->setChecked(true);
+    EXPECT_TRUE(named("CameraConfigPopupMenu")->isEnabled());
+    named<QCheckBox>("Checkbox_Camera")->setChecked(false);
+    EXPECT_FALSE(named("Bevel_AddCameraConfig")->isEnabled());
+}
+
+TEST_F(WyrmgatePlay, OpenEventFillsThePanelAndStoresNoChoice)
+{
+    KestinPreferences& prefs = App::kestinPreferences();
+    prefs.KestinSetNWNLaunchAppName(QStringLiteral("nwn1"));
+    prefs.KestinSetNWNLaunchPlayerFolder(QStringLiteral("/players/me"));
+    prefs.KestinSetNWNLaunchCore(QStringLiteral("1"));
+    prefs.KestinSetNWNLaunchGraphics(true);
+    prefs.KestinSetPlayerConfigSet(QStringLiteral("Default"));
+    window->Event_Open();
+    EXPECT_FALSE(window->bLoading);
+    EXPECT_TRUE(window->RadioAppName(0)->isChecked());
+    EXPECT_EQ(named<QLineEdit>("FieldPlayerFolder")->text(), QStringLiteral("/players/me"));
+    EXPECT_TRUE(window->Checkbox_Core(1)->isChecked());
+    EXPECT_TRUE(named<QCheckBox>("Checkbox_Graphics")->isChecked());
+    EXPECT_EQ(named<QComboBox>("PlayerConfigPopupMenu")->currentIndex(), -1);  // no "Default" set on disk
+    // Nothing the open event set was written back.
+    EXPECT_EQ(prefs.KestinGetNWNLaunchAppName(), QStringLiteral("nwn1"));
+    EXPECT_EQ(prefs.KestinGetNWNLaunchPlayerFolder(), QStringLiteral("/players/me"));
+    EXPECT_EQ(prefs.KestinGetPlayerConfigSet(), QStringLiteral("Default"));
+    EXPECT_EQ(prefs.KestinGetNWNLaunchCore(), QStringLiteral("1"));
+}
+
 // The second game installed as a fake program that keeps running: the start
 // passes its arguments as a list, the window answers events while the game
 // runs, and the timer's watch reports it started.

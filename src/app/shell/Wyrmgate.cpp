@@ -38,6 +38,8 @@ namespace {
 
 constexpr int kTimer1PeriodMs = 3000;
 
+bool refillSetMenu(ConfigurationSet::Kind kind, QComboBox* combo);
+
 template <class T>
 T* arrayElement(const QWidget* window, const QString& name, int index)
 {
@@ -332,13 +334,43 @@ void Wyrmgate::Event_Open()
     pageBackground->stackUnder(ui->TabPanelGameBrowser);
     pageBackground->setVisible(true);
 
-    // One core box per processor, at most four, and the stored choice ticked.
+    KestinPreferences& prefs = App::kestinPreferences();
+    // The sets on disk with the stored ones chosen, then loaded.
+    const auto select = [](QComboBox* popup, const QString& value) {
+        popup->setCurrentIndex(value.isEmpty() ? 0 : popup->findText(value, Qt::MatchExactly));
+    };
+    refillSetMenu(ConfigurationSet::Kind::Player, ui->PlayerConfigPopupMenu);
+    select(ui->PlayerConfigPopupMenu, prefs.KestinGetPlayerConfigSet());
+    refillSetMenu(ConfigurationSet::Kind::Server, ui->ServerConfigPopupMenu);
+    select(ui->ServerConfigPopupMenu, prefs.KestinGetServerConfigSet());
+    refillSetMenu(ConfigurationSet::Kind::Camera, ui->CameraConfigPopupMenu);
+    select(ui->CameraConfigPopupMenu, prefs.KestinGetCameraConfigSet());
+    refillSetMenu(ConfigurationSet::Kind::Graphics, ui->GraphicsConfigPopupMenu);
+    select(ui->GraphicsConfigPopupMenu, prefs.KestinGetGraphicsConfigSet());
+    LoadSelectionFromPlayerConfigMenu(ui->PlayerConfigPopupMenu->currentText(), true);
+    LoadSelectionFromServerConfigMenu(ui->ServerConfigPopupMenu->currentText());
+    LoadSelectionFromCameraConfigMenu(ui->CameraConfigPopupMenu->currentText());
+    LoadSelectionFromGraphicsConfigMenu(ui->GraphicsConfigPopupMenu->currentText());
+
+    // One core box per processor, at most four.
     const int processors = qBound(1, KestinUtilities::GetNumberProcessors(), 4);
+    SetSelectedCore(1);
     for (int index = 1; index <= 4; ++index)
         Checkbox_Core(index)->setVisible(index <= processors);
-    SetSelectedCore(App::kestinPreferences().KestinGetNWNLaunchCore().toInt());
     ui->Bevel_CreateShortCut->setEnabled(false);
     ui->Bevel_CreateDMCShortCut->setEnabled(false);
+
+    const bool firstGame =
+        prefs.KestinGetNWNLaunchAppName().compare(QStringLiteral("NWN1"), Qt::CaseInsensitive) == 0;
+    RadioAppName(firstGame ? 0 : 1)->setChecked(true);
+    NeverwinterFunctions::SetSelectedNWNGameVersion(firstGame ? QStringLiteral("NWN1") : QStringLiteral("NWN2"));
+    ui->FieldPlayerFolder->setText(prefs.KestinGetNWNLaunchPlayerFolder());
+    SetSelectedCore(prefs.KestinGetNWNLaunchCore().toInt());
+    ui->Checkbox_ClientExtender->setChecked(prefs.KestinGetNWNLaunchClientExtender());
+    ui->Checkbox_FullScreen->setChecked(prefs.KestinGetNWNLaunchFullScreen());
+    ui->Checkbox_Camera->setChecked(prefs.KestinGetNWNLaunchCamera());
+    ui->Checkbox_Graphics->setChecked(prefs.KestinGetNWNLaunchGraphics());
+    ui->Checkbox_PlayOptions->setChecked(prefs.KestinGetNWNLaunchPlayerOptions());
 
     HideOrShowNWN1Options();
     HideOrShowCameraOptions();
@@ -559,10 +591,157 @@ void Wyrmgate::SetSelectedCore(int core)
             Checkbox_Core(index)->setChecked(index == box);
     });
 }
-void Wyrmgate::HideOrShowNWN1Options() {}
-void Wyrmgate::HideOrShowCameraOptions() {}
-void Wyrmgate::HideOrShowPlayerOptions() {}
-void Wyrmgate::HideOrShowGraphicsOptions() {}
+// ---- The play panel by game -------------------------------------------------------
+
+QList<QWidget*> Wyrmgate::configurationControls() const
+{
+    return {ui->Bevel_AddPlayerConfig,   ui->PlayerConfigPopupMenu,   ui->Bevel_EditPlayerConfig,
+            ui->Bevel_AddCameraConfig,   ui->CameraConfigPopupMenu,   ui->Bevel_EditCameraConfig,
+            ui->Bevel_AddGraphicsConfig, ui->GraphicsConfigPopupMenu, ui->Bevel_EditGraphicsConfig,
+            ui->Checkbox_Camera,         ui->Checkbox_Graphics};
+}
+
+QList<QWidget*> Wyrmgate::playButtons() const
+{
+    return {ui->Bevel_StartGame,         ui->Bevel_StartDMClient,       ui->Bevel_StartSelectedGame,
+            ui->Bevel_StartDMSelectedGame, ui->Bevel_CreateShortCut,    ui->Bevel_CreateDMCShortCut,
+            ui->Bevel_ShowPlayerFolder,  ui->Bevel_ShowAppFolder};
+}
+
+void Wyrmgate::HideOrShowNWN1Options()
+{
+    cascading(QStringLiteral("Wyrmgate.HideOrShowNWN1Options"), [&] {
+        KestinPreferences& prefs = App::kestinPreferences();
+        const bool second = RadioAppName(1) && RadioAppName(1)->isChecked();
+        const QString game = second ? QStringLiteral("NWN2") : QStringLiteral("NWN1");
+        if (!bLoading) {
+            prefs.KestinSetNWNLaunchAppName(game);
+            NeverwinterFunctions::SetSelectedNWNGameVersion(game);
+        }
+        QRect options = ui->Groupbox_PlayOptions_Rect->geometry();
+        if (second) {
+            options.setHeight(172);
+            ui->Groupbox_PlayOptions_Rect->setGeometry(options);
+            ui->Checkbox_PlayOptions->setVisible(true);
+            ui->FieldPlayerFolder->setVisible(true);
+            ui->Bevel_SelectPlayerFolder->setVisible(true);
+            ui->Checkbox_ClientExtender->setText(QStringLiteral("Client Extender"));
+            ui->Checkbox_ClientExtender->setVisible(NeverwinterFunctions::GetClientExtenderExecutableExists());
+            const bool allowed = prefs.GameAllowConfigModification(QStringLiteral("NWN2"));
+            for (QWidget* control : configurationControls())
+                control->setVisible(allowed);
+            if (!allowed)
+                ui->Checkbox_PlayOptions->setVisible(false);
+            if (NeverwinterFunctions::GetNWN2AllExpansions())
+                ShowMessageBox(QString(), false);
+            else
+                ShowMessageBox(QStringLiteral("You need to install all the expansions for NWN2"), true);
+        } else {
+            ui->Checkbox_PlayOptions->setVisible(false);
+            ui->FieldPlayerFolder->setVisible(false);
+            ui->Bevel_SelectPlayerFolder->setVisible(false);
+            ui->Bevel_EditPlayerConfig->setVisible(false);
+            ui->Checkbox_ClientExtender->setText(QStringLiteral("NWNCX"));
+            ui->Checkbox_ClientExtender->setVisible(NeverwinterFunctions::GetNWNCXInstalled());
+            for (QWidget* control : configurationControls())
+                control->setVisible(false);
+            if (NeverwinterFunctions::GetNWN1AllExpansions())
+                ShowMessageBox(QString(), false);
+            else
+                ShowMessageBox(QStringLiteral("You need to install all the expansions for NWN1"), true);
+            options.setHeight(56);
+            ui->Groupbox_PlayOptions_Rect->setGeometry(options);
+        }
+
+        // The browser's popups as stored for the selected game; their handlers
+        // store nothing meanwhile.
+        const QString selected = NeverwinterFunctions::GetSelectedNWNGameVersion();
+        const bool wasLoading = bLoading;
+        bLoading = true;
+        const auto restore = [](QComboBox* popup, const QString& value) {
+            popup->setCurrentIndex(value.isEmpty() ? 0 : popup->findText(value, Qt::MatchExactly));
+        };
+        {
+            const auto lowered = qScopeGuard([&] { bLoading = wasLoading; });
+            restore(ui->Popup_filterselect, prefs.GameMPFilterSelect(selected));
+            restore(ui->Popup_filtercategory, prefs.GameMPFilterCategory(selected));
+            restore(ui->Popup_downloadselect, prefs.GameDownloadSelect(selected));
+        }
+        // Reloading the list in front and the selected-game panel come with
+        // the browser half.
+        UpdateVersion();
+        ShowMessageBox();
+    });
+}
+
+void Wyrmgate::setConfigRowEnabled(QCheckBox* box, const QList<QWidget*>& controls)
+{
+    const bool on = box->isChecked() &&
+                    App::kestinPreferences().GameAllowConfigModification(NeverwinterFunctions::GetSelectedNWNGameVersion());
+    for (QWidget* control : controls)
+        control->setEnabled(on);
+}
+
+void Wyrmgate::HideOrShowPlayerOptions()
+{
+    cascading(QStringLiteral("Wyrmgate.HideOrShowPlayerOptions"), [&] {
+        setConfigRowEnabled(ui->Checkbox_PlayOptions, {ui->PlayerConfigPopupMenu, ui->Bevel_EditPlayerConfig,
+                                                       ui->Bevel_AddPlayerConfig, ui->Checkbox_FullScreen});
+    });
+}
+
+void Wyrmgate::HideOrShowCameraOptions()
+{
+    cascading(QStringLiteral("Wyrmgate.HideOrShowCameraOptions"), [&] {
+        setConfigRowEnabled(ui->Checkbox_Camera,
+                            {ui->CameraConfigPopupMenu, ui->Bevel_EditCameraConfig, ui->Bevel_AddCameraConfig});
+    });
+}
+
+void Wyrmgate::HideOrShowGraphicsOptions()
+{
+    cascading(QStringLiteral("Wyrmgate.HideOrShowGraphicsOptions"), [&] {
+        setConfigRowEnabled(ui->Checkbox_Graphics,
+                            {ui->GraphicsConfigPopupMenu, ui->Bevel_EditGraphicsConfig, ui->Bevel_AddGraphicsConfig});
+    });
+}
+
+void Wyrmgate::UpdateVersion()
+{
+    cascading(QStringLiteral("Wyrmgate.UpdateVersion"), [&] {
+        ui->Label_Version->setText(QStringLiteral("Not Found"));
+        const bool first = RadioAppName(0) && RadioAppName(0)->isChecked();
+        const bool installed = first ? NeverwinterFunctions::GetNWN1Installed() : NeverwinterFunctions::GetNWN2Installed();
+        if (installed) {
+            QString line = first ? NeverwinterFunctions::GetNWN1Version() : NeverwinterFunctions::GetNWN2Version();
+            QString expansions;
+            if (first) {
+                if (NeverwinterFunctions::GetNWN1InstalledSOU())
+                    expansions += QStringLiteral(" SOU");
+                if (NeverwinterFunctions::GetNWN1InstalledHOTU())
+                    expansions += QStringLiteral(" HOTU");
+            } else {
+                if (NeverwinterFunctions::GetNWN2InstalledSOZ())
+                    expansions += QStringLiteral(" SOZ");
+                if (NeverwinterFunctions::GetNWN2InstalledMOTB())
+                    expansions += QStringLiteral(" MOTB");
+            }
+            line += expansions.isEmpty() ? QStringLiteral(" ( OC Only )")
+                                         : QStringLiteral(" ( ") + expansions.trimmed() + QStringLiteral(" )");
+            ui->Label_Version->setVisible(true);
+            ui->Bevel_BuyGame->setVisible(false);
+            ui->Label_Version->setText(line);
+        } else {
+            ui->Label_Version->setVisible(false);
+            ui->Bevel_BuyGame->setText(first ? QStringLiteral("Buy NWN 1") : QStringLiteral("Buy NWN 2"));
+            ui->Bevel_BuyGame->setVisible(true);
+        }
+        for (QWidget* button : playButtons())
+            button->setEnabled(installed);
+        ui->Bevel_ShowPlayerFolder->setVisible(!first);
+        ui->Groupbox_GameVersion->setVisible(true);
+    });
+}
 
 void Wyrmgate::Timer1_Action()
 {
@@ -626,7 +805,10 @@ void Wyrmgate::Popup_filterselect_Change() {}
 void Wyrmgate::Popup_filterselect_Open() {}
 void Wyrmgate::Popup_filtercategory_Change() {}
 void Wyrmgate::Popup_downloadselect_Change() {}
-void Wyrmgate::RadioAppName_Action(int) {}
+void Wyrmgate::RadioAppName_Action(int)
+{
+    HideOrShowNWN1Options();
+}
 void Wyrmgate::Bevel_StartGame_Action()
 {
     StartGame(false);

@@ -122,6 +122,9 @@ public:
     void HideOrShowCameraOptions();
     void HideOrShowPlayerOptions();
     void HideOrShowGraphicsOptions();
+    // The version line of the chosen game, or its purchase button, and the
+    // play buttons enabled only for an installed game.
+    void UpdateVersion();
 
 signals:
     // Emitted with the handler's name just before a wired handler runs.
@@ -143,6 +146,9 @@ private:
     void loadConfigSelection(int kind, const QString& name, bool takeFolder);
     static void editConfigSet(const FolderItem& file);
     void addConfigSet(int kind, const QString& title, const QString& message);
+    [[nodiscard]] QList<QWidget*> configurationControls() const;
+    [[nodiscard]] QList<QWidget*> playButtons() const;
+    static void setConfigRowEnabled(QCheckBox* box, const QList<QWidget*>& controls);
     [[nodiscard]] bool secondGameChosen() const;
     void openControls();
     template <class Sender, class Signal>
