@@ -11,11 +11,16 @@
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
 #include "support/FakeProcessRunner.h"
+#include "support/FakeUrlOpener.h"
+#include "platform/ServiceAddresses.h"
+#include "platform/UrlOpener.h"
+#include "games/NeverwinterFunctions.h"
 #include "support/ScriptedDialogService.h"
 #include "support/TempRoot.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
@@ -278,6 +283,63 @@ TEST_F(WyrmgatePlay, OpenEventFillsThePanelAndStoresNoChoice)
     EXPECT_EQ(prefs.KestinGetNWNLaunchPlayerFolder(), QStringLiteral("/players/me"));
     EXPECT_EQ(prefs.KestinGetPlayerConfigSet(), QStringLiteral("Default"));
     EXPECT_EQ(prefs.KestinGetNWNLaunchCore(), QStringLiteral("1"));
+}
+
+TEST_F(WyrmgatePlay, SmallButtonsOpenPagesAndFoldersOrSayWhatIsMissing)
+{
+    FakeUrlOpener opener;
+    const ScopedService<UrlOpener> guard(&opener, Services::setUrlOpener, Services::installedUrlOpener);
+    const QString base = ServiceAddresses::address(ServiceAddress::VaultApi);
+
+    NeverwinterFunctions::SetSelectedNWNGameVersion(QStringLiteral("NWN2"));
+    named<QPushButton>("Bevel_BuyGame")->click();
+    NeverwinterFunctions::SetSelectedNWNGameVersion(QStringLiteral("NWN1"));
+    named<QPushButton>("Bevel_BuyGame")->click();
+    NeverwinterFunctions::SetSelectedNWNGameVersion(QStringLiteral("NWN2"));
+    EXPECT_EQ(opener.urls(), (QList<QUrl>{QUrl(base + QStringLiteral("?service=buynwn2")),
+                                          QUrl(base + QStringLiteral("?service=buynwn1"))}));
+
+    window->RadioAppName(1)->setChecked(true);
+    auto* showPlayer = named<QPushButton>("Bevel_ShowPlayerFolder");
+    showPlayer->setEnabled(true);
+    named<QLineEdit>("FieldPlayerFolder")->setText(writeFile(QStringLiteral("a file"), "x"));
+    showPlayer->click();
+    EXPECT_EQ(window->Message_Text, QStringLiteral("Chosen Player Home Folder was not found"));
+    named<QLineEdit>("FieldPlayerFolder")->setText(QString());
+    window->ShowMessageBox(false);
+    showPlayer->click();  // no default player folder either
+    EXPECT_EQ(window->Message_Text, QStringLiteral("Chosen Player Home Folder was not found"));
+    ASSERT_TRUE(QDir().mkpath(root() + QStringLiteral("Documents/Neverwinter Nights 2")));
+    window->ShowMessageBox(false);
+    showPlayer->click();
+    EXPECT_FALSE(window->Message_Shown);
+    EXPECT_EQ(opener.folders(), QStringList{root() + QStringLiteral("Documents/Neverwinter Nights 2")});
+
+    window->RadioAppName(0)->setChecked(true);
+    named<QPushButton>("Bevel_ShowAppFolder")->setEnabled(true);
+    named<QPushButton>("Bevel_ShowAppFolder")->click();
+    EXPECT_EQ(window->Message_Text, QStringLiteral("NWN1 Application Folder was not found"));
+
+    named<QPushButton>("Bevel_StartServer")->setEnabled(true);
+    named<QPushButton>("Bevel_StartServer")->click();
+    EXPECT_EQ(window->Message_Text, QStringLiteral("Feature only works in Windows at this moment in time"));
+
+    auto* shortcut = named<QPushButton>("Bevel_CreateShortCut");
+    shortcut->setEnabled(true);
+    shortcut->click();
+    EXPECT_TRUE(shortcut->isEnabled());
+
+    window->Selected_URL.clear();
+    named<QPushButton>("Button_SelectedShowWebsite")->setEnabled(true);
+    named<QPushButton>("Button_SelectedShowWebsite")->click();
+    EXPECT_EQ(opener.urls().size(), 2);
+
+    auto* extender = named<QCheckBox>("Checkbox_ClientExtender");
+    extender->setChecked(false);
+    extender->setChecked(true);
+    EXPECT_TRUE(App::kestinPreferences().KestinGetNWNLaunchClientExtender());
+    extender->setChecked(false);
+    EXPECT_FALSE(App::kestinPreferences().KestinGetNWNLaunchClientExtender());
 }
 
 // The second game installed as a fake program that keeps running: the start

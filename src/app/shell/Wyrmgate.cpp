@@ -3,6 +3,7 @@
 #include "app/shell/MenuBarNWN.h"
 #include "documents/DocumentController.h"
 #include "foundation/BugReporterModule.h"
+#include "foundation/KestinUtilities.h"
 #include "foundation/KestinUtilitiesSystem.h"
 #include "formats/ConfigurationSet.h"
 #include "formats/Dialogger.h"
@@ -11,7 +12,10 @@
 #include "games/NeverwinterFunctions.h"
 #include "games/PopupTarget.h"
 #include "platform/DialogService.h"
+#include "platform/RuntimeException.h"
+#include "platform/ServiceAddresses.h"
 #include "platform/Services.h"
+#include "platform/UrlOpener.h"
 #include "launch/GameFolders.h"
 #include "launch/GameStart.h"
 #include "launch/Launcher.h"
@@ -376,6 +380,7 @@ void Wyrmgate::Event_Open()
     HideOrShowCameraOptions();
     HideOrShowPlayerOptions();
     HideOrShowGraphicsOptions();
+    CheckServiceRunning();
 }
 
 // ---- Methods whose subsystems have not landed yet: they do nothing. ----------
@@ -748,7 +753,6 @@ void Wyrmgate::Timer1_Action()
     MyTimerEvents();
 }
 
-void Wyrmgate::Bevel_BuyGame_Action() {}
 void Wyrmgate::TabPanelGameBrowser_Change() {}
 bool Wyrmgate::ListboxSPList_CompareRows(int, int, int, int&) { return false; }
 void Wyrmgate::ListboxSPList_CellAction(int, int) {}
@@ -819,11 +823,6 @@ void Wyrmgate::Bevel_StartDMClient_Action()
     ErrorLogProcess();
     StartGameDM(false);
 }
-void Wyrmgate::Bevel_CreateShortCut_Action() {}
-void Wyrmgate::Bevel_CreateDMCShortCut_Action() {}
-void Wyrmgate::Bevel_ShowPlayerFolder_Action() {}
-void Wyrmgate::Bevel_ShowAppFolder_Action() {}
-void Wyrmgate::Checkbox_ClientExtender_Action() {}
 void Wyrmgate::Checkbox_Core_Action(int index)
 {
     QCheckBox* fired = Checkbox_Core(index);
@@ -845,12 +844,7 @@ void Wyrmgate::Bevel_StartDMSelectedGame_Action()
 {
     StartGameDM(true);
 }
-void Wyrmgate::Button_SelectedShowWebsite_Action() {}
 void Wyrmgate::Button_SelectedEdit_Action() {}
-void Wyrmgate::ModulePopupMenu_Change() {}
-void Wyrmgate::Bevel_StartServer_Action() {}
-void Wyrmgate::Bevel_StopServer_Action() {}
-void Wyrmgate::NilObject_Action() {}
 
 } // namespace wg
 
@@ -1139,6 +1133,112 @@ void Wyrmgate::Bevel_SelectPlayerFolder_Action()
     ui->FieldPlayerFolder->setText(KestinFileAccessors::selectFolder(
         ui->FieldPlayerFolder->text(), QStringLiteral("Player Folder"),
         QStringLiteral("Select Player Folder For This Configuration")));
+}
+
+} // namespace wg
+
+namespace wg {
+
+// ---- The play panel's smaller buttons ----------------------------------------------
+
+void Wyrmgate::Bevel_BuyGame_Action()
+{
+    const QString game = NeverwinterFunctions::GetSelectedNWNGameVersion();
+    QString service;
+    if (game == QLatin1String("NWN2"))
+        service = QStringLiteral("?service=buynwn2");
+    else if (game == QLatin1String("NWN1"))
+        service = QStringLiteral("?service=buynwn1");
+    else
+        return;
+    (void)Services::urlOpener().openUrl(QUrl(ServiceAddresses::address(ServiceAddress::VaultApi) + service));
+}
+
+bool Wyrmgate::showFolder(const FolderItem& folder)
+{
+    if (folder.isNull() || !folder.Exists() || !folder.Directory())
+        return false;
+    (void)Services::urlOpener().openFolder(folder.path());
+    return true;
+}
+
+void Wyrmgate::Bevel_ShowPlayerFolder_Action()
+{
+    if (RadioAppName(0)->isChecked()) {
+        if (!showFolder(NeverwinterFunctions::GetNWN1AppFolder()))
+            ShowMessageBox(QStringLiteral("NWN1 Application Folder was not found"), true);
+        return;
+    }
+    const QString typed = ui->FieldPlayerFolder->text();
+    const FolderItem folder = typed.isEmpty() ? NeverwinterFunctions::GetNWN2DefaultPlayerFolder()
+                                              : KestinUtilities::StringToFolderItem(typed, true);
+    if (!showFolder(folder))
+        ShowMessageBox(QStringLiteral("Chosen Player Home Folder was not found"), true);
+}
+
+void Wyrmgate::Bevel_ShowAppFolder_Action()
+{
+    const bool first = RadioAppName(0)->isChecked();
+    if (showFolder(first ? NeverwinterFunctions::GetNWN1AppFolder() : NeverwinterFunctions::GetNWN2AppFolder()))
+        return;
+    // The game's own text is the one kept in the panel: it says which game is missing.
+    ShowMessageBox(first ? QStringLiteral("NWN1 Application Folder was not found")
+                         : QStringLiteral("NWN2 Application Folder was not found"),
+                   true);
+}
+
+void Wyrmgate::Bevel_CreateShortCut_Action()
+{
+    ui->Bevel_CreateShortCut->setEnabled(false);
+    ui->Bevel_CreateShortCut->setEnabled(true);
+}
+
+void Wyrmgate::Bevel_CreateDMCShortCut_Action()
+{
+    ui->Bevel_CreateDMCShortCut->setEnabled(false);
+    ui->Bevel_CreateDMCShortCut->setEnabled(true);
+}
+
+void Wyrmgate::Checkbox_ClientExtender_Action()
+{
+    if (bLoading)
+        return;
+    App::kestinPreferences().KestinSetNWNLaunchClientExtender(ui->Checkbox_ClientExtender->isChecked());
+}
+
+void Wyrmgate::Button_SelectedShowWebsite_Action()
+{
+    if (!Selected_URL.isEmpty())
+        (void)Services::urlOpener().openUrl(QUrl(Selected_URL));
+}
+
+void Wyrmgate::ModulePopupMenu_Change()
+{
+    if (bLoading)
+        return;
+    cascading(QStringLiteral("Wyrmgate.ModulePopupMenu.Change"),
+              [&] { App::kestinPreferences().KestinSetNWNLaunchModule(ui->ModulePopupMenu->currentText()); });
+}
+
+void Wyrmgate::Bevel_StartServer_Action()
+{
+    ShowMessageBox(QStringLiteral("Feature only works in Windows at this moment in time"), true);
+}
+
+void Wyrmgate::Bevel_StopServer_Action()
+{
+    ShowMessageBox(QStringLiteral("Feature only works in Windows at this moment in time"), true);
+}
+
+void Wyrmgate::NilObject_Action()
+{
+    cascading(QStringLiteral("Wyrmgate.NilObject.Action"),
+              [] { throw NilObjectException(QStringLiteral("Let's have a NilObjectException")); });
+}
+
+void Wyrmgate::CheckServiceRunning()
+{
+    cascading(QStringLiteral("Wyrmgate.CheckServiceRunning"), [] {});
 }
 
 } // namespace wg

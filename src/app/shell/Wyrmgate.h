@@ -61,6 +61,7 @@ public:
     // ---- The selected listing (filled by the browser half) ----------------------
     // "PW:<game>:<host>:<port>", "MOD:<game>:<module>" or "SP:...".
     QString Selected_Address;
+    QString Selected_URL;
     bool Selected_Shown = false;
 
     // ---- Message panel --------------------------------------------------------------
@@ -148,6 +149,9 @@ private:
     void addConfigSet(int kind, const QString& title, const QString& message);
     [[nodiscard]] QList<QWidget*> configurationControls() const;
     [[nodiscard]] QList<QWidget*> playButtons() const;
+    // Shows an existing folder in the file browser; false when there is none.
+    static bool showFolder(const FolderItem& folder);
+    void CheckServiceRunning();
     static void setConfigRowEnabled(QCheckBox* box, const QList<QWidget*>& controls);
     [[nodiscard]] bool secondGameChosen() const;
     void openControls();
