@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -340,6 +341,49 @@ TEST_F(WyrmgatePlay, SmallButtonsOpenPagesAndFoldersOrSayWhatIsMissing)
     EXPECT_TRUE(App::kestinPreferences().KestinGetNWNLaunchClientExtender());
     extender->setChecked(false);
     EXPECT_FALSE(App::kestinPreferences().KestinGetNWNLaunchClientExtender());
+}
+
+TEST_F(WyrmgatePlay, BackdropNarrowAgainstTheRightEdgeWideFromTheLeft)
+{
+    window->Event_Open();
+    EXPECT_TRUE(window->backdrop().isNull());  // no picture beside the application
+
+    const FolderItem folder = NeverwinterFunctions::GetWyrmgateDir();
+    ASSERT_FALSE(folder.isNull());
+    for (const int width : {300, 1000}) {
+        SCOPED_TRACE(width);
+        QImage picture(width, 100, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        picture.setPixelColor(5, 5, Qt::red);
+        ASSERT_TRUE(picture.save(folder.path() + QStringLiteral("/Background.bmp"), "BMP"));
+        Wyrmgate other;
+        other.Timer1()->stop();
+        other.Event_Open();
+        const QImage backdrop = other.backdrop();
+        ASSERT_EQ(backdrop.size(), QSize(900, 476));
+        if (width == 300) {
+            EXPECT_EQ(backdrop.pixelColor(0, 0), QColor(Qt::red));
+            EXPECT_EQ(backdrop.pixelColor(599, 0), QColor(Qt::red));
+            EXPECT_EQ(backdrop.pixelColor(600, 0), QColor(Qt::blue));
+            EXPECT_EQ(backdrop.pixelColor(605, 5), QColor(Qt::red));
+            EXPECT_EQ(backdrop.pixelColor(899, 200), QColor(Qt::red));
+        } else {
+            EXPECT_EQ(backdrop.pixelColor(0, 0), QColor(Qt::blue));
+            EXPECT_EQ(backdrop.pixelColor(5, 5), QColor(Qt::red));
+            EXPECT_EQ(backdrop.pixelColor(899, 99), QColor(Qt::blue));
+        }
+    }
+}
+
+TEST_F(WyrmgatePlay, ActivationChoosesTheStoredGameAgain)
+{
+    window->Event_Open();
+    App::kestinPreferences().KestinSetNWNLaunchAppName(QStringLiteral("NWN1"));
+    window->Event_Activate();
+    EXPECT_TRUE(window->RadioAppName(0)->isChecked());
+    App::kestinPreferences().KestinSetNWNLaunchAppName(QStringLiteral("other"));
+    window->Event_Activate();
+    EXPECT_TRUE(window->RadioAppName(1)->isChecked());
 }
 
 // The second game installed as a fake program that keeps running: the start

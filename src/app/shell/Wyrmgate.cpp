@@ -30,7 +30,11 @@
 #include "ui_Wyrmgate.h"
 
 #include <QComboBox>
+#include <QEvent>
+#include <QImage>
 #include <QLayout>
+#include <QPainter>
+#include <QPixmap>
 #include <QSignalBlocker>
 #include <QScopeGuard>
 #include <QThread>
@@ -328,6 +332,7 @@ void Wyrmgate::Event_Open()
         return;
     m_opened = true;
     openControls();
+    placeBackdrop();
     const auto loaded = qScopeGuard([this] { bLoading = false; });
     bLoading = true;
 
@@ -1239,6 +1244,58 @@ void Wyrmgate::NilObject_Action()
 void Wyrmgate::CheckServiceRunning()
 {
     cascading(QStringLiteral("Wyrmgate.CheckServiceRunning"), [] {});
+}
+
+} // namespace wg
+
+namespace wg {
+
+// ---- Backdrop and activation -----------------------------------------------------
+
+void Wyrmgate::placeBackdrop()
+{
+    const FolderItem folder = NeverwinterFunctions::GetWyrmgateDir();
+    if (folder.isNull() || !folder.Directory())
+        return;
+    const FolderItem file = folder.Child(QStringLiteral("Background.bmp"));
+    QImage image;
+    if (file.isNull() || !image.load(file.path()))
+        return;
+    constexpr int kWidth = 900;
+    constexpr int kHeight = 476;
+    // The area the picture leaves free takes the colour of its pixel (5, 5);
+    // a narrow picture sits against the right edge.
+    const QColor fill = image.pixelColor(qMin(5, image.width() - 1), qMin(5, image.height() - 1));
+    QImage canvas(kWidth, kHeight, QImage::Format_RGB32);
+    canvas.fill(fill);
+    {
+        QPainter painter(&canvas);
+        painter.drawImage(image.width() < kWidth ? kWidth - image.width() : 0, 0, image);
+    }
+    m_backdrop = canvas;
+    QPalette palette = ui->centralwidget->palette();
+    palette.setBrush(QPalette::Window, QBrush(QPixmap::fromImage(canvas)));
+    ui->centralwidget->setPalette(palette);
+    ui->centralwidget->setAutoFillBackground(true);
+    QPalette windowPalette = this->palette();
+    windowPalette.setColor(QPalette::Window, fill);
+    setPalette(windowPalette);
+}
+
+void Wyrmgate::Event_Activate()
+{
+    const bool firstGame = App::kestinPreferences().KestinGetNWNLaunchAppName().compare(
+                               QStringLiteral("NWN1"), Qt::CaseInsensitive) == 0;
+    RadioAppName(firstGame ? 0 : 1)->setChecked(true);
+    LoadSelectionFromPlayerConfigMenu(ui->PlayerConfigPopupMenu->currentText(), false);
+    UpdateFileLister(FolderItem());
+}
+
+void Wyrmgate::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_opened)
+        runGuarded([this] { Event_Activate(); });
 }
 
 } // namespace wg

@@ -3,6 +3,7 @@
 #include "launch/StartWatch.h"
 #include "platform/FolderItem.h"
 
+#include <QImage>
 #include <QMainWindow>
 
 #include <memory>
@@ -51,6 +52,12 @@ public:
 
     // The window's open event: runs once, after the application's Open event.
     void Event_Open();
+    // Each time the window is activated: the stored game chosen again and the
+    // chosen player set re-read.
+    void Event_Activate();
+    // The picture behind the window from "Background.bmp" beside the
+    // application; null when there is none.
+    [[nodiscard]] QImage backdrop() const { return m_backdrop; }
 
     // An element of a control array by its index, or nullptr (no element 0 of
     // Checkbox_Core exists).
@@ -133,7 +140,11 @@ signals:
     // Each text given to the activity log.
     void activityLogged(const QString& text, bool line);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void placeBackdrop();
     void connectHandlers();
     void setStartButtonsEnabled(bool enabled);
     void startAGame(bool withSelection, bool dungeonMaster);
@@ -267,6 +278,7 @@ private:
     QTimer* m_timer1;
     bool m_opened = false;
     StartWatch m_startWatch;
+    QImage m_backdrop;
 };
 
 } // namespace wg
