@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
@@ -384,6 +385,24 @@ TEST_F(WyrmgatePlay, ActivationChoosesTheStoredGameAgain)
     App::kestinPreferences().KestinSetNWNLaunchAppName(QStringLiteral("other"));
     window->Event_Activate();
     EXPECT_TRUE(window->RadioAppName(1)->isChecked());
+}
+
+TEST_F(WyrmgatePlay, DungeonMasterStartMovesTheCrashLogOnceAndOffersIt)
+{
+    FakeProcessRunner runner;
+    const ScopedService<ProcessRunner> guard(&runner, Services::setProcesses, Services::installedProcesses);
+    NeverwinterFunctions::SetSelectedNWNGameVersion(QStringLiteral("NWN2"));
+    App::kestinPreferences().PrefEmailBugs(true);
+    const QString log = writeFile(QStringLiteral("Applications/Neverwinter Nights 2/nwn2_errorlog.txt"), "crash");
+    QStringList titles;
+    window->setCrashReportOffer([&](const QString& title, const QString&, const QString&) { titles << title; });
+    window->RadioAppName(1)->setChecked(true);
+    named<QPushButton>("Bevel_StartDMClient")->setEnabled(true);
+    named<QPushButton>("Bevel_StartDMClient")->click();
+    EXPECT_FALSE(QFileInfo::exists(log));
+    EXPECT_EQ(titles, QStringList{QStringLiteral("NWN2 Error Log")});
+    const FolderItem errors(NeverwinterFunctions::GetWyrmgateDir().path() + QStringLiteral("/logs/errors"));
+    EXPECT_EQ(errors.Count(), 1);
 }
 
 // The second game installed as a fake program that keeps running: the start

@@ -16,6 +16,7 @@
 #include "platform/ServiceAddresses.h"
 #include "platform/Services.h"
 #include "platform/UrlOpener.h"
+#include "launch/CrashLogHandOff.h"
 #include "launch/GameFolders.h"
 #include "launch/GameStart.h"
 #include "launch/Launcher.h"
@@ -386,6 +387,8 @@ void Wyrmgate::Event_Open()
     HideOrShowPlayerOptions();
     HideOrShowGraphicsOptions();
     CheckServiceRunning();
+    bLoading = false;
+    ErrorLogProcess();
 }
 
 // ---- Methods whose subsystems have not landed yet: they do nothing. ----------
@@ -445,7 +448,14 @@ void Wyrmgate::setStartButtonsEnabled(bool enabled)
     ui->Bevel_StartSelectedGame->setEnabled(enabled);
 }
 
-void Wyrmgate::ErrorLogProcess() {}
+void Wyrmgate::ErrorLogProcess()
+{
+    const QString game = NeverwinterFunctions::GetSelectedNWNGameVersion();
+    const FolderItem gameFolder = game == QLatin1String("NWN2") ? NeverwinterFunctions::GetNWN2AppFolder()
+                                                                : NeverwinterFunctions::GetNWN1AppFolder();
+    CrashLogHandOff::run(game, gameFolder, NeverwinterFunctions::GetWyrmgateDir(),
+                         App::kestinPreferences().PrefEmailBugs(), m_crashReportOffer);
+}
 
 void Wyrmgate::StartGame(bool withSelection)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "launch/CrashLogHandOff.h"
 #include "launch/StartWatch.h"
 #include "platform/FolderItem.h"
 
@@ -100,9 +101,11 @@ public:
     void StartGame(bool withSelection);
     void StartGameDM(bool withSelection);
     void SetNWN2IniOptions(const FolderItem& playerFolder, bool fullScreen);
-    // Hands a crash log of the second game on before a start. Not built yet:
-    // the error log and bug report it passes the log to come with them.
+    // Moves the selected game's crash log into "logs/errors" beside the
+    // program and, for a new copy with bug reports allowed, offers it through
+    // the crash-report offer (none installed: nothing is offered).
     void ErrorLogProcess();
+    void setCrashReportOffer(CrashLogHandOff::ReportOffer offer) { m_crashReportOffer = std::move(offer); }
 
     // ---- The chosen game's folders and talk table ----------------------------------
     [[nodiscard]] FolderItem GetFolderPlayer() const;
@@ -279,6 +282,7 @@ private:
     bool m_opened = false;
     StartWatch m_startWatch;
     QImage m_backdrop;
+    CrashLogHandOff::ReportOffer m_crashReportOffer;
 };
 
 } // namespace wg
