@@ -111,8 +111,20 @@ QString ApplicationFolder()
     if (!g_root.isEmpty())
         return rooted(QStringLiteral("Application"));
     if (QCoreApplication::instance())
-        return withSlash(QCoreApplication::applicationDirPath());
+        return applicationFolderOf(QCoreApplication::applicationDirPath());
     return withSlash(QDir::currentPath());
+}
+
+QString applicationFolderOf(const QString& executableFolder)
+{
+    // An installed program lies in "<name>.app/Contents/MacOS/"; its folders
+    // (Data, Tools, logs…) lie beside the bundle.
+    const QStringList parts = QDir::cleanPath(executableFolder).split(u'/');
+    const qsizetype n = parts.size();
+    if (n >= 4 && parts[n - 1] == QLatin1String("MacOS") && parts[n - 2] == QLatin1String("Contents") &&
+        parts[n - 3].size() > 4 && parts[n - 3].endsWith(QLatin1String(".app")))
+        return withSlash(parts.mid(0, n - 3).join(u'/'));
+    return withSlash(executableFolder);
 }
 
 void setRoot(const QString& root)

@@ -16,7 +16,12 @@ QString Applications();        ///< ~/Applications/
 // A private folder, mode 0700, made on first use in TMPDIR, or in /tmp when
 // TMPDIR names no writable folder. Raises IOException when none can be made.
 QString Temporary();
-QString ApplicationFolder();   ///< the folder beside which Data, Tools, logs... live
+// The folder beside which Data, Tools, logs... live: the folder holding the
+// program's bundle when the executable lies in "<name>.app/Contents/MacOS/",
+// otherwise the executable's folder (a build tree).
+QString ApplicationFolder();
+// That rule on an executable's folder.
+[[nodiscard]] QString applicationFolderOf(const QString& executableFolder);
 QString Home();
 
 // Points every special folder into `root` (root/Preferences/, root/Desktop/,

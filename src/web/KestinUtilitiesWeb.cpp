@@ -1,6 +1,7 @@
 #include "web/KestinUtilitiesWeb.h"
 
 #include "foundation/BugReporterModule.h"
+#include "foundation/KestinUtilitiesVersion.h"
 #include "platform/ServiceAddresses.h"
 #include "web/HTTPSocket.h"
 
@@ -17,6 +18,24 @@ QString getPublicIP()
         if (socket.HTTPStatusCode() != 200 || socket.LastErrorCode() != HTTPSocket::kNoError)
             return QString();
         return QString::fromLatin1(body);
+    });
+}
+
+bool VersionCheck()
+{
+    return cascading(QStringLiteral("KestinUtilities.VersionCheck"), [] {
+        HTTPSocket socket;
+        socket.SetRequestHeader(QStringLiteral("User-Agent"), QStringLiteral("Mozilla/4.0 (compatible)"));
+        const QByteArray body = socket.Get(
+            ServiceAddresses::address(ServiceAddress::VaultApi) + QStringLiteral("?service=wyrmgatelatest"), 3);
+        // An error page or a cut-off answer names no version.
+        if (socket.HTTPStatusCode() != 200 || socket.LastErrorCode() != HTTPSocket::kNoError)
+            return true;
+        // A page (HTML, a message) is no version, whatever digits it holds further on.
+        const QString answer = QString::fromLatin1(body).trimmed();
+        if (answer.isEmpty() || !answer.front().isDigit())
+            return true;
+        return IsRunningVersionCurrent(answer, RunningVersion());
     });
 }
 

@@ -4,7 +4,7 @@
 
 namespace wg {
 
-// The utility function that needs the web client: kept here so the
+// The utility functions that need the web client: kept here so the
 // foundation library stays free of HTTP.
 namespace KestinUtilities {
 
@@ -13,6 +13,13 @@ namespace KestinUtilities {
 // end included). The empty text when no answer with status 200 came within
 // 5 seconds without data.
 [[nodiscard]] QString getPublicIP();
+
+// Asks the vault web API for the latest release ("?service=wyrmgatelatest",
+// 3 seconds without data end the wait) and compares it with the running
+// version (IsRunningVersionCurrent). True when there is nothing to offer: no
+// answer, an answer other than 200, or a version equal to or older than the
+// running one; false when a newer version is published.
+[[nodiscard]] bool VersionCheck();
 
 } // namespace KestinUtilities
 } // namespace wg

@@ -1,19 +1,31 @@
 #include "app/shell/AppSubsystems.h"
 
+#include "app/shell/VersionUpdate.h"
+
 #include "archives/NWNResourceManager.h"
 #include "documents/DataFolder.h"
 #include "documents/DocumentController.h"
 #include "documents/MenuManager.h"
+#include "platform/HandlerGuard.h"
+#include "platform/gui/MenuItem.h"
 #include "tools/WindowWyrmgatePrefs.h"
+#include "web/KestinUtilitiesWeb.h"
+
+#include <QCoreApplication>
 
 namespace wg {
 
 AppSubsystems AppSubsystems::defaults()
 {
     AppSubsystems s;
-    // Not built yet: the version check answers "no newer version".
-    s.VersionCheck = [] { return true; };
-    s.VersionUpdate = [] {};
+    s.VersionCheck = [] { return KestinUtilities::VersionCheck(); };
+    s.VersionUpdate = [] {
+        // Start-up runs before the event loop: the quit waits for it.
+        KestinUtilities::VersionUpdate([] {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [] { runGuarded([] { MenuBar::runQuitAction(); }); }, Qt::QueuedConnection);
+        });
+    };
     s.RecentLoad = [] { MenuManager::RecentLoad(); };
     s.RecentSave = [] { MenuManager::RecentSave(); };
     s.SetupDataFolder = [] { return DataFolder::SetupDataFolder(); };

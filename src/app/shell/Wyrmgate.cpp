@@ -26,6 +26,7 @@
 #include "platform/HandlerGuard.h"
 #include "platform/gui/ControlAnchor.h"
 #include "platform/gui/WindowMenuBar.h"
+#include "tools/BugReporter.h"
 #include "tools/WindowWyrmgatePrefs.h"
 
 #include "ui_Wyrmgate.h"
@@ -113,6 +114,10 @@ Wyrmgate::Wyrmgate(QWidget* parent)
     m_timer1->setSingleShot(false);
 
     m_startWatch.setLogSink([this](const QString& text, bool line) { AppendToActivityLog(text, line); });
+    m_crashReportOffer = [](const QString& title, const QString& text, const QString& message) {
+        BugReporter reporter;
+        reporter.askToSend(title, text, message);
+    };
 
     connectHandlers();
     m_timer1->start();

@@ -1,0 +1,91 @@
+#include "app/shell/VersionUpdate.h"
+
+#include "formats/KestinUtilitiesUpdate.h"
+#include "foundation/FileUtilities.h"
+#include "foundation_gui/SelfUpdaterInterface.h"
+#include "games/NeverwinterFunctions.h"
+#include "platform/DialogService.h"
+#include "platform/EventYield.h"
+#include "platform/ProcessRunner.h"
+#include "platform/Services.h"
+#include "preferences/App.h"
+#include "preferences/KestinPreferences.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+
+namespace wg::KestinUtilities {
+
+namespace {
+
+QList<QPointer<QWidget>> openWindows()
+{
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = widget->windowType();
+        if (widget->isVisible() && (type == Qt::Window || type == Qt::Dialog))
+            windows << widget;
+    }
+    return windows;
+}
+
+void closeProgressWindow()
+{
+    if (SelfUpdaterInterface* window = SelfUpdaterInterface::existing())
+        window->close();
+}
+
+} // namespace
+
+bool VersionDownloadUpdate()
+{
+    (void)SelfUpdaterInterface::instance(SelfUpdaterInterface::Program::Main);
+    EventYield::yieldNow();
+    const bool unpacked = DownloadAndUnpackUpdate();
+    closeProgressWindow();
+    return unpacked;
+}
+
+void VersionUpdate(const std::function<void()>& quit)
+{
+    const QList<QPointer<QWidget>> windows = openWindows();
+    if (windows.size() > 1) {
+        for (const QPointer<QWidget>& window : windows) {
+            if (window)
+                window->close();
+            EventYield::yieldNow();
+        }
+    }
+
+    // A failed download, check or unpack hands nothing over: the Updater would
+    // only restart the program with nothing to swap.
+    if (!VersionDownloadUpdate()) {
+        closeProgressWindow();
+        Services::dialogs().messageBox(QStringLiteral("Download failed"));
+        return;
+    }
+    closeProgressWindow();
+
+    const FolderItem application = NeverwinterFunctions::GetWyrmgateDir();
+    App::kestinPreferences().ActualAppFolder(
+        !application.isNull() && application.Exists() ? FileUtilities::PosixPath(application) : QString());
+
+    const FolderItem updater = NeverwinterFunctions::GetWyrmgateUpdaterExe(true);
+    if (updater.isNull() || !updater.Exists())
+        return;
+    // The Updater runs with the user's rights; only its swap asks for more.
+    ProcessRequest request;
+    request.program = updater.path();
+    request.arguments = QStringList{QString()};
+    request.detach = true;
+    const ProcessResult started = Services::processes().run(request);
+    if (!started.started) {
+        Services::dialogs().messageBox(QStringLiteral("The Updater could not be started."));
+        return;
+    }
+    if (quit)
+        quit();
+}
+
+} // namespace wg::KestinUtilities

@@ -1,0 +1,95 @@
+#include "foundation/KestinUtilitiesVersion.h"
+
+#include <QMutex>
+#include <QStringList>
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+#ifndef WG_VERSION_MAJOR
+#define WG_VERSION_MAJOR 0
+#endif
+#ifndef WG_VERSION_MINOR
+#define WG_VERSION_MINOR 0
+#endif
+#ifndef WG_VERSION_BUG
+#define WG_VERSION_BUG 0
+#endif
+#ifndef WG_VERSION_NONRELEASE
+#define WG_VERSION_NONRELEASE 0
+#endif
+
+namespace wg::KestinUtilities {
+
+namespace {
+QMutex g_mutex;
+std::optional<ApplicationVersion> g_testVersion;
+
+// The leading decimal number of a field (after an optional sign), as a 32-bit
+// integer; 0 when the field does not begin with one.
+qint32 leadingNumber(const QString& field)
+{
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < field.size() && (field[i] == u'-' || field[i] == u'+')) {
+        negative = field[i] == u'-';
+        ++i;
+    }
+    qint64 value = 0;
+    bool any = false;
+    for (; i < field.size() && field[i].isDigit() && field[i].unicode() < 128; ++i) {
+        any = true;
+        // Saturate instead of wrapping: "99999999999" must not read as a small or negative number.
+        value = std::min<qint64>(value * 10 + (field[i].unicode() - u'0'), std::numeric_limits<qint32>::max());
+    }
+    if (!any)
+        return 0;
+    return static_cast<qint32>(negative ? -value : value);
+}
+} // namespace
+
+QString GetApplicationName() { return QStringLiteral("Wyrmgate"); }
+
+QString GetApplicationVersion()
+{
+    const ApplicationVersion v = RunningVersion();
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(v.MajorVersion)
+        .arg(v.MinorVersion)
+        .arg(v.BugVersion)
+        .arg(v.NonReleaseVersion);
+}
+
+ApplicationVersion RunningVersion()
+{
+    const QMutexLocker lock(&g_mutex);
+    if (g_testVersion)
+        return *g_testVersion;
+    return {WG_VERSION_MAJOR, WG_VERSION_MINOR, WG_VERSION_BUG, WG_VERSION_NONRELEASE};
+}
+
+void setRunningVersionForTesting(std::optional<ApplicationVersion> version)
+{
+    const QMutexLocker lock(&g_mutex);
+    g_testVersion = version;
+}
+
+bool IsRunningVersionCurrent(const QString& answer, const ApplicationVersion& running)
+{
+    if (answer.isEmpty())
+        return true;
+    const QStringList fields = answer.split(u'.');
+    const std::array<qint32, 4> mine{running.MajorVersion, running.MinorVersion, running.BugVersion,
+                                     running.NonReleaseVersion};
+    for (qsizetype i = 0; i < 4; ++i) {
+        const qint32 published = i < fields.size() ? leadingNumber(fields[i]) : 0;
+        if (mine[i] < published)
+            return false;
+        if (mine[i] > published)
+            return true;
+    }
+    return true;
+}
+
+} // namespace wg::KestinUtilities

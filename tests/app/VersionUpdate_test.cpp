@@ -1,0 +1,193 @@
+// The hand-over to a new release: a local update host serves a real signed
+// package, the real 7za unpacks it, and the Updater's start is recorded.
+#include "app/shell/VersionUpdate.h"
+
+#include "foundation/UpdateSignature.h"
+#include "platform/ProcessRunner.h"
+#include "platform/ServiceAddresses.h"
+#include "platform/Services.h"
+#include "preferences/App.h"
+#include "preferences/KestinPreferences.h"
+#include "support/LocalHttpServer.h"
+#include "support/ScriptedDialogService.h"
+#include "support/SignedUpdatePackage.h"
+#include "support/TempRoot.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace wg;
+using Response = LocalHttpServer::Response;
+
+namespace {
+
+test::SignedUpdatePackage& release()
+{
+    static test::SignedUpdatePackage package;
+    return package;
+}
+
+// Runs the archive tool for real and records every other start without
+// running it, answering from `updaterStarts`.
+class UpdaterRecorder final : public ProcessRunner {
+public:
+    ProcessResult run(const ProcessRequest& request) override
+    {
+        if (QFileInfo(request.program).fileName() == QLatin1String("7za"))
+            return m_real.run(request);
+        started << request;
+        ProcessResult result;
+        result.started = updaterStarts;
+        return result;
+    }
+    QList<ProcessRequest> started;
+    bool updaterStarts = true;
+
+private:
+    RealProcessRunner m_real;
+};
+
+class HandOver : public TempRootTest {
+protected:
+    void SetUp() override
+    {
+        TempRootTest::SetUp();
+        if (!release().valid())
+            GTEST_SKIP() << "7za or the openssl command is missing";
+        UpdateSignature::setPublicKeyForTesting(release().publicKey);
+        ServiceAddresses::setOverride(ServiceAddress::UpdateHost, m_server.url(QStringLiteral("/")).toString());
+        QDir().mkpath(app(QStringLiteral("Tools")));
+        ASSERT_TRUE(QFile::link(QStringLiteral("/usr/bin/7za"), app(QStringLiteral("Tools/7za"))));
+        m_updater = writeFile(QStringLiteral("Application/Tools/Updater.app/Contents/MacOS/Updater"), "#!/bin/sh\n");
+        QFile::setPermissions(m_updater, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        Services::setProcesses(&m_runner);
+        m_dialogs.reset();
+    }
+    void TearDown() override
+    {
+        Services::setProcesses(nullptr);
+        UpdateSignature::setPublicKeyForTesting({});
+        ServiceAddresses::clearOverrides();
+        m_dialogs.reset();
+        TempRootTest::TearDown();
+    }
+
+    [[nodiscard]] QString app(const QString& relative) const { return root() + QStringLiteral("Application/") + relative; }
+    void serveRelease(const QByteArray& signature)
+    {
+        m_server.enqueue(Response());
+        m_server.enqueue(Response().withBody(release().package));
+        m_server.enqueue(Response().withBody(signature));
+    }
+    [[nodiscard]] QStringList messages() const
+    {
+        QStringList texts;
+        for (const ScriptedDialogService::Question& q : m_dialogs.asked)
+            texts << q.kind + u':' + q.text;
+        return texts;
+    }
+
+    LocalHttpServer m_server;
+    UpdaterRecorder m_runner;
+    ScriptedDialogService& m_dialogs = ScriptedDialogService::installed();
+    QString m_updater;
+    int m_quits = 0;
+    std::function<void()> m_quit = [this] { ++m_quits; };
+};
+
+} // namespace
+
+TEST_F(HandOver, SignedReleaseStartsTheUpdaterAndQuits)
+{
+    App::kestinPreferences().ActualAppFolder(QStringLiteral("/somewhere/else/"));
+    serveRelease(release().signature);
+
+    KestinUtilities::VersionUpdate(m_quit);
+
+    EXPECT_TRUE(QFileInfo(app(QStringLiteral("newversion/Wyrmgate.app/Contents/MacOS/Wyrmgate"))).isFile());
+    EXPECT_EQ(QDir::cleanPath(App::kestinPreferences().ActualAppFolder()), QDir::cleanPath(app(QString())));
+    ASSERT_EQ(m_runner.started.size(), 1);
+    EXPECT_EQ(m_runner.started.first().program, m_updater);
+    EXPECT_EQ(m_runner.started.first().arguments, QStringList{QString()});
+    EXPECT_TRUE(m_runner.started.first().detach);
+    EXPECT_EQ(m_quits, 1);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+}
+
+TEST_F(HandOver, FailuresShowDownloadFailedAndStartNothing)
+{
+    QByteArray wrong = release().signature;
+    wrong[10] = static_cast<char>(wrong[10] ^ 0x04);
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+    };
+    const Case cases[] = {
+        {"bad signature", [&] { serveRelease(wrong); }},
+        {"truncated download",
+         [&] {
+             m_server.enqueue(Response());
+             m_server.enqueue(Response().withBody(release().package).cutAfter(300));
+         }},
+        {"failed unpack",
+         [&] {
+             QFile::remove(app(QStringLiteral("Tools/7za")));
+             const QString tool = writeFile(QStringLiteral("Application/Tools/7za"), "#!/bin/sh\nexit 2\n");
+             QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+             serveRelease(release().signature);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_dialogs.reset();
+        c.arrange();
+        KestinUtilities::VersionUpdate(m_quit);
+        EXPECT_EQ(messages(), QStringList{QStringLiteral("message:Download failed")});
+        EXPECT_TRUE(m_runner.started.isEmpty());
+        EXPECT_EQ(m_quits, 0);
+        EXPECT_TRUE(QDir(app(QStringLiteral("newversion"))).isEmpty());
+    }
+}
+
+TEST_F(HandOver, WithoutTheUpdaterTheProgramKeepsRunning)
+{
+    QFile::remove(m_updater);
+    serveRelease(release().signature);
+    KestinUtilities::VersionUpdate(m_quit);
+    EXPECT_TRUE(m_runner.started.isEmpty());
+    EXPECT_EQ(m_quits, 0);
+    EXPECT_TRUE(messages().isEmpty());
+    // The release waits in "newversion" for a later hand-over.
+    EXPECT_TRUE(QFileInfo(app(QStringLiteral("newversion/Wyrmgate.app"))).isDir());
+}
+
+TEST_F(HandOver, UpdaterThatCannotStartDoesNotQuit)
+{
+    m_runner.updaterStarts = false;
+    serveRelease(release().signature);
+    KestinUtilities::VersionUpdate(m_quit);
+    EXPECT_EQ(m_runner.started.size(), 1);
+    EXPECT_EQ(m_quits, 0);
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("message:The Updater could not be started.")});
+}
+
+TEST_F(HandOver, OpenWindowsCloseOnlyWhenMoreThanOne)
+{
+    serveRelease(release().signature);
+    QWidget only;
+    only.show();
+    KestinUtilities::VersionUpdate(m_quit);
+    EXPECT_TRUE(only.isVisible());
+
+    serveRelease(release().signature);
+    QWidget second;
+    second.show();
+    KestinUtilities::VersionUpdate(m_quit);
+    EXPECT_FALSE(only.isVisible());
+    EXPECT_FALSE(second.isVisible());
+}

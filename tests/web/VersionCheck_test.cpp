@@ -1,0 +1,107 @@
+// The version check against a local vault API, and the comparison table.
+#include "foundation/KestinUtilitiesVersion.h"
+#include "platform/ServiceAddresses.h"
+#include "support/LocalHttpServer.h"
+#include "web/KestinUtilitiesWeb.h"
+
+#include <gtest/gtest.h>
+
+using namespace wg;
+using Response = LocalHttpServer::Response;
+using KestinUtilities::ApplicationVersion;
+
+TEST(VersionComparison, PublishedAgainstRunning)
+{
+    struct Case {
+        const char* answer;
+        ApplicationVersion running;
+        bool nothingToOffer;
+    };
+    const Case cases[] = {
+        {"", {1, 9, 9, 9}, true},
+        {"1.9.9.9", {1, 9, 9, 9}, true},              // equal
+        {"2", {1, 9, 9, 9}, false},                   // missing fields are 0; the major decides
+        {"1.10.0.0", {1, 9, 9, 9}, false},            // numbers, not texts
+        {"0.99.99.99", {1, 0, 0, 0}, true},           // lower major, higher later fields
+        {"1.9.9.10", {1, 9, 9, 9}, false},            // the non-release number counts too
+        {"1.9.9.8", {1, 9, 9, 9}, true},
+        {"1.2.0.5.7", {1, 2, 0, 5}, true},            // fields after the fourth are ignored
+        {"1.2.0.5.7", {1, 2, 0, 4}, false},
+        {"1.3beta.0.0", {1, 2, 9, 9}, false},         // a field's leading number
+        {"1.x.5.0", {1, 0, 4, 0}, false},             // a field without a number is 0
+        {"1.2.0.5\n", {1, 2, 0, 5}, true},
+        {"<html>", {1, 0, 0, 0}, true},
+        {"99999999999.0.0.0", {2147483647, 0, 0, 0}, true},  // too large saturates, never wraps
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        EXPECT_EQ(KestinUtilities::IsRunningVersionCurrent(QString::fromLatin1(c.answer), c.running), c.nothingToOffer);
+    }
+}
+
+TEST(ApplicationVersionText, FourNumbersJoinedByDots)
+{
+    KestinUtilities::setRunningVersionForTesting(ApplicationVersion{1, 2, 0, 5});
+    EXPECT_EQ(KestinUtilities::GetApplicationVersion(), QStringLiteral("1.2.0.5"));
+    KestinUtilities::setRunningVersionForTesting(std::nullopt);
+    EXPECT_EQ(KestinUtilities::GetApplicationName(), QStringLiteral("Wyrmgate"));
+    EXPECT_EQ(KestinUtilities::GetApplicationVersion().count(u'.'), 3);
+}
+
+namespace {
+class VersionCheckTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        KestinUtilities::setRunningVersionForTesting(ApplicationVersion{1, 9, 9, 9});
+        ServiceAddresses::setOverride(ServiceAddress::VaultApi, m_server.url(QStringLiteral("/api/")).toString());
+    }
+    void TearDown() override
+    {
+        KestinUtilities::setRunningVersionForTesting(std::nullopt);
+        ServiceAddresses::clearOverrides();
+    }
+    LocalHttpServer m_server;
+};
+} // namespace
+
+TEST_F(VersionCheckTest, AsksTheVaultApiAndComparesItsAnswer)
+{
+    m_server.enqueue(Response().withBody("2.0.0.0"));
+    EXPECT_FALSE(KestinUtilities::VersionCheck());
+    ASSERT_EQ(m_server.requestCount(), 1);
+    const LocalHttpServer::Request request = m_server.requests().first();
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(request.target, "/api/?service=wyrmgatelatest");
+    EXPECT_EQ(request.header("User-Agent"), "Mozilla/4.0 (compatible)");
+
+    m_server.enqueue(Response().withBody("1.9.9.9"));
+    EXPECT_TRUE(KestinUtilities::VersionCheck());
+}
+
+TEST_F(VersionCheckTest, AnswersThatNameNoVersionOfferNothing)
+{
+    struct Case {
+        const char* name;
+        Response response;
+    };
+    const Case cases[] = {
+        {"empty answer", Response()},
+        {"error status with a version", Response().withStatus(500, "Internal Server Error").withBody("9.0.0.0")},
+        {"not found", Response().withStatus(404, "Not Found").withBody("9.0.0.0")},
+        {"html page", Response().withHeader("Content-Type", "text/html").withBody("<html><p>Version 9.5</p></html>")},
+        {"nothing sent", Response().dropped()},
+        {"cut answer", Response().withBody("9.0.0.0").cutAfter(20)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.enqueue(c.response);
+        EXPECT_TRUE(KestinUtilities::VersionCheck());
+    }
+}
+
+TEST_F(VersionCheckTest, ThreeSecondsOfSilenceOfferNothing)
+{
+    m_server.enqueue(Response().withBody("9.0.0.0").withDelay(4500));
+    EXPECT_TRUE(KestinUtilities::VersionCheck());
+}
