@@ -2,6 +2,13 @@
 // selection, and the listings that never reach the game.
 #include "launch/GameStart.h"
 
+#include "preferences/App.h"
+#include "preferences/KestinPreferences.h"
+#include "support/TempRoot.h"
+
+#include <QFile>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 namespace wg {
@@ -104,6 +111,32 @@ TEST(GameStartPlan, HostileHostsAndPortsNeverReachTheGame)
     EXPECT_TRUE(GameStart::isValidPort(QStringLiteral("1")));
     EXPECT_TRUE(GameStart::isValidPort(QStringLiteral("65535")));
     EXPECT_FALSE(GameStart::isValidPort(QString()));
+}
+
+class GameStartIni : public TempRootTest {};
+
+TEST_F(GameStartIni, MergesOnlyWhenAllowedAndMakesTheMissingPlayerFolder)
+{
+    GameStart::IniOptions options;
+    options.playerFolder = FolderItem(root() + QStringLiteral("Players/Mine"));
+    options.fullScreen = true;
+    options.playOptions = true;
+    ASSERT_TRUE(FolderItem(root() + QStringLiteral("Players")).CreateAsFolder());
+
+    App::kestinPreferences().GameAllowConfigModification(QStringLiteral("NWN2"), false);
+    EXPECT_EQ(GameStart::SetNWN2IniOptions(options), QString());
+    EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("Players/Mine")));
+
+    App::kestinPreferences().GameAllowConfigModification(QStringLiteral("NWN2"), true);
+    EXPECT_EQ(GameStart::SetNWN2IniOptions(options), QString());
+    QFile ini(root() + QStringLiteral("Players/Mine/nwn2.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ini.readAll().contains("FullScreen=1"));
+
+    // No player folder given and no default one: the merge says so.
+    options.playerFolder = FolderItem();
+    EXPECT_EQ(GameStart::SetNWN2IniOptions(options),
+              QStringLiteral("Cannot set ini File since cannot yet find player folder"));
 }
 
 } // namespace
