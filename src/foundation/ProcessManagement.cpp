@@ -25,7 +25,9 @@ bool answersTo(const ProcessEntry& process, const QString& name)
     if (same(process.commandName) || same(QFileInfo(process.executablePath).fileName()) ||
         same(QFileInfo(process.firstArgument).fileName()))
         return true;
-    const QString bundle = name + QStringLiteral(".app");
+    // The games' bundle names already end in ".app"; short names get it added.
+    const QString bundle =
+        name.endsWith(QStringLiteral(".app"), Qt::CaseInsensitive) ? name : name + QStringLiteral(".app");
     return bundleOnPath(process.executablePath, bundle) || bundleOnPath(process.firstArgument, bundle);
 }
 

@@ -4,6 +4,10 @@
 #include "platform/EventYield.h"
 #include "platform/PrivilegedStart.h"
 #include "platform/RuntimeException.h"
+#include "foundation/KestinUtilities.h"
+#include "platform/DialogService.h"
+#include "platform/ProcessRunner.h"
+#include "platform/Services.h"
 
 namespace wg {
 
@@ -13,20 +17,138 @@ void Launcher::setApplication(const FolderItem& application)
         m_application = application;
 }
 
+void Launcher::setStartingDirectory(const FolderItem& folder)
+{
+    if (!folder.isNull())
+        m_startingDirectory = folder;
+}
+
+void Launcher::setStartingDirectory(const QString& path)
+{
+    cascading(QStringLiteral("Launcher.setStartingDirectory"),
+              [&] { setStartingDirectory(KestinUtilities::StringToFolderItem(path, true)); });
+}
+
+void Launcher::setCoreAffinity(qint32 mask, const QString& executableName)
+{
+    cascading(QStringLiteral("Launcher.setCoreAffinity"), [&] {
+        m_coreAffinity = QString::number(mask);
+        m_affinityExecutableName = executableName;
+    });
+}
+
+void Launcher::setCoreAffinity(const QString& mask, const QString& executableName)
+{
+    cascading(QStringLiteral("Launcher.setCoreAffinity"), [&] {
+        m_coreAffinity = mask;
+        m_affinityExecutableName = executableName;
+    });
+}
+
+void Launcher::appendParameters(const QStringList& parameters, bool escaped)
+{
+    for (const QString& item : parameters) {
+        if (!item.isEmpty()) {
+            QString shown = item;
+            if (escaped && item.contains(u' ')) {
+                shown = KestinUtilities::QuotateIfSpacedPath(item);
+                m_parametersWereEscaped = true;
+            }
+            if (!m_parameters.isEmpty())
+                m_parameters += u' ';
+            m_parameters += shown;
+        }
+        EventYield::yieldNow();
+    }
+}
+
 void Launcher::setParameters(const QStringList& parameters)
 {
     cascading(QStringLiteral("Launcher.setParameters"), [&] {
         m_parametersArray = parameters;
         m_parameters.clear();
         m_parametersWereEscaped = false;
-        for (const QString& item : parameters) {
-            if (!item.isEmpty()) {
-                if (!m_parameters.isEmpty())
-                    m_parameters += u' ';
-                m_parameters += item;
-            }
-            EventYield::yieldNow();
+        appendParameters(parameters, false);
+    });
+}
+
+void Launcher::addParameters(const QStringList& parameters)
+{
+    cascading(QStringLiteral("Launcher.addParameters"), [&] {
+        appendParameters(parameters, false);
+        for (const QString& item : parameters)
+            if (!item.isEmpty())
+                m_parametersArray.append(item);
+    });
+}
+
+void Launcher::setParametersEscaped(const QStringList& parameters)
+{
+    cascading(QStringLiteral("Launcher.setParametersEscaped"), [&] {
+        m_parametersArray = parameters;
+        m_parameters.clear();
+        m_parametersWereEscaped = false;
+        appendParameters(parameters, true);
+    });
+}
+
+void Launcher::addParametersEscaped(const QStringList& parameters)
+{
+    cascading(QStringLiteral("Launcher.addParametersEscaped"), [&] {
+        appendParameters(parameters, true);
+        // The list keeps the items as given: it is what the program receives.
+        for (const QString& item : parameters)
+            if (!item.isEmpty())
+                m_parametersArray.append(item);
+    });
+}
+
+QStringList Launcher::startArguments() const
+{
+    QStringList arguments;
+    for (const QString& item : m_parametersArray)
+        if (!item.isEmpty())
+            arguments.append(item);
+    return arguments;
+}
+
+Launcher::DocumentOpener Launcher::s_debugDocumentOpener;
+
+void Launcher::setDebugDocumentOpener(DocumentOpener opener)
+{
+    s_debugDocumentOpener = std::move(opener);
+}
+
+QString Launcher::debugDocumentText() const
+{
+    return commandLine() + QStringLiteral("\r\n") + sResult;
+}
+
+QString Launcher::commandLine() const
+{
+    return describeCommandLine(m_application.path(), startArguments());
+}
+
+void Launcher::Start()
+{
+    cascading(QStringLiteral("Launcher.Start"), [&] {
+        if (m_application.isNull() || !m_application.Exists() || m_application.Directory()) {
+            Services::dialogs().messageBox(QStringLiteral("Start app does not exist"));
+            return;
         }
+        ProcessRequest request;
+        request.program = m_application.path();
+        request.arguments = startArguments();
+        if (!m_startingDirectory.isNull() && m_startingDirectory.Directory())
+            request.workingDirectory = m_startingDirectory.path();
+        // Detached: the caller's window keeps answering while the program runs.
+        request.detach = true;
+        const ProcessResult result = Services::processes().run(request);
+        m_processId = result.started ? result.processId : 0;
+        sResult = result.started ? QString() : QStringLiteral("Could not start ") + m_application.path();
+        if (m_doDebugging && s_debugDocumentOpener)
+            s_debugDocumentOpener(QStringLiteral("document/txt"), debugDocumentText(),
+                                  QStringLiteral("startcommand.txt"));
     });
 }
 

@@ -324,7 +324,8 @@ TEST_F(WyrmgateLayout, HiddenAndOffScreenControlsStayOutOfSight)
         EXPECT_FALSE(content.intersects(named(name)->geometry()));
     }
     EXPECT_EQ(named<QComboBox>("ModulePopupMenu")->currentText(), QStringLiteral("****"));
-    EXPECT_EQ(named<QComboBox>("ServerConfigPopupMenu")->currentText(), QStringLiteral("****"));
+    // The open event refills the set popups from the sets on disk: none here.
+    EXPECT_EQ(named<QComboBox>("ServerConfigPopupMenu")->count(), 0);
     EXPECT_GT(named("Checkbox_LocalServer")->geometry().right(), 900);
 
     // The open event lays the page background over the pages, under the panel.
@@ -380,8 +381,12 @@ TEST_F(WyrmgateLayout, EveryControlEventReachesItsNamedHandler)
         window->Checkbox_Core(index)->click();
         EXPECT_EQ(last(), QStringLiteral("Checkbox_Core_Action"));
     }
+    ran.clear();
     window->RadioAppName(0)->click();
-    EXPECT_EQ(last(), QStringLiteral("RadioAppName_Action"));
+    // The game change also restores the browser's popups, whose handlers run after it.
+    ASSERT_FALSE(ran.isEmpty());
+    EXPECT_EQ(ran.first().at(0).toString(), QStringLiteral("RadioAppName_Action"));
+    ran.clear();
 
     for (const char* name : {"ListboxSPList", "ListboxMPList", "ListboxModList"}) {
         auto* list = named<ListBox>(name);

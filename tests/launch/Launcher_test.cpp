@@ -6,7 +6,9 @@
 #include "platform/RuntimeException.h"
 #include "platform/Services.h"
 #include "support/FakePrivilegedRunner.h"
+#include "support/FakeProcessRunner.h"
 #include "support/ScriptedDialogService.h"
+#include "support/TempRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +33,97 @@ TEST(LauncherParameters, EmptyItemsAreKeptInTheListButNotInTheText)
     launcher.setApplication(FolderItem(QStringLiteral("/bin/true")));
     launcher.setApplication(FolderItem());
     EXPECT_EQ(launcher.application().path(), QStringLiteral("/bin/true"));
+}
+
+TEST(LauncherParameters, TheFourFormsJoinAndKeep)
+{
+    Launcher launcher;
+    launcher.setParameters({QStringLiteral("a"), QString(), QStringLiteral("b")});
+    EXPECT_EQ(launcher.sParameters(), QStringLiteral("a b"));
+    EXPECT_EQ(launcher.sParametersArray().size(), 3);
+    launcher.addParameters({QStringLiteral("c"), QString()});
+    EXPECT_EQ(launcher.sParameters(), QStringLiteral("a b c"));
+    EXPECT_EQ(launcher.sParametersArray(), (QStringList{QStringLiteral("a"), QString(), QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_FALSE(launcher.parametersWereEscaped());
+
+    launcher.setParametersEscaped({QStringLiteral("my file"), QStringLiteral("x")});
+    EXPECT_EQ(launcher.sParameters(), QStringLiteral("\"my file\" x"));
+    EXPECT_EQ(launcher.sParametersArray(), (QStringList{QStringLiteral("my file"), QStringLiteral("x")}));
+    EXPECT_TRUE(launcher.parametersWereEscaped());
+    launcher.addParametersEscaped({QStringLiteral("two words")});
+    EXPECT_EQ(launcher.sParameters(), QStringLiteral("\"my file\" x \"two words\""));
+    EXPECT_EQ(launcher.sParametersArray().last(), QStringLiteral("two words"));
+
+    // One item beginning with a blank keeps it in the text.
+    launcher.setParameters({QStringLiteral(" -home /x")});
+    EXPECT_EQ(launcher.sParameters(), QStringLiteral(" -home /x"));
+    EXPECT_FALSE(launcher.parametersWereEscaped());
+
+    launcher.setCoreAffinity(4, QStringLiteral("Neverwinter Nights 2.app"));
+    EXPECT_EQ(launcher.sCoreAffinity(), QStringLiteral("4"));
+    EXPECT_EQ(launcher.sAffinityExecutableName(), QStringLiteral("Neverwinter Nights 2.app"));
+    EXPECT_FALSE(launcher.LaunchAuth());
+}
+
+class LauncherStart : public TempRootTest {};
+
+TEST_F(LauncherStart, RunsTheProgramDetachedWithEachParameterOneArgument)
+{
+    scriptedDialogs().reset();
+    FakeProcessRunner runner;
+    const ScopedService<ProcessRunner> guard(&runner, Services::setProcesses, Services::installedProcesses);
+    const QString program = writeFile(QStringLiteral("Games/Neverwinter Nights 2.app/Contents/MacOS/nwn2"), "x");
+    QStringList opened;
+    Launcher::setDebugDocumentOpener([&](const QString& type, const QString& text, const QString& name) {
+        opened << type << text << name;
+    });
+    Launcher launcher;
+    launcher.setApplication(FolderItem(program));
+    launcher.setStartingDirectory(root() + QStringLiteral("Games"));
+    launcher.setStartingDirectory(root() + QStringLiteral("Missing"));  // kept as it was
+    launcher.setParameters({QStringLiteral("-home"), QStringLiteral("/tmp/a b; rm -rf ~"), QString(),
+                            QStringLiteral("+connect"), QStringLiteral("h:5121")});
+    launcher.setDebugging(true);
+    launcher.Start();
+    Launcher::setDebugDocumentOpener({});
+
+    ASSERT_EQ(runner.requests().size(), 1);
+    const ProcessRequest request = runner.requests().first();
+    EXPECT_EQ(request.program, program);
+    EXPECT_EQ(request.arguments, (QStringList{QStringLiteral("-home"), QStringLiteral("/tmp/a b; rm -rf ~"),
+                                              QStringLiteral("+connect"), QStringLiteral("h:5121")}));
+    EXPECT_EQ(request.workingDirectory, root() + QStringLiteral("Games"));
+    EXPECT_TRUE(request.detach);
+    EXPECT_EQ(launcher.sResult, QString());
+    ASSERT_EQ(opened.size(), 3);
+    EXPECT_EQ(opened[0], QStringLiteral("document/txt"));
+    EXPECT_EQ(opened[1], QStringLiteral("\"") + program + QStringLiteral("\" -home \"/tmp/a b; rm -rf ~\" +connect h:5121\r\n"));
+    EXPECT_EQ(opened[2], QStringLiteral("startcommand.txt"));
+    EXPECT_TRUE(scriptedDialogs().asked.isEmpty());
+}
+
+TEST_F(LauncherStart, MissingProgramOrFailedStart)
+{
+    scriptedDialogs().reset();
+    FakeProcessRunner runner;
+    const ScopedService<ProcessRunner> guard(&runner, Services::setProcesses, Services::installedProcesses);
+    Launcher launcher;
+    launcher.sResult = QStringLiteral("earlier");
+    launcher.Start();
+    launcher.setApplication(FolderItem(root() + QStringLiteral("nothing")));
+    launcher.Start();
+    EXPECT_TRUE(runner.requests().isEmpty());
+    ASSERT_EQ(scriptedDialogs().asked.size(), 2);
+    EXPECT_EQ(scriptedDialogs().asked.first().text, QStringLiteral("Start app does not exist"));
+    EXPECT_EQ(launcher.sResult, QStringLiteral("earlier"));
+
+    ProcessResult failed;
+    failed.started = false;
+    runner.enqueue(failed);
+    const QString program = writeFile(QStringLiteral("game"), "x");
+    launcher.setApplication(FolderItem(program));
+    launcher.Start();
+    EXPECT_EQ(launcher.sResult, QStringLiteral("Could not start ") + program);
 }
 
 TEST(LauncherStartAuthenticated, RunsTheProgramWithItsArguments)

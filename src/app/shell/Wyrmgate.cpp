@@ -1,15 +1,43 @@
 #include "app/shell/Wyrmgate.h"
 
 #include "app/shell/MenuBarNWN.h"
+#include "documents/DocumentController.h"
+#include "foundation/BugReporterModule.h"
+#include "foundation/KestinUtilities.h"
+#include "foundation/KestinUtilitiesSystem.h"
+#include "formats/ConfigurationSet.h"
+#include "formats/Dialogger.h"
+#include "formats/INI.h"
+#include "foundation/KestinFileAccessors.h"
+#include "games/NeverwinterFunctions.h"
+#include "games/PopupTarget.h"
+#include "platform/DialogService.h"
+#include "platform/RuntimeException.h"
+#include "platform/ServiceAddresses.h"
+#include "platform/Services.h"
+#include "platform/UrlOpener.h"
+#include "launch/CrashLogHandOff.h"
+#include "launch/GameFolders.h"
+#include "launch/GameStart.h"
+#include "launch/Launcher.h"
+#include "preferences/App.h"
+#include "preferences/KestinPreferences.h"
 #include "foundation_gui/ListBox.h"
 #include "platform/HandlerGuard.h"
 #include "platform/gui/ControlAnchor.h"
 #include "platform/gui/WindowMenuBar.h"
+#include "tools/BugReporter.h"
 #include "tools/WindowWyrmgatePrefs.h"
 
 #include "ui_Wyrmgate.h"
 
+#include <QComboBox>
+#include <QEvent>
+#include <QImage>
 #include <QLayout>
+#include <QPainter>
+#include <QPixmap>
+#include <QSignalBlocker>
 #include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
@@ -19,6 +47,8 @@ namespace wg {
 namespace {
 
 constexpr int kTimer1PeriodMs = 3000;
+
+bool refillSetMenu(ConfigurationSet::Kind kind, QComboBox* combo);
 
 template <class T>
 T* arrayElement(const QWidget* window, const QString& name, int index)
@@ -82,6 +112,12 @@ Wyrmgate::Wyrmgate(QWidget* parent)
     m_timer1->setObjectName(QStringLiteral("Timer1"));
     m_timer1->setInterval(kTimer1PeriodMs);
     m_timer1->setSingleShot(false);
+
+    m_startWatch.setLogSink([this](const QString& text, bool line) { AppendToActivityLog(text, line); });
+    m_crashReportOffer = [](const QString& title, const QString& text, const QString& message) {
+        BugReporter reporter;
+        reporter.askToSend(title, text, message);
+    };
 
     connectHandlers();
     m_timer1->start();
@@ -302,6 +338,7 @@ void Wyrmgate::Event_Open()
         return;
     m_opened = true;
     openControls();
+    placeBackdrop();
     const auto loaded = qScopeGuard([this] { bLoading = false; });
     bLoading = true;
 
@@ -312,32 +349,430 @@ void Wyrmgate::Event_Open()
     pageBackground->stackUnder(ui->TabPanelGameBrowser);
     pageBackground->setVisible(true);
 
+    KestinPreferences& prefs = App::kestinPreferences();
+    // The sets on disk with the stored ones chosen, then loaded.
+    const auto select = [](QComboBox* popup, const QString& value) {
+        popup->setCurrentIndex(value.isEmpty() ? 0 : popup->findText(value, Qt::MatchExactly));
+    };
+    refillSetMenu(ConfigurationSet::Kind::Player, ui->PlayerConfigPopupMenu);
+    select(ui->PlayerConfigPopupMenu, prefs.KestinGetPlayerConfigSet());
+    refillSetMenu(ConfigurationSet::Kind::Server, ui->ServerConfigPopupMenu);
+    select(ui->ServerConfigPopupMenu, prefs.KestinGetServerConfigSet());
+    refillSetMenu(ConfigurationSet::Kind::Camera, ui->CameraConfigPopupMenu);
+    select(ui->CameraConfigPopupMenu, prefs.KestinGetCameraConfigSet());
+    refillSetMenu(ConfigurationSet::Kind::Graphics, ui->GraphicsConfigPopupMenu);
+    select(ui->GraphicsConfigPopupMenu, prefs.KestinGetGraphicsConfigSet());
+    LoadSelectionFromPlayerConfigMenu(ui->PlayerConfigPopupMenu->currentText(), true);
+    LoadSelectionFromServerConfigMenu(ui->ServerConfigPopupMenu->currentText());
+    LoadSelectionFromCameraConfigMenu(ui->CameraConfigPopupMenu->currentText());
+    LoadSelectionFromGraphicsConfigMenu(ui->GraphicsConfigPopupMenu->currentText());
+
     // One core box per processor, at most four.
-    const int processors = qBound(1, QThread::idealThreadCount(), 4);
+    const int processors = qBound(1, KestinUtilities::GetNumberProcessors(), 4);
+    SetSelectedCore(1);
     for (int index = 1; index <= 4; ++index)
         Checkbox_Core(index)->setVisible(index <= processors);
     ui->Bevel_CreateShortCut->setEnabled(false);
     ui->Bevel_CreateDMCShortCut->setEnabled(false);
 
+    const bool firstGame =
+        prefs.KestinGetNWNLaunchAppName().compare(QStringLiteral("NWN1"), Qt::CaseInsensitive) == 0;
+    RadioAppName(firstGame ? 0 : 1)->setChecked(true);
+    NeverwinterFunctions::SetSelectedNWNGameVersion(firstGame ? QStringLiteral("NWN1") : QStringLiteral("NWN2"));
+    ui->FieldPlayerFolder->setText(prefs.KestinGetNWNLaunchPlayerFolder());
+    SetSelectedCore(prefs.KestinGetNWNLaunchCore().toInt());
+    ui->Checkbox_ClientExtender->setChecked(prefs.KestinGetNWNLaunchClientExtender());
+    ui->Checkbox_FullScreen->setChecked(prefs.KestinGetNWNLaunchFullScreen());
+    ui->Checkbox_Camera->setChecked(prefs.KestinGetNWNLaunchCamera());
+    ui->Checkbox_Graphics->setChecked(prefs.KestinGetNWNLaunchGraphics());
+    ui->Checkbox_PlayOptions->setChecked(prefs.KestinGetNWNLaunchPlayerOptions());
+
     HideOrShowNWN1Options();
     HideOrShowCameraOptions();
     HideOrShowPlayerOptions();
     HideOrShowGraphicsOptions();
+    CheckServiceRunning();
+    bLoading = false;
+    ErrorLogProcess();
 }
 
 // ---- Methods whose subsystems have not landed yet: they do nothing. ----------
-void Wyrmgate::MyTimerEvents() {}
-void Wyrmgate::HideOrShowNWN1Options() {}
-void Wyrmgate::HideOrShowCameraOptions() {}
-void Wyrmgate::HideOrShowPlayerOptions() {}
-void Wyrmgate::HideOrShowGraphicsOptions() {}
+void Wyrmgate::MyTimerEvents()
+{
+    m_startWatch.tick();
+    // The server list's re-query step comes with the browser half.
+}
+
+// ---- Message panel -------------------------------------------------------------
+
+void Wyrmgate::ShowMessageBox(const QString& text, bool show)
+{
+    cascading(QStringLiteral("Wyrmgate.ShowMessageBox"), [&] {
+        // The selected-game panel makes room or widens again once the browser
+        // half lands (its UpdateShownGame); until then only this panel moves.
+        if (show && !Message_Shown)
+            Message_Shown = true;
+        else if (!show && Message_Shown)
+            Message_Shown = false;
+        Message_Text = text;
+        ShowMessageBox();
+    });
+}
+
+void Wyrmgate::ShowMessageBox(bool show)
+{
+    ShowMessageBox(QString(), show);
+}
+
+void Wyrmgate::ShowMessageBox()
+{
+    cascading(QStringLiteral("Wyrmgate.ShowMessageBox"), [&] {
+        ui->Messages_LabelText->setText(Message_Text);
+        QRect box = ui->Groupbox_Messages_Rect->geometry();
+        box.setWidth(Selected_Shown ? 479 : 814);
+        ui->Groupbox_Messages_Rect->setGeometry(box);
+        QRect label = ui->Messages_LabelText->geometry();
+        label.setWidth(510);
+        ui->Messages_LabelText->setGeometry(label);
+        ui->Groupbox_Messages_Rect->setVisible(Message_Shown);
+        ui->Messages_LabelText->setVisible(Message_Shown);
+    });
+}
+
+// ---- Game start ------------------------------------------------------------------
+
+bool Wyrmgate::secondGameChosen() const
+{
+    const QRadioButton* first = RadioAppName(0);
+    return !(first && first->isChecked());
+}
+
+void Wyrmgate::setStartButtonsEnabled(bool enabled)
+{
+    ui->Bevel_StartGame->setEnabled(enabled);
+    ui->Bevel_StartSelectedGame->setEnabled(enabled);
+}
+
+void Wyrmgate::ErrorLogProcess()
+{
+    const QString game = NeverwinterFunctions::GetSelectedNWNGameVersion();
+    const FolderItem gameFolder = game == QLatin1String("NWN2") ? NeverwinterFunctions::GetNWN2AppFolder()
+                                                                : NeverwinterFunctions::GetNWN1AppFolder();
+    CrashLogHandOff::run(game, gameFolder, NeverwinterFunctions::GetWyrmgateDir(),
+                         App::kestinPreferences().PrefEmailBugs(), m_crashReportOffer);
+}
+
+void Wyrmgate::StartGame(bool withSelection)
+{
+    cascading(QStringLiteral("Wyrmgate.StartGame"), [&] { startAGame(withSelection, false); });
+}
+
+void Wyrmgate::StartGameDM(bool withSelection)
+{
+    cascading(QStringLiteral("Wyrmgate.StartGameDM"), [&] { startAGame(withSelection, true); });
+}
+
+void Wyrmgate::startAGame(bool withSelection, bool dungeonMaster)
+{
+    ShowMessageBox(dungeonMaster ? QStringLiteral("Launching DM Client") : QStringLiteral("Launching Game"), true);
+    ErrorLogProcess();
+    setStartButtonsEnabled(false);
+    // However the start ends, the buttons come back.
+    const auto enable = qScopeGuard([this] { setStartButtonsEnabled(true); });
+
+    GameStartChoice choice;
+    choice.secondGame = secondGameChosen();
+    choice.dungeonMaster = dungeonMaster;
+    choice.withSelection = withSelection;
+    choice.selectedAddress = Selected_Address;
+    choice.playerFolderText = ui->FieldPlayerFolder->text();
+    // A ticked box the user cannot see (no extender found) counts as unticked.
+    choice.clientExtender = ui->Checkbox_ClientExtender->isChecked() && !ui->Checkbox_ClientExtender->isHidden();
+    const GameStartPlan plan = GameStart::plan(choice);
+    ShowMessageBox(QStringLiteral("Launching ") + plan.label, true);
+    const qint32 mask = GetSelectedCoreMask();
+
+    const FolderItem program = GameStart::executable(choice);
+    if (program.isNull() || !program.Exists()) {
+        ShowMessageBox(QStringLiteral("Program does not exist"), true);
+        return;
+    }
+    Launcher launcher;
+    launcher.setApplication(program);
+    launcher.setStartingDirectory(GameStart::startingFolder(choice));
+    launcher.setParameters(plan.arguments(choice.secondGame, dungeonMaster));
+    if (choice.secondGame)
+        SetNWN2IniOptions(plan.playerFolder, ui->Checkbox_FullScreen->isChecked());
+    if (App::kestinPreferences().PrefDebugging())
+        launcher.setDebugging(true);
+    if (mask > 0)
+        launcher.setCoreAffinity(mask, plan.bundleName);
+    AppendToActivityLog(QStringLiteral("Starting ") + plan.label + u'.', true);
+    launcher.setKeepResultsInSameWindow(true);
+    Launcher::setDebugDocumentOpener([](const QString& type, const QString& text, const QString& name) {
+        DocumentController::NewDocument(type, text, name);
+    });
+    launcher.Start();
+    if (!launcher.sResult.isEmpty()) {
+        // A start error stays in the panel for the user to read.
+        ShowMessageBox(launcher.sResult, true);
+        return;
+    }
+    if (mask > 0)
+        SetTaskToCore(plan.bundleName, mask, 15);
+    SetTaskToWaiting(plan.bundleName, plan.label, 15);
+    activateWindow();
+    ShowMessageBox(false);
+}
+
+void Wyrmgate::SetNWN2IniOptions(const FolderItem& playerFolder, bool fullScreen)
+{
+    GameStart::IniOptions options;
+    options.playerFolder = playerFolder;
+    options.fullScreen = fullScreen;
+    options.playOptions = ui->Checkbox_PlayOptions->isChecked();
+    options.camera = ui->Checkbox_Camera->isChecked();
+    options.graphics = ui->Checkbox_Graphics->isChecked();
+    options.playerConfigFile = fPlayerConfigFile;
+    options.cameraConfigFile = fCameraConfigFile;
+    options.graphicsConfigFile = fGraphicsConfigFile;
+    const QString message = GameStart::SetNWN2IniOptions(options);
+    if (!message.isEmpty())
+        ShowMessageBox(message, true);
+}
+
+// ---- The chosen game's folders and talk table -----------------------------------
+
+FolderItem Wyrmgate::GetFolderPlayer() const
+{
+    return GameFolders::GetFolderPlayer(secondGameChosen(), ui->FieldPlayerFolder->text());
+}
+
+FolderItem Wyrmgate::GetOverrideFolder() const
+{
+    return GameFolders::GetOverrideFolder(secondGameChosen(), ui->FieldPlayerFolder->text());
+}
+
+FolderItem Wyrmgate::GetManagedFolder() const
+{
+    return GameFolders::GetManagedFolder(secondGameChosen(), ui->FieldPlayerFolder->text());
+}
+
+void Wyrmgate::OpenTlkFile(std::unique_ptr<Dialogger>& table, bool, const QString&)
+{
+    GameFolders::OpenTlkFile(table);
+}
+
+// ---- Core choice and the timer's tasks ------------------------------------------
+
+void Wyrmgate::SetTaskToCore(const QString& processName, qint32 mask, qint32 tries)
+{
+    m_startWatch.SetTaskToCore(processName, mask, tries);
+}
+
+void Wyrmgate::SetTaskToWaiting(const QString& processName, const QString& label, qint32 tries)
+{
+    m_startWatch.SetTaskToWaiting(processName, label, tries);
+}
+
+void Wyrmgate::SetTaskToWaiting(const QString& processName, qint32 tries)
+{
+    m_startWatch.SetTaskToWaiting(processName, tries);
+}
+
+void Wyrmgate::AppendToActivityLog(const QString& text, bool line)
+{
+    emit activityLogged(text, line);
+}
+
+int Wyrmgate::GetSelectedCore()
+{
+    return cascading(QStringLiteral("Wyrmgate.GetSelectedCore"), [&] {
+        bool ticked[4] = {};
+        for (int index = 1; index <= 4; ++index)
+            ticked[index - 1] = Checkbox_Core(index)->isChecked();
+        const int core = CoreChoice::selectedCore(ticked, KestinUtilities::GetNumberProcessors());
+        if (core >= 1 && !bLoading)
+            App::kestinPreferences().KestinSetNWNLaunchCore(QString::number(core));
+        return core;
+    });
+}
+
+qint32 Wyrmgate::GetSelectedCoreMask()
+{
+    return cascading(QStringLiteral("Wyrmgate.GetSelectedCoreMask"), [&] {
+        bool ticked[4] = {};
+        for (int index = 1; index <= 4; ++index)
+            ticked[index - 1] = Checkbox_Core(index)->isChecked();
+        return CoreChoice::maskOf(CoreChoice::selectedCore(ticked, KestinUtilities::GetNumberProcessors()));
+    });
+}
+
+void Wyrmgate::SetSelectedCore(int core)
+{
+    cascading(QStringLiteral("Wyrmgate.SetSelectedCore"), [&] {
+        const int box = CoreChoice::boxFor(core, KestinUtilities::GetNumberProcessors());
+        for (int index = 1; index <= 4; ++index)
+            Checkbox_Core(index)->setChecked(index == box);
+    });
+}
+// ---- The play panel by game -------------------------------------------------------
+
+QList<QWidget*> Wyrmgate::configurationControls() const
+{
+    return {ui->Bevel_AddPlayerConfig,   ui->PlayerConfigPopupMenu,   ui->Bevel_EditPlayerConfig,
+            ui->Bevel_AddCameraConfig,   ui->CameraConfigPopupMenu,   ui->Bevel_EditCameraConfig,
+            ui->Bevel_AddGraphicsConfig, ui->GraphicsConfigPopupMenu, ui->Bevel_EditGraphicsConfig,
+            ui->Checkbox_Camera,         ui->Checkbox_Graphics};
+}
+
+QList<QWidget*> Wyrmgate::playButtons() const
+{
+    return {ui->Bevel_StartGame,         ui->Bevel_StartDMClient,       ui->Bevel_StartSelectedGame,
+            ui->Bevel_StartDMSelectedGame, ui->Bevel_CreateShortCut,    ui->Bevel_CreateDMCShortCut,
+            ui->Bevel_ShowPlayerFolder,  ui->Bevel_ShowAppFolder};
+}
+
+void Wyrmgate::HideOrShowNWN1Options()
+{
+    cascading(QStringLiteral("Wyrmgate.HideOrShowNWN1Options"), [&] {
+        KestinPreferences& prefs = App::kestinPreferences();
+        const bool second = RadioAppName(1) && RadioAppName(1)->isChecked();
+        const QString game = second ? QStringLiteral("NWN2") : QStringLiteral("NWN1");
+        if (!bLoading) {
+            prefs.KestinSetNWNLaunchAppName(game);
+            NeverwinterFunctions::SetSelectedNWNGameVersion(game);
+        }
+        QRect options = ui->Groupbox_PlayOptions_Rect->geometry();
+        if (second) {
+            options.setHeight(172);
+            ui->Groupbox_PlayOptions_Rect->setGeometry(options);
+            ui->Checkbox_PlayOptions->setVisible(true);
+            ui->FieldPlayerFolder->setVisible(true);
+            ui->Bevel_SelectPlayerFolder->setVisible(true);
+            ui->Checkbox_ClientExtender->setText(QStringLiteral("Client Extender"));
+            ui->Checkbox_ClientExtender->setVisible(NeverwinterFunctions::GetClientExtenderExecutableExists());
+            const bool allowed = prefs.GameAllowConfigModification(QStringLiteral("NWN2"));
+            for (QWidget* control : configurationControls())
+                control->setVisible(allowed);
+            if (!allowed)
+                ui->Checkbox_PlayOptions->setVisible(false);
+            if (NeverwinterFunctions::GetNWN2AllExpansions())
+                ShowMessageBox(QString(), false);
+            else
+                ShowMessageBox(QStringLiteral("You need to install all the expansions for NWN2"), true);
+        } else {
+            ui->Checkbox_PlayOptions->setVisible(false);
+            ui->FieldPlayerFolder->setVisible(false);
+            ui->Bevel_SelectPlayerFolder->setVisible(false);
+            ui->Bevel_EditPlayerConfig->setVisible(false);
+            ui->Checkbox_ClientExtender->setText(QStringLiteral("NWNCX"));
+            ui->Checkbox_ClientExtender->setVisible(NeverwinterFunctions::GetNWNCXInstalled());
+            for (QWidget* control : configurationControls())
+                control->setVisible(false);
+            if (NeverwinterFunctions::GetNWN1AllExpansions())
+                ShowMessageBox(QString(), false);
+            else
+                ShowMessageBox(QStringLiteral("You need to install all the expansions for NWN1"), true);
+            options.setHeight(56);
+            ui->Groupbox_PlayOptions_Rect->setGeometry(options);
+        }
+
+        // The browser's popups as stored for the selected game; their handlers
+        // store nothing meanwhile.
+        const QString selected = NeverwinterFunctions::GetSelectedNWNGameVersion();
+        const bool wasLoading = bLoading;
+        bLoading = true;
+        const auto restore = [](QComboBox* popup, const QString& value) {
+            popup->setCurrentIndex(value.isEmpty() ? 0 : popup->findText(value, Qt::MatchExactly));
+        };
+        {
+            const auto lowered = qScopeGuard([&] { bLoading = wasLoading; });
+            restore(ui->Popup_filterselect, prefs.GameMPFilterSelect(selected));
+            restore(ui->Popup_filtercategory, prefs.GameMPFilterCategory(selected));
+            restore(ui->Popup_downloadselect, prefs.GameDownloadSelect(selected));
+        }
+        // Reloading the list in front and the selected-game panel come with
+        // the browser half.
+        UpdateVersion();
+        ShowMessageBox();
+    });
+}
+
+void Wyrmgate::setConfigRowEnabled(QCheckBox* box, const QList<QWidget*>& controls)
+{
+    const bool on = box->isChecked() &&
+                    App::kestinPreferences().GameAllowConfigModification(NeverwinterFunctions::GetSelectedNWNGameVersion());
+    for (QWidget* control : controls)
+        control->setEnabled(on);
+}
+
+void Wyrmgate::HideOrShowPlayerOptions()
+{
+    cascading(QStringLiteral("Wyrmgate.HideOrShowPlayerOptions"), [&] {
+        setConfigRowEnabled(ui->Checkbox_PlayOptions, {ui->PlayerConfigPopupMenu, ui->Bevel_EditPlayerConfig,
+                                                       ui->Bevel_AddPlayerConfig, ui->Checkbox_FullScreen});
+    });
+}
+
+void Wyrmgate::HideOrShowCameraOptions()
+{
+    cascading(QStringLiteral("Wyrmgate.HideOrShowCameraOptions"), [&] {
+        setConfigRowEnabled(ui->Checkbox_Camera,
+                            {ui->CameraConfigPopupMenu, ui->Bevel_EditCameraConfig, ui->Bevel_AddCameraConfig});
+    });
+}
+
+void Wyrmgate::HideOrShowGraphicsOptions()
+{
+    cascading(QStringLiteral("Wyrmgate.HideOrShowGraphicsOptions"), [&] {
+        setConfigRowEnabled(ui->Checkbox_Graphics,
+                            {ui->GraphicsConfigPopupMenu, ui->Bevel_EditGraphicsConfig, ui->Bevel_AddGraphicsConfig});
+    });
+}
+
+void Wyrmgate::UpdateVersion()
+{
+    cascading(QStringLiteral("Wyrmgate.UpdateVersion"), [&] {
+        ui->Label_Version->setText(QStringLiteral("Not Found"));
+        const bool first = RadioAppName(0) && RadioAppName(0)->isChecked();
+        const bool installed = first ? NeverwinterFunctions::GetNWN1Installed() : NeverwinterFunctions::GetNWN2Installed();
+        if (installed) {
+            QString line = first ? NeverwinterFunctions::GetNWN1Version() : NeverwinterFunctions::GetNWN2Version();
+            QString expansions;
+            if (first) {
+                if (NeverwinterFunctions::GetNWN1InstalledSOU())
+                    expansions += QStringLiteral(" SOU");
+                if (NeverwinterFunctions::GetNWN1InstalledHOTU())
+                    expansions += QStringLiteral(" HOTU");
+            } else {
+                if (NeverwinterFunctions::GetNWN2InstalledSOZ())
+                    expansions += QStringLiteral(" SOZ");
+                if (NeverwinterFunctions::GetNWN2InstalledMOTB())
+                    expansions += QStringLiteral(" MOTB");
+            }
+            line += expansions.isEmpty() ? QStringLiteral(" ( OC Only )")
+                                         : QStringLiteral(" ( ") + expansions.trimmed() + QStringLiteral(" )");
+            ui->Label_Version->setVisible(true);
+            ui->Bevel_BuyGame->setVisible(false);
+            ui->Label_Version->setText(line);
+        } else {
+            ui->Label_Version->setVisible(false);
+            ui->Bevel_BuyGame->setText(first ? QStringLiteral("Buy NWN 1") : QStringLiteral("Buy NWN 2"));
+            ui->Bevel_BuyGame->setVisible(true);
+        }
+        for (QWidget* button : playButtons())
+            button->setEnabled(installed);
+        ui->Bevel_ShowPlayerFolder->setVisible(!first);
+        ui->Groupbox_GameVersion->setVisible(true);
+    });
+}
 
 void Wyrmgate::Timer1_Action()
 {
     MyTimerEvents();
 }
 
-void Wyrmgate::Bevel_BuyGame_Action() {}
 void Wyrmgate::TabPanelGameBrowser_Change() {}
 bool Wyrmgate::ListboxSPList_CompareRows(int, int, int, int&) { return false; }
 void Wyrmgate::ListboxSPList_CellAction(int, int) {}
@@ -394,41 +829,488 @@ void Wyrmgate::Popup_filterselect_Change() {}
 void Wyrmgate::Popup_filterselect_Open() {}
 void Wyrmgate::Popup_filtercategory_Change() {}
 void Wyrmgate::Popup_downloadselect_Change() {}
-void Wyrmgate::RadioAppName_Action(int) {}
-void Wyrmgate::Bevel_StartGame_Action() {}
-void Wyrmgate::Bevel_StartDMClient_Action() {}
-void Wyrmgate::Bevel_CreateShortCut_Action() {}
-void Wyrmgate::Bevel_CreateDMCShortCut_Action() {}
-void Wyrmgate::Bevel_ShowPlayerFolder_Action() {}
-void Wyrmgate::Bevel_ShowAppFolder_Action() {}
-void Wyrmgate::Checkbox_ClientExtender_Action() {}
-void Wyrmgate::Checkbox_FullScreen_Action() {}
-void Wyrmgate::Checkbox_Core_Action(int) {}
-void Wyrmgate::Bevel_SelectPlayerFolder_Action() {}
-void Wyrmgate::FieldPlayerFolder_TextChange() {}
-void Wyrmgate::Checkbox_PlayOptions_Action() {}
-void Wyrmgate::Bevel_AddPlayerConfig_Action() {}
-void Wyrmgate::PlayerConfigPopupMenu_Change() {}
-void Wyrmgate::Bevel_EditPlayerConfig_Action() {}
-void Wyrmgate::Checkbox_Camera_Action() {}
-void Wyrmgate::Bevel_AddCameraConfig_Action() {}
-void Wyrmgate::CameraConfigPopupMenu_Change() {}
-void Wyrmgate::Bevel_EditCameraConfig_Action() {}
-void Wyrmgate::Checkbox_Graphics_Action() {}
-void Wyrmgate::Bevel_AddGraphicsConfig_Action() {}
-void Wyrmgate::GraphicsConfigPopupMenu_Change() {}
-void Wyrmgate::Bevel_EditGraphicsConfig_Action() {}
+void Wyrmgate::RadioAppName_Action(int)
+{
+    HideOrShowNWN1Options();
+}
+void Wyrmgate::Bevel_StartGame_Action()
+{
+    StartGame(false);
+}
+
+void Wyrmgate::Bevel_StartDMClient_Action()
+{
+    ErrorLogProcess();
+    StartGameDM(false);
+}
+void Wyrmgate::Checkbox_Core_Action(int index)
+{
+    QCheckBox* fired = Checkbox_Core(index);
+    if (fired && fired->isChecked()) {
+        for (int other = 1; other <= 4; ++other)
+            if (other != index)
+                Checkbox_Core(other)->setChecked(false);
+    }
+    if (!bLoading)
+        (void)GetSelectedCore();
+}
 void Wyrmgate::Checkbox_LocalServer_Action() {}
-void Wyrmgate::Bevel_StartSelectedGame_Action() {}
-void Wyrmgate::Bevel_StartDMSelectedGame_Action() {}
-void Wyrmgate::Button_SelectedShowWebsite_Action() {}
+void Wyrmgate::Bevel_StartSelectedGame_Action()
+{
+    StartGame(true);
+}
+
+void Wyrmgate::Bevel_StartDMSelectedGame_Action()
+{
+    StartGameDM(true);
+}
 void Wyrmgate::Button_SelectedEdit_Action() {}
-void Wyrmgate::ModulePopupMenu_Change() {}
-void Wyrmgate::Bevel_AddServerConfig_Action() {}
-void Wyrmgate::ServerConfigPopupMenu_Change() {}
-void Wyrmgate::Bevel_EditServerConfig_Action() {}
-void Wyrmgate::Bevel_StartServer_Action() {}
-void Wyrmgate::Bevel_StopServer_Action() {}
-void Wyrmgate::NilObject_Action() {}
+
+} // namespace wg
+
+namespace wg {
+
+// ---- Configuration sets ------------------------------------------------------------
+
+Wyrmgate::ConfigKindControls Wyrmgate::configControls(int kind)
+{
+    switch (static_cast<ConfigurationSet::Kind>(kind)) {
+    case ConfigurationSet::Kind::Player:
+        return {ui->PlayerConfigPopupMenu, ui->Bevel_EditPlayerConfig, &oPlayerCfg, &fPlayerConfigFile};
+    case ConfigurationSet::Kind::Camera:
+        return {ui->CameraConfigPopupMenu, ui->Bevel_EditCameraConfig, &oCameraCfg, &fCameraConfigFile};
+    case ConfigurationSet::Kind::Graphics:
+        return {ui->GraphicsConfigPopupMenu, ui->Bevel_EditGraphicsConfig, &oGraphicsCfg, &fGraphicsConfigFile};
+    case ConfigurationSet::Kind::Server:
+        break;
+    }
+    return {ui->ServerConfigPopupMenu, ui->Bevel_EditServerConfig, &oServerCfg, &fServerConfigFile};
+}
+
+void Wyrmgate::loadConfigSelection(int kind, const QString& name, bool takeFolder)
+{
+    const auto setKind = static_cast<ConfigurationSet::Kind>(kind);
+    const ConfigKindControls controls = configControls(kind);
+    controls.edit->setVisible(false);
+    const FolderItem folder = ConfigurationSet::folder(setKind);
+    if (folder.isNull() || !folder.Directory())
+        return;
+    const FolderItem file = ConfigurationSet::setFile(setKind, name);
+    if (file.isNull() || !file.Exists())
+        return;
+    *controls.file = file;
+    *controls.ini = std::make_unique<INI>();
+    const bool opened = (*controls.ini)->Open(file, false);
+    const bool player = setKind == ConfigurationSet::Kind::Player;
+    const bool takeIt = player && takeFolder && ui->Checkbox_PlayOptions->isChecked();
+    if (!opened) {
+        if (takeIt)
+            ui->FieldPlayerFolder->setText(QString());
+        return;
+    }
+    if (takeIt)
+        ui->FieldPlayerFolder->setText(
+            (*controls.ini)->Value(QStringLiteral("Main"), QStringLiteral("PlayerFolder")).value_or(QString()));
+    const bool firstGame = RadioAppName(0) && RadioAppName(0)->isChecked();
+    controls.edit->setVisible(!firstGame && App::kestinPreferences().GameAllowConfigModification(
+                                                 NeverwinterFunctions::GetSelectedNWNGameVersion()));
+}
+
+void Wyrmgate::LoadSelectionFromPlayerConfigMenu(const QString& name, bool takeFolder)
+{
+    cascading(QStringLiteral("Wyrmgate.LoadSelectionFromPlayerConfigMenu"),
+              [&] { loadConfigSelection(int(ConfigurationSet::Kind::Player), name, takeFolder); });
+}
+
+void Wyrmgate::LoadSelectionFromGraphicsConfigMenu(const QString& name)
+{
+    cascading(QStringLiteral("Wyrmgate.LoadSelectionFromGraphicsConfigMenu"),
+              [&] { loadConfigSelection(int(ConfigurationSet::Kind::Graphics), name, false); });
+}
+
+void Wyrmgate::LoadSelectionFromCameraConfigMenu(const QString& name)
+{
+    cascading(QStringLiteral("Wyrmgate.LoadSelectionFromCameraConfigMenu"),
+              [&] { loadConfigSelection(int(ConfigurationSet::Kind::Camera), name, false); });
+}
+
+void Wyrmgate::LoadSelectionFromServerConfigMenu(const QString& name)
+{
+    cascading(QStringLiteral("Wyrmgate.LoadSelectionFromServerConfigMenu"),
+              [&] { loadConfigSelection(int(ConfigurationSet::Kind::Server), name, false); });
+}
+
+namespace {
+
+// A set popup as the menu fillers see it. The refill itself is silent: only
+// the choice made afterwards counts as the user's.
+class ComboPopup final : public PopupTarget {
+public:
+    explicit ComboPopup(QComboBox* combo) : m_combo(combo), m_blocker(combo) {}
+    void DeleteAllRows() override { m_combo->clear(); }
+    void AddRow(const QString& text) override { m_combo->addItem(text); }
+    [[nodiscard]] int ListCount() const override { return m_combo->count(); }
+    void setVisible(bool visible) override { m_combo->setVisible(visible); }
+
+private:
+    QComboBox* m_combo;
+    QSignalBlocker m_blocker;
+};
+
+bool refillSetMenu(ConfigurationSet::Kind kind, QComboBox* combo)
+{
+    ComboPopup popup(combo);
+    switch (kind) {
+    case ConfigurationSet::Kind::Player: return NeverwinterFunctions::SetupPlayerConfigsMenu(popup);
+    case ConfigurationSet::Kind::Camera: return NeverwinterFunctions::SetupCameraConfigsMenu(popup);
+    case ConfigurationSet::Kind::Graphics: return NeverwinterFunctions::SetupGraphicsConfigsMenu(popup);
+    case ConfigurationSet::Kind::Server: break;
+    }
+    return NeverwinterFunctions::SetupServerConfigsMenu(popup);
+}
+
+} // namespace
+
+void Wyrmgate::addConfigSet(int kind, const QString& title, const QString& message)
+{
+    const auto setKind = static_cast<ConfigurationSet::Kind>(kind);
+    const bool player = setKind == ConfigurationSet::Kind::Player;
+    PickStringRequest request;
+    request.title = title;
+    request.message = message;
+    request.okCaption = QStringLiteral("Add");
+    request.cancelCaption = QStringLiteral("Cancel");
+    const std::optional<QString> answer = Services::dialogs().pickString(request);
+    if (!answer || answer->isEmpty())
+        return;
+    const FolderItem folder = ConfigurationSet::folder(setKind);
+    if (folder.isNull() || !folder.Directory())
+        return;
+    // A name that makes no plain file name ("/", "..") gives no file: nothing happens.
+    const FolderItem file = ConfigurationSet::setFile(setKind, *answer);
+    if (file.isNull())
+        return;
+    if (file.Exists()) {
+        Services::dialogs().messageBox(file.Name() + QStringLiteral(" already exists"));
+        return;
+    }
+    const ConfigKindControls controls = configControls(kind);
+    if (player)
+        ui->FieldPlayerFolder->setText(QString());
+    *controls.ini = std::make_unique<INI>();
+    INI& ini = **controls.ini;
+    if (!ini.Open(file, true))
+        return;
+    if (player)
+        ini.Value(QStringLiteral("Main"), QStringLiteral("PlayerFolder"), ConfigurationSet::defaultPlayerFolder());
+    ini.Save(false);
+    *controls.file = file;
+    if (player)
+        ui->FieldPlayerFolder->setText(ini.Value(QStringLiteral("Main"), QStringLiteral("PlayerFolder")).value_or(QString()));
+    DocumentController::OpenDocument(file.path(), false);
+    // The sets' settings windows would save their defaults into the new file
+    // here; until they exist the document opens in the plain window and the
+    // file keeps what was written above.
+    if (refillSetMenu(setKind, controls.popup)) {
+        const int row = controls.popup->findText(*answer, Qt::MatchExactly);
+        if (row >= 0) {
+            {
+                const QSignalBlocker quiet(controls.popup);
+                controls.popup->setCurrentIndex(-1);
+            }
+            controls.popup->setCurrentIndex(row);
+        }
+    }
+}
+
+void Wyrmgate::Bevel_AddPlayerConfig_Action()
+{
+    addConfigSet(int(ConfigurationSet::Kind::Player), QStringLiteral("Add New Configuration"),
+                 QStringLiteral("Please Enter A Configuration Name"));
+}
+
+void Wyrmgate::Bevel_AddGraphicsConfig_Action()
+{
+    addConfigSet(int(ConfigurationSet::Kind::Graphics), QStringLiteral("Add New Graphics Configuration"),
+                 QStringLiteral("Please Enter A Graphics Configuration Name"));
+}
+
+void Wyrmgate::Bevel_AddCameraConfig_Action()
+{
+    addConfigSet(int(ConfigurationSet::Kind::Camera), QStringLiteral("Add New Camera Configuration"),
+                 QStringLiteral("Please Enter A Camera Configuration Name"));
+}
+
+void Wyrmgate::Bevel_AddServerConfig_Action()
+{
+    addConfigSet(int(ConfigurationSet::Kind::Server), QStringLiteral("Add New Server Configuration"),
+                 QStringLiteral("Please Enter A Server Configuration Name"));
+}
+
+void Wyrmgate::editConfigSet(const FolderItem& file)
+{
+    if (!file.isNull() && file.Exists())
+        DocumentController::OpenDocument(file.path(), false);
+}
+
+void Wyrmgate::PlayerConfigPopupMenu_Change()
+{
+    if (bLoading)
+        return;
+    const QString name = ui->PlayerConfigPopupMenu->currentText();
+    App::kestinPreferences().KestinSetPlayerConfigSet(name);
+    LoadSelectionFromPlayerConfigMenu(name, true);
+}
+
+void Wyrmgate::GraphicsConfigPopupMenu_Change()
+{
+    if (bLoading)
+        return;
+    const QString name = ui->GraphicsConfigPopupMenu->currentText();
+    App::kestinPreferences().KestinSetGraphicsConfigSet(name);
+    LoadSelectionFromGraphicsConfigMenu(name);
+}
+
+void Wyrmgate::CameraConfigPopupMenu_Change()
+{
+    if (bLoading)
+        return;
+    const QString name = ui->CameraConfigPopupMenu->currentText();
+    App::kestinPreferences().KestinSetCameraConfigSet(name);
+    LoadSelectionFromCameraConfigMenu(name);
+}
+
+void Wyrmgate::ServerConfigPopupMenu_Change()
+{
+    if (bLoading)
+        return;
+    const QString name = ui->ServerConfigPopupMenu->currentText();
+    App::kestinPreferences().KestinSetServerConfigSet(name);
+    LoadSelectionFromServerConfigMenu(name);
+}
+
+void Wyrmgate::Bevel_EditPlayerConfig_Action()
+{
+    editConfigSet(fPlayerConfigFile);
+}
+
+void Wyrmgate::Bevel_EditGraphicsConfig_Action()
+{
+    editConfigSet(fGraphicsConfigFile);
+}
+
+void Wyrmgate::Bevel_EditCameraConfig_Action()
+{
+    editConfigSet(fCameraConfigFile);
+}
+
+void Wyrmgate::Bevel_EditServerConfig_Action()
+{
+    editConfigSet(fServerConfigFile);
+}
+
+void Wyrmgate::Checkbox_PlayOptions_Action()
+{
+    if (bLoading)
+        return;
+    App::kestinPreferences().KestinSetNWNLaunchPlayerOptions(ui->Checkbox_PlayOptions->isChecked());
+    HideOrShowPlayerOptions();
+}
+
+void Wyrmgate::Checkbox_Graphics_Action()
+{
+    if (bLoading)
+        return;
+    App::kestinPreferences().KestinSetNWNLaunchGraphics(ui->Checkbox_Graphics->isChecked());
+    HideOrShowGraphicsOptions();
+}
+
+void Wyrmgate::Checkbox_Camera_Action()
+{
+    if (bLoading)
+        return;
+    App::kestinPreferences().KestinSetNWNLaunchCamera(ui->Checkbox_Camera->isChecked());
+    HideOrShowCameraOptions();
+}
+
+void Wyrmgate::Checkbox_FullScreen_Action()
+{
+    if (bLoading)
+        return;
+    App::kestinPreferences().KestinSetNWNLaunchFullScreen(ui->Checkbox_FullScreen->isChecked());
+}
+
+void Wyrmgate::FieldPlayerFolder_TextChange()
+{
+    if (bLoading)
+        return;
+    App::kestinPreferences().KestinSetNWNLaunchPlayerFolder(ui->FieldPlayerFolder->text());
+}
+
+void Wyrmgate::Bevel_SelectPlayerFolder_Action()
+{
+    // A cancelled chooser gives the field's text back, so the field stays as it was.
+    ui->FieldPlayerFolder->setText(KestinFileAccessors::selectFolder(
+        ui->FieldPlayerFolder->text(), QStringLiteral("Player Folder"),
+        QStringLiteral("Select Player Folder For This Configuration")));
+}
+
+} // namespace wg
+
+namespace wg {
+
+// ---- The play panel's smaller buttons ----------------------------------------------
+
+void Wyrmgate::Bevel_BuyGame_Action()
+{
+    const QString game = NeverwinterFunctions::GetSelectedNWNGameVersion();
+    QString service;
+    if (game == QLatin1String("NWN2"))
+        service = QStringLiteral("?service=buynwn2");
+    else if (game == QLatin1String("NWN1"))
+        service = QStringLiteral("?service=buynwn1");
+    else
+        return;
+    (void)Services::urlOpener().openUrl(QUrl(ServiceAddresses::address(ServiceAddress::VaultApi) + service));
+}
+
+bool Wyrmgate::showFolder(const FolderItem& folder)
+{
+    if (folder.isNull() || !folder.Exists() || !folder.Directory())
+        return false;
+    (void)Services::urlOpener().openFolder(folder.path());
+    return true;
+}
+
+void Wyrmgate::Bevel_ShowPlayerFolder_Action()
+{
+    if (RadioAppName(0)->isChecked()) {
+        if (!showFolder(NeverwinterFunctions::GetNWN1AppFolder()))
+            ShowMessageBox(QStringLiteral("NWN1 Application Folder was not found"), true);
+        return;
+    }
+    const QString typed = ui->FieldPlayerFolder->text();
+    const FolderItem folder = typed.isEmpty() ? NeverwinterFunctions::GetNWN2DefaultPlayerFolder()
+                                              : KestinUtilities::StringToFolderItem(typed, true);
+    if (!showFolder(folder))
+        ShowMessageBox(QStringLiteral("Chosen Player Home Folder was not found"), true);
+}
+
+void Wyrmgate::Bevel_ShowAppFolder_Action()
+{
+    const bool first = RadioAppName(0)->isChecked();
+    if (showFolder(first ? NeverwinterFunctions::GetNWN1AppFolder() : NeverwinterFunctions::GetNWN2AppFolder()))
+        return;
+    // The game's own text is the one kept in the panel: it says which game is missing.
+    ShowMessageBox(first ? QStringLiteral("NWN1 Application Folder was not found")
+                         : QStringLiteral("NWN2 Application Folder was not found"),
+                   true);
+}
+
+void Wyrmgate::Bevel_CreateShortCut_Action()
+{
+    ui->Bevel_CreateShortCut->setEnabled(false);
+    ui->Bevel_CreateShortCut->setEnabled(true);
+}
+
+void Wyrmgate::Bevel_CreateDMCShortCut_Action()
+{
+    ui->Bevel_CreateDMCShortCut->setEnabled(false);
+    ui->Bevel_CreateDMCShortCut->setEnabled(true);
+}
+
+void Wyrmgate::Checkbox_ClientExtender_Action()
+{
+    if (bLoading)
+        return;
+    App::kestinPreferences().KestinSetNWNLaunchClientExtender(ui->Checkbox_ClientExtender->isChecked());
+}
+
+void Wyrmgate::Button_SelectedShowWebsite_Action()
+{
+    if (!Selected_URL.isEmpty())
+        (void)Services::urlOpener().openUrl(QUrl(Selected_URL));
+}
+
+void Wyrmgate::ModulePopupMenu_Change()
+{
+    if (bLoading)
+        return;
+    cascading(QStringLiteral("Wyrmgate.ModulePopupMenu.Change"),
+              [&] { App::kestinPreferences().KestinSetNWNLaunchModule(ui->ModulePopupMenu->currentText()); });
+}
+
+void Wyrmgate::Bevel_StartServer_Action()
+{
+    ShowMessageBox(QStringLiteral("Feature only works in Windows at this moment in time"), true);
+}
+
+void Wyrmgate::Bevel_StopServer_Action()
+{
+    ShowMessageBox(QStringLiteral("Feature only works in Windows at this moment in time"), true);
+}
+
+void Wyrmgate::NilObject_Action()
+{
+    cascading(QStringLiteral("Wyrmgate.NilObject.Action"),
+              [] { throw NilObjectException(QStringLiteral("Let's have a NilObjectException")); });
+}
+
+void Wyrmgate::CheckServiceRunning()
+{
+    cascading(QStringLiteral("Wyrmgate.CheckServiceRunning"), [] {});
+}
+
+} // namespace wg
+
+namespace wg {
+
+// ---- Backdrop and activation -----------------------------------------------------
+
+void Wyrmgate::placeBackdrop()
+{
+    const FolderItem folder = NeverwinterFunctions::GetWyrmgateDir();
+    if (folder.isNull() || !folder.Directory())
+        return;
+    const FolderItem file = folder.Child(QStringLiteral("Background.bmp"));
+    QImage image;
+    if (file.isNull() || !image.load(file.path()))
+        return;
+    constexpr int kWidth = 900;
+    constexpr int kHeight = 476;
+    // The area the picture leaves free takes the colour of its pixel (5, 5);
+    // a narrow picture sits against the right edge.
+    const QColor fill = image.pixelColor(qMin(5, image.width() - 1), qMin(5, image.height() - 1));
+    QImage canvas(kWidth, kHeight, QImage::Format_RGB32);
+    canvas.fill(fill);
+    {
+        QPainter painter(&canvas);
+        painter.drawImage(image.width() < kWidth ? kWidth - image.width() : 0, 0, image);
+    }
+    m_backdrop = canvas;
+    QPalette palette = ui->centralwidget->palette();
+    palette.setBrush(QPalette::Window, QBrush(QPixmap::fromImage(canvas)));
+    ui->centralwidget->setPalette(palette);
+    ui->centralwidget->setAutoFillBackground(true);
+    QPalette windowPalette = this->palette();
+    windowPalette.setColor(QPalette::Window, fill);
+    setPalette(windowPalette);
+}
+
+void Wyrmgate::Event_Activate()
+{
+    const bool firstGame = App::kestinPreferences().KestinGetNWNLaunchAppName().compare(
+                               QStringLiteral("NWN1"), Qt::CaseInsensitive) == 0;
+    RadioAppName(firstGame ? 0 : 1)->setChecked(true);
+    LoadSelectionFromPlayerConfigMenu(ui->PlayerConfigPopupMenu->currentText(), false);
+    UpdateFileLister(FolderItem());
+}
+
+void Wyrmgate::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_opened)
+        runGuarded([this] { Event_Activate(); });
+}
 
 } // namespace wg

@@ -1,10 +1,17 @@
 #pragma once
 
+#include "launch/CrashLogHandOff.h"
+#include "launch/StartWatch.h"
+#include "platform/FolderItem.h"
+
+#include <QImage>
 #include <QMainWindow>
 
 #include <memory>
 
 class QCheckBox;
+class QComboBox;
+class QPushButton;
 class QRadioButton;
 class QTimer;
 
@@ -14,6 +21,8 @@ class Wyrmgate;
 
 namespace wg {
 
+class Dialogger;
+class INI;
 class ListBox;
 
 // The main window: the game-browser tab panel with its lists of local modules,
@@ -44,6 +53,12 @@ public:
 
     // The window's open event: runs once, after the application's Open event.
     void Event_Open();
+    // Each time the window is activated: the stored game chosen again and the
+    // chosen player set re-read.
+    void Event_Activate();
+    // The picture behind the window from "Background.bmp" beside the
+    // application; null when there is none.
+    [[nodiscard]] QImage backdrop() const { return m_backdrop; }
 
     // An element of a control array by its index, or nullptr (no element 0 of
     // Checkbox_Core exists).
@@ -51,19 +66,108 @@ public:
     [[nodiscard]] QCheckBox* Checkbox_Core(int index) const;
     [[nodiscard]] QTimer* Timer1() const { return m_timer1; }
 
+    // ---- The selected listing (filled by the browser half) ----------------------
+    // "PW:<game>:<host>:<port>", "MOD:<game>:<module>" or "SP:...".
+    QString Selected_Address;
+    QString Selected_URL;
+    bool Selected_Shown = false;
+
+    // ---- Message panel --------------------------------------------------------------
+    bool Message_Shown = false;
+    QString Message_Text;
+    void ShowMessageBox(const QString& text, bool show);
+    void ShowMessageBox(bool show);
+    void ShowMessageBox();
+
+    // ---- Game start -----------------------------------------------------------------
+    // The chosen configuration sets' files; null until a set of the kind is loaded.
+    FolderItem fPlayerConfigFile;
+    FolderItem fCameraConfigFile;
+    FolderItem fGraphicsConfigFile;
+    FolderItem fServerConfigFile;
+    // The chosen sets as last loaded.
+    std::unique_ptr<INI> oPlayerCfg;
+    std::unique_ptr<INI> oCameraCfg;
+    std::unique_ptr<INI> oGraphicsCfg;
+    std::unique_ptr<INI> oServerCfg;
+    // Load the set of that name into its file and INI properties and show
+    // its Edit button when sets may be edited. A missing folder or file keeps
+    // the set loaded before. With takeFolder and "Play Options" ticked, the
+    // player set's folder goes into the player-folder field.
+    void LoadSelectionFromPlayerConfigMenu(const QString& name, bool takeFolder);
+    void LoadSelectionFromGraphicsConfigMenu(const QString& name);
+    void LoadSelectionFromCameraConfigMenu(const QString& name);
+    void LoadSelectionFromServerConfigMenu(const QString& name);
+    void StartGame(bool withSelection);
+    void StartGameDM(bool withSelection);
+    void SetNWN2IniOptions(const FolderItem& playerFolder, bool fullScreen);
+    // Moves the selected game's crash log into "logs/errors" beside the
+    // program and, for a new copy with bug reports allowed, offers it through
+    // the crash-report offer (none installed: nothing is offered).
+    void ErrorLogProcess();
+    void setCrashReportOffer(CrashLogHandOff::ReportOffer offer) { m_crashReportOffer = std::move(offer); }
+
+    // ---- The chosen game's folders and talk table ----------------------------------
+    [[nodiscard]] FolderItem GetFolderPlayer() const;
+    [[nodiscard]] FolderItem GetOverrideFolder() const;
+    [[nodiscard]] FolderItem GetManagedFolder() const;
+    void OpenTlkFile(std::unique_ptr<Dialogger>& table, bool flag, const QString& name);
+    void SaveTlkFile(const FolderItem&, bool, const QString&) {}
+    void UpdateFileLister(const FolderItem&) {}
+    void AssembleContentStart() {}
+
+    // ---- Core choice and the timer's tasks ----------------------------------------
+    void SetTaskToCore(const QString& processName, qint32 mask, qint32 tries);
+    void SetTaskToWaiting(const QString& processName, const QString& label, qint32 tries);
+    void SetTaskToWaiting(const QString& processName, qint32 tries);
+    // The activity log shows nothing; activityLogged lets observers see it.
+    void AppendToActivityLog(const QString& text, bool line);
+    [[nodiscard]] int GetSelectedCore();
+    void SetSelectedCore(int core);
+    [[nodiscard]] qint32 GetSelectedCoreMask();
+    [[nodiscard]] StartWatch& startWatch() { return m_startWatch; }
+
     // ---- The window's own methods that the layout's handlers reach -----------
     void MyTimerEvents();
     void HideOrShowNWN1Options();
     void HideOrShowCameraOptions();
     void HideOrShowPlayerOptions();
     void HideOrShowGraphicsOptions();
+    // The version line of the chosen game, or its purchase button, and the
+    // play buttons enabled only for an installed game.
+    void UpdateVersion();
 
 signals:
     // Emitted with the handler's name just before a wired handler runs.
     void handlerRan(const QString& handler);
+    // Each text given to the activity log.
+    void activityLogged(const QString& text, bool line);
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
+    void placeBackdrop();
     void connectHandlers();
+    void setStartButtonsEnabled(bool enabled);
+    void startAGame(bool withSelection, bool dungeonMaster);
+    struct ConfigKindControls {
+        QComboBox* popup;
+        QPushButton* edit;
+        std::unique_ptr<INI>* ini;
+        FolderItem* file;
+    };
+    ConfigKindControls configControls(int kind);
+    void loadConfigSelection(int kind, const QString& name, bool takeFolder);
+    static void editConfigSet(const FolderItem& file);
+    void addConfigSet(int kind, const QString& title, const QString& message);
+    [[nodiscard]] QList<QWidget*> configurationControls() const;
+    [[nodiscard]] QList<QWidget*> playButtons() const;
+    // Shows an existing folder in the file browser; false when there is none.
+    static bool showFolder(const FolderItem& folder);
+    void CheckServiceRunning();
+    static void setConfigRowEnabled(QCheckBox* box, const QList<QWidget*>& controls);
+    [[nodiscard]] bool secondGameChosen() const;
     void openControls();
     template <class Sender, class Signal>
     void wire(Sender* sender, Signal signal, const char* name, void (Wyrmgate::*handler)());
@@ -176,6 +280,9 @@ private:
     std::unique_ptr<Ui::Wyrmgate> ui;
     QTimer* m_timer1;
     bool m_opened = false;
+    StartWatch m_startWatch;
+    QImage m_backdrop;
+    CrashLogHandOff::ReportOffer m_crashReportOffer;
 };
 
 } // namespace wg

@@ -1,0 +1,78 @@
+#include "launch/CrashLogHandOff.h"
+
+#include "platform/RuntimeException.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace wg {
+
+QString CrashLogHandOff::crashLogName(const QString& game)
+{
+    return game == QLatin1String("NWN2") ? QStringLiteral("nwn2_errorlog.txt") : QStringLiteral("nwn_errorlog.txt");
+}
+
+QString CrashLogHandOff::copyName(const QString& game, const QDateTime& created)
+{
+    const QDateTime local = created.toLocalTime();
+    const auto two = [](int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')).right(2); };
+    const QDate date = local.date();
+    const QTime time = local.time();
+    return game + QString::number(date.year()) + two(date.month()) + two(date.day()) + two(time.hour()) +
+           two(time.minute()) + two(time.second()) + QStringLiteral("errorlog.txt");
+}
+
+QDateTime CrashLogHandOff::creationTime(const QString& path)
+{
+    const QFileInfo info(path);
+    const QDateTime birth = info.birthTime();
+    return birth.isValid() ? birth : info.lastModified();
+}
+
+bool CrashLogHandOff::run(const QString& game, const FolderItem& gameFolder, const FolderItem& programFolder,
+                          bool offerReports, const ReportOffer& offer)
+{
+    if (gameFolder.isNull() || !gameFolder.Exists())
+        return false;
+    const FolderItem log = gameFolder.Child(crashLogName(game));
+    if (log.isNull() || !log.Exists() || log.Directory())
+        return false;
+    QFile in(log.path());
+    if (!in.open(QIODevice::ReadOnly))
+        throw NilObjectException(QStringLiteral("The crash log could not be read."));
+    const QByteArray bytes = in.readAll();
+    in.close();
+
+    if (programFolder.isNull() || !programFolder.Exists())
+        return false;
+    const FolderItem logs = programFolder.Child(QStringLiteral("logs"));
+    if (!logs.Exists())
+        logs.CreateAsFolder();
+    if (!logs.Exists())
+        return false;
+    const FolderItem errors = logs.Child(QStringLiteral("errors"));
+    if (!errors.Exists())
+        errors.CreateAsFolder();
+    if (!errors.Exists() || !errors.Directory())
+        return false;
+
+    const FolderItem copy = errors.Child(copyName(game, creationTime(log.path())));
+    bool written = false;
+    if (!copy.Exists()) {
+        QSaveFile out(copy.path());
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+            throw NilObjectException(QStringLiteral("The crash log's copy could not be written."));
+        written = true;
+    }
+    (void)log.Delete();
+    if (written && offerReports && offer)
+        offer(game + QStringLiteral(" Error Log"), QString::fromUtf8(bytes),
+              QStringLiteral("The ") + game +
+                  QStringLiteral(" program has previously crashed, and has a saved error log showing the reason. "
+                                 "Please email me this information so i can relay it to others who can fix it. ( A "
+                                 "copy of this file is being put in your log folder as well )."));
+    return written;
+}
+
+} // namespace wg

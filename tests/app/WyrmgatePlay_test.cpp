@@ -1,0 +1,454 @@
+// The play panel of the main window: starting a game, the message panel and
+// the core boxes.
+#include "app/shell/Wyrmgate.h"
+
+#include "documents/DocumentController.h"
+#include "documents/DocumentWindow.h"
+#include "formats/ConfigurationSet.h"
+#include "platform/DialogService.h"
+#include "platform/ProcessRunner.h"
+#include "platform/Services.h"
+#include "preferences/App.h"
+#include "preferences/KestinPreferences.h"
+#include "support/FakeProcessRunner.h"
+#include "support/FakeUrlOpener.h"
+#include "platform/ServiceAddresses.h"
+#include "platform/UrlOpener.h"
+#include "games/NeverwinterFunctions.h"
+#include "support/ScriptedDialogService.h"
+#include "support/TempRoot.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace wg {
+namespace {
+
+class WyrmgatePlay : public TempRootTest {
+protected:
+    void SetUp() override
+    {
+        TempRootTest::SetUp();
+        window = new Wyrmgate;
+        window->Timer1()->stop();  // the test ticks itself
+    }
+    void TearDown() override
+    {
+        delete window.data();
+        TempRootTest::TearDown();
+    }
+    template <class T = QWidget>
+    T* named(const char* name) const
+    {
+        return window->findChild<T*>(QString::fromLatin1(name));
+    }
+    QStringList activity;
+    QPointer<Wyrmgate> window;
+};
+
+TEST_F(WyrmgatePlay, MessagePanelShowsHidesAndMakesRoom)
+{
+    window->ShowMessageBox(QStringLiteral("Launching Game"), true);
+    EXPECT_TRUE(window->Message_Shown);
+    EXPECT_FALSE(named("Groupbox_Messages_Rect")->isHidden());
+    EXPECT_EQ(named<QLabel>("Messages_LabelText")->text(), QStringLiteral("Launching Game"));
+    EXPECT_EQ(named("Groupbox_Messages_Rect")->width(), 814);
+    window->Selected_Shown = true;
+    window->ShowMessageBox();
+    EXPECT_EQ(named("Groupbox_Messages_Rect")->width(), 479);
+    EXPECT_EQ(named("Messages_LabelText")->width(), 510);
+    window->ShowMessageBox(false);
+    EXPECT_FALSE(window->Message_Shown);
+    EXPECT_EQ(window->Message_Text, QString());
+    EXPECT_TRUE(named("Groupbox_Messages_Rect")->isHidden());
+    EXPECT_TRUE(named("Messages_LabelText")->isHidden());
+}
+
+TEST_F(WyrmgatePlay, MissingGameIsReportedAndTheButtonsComeBack)
+{
+    FakeProcessRunner runner;
+    const ScopedService<ProcessRunner> guard(&runner, Services::setProcesses, Services::installedProcesses);
+    window->RadioAppName(1)->setChecked(true);
+    // A ticked extender box that is hidden (no extender) counts as unticked:
+    // the plain game is looked for, and it is missing too.
+    named<QCheckBox>("Checkbox_ClientExtender")->setChecked(true);
+    named<QCheckBox>("Checkbox_ClientExtender")->setHidden(true);
+    named<QPushButton>("Bevel_StartGame")->click();
+    EXPECT_TRUE(runner.requests().isEmpty());
+    EXPECT_TRUE(window->Message_Shown);
+    EXPECT_EQ(window->Message_Text, QStringLiteral("Program does not exist"));
+    EXPECT_TRUE(named<QPushButton>("Bevel_StartGame")->isEnabled());
+    EXPECT_TRUE(named<QPushButton>("Bevel_StartSelectedGame")->isEnabled());
+}
+
+TEST_F(WyrmgatePlay, CoreBoxesTickOneAndStoreTheChoice)
+{
+    if (QThread::idealThreadCount() < 3)
+        GTEST_SKIP() << "needs three processors";
+    window->Checkbox_Core(3)->setVisible(true);
+    window->Checkbox_Core(1)->setChecked(true);
+    window->Checkbox_Core(3)->setChecked(true);
+    EXPECT_FALSE(window->Checkbox_Core(1)->isChecked());
+    EXPECT_EQ(window->GetSelectedCoreMask(), 4);
+    EXPECT_EQ(App::kestinPreferences().KestinGetNWNLaunchCore(), QStringLiteral("3"));
+    window->Checkbox_Core(3)->setChecked(false);
+    EXPECT_EQ(window->GetSelectedCoreMask(), 0);
+    EXPECT_EQ(App::kestinPreferences().KestinGetNWNLaunchCore(), QStringLiteral("3"));
+
+    window->bLoading = true;
+    window->Checkbox_Core(2)->setChecked(true);
+    EXPECT_EQ(App::kestinPreferences().KestinGetNWNLaunchCore(), QStringLiteral("3"));
+    window->bLoading = false;
+    window->SetSelectedCore(0);
+    for (int index = 1; index <= 4; ++index)
+        EXPECT_FALSE(window->Checkbox_Core(index)->isChecked());
+}
+
+TEST_F(WyrmgatePlay, ChoosingAPlayerSetLoadsItAndAVanishedOneKeepsTheEarlier)
+{
+    ASSERT_TRUE(ConfigurationSet::folder(ConfigurationSet::Kind::Player).CreateAsFolder());
+    FolderItem alpha;
+    FolderItem beta;
+    ASSERT_EQ(ConfigurationSet::Create(ConfigurationSet::Kind::Player, QStringLiteral("Alpha"), &alpha),
+              ConfigurationSet::CreateResult::Created);
+    ASSERT_EQ(ConfigurationSet::Create(ConfigurationSet::Kind::Player, QStringLiteral("Beta"), &beta),
+              ConfigurationSet::CreateResult::Created);
+    App::kestinPreferences().GameAllowConfigModification(QStringLiteral("NWN2"), true);
+    window->RadioAppName(1)->setChecked(true);
+    named<QCheckBox>("Checkbox_PlayOptions")->setChecked(true);
+    EXPECT_TRUE(App::kestinPreferences().KestinGetNWNLaunchPlayerOptions());
+
+    auto* popup = named<QComboBox>("PlayerConfigPopupMenu");
+    {
+        const QSignalBlocker quiet(popup);
+        popup->clear();
+        popup->addItems({QStringLiteral("Alpha"), QStringLiteral("Beta")});
+        popup->setCurrentIndex(-1);
+    }
+    popup->setCurrentIndex(0);
+    EXPECT_EQ(window->fPlayerConfigFile, alpha);
+    EXPECT_EQ(App::kestinPreferences().KestinGetPlayerConfigSet(), QStringLiteral("Alpha"));
+    EXPECT_EQ(named<QLineEdit>("FieldPlayerFolder")->text(), QStringLiteral("C:\\NWN2Playing"));
+    EXPECT_EQ(App::kestinPreferences().KestinGetNWNLaunchPlayerFolder(), QStringLiteral("C:\\NWN2Playing"));
+    EXPECT_FALSE(named("Bevel_EditPlayerConfig")->isHidden());
+
+    ASSERT_TRUE(beta.Delete());
+    popup->setCurrentIndex(1);
+    EXPECT_TRUE(named("Bevel_EditPlayerConfig")->isHidden());
+    EXPECT_EQ(window->fPlayerConfigFile, alpha);
+
+    // While the window loads, a choice stores and loads nothing.
+    window->bLoading = true;
+    popup->setCurrentIndex(0);
+    named<QLineEdit>("FieldPlayerFolder")->setText(QStringLiteral("/elsewhere"));
+    window->bLoading = false;
+    EXPECT_EQ(App::kestinPreferences().KestinGetPlayerConfigSet(), QStringLiteral("Beta"));
+    EXPECT_EQ(App::kestinPreferences().KestinGetNWNLaunchPlayerFolder(), QStringLiteral("C:\\NWN2Playing"));
+
+    // The first game chosen: a load leaves Edit hidden.
+    window->RadioAppName(0)->setChecked(true);
+    window->LoadSelectionFromPlayerConfigMenu(QStringLiteral("Alpha"), false);
+    EXPECT_TRUE(named("Bevel_EditPlayerConfig")->isHidden());
+    EXPECT_EQ(named<QLineEdit>("FieldPlayerFolder")->text(), QStringLiteral("/elsewhere"));
+}
+
+TEST_F(WyrmgatePlay, AddingAPlayerSetCreatesAndChoosesIt)
+{
+    auto& dialogs = *static_cast<ScriptedDialogService*>(Services::installedDialogs());
+    dialogs.reset();
+    ASSERT_TRUE(ConfigurationSet::folder(ConfigurationSet::Kind::Player).CreateAsFolder());
+    ASSERT_EQ(ConfigurationSet::Create(ConfigurationSet::Kind::Player, QStringLiteral("Default")),
+              ConfigurationSet::CreateResult::Created);
+    named<QLineEdit>("FieldPlayerFolder")->setText(QStringLiteral("/kept"));
+
+    dialogs.answer(QVariant());  // cancelled
+    dialogs.answer(QStringLiteral("Default"));
+    dialogs.answer(QStringLiteral("a/b"));
+    named<QPushButton>("Bevel_AddPlayerConfig")->click();
+    named<QPushButton>("Bevel_AddPlayerConfig")->click();
+    named<QPushButton>("Bevel_AddPlayerConfig")->click();
+    ASSERT_EQ(dialogs.asked.size(), 4);
+    EXPECT_EQ(dialogs.asked.at(2).text, QStringLiteral("Default.client.cfg already exists"));
+    EXPECT_EQ(dialogs.asked.at(0).text, QStringLiteral("Please Enter A Configuration Name"));
+    EXPECT_EQ(named<QLineEdit>("FieldPlayerFolder")->text(), QStringLiteral("/kept"));
+    EXPECT_TRUE(window->fPlayerConfigFile.isNull());
+
+    dialogs.answer(QStringLiteral("New One"));
+    named<QPushButton>("Bevel_AddPlayerConfig")->click();
+    const FolderItem created = ConfigurationSet::setFile(ConfigurationSet::Kind::Player, QStringLiteral("New One"));
+    const auto closeIt = qScopeGuard([&] { delete DocumentController::getDocumentByName(created.Name()); });
+    ASSERT_TRUE(created.Exists());
+    EXPECT_EQ(readFile(created.path()), QByteArray("\r\n[Main]\r\nPlayerFolder=C:\\NWN2Playing\r\n"));
+    EXPECT_EQ(window->fPlayerConfigFile, created);
+    auto* popup = named<QComboBox>("PlayerConfigPopupMenu");
+    EXPECT_EQ(popup->currentText(), QStringLiteral("New One"));
+    EXPECT_EQ(popup->count(), 2);
+    EXPECT_EQ(App::kestinPreferences().KestinGetPlayerConfigSet(), QStringLiteral("New One"));
+    EXPECT_EQ(named<QLineEdit>("FieldPlayerFolder")->text(), QStringLiteral("C:\\NWN2Playing"));
+    EXPECT_EQ(App::kestinPreferences().KestinGetNWNLaunchPlayerFolder(), QStringLiteral("C:\\NWN2Playing"));
+    EXPECT_NE(DocumentController::getDocumentByName(created.Name()), nullptr);
+}
+
+TEST_F(WyrmgatePlay, PanelByGameWithItsVersionLine)
+{
+    writeFile(QStringLiteral("Applications/Neverwinter Nights/Neverwinter Nights.app/Contents/Info.plist"),
+              "<dict><key>CFBundleVersion</key><string>1.69</string></dict>");
+    writeFile(QStringLiteral("Applications/Neverwinter Nights/xp2.key"), "x");
+    auto* version = named<QLabel>("Label_Version");
+    auto* buy = named<QPushButton>("Bevel_BuyGame");
+
+    window->RadioAppName(0)->click();
+    EXPECT_EQ(App::kestinPreferences().KestinGetNWNLaunchAppName(), QStringLiteral("NWN1"));
+    EXPECT_EQ(version->text(), QStringLiteral("1.69 ( HOTU )"));
+    EXPECT_FALSE(version->isHidden());
+    EXPECT_TRUE(buy->isHidden());
+    EXPECT_EQ(window->Message_Text, QStringLiteral("You need to install all the expansions for NWN1"));
+    EXPECT_EQ(named("Groupbox_PlayOptions_Rect")->height(), 56);
+    EXPECT_TRUE(named("FieldPlayerFolder")->isHidden());
+    EXPECT_TRUE(named("Bevel_ShowPlayerFolder")->isHidden());
+    EXPECT_EQ(named<QCheckBox>("Checkbox_ClientExtender")->text(), QStringLiteral("NWNCX"));
+    EXPECT_TRUE(named("Checkbox_ClientExtender")->isHidden());
+    EXPECT_TRUE(named("Bevel_StartGame")->isEnabled());
+    EXPECT_TRUE(named("PlayerConfigPopupMenu")->isHidden());
+
+    // The second game not installed: the purchase button and no play.
+    window->RadioAppName(1)->click();
+    EXPECT_EQ(App::kestinPreferences().KestinGetNWNLaunchAppName(), QStringLiteral("NWN2"));
+    EXPECT_TRUE(version->isHidden());
+    EXPECT_FALSE(buy->isHidden());
+    EXPECT_EQ(buy->text(), QStringLiteral("Buy NWN 2"));
+    EXPECT_FALSE(named("Bevel_StartGame")->isEnabled());
+    EXPECT_FALSE(named("Bevel_StartDMSelectedGame")->isEnabled());
+    EXPECT_FALSE(named("Bevel_ShowPlayerFolder")->isHidden());
+    EXPECT_FALSE(named("Bevel_ShowPlayerFolder")->isEnabled());
+    EXPECT_EQ(named("Groupbox_PlayOptions_Rect")->height(), 172);
+    EXPECT_FALSE(named("FieldPlayerFolder")->isHidden());
+    EXPECT_TRUE(named("Checkbox_PlayOptions")->isHidden());  // sets may not be changed
+    EXPECT_TRUE(named("Checkbox_Camera")->isHidden());
+    EXPECT_EQ(named<QCheckBox>("Checkbox_ClientExtender")->text(), QStringLiteral("Client Extender"));
+
+    // Installed with both expansions, sets allowed.
+    writeFile(QStringLiteral("Applications/Neverwinter Nights 2/Neverwinter Nights 2.app/Contents/Info.plist"),
+              "<key>CFBundleShortVersionString</key><string>1.23</string>");
+    writeFile(QStringLiteral("Applications/Neverwinter Nights 2/Data/Data/2DA_X1.zip"), "x");
+    writeFile(QStringLiteral("Applications/Neverwinter Nights 2/Data/Data/2DA_X2.zip"), "x");
+    App::kestinPreferences().GameAllowConfigModification(QStringLiteral("NWN2"), true);
+    window->HideOrShowNWN1Options();
+    EXPECT_EQ(version->text(), QStringLiteral("1.23 ( SOZ MOTB )"));
+    EXPECT_FALSE(window->Message_Shown);
+    EXPECT_EQ(window->Message_Text, QString());
+    EXPECT_FALSE(named("Checkbox_PlayOptions")->isHidden());
+    EXPECT_FALSE(named("Checkbox_Graphics")->isHidden());
+    EXPECT_TRUE(named("Bevel_ShowPlayerFolder")->isEnabled());
+
+    // The enabling rule of a row follows its box.
+    named<QCheckBox>("Checkbox_Camera")->setChecked(true);
+    EXPECT_TRUE(named("CameraConfigPopupMenu")->isEnabled());
+    named<QCheckBox>("Checkbox_Camera")->setChecked(false);
+    EXPECT_FALSE(named("Bevel_AddCameraConfig")->isEnabled());
+}
+
+TEST_F(WyrmgatePlay, OpenEventFillsThePanelAndStoresNoChoice)
+{
+    KestinPreferences& prefs = App::kestinPreferences();
+    prefs.KestinSetNWNLaunchAppName(QStringLiteral("nwn1"));
+    prefs.KestinSetNWNLaunchPlayerFolder(QStringLiteral("/players/me"));
+    prefs.KestinSetNWNLaunchCore(QStringLiteral("1"));
+    prefs.KestinSetNWNLaunchGraphics(true);
+    prefs.KestinSetPlayerConfigSet(QStringLiteral("Default"));
+    window->Event_Open();
+    EXPECT_FALSE(window->bLoading);
+    EXPECT_TRUE(window->RadioAppName(0)->isChecked());
+    EXPECT_EQ(named<QLineEdit>("FieldPlayerFolder")->text(), QStringLiteral("/players/me"));
+    EXPECT_TRUE(window->Checkbox_Core(1)->isChecked());
+    EXPECT_TRUE(named<QCheckBox>("Checkbox_Graphics")->isChecked());
+    EXPECT_EQ(named<QComboBox>("PlayerConfigPopupMenu")->currentIndex(), -1);  // no "Default" set on disk
+    // Nothing the open event set was written back.
+    EXPECT_EQ(prefs.KestinGetNWNLaunchAppName(), QStringLiteral("nwn1"));
+    EXPECT_EQ(prefs.KestinGetNWNLaunchPlayerFolder(), QStringLiteral("/players/me"));
+    EXPECT_EQ(prefs.KestinGetPlayerConfigSet(), QStringLiteral("Default"));
+    EXPECT_EQ(prefs.KestinGetNWNLaunchCore(), QStringLiteral("1"));
+}
+
+TEST_F(WyrmgatePlay, SmallButtonsOpenPagesAndFoldersOrSayWhatIsMissing)
+{
+    FakeUrlOpener opener;
+    const ScopedService<UrlOpener> guard(&opener, Services::setUrlOpener, Services::installedUrlOpener);
+    const QString base = ServiceAddresses::address(ServiceAddress::VaultApi);
+
+    NeverwinterFunctions::SetSelectedNWNGameVersion(QStringLiteral("NWN2"));
+    named<QPushButton>("Bevel_BuyGame")->click();
+    NeverwinterFunctions::SetSelectedNWNGameVersion(QStringLiteral("NWN1"));
+    named<QPushButton>("Bevel_BuyGame")->click();
+    NeverwinterFunctions::SetSelectedNWNGameVersion(QStringLiteral("NWN2"));
+    EXPECT_EQ(opener.urls(), (QList<QUrl>{QUrl(base + QStringLiteral("?service=buynwn2")),
+                                          QUrl(base + QStringLiteral("?service=buynwn1"))}));
+
+    window->RadioAppName(1)->setChecked(true);
+    auto* showPlayer = named<QPushButton>("Bevel_ShowPlayerFolder");
+    showPlayer->setEnabled(true);
+    named<QLineEdit>("FieldPlayerFolder")->setText(writeFile(QStringLiteral("a file"), "x"));
+    showPlayer->click();
+    EXPECT_EQ(window->Message_Text, QStringLiteral("Chosen Player Home Folder was not found"));
+    named<QLineEdit>("FieldPlayerFolder")->setText(QString());
+    window->ShowMessageBox(false);
+    showPlayer->click();  // no default player folder either
+    EXPECT_EQ(window->Message_Text, QStringLiteral("Chosen Player Home Folder was not found"));
+    ASSERT_TRUE(QDir().mkpath(root() + QStringLiteral("Documents/Neverwinter Nights 2")));
+    window->ShowMessageBox(false);
+    showPlayer->click();
+    EXPECT_FALSE(window->Message_Shown);
+    EXPECT_EQ(opener.folders(), QStringList{root() + QStringLiteral("Documents/Neverwinter Nights 2")});
+
+    window->RadioAppName(0)->setChecked(true);
+    named<QPushButton>("Bevel_ShowAppFolder")->setEnabled(true);
+    named<QPushButton>("Bevel_ShowAppFolder")->click();
+    EXPECT_EQ(window->Message_Text, QStringLiteral("NWN1 Application Folder was not found"));
+
+    named<QPushButton>("Bevel_StartServer")->setEnabled(true);
+    named<QPushButton>("Bevel_StartServer")->click();
+    EXPECT_EQ(window->Message_Text, QStringLiteral("Feature only works in Windows at this moment in time"));
+
+    auto* shortcut = named<QPushButton>("Bevel_CreateShortCut");
+    shortcut->setEnabled(true);
+    shortcut->click();
+    EXPECT_TRUE(shortcut->isEnabled());
+
+    window->Selected_URL.clear();
+    named<QPushButton>("Button_SelectedShowWebsite")->setEnabled(true);
+    named<QPushButton>("Button_SelectedShowWebsite")->click();
+    EXPECT_EQ(opener.urls().size(), 2);
+
+    auto* extender = named<QCheckBox>("Checkbox_ClientExtender");
+    extender->setChecked(false);
+    extender->setChecked(true);
+    EXPECT_TRUE(App::kestinPreferences().KestinGetNWNLaunchClientExtender());
+    extender->setChecked(false);
+    EXPECT_FALSE(App::kestinPreferences().KestinGetNWNLaunchClientExtender());
+}
+
+TEST_F(WyrmgatePlay, BackdropNarrowAgainstTheRightEdgeWideFromTheLeft)
+{
+    window->Event_Open();
+    EXPECT_TRUE(window->backdrop().isNull());  // no picture beside the application
+
+    const FolderItem folder = NeverwinterFunctions::GetWyrmgateDir();
+    ASSERT_FALSE(folder.isNull());
+    for (const int width : {300, 1000}) {
+        SCOPED_TRACE(width);
+        QImage picture(width, 100, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        picture.setPixelColor(5, 5, Qt::red);
+        ASSERT_TRUE(picture.save(folder.path() + QStringLiteral("/Background.bmp"), "BMP"));
+        Wyrmgate other;
+        other.Timer1()->stop();
+        other.Event_Open();
+        const QImage backdrop = other.backdrop();
+        ASSERT_EQ(backdrop.size(), QSize(900, 476));
+        if (width == 300) {
+            EXPECT_EQ(backdrop.pixelColor(0, 0), QColor(Qt::red));
+            EXPECT_EQ(backdrop.pixelColor(599, 0), QColor(Qt::red));
+            EXPECT_EQ(backdrop.pixelColor(600, 0), QColor(Qt::blue));
+            EXPECT_EQ(backdrop.pixelColor(605, 5), QColor(Qt::red));
+            EXPECT_EQ(backdrop.pixelColor(899, 200), QColor(Qt::red));
+        } else {
+            EXPECT_EQ(backdrop.pixelColor(0, 0), QColor(Qt::blue));
+            EXPECT_EQ(backdrop.pixelColor(5, 5), QColor(Qt::red));
+            EXPECT_EQ(backdrop.pixelColor(899, 99), QColor(Qt::blue));
+        }
+    }
+}
+
+TEST_F(WyrmgatePlay, ActivationChoosesTheStoredGameAgain)
+{
+    window->Event_Open();
+    App::kestinPreferences().KestinSetNWNLaunchAppName(QStringLiteral("NWN1"));
+    window->Event_Activate();
+    EXPECT_TRUE(window->RadioAppName(0)->isChecked());
+    App::kestinPreferences().KestinSetNWNLaunchAppName(QStringLiteral("other"));
+    window->Event_Activate();
+    EXPECT_TRUE(window->RadioAppName(1)->isChecked());
+}
+
+TEST_F(WyrmgatePlay, DungeonMasterStartMovesTheCrashLogOnceAndOffersIt)
+{
+    FakeProcessRunner runner;
+    const ScopedService<ProcessRunner> guard(&runner, Services::setProcesses, Services::installedProcesses);
+    NeverwinterFunctions::SetSelectedNWNGameVersion(QStringLiteral("NWN2"));
+    App::kestinPreferences().PrefEmailBugs(true);
+    const QString log = writeFile(QStringLiteral("Applications/Neverwinter Nights 2/nwn2_errorlog.txt"), "crash");
+    QStringList titles;
+    window->setCrashReportOffer([&](const QString& title, const QString&, const QString&) { titles << title; });
+    window->RadioAppName(1)->setChecked(true);
+    named<QPushButton>("Bevel_StartDMClient")->setEnabled(true);
+    named<QPushButton>("Bevel_StartDMClient")->click();
+    EXPECT_FALSE(QFileInfo::exists(log));
+    EXPECT_EQ(titles, QStringList{QStringLiteral("NWN2 Error Log")});
+    const FolderItem errors(NeverwinterFunctions::GetWyrmgateDir().path() + QStringLiteral("/logs/errors"));
+    EXPECT_EQ(errors.Count(), 1);
+}
+
+// The second game installed as a fake program that keeps running: the start
+// passes its arguments as a list, the window answers events while the game
+// runs, and the timer's watch reports it started.
+TEST_F(WyrmgatePlay, StartsTheSecondGameAndWatchesIt)
+{
+    const QString macOS = QStringLiteral("Applications/Neverwinter Nights 2/Neverwinter Nights 2.app/Contents/MacOS/");
+    const QString program = installFakeProgram(macOS + QStringLiteral("Neverwinter Nights 2"));
+    writeFile(macOS + QStringLiteral("Neverwinter Nights 2.waitstop"), "");
+    const auto stop = qScopeGuard([&] { writeFile(macOS + QStringLiteral("Neverwinter Nights 2.stop"), ""); });
+
+    QSignalSpy logged(window.data(), &Wyrmgate::activityLogged);
+    QSignalSpy ran(window.data(), &Wyrmgate::handlerRan);
+    window->RadioAppName(1)->setChecked(true);
+    named<QCheckBox>("Checkbox_ClientExtender")->setChecked(false);
+    const QString player = root() + QStringLiteral("My Player");
+    named<QLineEdit>("FieldPlayerFolder")->setText(player);
+    window->Selected_Address = QStringLiteral("PW:NWN2:play.example.org:5121");
+    named<QPushButton>("Bevel_StartSelectedGame")->setEnabled(true);
+    named<QPushButton>("Bevel_StartSelectedGame")->click();
+
+    EXPECT_FALSE(window->Message_Shown) << window->Message_Text.toStdString();
+    ASSERT_FALSE(logged.isEmpty());
+    EXPECT_EQ(logged.first().at(0).toString(), QStringLiteral("Starting NWN 2."));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readFile(program + QStringLiteral(".cwd.log")).endsWith('\n'); }, 10000));
+    EXPECT_EQ(readFile(program + QStringLiteral(".argv.log")),
+              QStringLiteral("--- Neverwinter Nights 2\n-home\n%1\n+connect\nplay.example.org:5121\n").arg(player).toUtf8());
+    EXPECT_EQ(readFile(program + QStringLiteral(".cwd.log")).trimmed(),
+              (root() + QStringLiteral("Applications/Neverwinter Nights 2")).toUtf8());
+
+    // The window answers while the game runs.
+    ran.clear();
+    named<QCheckBox>("Checkbox_FullScreen")->setEnabled(true);
+    named<QCheckBox>("Checkbox_FullScreen")->click();
+    EXPECT_EQ(ran.size(), 1);
+
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            window->MyTimerEvents();
+            return !window->startWatch().waitingPending();
+        },
+        10000));
+    EXPECT_EQ(logged.last().at(0).toString(), QStringLiteral("Started NWN 2"));
+    EXPECT_TRUE(logged.last().at(1).toBool());
+}
+
+} // namespace
+} // namespace wg

@@ -1,0 +1,90 @@
+// A crashed game's log moved into the program's error-log folder.
+#include "launch/CrashLogHandOff.h"
+
+#include "platform/RuntimeException.h"
+#include "support/TempRoot.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace wg {
+namespace {
+
+TEST(CrashLogHandOffNames, GameAndLocalCreationTime)
+{
+    EXPECT_EQ(CrashLogHandOff::copyName(QStringLiteral("NWN2"), QDateTime(QDate(2009, 3, 5), QTime(14, 7, 9))),
+              QStringLiteral("NWN220090305140709errorlog.txt"));
+    EXPECT_EQ(CrashLogHandOff::copyName(QStringLiteral("NWN1"), QDateTime(QDate(2010, 12, 31), QTime(23, 59, 59))),
+              QStringLiteral("NWN120101231235959errorlog.txt"));
+    EXPECT_EQ(CrashLogHandOff::crashLogName(QStringLiteral("NWN2")), QStringLiteral("nwn2_errorlog.txt"));
+    EXPECT_EQ(CrashLogHandOff::crashLogName(QStringLiteral("NWN1")), QStringLiteral("nwn_errorlog.txt"));
+}
+
+class CrashLogHandOffRun : public TempRootTest {};
+
+TEST_F(CrashLogHandOffRun, MovesTheLogAndOffersOnlyANewCopy)
+{
+    const FolderItem game(root() + QStringLiteral("Game"));
+    const FolderItem program(root() + QStringLiteral("Program"));
+    ASSERT_TRUE(program.CreateAsFolder());
+    QStringList offers;
+    const auto offer = [&](const QString& title, const QString& text, const QString& message) {
+        offers << title << text << message.left(40);
+    };
+
+    // No log: nothing happens, no folder is made.
+    ASSERT_TRUE(game.CreateAsFolder());
+    EXPECT_FALSE(CrashLogHandOff::run(QStringLiteral("NWN2"), game, program, true, offer));
+    EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("Program/logs")));
+
+    // The other game's log is left alone.
+    const QString log = writeFile(QStringLiteral("Game/nwn2_errorlog.txt"), "boom\n");
+    EXPECT_FALSE(CrashLogHandOff::run(QStringLiteral("NWN1"), game, program, true, offer));
+    EXPECT_TRUE(QFileInfo::exists(log));
+
+    const QString copy = root() + QStringLiteral("Program/logs/errors/") +
+                         CrashLogHandOff::copyName(QStringLiteral("NWN2"), CrashLogHandOff::creationTime(log));
+    EXPECT_TRUE(CrashLogHandOff::run(QStringLiteral("NWN2"), game, program, true, offer));
+    EXPECT_FALSE(QFileInfo::exists(log));
+    EXPECT_EQ(readFile(copy), QByteArray("boom\n"));
+    ASSERT_EQ(offers.size(), 3);
+    EXPECT_EQ(offers[0], QStringLiteral("NWN2 Error Log"));
+    EXPECT_EQ(offers[1], QStringLiteral("boom\n"));
+    EXPECT_EQ(offers[2], QStringLiteral("The NWN2 program has previously crashed,"));
+
+    // A second run right after finds nothing left.
+    EXPECT_FALSE(CrashLogHandOff::run(QStringLiteral("NWN2"), game, program, true, offer));
+    EXPECT_EQ(offers.size(), 3);
+}
+
+TEST_F(CrashLogHandOffRun, ExistingCopyOrReportsOffMeansNoOffer)
+{
+    const FolderItem game(root() + QStringLiteral("Game"));
+    const FolderItem program(root() + QStringLiteral("Program"));
+    ASSERT_TRUE(program.CreateAsFolder());
+    int offered = 0;
+    const auto offer = [&](const QString&, const QString&, const QString&) { ++offered; };
+
+    QString log = writeFile(QStringLiteral("Game/nwn_errorlog.txt"), "first");
+    EXPECT_TRUE(CrashLogHandOff::run(QStringLiteral("NWN1"), game, program, false, offer));
+    EXPECT_EQ(offered, 0);
+    const QString copy = QDir(root() + QStringLiteral("Program/logs/errors")).entryList(QDir::Files).value(0);
+    ASSERT_FALSE(copy.isEmpty());
+
+    // A log whose copy already exists is deleted without writing or offering.
+    log = writeFile(QStringLiteral("Game/nwn_errorlog.txt"), "second");
+    const QString copyPath = root() + QStringLiteral("Program/logs/errors/") +
+                             CrashLogHandOff::copyName(QStringLiteral("NWN1"), CrashLogHandOff::creationTime(log));
+    if (!QFileInfo::exists(copyPath))
+        writeFile(QStringLiteral("Program/logs/errors/") + QFileInfo(copyPath).fileName(), "kept");
+    EXPECT_FALSE(CrashLogHandOff::run(QStringLiteral("NWN1"), game, program, true, offer));
+    EXPECT_EQ(offered, 0);
+    EXPECT_FALSE(QFileInfo::exists(log));
+    EXPECT_NE(readFile(copyPath), QByteArray("second"));
+}
+
+} // namespace
+} // namespace wg
