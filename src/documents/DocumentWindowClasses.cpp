@@ -4,6 +4,7 @@
 #include "documents/WindDoc2DA.h"
 #include "documents/WindDocPlaceholder.h"
 #include "documents/WindDocNSS.h"
+#include "documents/WindDocPKX.h"
 #include "documents/WindDocTXT.h"
 #include "documents/WindDocTextBasic.h"
 #include "documents/WindDocUPD.h"
@@ -20,12 +21,12 @@ void registerDocumentWindowClasses()
     // Text-like kinds open as plain text until their own windows exist; the
     // binary kinds would only be damaged by a text editor.
     for (WindowKind kind : {WindowKind::LanguageTable, WindowKind::PlayerCFG, WindowKind::ServerCFG,
-                            WindowKind::CameraCFG, WindowKind::GraphicsCFG, WindowKind::PackageManifest,
-                            WindowKind::VaultProject})
+                            WindowKind::CameraCFG, WindowKind::GraphicsCFG, WindowKind::VaultProject})
         DocumentController::setWindowFactory(kind, text);
     DocumentController::setWindowFactory(WindowKind::PlainText, [](WindowKind) -> DocumentWindow* { return new WindDocTXT; });
     DocumentController::setWindowFactory(WindowKind::UpdateScript, [](WindowKind) -> DocumentWindow* { return new WindDocUPD; });
     DocumentController::setWindowFactory(WindowKind::NWScript, [](WindowKind) -> DocumentWindow* { return new WindDocNSS; });
+    DocumentController::setWindowFactory(WindowKind::PackageManifest, [](WindowKind) -> DocumentWindow* { return new WindDocPKX; });
     DocumentController::setWindowFactory(WindowKind::Table2DA, [](WindowKind) -> DocumentWindow* { return new WindDoc2DA; });
     for (WindowKind kind : {WindowKind::TalkTable, WindowKind::Archive, WindowKind::KeyIndex})
         DocumentController::setWindowFactory(kind, placeholder);
