@@ -192,8 +192,9 @@ TEST_F(WyrmgateLayout, EveryControlHasItsContainerBoundsStateAndCaption)
         EXPECT_EQ(widget->geometry(), row.bounds.translated(-origin));
         EXPECT_EQ(widget->isHidden(), row.hidden);
         EXPECT_EQ(!widget->isEnabled(), row.disabled);
-        if (row.caption)
+        if (row.caption) {
             EXPECT_EQ(captionOf(widget), QString::fromUtf8(row.caption));
+        }
     }
 }
 

@@ -70,7 +70,7 @@ TEST(FastJSON, EmptyTextIsNilAndWhiteSpaceAnEmptyDictionary)
 
 TEST(FastJSON, TopLevelOtherThanObjectGivesEmptyDictionary)
 {
-    for (const QByteArray text : {"[1,2]"_ba, "\"x\""_ba, "42"_ba, "true"_ba, "x"_ba})
+    for (const QByteArray& text : {"[1,2]"_ba, "\"x\""_ba, "42"_ba, "true"_ba, "x"_ba})
         EXPECT_TRUE(parseOk(text).isEmpty()) << text.toStdString();
 }
 

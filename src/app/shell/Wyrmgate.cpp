@@ -188,22 +188,22 @@ void Wyrmgate::wireList(ListBox* list, const QString& name, const ListHandlers& 
             call();
         });
     };
-    list->CellClick = [=](int row, int column, int x, int y) {
+    list->CellClick = [=, this](int row, int column, int x, int y) {
         return answer(name + QStringLiteral("_CellClick"), [&] { return (this->*h.CellClick)(row, column, x, y); });
     };
-    list->CompareRows = [=](int row1, int row2, int column, int& result) {
+    list->CompareRows = [=, this](int row1, int row2, int column, int& result) {
         return answer(name + QStringLiteral("_CompareRows"), [&] { return (this->*h.CompareRows)(row1, row2, column, result); });
     };
-    list->KeyDown = [=](const QString& key) {
+    list->KeyDown = [=, this](const QString& key) {
         return answer(name + QStringLiteral("_KeyDown"), [&] { return (this->*h.KeyDown)(key); });
     };
-    connect(list, &ListBox::MouseEnter, this, [=] { notify(name + QStringLiteral("_MouseEnter"), [&] { (this->*h.MouseEnter)(); }); });
+    connect(list, &ListBox::MouseEnter, this, [=, this] { notify(name + QStringLiteral("_MouseEnter"), [&] { (this->*h.MouseEnter)(); }); });
     if (h.MouseExit)
-        connect(list, &ListBox::MouseExit, this, [=] { notify(name + QStringLiteral("_MouseExit"), [&] { (this->*h.MouseExit)(); }); });
+        connect(list, &ListBox::MouseExit, this, [=, this] { notify(name + QStringLiteral("_MouseExit"), [&] { (this->*h.MouseExit)(); }); });
     if (h.Change)
-        connect(list, &ListBox::Change, this, [=] { notify(name + QStringLiteral("_Change"), [&] { (this->*h.Change)(); }); });
+        connect(list, &ListBox::Change, this, [=, this] { notify(name + QStringLiteral("_Change"), [&] { (this->*h.Change)(); }); });
     if (h.CellAction)
-        connect(list, &ListBox::CellAction, this, [=](int row, int column) {
+        connect(list, &ListBox::CellAction, this, [=, this](int row, int column) {
             notify(name + QStringLiteral("_CellAction"), [&] { (this->*h.CellAction)(row, column); });
         });
 }
