@@ -7,6 +7,7 @@
 #include "platform/FolderItem.h"
 #include "platform/Services.h"
 #include "platform/SpecialFolders.h"
+#include "platform/gui/SpellCheckHighlighter.h"
 
 #include <QScopeGuard>
 #include <QSyntaxHighlighter>
@@ -29,6 +30,11 @@ public:
     {
         return position >= 0 && size_t(position) < m_colours.size() ? qint64(m_colours[size_t(position)]) : -1;
     }
+    void setSpellCheck(SpellCheckHighlighter* spell)
+    {
+        m_spell = spell;
+        rehighlight();
+    }
 
 protected:
     void highlightBlock(const QString& text) override
@@ -47,10 +53,18 @@ protected:
             setFormat(int(i), int(j - i), QColor::fromRgb(rgb));
             i = j;
         }
+        // Misspellings are underlined here, on top of the colours, since a
+        // second highlighter on the document would replace these formats.
+        if (m_spell && m_spell->checker()) {
+            for (const SpellWord& word : SpellCheckHighlighter::misspeltWords(*m_spell->checker(), text, int(base),
+                                                                              m_spell->rangeFilter()))
+                setFormat(word.start, word.length, SpellCheckHighlighter::underlined(format(word.start)));
+        }
     }
 
 private:
     std::vector<quint32> m_colours;
+    QPointer<SpellCheckHighlighter> m_spell;
 };
 
 struct SyntaxHighlightEditField::Pass {
@@ -134,8 +148,60 @@ void SyntaxHighlightEditField::setSyntax(std::unique_ptr<HighlightDefinition> de
         return;
     stopWorker();
     _Syntax = std::move(definition);
+    m_spellColours = spellCheckedColours(*_Syntax);
     startThreadedHighlight();
 }
+
+std::set<quint32> SyntaxHighlightEditField::spellCheckedColours(const HighlightDefinition& definition)
+{
+    // The definitions name their contexts; comments and string literals are
+    // the ones that say so. A colour that other text shares is left out, so
+    // that code is never checked.
+    std::set<quint32> checked;
+    std::set<quint32> other{definition.DefaultColor()};
+    const std::function<void(const HighlightContext&)> visit = [&](const HighlightContext& context) {
+        const QString& name = context.Name();
+        if (name.contains(QLatin1String("comment"), Qt::CaseInsensitive)
+            || name.contains(QLatin1String("string"), Qt::CaseInsensitive))
+            checked.insert(context.HighlightColor());
+        else
+            other.insert(context.HighlightColor());
+        for (const auto& sub : context.subContexts())
+            visit(*sub);
+    };
+    for (const auto& context : definition.contexts())
+        visit(*context);
+    for (const quint32 rgb : other)
+        checked.erase(rgb);
+    return checked;
+}
+
+void SyntaxHighlightEditField::setSpellChecking(bool on, std::shared_ptr<const SpellChecker> checker)
+{
+    SpellCheckHighlighter* spell = nullptr;
+    if (on) {
+        spell = enableSpellCheckingWithOwnUnderline(this, std::move(checker));
+        if (spell) {
+            spell->setRangeFilter([this](int position, int length) {
+                for (int i = position; i < position + length; ++i) {
+                    const qint64 rgb = colourAt(i);
+                    if (rgb < 0 || !m_spellColours.count(quint32(rgb)))
+                        return false;
+                }
+                return length > 0;
+            });
+        }
+    } else {
+        disableSpellChecking(this);
+    }
+    m_showingColours = true;
+    const auto done = qScopeGuard([this] { m_showingColours = false; });
+    const bool modified = document()->isModified();
+    m_colours->setSpellCheck(spell);
+    document()->setModified(modified);
+}
+
+bool SyntaxHighlightEditField::isSpellChecking() const { return isSpellCheckingEnabled(this); }
 
 void SyntaxHighlightEditField::Event_TextChange()
 {

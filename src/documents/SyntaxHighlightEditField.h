@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <set>
 #include <vector>
 
 class QThread;
@@ -15,6 +16,7 @@ namespace wg {
 
 class HighlightDefinition;
 class FieldColours;
+class SpellChecker;
 
 // The editable text area of the update-script and NWScript windows. It
 // colours its whole text by a syntax definition, off the GUI thread: a pass
@@ -50,6 +52,15 @@ public:
     void ResumeHighlighting() { boolPauseHighlighting = false; }
     [[nodiscard]] bool isHighlightingPaused() const { return boolPauseHighlighting; }
 
+    // Spell checking of comments and string literals only: the text shown in
+    // the colours of the definition's comment and string contexts. Without a
+    // checker the shared one of the user's locale is used. Turning it off marks
+    // the field "no spell checking", which stays.
+    void setSpellChecking(bool on, std::shared_ptr<const SpellChecker> checker = {});
+    [[nodiscard]] bool isSpellChecking() const;
+    // The colours of a definition whose text is spell-checked.
+    [[nodiscard]] static std::set<quint32> spellCheckedColours(const HighlightDefinition& definition);
+
     // The colour shown for a character (0xRRGGBB), or -1 when none is set.
     [[nodiscard]] qint64 colourAt(qsizetype position) const;
     // Passes started so far (tests count them).
@@ -76,6 +87,7 @@ private:
     FieldColours* m_colours;              ///< applies the colours as display formats; child of the document
     QThread* m_highlighter = nullptr;     ///< HighlighterThread of the pass in progress, or none
     std::shared_ptr<Pass> m_pass;         ///< the pass in progress
+    std::set<quint32> m_spellColours;     ///< colours of the text that is spell-checked
     bool boolPauseHighlighting = false;
     bool m_showingColours = false;        ///< set while colours are applied, which is no text change
     int m_passesStarted = 0;

@@ -4,6 +4,7 @@
 
 #include "platform/HandlerGuard.h"
 #include "platform/gui/MenuDispatch.h"
+#include "platform/gui/SpellCheckHighlighter.h"
 
 #include <QPlainTextEdit>
 
@@ -13,6 +14,7 @@ WindDocTXT::WindDocTXT(QWidget* parent) : TextDocumentWindow(parent), ui(std::ma
 {
     ui->setupUi(this);
     setTextField(ui->FldText);
+    enableSpellChecking(ui->FldText);
     connectHandlers();
 }
 

@@ -22,6 +22,7 @@ WindDocUPD::WindDocUPD(QWidget* parent) : TextDocumentWindow(parent), ui(std::ma
 {
     ui->setupUi(this);
     setTextField(ui->FldText);
+    ui->FldText->setSpellChecking(true);
     ui->PopupTargetFolder->addItem(QStringLiteral("Open Files"));
     ui->PopupTargetFolder->insertSeparator(1);
     ui->PopupTargetFolder->setCurrentIndex(0);

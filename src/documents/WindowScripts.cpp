@@ -6,6 +6,7 @@
 #include "platform/HandlerGuard.h"
 #include "platform/Services.h"
 #include "platform/gui/ControlAnchor.h"
+#include "platform/gui/SpellCheckHighlighter.h"
 #include "platform/gui/WindowMenuBar.h"
 
 #include <QPlainTextEdit>
@@ -24,6 +25,7 @@ WindowScripts::WindowScripts() : QMainWindow(nullptr), ui(std::make_unique<Ui::W
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     ControlAnchor::anchor(ui->ScriptText, Qt::RightEdge);
+    enableSpellChecking(ui->ScriptText);
     WindowMenuBar::attach(this);
     connectHandlers();
 }

@@ -1,10 +1,13 @@
 #include "documents/SyntaxHighlightEditField.h"
 
 #include "formats/HighlightDefinition.h"
+#include "platform/gui/SpellChecker.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +111,64 @@ TEST(SyntaxHighlightEditField, PausedPassesDoNothing)
     field.ResumeHighlighting();
     field.highlight();
     EXPECT_EQ(field.colourAt(0), 0x0000FF);
+}
+
+std::unique_ptr<HighlightDefinition> commentsAndStrings()
+{
+    auto definition = std::make_unique<HighlightDefinition>();
+    EXPECT_TRUE(definition->loadFromXml(QStringLiteral(
+        "<highlightDefinition version=\"1\"><contexts defaultColor=\"#000000\">"
+        "<highlightContext name=\"Line comment\" highlightColor=\"#008000\"><regExes><string>#[^\\r\\n]*</string>"
+        "</regExes></highlightContext>"
+        "<highlightContext name=\"String\" highlightColor=\"#A31515\"><regExes><string>\"[^\"]*\"</string>"
+        "</regExes></highlightContext>"
+        "<highlightContext name=\"Keyword\" highlightColor=\"#0000FF\"><keywords><string>wrod</string></keywords>"
+        "</highlightContext>"
+        "</contexts></highlightDefinition>")));
+    return definition;
+}
+
+QStringList underlines(QTextDocument* document)
+{
+    QStringList result;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (const QTextLayout::FormatRange& range : block.layout()->formats()) {
+            if (range.format.underlineStyle() == QTextCharFormat::SpellCheckUnderline)
+                result << QStringLiteral("%1+%2").arg(block.position() + range.start).arg(range.length);
+        }
+    }
+    return result;
+}
+
+TEST(SyntaxHighlightEditField, SpellChecksOnlyCommentsAndStrings)
+{
+    const std::shared_ptr<SpellChecker> checker = SpellChecker::forLocale(QStringLiteral("en_US"));
+    if (!checker->isAvailable())
+        GTEST_SKIP() << "no US English Hunspell dictionary installed";
+    SyntaxHighlightEditField field;
+    QSignalSpy changes(&field, &SyntaxHighlightEditField::TextChange);
+    field.setPlainText(QStringLiteral("teh wrod \"teh wrd\" # teh end"));
+    field.setSpellChecking(true, checker);
+    EXPECT_TRUE(field.isSpellChecking());
+    // No colours yet: nothing is known to be a comment or a string.
+    EXPECT_TRUE(underlines(field.document()).isEmpty());
+    field.PauseHighlighting();
+    field.setSyntax(commentsAndStrings());
+    field.ResumeHighlighting();
+    field.highlight();
+    EXPECT_EQ(field.colourAt(10), 0xA31515);
+    // The code ("teh", the keyword "wrod") is not checked; the string and the comment are.
+    EXPECT_EQ(underlines(field.document()),
+              (QStringList{QStringLiteral("10+3"), QStringLiteral("14+3"), QStringLiteral("21+3")}));
+    // The colours stay on the underlined words.
+    for (const QTextLayout::FormatRange& range : field.document()->begin().layout()->formats()) {
+        if (range.start == 10)
+            EXPECT_EQ(range.format.foreground().color(), QColor(0xA31515));
+    }
+    EXPECT_EQ(changes.size(), 1); // only the setPlainText
+    field.setSpellChecking(false);
+    EXPECT_FALSE(field.isSpellChecking());
+    EXPECT_TRUE(underlines(field.document()).isEmpty());
 }
 
 } // namespace

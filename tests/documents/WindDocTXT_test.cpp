@@ -3,6 +3,7 @@
 #include "documents/DocumentWindowClasses.h"
 #include "documents/WindDocTXT.h"
 #include "documents/WindFindReplace.h"
+#include "platform/gui/SpellCheckHighlighter.h"
 
 #include <QPlainTextEdit>
 #include <QPrinter>
@@ -75,6 +76,19 @@ TEST_F(WindDocTXTTest, EditsCountAndContentsMarkEdited)
     EXPECT_EQ(filled->getContents(), u"one\ntwo");
     filled->setContents(QStringLiteral("x"));
     EXPECT_TRUE(filled->IsDocumentEdited());
+}
+
+TEST_F(WindDocTXTTest, TextIsSpellCheckedWithoutCountingAsAnEdit)
+{
+    WindDocTXT* window = open(makeFile(QStringLiteral("spelt.txt"), "teh"));
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(isSpellCheckingEnabled(window->FldText()));
+    // Underlining a misspelt word is no change of the text.
+    EXPECT_EQ(window->changeCount(), 0);
+    EXPECT_FALSE(window->IsDocumentEdited());
+    window->show();
+    QTest::keyClicks(window->FldText(), QStringLiteral(" wrng"));
+    EXPECT_EQ(window->changeCount(), 5);
 }
 
 int pdfPages(const QByteArray& pdf)

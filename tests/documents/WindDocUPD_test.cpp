@@ -128,6 +128,9 @@ TEST_F(WindDocUPDTest, SyntaxColourFromTheShippedDefinition)
     EXPECT_EQ(window->FldText()->colourAt(15), 0x098658);  // 1
     EXPECT_EQ(window->FldText()->colourAt(17), 0x000000);  // Label
     EXPECT_EQ(window->FldText()->colourAt(23), 0xAF00DB);  // to
+    EXPECT_TRUE(window->FldText()->isSpellChecking());
+    EXPECT_EQ(SyntaxHighlightEditField::spellCheckedColours(*window->FldText()->Syntax()),
+              std::set<quint32>{0x808080u});
 
     // Unticking pauses: typing then starts no pass.
     window->CBSyntaxColor()->setChecked(false);

@@ -1,5 +1,6 @@
 #include "documents/WindowScripts.h"
 
+#include "platform/gui/SpellCheckHighlighter.h"
 #include "support/ScriptedDialogService.h"
 
 #include <QPlainTextEdit>
@@ -17,6 +18,7 @@ TEST(WindowScripts, RunOnlySaysItRuns)
     WindowScripts* window = WindowScripts::showSingle();
     EXPECT_EQ(WindowScripts::showSingle(), window);
     EXPECT_EQ(window->windowTitle(), u"Scripts");
+    EXPECT_TRUE(isSpellCheckingEnabled(window->ScriptText()));
     for (const QString& text : {QString(), QStringLiteral("USE: x.2da")}) {
         window->ScriptText()->setPlainText(text);
         QTest::mouseClick(window->RunScript(), Qt::LeftButton);

@@ -1,0 +1,238 @@
+#include "platform/gui/SpellCheckHighlighter.h"
+#include "platform/gui/SpellChecker.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QCoreApplication>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTextLayout>
+
+#include <gtest/gtest.h>
+
+using namespace wg;
+
+namespace {
+
+std::shared_ptr<SpellChecker> englishChecker()
+{
+    static const std::shared_ptr<SpellChecker> checker = SpellChecker::forLocale(QStringLiteral("en_US"));
+    return checker;
+}
+
+std::shared_ptr<SpellChecker> missingChecker()
+{
+    return std::make_shared<SpellChecker>(QStringLiteral("/nonexistent/xx.aff"), QStringLiteral("/nonexistent/xx.dic"));
+}
+
+#define WG_NEED_DICTIONARY()                                                                                         \
+    if (!englishChecker()->isAvailable())                                                                            \
+    GTEST_SKIP() << "no US English Hunspell dictionary installed"
+
+// The underlined ranges of the first block as "start+length" texts.
+QStringList underlines(QTextDocument* document)
+{
+    QStringList result;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (const QTextLayout::FormatRange& range : block.layout()->formats()) {
+            if (range.format.underlineStyle() == QTextCharFormat::SpellCheckUnderline)
+                result << QStringLiteral("%1+%2").arg(block.position() + range.start).arg(range.length);
+        }
+    }
+    return result;
+}
+
+QStringList wordTexts(const QString& text)
+{
+    QStringList result;
+    for (const SpellWord& word : SpellCheckHighlighter::words(text))
+        result << text.mid(word.start, word.length);
+    return result;
+}
+
+} // namespace
+
+TEST(SpellChecker, LooksWordsUpInTheDictionary)
+{
+    WG_NEED_DICTIONARY();
+    const auto checker = englishChecker();
+    EXPECT_EQ(checker->language(), QStringLiteral("en_US"));
+    struct Case { const char* word; bool correct; };
+    for (const Case& c : {Case{"the", true}, Case{"teh", false}, Case{"don't", true}, Case{"Hello", true},
+                          Case{"recieve", false}}) {
+        EXPECT_EQ(checker->isCorrect(QString::fromUtf8(c.word)), c.correct) << c.word;
+    }
+    EXPECT_TRUE(checker->suggestions(QStringLiteral("teh")).contains(QStringLiteral("the")));
+    EXPECT_TRUE(checker->suggestions(QStringLiteral("recieve")).contains(QStringLiteral("receive")));
+}
+
+TEST(SpellChecker, UnknownLocaleFallsBackToUsEnglish)
+{
+    WG_NEED_DICTIONARY();
+    EXPECT_EQ(SpellChecker::forLocale(QStringLiteral("xx_YY"))->language(), QStringLiteral("en_US"));
+    EXPECT_EQ(SpellChecker::forLocale(QStringLiteral("en_US.UTF-8"))->language(), QStringLiteral("en_US"));
+}
+
+TEST(SpellChecker, WithoutDictionaryEveryWordPassesAndNothingIsSuggested)
+{
+    const auto checker = missingChecker();
+    EXPECT_FALSE(checker->isAvailable());
+    EXPECT_TRUE(checker->isCorrect(QStringLiteral("teh")));
+    EXPECT_TRUE(checker->suggestions(QStringLiteral("teh")).isEmpty());
+}
+
+TEST(SpellCheckHighlighter, SplitsTextIntoWords)
+{
+    struct Case { QString text; QStringList words; };
+    const QList<Case> cases = {
+        {QStringLiteral("Hello, wrld!"), {QStringLiteral("Hello"), QStringLiteral("wrld")}},
+        {QStringLiteral("it's 'quoted' don\u2019t"), {QStringLiteral("it's"), QStringLiteral("quoted"), QStringLiteral("don\u2019t")}},
+        {QStringLiteral("var_name x2 2da plain"), {QStringLiteral("plain")}},
+        {QStringLiteral("well-known"), {QStringLiteral("well"), QStringLiteral("known")}},
+        {QStringLiteral("  ... ''  "), {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(wordTexts(c.text), c.words) << c.text.toStdString();
+}
+
+TEST(SpellCheckHighlighter, UnderlinesMisspeltWordsAsTheUserTypes)
+{
+    WG_NEED_DICTIONARY();
+    QPlainTextEdit plain;
+    QTextEdit rich;
+    enableSpellChecking(&plain, englishChecker());
+    enableSpellChecking(&rich, englishChecker());
+    for (QWidget* field : {static_cast<QWidget*>(&plain), static_cast<QWidget*>(&rich)}) {
+        EXPECT_TRUE(isSpellCheckingEnabled(field));
+        QTest::keyClicks(field, QStringLiteral("the teh cat"));
+        QTextDocument* document = field == &plain ? plain.document() : rich.document();
+        EXPECT_EQ(document->toPlainText(), QStringLiteral("the teh cat"));
+        EXPECT_EQ(underlines(document), QStringList{QStringLiteral("4+3")});
+        QTest::keyClick(field, Qt::Key_Return);
+        QTest::keyClicks(field, QStringLiteral("recieve it"));
+        EXPECT_EQ(underlines(document), (QStringList{QStringLiteral("4+3"), QStringLiteral("12+7")}));
+    }
+}
+
+TEST(SpellCheckHighlighter, ChecksOnlyTheRangesTheFilterAccepts)
+{
+    WG_NEED_DICTIONARY();
+    QPlainTextEdit field;
+    enableSpellChecking(&field, englishChecker());
+    // As a script field would: only the comment after "//" is checked.
+    spellCheckHighlighter(&field)->setRangeFilter([&field](int position, int) {
+        const int comment = int(field.toPlainText().indexOf(QStringLiteral("//")));
+        return comment >= 0 && position > comment;
+    });
+    field.setPlainText(QStringLiteral("int teh = 1; // teh count"));
+    EXPECT_EQ(underlines(field.document()), QStringList{QStringLiteral("16+3")});
+}
+
+TEST(SpellCheckHighlighter, ContextMenuOffersSuggestionsThatReplaceTheWord)
+{
+    WG_NEED_DICTIONARY();
+    QPlainTextEdit field;
+    field.resize(400, 200);
+    field.show();
+    enableSpellChecking(&field, englishChecker());
+    field.setPlainText(QStringLiteral("the teh cat"));
+    QTextCursor at(field.document());
+    at.setPosition(5);
+    const QPoint position = field.cursorRect(at).center();
+
+    std::unique_ptr<QMenu> menu(spellCheckContextMenu(&field, position));
+    ASSERT_TRUE(menu);
+    QAction* the = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->objectName() == QStringLiteral("SpellSuggestion") && action->text() == QStringLiteral("the"))
+            the = action;
+    }
+    ASSERT_TRUE(the);
+    EXPECT_EQ(menu->actions().first()->objectName(), QStringLiteral("SpellSuggestion"));
+    the->trigger();
+    EXPECT_EQ(field.toPlainText(), QStringLiteral("the the cat"));
+    EXPECT_TRUE(underlines(field.document()).isEmpty());
+    field.undo();
+    EXPECT_EQ(field.toPlainText(), QStringLiteral("the teh cat"));
+
+    // A correct word gets the field's own menu only.
+    at.setPosition(1);
+    menu.reset(spellCheckContextMenu(&field, field.cursorRect(at).center()));
+    ASSERT_TRUE(menu);
+    for (QAction* action : menu->actions())
+        EXPECT_NE(action->objectName(), QStringLiteral("SpellSuggestion"));
+}
+
+TEST(SpellCheckHighlighter, WithoutDictionaryTheFieldWorksWithoutUnderlines)
+{
+    QPlainTextEdit field;
+    field.resize(400, 200);
+    field.show();
+    enableSpellChecking(&field, missingChecker());
+    QTest::keyClicks(&field, QStringLiteral("the teh cat"));
+    EXPECT_EQ(field.toPlainText(), QStringLiteral("the teh cat"));
+    EXPECT_TRUE(underlines(field.document()).isEmpty());
+    QTextCursor at(field.document());
+    at.setPosition(5);
+    std::unique_ptr<QMenu> menu(spellCheckContextMenu(&field, field.cursorRect(at).center()));
+    ASSERT_TRUE(menu);
+    EXPECT_FALSE(menu->actions().isEmpty());
+    for (QAction* action : menu->actions())
+        EXPECT_NE(action->objectName(), QStringLiteral("SpellSuggestion"));
+}
+
+TEST(SpellCheckHighlighter, FieldMarkedNoSpellCheckingGetsNone)
+{
+    WG_NEED_DICTIONARY();
+    QPlainTextEdit field;
+    enableSpellChecking(&field, englishChecker());
+    field.setPlainText(QStringLiteral("teh"));
+    EXPECT_EQ(underlines(field.document()).size(), 1);
+    disableSpellChecking(&field);
+    EXPECT_FALSE(isSpellCheckingEnabled(&field));
+    field.setPlainText(QStringLiteral("teh again"));
+    EXPECT_TRUE(underlines(field.document()).isEmpty());
+    // Marked: turning it on later does nothing.
+    enableSpellChecking(&field, englishChecker());
+    EXPECT_FALSE(isSpellCheckingEnabled(&field));
+    EXPECT_TRUE(underlines(field.document()).isEmpty());
+}
+
+TEST(SpellCheckHighlighter, TurningOnOverExistingTextIsNoTextChange)
+{
+    WG_NEED_DICTIONARY();
+    QPlainTextEdit field;
+    field.setPlainText(QStringLiteral("teh end"));
+    field.document()->setModified(false);
+    QSignalSpy changes(&field, &QPlainTextEdit::textChanged);
+    enableSpellChecking(&field, englishChecker());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(underlines(field.document()), QStringList{QStringLiteral("0+3")});
+    spellCheckHighlighter(&field)->setRangeFilter([](int position, int) { return position > 0; });
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(underlines(field.document()).isEmpty());
+    EXPECT_TRUE(changes.isEmpty());
+    EXPECT_FALSE(field.document()->isModified());
+}
+
+TEST(SpellCheckHighlighter, FieldWithItsOwnUnderlineGetsOnlyTheMenu)
+{
+    WG_NEED_DICTIONARY();
+    QPlainTextEdit field;
+    field.resize(400, 200);
+    field.show();
+    SpellCheckHighlighter* spell = enableSpellCheckingWithOwnUnderline(&field, englishChecker());
+    ASSERT_NE(spell, nullptr);
+    EXPECT_EQ(spell->document(), nullptr);
+    field.setPlainText(QStringLiteral("the teh cat"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(underlines(field.document()).isEmpty());
+    QTextCursor at(field.document());
+    at.setPosition(5);
+    std::unique_ptr<QMenu> menu(spellCheckContextMenu(&field, field.cursorRect(at).center()));
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->actions().first()->objectName(), QStringLiteral("SpellSuggestion"));
+}
