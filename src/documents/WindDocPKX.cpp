@@ -10,6 +10,7 @@
 #include "platform/HandlerGuard.h"
 #include "platform/RuntimeException.h"
 #include "platform/Services.h"
+#include "platform/gui/SpellCheckHighlighter.h"
 #include "platform/SpecialFolders.h"
 #include "platform/gui/ControlAnchor.h"
 #include "platform/gui/MenuDispatch.h"
@@ -58,6 +59,7 @@ WindDocPKX::WindDocPKX(QWidget* parent) : TextDocumentWindow(parent), ui(std::ma
     ui->setupUi(this);
     ControlAnchor::anchor(ui->FldText, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
     setTextField(ui->FldText);
+    enableSpellChecking(ui->FldText);
     ImageWell1_Open();
     connectHandlers();
 }

@@ -90,8 +90,12 @@ TEST(SyntaxHighlightEditField, ANewPassCancelsTheOlder)
     for (int i = 0; i < 20000; ++i)
         text += QStringLiteral("if x if y\n");
     field.setPlainText(text);
+    // Only the two passes below: the typing pause that setting the text began
+    // would start a third when the machine is slow.
+    field.keyListener()->stop();
     QSignalSpy done(&field, &SyntaxHighlightEditField::HighlightingDone);
     field.setSyntax(keywords());
+    field.keyListener()->stop();
     field.startThreadedHighlight();
     field.startThreadedHighlight();
     ASSERT_TRUE(done.wait(10000));
@@ -162,8 +166,9 @@ TEST(SyntaxHighlightEditField, SpellChecksOnlyCommentsAndStrings)
               (QStringList{QStringLiteral("10+3"), QStringLiteral("14+3"), QStringLiteral("21+3")}));
     // The colours stay on the underlined words.
     for (const QTextLayout::FormatRange& range : field.document()->begin().layout()->formats()) {
-        if (range.start == 10)
+        if (range.start == 10) {
             EXPECT_EQ(range.format.foreground().color(), QColor(0xA31515));
+        }
     }
     EXPECT_EQ(changes.size(), 1); // only the setPlainText
     field.setSpellChecking(false);
