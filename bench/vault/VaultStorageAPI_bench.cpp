@@ -8,6 +8,8 @@
 //
 // Peak memory is the process's VmHWM, reset before the run through
 // /proc/self/clear_refs, and reported above the resident size at the start.
+#include "support/ProcessMemory.h"
+
 #include "vault/VaultStorageAPI.h"
 
 #include "platform/ServiceAddresses.h"
@@ -35,22 +37,8 @@ using namespace wg;
 namespace {
 constexpr qint64 kFileSize = qint64(1) << 30;
 
-qint64 statusKiB(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0)
-            return std::stoll(line.substr(std::strlen(field)));
-    }
-    return 0;
-}
-
-void resetPeak()
-{
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-}
+using wg::bench::resetPeak;
+using wg::bench::statusKiB;
 
 // Existence checks answer "FALSE", uploads are written to `spill`, the join is counted.
 class StorageServer {
