@@ -62,8 +62,7 @@ int main(int argc, char** argv)
     QTemporaryDir root;
     SpecialFolders::setRoot(root.path());
     s_key = argc > 1 && argv[1][0] != '-' ? QString::fromLocal8Bit(argv[1])
-                                          : QFileInfo(QStringLiteral(__FILE__)).absolutePath() +
-                                                QStringLiteral("/../../../shared/realdata/keybif/nwn_base.key");
+                                          : QStringLiteral(WG_REALDATA_DIR "/keybif/nwn_base.key");
     if (!QFileInfo::exists(s_key)) {
         std::fprintf(stderr, "no KEY file at %s\n", qPrintable(s_key));
         return 0;

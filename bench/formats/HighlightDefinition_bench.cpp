@@ -18,8 +18,7 @@ namespace {
 
 QString definitionPath()
 {
-    // bench/formats/ -> data/Definitions/
-    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/../../data/Definitions/NWScript.xml");
+    return QStringLiteral(WG_SOURCE_DIR "/data/Definitions/NWScript.xml");
 }
 
 QString generatedScript(int lines)

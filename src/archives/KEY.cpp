@@ -255,6 +255,13 @@ KEYItem* KEY::item(const QString& key) const
     return found ? found->get() : nullptr;
 }
 
+KEYItem* KEY::itemAt(qint32 index) const
+{
+    if (!myKeyItems || index < 0 || index >= myKeyItems->size())
+        return nullptr;
+    return myKeyItems->valueAt(index).get();
+}
+
 qint32 KEY::getTotalRows() const { return myKeyItems ? qint32(myKeyItems->size()) : 0; }
 
 QString KEY::getResKeyforIndex(qint32 index) const

@@ -106,6 +106,9 @@ public:
 
     // The entry of a key, or nullptr.
     [[nodiscard]] KEYItem* item(const QString& key) const;
+    // The entry at a position in reading order, or nullptr: a whole index is
+    // walked through here without a lookup per entry.
+    [[nodiscard]] KEYItem* itemAt(qint32 index) const;
 
     qint32 myBifCount = 0;
     qint32 myKeyCount = 0;

@@ -86,7 +86,8 @@ ResourceListModel::Row WindDocKEY::containerRow(qint32 index) const
 {
     if (!m_key)
         return {};
-    return containerRow(m_key->getResKeyforIndex(index));
+    const KEYItem* entry = m_key->itemAt(index);
+    return entry ? rowOf(*entry) : ResourceListModel::Row{};
 }
 
 ResourceListModel::Row WindDocKEY::containerRow(const QString& key) const
@@ -94,16 +95,21 @@ ResourceListModel::Row WindDocKEY::containerRow(const QString& key) const
     ResourceListModel::Row row;
     if (!m_key)
         return row;
-    // One lookup per row: a whole index is listed through here.
     const KEYItem* entry = m_key->item(key);
     if (!entry) {
         row.key = key;
         return row;
     }
-    row.resref = entry->ResRef();
-    row.type = ArchiveGameLink::extensionForResourceType(entry->ResType());
+    return rowOf(*entry);
+}
+
+ResourceListModel::Row WindDocKEY::rowOf(const KEYItem& entry) const
+{
+    ResourceListModel::Row row;
+    row.resref = entry.ResRef();
+    row.type = ArchiveGameLink::extensionForResourceType(entry.ResType());
     row.key = row.resref + u'.' + row.type;
-    row.size = std::max(sizeOf(*entry), 0);  // a missing BIF gives -1
+    row.size = std::max(sizeOf(entry), 0);  // a missing BIF gives -1
     return row;
 }
 

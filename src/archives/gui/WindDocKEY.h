@@ -53,6 +53,7 @@ protected:
 
 private:
     [[nodiscard]] qint32 sizeOf(const KEYItem& entry) const;
+    [[nodiscard]] ResourceListModel::Row rowOf(const KEYItem& entry) const;
 
     std::unique_ptr<Ui::WindDocKEY> ui;
     std::unique_ptr<KEY> m_key;
