@@ -7,7 +7,11 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QApplication>
+#include <QDrag>
+#include <QDropEvent>
 #include <QFont>
+#include <QMimeData>
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 
@@ -618,6 +622,9 @@ void ListBox::mousePressEvent(QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();
     const QModelIndex index = indexAt(pos);
+    // Noted before the click handler runs: a handled click may still start a drag.
+    m_dragRow = m_rowsDraggable && event->button() == Qt::LeftButton && index.isValid() ? rowForIndex(index) : -1;
+    m_dragStart = pos;
     if (CellClick && index.isValid()) {
         const int row = rowForIndex(index);
         const QRect cell = visualRect(index);
@@ -627,6 +634,113 @@ void ListBox::mousePressEvent(QMouseEvent* event)
         }
     }
     QTreeView::mousePressEvent(event);
+}
+
+void ListBox::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_dragRow >= 0 && (event->buttons() & Qt::LeftButton) &&
+        (event->position().toPoint() - m_dragStart).manhattanLength() >= QApplication::startDragDistance()) {
+        const int row = m_dragRow;
+        m_dragRow = -1;
+        auto* drag = new QDrag(this);
+        drag->setMimeData(rowDragData(row));
+        drag->exec(Qt::MoveAction);
+        return;
+    }
+    QTreeView::mouseMoveEvent(event);
+}
+
+void ListBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_dragRow = -1;
+    QTreeView::mouseReleaseEvent(event);
+}
+
+// --- reordering by dragging ------------------------------------------------------------
+
+void ListBox::setRowsDraggable(bool on)
+{
+    m_rowsDraggable = on;
+    if (on)
+        setAcceptDrops(true);
+}
+
+QMimeData* ListBox::rowDragData(int row) const
+{
+    auto* data = new QMimeData;
+    data->setData(rowDragMimeType(), QByteArray::number(quintptr(this)) + ' ' + QByteArray::number(row));
+    return data;
+}
+
+int ListBox::ownDraggedRow(const QMimeData* data) const
+{
+    if (!m_rowsDraggable || !usesRowModel() || !data || !data->hasFormat(rowDragMimeType()))
+        return -1;
+    const QList<QByteArray> parts = data->data(rowDragMimeType()).split(' ');
+    bool sameList = false;
+    bool ok = false;
+    if (parts.size() == 2)
+        sameList = parts[0].toULongLong(&ok) == quintptr(this) && ok;
+    const int row = sameList ? parts[1].toInt(&ok) : -1;
+    return ok && row >= 0 && row < ListCount() ? row : -1;
+}
+
+int ListBox::dropPosition(const QPoint& pos) const
+{
+    const QModelIndex index = indexAt(pos);
+    if (!index.isValid())
+        return ListCount();
+    const int row = rowForIndex(index);
+    return pos.y() < visualRect(index).center().y() ? row : row + 1;
+}
+
+void ListBox::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (ownDraggedRow(event->mimeData()) < 0) {
+        QTreeView::dragEnterEvent(event);
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void ListBox::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (ownDraggedRow(event->mimeData()) < 0) {
+        QTreeView::dragMoveEvent(event);
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void ListBox::dropEvent(QDropEvent* event)
+{
+    const int row = ownDraggedRow(event->mimeData());
+    if (row < 0) {
+        QTreeView::dropEvent(event);
+        return;
+    }
+    MoveRow(row, dropPosition(event->position().toPoint()));
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void ListBox::MoveRow(int row, int before)
+{
+    requireRowModel("MoveRow");
+    const int count = ListCount();
+    if (m_hierarchical || row < 0 || row >= count)
+        return;
+    before = std::clamp(before, 0, count);
+    const int target = before > row ? before - 1 : before;
+    if (target == row)
+        return;
+    std::vector<int> order(static_cast<size_t>(count));
+    std::iota(order.begin(), order.end(), 0);
+    order.erase(order.begin() + row);
+    order.insert(order.begin() + target, row);
+    m_rows->reorderTopLevel(order);
 }
 
 void ListBox::mouseDoubleClickEvent(QMouseEvent* event)

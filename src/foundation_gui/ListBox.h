@@ -5,6 +5,8 @@
 #include <QTreeView>
 #include <QVariant>
 
+class QMimeData;
+
 #include <functional>
 
 namespace wg {
@@ -120,6 +122,18 @@ public:
     // Opens the editor of one cell, also in a column that is not editable.
     void EditCell(int row, int column);
 
+    // --- reordering by dragging (built-in rows of a flat list) -----------------------------
+    // When on, the user drags a row to another place in the same list; drops
+    // from anywhere else are handled as before.
+    [[nodiscard]] bool RowsDraggable() const { return m_rowsDraggable; }
+    void setRowsDraggable(bool on);
+    // Moves a row so that it lands before the row now at `before` (ListCount()
+    // or more: to the end). Selection and check marks travel with the row.
+    void MoveRow(int row, int before);
+    // The drag data a row drag carries: this list's identity and the row.
+    [[nodiscard]] QMimeData* rowDragData(int row) const;
+    [[nodiscard]] static QString rowDragMimeType() { return QStringLiteral("application/x-wyrmgate-listbox-row"); }
+
     // --- handlers ---------------------------------------------------------------------
     // Rows are the positions before sorting; set `result` to -1, 0 or 1 and
     // return true, or return false for the default text order (letter case ignored).
@@ -146,6 +160,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -166,6 +185,10 @@ private:
     void onCollapsed(const QModelIndex& index);
     void onHeaderClicked(int section);
     void requireRowModel(const char* operation) const;
+    // The row a drag carries when it comes from this very list, else -1.
+    [[nodiscard]] int ownDraggedRow(const QMimeData* data) const;
+    // Where a drop at `pos` puts a row: before the row it lands on.
+    [[nodiscard]] int dropPosition(const QPoint& pos) const;
 
     ListBoxRowModel* m_rows;  // owned through QObject parent
     QPointer<QAbstractItemModel> m_outside;
@@ -179,6 +202,9 @@ private:
     int m_sortedColumn = -1;
     QList<int> m_sortDirections;
     SelectionKind m_selectionKind = SelectionKind::Single;
+    bool m_rowsDraggable = false;
+    int m_dragRow = -1;  // row pressed while rows are draggable
+    QPoint m_dragStart;
 };
 
 } // namespace wg

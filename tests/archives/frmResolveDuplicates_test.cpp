@@ -1,7 +1,9 @@
 // The duplicate-resolution dialog: ticking, the result's order, Cancel and the Return key.
 #include "ArchiveWindowTestSupport.h"
 
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QLabel>
 #include <QTest>
 
@@ -147,6 +149,34 @@ TEST_F(FrmResolveDuplicatesTest, ShowsTheCallersTexts)
     }));
     (void)frmResolveDuplicates::ask("Title", files({"a.txt", "b.txt"}), "Message", "Go", "Stop", "Add");
     EXPECT_EQ(dialogs().pendingAnswers(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FrmResolveDuplicatesTest, DraggedRowsGiveTheirFilesInTheNewOrder)
+{
+    const QStringList result = ask({"a.txt", "b.txt", "c.txt"}, [](QObject& form) {
+        auto* dialog = qobject_cast<frmResolveDuplicates*>(&form);
+        dialog->show();
+        ListBoxWPaste* list = dialog->list();
+        EXPECT_TRUE(list->RowsDraggable());
+        dialog->BtnSelectAll_Action();
+        dialog->DocData_CellClick(1);  // b.txt off
+        // c.txt dragged to the top, as the drop of a real drag does it.
+        std::unique_ptr<QMimeData> data(list->rowDragData(2));
+        const QRect first = list->visualRect(list->model()->index(0, 2));
+        const QPoint at(first.center().x(), first.top() + 1);
+        QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+        QCoreApplication::sendEvent(list->viewport(), &enter);
+        QDropEvent drop(at, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+        QCoreApplication::sendEvent(list->viewport(), &drop);
+        EXPECT_EQ(list->Cell(0, 2), u"c.txt");
+        dialog->findChild<QPushButton*>("BtnOK")->click();
+        return 1;
+    });
+    EXPECT_EQ(result, QStringList({"c.txt", "a.txt"}));
 }
 
 } // namespace

@@ -6,7 +6,9 @@
 #include <QAbstractItemModelTester>
 #include <QAbstractTableModel>
 #include <QHeaderView>
+#include <QDropEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -428,4 +430,118 @@ TEST(ListBoxHierarchy, RemovingAnExpandedFolderTakesItsChildren)
     EXPECT_EQ(list.ListIndex(), 2);
     EXPECT_EQ(list.Cell(2, 0), QStringLiteral("c"));
     EXPECT_EQ(list.Cell(1, 0), QStringLiteral("mid"));
+}
+
+namespace {
+
+QStringList columnTexts(const ListBox& list, int column)
+{
+    QStringList out;
+    for (int row = 0; row < list.ListCount(); ++row)
+        out.append(list.Cell(row, column));
+    return out;
+}
+
+void fill(ListBox& list, const QStringList& names)
+{
+    list.DeleteAllRows();
+    for (const QString& name : names)
+        list.AddRow(name);
+}
+
+void sendDrop(ListBox& list, QMimeData& data, const QPoint& at)
+{
+    QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(list.viewport(), &enter);
+    QDropEvent drop(at, Qt::MoveAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(list.viewport(), &drop);
+}
+
+} // namespace
+
+TEST(ListBoxReorder, MoveRowPlacesTheRowBeforeTheGivenOne)
+{
+    struct Case {
+        int row;
+        int before;
+        QStringList expected;
+    };
+    const QList<Case> cases = {
+        {0, 2, {"b", "a", "c", "d"}},
+        {0, 4, {"b", "c", "d", "a"}},
+        {0, 99, {"b", "c", "d", "a"}},  // past the end: last
+        {3, 0, {"d", "a", "b", "c"}},
+        {2, 1, {"a", "c", "b", "d"}},
+        {1, 1, {"a", "b", "c", "d"}},  // onto itself
+        {1, 2, {"a", "b", "c", "d"}},  // just below itself
+        {-1, 0, {"a", "b", "c", "d"}},
+        {4, 0, {"a", "b", "c", "d"}},
+    };
+    ListBox list;
+    for (const Case& c : cases) {
+        fill(list, {"a", "b", "c", "d"});
+        list.MoveRow(c.row, c.before);
+        EXPECT_EQ(columnTexts(list, 0), c.expected) << c.row << " before " << c.before;
+    }
+}
+
+TEST(ListBoxReorder, ChecksAndSelectionTravelWithTheRow)
+{
+    ListBox list;
+    list.setColumnCount(2);
+    list.setColumnType(1, ListBox::ColumnType::CheckBox);
+    for (const char* name : {"a", "b", "c"})
+        list.AddRow(QStringList{QString::fromLatin1(name), QString()});
+    list.setCellCheck(0, 1, true);
+    list.setSelected(0, true);
+    list.MoveRow(0, 3);
+    EXPECT_EQ(columnTexts(list, 0), QStringList({"b", "c", "a"}));
+    EXPECT_TRUE(list.CellCheck(2, 1));
+    EXPECT_FALSE(list.CellCheck(0, 1));
+    EXPECT_EQ(list.ListIndex(), 2);
+}
+
+TEST(ListBoxReorder, DropsMoveOnlyRowsOfTheSameDraggableList)
+{
+    ListBox list;
+    list.resize(200, 300);
+    list.show();
+    fill(list, {"a", "b", "c", "d"});
+    const auto upperHalf = [&](int row) {
+        const QRect cell = list.visualRect(list.model()->index(row, 0));
+        return QPoint(cell.center().x(), cell.top() + 1);
+    };
+    const auto lowerHalf = [&](int row) {
+        const QRect cell = list.visualRect(list.model()->index(row, 0));
+        return QPoint(cell.center().x(), cell.bottom() - 1);
+    };
+
+    // Not draggable: a row drag is not taken.
+    std::unique_ptr<QMimeData> data(list.rowDragData(0));
+    sendDrop(list, *data, upperHalf(3));
+    EXPECT_EQ(columnTexts(list, 0), QStringList({"a", "b", "c", "d"}));
+
+    list.setRowsDraggable(true);
+    sendDrop(list, *data, upperHalf(3));  // lands before "d"
+    EXPECT_EQ(columnTexts(list, 0), QStringList({"b", "c", "a", "d"}));
+
+    data.reset(list.rowDragData(3));
+    sendDrop(list, *data, lowerHalf(0));  // "d" lands after "b"
+    EXPECT_EQ(columnTexts(list, 0), QStringList({"b", "d", "c", "a"}));
+
+    data.reset(list.rowDragData(0));
+    sendDrop(list, *data, QPoint(5, list.viewport()->height() - 2));  // below the rows: last
+    EXPECT_EQ(columnTexts(list, 0), QStringList({"d", "c", "a", "b"}));
+
+    // Another list's row, a row past the end and damaged data change nothing.
+    ListBox other;
+    other.setRowsDraggable(true);
+    other.AddRow("x");
+    for (QMimeData* foreign : {other.rowDragData(0), list.rowDragData(9), new QMimeData}) {
+        std::unique_ptr<QMimeData> owned(foreign);
+        if (owned->formats().isEmpty())
+            owned->setData(ListBox::rowDragMimeType(), "garbage");
+        sendDrop(list, *owned, upperHalf(0));
+        EXPECT_EQ(columnTexts(list, 0), QStringList({"d", "c", "a", "b"}));
+    }
 }

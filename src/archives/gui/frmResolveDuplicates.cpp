@@ -23,6 +23,7 @@ frmResolveDuplicates::frmResolveDuplicates(QWidget* parent)
     ui->DocData->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ui->DocData->setColumnsResizable(false);
     ui->DocData->setRootIsDecorated(false);
+    ui->DocData->setRowsDraggable(true);
     connectHandlers();
 }
 
