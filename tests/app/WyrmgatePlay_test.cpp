@@ -213,6 +213,35 @@ TEST_F(WyrmgatePlay, AddingAPlayerSetCreatesAndChoosesIt)
     EXPECT_NE(DocumentController::getDocumentByName(created.Name()), nullptr);
 }
 
+TEST_F(WyrmgatePlay, EditButtonsOpenSetsInTheirSettingsWindows)
+{
+    struct Case {
+        ConfigurationSet::Kind kind;
+        FolderItem Wyrmgate::*file;
+        const char* button;
+        const char* windowClass;
+    };
+    const Case cases[] = {
+        {ConfigurationSet::Kind::Player, &Wyrmgate::fPlayerConfigFile, "Bevel_EditPlayerConfig", "wg::WindDocPlayerCFG"},
+        {ConfigurationSet::Kind::Graphics, &Wyrmgate::fGraphicsConfigFile, "Bevel_EditGraphicsConfig", "wg::WindDocGraphicsCFG"},
+        {ConfigurationSet::Kind::Camera, &Wyrmgate::fCameraConfigFile, "Bevel_EditCameraConfig", "wg::WindDocCameraCFG"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.windowClass);
+        ASSERT_TRUE(ConfigurationSet::folder(c.kind).CreateAsFolder());
+        FolderItem file;
+        ASSERT_EQ(ConfigurationSet::Create(c.kind, QStringLiteral("Edited"), &file), ConfigurationSet::CreateResult::Created);
+        (*window).*c.file = file;
+        named<QPushButton>(c.button)->click();
+        DocumentWindow* opened = DocumentController::registeredWindow(file.path());
+        ASSERT_NE(opened, nullptr);
+        EXPECT_STREQ(opened->metaObject()->className(), c.windowClass);
+        EXPECT_FALSE(opened->GetDocumentEdited());
+        delete opened;
+        DocumentController::reset();
+    }
+}
+
 TEST_F(WyrmgatePlay, PanelByGameWithItsVersionLine)
 {
     writeFile(QStringLiteral("Applications/Neverwinter Nights/Neverwinter Nights.app/Contents/Info.plist"),

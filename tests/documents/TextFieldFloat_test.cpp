@@ -4,6 +4,7 @@
 #include "platform/gui/ControlValues.h"
 
 #include <QLineEdit>
+#include <QLocale>
 #include <QTest>
 #include <QWidget>
 
@@ -214,6 +215,17 @@ TEST(NumberText, ValStrFormat)
     EXPECT_EQ(NumberText::Format(0.5, u"####.000000"_s), u"0.500000"_s);
     EXPECT_EQ(NumberText::Format(2, u"####.00"_s), u"2.00"_s);
     EXPECT_EQ(NumberText::Format(-0.0000001, u"####.00"_s), u"0.00"_s);
+}
+
+TEST(NumberText, DecimalPointIsThePointInEveryLocale)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(NumberText::Format(0.5, u"####.000000"_s), u"0.500000"_s);
+    EXPECT_EQ(NumberText::Str(2.5), u"2.5"_s);
+    EXPECT_EQ(NumberText::Val(u"2.5"_s), 2.5);
+    EXPECT_EQ(NumberText::Val(u"2,5"_s), 2);
+    QLocale::setDefault(before);
 }
 
 } // namespace
