@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 
 namespace wg {
 
@@ -255,6 +256,18 @@ void WindDocCFG::ImportNWNxConfigFromFolder()
             readGuarded(folder, fileName, fileName);
         }
     });
+}
+
+void WindDocCFG::Open()
+{
+    if (!file().isEmpty() || BaseCFG)
+        return;
+    BaseCFG = std::make_unique<INI>();
+    {
+        const QScopedValueRollback loading(bLoading, true);
+        LoadConfigToFields();
+    }
+    UpdateChangeCount(0);
 }
 
 bool WindDocCFG::openBaseCFG(const QString& file)

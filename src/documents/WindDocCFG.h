@@ -89,7 +89,14 @@ public:
     // Whether the latest import's folder choice was cancelled.
     [[nodiscard]] bool importCancelled() const { return m_importCancelled; }
 
+    // The window's fill: every bound control from ImportCFG when present,
+    // else from BaseCFG, ending by dropping ImportCFG. Each window has one.
+    virtual void LoadConfigToFields() {}
+
 protected:
+    // A window made without a file (a new, untitled set) starts from an empty
+    // set filled with the window's defaults, unedited; saving asks for a file.
+    void Open() override;
     // Replaces BaseCFG with the set file opened without creating it; false
     // when it cannot be opened (BaseCFG is then a new, empty INI).
     [[nodiscard]] bool openBaseCFG(const QString& file);

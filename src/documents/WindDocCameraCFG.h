@@ -38,7 +38,7 @@ public:
     // Fills every control from ImportCFG when present, else from BaseCFG,
     // in the fixed order the limits need (Min and Max before Default and
     // Current), then drops ImportCFG.
-    void LoadConfigToFields();
+    void LoadConfigToFields() override;
 
     void PopupMenuCMCameraMode_Change();
     void PopupMenuSMCameraMode_Change();

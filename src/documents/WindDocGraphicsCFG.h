@@ -29,7 +29,7 @@ public:
 
     // Fills every control from ImportCFG when present, else from BaseCFG,
     // then drops ImportCFG.
-    void LoadConfigToFields();
+    void LoadConfigToFields() override;
 
     void PopupMenuSoundProvider_Change();
     void BevelImportSettings_Action();

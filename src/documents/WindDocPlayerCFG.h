@@ -25,7 +25,7 @@ public:
 
     // Fills every control from ImportCFG when present, else from BaseCFG,
     // then drops ImportCFG.
-    void LoadConfigToFields();
+    void LoadConfigToFields() override;
 
     void PlayerFolder_TextChange();
     void BtnDialogTLKPath_Action();

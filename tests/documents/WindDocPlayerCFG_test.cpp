@@ -224,4 +224,20 @@ TEST_F(WindDocPlayerCFGTest, ImportOfNeitherFileRestoresDefaultsSilently)
         EXPECT_NE(question.kind, u"message"_s);
 }
 
+TEST_F(WindDocPlayerCFGTest, UntitledSetStartsFromDefaultsAndSavesWhereChosen)
+{
+    DocumentController::NewDocument(u"document/cfg"_s, QString(), u"Fresh.client.cfg"_s);
+    auto* window = qobject_cast<WindDocPlayerCFG*>(DocumentController::CurrentDocument());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(named<QCheckBox>(window, "CBDebugText")->checkState(), Qt::Checked);
+    EXPECT_FALSE(window->GetDocumentEdited());
+    named<QCheckBox>(window, "CBShowHealthNumbers")->click();
+    EXPECT_TRUE(window->GetDocumentEdited());
+    const QString chosen = root() + u"Fresh.client.cfg"_s;
+    dialogs().answer(chosen);
+    window->SaveDocument();
+    EXPECT_FALSE(window->GetDocumentEdited());
+    EXPECT_EQ(readWithConfigParser(chosen).value(u"Game Options/Show Health Numbers"_s), u"1"_s);
+}
+
 } // namespace
