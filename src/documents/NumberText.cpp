@@ -53,7 +53,7 @@ QString Str(double value)
     if (!std::isfinite(value))
         return QStringLiteral("0");
     if (value == 0)
-        return QStringLiteral("0");  // also for -0
+        return QStringLiteral("0"); // also for -0
     if (value == std::trunc(value) && std::fabs(value) < 1e15)
         return QString::number(static_cast<qint64>(value));
     return QString::number(value, 'g', QLocale::FloatingPointShortest);

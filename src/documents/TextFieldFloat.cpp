@@ -44,9 +44,9 @@ void TextFieldFloat::keyPressEvent(QKeyEvent* event)
     const QString key = event->text();
     bool passes = false;
     if (event->key() == Qt::Key_Delete) {
-        passes = false;  // forward delete (character 127) is refused
+        passes = false; // forward delete (character 127) is refused
     } else if (key.isEmpty()) {
-        passes = true;  // movement and function keys carry no character
+        passes = true; // movement and function keys carry no character
     } else if (key.size() == 1) {
         const char16_t c = key.at(0).unicode();
         if (c >= u'0' && c <= u'9')

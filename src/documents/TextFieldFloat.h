@@ -32,8 +32,8 @@ public:
     double maxValue = 0;
     // The lower limit, as maxValue.
     double minValue = 0;
-    QLineEdit* maxValueField = nullptr;  ///< not owned: a sibling control
-    QLineEdit* minValueField = nullptr;  ///< not owned: a sibling control
+    QLineEdit* maxValueField = nullptr; ///< not owned: a sibling control
+    QLineEdit* minValueField = nullptr; ///< not owned: a sibling control
     // True while the field has the keyboard focus. (Hides QWidget::hasFocus
     // on purpose: it is the field's own record, set before GotFocus is
     // raised and cleared before the focus-out validation.)

@@ -25,21 +25,36 @@ int TextFieldKeyMapper::keyCode(int key, const QString& text)
     case Qt::Key_NumLock:
     case Qt::Key_unknown:
         return -1;
-    case Qt::Key_Delete: return 127;
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab: return 9;
-    case Qt::Key_Return: return 13;
-    case Qt::Key_Enter: return 3;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Left: return 28;
-    case Qt::Key_Right: return 29;
-    case Qt::Key_Up: return 30;
-    case Qt::Key_Down: return 31;
-    case Qt::Key_Home: return 1;
-    case Qt::Key_End: return 4;
-    case Qt::Key_PageUp: return 11;
-    case Qt::Key_PageDown: return 12;
-    default: break;
+    case Qt::Key_Delete:
+        return 127;
+    case Qt::Key_Backspace:
+        return 8;
+    case Qt::Key_Tab:
+        return 9;
+    case Qt::Key_Return:
+        return 13;
+    case Qt::Key_Enter:
+        return 3;
+    case Qt::Key_Escape:
+        return 27;
+    case Qt::Key_Left:
+        return 28;
+    case Qt::Key_Right:
+        return 29;
+    case Qt::Key_Up:
+        return 30;
+    case Qt::Key_Down:
+        return 31;
+    case Qt::Key_Home:
+        return 1;
+    case Qt::Key_End:
+        return 4;
+    case Qt::Key_PageUp:
+        return 11;
+    case Qt::Key_PageDown:
+        return 12;
+    default:
+        break;
     }
     if (!text.isEmpty())
         return text.at(0).unicode();

@@ -16,10 +16,10 @@ class TextFieldKeyMapper : public QLineEdit {
 public:
     explicit TextFieldKeyMapper(QWidget* parent = nullptr);
 
-    double maxValue = 0;                 ///< not used
-    double minValue = 0;                 ///< not used
-    QLineEdit* maxValueField = nullptr;  ///< not used; not owned
-    QLineEdit* minValueField = nullptr;  ///< not used; not owned
+    double maxValue = 0;                ///< not used
+    double minValue = 0;                ///< not used
+    QLineEdit* maxValueField = nullptr; ///< not used; not owned
+    QLineEdit* minValueField = nullptr; ///< not used; not owned
     // True while the field has the keyboard focus (hides QWidget::hasFocus
     // on purpose, as in TextFieldFloat).
     bool hasFocus = false;

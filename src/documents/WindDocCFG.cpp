@@ -103,9 +103,14 @@ void WindDocCFG::OnChangeFieldSaveIniData(QCheckBox* box, const QString& section
     cascading(kSave, [&] {
         QString value;
         switch (box->checkState()) {
-        case Qt::Checked: value = inverted ? QStringLiteral("0") : QStringLiteral("1"); break;
-        case Qt::Unchecked: value = inverted ? QStringLiteral("1") : QStringLiteral("0"); break;
-        case Qt::PartiallyChecked: break;
+        case Qt::Checked:
+            value = inverted ? QStringLiteral("0") : QStringLiteral("1");
+            break;
+        case Qt::Unchecked:
+            value = inverted ? QStringLiteral("1") : QStringLiteral("0");
+            break;
+        case Qt::PartiallyChecked:
+            break;
         }
         // A user's click out of the mixed state lands in a plain on/off box.
         if (box->checkState() != Qt::PartiallyChecked && box->isTristate())
@@ -285,8 +290,8 @@ bool WindDocCFG::saveBaseCFG(const QString& file)
         written = BaseCFG->file() == target ? BaseCFG->Save(false) : BaseCFG->SaveTo(target);
     }
     if (!written)
-        Services::dialogs().messageBox(QStringLiteral("The file \"") + QFileInfo(file).fileName()
-                                       + QStringLiteral("\" could not be saved."));
+        Services::dialogs().messageBox(QStringLiteral("The file \"") + QFileInfo(file).fileName() +
+                                       QStringLiteral("\" could not be saved."));
     return !written;
 }
 

@@ -25,7 +25,8 @@ struct Page {
     const char* prefix;
     const char* section;
 };
-constexpr Page kPages[] = {{"CM", "Character Mode Options"}, {"SM", "Strategy Mode Options"}, {"EM", "Exploration Mode Options"}};
+constexpr Page kPages[] = {
+    {"CM", "Character Mode Options"}, {"SM", "Strategy Mode Options"}, {"EM", "Exploration Mode Options"}};
 constexpr int kCharacter = 0;
 constexpr int kStrategy = 1;
 constexpr int kExploration = 2;
@@ -76,7 +77,10 @@ constexpr ModeBox kModeBoxes[] = {
 // How many of the boxes above each page has.
 constexpr int kModeBoxCount[] = {6, 8, 7};
 
-QString latin(const char* text) { return QString::fromLatin1(text); }
+QString latin(const char* text)
+{
+    return QString::fromLatin1(text);
+}
 
 QList<std::pair<QString, QString>> cameraModeCodes()
 {
@@ -102,7 +106,7 @@ WindDocCameraCFG::WindDocCameraCFG(QWidget* parent) : WindDocCFG(parent), ui(std
     ui->setupUi(this);
     setFixedSize(size());
     buildBindings();
-    SaveButton = ui->BevelSave;  // its Open event: enabled exactly while edited
+    SaveButton = ui->BevelSave; // its Open event: enabled exactly while edited
     connectHandlers();
 }
 
@@ -124,7 +128,8 @@ void WindDocCameraCFG::buildBindings()
     const auto field = [&](const QString& name) {
         auto* f = qobject_cast<TextFieldFloat*>(named(name));
         if (f == nullptr)
-            throw RuntimeException(QStringLiteral("The camera window's ") + name + QStringLiteral(" is no numeric field."));
+            throw RuntimeException(QStringLiteral("The camera window's ") + name +
+                                   QStringLiteral(" is no numeric field."));
         return f;
     };
     const auto box = [&](const QString& name) {
@@ -134,7 +139,9 @@ void WindDocCameraCFG::buildBindings()
         return b;
     };
     const auto addField = [&](TextFieldFloat* f, const QString& section, const QString& key, const char* def,
-                              const QString& mask) { m_bindings.push_back({nullptr, f, section, key, latin(def), mask}); };
+                              const QString& mask) {
+        m_bindings.push_back({nullptr, f, section, key, latin(def), mask});
+    };
     const auto addBox = [&](QCheckBox* b, const QString& section, const QString& key, const char* def) {
         m_bindings.push_back({b, nullptr, section, key, latin(def), QString()});
     };
@@ -162,8 +169,9 @@ void WindDocCameraCFG::buildBindings()
     addSpeeds(kCharacter, kCharacterSpeeds);
     addSpeeds(kExploration, kExplorationSpeeds);
     addSpeeds(kStrategy, kStrategySpeeds);
-    for (TextFieldFloat* f : {ui->FieldZoomSpeed, ui->FieldCameraTurnSpeed, ui->FieldContextMenuDelay, ui->FieldTooltipDelay,
-                              ui->fieldObjectFadeLength, ui->fieldObjectFadeStart, ui->fieldObjectFadePercentage})
+    for (TextFieldFloat* f :
+         {ui->FieldZoomSpeed, ui->FieldCameraTurnSpeed, ui->FieldContextMenuDelay, ui->FieldTooltipDelay,
+          ui->fieldObjectFadeLength, ui->fieldObjectFadeStart, ui->fieldObjectFadePercentage})
         f->maxValue = 100.0;
 
     addField(ui->FieldContextMenuDelay, kGame, QStringLiteral("ContextMenuDelay"), "5.000000", kSpeedMask);
@@ -202,16 +210,22 @@ void WindDocCameraCFG::buildBindings()
         const QString section = latin(kPages[page].section);
         m_cameraModes.push_back({modes[page], section, QStringLiteral("CameraMode"), cameraModeCodes(),
                                  latin(modeFallbacks[page]), modes[page]->itemText(0)});
-        m_clickActions.push_back({clicks[page], section, QStringLiteral("LeftClickAction"),
+        m_clickActions.push_back({clicks[page],
+                                  section,
+                                  QStringLiteral("LeftClickAction"),
                                   {{QStringLiteral("Move Character"), QStringLiteral("1")},
                                    {QStringLiteral("Scroll Camera"), QStringLiteral("2")},
                                    {QStringLiteral("Marquee selection"), QStringLiteral("3")}},
-                                  QStringLiteral("1"), QStringLiteral("Move Character")});
-        m_highlights.push_back({highlights[page], section, QStringLiteral("Mouseover Highlight Flags"),
+                                  QStringLiteral("1"),
+                                  QStringLiteral("Move Character")});
+        m_highlights.push_back({highlights[page],
+                                section,
+                                QStringLiteral("Mouseover Highlight Flags"),
                                 {{QStringLiteral("Nothing"), QStringLiteral("0")},
                                  {QStringLiteral("Only Objects"), QStringLiteral("74")},
                                  {QStringLiteral("Everything"), QStringLiteral("32767")}},
-                                QStringLiteral("74"), QString()});
+                                QStringLiteral("74"),
+                                QString()});
     }
 }
 
@@ -221,11 +235,13 @@ void WindDocCameraCFG::connectHandlers()
     // binding table; handlers with logic of their own are named members.
     for (const Binding& b : m_bindings) {
         if (b.box != nullptr)
-            connectHandler(b.box, &QCheckBox::stateChanged, this,
-                           [b](WindDocCameraCFG* self) { self->OnChangeFieldSaveIniData(b.box, b.section, b.key, false); });
+            connectHandler(b.box, &QCheckBox::stateChanged, this, [b](WindDocCameraCFG* self) {
+                self->OnChangeFieldSaveIniData(b.box, b.section, b.key, false);
+            });
         else
-            connectHandler(b.field, &TextFieldFloat::TextChange, this,
-                           [b](WindDocCameraCFG* self) { self->OnChangeFieldSaveIniData(b.field, b.section, b.key, b.format); });
+            connectHandler(b.field, &TextFieldFloat::TextChange, this, [b](WindDocCameraCFG* self) {
+                self->OnChangeFieldSaveIniData(b.field, b.section, b.key, b.format);
+            });
     }
     connectHandler(ui->PopupMenuCMCameraMode, &QComboBox::currentIndexChanged, this,
                    &WindDocCameraCFG::PopupMenuCMCameraMode_Change);
@@ -235,7 +251,8 @@ void WindDocCameraCFG::connectHandlers()
                    &WindDocCameraCFG::PopupMenuEMCameraMode_Change);
     for (const std::vector<CodePopup>* list : {&m_clickActions, &m_highlights})
         for (const CodePopup& p : *list)
-            connectHandler(p.popup, &QComboBox::currentIndexChanged, this, [p](WindDocCameraCFG* self) { self->storeCodePopup(p); });
+            connectHandler(p.popup, &QComboBox::currentIndexChanged, this,
+                           [p](WindDocCameraCFG* self) { self->storeCodePopup(p); });
     connectHandler(ui->PopupMenuClientMode, &QComboBox::currentIndexChanged, this,
                    &WindDocCameraCFG::PopupMenuClientMode_Change);
     connectHandler(ui->BevelImportSettings, &QPushButton::clicked, this, &WindDocCameraCFG::BevelImportSettings_Action);
@@ -265,12 +282,22 @@ void WindDocCameraCFG::cameraModeChanged(int page)
     const bool edgeMove = code == u"3" || code == u"4";
     findChild<QWidget*>(QStringLiteral("Label_") + prefix + QStringLiteral("EdgeMove"))->setEnabled(edgeMove);
     for (const char* role : {"_Current", "_Min", "_Max", "_Default"})
-        findChild<QWidget*>(QStringLiteral("Field") + prefix + QStringLiteral("Edge_Move") + latin(role))->setEnabled(edgeMove);
+        findChild<QWidget*>(QStringLiteral("Field") + prefix + QStringLiteral("Edge_Move") + latin(role))
+            ->setEnabled(edgeMove);
 }
 
-void WindDocCameraCFG::PopupMenuCMCameraMode_Change() { cameraModeChanged(kCharacter); }
-void WindDocCameraCFG::PopupMenuSMCameraMode_Change() { cameraModeChanged(kStrategy); }
-void WindDocCameraCFG::PopupMenuEMCameraMode_Change() { cameraModeChanged(kExploration); }
+void WindDocCameraCFG::PopupMenuCMCameraMode_Change()
+{
+    cameraModeChanged(kCharacter);
+}
+void WindDocCameraCFG::PopupMenuSMCameraMode_Change()
+{
+    cameraModeChanged(kStrategy);
+}
+void WindDocCameraCFG::PopupMenuEMCameraMode_Change()
+{
+    cameraModeChanged(kExploration);
+}
 
 void WindDocCameraCFG::PopupMenuClientMode_Change()
 {
@@ -320,8 +347,8 @@ void WindDocCameraCFG::LoadConfigToFields()
         clientRow = QStringLiteral("Character Mode");
     else if (clientMode == u"2")
         clientRow = QStringLiteral("Exploration Mode");
-    ControlValues::setCurrentIndex(ui->PopupMenuClientMode,
-                                   KestinUIFunctions::IndexOfPopupRow(ui->PopupMenuClientMode, clientRow, false, false));
+    ControlValues::setCurrentIndex(
+        ui->PopupMenuClientMode, KestinUIFunctions::IndexOfPopupRow(ui->PopupMenuClientMode, clientRow, false, false));
     for (const CodePopup& popup : std::as_const(m_clickActions))
         loadCodePopup(popup);
     for (const CodePopup& popup : std::as_const(m_highlights))
@@ -335,7 +362,10 @@ void WindDocCameraCFG::BevelImportSettings_Action()
     runImport(&WindDocCFG::ImportConfigFromFolder, [this] { LoadConfigToFields(); });
 }
 
-void WindDocCameraCFG::BevelSave_Action() { SaveDocument(); }
+void WindDocCameraCFG::BevelSave_Action()
+{
+    SaveDocument();
+}
 
 void WindDocCameraCFG::BevelClose_Action()
 {
@@ -358,6 +388,9 @@ bool WindDocCameraCFG::Event_LoadDocument(const QString& file)
     return false;
 }
 
-bool WindDocCameraCFG::Event_SaveDocument(const QString& file) { return saveBaseCFG(file); }
+bool WindDocCameraCFG::Event_SaveDocument(const QString& file)
+{
+    return saveBaseCFG(file);
+}
 
 } // namespace wg

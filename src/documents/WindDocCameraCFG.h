@@ -71,8 +71,8 @@ private:
         QString section;
         QString key;
         QList<std::pair<QString, QString>> rowsAndCodes;
-        QString fallbackCode;  ///< stored for a row matching none
-        QString fallbackRow;   ///< shown for a stored code matching none; empty: the popup keeps its row
+        QString fallbackCode; ///< stored for a row matching none
+        QString fallbackRow;  ///< shown for a stored code matching none; empty: the popup keeps its row
     };
 
     void buildBindings();
@@ -84,10 +84,10 @@ private:
     void cameraModeChanged(int page);
 
     std::unique_ptr<Ui::WindDocCameraCFG> ui;
-    std::vector<Binding> m_bindings;         ///< in fill order
-    std::vector<CodePopup> m_cameraModes;    ///< Character, Strategy, Exploration
-    std::vector<CodePopup> m_clickActions;   ///< Character, Strategy, Exploration
-    std::vector<CodePopup> m_highlights;     ///< Character, Strategy, Exploration
+    std::vector<Binding> m_bindings;       ///< in fill order
+    std::vector<CodePopup> m_cameraModes;  ///< Character, Strategy, Exploration
+    std::vector<CodePopup> m_clickActions; ///< Character, Strategy, Exploration
+    std::vector<CodePopup> m_highlights;   ///< Character, Strategy, Exploration
 };
 
 } // namespace wg

@@ -53,10 +53,14 @@ WindDocGraphicsCFG::WindDocGraphicsCFG(QWidget* parent)
     };
     const QString size4096 = QStringLiteral("4096");
     m_popups = {
-        {ui->PopupMenuViolence, kGame, QStringLiteral("Memory Access"),
+        {ui->PopupMenuViolence,
+         kGame,
+         QStringLiteral("Memory Access"),
          {{QStringLiteral("Off"), zero}, {QStringLiteral("Low"), one}, {QStringLiteral("Full"), QStringLiteral("2")}},
          QStringLiteral("Low")},
-        {ui->PopupMenuMultiSampleType, kGraphics, QStringLiteral("MultiSampleType"),
+        {ui->PopupMenuMultiSampleType,
+         kGraphics,
+         QStringLiteral("MultiSampleType"),
          {{QStringLiteral("0x"), zero},
           {QStringLiteral("2x"), QStringLiteral("2")},
           {QStringLiteral("4x"), QStringLiteral("4")},
@@ -64,10 +68,13 @@ WindDocGraphicsCFG::WindDocGraphicsCFG(QWidget* parent)
          QStringLiteral("2x")},
         {ui->PopupMenuHiRezShadowMapSize, kGraphics, QStringLiteral("HiRezShadowMapSize"), {}, size4096},
         {ui->PopupMenuLowRezShadowMapSize, kGraphics, QStringLiteral("LowRezShadowMapSize"), {}, size4096},
-        {ui->PopupMenuCharacterAndPointLightShadowMapSize, kGraphics, QStringLiteral("CharacterAndPointLightShadowMapSize"),
-         {}, size4096},
+        {ui->PopupMenuCharacterAndPointLightShadowMapSize,
+         kGraphics,
+         QStringLiteral("CharacterAndPointLightShadowMapSize"),
+         {},
+         size4096},
     };
-    SaveButton = ui->BevelSave;  // its Open event: enabled exactly while edited
+    SaveButton = ui->BevelSave; // its Open event: enabled exactly while edited
     connectHandlers();
 }
 
@@ -83,16 +90,20 @@ void WindDocGraphicsCFG::connectHandlers()
     // The plain store handlers of boxes, fields and code popups are rows of
     // the binding tables; handlers with logic of their own are members.
     for (const BoxBinding& b : m_boxes)
-        connectHandler(b.box, &QCheckBox::stateChanged, this,
-                       [b](WindDocGraphicsCFG* self) { self->OnChangeFieldSaveIniData(b.box, b.section, b.key, false); });
+        connectHandler(b.box, &QCheckBox::stateChanged, this, [b](WindDocGraphicsCFG* self) {
+            self->OnChangeFieldSaveIniData(b.box, b.section, b.key, false);
+        });
     for (const FieldBinding& f : m_fields)
-        connectHandler(f.field, &QLineEdit::textChanged, this,
-                       [f](WindDocGraphicsCFG* self) { self->OnChangeFieldSaveIniData(f.field, f.section, f.key, QString()); });
+        connectHandler(f.field, &QLineEdit::textChanged, this, [f](WindDocGraphicsCFG* self) {
+            self->OnChangeFieldSaveIniData(f.field, f.section, f.key, QString());
+        });
     for (const CodePopup& p : m_popups)
-        connectHandler(p.popup, &QComboBox::currentIndexChanged, this, [p](WindDocGraphicsCFG* self) { self->storeCodePopup(p); });
+        connectHandler(p.popup, &QComboBox::currentIndexChanged, this,
+                       [p](WindDocGraphicsCFG* self) { self->storeCodePopup(p); });
     connectHandler(ui->PopupMenuSoundProvider, &QComboBox::currentIndexChanged, this,
                    &WindDocGraphicsCFG::PopupMenuSoundProvider_Change);
-    connectHandler(ui->BevelImportSettings, &QPushButton::clicked, this, &WindDocGraphicsCFG::BevelImportSettings_Action);
+    connectHandler(ui->BevelImportSettings, &QPushButton::clicked, this,
+                   &WindDocGraphicsCFG::BevelImportSettings_Action);
     connectHandler(ui->BevelSave, &QPushButton::clicked, this, &WindDocGraphicsCFG::BevelSave_Action);
     connectHandler(ui->BevelClose, &QPushButton::clicked, this, &WindDocGraphicsCFG::BevelClose_Action);
     connectHandler(ui->BevelCancel, &QPushButton::clicked, this, &WindDocGraphicsCFG::BevelCancel_Action);
@@ -120,8 +131,8 @@ void WindDocGraphicsCFG::LoadConfigToFields()
     for (const FieldBinding& f : std::as_const(m_fields))
         LoadFieldFromIniData(f.field, f.section, f.key, f.defaultValue);
     const QString provider = LoadStringFromIniData(kSoundSection, kSoundKey);
-    ControlValues::setCurrentIndex(ui->PopupMenuSoundProvider,
-                                   KestinUIFunctions::IndexOfPopupRow(ui->PopupMenuSoundProvider, provider, true, true));
+    ControlValues::setCurrentIndex(ui->PopupMenuSoundProvider, KestinUIFunctions::IndexOfPopupRow(
+                                                                   ui->PopupMenuSoundProvider, provider, true, true));
     for (const CodePopup& p : std::as_const(m_popups)) {
         const QString value = LoadStringFromIniData(p.section, p.key);
         QString row = p.fallbackRow;
@@ -152,7 +163,10 @@ void WindDocGraphicsCFG::BevelImportSettings_Action()
     runImport(&WindDocCFG::ImportConfigFromFolder, [this] { LoadConfigToFields(); });
 }
 
-void WindDocGraphicsCFG::BevelSave_Action() { SaveDocument(); }
+void WindDocGraphicsCFG::BevelSave_Action()
+{
+    SaveDocument();
+}
 
 void WindDocGraphicsCFG::BevelClose_Action()
 {
@@ -175,6 +189,9 @@ bool WindDocGraphicsCFG::Event_LoadDocument(const QString& file)
     return false;
 }
 
-bool WindDocGraphicsCFG::Event_SaveDocument(const QString& file) { return saveBaseCFG(file); }
+bool WindDocGraphicsCFG::Event_SaveDocument(const QString& file)
+{
+    return saveBaseCFG(file);
+}
 
 } // namespace wg

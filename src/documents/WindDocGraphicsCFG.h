@@ -61,7 +61,7 @@ private:
         QString section;
         QString key;
         QList<std::pair<QString, QString>> rowsAndCodes;
-        QString fallbackRow;  ///< shown for any other stored value
+        QString fallbackRow; ///< shown for any other stored value
     };
 
     void connectHandlers();

@@ -47,7 +47,7 @@ WindDocPlayerCFG::WindDocPlayerCFG(QWidget* parent) : WindDocCFG(parent), ui(std
         {ui->CBShowModebar, kGame, QStringLiteral("ShowModebar"), QStringLiteral("1"), false},
         {ui->CBShowMinimap, kGame, QStringLiteral("ShowMinimap"), QStringLiteral("1"), false},
     };
-    SaveButton = ui->BevelSave;  // its Open event: enabled exactly while edited
+    SaveButton = ui->BevelSave; // its Open event: enabled exactly while edited
     connectHandlers();
 }
 
@@ -118,8 +118,9 @@ void WindDocPlayerCFG::PlayerFolder_TextChange()
 
 void WindDocPlayerCFG::BtnDialogTLKPath_Action()
 {
-    ui->PlayerFolder->setText(KestinFileAccessors::selectFolder(ui->PlayerFolder->text(), QStringLiteral("Player Folder"),
-                                                                QStringLiteral("Select Player Folder For This Configuration")));
+    ui->PlayerFolder->setText(
+        KestinFileAccessors::selectFolder(ui->PlayerFolder->text(), QStringLiteral("Player Folder"),
+                                          QStringLiteral("Select Player Folder For This Configuration")));
 }
 
 void WindDocPlayerCFG::PopupMenuDifficulty_Change()
@@ -134,11 +135,15 @@ void WindDocPlayerCFG::BevelImportSettings_Action()
     setFocus();
     const QString folder = ui->PlayerFolder->text();
     // The import never changes the player folder: it is put back after the refill.
-    runImport(&WindDocCFG::ImportConfigFromFolder, [this] { LoadConfigToFields(); },
-              [this, folder] { ControlValues::setText(ui->PlayerFolder, folder); });
+    runImport(
+        &WindDocCFG::ImportConfigFromFolder, [this] { LoadConfigToFields(); },
+        [this, folder] { ControlValues::setText(ui->PlayerFolder, folder); });
 }
 
-void WindDocPlayerCFG::BevelSave_Action() { SaveDocument(); }
+void WindDocPlayerCFG::BevelSave_Action()
+{
+    SaveDocument();
+}
 
 void WindDocPlayerCFG::BevelClose_Action()
 {
@@ -161,6 +166,9 @@ bool WindDocPlayerCFG::Event_LoadDocument(const QString& file)
     return false;
 }
 
-bool WindDocPlayerCFG::Event_SaveDocument(const QString& file) { return saveBaseCFG(file); }
+bool WindDocPlayerCFG::Event_SaveDocument(const QString& file)
+{
+    return saveBaseCFG(file);
+}
 
 } // namespace wg

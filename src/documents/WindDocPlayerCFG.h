@@ -57,7 +57,7 @@ private:
     void connectHandlers();
 
     std::unique_ptr<Ui::WindDocPlayerCFG> ui;
-    std::vector<BoxBinding> m_boxes;  ///< in fill order
+    std::vector<BoxBinding> m_boxes; ///< in fill order
 };
 
 } // namespace wg

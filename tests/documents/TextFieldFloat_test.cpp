@@ -130,7 +130,7 @@ TEST(TextFieldFloatValidation, ValuesSetByCode)
         {u"1"_s, u"10"_s, 0, u"0.5"_s, u"1"_s},
         {u"1"_s, u"10"_s, 0, u"7"_s, u"7"_s},
         {u"8"_s, u"4"_s, 0, u"6"_s, u"8"_s},
-        {u"1"_s, u""_s, 0, u"6"_s, u"1"_s},  // an empty maximum field limits to 0, then the minimum applies
+        {u"1"_s, u""_s, 0, u"6"_s, u"1"_s}, // an empty maximum field limits to 0, then the minimum applies
         {QString(), QString(), 100, u"150"_s, u"100"_s},
         {QString(), QString(), 0, u"150"_s, u"150"_s},
     };
@@ -195,9 +195,9 @@ TEST(NumberText, ValStrFormat)
         QString text;
         double value;
     };
-    const ValCase vals[] = {{u""_s, 0},        {u"."_s, 0},        {u"  2.5x"_s, 2.5}, {u"-4"_s, -4},
-                            {u"+4"_s, 4},      {u"1e3"_s, 1000},   {u"1e"_s, 1},       {u"0.500000"_s, 0.5},
-                            {u"1,5"_s, 1},     {u"abc"_s, 0},      {u"-"_s, 0},        {u"1e999"_s, 0}};
+    const ValCase vals[] = {{u""_s, 0},    {u"."_s, 0},      {u"  2.5x"_s, 2.5}, {u"-4"_s, -4},
+                            {u"+4"_s, 4},  {u"1e3"_s, 1000}, {u"1e"_s, 1},       {u"0.500000"_s, 0.5},
+                            {u"1,5"_s, 1}, {u"abc"_s, 0},    {u"-"_s, 0},        {u"1e999"_s, 0}};
     for (const ValCase& c : vals) {
         SCOPED_TRACE(c.text.toStdString());
         EXPECT_EQ(NumberText::Val(c.text), c.value);

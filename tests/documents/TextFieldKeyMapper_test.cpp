@@ -30,9 +30,9 @@ TEST(TextFieldKeyMapper, EveryKeyReplacesTheTextWithItsCode)
     };
     const Case cases[] = {
         {Qt::Key_A, Qt::NoModifier, u"97"_s},        {Qt::Key_B, Qt::NoModifier, u"98"_s},
-        {Qt::Key_1, Qt::NoModifier, u"49"_s},
-        {Qt::Key_Space, Qt::NoModifier, u"32"_s},    {Qt::Key_Backspace, Qt::NoModifier, u"8"_s},
-        {Qt::Key_Delete, Qt::NoModifier, u"127"_s},  {Qt::Key_Left, Qt::NoModifier, u"28"_s},
+        {Qt::Key_1, Qt::NoModifier, u"49"_s},        {Qt::Key_Space, Qt::NoModifier, u"32"_s},
+        {Qt::Key_Backspace, Qt::NoModifier, u"8"_s}, {Qt::Key_Delete, Qt::NoModifier, u"127"_s},
+        {Qt::Key_Left, Qt::NoModifier, u"28"_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown.toStdString());

@@ -16,8 +16,7 @@ namespace {
 
 // Opens an empty set of the kind in its window, checks the fixed size and
 // saves the picture as <build>/screenshots/<name>.png.
-template <class Window>
-void capture(const QString& file, const QString& name, QSize size)
+template <class Window> void capture(const QString& file, const QString& name, QSize size)
 {
     auto* window = new Window;
     window->Constructor(file, &FileTypes::ApplicationCfg());
@@ -27,7 +26,7 @@ void capture(const QString& file, const QString& name, QSize size)
     EXPECT_EQ(window->minimumSize(), size) << "not resizable";
     EXPECT_EQ(window->maximumSize(), size) << "not resizable";
     const QImage picture = window->grab().toImage();
-    QDir build(QCoreApplication::applicationDirPath());  // <build>/tests
+    QDir build(QCoreApplication::applicationDirPath()); // <build>/tests
     build.cdUp();
     ASSERT_TRUE(build.mkpath(QStringLiteral("screenshots")));
     ASSERT_TRUE(picture.save(build.filePath(QStringLiteral("screenshots/") + name + QStringLiteral(".png"))));

@@ -30,12 +30,15 @@ public:
         field = new QLineEdit(surface);
         box = new QCheckBox(surface);
         inverted = new QCheckBox(surface);
-        connectHandler(field, &QLineEdit::textChanged, this,
-                       [](TestCFG* self) { self->OnChangeFieldSaveIniData(self->field, u"Server"_s, u"Port"_s, QString()); });
-        connectHandler(box, &QCheckBox::stateChanged, this,
-                       [](TestCFG* self) { self->OnChangeFieldSaveIniData(self->box, u"Server"_s, u"Enabled"_s, false); });
-        connectHandler(inverted, &QCheckBox::stateChanged, this,
-                       [](TestCFG* self) { self->OnChangeFieldSaveIniData(self->inverted, u"Display"_s, u"Disable Movies"_s, true); });
+        connectHandler(field, &QLineEdit::textChanged, this, [](TestCFG* self) {
+            self->OnChangeFieldSaveIniData(self->field, u"Server"_s, u"Port"_s, QString());
+        });
+        connectHandler(box, &QCheckBox::stateChanged, this, [](TestCFG* self) {
+            self->OnChangeFieldSaveIniData(self->box, u"Server"_s, u"Enabled"_s, false);
+        });
+        connectHandler(inverted, &QCheckBox::stateChanged, this, [](TestCFG* self) {
+            self->OnChangeFieldSaveIniData(self->inverted, u"Display"_s, u"Disable Movies"_s, true);
+        });
     }
     void fill()
     {
@@ -44,8 +47,14 @@ public:
         LoadFieldFromIniData(inverted, u"Display"_s, u"Disable Movies"_s, u"0"_s, true);
         ImportCFG.reset();
     }
-    void importGame() { runImport(&WindDocCFG::ImportConfigFromFolder, [this] { fill(); }); }
-    QString stored(const QString& section, const QString& key) { return BaseCFG->Value(section, key).value_or(u"<absent>"_s); }
+    void importGame()
+    {
+        runImport(&WindDocCFG::ImportConfigFromFolder, [this] { fill(); });
+    }
+    QString stored(const QString& section, const QString& key)
+    {
+        return BaseCFG->Value(section, key).value_or(u"<absent>"_s);
+    }
 
     QLineEdit* field;
     QCheckBox* box;
@@ -86,7 +95,8 @@ TEST_F(WindDocCFGTest, DefaultIsStoredWithoutMarkAndSaved)
     EXPECT_EQ(window->stored(u"Display"_s, u"Disable Movies"_s), u"0"_s);
     EXPECT_FALSE(window->GetDocumentEdited());
     window->SaveDocument();
-    EXPECT_EQ(readFile(setPath), QByteArray("\r\n[Server]\r\nPort=15\r\nEnabled=1\r\n\r\n[Display]\r\nDisable Movies=0\r\n"));
+    EXPECT_EQ(readFile(setPath),
+              QByteArray("\r\n[Server]\r\nPort=15\r\nEnabled=1\r\n\r\n[Display]\r\nDisable Movies=0\r\n"));
 }
 
 TEST_F(WindDocCFGTest, EmptyDefaultCreatesNoKey)
@@ -109,7 +119,7 @@ TEST_F(WindDocCFGTest, CheckBoxValuesAndMarks)
         Qt::CheckState state;
         Qt::CheckState invertedState;
         bool edited;
-        QString after;  // what the box's own handler stored
+        QString after; // what the box's own handler stored
     };
     const Case cases[] = {
         {"1", Qt::Checked, Qt::Unchecked, false, u"1"_s},
@@ -121,7 +131,8 @@ TEST_F(WindDocCFGTest, CheckBoxValuesAndMarks)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored.toStdString());
-        TestCFG* window = open("[Server]\r\nEnabled=" + c.stored + "\r\n[Display]\r\nDisable Movies=" + c.stored + "\r\n");
+        TestCFG* window =
+            open("[Server]\r\nEnabled=" + c.stored + "\r\n[Display]\r\nDisable Movies=" + c.stored + "\r\n");
         EXPECT_FALSE(window->GetDocumentEdited()) << "marks of the load are cleared";
         window->BaseCFG->Value(u"Server"_s, u"Enabled"_s, QString::fromLatin1(c.stored));
         window->BaseCFG->Value(u"Display"_s, u"Disable Movies"_s, QString::fromLatin1(c.stored));

@@ -22,12 +22,13 @@ namespace {
 QMap<QString, QString> readWithConfigParser(const QString& path)
 {
     QProcess python;
-    python.start(u"python3"_s, {u"-c"_s, u"import configparser,sys\n"
-                                         "p=configparser.ConfigParser(interpolation=None)\n"
-                                         "p.optionxform=str\n"
-                                         "p.read(sys.argv[1])\n"
-                                         "for s in p.sections():\n"
-                                         "    for k,v in p.items(s): print(s+'/'+k+'='+v)\n"_s,
+    python.start(u"python3"_s, {u"-c"_s,
+                                u"import configparser,sys\n"
+                                "p=configparser.ConfigParser(interpolation=None)\n"
+                                "p.optionxform=str\n"
+                                "p.read(sys.argv[1])\n"
+                                "for s in p.sections():\n"
+                                "    for k,v in p.items(s): print(s+'/'+k+'='+v)\n"_s,
                                 path});
     python.waitForFinished(20000);
     QMap<QString, QString> values;
@@ -51,8 +52,7 @@ protected:
         EXPECT_NE(window, nullptr) << "a camera set opens in its own window";
         return window;
     }
-    template <class T = QWidget>
-    T* named(WindDocCameraCFG* window, const QString& name)
+    template <class T = QWidget> T* named(WindDocCameraCFG* window, const QString& name)
     {
         T* control = window->findChild<T*>(name);
         EXPECT_NE(control, nullptr) << name.toStdString();
@@ -127,8 +127,10 @@ TEST_F(WindDocCameraCFGTest, CameraModesAndTheControlsTheyEnable)
         bool edgeMove;
         bool follow;
     };
-    const Case cases[] = {{u"Free Camera"_s, u"3"_s, true, false},       {u"Closeup Camera"_s, u"4"_s, true, false},
-                          {u"Chase Camera"_s, u"0"_s, false, true},      {u"Top Down"_s, u"1"_s, false, false},
+    const Case cases[] = {{u"Free Camera"_s, u"3"_s, true, false},
+                          {u"Closeup Camera"_s, u"4"_s, true, false},
+                          {u"Chase Camera"_s, u"0"_s, false, true},
+                          {u"Top Down"_s, u"1"_s, false, false},
                           {u"-"_s, u"1"_s, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row.toStdString());
@@ -215,7 +217,8 @@ TEST_F(WindDocCameraCFGTest, TypedSpeedsAreStoredInTheMask)
 
 TEST_F(WindDocCameraCFGTest, ImportGivesMissingKeysTheirDefaults)
 {
-    WindDocCameraCFG* window = open("[Control Options]\r\nZoom Speed=9\r\n[Character Mode Options]\r\nCameraMode=0\r\n");
+    WindDocCameraCFG* window =
+        open("[Control Options]\r\nZoom Speed=9\r\n[Character Mode Options]\r\nCameraMode=0\r\n");
     ASSERT_NE(window, nullptr);
     writeFile(u"game/nwn2.ini"_s, "[Control Options]\r\nCameraTurnSpeed=2\r\n[Graphics Options]\r\nOther=1\r\n");
     dialogs().answer(root() + u"game/"_s);

@@ -25,8 +25,7 @@ protected:
         EXPECT_NE(window, nullptr) << "a graphics set opens in its own window";
         return window;
     }
-    template <class T = QWidget>
-    T* named(WindDocGraphicsCFG* window, const char* name)
+    template <class T = QWidget> T* named(WindDocGraphicsCFG* window, const char* name)
     {
         T* control = window->findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(control, nullptr) << name;
@@ -44,7 +43,8 @@ TEST_F(WindDocGraphicsCFGTest, EmptySetShowsDefaultsAndFallbackRows)
     WindDocGraphicsCFG* window = open("");
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->size(), QSize(544, 470));
-    EXPECT_EQ(named<QComboBox>(window, "PopupMenuSoundProvider")->currentText(), u"DirectSound3D 7+ Software - Full HRTF"_s);
+    EXPECT_EQ(named<QComboBox>(window, "PopupMenuSoundProvider")->currentText(),
+              u"DirectSound3D 7+ Software - Full HRTF"_s);
     EXPECT_EQ(named<QComboBox>(window, "PopupMenuViolence")->currentText(), u"Low"_s);
     EXPECT_EQ(named<QComboBox>(window, "PopupMenuMultiSampleType")->currentText(), u"2x"_s);
     for (const char* name : {"PopupMenuHiRezShadowMapSize", "PopupMenuLowRezShadowMapSize",
@@ -57,7 +57,7 @@ TEST_F(WindDocGraphicsCFGTest, EmptySetShowsDefaultsAndFallbackRows)
     EXPECT_FALSE(window->GetDocumentEdited());
     window->SaveDocument();
     const QByteArray saved = readFile(setPath);
-    EXPECT_EQ(saved.count("=") , 20) << saved.constData();
+    EXPECT_EQ(saved.count("="), 20) << saved.constData();
     for (const char* key : {"3D Provider", "Memory Access", "MultiSampleType", "ShadowMapSize"})
         EXPECT_FALSE(saved.contains(key)) << key;
     EXPECT_TRUE(saved.contains("\r\nUseHDRIfAvailable=1\r\n"));

@@ -20,12 +20,13 @@ namespace {
 QMap<QString, QString> readWithConfigParser(const QString& path)
 {
     QProcess python;
-    python.start(u"python3"_s, {u"-c"_s, u"import configparser,sys\n"
-                                         "p=configparser.ConfigParser(interpolation=None)\n"
-                                         "p.optionxform=str\n"
-                                         "p.read(sys.argv[1])\n"
-                                         "for s in p.sections():\n"
-                                         "    for k,v in p.items(s): print(s+'/'+k+'='+v)\n"_s,
+    python.start(u"python3"_s, {u"-c"_s,
+                                u"import configparser,sys\n"
+                                "p=configparser.ConfigParser(interpolation=None)\n"
+                                "p.optionxform=str\n"
+                                "p.read(sys.argv[1])\n"
+                                "for s in p.sections():\n"
+                                "    for k,v in p.items(s): print(s+'/'+k+'='+v)\n"_s,
                                 path});
     python.waitForFinished(20000);
     QMap<QString, QString> values;
@@ -35,10 +36,11 @@ QMap<QString, QString> readWithConfigParser(const QString& path)
     return values;
 }
 
-const char* const kBoxes[] = {"CBPauseOnLoseFocus", "CBClientChatLogging", "CBSpellTargetVisuals", "CBShowHealthNumbers",
-                              "CBQuickSpellAutoClose", "CBAutoSetCurrentTarget", "CBAutoRunAction", "CBBuySellConfirm",
-                              "CBDebugText", "CBEnableIntroMovies", "CBShowModebar", "CBShowMinimap",
-                              "CBEnableHotbar_0", "CBEnableHotbar_1", "CBEnableHotbar_2", "CBEnableHotbar_3"};
+const char* const kBoxes[] = {
+    "CBPauseOnLoseFocus",    "CBClientChatLogging",    "CBSpellTargetVisuals", "CBShowHealthNumbers",
+    "CBQuickSpellAutoClose", "CBAutoSetCurrentTarget", "CBAutoRunAction",      "CBBuySellConfirm",
+    "CBDebugText",           "CBEnableIntroMovies",    "CBShowModebar",        "CBShowMinimap",
+    "CBEnableHotbar_0",      "CBEnableHotbar_1",       "CBEnableHotbar_2",     "CBEnableHotbar_3"};
 
 class WindDocPlayerCFGTest : public DocumentTest {
 protected:
@@ -50,8 +52,7 @@ protected:
         EXPECT_NE(window, nullptr) << "a player set opens in its own window";
         return window;
     }
-    template <class T = QWidget>
-    T* named(WindDocPlayerCFG* window, const char* name)
+    template <class T = QWidget> T* named(WindDocPlayerCFG* window, const char* name)
     {
         T* control = window->findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(control, nullptr) << name;
@@ -98,7 +99,7 @@ TEST_F(WindDocPlayerCFGTest, DifficultyCodes)
         QByteArray stored;
         QString shown;
     };
-    const Case cases[] = {{"4", u"Very Difficult"_s}, {"3", u"Hardcore"_s}, {"1", u"Easy"_s}, {"2", u"Normal"_s},
+    const Case cases[] = {{"4", u"Very Difficult"_s}, {"3", u"Hardcore"_s}, {"1", u"Easy"_s},      {"2", u"Normal"_s},
                           {"0", u"Normal"_s},         {"5", u"Normal"_s},   {"Hard", u"Normal"_s}, {"", u"Normal"_s}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored.toStdString());
