@@ -2,6 +2,8 @@
 
 #include "DocumentTestSupport.h"
 #include "documents/TextFieldFloat.h"
+#include "formats/NWN2IniManager.h"
+#include "platform/FolderItem.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -230,6 +232,27 @@ TEST_F(WindDocCameraCFGTest, ImportGivesMissingKeysTheirDefaults)
     EXPECT_FALSE(window->BaseCFG->HasKey(kCM, u"Mouseover Highlight Flags"_s));
     EXPECT_TRUE(window->GetDocumentEdited());
     EXPECT_EQ(dialogs().asked.last().text, u"Successfully Imported Settings, Make Sure You Save Document"_s);
+}
+
+TEST_F(WindDocCameraCFGTest, ImportFromTheGamesDefaultFiles)
+{
+    WindDocCameraCFG* window = open("");
+    ASSERT_NE(window, nullptr);
+    const FolderItem game(root() + u"game/"_s);
+    ASSERT_TRUE(game.CreateAsFolder());
+    NWN2IniManager defaults;
+    defaults.CreateDefaultNWN2ini(game);
+    defaults.CreateDefaultNWN2Playerini(game);
+    dialogs().answer(game.path());
+    named<QPushButton>(window, u"BevelImportSettings"_s)->click();
+    EXPECT_EQ(named<QComboBox>(window, u"PopupMenuCMCameraMode"_s)->currentText(), u"Chase Camera"_s);
+    EXPECT_TRUE(named(window, u"CBCMCameraFollowAlways"_s)->isEnabled());
+    EXPECT_EQ(stored(window, kSM, u"CameraMode"_s), u"4"_s);
+    EXPECT_EQ(stored(window, kCM, u"Mousewheel_Speed_Current"_s), u"5.050000"_s);
+    EXPECT_EQ(named<QComboBox>(window, u"PopupMenuClientMode"_s)->currentText(), u"Exploration Mode"_s);
+    EXPECT_EQ(stored(window, u"Game Options"_s, u"Client Mode"_s), u"2"_s);
+    EXPECT_EQ(named<QTabWidget>(window, u"TabPanelCameraMode"_s)->currentIndex(), 2);
+    EXPECT_TRUE(window->GetDocumentEdited());
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "documents/WindDocGraphicsCFG.h"
 
 #include "DocumentTestSupport.h"
+#include "formats/NWN2IniManager.h"
+#include "platform/FolderItem.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -143,6 +145,29 @@ TEST_F(WindDocGraphicsCFGTest, CancelledImportKeepsEverything)
     EXPECT_EQ(named<QComboBox>(window, "PopupMenuViolence")->currentText(), u"Full"_s);
     EXPECT_EQ(named<QCheckBox>(window, "CBSafeMovie")->checkState(), Qt::Checked);
     EXPECT_TRUE(window->GetDocumentEdited());
+}
+
+TEST_F(WindDocGraphicsCFGTest, ImportFromTheGamesDefaultFiles)
+{
+    WindDocGraphicsCFG* window = open("");
+    ASSERT_NE(window, nullptr);
+    const FolderItem game(root() + u"game/"_s);
+    ASSERT_TRUE(game.CreateAsFolder());
+    NWN2IniManager defaults;
+    defaults.CreateDefaultNWN2ini(game);
+    defaults.CreateDefaultNWN2Playerini(game);
+    dialogs().answer(game.path());
+    named<QPushButton>(window, "BevelImportSettings")->click();
+    EXPECT_EQ(named<QLineEdit>(window, "fieldWidth")->text(), u"1024"_s);
+    EXPECT_EQ(named<QLineEdit>(window, "fieldHeight")->text(), u"768"_s);
+    EXPECT_EQ(named<QCheckBox>(window, "CBShadows")->checkState(), Qt::Unchecked);
+    EXPECT_EQ(named<QComboBox>(window, "PopupMenuMultiSampleType")->currentText(), u"0x"_s);
+    EXPECT_EQ(named<QComboBox>(window, "PopupMenuCharacterAndPointLightShadowMapSize")->currentText(), u"1024"_s);
+    EXPECT_EQ(stored(window, u"Graphics Options"_s, u"HiRezShadowMapSize"_s), u"2048"_s);
+    EXPECT_EQ(stored(window, u"Graphics Options"_s, u"UseHDRIfAvailable"_s), u"0"_s);
+    EXPECT_FALSE(window->BaseCFG->HasKey(u"Graphics Options"_s, u"Bloom"_s)) << "only bound keys are taken";
+    EXPECT_TRUE(window->GetDocumentEdited());
+    EXPECT_EQ(dialogs().asked.last().text, u"Successfully Imported Settings, Make Sure You Save Document"_s);
 }
 
 } // namespace

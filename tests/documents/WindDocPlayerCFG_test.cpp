@@ -241,4 +241,18 @@ TEST_F(WindDocPlayerCFGTest, UntitledSetStartsFromDefaultsAndSavesWhereChosen)
     EXPECT_EQ(readWithConfigParser(chosen).value(u"Game Options/Show Health Numbers"_s), u"1"_s);
 }
 
+TEST_F(WindDocPlayerCFGTest, RevertReadsTheFileAgain)
+{
+    WindDocPlayerCFG* window = open("[Game Options]\r\nDebug Text=1\r\n");
+    ASSERT_NE(window, nullptr);
+    auto* box = named<QCheckBox>(window, "CBDebugText");
+    box->click();
+    EXPECT_EQ(box->checkState(), Qt::Unchecked);
+    dialogs().answer(DialogButton::Action);
+    window->RevertDocument();
+    EXPECT_EQ(box->checkState(), Qt::Checked);
+    EXPECT_EQ(window->BaseCFG->Value(u"Game Options"_s, u"Debug Text"_s).value_or(QString()), u"1"_s);
+    EXPECT_FALSE(window->GetDocumentEdited());
+}
+
 } // namespace
