@@ -298,6 +298,10 @@ bool WindDocCFG::saveBaseCFG(const QString& file)
 void WindDocCFG::runImport(void (WindDocCFG::*import)(), const std::function<void()>& refill,
                            const std::function<void()>& afterRefill)
 {
+    // The focus leaves the controls first, so a field still being typed in
+    // is checked and stored before the import refills it.
+    if (QWidget* focused = focusWidget())
+        focused->clearFocus();
     const bool wasEdited = GetDocumentEdited();
     SetDocumentEdited(false);
     ImportCFG.reset();
