@@ -221,7 +221,7 @@ TEST_F(WindDocCameraCFGTest, TypedSpeedsAreStoredInTheMask)
     ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus; }, 2000));
     field->selectAll();
     QTest::keyClicks(field, u"20"_s);
-    named<QPushButton>(window, u"BevelImportSettings"_s)->click();  // the folder choice is cancelled
+    named<QPushButton>(window, u"BevelImportSettings"_s)->click(); // the folder choice is cancelled
     EXPECT_FALSE(field->hasFocus);
     EXPECT_EQ(field->text(), u"8"_s);
     EXPECT_EQ(stored(window, kSM, u"Mouse_Turn_Current"_s), u"8.000000"_s);
