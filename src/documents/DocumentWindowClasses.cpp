@@ -4,7 +4,10 @@
 #include "documents/WindDoc2DA.h"
 #include "documents/WindDocPlaceholder.h"
 #include "documents/WindDocNSS.h"
+#include "documents/WindDocCameraCFG.h"
+#include "documents/WindDocGraphicsCFG.h"
 #include "documents/WindDocPKX.h"
+#include "documents/WindDocPlayerCFG.h"
 #include "documents/WindDocTXT.h"
 #include "documents/WindDocTextBasic.h"
 #include "documents/WindDocUPD.h"
@@ -23,6 +26,9 @@ void registerDocumentWindowClasses()
     for (WindowKind kind : {WindowKind::LanguageTable, WindowKind::PlayerCFG, WindowKind::ServerCFG,
                             WindowKind::CameraCFG, WindowKind::GraphicsCFG, WindowKind::VaultProject})
         DocumentController::setWindowFactory(kind, text);
+    DocumentController::setWindowFactory(WindowKind::PlayerCFG, [](WindowKind) -> DocumentWindow* { return new WindDocPlayerCFG; });
+    DocumentController::setWindowFactory(WindowKind::GraphicsCFG, [](WindowKind) -> DocumentWindow* { return new WindDocGraphicsCFG; });
+    DocumentController::setWindowFactory(WindowKind::CameraCFG, [](WindowKind) -> DocumentWindow* { return new WindDocCameraCFG; });
     DocumentController::setWindowFactory(WindowKind::PlainText, [](WindowKind) -> DocumentWindow* { return new WindDocTXT; });
     DocumentController::setWindowFactory(WindowKind::UpdateScript, [](WindowKind) -> DocumentWindow* { return new WindDocUPD; });
     DocumentController::setWindowFactory(WindowKind::NWScript, [](WindowKind) -> DocumentWindow* { return new WindDocNSS; });

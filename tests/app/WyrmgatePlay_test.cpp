@@ -195,7 +195,14 @@ TEST_F(WyrmgatePlay, AddingAPlayerSetCreatesAndChoosesIt)
     const FolderItem created = ConfigurationSet::setFile(ConfigurationSet::Kind::Player, QStringLiteral("New One"));
     const auto closeIt = qScopeGuard([&] { delete DocumentController::getDocumentByName(created.Name()); });
     ASSERT_TRUE(created.Exists());
-    EXPECT_EQ(readFile(created.path()), QByteArray("\r\n[Main]\r\nPlayerFolder=C:\\NWN2Playing\r\n"));
+    // The set's window saved its defaults into the new set and left it marked edited.
+    const QByteArray saved = readFile(created.path());
+    EXPECT_TRUE(saved.startsWith("\r\n[Main]\r\nPlayerFolder=C:\\NWN2Playing\r\n")) << saved.constData();
+    EXPECT_TRUE(saved.contains("\r\n[Display Options]\r\nDisable Intro Movies=0\r\n"));
+    EXPECT_TRUE(saved.contains("\r\nShowMinimap=1\r\n"));
+    EXPECT_FALSE(saved.contains("Difficulty"));
+    ASSERT_NE(DocumentController::getDocumentByName(created.Name()), nullptr);
+    EXPECT_TRUE(DocumentController::getDocumentByName(created.Name())->GetDocumentEdited());
     EXPECT_EQ(window->fPlayerConfigFile, created);
     auto* popup = named<QComboBox>("PlayerConfigPopupMenu");
     EXPECT_EQ(popup->currentText(), QStringLiteral("New One"));
@@ -204,6 +211,35 @@ TEST_F(WyrmgatePlay, AddingAPlayerSetCreatesAndChoosesIt)
     EXPECT_EQ(named<QLineEdit>("FieldPlayerFolder")->text(), QStringLiteral("C:\\NWN2Playing"));
     EXPECT_EQ(App::kestinPreferences().KestinGetNWNLaunchPlayerFolder(), QStringLiteral("C:\\NWN2Playing"));
     EXPECT_NE(DocumentController::getDocumentByName(created.Name()), nullptr);
+}
+
+TEST_F(WyrmgatePlay, EditButtonsOpenSetsInTheirSettingsWindows)
+{
+    struct Case {
+        ConfigurationSet::Kind kind;
+        FolderItem Wyrmgate::*file;
+        const char* button;
+        const char* windowClass;
+    };
+    const Case cases[] = {
+        {ConfigurationSet::Kind::Player, &Wyrmgate::fPlayerConfigFile, "Bevel_EditPlayerConfig", "wg::WindDocPlayerCFG"},
+        {ConfigurationSet::Kind::Graphics, &Wyrmgate::fGraphicsConfigFile, "Bevel_EditGraphicsConfig", "wg::WindDocGraphicsCFG"},
+        {ConfigurationSet::Kind::Camera, &Wyrmgate::fCameraConfigFile, "Bevel_EditCameraConfig", "wg::WindDocCameraCFG"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.windowClass);
+        ASSERT_TRUE(ConfigurationSet::folder(c.kind).CreateAsFolder());
+        FolderItem file;
+        ASSERT_EQ(ConfigurationSet::Create(c.kind, QStringLiteral("Edited"), &file), ConfigurationSet::CreateResult::Created);
+        (*window).*c.file = file;
+        named<QPushButton>(c.button)->click();
+        DocumentWindow* opened = DocumentController::registeredWindow(file.path());
+        ASSERT_NE(opened, nullptr);
+        EXPECT_STREQ(opened->metaObject()->className(), c.windowClass);
+        EXPECT_FALSE(opened->GetDocumentEdited());
+        delete opened;
+        DocumentController::reset();
+    }
 }
 
 TEST_F(WyrmgatePlay, PanelByGameWithItsVersionLine)

@@ -1,0 +1,47 @@
+#include "DocumentTestSupport.h"
+#include "documents/FileTypes.h"
+#include "documents/WindDocCameraCFG.h"
+#include "documents/WindDocGraphicsCFG.h"
+#include "documents/WindDocPlayerCFG.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace wg;
+
+namespace {
+
+// Opens an empty set of the kind in its window, checks the fixed size and
+// saves the picture as <build>/screenshots/<name>.png.
+template <class Window> void capture(const QString& file, const QString& name, QSize size)
+{
+    auto* window = new Window;
+    window->Constructor(file, &FileTypes::ApplicationCfg());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_EQ(window->size(), size);
+    EXPECT_EQ(window->minimumSize(), size) << "not resizable";
+    EXPECT_EQ(window->maximumSize(), size) << "not resizable";
+    const QImage picture = window->grab().toImage();
+    QDir build(QCoreApplication::applicationDirPath()); // <build>/tests
+    build.cdUp();
+    ASSERT_TRUE(build.mkpath(QStringLiteral("screenshots")));
+    ASSERT_TRUE(picture.save(build.filePath(QStringLiteral("screenshots/") + name + QStringLiteral(".png"))));
+}
+
+class WindDocCFGScreenshot : public DocumentTest {};
+
+TEST_F(WindDocCFGScreenshot, SettingsWindowsKeepTheirFixedSizes)
+{
+    capture<WindDocPlayerCFG>(makeFile(QStringLiteral("Configs/Shot.client.cfg"), ""),
+                              QStringLiteral("WindDocPlayerCFG"), QSize(518, 363));
+    capture<WindDocGraphicsCFG>(makeFile(QStringLiteral("Configs_Graphics/Shot.graphics.cfg"), ""),
+                                QStringLiteral("WindDocGraphicsCFG"), QSize(544, 470));
+    capture<WindDocCameraCFG>(makeFile(QStringLiteral("Configs_Camera/Shot.camera.cfg"), ""),
+                              QStringLiteral("WindDocCameraCFG"), QSize(708, 558));
+}
+
+} // namespace
