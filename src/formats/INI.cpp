@@ -408,6 +408,16 @@ bool INI::Save(bool backup)
     });
 }
 
+bool INI::SaveTo(const FolderItem& target)
+{
+    return cascading(QStringLiteral("INI.SaveTo"), [&] {
+        if (!m_local)
+            return false;
+        requireFile(target);
+        return Compile(target, QString());
+    });
+}
+
 // The new content goes into a private file only this user can read, and
 // `cp` run with administrator rights copies it over the target; no script and
 // no shell take part, so no character of either path can run as a command.

@@ -44,6 +44,9 @@ public:
     [[nodiscard]] int Count(const QString& section) const;
     [[nodiscard]] bool Opened() const { return m_local.has_value(); }
     bool Save(bool backup);
+    // Writes the same content to another file, atomically and without a
+    // backup; the object stays bound to its own file. False when not written.
+    bool SaveTo(const FolderItem& target);
     void InitializeData(const FolderItem& file);
     [[nodiscard]] int CatCount() const;
     // The live section map (changes go into the object), or nullptr. Valid
