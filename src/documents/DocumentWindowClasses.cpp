@@ -5,6 +5,7 @@
 #include "documents/WindDocPlaceholder.h"
 #include "documents/WindDocNSS.h"
 #include "documents/WindDocPKX.h"
+#include "documents/WindDocServerCFG.h"
 #include "documents/WindDocTXT.h"
 #include "documents/WindDocTextBasic.h"
 #include "documents/WindDocUPD.h"
@@ -30,6 +31,7 @@ void registerDocumentWindowClasses()
     DocumentController::setWindowFactory(WindowKind::Table2DA, [](WindowKind) -> DocumentWindow* { return new WindDoc2DA; });
     for (WindowKind kind : {WindowKind::TalkTable, WindowKind::Archive, WindowKind::KeyIndex})
         DocumentController::setWindowFactory(kind, placeholder);
+    DocumentController::setWindowFactory(WindowKind::ServerCFG, [](WindowKind) -> DocumentWindow* { return new WindDocServerCFG; });
 }
 
 } // namespace wg
