@@ -520,6 +520,69 @@ TEST_F(WindDocServerCFGTest, RevertRefillsFromTheFile)
     EXPECT_EQ(box(w, "CBMPEnabled")->checkState(), Qt::Checked);
 }
 
+TEST_F(WindDocServerCFGTest, ImportOfAnEmptyFolderResetsToDefaults)
+{
+    const QString folder = root() + QStringLiteral("nothing/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    WindDocServerCFG* w = open(setFile("[Server Options]\r\nServer Name=Keep\r\nMPEnabled=0\r\n"
+                                       "[xp_mysql.ini]\r\nclass=SQL\r\nuser=admin\r\n"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(popup(w, "PopupMenuDatabase")->currentText(), u"MySQL");
+    dialogs().answer(folder);
+    control<QPushButton>(w, QStringLiteral("BevelImportSettings"))->click();
+    EXPECT_EQ(field(w, "fieldServerName")->text(), u"YourServerName");
+    EXPECT_EQ(value(w, kOptions, "Server Name"), u"YourServerName");
+    EXPECT_EQ(box(w, "CBMPEnabled")->checkState(), Qt::Checked);
+    EXPECT_EQ(value(w, u"xp_mysql.ini", "user"), u"root");
+    EXPECT_EQ(popup(w, "PopupMenuDatabase")->currentText(), u"None");
+    EXPECT_EQ(value(w, u"xp_mysql.ini", "class"), u"SQLoff");
+    EXPECT_TRUE(w->IsDocumentEdited());
+    // Only the folder was asked for: no file was read, so no message.
+    ASSERT_EQ(dialogs().asked.size(), 1);
+    EXPECT_EQ(dialogs().asked.first().kind, u"folder");
+    // The next fill reads the set again.
+    EXPECT_EQ(w->ImportCFG, nullptr);
+}
+
+TEST_F(WindDocServerCFGTest, PluginBoxesAndTheirSettings)
+{
+    const QString path = setFile("[InstalledPlugins]\r\nxp_time=1\r\n[xp_bugfixl.ini]\r\nReplaceNetLayer=0\r\n");
+    WindDocServerCFG* w = open(path);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(box(w, "CBInstall_xptime")->checkState(), Qt::Checked);
+    EXPECT_EQ(box(w, "CBReplaceNetLayer")->checkState(), Qt::Unchecked);
+    box(w, "CBInstall_xpcraft")->click();
+    EXPECT_EQ(value(w, u"InstalledPlugins", "xp_craft"), u"1");
+    box(w, "CBReplaceNetLayer")->click();
+    EXPECT_EQ(value(w, u"xp_bugfixl.ini", "ReplaceNetLayer"), u"1");
+    // A box does not switch its plug-in's settings off.
+    EXPECT_TRUE(field(w, "fieldGameObjUpdateTime")->isEnabled());
+    // Typed text is stored keystroke by keystroke, as typed.
+    type(field(w, "fieldMinFreeMemoryToJIT"), QStringLiteral("lots"));
+    EXPECT_EQ(value(w, u"AuroraServerNWScript.ini", "MinFreeMemoryToJIT"), u"lots");
+    w->SaveDocument();
+    const QByteArray saved = readFile(path);
+    for (const char* line : {"xp_time=1", "xp_craft=1", "ReplaceNetLayer=1", "MinFreeMemoryToJIT=lots"})
+        EXPECT_TRUE(saved.contains(line)) << line;
+}
+
+TEST_F(WindDocServerCFGTest, ClearedFieldStoresEmptyAndReopensWithItsDefault)
+{
+    const QString path = setFile("[Server Options]\r\nMax Players=40\r\n");
+    WindDocServerCFG* w = open(path);
+    ASSERT_NE(w, nullptr);
+    field(w, "fieldMaxPlayers")->clear();
+    EXPECT_EQ(value(w, kOptions, "Max Players"), u"");
+    // The download address comes only from the file or its placeholder.
+    EXPECT_TRUE(value(w, kOptions, "PWCURL").endsWith(u"/downloadpath"));
+    control<QPushButton>(w, QStringLiteral("BevelClose"))->click();
+    EXPECT_TRUE(readFile(path).contains("Max Players=\r\n"));
+    WindDocServerCFG* again = open(path);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(field(again, "fieldMaxPlayers")->text(), u"15");
+    EXPECT_FALSE(again->IsDocumentEdited());
+}
+
 TEST_F(WindDocServerCFGTest, ScreenshotsOfEveryPage)
 {
     WindDocServerCFG* w = open(setFile("[xp_mysql.ini]\r\nclass=SQL\r\n"));
