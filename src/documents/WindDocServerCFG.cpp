@@ -66,7 +66,14 @@ WindDocServerCFG::WindDocServerCFG(QWidget* parent) : WindDocCFG(parent), ui(std
     connectHandlers();
 }
 
-WindDocServerCFG::~WindDocServerCFG() = default;
+WindDocServerCFG::~WindDocServerCFG()
+{
+    // The controls outlive this part of the window while the base destroys
+    // them; none of their signals may reach a handler from now on.
+    hide();
+    for (QWidget* control : findChildren<QWidget*>())
+        disconnect(control, nullptr, this, nullptr);
+}
 
 QLineEdit* WindDocServerCFG::fieldOf(const ServerCFGBinding& binding) const
 {
