@@ -4,7 +4,10 @@
 #include "documents/WindDoc2DA.h"
 #include "documents/WindDocPlaceholder.h"
 #include "documents/WindDocNSS.h"
+#include "documents/WindDocCameraCFG.h"
+#include "documents/WindDocGraphicsCFG.h"
 #include "documents/WindDocPKX.h"
+#include "documents/WindDocPlayerCFG.h"
 #include "documents/WindDocServerCFG.h"
 #include "documents/WindDocTXT.h"
 #include "documents/WindDocTextBasic.h"
@@ -24,6 +27,10 @@ void registerDocumentWindowClasses()
     for (WindowKind kind : {WindowKind::LanguageTable, WindowKind::PlayerCFG, WindowKind::ServerCFG,
                             WindowKind::CameraCFG, WindowKind::GraphicsCFG, WindowKind::VaultProject})
         DocumentController::setWindowFactory(kind, text);
+    DocumentController::setWindowFactory(WindowKind::PlayerCFG, [](WindowKind) -> DocumentWindow* { return new WindDocPlayerCFG; });
+    DocumentController::setWindowFactory(WindowKind::GraphicsCFG, [](WindowKind) -> DocumentWindow* { return new WindDocGraphicsCFG; });
+    DocumentController::setWindowFactory(WindowKind::CameraCFG, [](WindowKind) -> DocumentWindow* { return new WindDocCameraCFG; });
+    DocumentController::setWindowFactory(WindowKind::ServerCFG, [](WindowKind) -> DocumentWindow* { return new WindDocServerCFG; });
     DocumentController::setWindowFactory(WindowKind::PlainText, [](WindowKind) -> DocumentWindow* { return new WindDocTXT; });
     DocumentController::setWindowFactory(WindowKind::UpdateScript, [](WindowKind) -> DocumentWindow* { return new WindDocUPD; });
     DocumentController::setWindowFactory(WindowKind::NWScript, [](WindowKind) -> DocumentWindow* { return new WindDocNSS; });
@@ -31,7 +38,6 @@ void registerDocumentWindowClasses()
     DocumentController::setWindowFactory(WindowKind::Table2DA, [](WindowKind) -> DocumentWindow* { return new WindDoc2DA; });
     for (WindowKind kind : {WindowKind::TalkTable, WindowKind::Archive, WindowKind::KeyIndex})
         DocumentController::setWindowFactory(kind, placeholder);
-    DocumentController::setWindowFactory(WindowKind::ServerCFG, [](WindowKind) -> DocumentWindow* { return new WindDocServerCFG; });
 }
 
 } // namespace wg

@@ -195,7 +195,14 @@ TEST_F(WyrmgatePlay, AddingAPlayerSetCreatesAndChoosesIt)
     const FolderItem created = ConfigurationSet::setFile(ConfigurationSet::Kind::Player, QStringLiteral("New One"));
     const auto closeIt = qScopeGuard([&] { delete DocumentController::getDocumentByName(created.Name()); });
     ASSERT_TRUE(created.Exists());
-    EXPECT_EQ(readFile(created.path()), QByteArray("\r\n[Main]\r\nPlayerFolder=C:\\NWN2Playing\r\n"));
+    // The set's window saved its defaults into the new set and left it marked edited.
+    const QByteArray saved = readFile(created.path());
+    EXPECT_TRUE(saved.startsWith("\r\n[Main]\r\nPlayerFolder=C:\\NWN2Playing\r\n")) << saved.constData();
+    EXPECT_TRUE(saved.contains("\r\n[Display Options]\r\nDisable Intro Movies=0\r\n"));
+    EXPECT_TRUE(saved.contains("\r\nShowMinimap=1\r\n"));
+    EXPECT_FALSE(saved.contains("Difficulty"));
+    ASSERT_NE(DocumentController::getDocumentByName(created.Name()), nullptr);
+    EXPECT_TRUE(DocumentController::getDocumentByName(created.Name())->GetDocumentEdited());
     EXPECT_EQ(window->fPlayerConfigFile, created);
     auto* popup = named<QComboBox>("PlayerConfigPopupMenu");
     EXPECT_EQ(popup->currentText(), QStringLiteral("New One"));

@@ -2,6 +2,7 @@
 
 #include "app/shell/MenuBarNWN.h"
 #include "documents/DocumentController.h"
+#include "documents/WindDocCFG.h"
 #include "foundation/BugReporterModule.h"
 #include "foundation/KestinUtilities.h"
 #include "foundation/KestinUtilitiesSystem.h"
@@ -1008,9 +1009,12 @@ void Wyrmgate::addConfigSet(int kind, const QString& title, const QString& messa
     if (player)
         ui->FieldPlayerFolder->setText(ini.Value(QStringLiteral("Main"), QStringLiteral("PlayerFolder")).value_or(QString()));
     DocumentController::OpenDocument(file.path(), false);
-    // The sets' settings windows would save their defaults into the new file
-    // here; until they exist the document opens in the plain window and the
-    // file keeps what was written above.
+    // A settings window saves its defaults into the new set at once; the set
+    // stays marked edited so that its window asks before closing unsaved.
+    if (auto* window = qobject_cast<WindDocCFG*>(DocumentController::registeredWindow(file.path()))) {
+        window->SaveDocument();
+        window->SetDocumentEdited(true);
+    }
     if (refillSetMenu(setKind, controls.popup)) {
         const int row = controls.popup->findText(*answer, Qt::MatchExactly);
         if (row >= 0) {
