@@ -8,6 +8,7 @@
 #include "documents/WindDocGraphicsCFG.h"
 #include "documents/WindDocPKX.h"
 #include "documents/WindDocPlayerCFG.h"
+#include "documents/WindDocServerCFG.h"
 #include "documents/WindDocTXT.h"
 #include "documents/WindDocTextBasic.h"
 #include "documents/WindDocUPD.h"
@@ -29,6 +30,7 @@ void registerDocumentWindowClasses()
     DocumentController::setWindowFactory(WindowKind::PlayerCFG, [](WindowKind) -> DocumentWindow* { return new WindDocPlayerCFG; });
     DocumentController::setWindowFactory(WindowKind::GraphicsCFG, [](WindowKind) -> DocumentWindow* { return new WindDocGraphicsCFG; });
     DocumentController::setWindowFactory(WindowKind::CameraCFG, [](WindowKind) -> DocumentWindow* { return new WindDocCameraCFG; });
+    DocumentController::setWindowFactory(WindowKind::ServerCFG, [](WindowKind) -> DocumentWindow* { return new WindDocServerCFG; });
     DocumentController::setWindowFactory(WindowKind::PlainText, [](WindowKind) -> DocumentWindow* { return new WindDocTXT; });
     DocumentController::setWindowFactory(WindowKind::UpdateScript, [](WindowKind) -> DocumentWindow* { return new WindDocUPD; });
     DocumentController::setWindowFactory(WindowKind::NWScript, [](WindowKind) -> DocumentWindow* { return new WindDocNSS; });
