@@ -119,6 +119,7 @@ public:
 
     // Opens the editor of one cell, also in a column that is not editable.
     void EditCell(int row, int column);
+    using QTreeView::edit;
 
     // --- handlers ---------------------------------------------------------------------
     // Rows are the positions before sorting; set `result` to -1, 0 or 1 and
@@ -141,6 +142,8 @@ signals:
     void DoubleClick();
     void MouseEnter();
     void MouseExit();
+    // A cell's in-place editor closed (its text, if committed, is in the model).
+    void CellLostFocus(int row, int column);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -150,6 +153,7 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
     // Runs before the holder's KeyDown: true consumes the key (subclasses).
     virtual bool keyDownEvent(const QString& key);
@@ -176,6 +180,7 @@ private:
     bool m_inExpand = false;
     int m_expandingRow = -1;  // rows added while ExpandRow runs become its children
     int m_lastIndex = -1;
+    QPersistentModelIndex m_editing;  // the cell whose editor is open
     int m_sortedColumn = -1;
     QList<int> m_sortDirections;
     SelectionKind m_selectionKind = SelectionKind::Single;
