@@ -95,7 +95,16 @@ TEST_F(WindDocLNGTest, OpensLanguageAndAccentTablesHere)
         EXPECT_FALSE(lng->IsDocumentEdited());
         EXPECT_EQ(lng->title(), QString::fromLatin1(name));
         EXPECT_EQ(DocumentController::registeredWindow(path), lng);
+        EXPECT_FALSE(lng->fileItemEnabled(QStringLiteral("FileSave")).value_or(true));
+        EXPECT_FALSE(lng->fileItemEnabled(QStringLiteral("FileRevertToSaved")).value_or(true));
+        EXPECT_TRUE(lng->fileItemEnabled(QStringLiteral("FilePrint")).value_or(false));
+        EXPECT_TRUE(lng->fileItemEnabled(QStringLiteral("FilePageSetup")).value_or(false));
     }
+    // opening it again brings the same window forward
+    DocumentController::OpenDocument(path);
+    EXPECT_EQ(DocumentController::CurrentDocument(), lng);
+    EXPECT_NE(DocumentController::chooseForFile(QStringLiteral("kvr_lang_x.txt"), false).kind,
+              DocumentController::WindowKind::LanguageTable);
 }
 
 TEST_F(WindDocLNGTest, ShiftAndTheLanguagesTableGoToTheTableWindow)
