@@ -4,6 +4,7 @@
 #include "panes/KVRLanguagesPane.h"
 #include "panes/LanguageWindowClasses.h"
 #include "panes/WindDocLNG.h"
+#include "platform/gui/SpellCheckHighlighter.h"
 
 #include <QClipboard>
 #include <QGroupBox>
@@ -150,6 +151,9 @@ TEST_F(WindDocLNGTest, LayoutAndFocusOrder)
     EXPECT_EQ(lng->findChild<QLabel*>(QStringLiteral("Label46"))->text(), QStringLiteral("Z"));
     EXPECT_EQ(lng->DocData()->Heading(0), QStringLiteral("Original"));
     EXPECT_EQ(lng->DocData()->Heading(1), QStringLiteral("Translation"));
+    // the sample is spell checked; the header and letter fields are not
+    EXPECT_TRUE(isSpellCheckingEnabled(lng->SampleField()));
+    EXPECT_FALSE(isSpellCheckingEnabled(lng->VersionField()));
 
     EXPECT_EQ(tabOrderFrom(lng->VersionField(), 3),
               QStringList({"BasedOnField", "SampleField", "TextFieldUpperA"}));
