@@ -149,7 +149,7 @@ TEST_F(LanguageTableFile, ColumnsFoundByNameInAnyOrder)
 
 TEST_F(LanguageTableFile, EveryCipherEntryWrittenInCodeOrder)
 {
-    // Part of the table lies outside the printable ASCII range, and the
+    // Some rows lie outside the printable ASCII range, and the
     // punctuation above the vertical bar: all of it survives a save.
     const LanguageTable model = modelOf(QByteArray("2DA V2.0\n\n Key Value\n0 ^~ -\n1 ^} ]\n2 ^\xC3\xA9 e\n3 ^| !\n4 ^b p\n"));
     EXPECT_EQ(show(bytesOf(model)), show("2DA\tV2.0\r\n\r\n\tKey\tValue\r\n"
