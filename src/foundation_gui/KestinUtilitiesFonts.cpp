@@ -8,10 +8,19 @@
 
 namespace wg::KestinUtilities {
 
+namespace {
+std::function<QStringList()> s_familiesQuery;
+}
+
+void setFontFamiliesQuery(std::function<QStringList()> query)
+{
+    s_familiesQuery = std::move(query);
+}
+
 QString FontAvailable(const QString& part) try {
     if (part.isEmpty())
         return {};
-    const QStringList families = QFontDatabase::families();
+    const QStringList families = s_familiesQuery ? s_familiesQuery() : QFontDatabase::families();
     for (const QString& family : families) {
         if (family.contains(part, Qt::CaseInsensitive))
             return family;

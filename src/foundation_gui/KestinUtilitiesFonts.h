@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 namespace wg {
 
@@ -11,6 +14,9 @@ namespace KestinUtilities {
 // contains the part (letter case ignored); the empty text for none or for an
 // empty part.
 [[nodiscard]] QString FontAvailable(const QString& part);
+// The installed families as FontAvailable sees them; tests install a list of
+// their own (an empty function goes back to the font database).
+void setFontFamiliesQuery(std::function<QStringList()> query);
 } // namespace KestinUtilities
 
 } // namespace wg

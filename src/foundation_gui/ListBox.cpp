@@ -555,8 +555,23 @@ void ListBox::EditCell(int row, int column)
 
 void ListBox::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
+    const QPersistentModelIndex edited = m_editing;
+    m_editing = QPersistentModelIndex();
     QTreeView::closeEditor(editor, hint);
     m_rows->clearEditableOnce();
+    if (edited.isValid()) {
+        const int row = rowForIndex(edited);
+        if (row >= 0)
+            emit CellLostFocus(row, edited.column());
+    }
+}
+
+bool ListBox::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    const bool opened = QTreeView::edit(index, trigger, event);
+    if (opened && state() == QAbstractItemView::EditingState)
+        m_editing = index;
+    return opened;
 }
 
 void ListBox::cellEditedByUser(const QModelIndex& index)

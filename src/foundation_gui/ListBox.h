@@ -121,6 +121,7 @@ public:
 
     // Opens the editor of one cell, also in a column that is not editable.
     void EditCell(int row, int column);
+    using QTreeView::edit;
 
     // --- reordering by dragging (built-in rows of a flat list) -----------------------------
     // When on, the user drags a row to another place in the same list; drops
@@ -155,6 +156,8 @@ signals:
     void DoubleClick();
     void MouseEnter();
     void MouseExit();
+    // A cell's in-place editor closed (its text, if committed, is in the model).
+    void CellLostFocus(int row, int column);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -169,6 +172,7 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
     // Runs before the holder's KeyDown: true consumes the key (subclasses).
     virtual bool keyDownEvent(const QString& key);
@@ -199,6 +203,7 @@ private:
     bool m_inExpand = false;
     int m_expandingRow = -1;  // rows added while ExpandRow runs become its children
     int m_lastIndex = -1;
+    QPersistentModelIndex m_editing;  // the cell whose editor is open
     int m_sortedColumn = -1;
     QList<int> m_sortDirections;
     SelectionKind m_selectionKind = SelectionKind::Single;

@@ -21,6 +21,7 @@ namespace wg {
 namespace {
 const QString kTextChange = QStringLiteral("TextChange");
 const QString kLostFocus = QStringLiteral("LostFocus");
+const QString kGotFocus = QStringLiteral("GotFocus");
 const QString kAction = QStringLiteral("Action");
 const QString kChange = QStringLiteral("Change");
 
@@ -95,6 +96,9 @@ void PaneBinder::connectRow(const PaneBinding& row)
         if (event == kLostFocus) {
             control->installEventFilter(this);
             m_lostFocus.insert(control, [this, handler] { runGuarded([&] { handler(this); }); });
+        } else if (event == kGotFocus) {
+            control->installEventFilter(this);
+            m_gotFocus.insert(control, [this, handler] { runGuarded([&] { handler(this); }); });
         } else if (event == kTextChange) {
             connectHandler(qobject_cast<QLineEdit*>(control), &QLineEdit::textChanged, this, handler);
         } else if (event == kAction) {
@@ -121,8 +125,24 @@ void PaneBinder::connectRow(const PaneBinding& row)
     }();
     if (!plainEvent.isEmpty() && !member(row, row.control, plainEvent))
         connectEvent(m_controls.value(row.control), plainEvent, [this, row] { writePlain(row); });
-    for (const PaneHandler& handler : row.members)
-        connectEvent(m_controls.value(handler.control), handler.event, handler.run);
+    const bool writeOnLostFocus = row.options.testFlag(BindOption::WriteOnLostFocus);
+    const bool writeAfterBox = row.options.testFlag(BindOption::WriteAfterBoxAction);
+    for (const PaneHandler& handler : row.members) {
+        std::function<void()> run = handler.run;
+        if (writeOnLostFocus && handler.control == row.control && handler.event == kLostFocus)
+            run = [this, row, inner = handler.run] {
+                writePlain(row);
+                inner();
+            };
+        else if (writeAfterBox && handler.control == row.customBox && handler.event == kAction)
+            run = [this, row, inner = handler.run] {
+                inner();
+                writePlain(row);
+            };
+        connectEvent(m_controls.value(handler.control), handler.event, run);
+    }
+    if (writeOnLostFocus && !member(row, row.control, kLostFocus))
+        connectEvent(m_controls.value(row.control), kLostFocus, [this, row] { writePlain(row); });
 }
 
 QStringList PaneBinder::handlerNames() const
@@ -184,7 +204,10 @@ void PaneBinder::fill(const PaneBinding& row)
         break;
     case BindKind::CodePopup: {
         auto* popup = static_cast<QComboBox*>(control);
-        const CodeTable::LoadChoice choice = row.codes->onLoad(m_cells.cell(row.column));
+        const QString cell = m_cells.cell(row.column);
+        CodeTable::LoadChoice choice = row.codes->onLoad(cell);
+        if (choice.append && row.options.testFlag(BindOption::KeepAppendedCase))
+            choice.text = cell;
         popup->setCurrentIndex(KestinUIFunctions::IndexOfPopupRow(popup, choice.text, choice.append, choice.append));
         break;
     }
@@ -233,6 +256,10 @@ bool PaneBinder::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::FocusOut) {
         const auto found = m_lostFocus.constFind(watched);
         if (found != m_lostFocus.constEnd())
+            (*found)();
+    } else if (event->type() == QEvent::FocusIn) {
+        const auto found = m_gotFocus.constFind(watched);
+        if (found != m_gotFocus.constEnd())
             (*found)();
     }
     return QObject::eventFilter(watched, event);

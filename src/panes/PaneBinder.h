@@ -66,6 +66,7 @@ private:
     QList<PaneBinding> m_table;
     QHash<QString, QPointer<QWidget>> m_controls;
     QHash<QObject*, std::function<void()>> m_lostFocus;  ///< focus-out handlers by field
+    QHash<QObject*, std::function<void()>> m_gotFocus;   ///< focus-in handlers by field
     QList<std::function<void()>> m_refreshes;
 };
 

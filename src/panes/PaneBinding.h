@@ -22,6 +22,9 @@ enum class BindKind {
 enum class BindOption {
     None = 0,
     RefreshGridRow = 1,  ///< after the write, the window's grid shows the row again
+    WriteOnLostFocus = 2,  ///< a field's focus-out writes its column, before its LostFocus member
+    WriteAfterBoxAction = 4,  ///< a triple's box click writes the field again, after the box's member
+    KeepAppendedCase = 8,  ///< a popup cell the code table lacks is appended as spelt, not lower-cased
 };
 Q_DECLARE_FLAGS(BindOptions, BindOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(BindOptions)
@@ -30,7 +33,7 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(BindOptions)
 // ("STRING_REFField_LostFocus"), on one event of one control.
 struct PaneHandler {
     QString control;
-    QString event;  ///< "TextChange", "LostFocus", "Action" or "Change"
+    QString event;  ///< "TextChange", "LostFocus", "GotFocus", "Action" or "Change"
     QString name;
     std::function<void()> run;
 };

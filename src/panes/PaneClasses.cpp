@@ -5,6 +5,7 @@
 #include "panes/AppearancePane.h"
 #include "panes/BaseitemsPane.h"
 #include "panes/ClassesPane.h"
+#include "panes/KVRLanguagesPane.h"
 
 namespace wg {
 
@@ -14,6 +15,7 @@ void registerPanes()
     PaneRegistry::registerPaneClass(QStringLiteral("AppearancePane"), [] { return new AppearancePane; });
     PaneRegistry::registerPaneClass(QStringLiteral("BaseitemsPane"), [] { return new BaseitemsPane; });
     PaneRegistry::registerPaneClass(QStringLiteral("ClassesPane"), [] { return new ClassesPane; });
+    PaneRegistry::registerPaneClass(QStringLiteral("KVRLanguagesPane"), [] { return new KVRLanguagesPane; });
 }
 
 } // namespace wg

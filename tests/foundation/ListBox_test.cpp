@@ -198,6 +198,33 @@ TEST(ListBoxRows, CheckBoxClickAndEditRaiseCellAction)
     EXPECT_FALSE(list.model()->flags(list.model()->index(1, 0)) & Qt::ItemIsEditable);
 }
 
+TEST(ListBoxRows, ClosingACellEditorRaisesCellLostFocus)
+{
+    ShownList shown;
+    ListBox& list = shown.list;
+    list.setColumnCount(2);
+    list.AddRow({QStringLiteral("one"), QStringLiteral("1")});
+    list.AddRow({QStringLiteral("two"), QStringLiteral("2")});
+    QSignalSpy lost(&list, &ListBox::CellLostFocus);
+
+    // Committed or not, a closed editor reports its cell once.
+    list.EditCell(1, 1);
+    auto* editor = list.viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lost.count() == 1; }, 5000));
+    EXPECT_EQ(lost[0][0].toInt(), 1);
+    EXPECT_EQ(lost[0][1].toInt(), 1);
+
+    list.EditCell(0, 0);
+    editor = list.viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lost.count() == 2; }, 5000));
+    EXPECT_EQ(lost[1][0].toInt(), 0);
+    EXPECT_EQ(lost[1][1].toInt(), 0);
+}
+
 TEST(ListBoxHierarchy, ExpandListsChildrenAndCollapseDropsThem)
 {
     ListBox list;

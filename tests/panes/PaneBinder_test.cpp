@@ -244,3 +244,34 @@ TEST_F(PaneBinderTest, FormWithoutABoundControlIsRefused)
 }
 
 } // namespace wg
+
+namespace wg {
+
+TEST_F(PaneBinderTest, OptionsWriteOnFocusOutAfterTheBoxAndKeepAppendedCase)
+{
+    QByteArray text = kTable;
+    text.replace("walk", "Walk");
+    QBuffer buffer(&text);
+    buffer.open(QIODevice::ReadOnly);
+    ASSERT_TRUE(cells.table.Read(buffer, QStringLiteral("test.2da")));
+    QList<PaneBinding> rows = table();
+    rows[4].options = BindOption::WriteOnLostFocus | BindOption::WriteAfterBoxAction;
+    rows[6].options = BindOption::KeepAppendedCase;
+    rows[2].members = {{"WALKDISTField", "GotFocus", "WALKDISTField_GotFocus", [this] { cells.log << "got focus"; }}};
+    binder = new PaneBinder(form, cells, rows);
+    cells.row = 1;
+    binder->load();
+    EXPECT_EQ(get<QComboBox>("MoveRatePopupMenu")->currentText(), "Walk");
+    cells.log.clear();
+
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    get<QLineEdit>("STRING_REFField")->setFocus();
+    get<QLineEdit>("WALKDISTField")->setFocus();
+    get<QCheckBox>("CBStringRefCustomTlk")->click();
+    EXPECT_EQ(cells.log, QStringList({"STRING_REF=16777217", "update STRING_REFField loading=0", "got focus",
+                                      "toggle STRING_REFField 1", "STRING_REF=16777217"}));
+}
+
+} // namespace wg

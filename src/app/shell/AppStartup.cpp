@@ -2,6 +2,7 @@
 
 #include "app/shell/WyrmgateApp.h"
 #include "archives/gui/ArchiveWindowClasses.h"
+#include "panes/LanguageWindowClasses.h"
 #include "panes/PaneClasses.h"
 #include "platform/RuntimeException.h"
 #include "platform/Services.h"
@@ -44,6 +45,7 @@ void AppStartup::start(const QStringList& arguments)
 
     registerPanes();
     registerArchiveWindowClasses();
+    registerLanguageWindowClasses();
     m_app->BindMenuHandlers();
     m_window = new Wyrmgate;
 
