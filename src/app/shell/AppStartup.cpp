@@ -7,6 +7,7 @@
 #include "platform/Services.h"
 #include "platform/gui/DesktopUrlOpener.h"
 #include "platform/gui/QtDialogService.h"
+#include "vault/gui/VaultWindowClasses.h"
 
 #include <QApplication>
 
@@ -44,6 +45,7 @@ void AppStartup::start(const QStringList& arguments)
 
     registerPanes();
     registerArchiveWindowClasses();
+    registerVaultWindowClasses();
     m_app->BindMenuHandlers();
     m_window = new Wyrmgate;
 
