@@ -180,6 +180,10 @@ TEST_F(WindDocPRJFiles, MinusOnlyShowsItsMessage)
     WindDocPRJ* w = windowWith(project);
     control<QPushButton>(w, u"BevelButton6"_s)->click();
     EXPECT_EQ(messages(), QStringList{u"Remove Selected file here"_s});
+    // The list's Copy, Cut and Paste are not handled and change nothing.
+    EXPECT_FALSE(list(w)->_EditCopy_Action());
+    EXPECT_FALSE(list(w)->_EditCut_Action());
+    EXPECT_FALSE(list(w)->_EditPaste_Action());
     EXPECT_EQ(rows(w, 0), (QStringList{u"a.hak"_s, u"b.hak"_s}));
     EXPECT_EQ(project->getTotalProjectDownloadRows(), 2);
     EXPECT_FALSE(w->IsDocumentEdited());
@@ -265,6 +269,26 @@ TEST_F(WindDocPRJFiles, AFileDroppedOnTheShownDownloadUpdatesItFromTheFirstFileO
     QFile in(second);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     EXPECT_FALSE(storage.holds(u"a"_s, test::StorageStandIn::keyOf(in.readAll())));
+}
+
+TEST_F(WindDocPRJFiles, AStorageThatClosesEarlyOrAnswersGarbageStillGivesTheDownloads)
+{
+    const QString file = realFile("nwn2_nwnx_include.erf");
+    if (!QFile::exists(file))
+        GTEST_SKIP() << "real game files are not present";
+    for (const LocalHttpServer::Response& answer :
+         {LocalHttpServer::Response().dropped(), LocalHttpServer::Response().withBody("<html>{{ not json")}) {
+        LocalHttpServer broken;
+        broken.setDefaultResponse(answer);
+        ServiceAddresses::setOverride(ServiceAddress::FileStorage, broken.url(u"/a/"_s).toString());
+        ServiceAddresses::setOverride(ServiceAddress::FileStorageSecond, broken.url(u"/b/"_s).toString());
+        const auto project = projectWith({});
+        WindDocPRJ* w = windowWith(project);
+        drop(control<QWidget>(w, u"ImageWell2"_s), {file});
+        EXPECT_EQ(rows(w, 1), QStringList{u"nwn2_nwnx_include.erf"_s});
+        EXPECT_EQ(project->Download(u"filename_0"_s)->SHA1(), toolDigest(u"sha1sum"_s, file));
+        EXPECT_GT(broken.requestCount(), 0);
+    }
 }
 
 TEST_F(WindDocPRJFiles, DownloadFetchesOnlyWhatTheLocalCopyLacks)

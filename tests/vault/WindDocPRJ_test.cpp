@@ -417,6 +417,37 @@ TEST_F(WindDocPRJTest, HeaderPopupsStoreCategoryWordsAndVaultIdentifiers)
     EXPECT_TRUE(rows->item(2)->isEnabled());
 }
 
+TEST_F(WindDocPRJTest, DisabledHeaderFieldsStoreWhatTheirHandlersName)
+{
+    auto project = std::make_shared<ProjectItem>();
+    project->setAuthor(u"Kestin"_s);
+    WindDocPRJ* w = windowWith(project);
+    EXPECT_EQ(control<QLineEdit>(w, u"TFAuthor"_s)->text(), u"Kestin"_s);
+    control<QLineEdit>(w, u"TFAuthor"_s)->setText(u"Someone"_s);
+    EXPECT_TRUE(w->IsDocumentEdited());
+    EXPECT_EQ(project->Author(), u"Kestin"_s);
+
+    control<QLineEdit>(w, u"TFVaultVotes"_s)->setText(u"12"_s);
+    control<QLineEdit>(w, u"TFVaultRating"_s)->setText(u"9.5"_s);
+    EXPECT_EQ(project->PropertyValue(u"vaultvotes"_s), u"12"_s);
+    EXPECT_EQ(project->VaultRating(), u"9.5"_s);
+
+    // The dates are written when the field loses the focus, not on each change.
+    auto* submitted = control<QLineEdit>(w, u"TFSubmitted"_s);
+    w->SetDocumentEdited(false);
+    submitted->setText(u"2010-05-06 07:08:09"_s);
+    EXPECT_TRUE(w->IsDocumentEdited());
+    EXPECT_EQ(project->Submitted(), QString());
+    w->TFSubmitted_LostFocus();
+    EXPECT_EQ(project->Submitted(), u"2010-05-06 07:08:09"_s);
+    submitted->setText(u"no date"_s);
+    w->TFSubmitted_LostFocus();
+    EXPECT_EQ(project->Submitted(), u"2010-05-06 07:08:09"_s);
+    control<QLineEdit>(w, u"TFModified"_s)->setText(u"2011-01-02 03:04:05"_s);
+    w->TFModified_LostFocus();
+    EXPECT_EQ(project->Updated(), u"2011-01-02 03:04:05"_s);
+}
+
 TEST_F(WindDocPRJTest, OuterControlsOnlyMarkTheDocumentEdited)
 {
     auto project = std::make_shared<ProjectItem>();
