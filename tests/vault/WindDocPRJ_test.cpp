@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTabWidget>
@@ -570,6 +571,18 @@ TEST_F(WindDocPRJTest, PrintingRendersTheFieldsAsText)
     EXPECT_TRUE(text.contains(u"\nLanguages: German\n"_s));
     EXPECT_TRUE(text.contains(u"\nTags: Horror\n"_s));
     EXPECT_TRUE(text.endsWith(u"\nA keep."_s));
+
+    const QString pdf = root() + u"project.pdf"_s;
+    dialogs().printerSetup = [&pdf](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+    };
+    dialogs().answer(true);
+    w->PrintDocument();
+    dialogs().printerSetup = nullptr;
+    const QByteArray bytes = readFile(pdf);
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    EXPECT_GT(bytes.size(), 1000);
 }
 
 } // namespace
