@@ -30,7 +30,6 @@
 #include <QPointer>
 #include <QSaveFile>
 #include <QScopeGuard>
-#include <QStandardItemModel>
 #include <QTextDocument>
 
 using namespace Qt::Literals::StringLiterals;
