@@ -348,6 +348,23 @@ TEST_F(WindDocPRJFiles, SaveToApiIsShownOnlyWithBothSettings)
     }
 }
 
+TEST_F(WindDocPRJFiles, SaveToApiEndsWhenTheServerStopsAnswering)
+{
+    App::kestinPreferences().AuthenticationFieldLoginAPI(u"me"_s);
+    App::kestinPreferences().AuthenticationFieldPasswordAPI(u"secret"_s);
+    App::kestinPreferences().NetworkGlobalTimeout(1);
+    LocalHttpServer stalled;
+    stalled.enqueue(LocalHttpServer::Response().withBody("{}").withDelay(6000));
+    ServiceAddresses::setOverride(ServiceAddress::VaultApi, stalled.url(u"/api/"_s).toString());
+    WindDocPRJ* w = windowWith(std::make_shared<ProjectItem>());
+    auto* button = control<QPushButton>(w, u"BTNSaveToAPI"_s);
+    button->click();
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(stalled.requestCount(), 1);
+    App::kestinPreferences().NetworkGlobalTimeout(3);
+}
+
 TEST_F(WindDocPRJFiles, SaveToApiShowsTheOutcomeAndKeepsACreatedId)
 {
     using Response = LocalHttpServer::Response;
