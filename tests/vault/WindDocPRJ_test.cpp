@@ -507,8 +507,9 @@ TEST_F(WindDocPRJTest, ResizingMovesNothingAndTheLargeSizeShowsEveryOuterControl
     ASSERT_EQ(content->size(), QSize(1155, 716));
     // The form's controls, not the parts Qt lays out inside them on first show.
     for (QWidget* child : content->findChildren<QWidget*>()) {
-        if (!child->objectName().isEmpty() && !child->objectName().startsWith(u"qt_"))
+        if (!child->objectName().isEmpty() && !child->objectName().startsWith(u"qt_")) {
             EXPECT_EQ(child->geometry(), before.value(child)) << child->objectName().toStdString();
+        }
     }
     const QStringList outer = {
         u"LabelName11112"_s, u"NameField11112"_s, u"BevelButton4"_s, u"LabelCategory"_s, u"KeyAbilityPopup"_s,

@@ -660,7 +660,7 @@ void WindDocPRJ::DisplaySelectedFile(qint32 row)
         ui->GroupDownloads->show();
         iSelectedRow = row;
         ui->ListBoxFiles->setListIndex(row);
-    } catch (const RuntimeException&) {
+    } catch (...) {
         oProjectDownload.reset();
         iSelectedRow = -1;
         ui->GroupDownloads->hide();
