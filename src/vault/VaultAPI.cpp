@@ -365,8 +365,10 @@ bool VaultAPI::ProjectPost(const QString& json)
         const QString login = prefs.AuthenticationFieldLoginAPI();
         const QString password = prefs.AuthenticationFieldPasswordAPI();
         const bool update = idInProjectText(json) >= 1;
+        // An idle time-out (re-armed on every byte), so a server that stops
+        // answering ends the upload instead of holding the window's button.
         const std::unique_ptr<KestinHTTP> http = sendRequest(
-            update ? QStringLiteral("POST") : QStringLiteral("PUT"), QStringLiteral("project/"), json, 0,
+            update ? QStringLiteral("POST") : QStringLiteral("PUT"), QStringLiteral("project/"), json, 4,
             [&](KestinHTTP& client) { client.SetAuthentication(login, password, QStringLiteral("BASIC")); });
         // A created project's id, so that the next save updates it.
         if (!update && iStatusCode == 200) {

@@ -8,6 +8,7 @@
 #include "platform/Services.h"
 #include "platform/gui/DesktopUrlOpener.h"
 #include "platform/gui/QtDialogService.h"
+#include "vault/gui/VaultWindowClasses.h"
 
 #include <QApplication>
 
@@ -46,6 +47,7 @@ void AppStartup::start(const QStringList& arguments)
     registerPanes();
     registerArchiveWindowClasses();
     registerLanguageWindowClasses();
+    registerVaultWindowClasses();
     m_app->BindMenuHandlers();
     m_window = new Wyrmgate;
 

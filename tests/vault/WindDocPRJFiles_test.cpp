@@ -1,0 +1,410 @@
+#include "WindDocPRJTestSupport.h"
+
+#include "TestPaths.h"
+#include "foundation_gui/ListBoxWPaste.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QtTest/QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace wg {
+namespace {
+
+const QStringList kLockable = {u"TFDownloadFilename"_s, u"TFDownloadSize"_s,  u"TFDownloadSubmitted"_s,
+                               u"TFDownloadUpdated"_s,  u"TFDownloadType"_s,  u"TFDownloadSHA1"_s,
+                               u"TFDownloadMd5"_s,      u"TFDownloadVaultURL"_s};
+
+std::shared_ptr<ProjectDownload> download(const QString& name, const QString& size = QString())
+{
+    auto d = std::make_shared<ProjectDownload>();
+    d->setName(name);
+    d->setSize(size);
+    return d;
+}
+
+// A project with downloads stored under the given keys, each named as its key.
+std::shared_ptr<ProjectItem> projectWith(const QStringList& keys)
+{
+    auto project = std::make_shared<ProjectItem>();
+    for (const QString& key : keys)
+        project->setDownload(key, download(key, QString::number(key.size())));
+    return project;
+}
+
+// The text a checksum tool prints first on its line.
+QString toolDigest(const QString& tool, const QString& file)
+{
+    QProcess process;
+    process.start(tool, {file});
+    if (!process.waitForFinished(30000))
+        return {};
+    return QString::fromLatin1(process.readAllStandardOutput()).section(u' ', 0, 0).toUpper();
+}
+
+void drop(QWidget* well, const QStringList& paths)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    data.setUrls(urls);
+    // The application hands a drop only to the widget that took the drag's entry.
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(well, &enter);
+    QDropEvent event(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(well, &event);
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(well, &leave);
+}
+
+class WindDocPRJFiles : public WindDocPRJTest {
+protected:
+    [[nodiscard]] static ListBoxWPaste* list(const WindDocPRJ* w) { return control<ListBoxWPaste>(w, u"ListBoxFiles"_s); }
+    [[nodiscard]] static QStringList rows(const WindDocPRJ* w, int column)
+    {
+        QStringList out;
+        for (int row = 0; row < list(w)->ListCount(); ++row)
+            out.append(list(w)->Cell(row, column));
+        return out;
+    }
+    [[nodiscard]] static QString field(const WindDocPRJ* w, const QString& name)
+    {
+        return control<QLineEdit>(w, name)->text();
+    }
+    [[nodiscard]] static bool groupShown(const WindDocPRJ* w)
+    {
+        return !control<QGroupBox>(w, u"GroupDownloads"_s)->isHidden();
+    }
+    [[nodiscard]] QString package() const { return root() + u"Application/PackageContents/"_s; }
+    [[nodiscard]] static QString realFile(const char* name) { return QStringLiteral(WG_REALDATA_DIR "/erf/") + QString::fromLatin1(name); }
+};
+
+TEST_F(WindDocPRJFiles, DownloadsAreListedAndTheFirstIsShownLocked)
+{
+    const auto project = projectWith({u"castle.hak"_s, u"keep.tlk"_s, u"readme.txt"_s});
+    WindDocPRJ* w = windowWith(project);
+    EXPECT_EQ(rows(w, 0), (QStringList{u"castle.hak"_s, u"keep.tlk"_s, u"readme.txt"_s}));
+    EXPECT_EQ(rows(w, 1), rows(w, 0));
+    EXPECT_TRUE(groupShown(w));
+    EXPECT_EQ(w->selectedRow(), 0);
+    EXPECT_EQ(list(w)->ListIndex(), 0);
+    EXPECT_EQ(field(w, u"TFDownloadFilename"_s), u"castle.hak"_s);
+    for (const QString& name : kLockable)
+        EXPECT_FALSE(control<QLineEdit>(w, name)->isEnabled()) << name.toStdString();
+    EXPECT_FALSE(control<QPushButton>(w, u"BTNDownloadShow"_s)->isEnabled());
+    EXPECT_FALSE(w->IsDocumentEdited());
+
+    // "Unlock" enables exactly the eight fields.
+    auto* lock = control<QPushButton>(w, u"BTLockDownloadFields"_s);
+    lock->click();
+    EXPECT_EQ(lock->text(), u"Lock"_s);
+    for (const QString& name : kLockable)
+        EXPECT_TRUE(control<QLineEdit>(w, name)->isEnabled()) << name.toStdString();
+    EXPECT_FALSE(control<QLineEdit>(w, u"TFDownloadNexusURL"_s)->isEnabled());
+    EXPECT_FALSE(control<QLineEdit>(w, u"TFDownloadOtherURL"_s)->isEnabled());
+    EXPECT_TRUE(control<QTextEdit>(w, u"TADownloadDescription"_s)->isEnabled());
+
+    // Typed values go into the shown download; the row follows when shown again.
+    QTest::keyClicks(control<QLineEdit>(w, u"TFDownloadSize"_s), u"abc"_s);
+    EXPECT_EQ(project->Download(u"castle.hak"_s)->Size(), u"10abc"_s);
+    EXPECT_TRUE(w->IsDocumentEdited());
+    QTest::keyClicks(control<QLineEdit>(w, u"TFDownloadFilename"_s), u"2"_s);
+    EXPECT_EQ(list(w)->Cell(0, 1), u"castle.hak"_s);
+
+    // Another row shows locked again.
+    EXPECT_FALSE(w->ListBoxFiles_CellClick(2, 1, 3, 3));
+    EXPECT_EQ(w->selectedRow(), 2);
+    EXPECT_EQ(field(w, u"TFDownloadFilename"_s), u"readme.txt"_s);
+    EXPECT_EQ(lock->text(), u"Unlock"_s);
+    EXPECT_FALSE(control<QLineEdit>(w, u"TFDownloadSize"_s)->isEnabled());
+    w->DisplaySelectedFile(0);
+    EXPECT_EQ(list(w)->Cell(0, 1), u"castle.hak2"_s);
+    EXPECT_EQ(list(w)->Cell(0, 0), u"castle.hak"_s);
+
+    // A row that does not exist shows nothing.
+    w->DisplaySelectedFile(5);
+    EXPECT_FALSE(groupShown(w));
+    EXPECT_EQ(w->selectedRow(), -1);
+    EXPECT_EQ(w->selectedDownload(), nullptr);
+}
+
+TEST_F(WindDocPRJFiles, PlusAddsAnEmptyDownloadUnderAFreeKey)
+{
+    struct Case {
+        QStringList keys;
+        QString added;
+    };
+    const Case cases[] = {
+        {{u"a.hak"_s, u"b.hak"_s, u"c.hak"_s}, u"filename_3"_s},
+        {{u"a.hak"_s, u"b.hak"_s, u"filename_3"_s}, u"filename_4"_s},
+        {{u"filename_1"_s, u"filename_2"_s, u"filename_3"_s, u"filename_4"_s}, u"filename_5"_s},
+        {{}, u"filename_0"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.added.toStdString());
+        const auto project = projectWith(c.keys);
+        WindDocPRJ* w = windowWith(project);
+        control<QPushButton>(w, u"BevelButton5"_s)->click();
+        EXPECT_EQ(project->getTotalProjectDownloadRows(), c.keys.size() + 1);
+        for (const QString& key : c.keys)
+            EXPECT_EQ(project->Download(key)->Name(), key) << key.toStdString();
+        ASSERT_TRUE(project->Download(c.added));
+        EXPECT_EQ(project->Download(c.added), w->selectedDownload());
+        EXPECT_EQ(rows(w, 0).last(), c.added);
+        EXPECT_EQ(rows(w, 1).last(), c.added);
+        EXPECT_EQ(w->selectedRow(), c.keys.size());
+        EXPECT_EQ(field(w, u"TFDownloadFilename"_s), c.added);
+        EXPECT_EQ(field(w, u"TFDownloadSize"_s), QString());
+        EXPECT_EQ(control<QPushButton>(w, u"BTLockDownloadFields"_s)->text(), u"Unlock"_s);
+        EXPECT_TRUE(w->IsDocumentEdited());
+    }
+}
+
+TEST_F(WindDocPRJFiles, MinusOnlyShowsItsMessage)
+{
+    const auto project = projectWith({u"a.hak"_s, u"b.hak"_s});
+    WindDocPRJ* w = windowWith(project);
+    control<QPushButton>(w, u"BevelButton6"_s)->click();
+    EXPECT_EQ(messages(), QStringList{u"Remove Selected file here"_s});
+    // The list's Copy, Cut and Paste are not handled and change nothing.
+    EXPECT_FALSE(list(w)->_EditCopy_Action());
+    EXPECT_FALSE(list(w)->_EditCut_Action());
+    EXPECT_FALSE(list(w)->_EditPaste_Action());
+    EXPECT_EQ(rows(w, 0), (QStringList{u"a.hak"_s, u"b.hak"_s}));
+    EXPECT_EQ(project->getTotalProjectDownloadRows(), 2);
+    EXPECT_FALSE(w->IsDocumentEdited());
+}
+
+TEST_F(WindDocPRJFiles, FilesDroppedUnderTheListBecomeDownloads)
+{
+    const QString first = realFile("nwn2_nwnx_include.erf");
+    const QString second = realFile("nwn1ee_DockerDemo.mod");
+    if (!QFile::exists(first) || !QFile::exists(second))
+        GTEST_SKIP() << "real game files are not present";
+    const auto project = projectWith({u"castle.hak"_s});
+    WindDocPRJ* w = windowWith(project);
+    drop(control<QWidget>(w, u"ImageWell2"_s), {first, root(), second});
+
+    EXPECT_EQ(rows(w, 0), (QStringList{u"castle.hak"_s, u"filename_1"_s, u"filename_2"_s}));
+    EXPECT_EQ(rows(w, 1), (QStringList{u"castle.hak"_s, u"nwn2_nwnx_include.erf"_s, u"nwn1ee_DockerDemo.mod"_s}));
+    EXPECT_EQ(w->selectedRow(), 2);
+    EXPECT_EQ(field(w, u"TFDownloadFilename"_s), u"nwn1ee_DockerDemo.mod"_s);
+    EXPECT_EQ(field(w, u"TFDownloadType"_s), u"mod"_s);
+    EXPECT_EQ(field(w, u"TFDownloadSize"_s), QString::number(QFileInfo(second).size()));
+    EXPECT_EQ(field(w, u"TFDownloadSHA1"_s), toolDigest(u"sha1sum"_s, second));
+    EXPECT_EQ(field(w, u"TFDownloadMd5"_s), toolDigest(u"md5sum"_s, second));
+    EXPECT_TRUE(w->IsDocumentEdited());
+    // Both files were unknown to the storage, so both were uploaded.
+    for (const QString& file : {first, second}) {
+        QFile in(file);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(storage.holds(u"a"_s, test::StorageStandIn::keyOf(in.readAll()))) << file.toStdString();
+    }
+    EXPECT_EQ(project->Download(u"filename_1"_s)->SHA1(), toolDigest(u"sha1sum"_s, first));
+}
+
+TEST_F(WindDocPRJFiles, AFileDroppedOnTheShownDownloadUpdatesItFromTheFirstFileOnly)
+{
+    const QString first = realFile("nwn2_nwnx_include.erf");
+    const QString second = realFile("nwn1ee_DockerDemo.mod");
+    if (!QFile::exists(first) || !QFile::exists(second))
+        GTEST_SKIP() << "real game files are not present";
+
+    // Nothing is shown: the drop changes nothing and asks the storage nothing.
+    const auto empty = projectWith({});
+    WindDocPRJ* none = windowWith(empty);
+    drop(control<QWidget>(none, u"ImageWell1"_s), {first});
+    EXPECT_EQ(empty->getTotalProjectDownloadRows(), 0);
+    EXPECT_TRUE(storage.log().isEmpty());
+    EXPECT_FALSE(none->IsDocumentEdited());
+
+    // Whole uploads are not kept, so the file goes up in segments with the bar shown.
+    storage.refuseWholeUploads();
+    const auto project = projectWith({u"castle.hak"_s, u"keep.tlk"_s});
+    WindDocPRJ* w = windowWith(project);
+    w->show();
+    control<QTabWidget>(w, u"TabPanel1"_s)->setCurrentIndex(3);
+    auto* bar = control<QProgressBar>(w, u"ProgressWorking"_s);
+    int shown = 0;
+    struct ShowCounter : QObject {
+        int* count;
+        explicit ShowCounter(int* c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Show)
+                ++*count;
+            return false;
+        }
+    } counter(&shown);
+    bar->installEventFilter(&counter);
+    drop(control<QWidget>(w, u"ImageWell1"_s), {root(), first, second});
+    bar->removeEventFilter(&counter);
+
+    EXPECT_GE(shown, 1);
+    EXPECT_EQ(storage.joins.size(), 1);
+    EXPECT_FALSE(bar->isVisibleTo(w));
+    EXPECT_EQ(rows(w, 0), (QStringList{u"castle.hak"_s, u"keep.tlk"_s}));
+    EXPECT_EQ(rows(w, 1), (QStringList{u"nwn2_nwnx_include.erf"_s, u"keep.tlk"_s}));
+    EXPECT_EQ(w->selectedRow(), 0);
+    const std::shared_ptr<ProjectDownload> updated = project->Download(u"castle.hak"_s);
+    EXPECT_EQ(updated->Name(), u"nwn2_nwnx_include.erf"_s);
+    EXPECT_EQ(updated->SHA1(), toolDigest(u"sha1sum"_s, first));
+    EXPECT_EQ(field(w, u"TFDownloadMd5"_s), toolDigest(u"md5sum"_s, first));
+    EXPECT_TRUE(w->IsDocumentEdited());
+    EXPECT_TRUE(storage.holds(u"a"_s, updated->SHA1()));
+    QFile in(second);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(storage.holds(u"a"_s, test::StorageStandIn::keyOf(in.readAll())));
+}
+
+TEST_F(WindDocPRJFiles, AStorageThatClosesEarlyOrAnswersGarbageStillGivesTheDownloads)
+{
+    const QString file = realFile("nwn2_nwnx_include.erf");
+    if (!QFile::exists(file))
+        GTEST_SKIP() << "real game files are not present";
+    for (const LocalHttpServer::Response& answer :
+         {LocalHttpServer::Response().dropped(), LocalHttpServer::Response().withBody("<html>{{ not json")}) {
+        LocalHttpServer broken;
+        broken.setDefaultResponse(answer);
+        ServiceAddresses::setOverride(ServiceAddress::FileStorage, broken.url(u"/a/"_s).toString());
+        ServiceAddresses::setOverride(ServiceAddress::FileStorageSecond, broken.url(u"/b/"_s).toString());
+        const auto project = projectWith({});
+        WindDocPRJ* w = windowWith(project);
+        drop(control<QWidget>(w, u"ImageWell2"_s), {file});
+        EXPECT_EQ(rows(w, 1), QStringList{u"nwn2_nwnx_include.erf"_s});
+        EXPECT_EQ(project->Download(u"filename_0"_s)->SHA1(), toolDigest(u"sha1sum"_s, file));
+        EXPECT_GT(broken.requestCount(), 0);
+    }
+}
+
+TEST_F(WindDocPRJFiles, DownloadFetchesOnlyWhatTheLocalCopyLacks)
+{
+    const QByteArray local = "local copy of the keep";
+    writeFile(u"Application/PackageContents/keep.hak"_s, local);
+    const QByteArray remote = "the castle from the storage";
+    storage.put(u"a"_s, remote, u"castle.hak"_s);
+
+    auto project = std::make_shared<ProjectItem>();
+    auto keep = download(u"keep.hak"_s);
+    keep->setSHA1(test::StorageStandIn::keyOf(local).toLower());
+    project->setDownload(u"keep.hak"_s, keep);
+    auto castle = download(u"castle.hak"_s);
+    castle->setSHA1(test::StorageStandIn::keyOf(remote));
+    project->setDownload(u"castle.hak"_s, castle);
+    WindDocPRJ* w = windowWith(project);
+    auto* fetch = control<QPushButton>(w, u"BevelButton3"_s);
+    auto* show = control<QPushButton>(w, u"BTNDownloadShow"_s);
+
+    // The local copy matches its SHA-1 (in lower case): nothing is fetched.
+    EXPECT_TRUE(show->isEnabled());
+    fetch->click();
+    EXPECT_TRUE(storage.log().isEmpty());
+    EXPECT_TRUE(fetch->isEnabled());
+    EXPECT_EQ(readFile(package() + u"keep.hak"_s), local);
+
+    // No local copy: fetched from the storage by its SHA-1, and "Show" opens its folder.
+    w->DisplaySelectedFile(1);
+    EXPECT_FALSE(show->isEnabled());
+    fetch->click();
+    EXPECT_FALSE(storage.log().isEmpty());
+    EXPECT_EQ(readFile(package() + u"castle.hak"_s), remote);
+    EXPECT_TRUE(show->isEnabled());
+    EXPECT_EQ(w->selectedRow(), 1);
+    FakeUrlOpener opener;
+    const ScopedService<UrlOpener> guard(&opener, Services::setUrlOpener, Services::installedUrlOpener);
+    show->click();
+    ASSERT_EQ(opener.folders().size(), 1);
+    EXPECT_EQ(QDir(opener.folders().first()).canonicalPath(), QDir(package()).canonicalPath());
+}
+
+TEST_F(WindDocPRJFiles, SaveToApiIsShownOnlyWithBothSettings)
+{
+    struct Case {
+        QString login, password;
+        bool shown;
+    };
+    const Case cases[] = {{QString(), QString(), false}, {u"me"_s, QString(), false},
+                          {QString(), u"secret"_s, false}, {u"me"_s, u"secret"_s, true}};
+    for (const Case& c : cases) {
+        App::kestinPreferences().AuthenticationFieldLoginAPI(c.login);
+        App::kestinPreferences().AuthenticationFieldPasswordAPI(c.password);
+        WindDocPRJ* w = keep(new WindDocPRJ);
+        EXPECT_EQ(!control<QPushButton>(w, u"BTNSaveToAPI"_s)->isHidden(), c.shown)
+            << c.login.toStdString() << '/' << c.password.toStdString();
+    }
+}
+
+TEST_F(WindDocPRJFiles, SaveToApiEndsWhenTheServerStopsAnswering)
+{
+    App::kestinPreferences().AuthenticationFieldLoginAPI(u"me"_s);
+    App::kestinPreferences().AuthenticationFieldPasswordAPI(u"secret"_s);
+    App::kestinPreferences().NetworkGlobalTimeout(1);
+    LocalHttpServer stalled;
+    stalled.enqueue(LocalHttpServer::Response().withBody("{}").withDelay(6000));
+    ServiceAddresses::setOverride(ServiceAddress::VaultApi, stalled.url(u"/api/"_s).toString());
+    WindDocPRJ* w = windowWith(std::make_shared<ProjectItem>());
+    auto* button = control<QPushButton>(w, u"BTNSaveToAPI"_s);
+    button->click();
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(stalled.requestCount(), 1);
+    App::kestinPreferences().NetworkGlobalTimeout(3);
+}
+
+TEST_F(WindDocPRJFiles, SaveToApiShowsTheOutcomeAndKeepsACreatedId)
+{
+    using Response = LocalHttpServer::Response;
+    const auto answer = [](int status, const QByteArray& body) {
+        return Response().withStatus(status, "Answer").withHeader("Content-Type", "application/json").withBody(body);
+    };
+    struct Case {
+        const char* label;
+        Response response;
+        QStringList messages;
+        QString shownId;
+        bool edited;
+    };
+    const QString denied = u"You Do Not Have Permisssion To Upload This, Check Your API Login or Password."_s;
+    const Case cases[] = {
+        {"saved", answer(200, "{}"), {u"Saved To Public API"_s}, u"0"_s, false},
+        {"denied", answer(401, "{}"), {denied}, u"0"_s, false},
+        {"failed", answer(500, "{}"), {}, u"0"_s, false},
+        {"garbage", answer(200, "<html>not json"), {u"Saved To Public API"_s}, u"0"_s, false},
+        {"closed early", Response().dropped(), {}, u"0"_s, false},
+        {"created", answer(200, R"({"results":[{"id":"41"}]})"), {u"Saved To Public API"_s}, u"41"_s, true},
+    };
+    App::kestinPreferences().AuthenticationFieldLoginAPI(u"me"_s);
+    App::kestinPreferences().AuthenticationFieldPasswordAPI(u"secret"_s);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        dialogs().reset();
+        api.enqueue(c.response);
+        auto project = std::make_shared<ProjectItem>();
+        project->setProjectName(u"Castle"_s);
+        WindDocPRJ* w = windowWith(project);
+        auto* button = control<QPushButton>(w, u"BTNSaveToAPI"_s);
+        button->click();
+        EXPECT_EQ(messages(), c.messages);
+        EXPECT_TRUE(button->isEnabled());
+        EXPECT_EQ(control<QLineEdit>(w, u"TFId"_s)->text(), c.shownId);
+        EXPECT_EQ(w->IsDocumentEdited(), c.edited);
+        EXPECT_EQ(api.requests().last().method, "PUT");
+    }
+}
+
+} // namespace
+} // namespace wg
