@@ -177,6 +177,49 @@ TEST_F(ContactScraperTest, StopEndsTheBatchRunAfterThePageAtWork)
     EXPECT_TRUE(buttonsEnabled());
 }
 
+TEST_F(ContactScraperTest, LoginFormEndsTheBatchRun)
+{
+    site.setPage("all", 2, "<form><input type=\"password\" name=\"login_pass\" size=\"32\"></form>");
+    setRange("1", "4");
+    control<QPushButton>("BevelButton2")->click();
+    EXPECT_EQ(site.pageRequests(), (QList<QByteArray>{"all/1", "all/2"}));
+    EXPECT_EQ(status(), u"Error, need to login"_s);
+    EXPECT_EQ(site.logouts(), 2);  // the page operation's, then the button's
+    EXPECT_FALSE(window->pages().myLoggedIn);
+    EXPECT_TRUE(buttonsEnabled());
+}
+
+TEST_F(ContactScraperTest, TickDuringABatchRunDoesNothing)
+{
+    setRange("1", "2");
+    site.queuePageAnswer("all", 1, LocalHttpServer::Response().withBody(memberPage({{"1", "M", "m@x.test"}})).withDelay(300));
+    whenFirstPageAsked([this] { window->Timer1_Action(); });
+    control<QPushButton>("BevelButton2")->click();
+    EXPECT_EQ(site.pageRequests(), (QList<QByteArray>{"all/1", "all/2"}));
+    EXPECT_EQ(control<QLineEdit>("fieldStartValue")->text(), u"1"_s);
+    EXPECT_EQ(status(), u"Completed 2 Items"_s);
+}
+
+TEST_F(ContactScraperTest, StopBetweenTicksEndsTheTimedRunLoggedIn)
+{
+    control<QPushButton>("BevelButton4")->click();
+    ASSERT_TRUE(window->Timer1()->isActive());
+    control<QPushButton>("ButtonStop")->click();
+    EXPECT_FALSE(window->Timer1()->isActive());
+    EXPECT_EQ(status(), u"Stopping, please wait while i finish up the last one"_s);
+    EXPECT_TRUE(window->pages().myLoggedIn);
+    EXPECT_TRUE(site.pageRequests().isEmpty());
+
+    // A later batch run waits its random time before each page again.
+    setRange("1", "2");
+    const qsizetype sleepsBefore = clock.sleeps().size();
+    control<QPushButton>("BevelButton2")->click();
+    qint64 waited = 0;
+    for (qsizetype i = sleepsBefore; i < clock.sleeps().size(); ++i)
+        waited += clock.sleeps().at(i).count();
+    EXPECT_GE(waited, 12000 + 2 * 4000);  // the login's 12 s and two page waits
+}
+
 TEST_F(ContactScraperTest, ClosingDuringARunEndsItAndReleasesTheWindow)
 {
     setRange("1", "4");

@@ -209,6 +209,21 @@ TEST_F(VaultScraperRunTest, ScrapeTakesFromOnly)
     EXPECT_TRUE(log().isEmpty());
 }
 
+TEST_F(VaultScraperRunTest, StopDuringOneEntryDoesNotCarryOver)
+{
+    window->during = [&](qint32 id) {
+        if (id == 4)
+            control<QPushButton>("ButtonStop")->click();
+    };
+    setRange(u"4"_s, QString());
+    control<QPushButton>("ButtonStartOne")->click();
+    EXPECT_TRUE(window->bKillProcessing);
+    setRange(u"10"_s, u"12"_s);
+    control<QPushButton>("ButtonStartRange")->click();  // the start clears the flag
+    EXPECT_EQ(window->calls.size(), 1 + 3);
+    EXPECT_EQ(status(), u"Completed 3 Items"_s);
+}
+
 TEST_F(VaultScraperRunTest, StopDuringProcessAllEndsThePass)
 {
     window->newest.insert(u"NWN1 Gameworlds"_s, 4);
