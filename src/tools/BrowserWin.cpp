@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -64,8 +65,13 @@ BrowserWin::BrowserWin(QWidget* parent)
                            static_cast<QWidget*>(ui->OpenURLbutton)})
         ControlAnchor::anchor(right, Qt::RightEdge);
     ControlAnchor::anchor(ui->TabPanel1, Qt::LeftEdge | Qt::RightEdge | Qt::TopEdge | Qt::BottomEdge);
-    ControlAnchor::anchor(ui->HTMLViewerMBS1, Qt::LeftEdge | Qt::RightEdge | Qt::TopEdge | Qt::BottomEdge);
-    ControlAnchor::anchor(ui->TextField, Qt::LeftEdge | Qt::RightEdge | Qt::TopEdge | Qt::BottomEdge);
+    // Each view fills its tab page, whatever size the page takes.
+    for (const auto& [page, view] : {std::pair<QWidget*, QWidget*>{ui->TabHTML, ui->HTMLViewerMBS1},
+                                     std::pair<QWidget*, QWidget*>{ui->TabSource, ui->TextField}}) {
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(4, 4, 4, 4);
+        layout->addWidget(view);
+    }
     connectHandlers();
     URLPop_Open();
     ActionMenu_Open();
