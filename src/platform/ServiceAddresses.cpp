@@ -26,6 +26,8 @@ QString defaultAddress(ServiceAddress service)
     case ServiceAddress::ContentPackSite: return QStringLiteral("https://oldvault.wyrmgate.net/");
     case ServiceAddress::FileStorageSecond: return QStringLiteral("https://files2.wyrmgate.net/");
     case ServiceAddress::ModSite: return QStringLiteral("https://mods.wyrmgate.net/");
+    // A login form travels here, so this root goes over TLS unlike the public pages.
+    case ServiceAddress::OldVaultAdmin: return QStringLiteral("https://oldvault.wyrmgate.net/admin/");
     }
     return {};
 }

@@ -17,6 +17,7 @@ enum class ServiceAddress {
     ContentPackSite,   ///< the older vault site's download page, over TLS (hidden installers)
     FileStorageSecond, ///< the second storage server, asked when the first lacks a file
     ModSite,           ///< the mod site; only its host name is used, to file download addresses
+    OldVaultAdmin,     ///< the older vault site's administration root (login form, member lists)
 };
 
 namespace ServiceAddresses {

@@ -434,7 +434,7 @@ void HTTPSocket::finish(int error)
         const InternetHeaders headers = m_pageHeaders.value_or(InternetHeaders());
         if (!m_filePath.isEmpty())
             emit DownloadComplete(m_url, m_status, m_filePath, fileComplete);
-        else
+        else if (m_method != "HEAD")  // a header request keeps what came and reports no page
             emit PageReceived(m_url, m_status, headers, m_body);
     }
 }
@@ -483,7 +483,12 @@ void HTTPSocket::Post(const QString& url)
 
 void HTTPSocket::Get(const QString& url, const QString& filePath)
 {
-    start("GET", url, 0, Sink::File, filePath, false);
+    start("GET", url, 0, filePath.isEmpty() ? Sink::Memory : Sink::File, filePath, false);
+}
+
+void HTTPSocket::GetHeaders(const QString& url)
+{
+    start("HEAD", url, 0, Sink::None, QString(), false);
 }
 
 } // namespace wg

@@ -97,7 +97,10 @@ public:
 
     // --- Asynchronous requests: return at once; the events tell the rest ---------------
     void Post(const QString& url);
+    // Into the file, or into memory (PageReceived) when no file is given.
     void Get(const QString& url, const QString& filePath);
+    // A HEAD request whose headers the object keeps (PageHeaders); no PageReceived.
+    void GetHeaders(const QString& url);
 
     // --- The last answer ---------------------------------------------------------------
     [[nodiscard]] std::optional<InternetHeaders> PageHeaders() const { return m_pageHeaders; }

@@ -1,5 +1,7 @@
 #include "platform/ServiceAddresses.h"
 
+#include <QList>
+
 #include <gtest/gtest.h>
 
 #include <QList>
@@ -10,7 +12,8 @@ namespace {
 const ServiceAddress kAll[] = {ServiceAddress::VaultApi,     ServiceAddress::FileStorage, ServiceAddress::MasterServer,
                                ServiceAddress::UpdateHost,   ServiceAddress::OldVaultSite, ServiceAddress::PatchServer,
                                ServiceAddress::ClientExtenderSite, ServiceAddress::ContentPackSite,
-                               ServiceAddress::FileStorageSecond, ServiceAddress::ModSite};
+                               ServiceAddress::FileStorageSecond, ServiceAddress::ModSite,
+                               ServiceAddress::OldVaultAdmin};
 
 class ServiceAddressesTest : public testing::Test {
 protected:
@@ -50,4 +53,11 @@ TEST_F(ServiceAddressesTest, ClearOverridesRestoresEveryDefault)
     ServiceAddresses::clearOverrides();
     for (qsizetype i = 0; i < std::ssize(kAll); ++i)
         EXPECT_EQ(ServiceAddresses::address(kAll[i]), defaults.at(i));
+}
+
+TEST_F(ServiceAddressesTest, AdministrationRootGoesOverTls)
+{
+    // The login form travels there; the public pages of the same site stay plain.
+    EXPECT_TRUE(ServiceAddresses::address(ServiceAddress::OldVaultAdmin).startsWith(QStringLiteral("https://")));
+    EXPECT_TRUE(ServiceAddresses::address(ServiceAddress::OldVaultAdmin).endsWith(u'/'));
 }

@@ -8,6 +8,12 @@
 #include "documents/MenuManager.h"
 #include "platform/HandlerGuard.h"
 #include "platform/gui/MenuItem.h"
+#include "vault/gui/ContactScraper.h"
+#include "vault/gui/VaultScraper.h"
+#include "tools/BrowserWin.h"
+#include "tools/Extractor.h"
+#include "tools/FileInformationShow.h"
+#include "tools/UrlSeriesGenerator.h"
 #include "tools/WindCompareFolders.h"
 #include "tools/WindProcessUpdateFolder.h"
 #include "tools/WindowWyrmgatePrefs.h"
@@ -43,6 +49,18 @@ AppSubsystems AppSubsystems::defaults()
             WindProcessUpdateFolder::showSingle();
         else if (windowClass == QLatin1String("WindCompareFolders"))
             WindCompareFolders::showSingle();
+        else if (windowClass == QLatin1String("VaultScraper"))
+            VaultScraper::showSingle();
+        else if (windowClass == QLatin1String("ContactScraper"))
+            ContactScraper::showSingle();
+        else if (windowClass == QLatin1String("FileInformationShow"))
+            FileInformationShow::showSingle();
+        else if (windowClass == QLatin1String("BrowserWin"))
+            BrowserWin::showSingle();
+        else if (windowClass == QLatin1String("Extractor"))
+            Extractor::showSingle();
+        else if (windowClass == QLatin1String("UrlSeriesGenerator"))
+            UrlSeriesGenerator::showSingle();
     };
     s.BringAllToFront = [] { MenuManager::BringAllToFront(); };
     return s;

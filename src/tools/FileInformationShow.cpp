@@ -1,0 +1,147 @@
+#include "tools/FileInformationShow.h"
+
+#include "ui_FileInformationShow.h"
+
+#include "formats/PKX.h"
+#include "platform/EventYield.h"
+#include "platform/FolderItem.h"
+#include "platform/HandlerGuard.h"
+#include "platform/gui/ControlAnchor.h"
+#include "platform/gui/MenuDispatch.h"
+
+#include <QCloseEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QScopeGuard>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace wg {
+
+QPointer<FileInformationShow> FileInformationShow::s_instance;
+
+FileInformationShow* FileInformationShow::instance() { return s_instance.data(); }
+
+FileInformationShow* FileInformationShow::showSingle()
+{
+    if (s_instance.isNull())
+        s_instance = new FileInformationShow();
+    s_instance->show();
+    s_instance->raise();
+    s_instance->activateWindow();
+    return s_instance.data();
+}
+
+FileInformationShow::FileInformationShow(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint)
+    , ui(std::make_unique<Ui::FileInformationShow>())
+{
+    ui->setupUi(this);
+    ControlAnchor::anchor(ui->ButtonClose, Qt::RightEdge);
+    ControlAnchor::anchor(ui->fieldFilesList, Qt::LeftEdge | Qt::RightEdge | Qt::TopEdge | Qt::BottomEdge);
+    ImageWell1_Open();
+    connectHandlers();
+}
+
+FileInformationShow::~FileInformationShow()
+{
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+void FileInformationShow::connectHandlers()
+{
+    connectHandler(ui->ButtonClose, &QPushButton::clicked, this, &FileInformationShow::ButtonClose_Action);
+    MenuDispatch::bind(this, u"FileClose"_s, [this] { close(); });
+}
+
+void FileInformationShow::ImageWell1_Open()
+{
+    // Files and folders of every kind are taken.
+    ui->ImageWell1->setAcceptDrops(true);
+    ui->ImageWell1->installEventFilter(this);
+}
+
+void FileInformationShow::ButtonClose_Action() { close(); }
+
+void FileInformationShow::closeEvent(QCloseEvent* event)
+{
+    if (s_instance == this)
+        s_instance = nullptr;
+    // A drop at work finishes first; the window is released after it.
+    if (m_dropping)
+        m_closed = true;
+    else
+        deleteLater();
+    QWidget::closeEvent(event);
+}
+
+bool FileInformationShow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->ImageWell1) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (drag->mimeData() && drag->mimeData()->hasUrls())
+                drag->acceptProposedAction();
+            else
+                drag->ignore();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (drop->mimeData()) {
+                drop->acceptProposedAction();
+                const QMimeData* data = drop->mimeData();
+                runGuarded([&] { ImageWell1_DropObject(*data); });
+            }
+            return true;
+        }
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FileInformationShow::ImageWell1_DropObject(const QMimeData& data)
+{
+    QList<FolderItem> items;
+    for (const QUrl& url : data.urls()) {
+        if (url.isLocalFile())
+            items.append(FolderItem(url.toLocalFile()));
+    }
+    IndexDroppedItems(items);
+}
+
+void FileInformationShow::IndexDroppedItems(const QList<FolderItem>& items)
+{
+    // A drop arriving while an earlier one is still being indexed is passed over.
+    if (m_dropping)
+        return;
+    m_dropping = true;
+    const auto done = qScopeGuard([this] {
+        m_dropping = false;
+        if (m_closed)
+            deleteLater();
+    });
+    ui->fieldFilesList->clear();
+    PKX manifest;
+    for (const FolderItem& item : items) {
+        if (item.Exists() && item.Directory()) {
+            for (const FolderItem& child : item.Items()) {
+                manifest.IndexFolderOrFile(child, QString(), QString());
+                EventYield::yieldNow();
+            }
+        } else {
+            manifest.IndexFolderOrFile(item, QString(), QString());
+        }
+        EventYield::yieldNow();
+    }
+    if (!m_closed)
+        ui->fieldFilesList->setPlainText(manifest.PKXScript());
+}
+
+} // namespace wg
