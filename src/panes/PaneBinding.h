@@ -48,10 +48,10 @@ struct PaneBinding {
     QString control;  ///< objectName of the control in the form
     QString handler;  ///< the change handler's name ("WALKDISTField_TextChange")
     const CodeTable* codes = nullptr;  ///< CodePopup: its captions and codes; outlives the binding
-    BindOptions options;
-    QString customBox;  ///< TalkTableTriple: the custom-talk-table check box
-    QString preview;    ///< TalkTableTriple: the preview label
-    QList<PaneHandler> members;
+    BindOptions options{};
+    QString customBox{};  ///< TalkTableTriple: the custom-talk-table check box
+    QString preview{};    ///< TalkTableTriple: the preview label
+    QList<PaneHandler> members{};
 };
 
 } // namespace wg
