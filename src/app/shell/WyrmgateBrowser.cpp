@@ -617,7 +617,8 @@ void Wyrmgate::EditSelectedListing()
 {
     cascading(u"Wyrmgate.EditSelectedListing"_s, [&] {
         const QStringList fields = Selected_Address.split(u':');
-        const qint32 id = fields.size() >= 3 && fields.at(0) == u"SP"_s ? leadingInt(fields.at(2)) : 0;
+        const bool vaultEntry = fields.size() >= 3 && fields.at(0).compare(u"SP"_s, Qt::CaseInsensitive) == 0;
+        const qint32 id = vaultEntry ? leadingInt(fields.at(2)) : 0;
         if (id <= 0 || !oVaultApi)
             return;
         const std::shared_ptr<ProjectItem> project = oVaultApi->getProjectItem(QString::number(id), true);
