@@ -3,6 +3,12 @@
 #include "app/shell/Wyrmgate.h"
 
 #include "browser/CorvaneShell.h"
+#include "documents/DocumentController.h"
+#include "documents/DocumentWindow.h"
+#include "documents/DocumentWindowClasses.h"
+#include "documents/WindDocPlaceholder.h"
+#include "vault/ProjectItem.h"
+#include "vault/VaultAPI.h"
 #include "foundation_gui/ListBox.h"
 #include "games/NeverwinterFunctions.h"
 #include "platform/ServiceAddresses.h"
@@ -26,6 +32,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -440,6 +447,59 @@ TEST_F(WyrmgateBrowser, VaultListLayoutsAndSorting)
     mp->setColumnSortDirection(7, 1);
     mp->Sort();
     EXPECT_EQ(column(mp, 7), (QStringList{u"OC"_s, u"SOU"_s, u"HOTU"_s, u"SOU HOTU"_s}));
+}
+
+// The download page against a vault stand-in: rows, selection, and Edit
+// opening a vault project window that gets the listing's own project.
+TEST_F(WyrmgateBrowser, VaultEntrySelectedAndEdited)
+{
+    LocalHttpServer vault;
+    vault.setHandler([](const LocalHttpServer::Request& request) {
+        if (request.target == "/api/project/module/nwn2/")
+            return LocalHttpServer::Response()
+                .withHeader("Content-Type", "application/json")
+                .withBody(R"({"results":[{"id":"1234","projectname":"Keep of Old","levelmin":"Any"},)"
+                          R"({"id":"77","projectname":"Second"}]})");
+        return LocalHttpServer::Response().withStatus(404, "Not Found");
+    });
+    ServiceAddresses::setOverride(ServiceAddress::VaultApi, vault.url(u"/api/"_s).toString());
+    DocumentController::setWindowFactory(DocumentController::WindowKind::VaultProject,
+                                         [](DocumentController::WindowKind) -> DocumentWindow* {
+        return new WindDocPlaceholder(u"Vault project"_s);
+    });
+    const auto restoreWindows = qScopeGuard([] {
+        registerDocumentWindowClasses();
+        Wyrmgate::setProjectHandOff({});
+    });
+    std::shared_ptr<ProjectItem> handed;
+    QPointer<DocumentWindow> opened;
+    Wyrmgate::setProjectHandOff([&](DocumentWindow* window, const std::shared_ptr<ProjectItem>& project) {
+        handed = project;
+        opened = window;
+        return true;
+    });
+
+    named<QTabWidget>("TabPanelGameBrowser")->setCurrentIndex(3);
+    ListBox* sp = list("ListboxSPList");
+    ASSERT_EQ(sp->ListCount(), 2);
+    EXPECT_EQ(column(sp, 1), (QStringList{u"Keep of Old"_s, u"Second"_s}));
+    EXPECT_EQ(column(sp, 10), (QStringList{u"NWN2"_s, u"NWN2"_s}));
+    EXPECT_TRUE(named("Groupbox_PlayButtons_Rect")->isHidden());  // the Download page hides the play groups
+
+    window->Selected_ServerName = u"Old server"_s;
+    sp->CellClick(0, 1, 1, 1);
+    EXPECT_EQ(window->Selected_Address, u"SP:NWN2:1234"_s);
+    EXPECT_EQ(window->Selected_MapName, u"Keep of Old"_s);
+    EXPECT_EQ(window->Selected_ServerName, QString());
+    EXPECT_FALSE(named("Button_SelectedEdit")->isHidden());
+
+    named<QPushButton>("Button_SelectedEdit")->click();
+    ASSERT_TRUE(handed);
+    EXPECT_EQ(handed->Id(), 1234);
+    EXPECT_EQ(handed.get(), window->oVaultApi->getProjectItem(u"1234"_s, false).get());  // the listing's own object
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->DocumentName(), u"Keep of Old.prj"_s);
+    delete opened.data();
 }
 
 TEST_F(WyrmgateBrowser, AVaultRowWithoutItsProjectClearsTheEarlierListing)
