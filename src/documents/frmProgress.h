@@ -2,6 +2,7 @@
 
 #include "platform/ProgressBar.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QWidget>
