@@ -18,7 +18,7 @@ QString defaultAddress(ServiceAddress service)
     switch (service) {
     case ServiceAddress::VaultApi: return QStringLiteral("https://api.wyrmgate.net/");
     case ServiceAddress::FileStorage: return QStringLiteral("https://files.wyrmgate.net/");
-    case ServiceAddress::MasterServer: return QStringLiteral("http://nwnlist.wyrmgate.net/MasterServer.asmx");
+    case ServiceAddress::MasterServer: return QStringLiteral("nwnlist.wyrmgate.net");
     case ServiceAddress::UpdateHost: return QStringLiteral("https://update.wyrmgate.net/");
     case ServiceAddress::OldVaultSite: return QStringLiteral("http://oldvault.wyrmgate.net/");
     case ServiceAddress::PatchServer: return QStringLiteral("https://patches.wyrmgate.net/");

@@ -3,6 +3,7 @@
 #include <QMutex>
 #include <QNetworkDatagram>
 #include <QThread>
+#include <QTimer>
 #include <QUdpSocket>
 #include <QtTest/QTest>
 
@@ -17,6 +18,8 @@ struct UdpResponder::Shared {
     std::deque<std::optional<QByteArray>> script;  ///< nullopt: leave that datagram unanswered
     Responder responder;
     QList<Datagram> datagrams;
+    int replyDelayMs = 0;
+    QByteArray strayFirst;
 
     // Records the datagram and picks its reply under one lock, so a test that
     // sees the datagram recorded also sees its script entry consumed.
@@ -46,6 +49,8 @@ public:
     quint16 bind()
     {
         m_socket = new QUdpSocket(this);
+        m_stranger = new QUdpSocket(this);
+        m_stranger->bind(QHostAddress::LocalHost, 0);
         connect(m_socket, &QUdpSocket::readyRead, this, [this] { receive(); });
         if (!m_socket->bind(QHostAddress::LocalHost, 0))
             return 0;
@@ -57,14 +62,35 @@ private:
     {
         while (m_socket->hasPendingDatagrams()) {
             const QNetworkDatagram in = m_socket->receiveDatagram();
-            const std::optional<QByteArray> reply = m_shared->take({static_cast<quint16>(in.senderPort()), in.data()});
-            if (reply)
-                m_socket->writeDatagram(*reply, in.senderAddress(), static_cast<quint16>(in.senderPort()));
+            const std::optional<QByteArray> reply =
+                m_shared->take({static_cast<quint16>(in.senderPort()), in.data(), in.hopLimit()});
+            if (!reply)
+                continue;
+            int delayMs = 0;
+            QByteArray stray;
+            {
+                const QMutexLocker lock(&m_shared->mutex);
+                delayMs = m_shared->replyDelayMs;
+                stray = m_shared->strayFirst;
+            }
+            const QHostAddress to = in.senderAddress();
+            const auto toPort = static_cast<quint16>(in.senderPort());
+            const QByteArray bytes = *reply;
+            auto send = [this, to, toPort, bytes, stray] {
+                if (!stray.isEmpty())
+                    m_stranger->writeDatagram(stray, to, toPort);
+                m_socket->writeDatagram(bytes, to, toPort);
+            };
+            if (delayMs > 0)
+                QTimer::singleShot(delayMs, this, send);
+            else
+                send();
         }
     }
 
     std::shared_ptr<Shared> m_shared;
     QUdpSocket* m_socket = nullptr;
+    QUdpSocket* m_stranger = nullptr;
 };
 
 UdpResponder::UdpResponder() : m_shared(std::make_shared<Shared>()), m_thread(std::make_unique<QThread>())
@@ -105,6 +131,30 @@ void UdpResponder::setResponder(Responder responder)
 {
     const QMutexLocker lock(&m_shared->mutex);
     m_shared->responder = std::move(responder);
+}
+
+void UdpResponder::setReplyDelay(int ms)
+{
+    const QMutexLocker lock(&m_shared->mutex);
+    m_shared->replyDelayMs = ms;
+}
+
+void UdpResponder::setStrayReplyFirst(const QByteArray& bytes)
+{
+    const QMutexLocker lock(&m_shared->mutex);
+    m_shared->strayFirst = bytes;
+}
+
+UdpResponder::Responder UdpResponder::gameSpyStatus(const QList<std::pair<QByteArray, QByteArray>>& pairs)
+{
+    return [pairs](const QByteArray& request) -> std::optional<QByteArray> {
+        QByteArray reply(1, '\0');
+        reply += request.mid(3, 4).leftJustified(4, '\0');
+        for (const auto& [key, value] : pairs)
+            reply += key + '\0' + value + '\0';
+        reply += '\0';
+        return reply;
+    };
 }
 
 QList<UdpResponder::Datagram> UdpResponder::datagrams() const

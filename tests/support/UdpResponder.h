@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QThread;
 
@@ -22,6 +23,7 @@ public:
     struct Datagram {
         quint16 senderPort = 0;
         QByteArray data;
+        int hopLimit = -1;  ///< the time to live it arrived with; -1 when the system did not say
     };
     // Builds the reply to one request; nullopt sends no answer. It runs on the
     // responder's thread.
@@ -38,6 +40,17 @@ public:
     void enqueueNoAnswer();  ///< the next datagram goes unanswered
     // Answers datagrams that find the queue empty; without one they go unanswered.
     void setResponder(Responder responder);
+
+    // Each answer is sent this long after its request.
+    void setReplyDelay(int ms);
+    // Before each answer, these bytes are sent from another port of
+    // 127.0.0.1 (a stranger), so a client must keep waiting for the real one.
+    void setStrayReplyFirst(const QByteArray& bytes);
+
+    // A responder that answers like a game server's status query: 0x00, the
+    // four request-id bytes of the query echoed, then each key NUL value NUL
+    // as raw bytes, then one more NUL.
+    [[nodiscard]] static Responder gameSpyStatus(const QList<std::pair<QByteArray, QByteArray>>& pairs);
 
     [[nodiscard]] QList<Datagram> datagrams() const;
     [[nodiscard]] qsizetype datagramCount() const;

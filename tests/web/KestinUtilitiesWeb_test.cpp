@@ -42,6 +42,7 @@ TEST(KestinUtilitiesWeb, ServiceDefaultsThatCarryLoginsOrInstallersUseTls)
     for (const ServiceAddress service :
          {ServiceAddress::VaultApi, ServiceAddress::FileStorage, ServiceAddress::UpdateHost})
         EXPECT_TRUE(ServiceAddresses::address(service).startsWith(QStringLiteral("https://")));
-    for (const ServiceAddress service : {ServiceAddress::MasterServer, ServiceAddress::OldVaultSite})
-        EXPECT_TRUE(ServiceAddresses::address(service).startsWith(QStringLiteral("http://")));
+    EXPECT_TRUE(ServiceAddresses::address(ServiceAddress::OldVaultSite).startsWith(QStringLiteral("http://")));
+    // The master server's entry is its host: the client builds its plain-HTTP addresses from it.
+    EXPECT_FALSE(ServiceAddresses::address(ServiceAddress::MasterServer).contains(QStringLiteral("/")));
 }

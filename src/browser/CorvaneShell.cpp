@@ -1,0 +1,708 @@
+#include "browser/CorvaneShell.h"
+
+#include "foundation/BugReporterModule.h"
+#include "foundation/KestinUtilities.h"
+#include "games/GameTextEncoding.h"
+#include "games/NeverwinterFunctions.h"
+#include "platform/Clock.h"
+#include "platform/EventYield.h"
+#include "platform/RuntimeException.h"
+#include "platform/ServiceAddresses.h"
+#include "platform/Services.h"
+#include "preferences/App.h"
+#include "preferences/KestinPreferences.h"
+#include "web/KestinHTTP.h"
+
+#include <QDomDocument>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QNetworkDatagram>
+#include <QScopedValueRollback>
+#include <QUdpSocket>
+
+#include <chrono>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace wg {
+
+namespace {
+
+const QString kSoapEnvelopeNs = u"http://schemas.xmlsoap.org/soap/envelope/"_s;
+const QString kArraysNs = u"http://schemas.microsoft.com/2003/10/Serialization/Arrays"_s;
+const QString kReplacementChar = QString(QChar(0xFFFD));
+const QString kEntryMarker = u"<a:NWGameServer>"_s;
+
+// The 23 fields besides the address that the cut reading takes, in the service's order.
+const QStringList kCutFields = {
+    u"ActivePlayerCount"_s, u"BuildNumber"_s,   u"ELCEnforced"_s,      u"ExpansionsMask"_s,  u"GameType"_s,
+    u"ILREnforced"_s,       u"LastHeartbeat"_s, u"LocalVault"_s,       u"MaximumLevel"_s,    u"MaximumPlayerCount"_s,
+    u"MinimumLevel"_s,      u"ModuleDescription"_s, u"ModuleName"_s,   u"ModuleUrl"_s,       u"OnePartyOnly"_s,
+    u"Online"_s,            u"PVPLevel"_s,      u"PWCUrl"_s,           u"PlayerPause"_s,     u"PrivateServer"_s,
+    u"Product"_s,           u"ServerDescription"_s, u"ServerName"_s};
+
+// The status query: FE FD 00, a request id of four zero bytes, FF 00 00 00
+// (server info only, no players, no teams).
+const QByteArray kStatusRequest = QByteArray::fromHex("fefd0000000000ff000000");
+constexpr int kStatusHopLimit = 40;
+constexpr qint64 kTicksPerTimeoutUnit = 120;
+
+// UnserializeXML only touches entities and "<br>" tags; most fields hold neither.
+QString unserialize(const QString& text)
+{
+    if (!text.contains(u'&') && !text.contains(u'<'))
+        return text;
+    return KestinUtilities::UnserializeXML(text);
+}
+
+QString escapeCharacterData(const QString& value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (const QChar c : value) {
+        if (c == u'&')
+            out += u"&amp;"_s;
+        else if (c == u'<')
+            out += u"&lt;"_s;
+        else if (c == u'>')
+            out += u"&gt;"_s;
+        else
+            out += c;
+    }
+    return out;
+}
+
+// The text between the first start marker and the first end marker after
+// it, exact bytes; empty when either is missing.
+QStringView between(QStringView text, QStringView start, QStringView end)
+{
+    const qsizetype from = text.indexOf(start);
+    if (from < 0)
+        return {};
+    const qsizetype begin = from + start.size();
+    const qsizetype to = text.indexOf(end, begin);
+    if (to < 0)
+        return {};
+    return text.mid(begin, to - begin);
+}
+
+bool equalsCi(const QString& a, QStringView b) { return QStringView(a).compare(b, Qt::CaseInsensitive) == 0; }
+
+// Address, derived fields and the display copies that every listing record gets.
+void addDerivedFields(ServerRecord& record, const QString& address)
+{
+    const QString ip = KestinUtilities::GetBefore(address, u":"_s);
+    const QString port = KestinUtilities::GetAfter(address, u":"_s);
+    record.insert(u"ServerAddress"_s, address);
+    record.insert(u"IP"_s, ip);
+    record.insert(u"Port"_s, port);
+    if (const QString* v = record.find(u"ServerName"_s))
+        record.insert(u"hostname"_s, *v);
+    if (const QString* v = record.find(u"ModuleName"_s))
+        record.insert(u"mapname"_s, *v);
+    if (const QString* v = record.find(u"ActivePlayerCount"_s)) {
+        record.insert(u"numplayers"_s, *v);
+        record.insert(u"language"_s, QString());
+    }
+    if (const QString* v = record.find(u"ExpansionsMask"_s))
+        record.insert(u"expansions"_s, *v);
+    if (const QString* v = record.find(u"LastHeartbeat"_s))
+        record.insert(u"Ticks"_s, *v);
+}
+
+bool hasNonEmpty(const ServerRecord& record, const QString& key)
+{
+    const QString* v = record.find(key);
+    return v && !v->isEmpty();
+}
+
+} // namespace
+
+namespace CorvaneShellText {
+
+QString productForService(const QString& product)
+{
+    return product.compare(u"NWN"_s, Qt::CaseInsensitive) == 0 ? u"NWN1"_s : product;
+}
+
+QString gameProductForBuild(const QString& buildNumber)
+{
+    if (buildNumber == u"8099"_s || buildNumber == u"8109"_s)
+        return u"NWN1"_s;
+    if (buildNumber == u"1765"_s || buildNumber == u"1763"_s || buildNumber == u"1588"_s || buildNumber == u"1116"_s)
+        return u"NWN2"_s;
+    return {};
+}
+
+qint64 leadingNumber(const QString& text)
+{
+    const QString t = text.trimmed();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < t.size() && (t.at(i) == u'-' || t.at(i) == u'+')) {
+        negative = t.at(i) == u'-';
+        ++i;
+    }
+    qint64 value = 0;
+    bool any = false;
+    for (; i < t.size() && t.at(i).isDigit() && t.at(i).unicode() < 128; ++i) {
+        any = true;
+        if (value < (qint64(1) << 40))
+            value = value * 10 + (t.at(i).unicode() - u'0');
+    }
+    if (!any)
+        return 0;
+    return negative ? -value : value;
+}
+
+} // namespace CorvaneShellText
+
+const QString CorvaneShell::kUserAgent = u"Wyrmgate ( Riror Client v0.15.15 compatible )"_s;
+
+CorvaneShell::CorvaneShell() = default;
+CorvaneShell::~CorvaneShell() = default;
+
+QString CorvaneShell::serviceBase()
+{
+    return u"http://"_s + ServiceAddresses::address(ServiceAddress::MasterServer) + u"/NWNMasterServerAPI"_s;
+}
+
+QString CorvaneShell::child(const QString& name, const QString& value)
+{
+    return u"<nwn:"_s + name + u'>' + escapeCharacterData(value) + u"</nwn:"_s + name + u'>';
+}
+
+QString CorvaneShell::buildEnvelope(const QString& operation, const QString& children)
+{
+    const QString soapenv = u"xmlns:soapenv=\""_s + kSoapEnvelopeNs + u'"';
+    const QString nwn = u"xmlns:nwn=\""_s + serviceBase() + u'"';
+    QString out;
+    if (operation == u"GetOnlineServerList"_s)
+        out = u"<soapenv:Envelope     "_s + soapenv + u"     "_s + nwn + u'>';
+    else if (operation == u"RegisterPendingServers"_s)
+        out = u"<soapenv:Envelope "_s + soapenv + u' ' + nwn + u" xmlns:arr=\""_s + kArraysNs + u"\">"_s;
+    else
+        out = u"<soapenv:Envelope "_s + soapenv + u' ' + nwn + u'>';
+    out += u"<soapenv:Header/><soapenv:Body>"_s;
+    if (children.isEmpty() && operation == u"GetSupportedProductList"_s)
+        out += u"<nwn:"_s + operation + u"/>"_s;
+    else
+        out += u"<nwn:"_s + operation + u'>' + children + u"</nwn:"_s + operation + u'>';
+    out += u"</soapenv:Body></soapenv:Envelope>"_s;
+    return out;
+}
+
+void CorvaneShell::prepare(Prepare how)
+{
+    if (how != Prepare::KeepListing)
+        sLastAddedIPandPort.clear();
+    if (how == Prepare::ResetListing)
+        ResetGameList();
+    sIPsAndPortsToFix.clear();
+    sIPsAndPortsToLoad.clear();
+    fIPsAndPortsToLoad.clear();
+}
+
+QString CorvaneShell::exchange(const QString& operation, const QString& envelope)
+{
+    KestinHTTP http;
+    http.Reset();
+    http.setUserAgent(kUserAgent);
+    http.Timeout = App::kestinPreferences().NetworkGlobalTimeout();
+    const QString base = serviceBase();
+    http.SubmitSoapRequest(base + u"/NWNMasterServerAPI.svc/ASMX"_s, envelope,
+                           base + u"/INWNMasterServerAPI/"_s + operation);
+    return QString::fromUtf8(http.pageResultBytes());
+}
+
+QString CorvaneShell::request(const QString& operation, const QString& children)
+{
+    return exchange(operation, buildEnvelope(operation, children));
+}
+
+QDomNode CorvaneShell::resultNode(const QString& answer)
+{
+    QDomDocument doc;
+    QString error;
+    int line = 0;
+    int column = 0;
+    if (!doc.setContent(answer, true, &error, &line, &column))
+        throw UnsupportedFormatException(
+            u"The master server's answer is not well-formed XML: %1 (line %2, column %3)"_s.arg(error).arg(line).arg(
+                column));
+    const QDomNode envelope = doc.documentElement();
+    if (envelope.isNull())
+        return {};
+    // The names on this path are not checked: a SOAP fault is walked the same way.
+    return envelope.firstChild().firstChild().firstChild();
+}
+
+// ---- Requests ---------------------------------------------------------------------------------
+
+bool CorvaneShell::GetGameList(const QString& product, const QString& filter)
+{
+    Q_UNUSED(filter)  // every caller gets the whole listing
+    return cascading(u"CorvaneShell.GetGameList"_s, [&] {
+        const QString p = CorvaneShellText::productForService(product);
+        prepare(Prepare::ResetListing);
+        return LoadGameListingXML(request(u"GetOnlineServerList"_s, child(u"Product"_s, p)), true);
+    });
+}
+
+bool CorvaneShell::LookupServerByGameType(const QString& product, qint32 gameType)
+{
+    return cascading(u"CorvaneShell.LookupServerByGameType"_s, [&] {
+        const QString p = CorvaneShellText::productForService(product);
+        prepare(Prepare::ResetListing);
+        const QString children = child(u"Product"_s, p) + child(u"GameType"_s, QString::number(gameType));
+        return LoadGameListingXML(request(u"LookupServerByGameType"_s, children), false);
+    });
+}
+
+bool CorvaneShell::LookupServerByGameType(const QString& product, const QString& gameTypeName)
+{
+    return LookupServerByGameType(CorvaneShellText::productForService(product),
+                                  NeverwinterFunctions::GetGameTypeAsInteger(gameTypeName));
+}
+
+bool CorvaneShell::LookupServerByGameTypeClientExtension(const QString& product, const QString& gameType,
+                                                         const QString& clientExtensionVersion)
+{
+    return cascading(u"CorvaneShell.LookupServerByGameTypeClientExtension"_s, [&] {
+        const QString p = CorvaneShellText::productForService(product);
+        prepare(Prepare::EmptyLastAdded);
+        const QString children = child(u"Product"_s, p) + child(u"GameType"_s, gameType) +
+                                 child(u"ClientExtensionVersion"_s, clientExtensionVersion);
+        return LoadGameListingXML(request(u"LookupServerByGameTypeClientExtension"_s, children), false);
+    });
+}
+
+bool CorvaneShell::LookupServerByAddress(const QString& product, const QString& serverAddress)
+{
+    return cascading(u"CorvaneShell.LookupServerByAddress"_s, [&] {
+        const QString p = CorvaneShellText::productForService(product);
+        prepare(Prepare::EmptyLastAdded);
+        const QString children = child(u"Product"_s, p) + child(u"ServerAddress"_s, serverAddress);
+        return LoadGameListingXML(request(u"LookupServerByAddress"_s, children), false);
+    });
+}
+
+bool CorvaneShell::LookupServerByModule(const QString& product, const QString& moduleName)
+{
+    return cascading(u"CorvaneShell.LookupServerByModule"_s, [&] {
+        const QString p = CorvaneShellText::productForService(product);
+        prepare(Prepare::EmptyLastAdded);
+        const QString children = child(u"Product"_s, p) + child(u"Module"_s, moduleName);
+        return LoadGameListingXML(request(u"LookupServerByModule"_s, children), false);
+    });
+}
+
+bool CorvaneShell::LookupServerByName(const QString& product, const QString& serverName)
+{
+    return cascading(u"CorvaneShell.LookupServerByName"_s, [&] {
+        const QString p = CorvaneShellText::productForService(product);
+        prepare(Prepare::EmptyLastAdded);
+        const QString children = child(u"Product"_s, p) + child(u"ServerName"_s, serverName);
+        return LoadGameListingXML(request(u"LookupServerByName"_s, children), false);
+    });
+}
+
+bool CorvaneShell::RegisterPendingServers(const QString& product, const QString& serverAddress)
+{
+    return cascading(u"CorvaneShell.RegisterPendingServers"_s, [&] {
+        const QString p = CorvaneShellText::productForService(product);
+        prepare(Prepare::KeepListing);
+        const QString children = child(u"Product"_s, p) + u"<nwn:ServerAddresses><arr:string>"_s +
+                                 escapeCharacterData(serverAddress) + u"</arr:string></nwn:ServerAddresses>"_s;
+        const QDomNode result = resultNode(request(u"RegisterPendingServers"_s, children));
+        if (result.isNull() || result.firstChild().isNull())
+            return false;
+        return CorvaneShellText::leadingNumber(unserialize(result.firstChild().nodeValue())) > 0;
+    });
+}
+
+bool CorvaneShell::RegisterPendingServers(const QString& product, const QStringList& serverAddresses)
+{
+    return cascading(u"CorvaneShell.RegisterPendingServers"_s, [&] {
+        const QString p = CorvaneShellText::productForService(product);
+        prepare(Prepare::KeepListing);
+        if (serverAddresses.isEmpty())
+            return false;
+        QString children = child(u"Product"_s, p) + u"<nwn:ServerAddresses>"_s;
+        for (const QString& address : serverAddresses) {
+            if (!address.isEmpty())
+                children += u"<arr:string>"_s + escapeCharacterData(address) + u"</arr:string>"_s;
+            EventYield::yieldNow();
+        }
+        children += u"</nwn:ServerAddresses>"_s;
+        const QDomNode result = resultNode(request(u"RegisterPendingServers"_s, children));
+        if (result.isNull() || result.firstChild().isNull())
+            return false;
+        return CorvaneShellText::leadingNumber(unserialize(result.firstChild().nodeValue())) == 1;
+    });
+}
+
+qint32 CorvaneShell::GetOnlineUserCount(const QString& product)
+{
+    return cascading(u"CorvaneShell.GetOnlineUserCount"_s, [&]() -> qint32 {
+        const QString p = CorvaneShellText::productForService(product);
+        prepare(Prepare::KeepListing);
+        const QDomNode result = resultNode(request(u"GetOnlineUserCount"_s, child(u"Product"_s, p)));
+        if (result.isNull() || result.firstChild().isNull())
+            return 0;
+        const QString text = unserialize(result.firstChild().nodeValue());
+        return static_cast<qint32>(CorvaneShellText::leadingNumber(text));
+    });
+}
+
+QString CorvaneShell::GetSupportedProductList()
+{
+    return cascading(u"CorvaneShell.GetSupportedProductList"_s, [&]() -> QString {
+        prepare(Prepare::KeepListing);
+        const QDomNode result = resultNode(request(u"GetSupportedProductList"_s, QString()));
+        QString out;
+        if (result.isNull())
+            return out;
+        for (QDomNode item = result.firstChild(); !item.isNull(); item = item.nextSibling()) {
+            if (!item.firstChild().isNull()) {
+                const QString text = unserialize(item.firstChild().nodeValue());
+                if (!text.isEmpty()) {
+                    if (!out.isEmpty())
+                        out += u'|';
+                    out += text;
+                }
+            }
+            EventYield::yieldNow();
+        }
+        return out;
+    });
+}
+
+// ---- The store -----------------------------------------------------------------------------
+
+void CorvaneShell::ResetGameList()
+{
+    GSInfo.emplace();
+    TotalRows = 0;
+    sIP.clear();
+    sPort.clear();
+    sLastAddedIPandPort.clear();
+}
+
+void CorvaneShell::store(ServerRecord record)
+{
+    const QString ip = record.value(u"IP"_s);
+    const QString port = record.value(u"Port"_s);
+    sIP.append(ip);
+    sPort.append(port);
+    sLastAddedIPandPort = ip + u':' + port;
+    GSInfo->insert(sLastAddedIPandPort, std::move(record));
+    ++TotalRows;
+}
+
+std::optional<ServerRecord> CorvaneShell::GetServerInfo(qint32 position) const
+{
+    if (position < 0 || position >= sIP.size() || position >= sPort.size())
+        return std::nullopt;
+    const QString& address = sIP.at(position);
+    if (address.isEmpty() || !GSInfo)
+        return std::nullopt;
+    if (const ServerRecord* record = GSInfo->find(address + u':' + sPort.at(position)))
+        return *record;
+    return std::nullopt;
+}
+
+std::optional<ServerRecord> CorvaneShell::GetServerInfo(const QString& key) const
+{
+    if (key.isEmpty() || !GSInfo)
+        return std::nullopt;
+    if (const ServerRecord* record = GSInfo->find(key))
+        return *record;
+    return std::nullopt;
+}
+
+std::optional<ServerRecord> CorvaneShell::GetServerInfoLastAdded() const { return GetServerInfo(sLastAddedIPandPort); }
+
+std::optional<FolderItem> CorvaneShell::GetGamespyExe() const
+{
+    const FolderItem tools = NeverwinterFunctions::GetWyrmgateToolsDir(false);
+    if (!tools.Exists())
+        return std::nullopt;
+    FolderItem tool = tools.Child(u"gslist"_s);
+    if (!tool.Exists())
+        return std::nullopt;
+    return tool;
+}
+
+// ---- Reading a listing answer -------------------------------------------------------------
+
+bool CorvaneShell::LoadGameListingXML(const QString& answer, bool queueDamaged)
+{
+    try {
+        return readListingXml(answer, queueDamaged);
+    } catch (const std::exception&) {
+        // Whatever the XML reading failed on, the cut reading gets its turn.
+    }
+    return cascading(u"CorvaneShell.LoadGameListingXML"_s, [&] { return readListingCut(answer, queueDamaged); });
+}
+
+bool CorvaneShell::readListingXml(const QString& answer, bool queueDamaged)
+{
+    QDomDocument doc;
+    if (!doc.setContent(answer, true))
+        throw UnsupportedFormatException(u"The listing answer is not well-formed XML"_s);
+    const QDomNode envelope = doc.documentElement();
+    const QDomNode body = envelope.firstChild();
+    const QDomNode response = body.firstChild();
+    const QDomNode result = response.firstChild();
+    if (envelope.isNull() || body.isNull() || response.isNull() || result.isNull())
+        return true;
+
+    // LookupServerByAddress answers with one server's fields right in the result element.
+    QDomNode list = result;
+    const QDomNode first = result.firstChild();
+    if (!first.isNull() && equalsCi(first.localName().isEmpty() ? first.nodeName() : first.localName(),
+                                    u"ActivePlayerCount"))
+        list = response;
+    if (!list.hasChildNodes())
+        return false;
+
+    if (!GSInfo)
+        ResetGameList();
+    sIP.clear();
+    sPort.clear();
+
+    for (QDomNode entry = list.firstChild(); !entry.isNull(); entry = entry.nextSibling()) {
+        ServerRecord record;
+        for (QDomNode field = entry.firstChild(); !field.isNull(); field = field.nextSibling()) {
+            const QDomNode content = field.firstChild();
+            if (!content.isNull()) {
+                const QString name = field.localName().isEmpty() ? field.nodeName() : field.localName();
+                record.insert(name, unserialize(content.nodeValue()));
+            }
+            EventYield::yieldNow();
+        }
+        const QString* address = record.find(u"ServerAddress"_s);
+        if (!address)
+            continue;
+        addDerivedFields(record, *address);
+        if (queueDamaged) {
+            for (const QString& key : {u"ServerDescription"_s, u"ModuleDescription"_s, u"ModuleName"_s}) {
+                const QString* v = record.find(key);
+                if (v && v->contains(kReplacementChar)) {
+                    GamespyUpdateRequest(record.value(u"IP"_s), record.value(u"Port"_s));
+                    break;
+                }
+            }
+        }
+        store(std::move(record));
+        EventYield::yieldNow();
+    }
+    return true;
+}
+
+bool CorvaneShell::readListingCut(const QString& answer, bool queueDamaged)
+{
+    if (!answer.contains(kEntryMarker))
+        return false;
+    ResetGameList();
+    const QStringView text(answer);
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype next = text.indexOf(kEntryMarker, start);
+        const QStringView piece = text.mid(start, next < 0 ? -1 : next - start);
+        const QStringView address = between(piece, u"<a:ServerAddress>", u"</a:ServerAddress>");
+        if (!address.isEmpty()) {
+            ServerRecord record;
+            const QString addressText = address.toString();
+            record.insert(u"ServerAddress"_s, addressText);
+            for (const QString& name : kCutFields) {
+                const QString open = u"<a:"_s + name + u'>';
+                const QString close = u"</a:"_s + name + u'>';
+                QString value = between(piece, open, close).toString();
+                if (name == u"ModuleDescription"_s || name == u"ModuleName"_s || name == u"ServerDescription"_s)
+                    value = unserialize(value);
+                record.insert(name, value);
+            }
+            addDerivedFields(record, addressText);
+            const QString product = CorvaneShellText::gameProductForBuild(record.value(u"BuildNumber"_s));
+            if (!product.isEmpty())
+                record.insert(u"GameProduct"_s, product);
+            const QString ip = record.value(u"IP"_s);
+            const QString port = record.value(u"Port"_s);
+            store(std::move(record));
+            if (queueDamaged && piece.contains(kReplacementChar))
+                GamespyUpdateRequest(ip, port);
+            EventYield::yieldNow();
+        }
+        if (next < 0)
+            break;
+        start = next + kEntryMarker.size();
+    }
+    return true;
+}
+
+// ---- UDP status query ---------------------------------------------------------------------
+
+void CorvaneShell::GamespyUpdateRequest(const QString& address, const QString& port)
+{
+    cascading(u"CorvaneShell.GamespyUpdateRequest"_s,
+              [&] { sIPsAndPortsToFix.prepend(address + u':' + port); });
+}
+
+void CorvaneShell::GamespyQueryNextServer()
+{
+    // A query of this object still waiting (the timer ticked inside its yield) runs alone.
+    if (m_querying)
+        return;
+    cascading(u"CorvaneShell.GamespyQueryNextServer"_s, [&] {
+        sCurrentExecutingIP.clear();
+        sCurrentExecutingPort.clear();
+        if (sIPsAndPortsToFix.isEmpty())
+            return;
+        const QString entry = sIPsAndPortsToFix.takeLast();
+        if (entry.isEmpty())
+            return;
+        const QString address = KestinUtilities::GetBefore(entry, u":"_s);
+        if (address.isEmpty())
+            return;
+        const QStringList parts = entry.split(u':');
+        QString port = parts.size() > 1 ? parts.at(1) : QString();
+        if (port.isEmpty())
+            port = u"5121"_s;
+        if (port.endsWith(u'R', Qt::CaseInsensitive))
+            port.chop(1);
+        sCurrentExecutingIP = address;
+        sCurrentExecutingPort = port;
+        GamespyDirectQuery(address, port, 1);
+    });
+}
+
+void CorvaneShell::GamespyDirectQuery(const QString& address, const QString& port, qint32 timeout)
+{
+    cascading(u"CorvaneShell.GamespyDirectQuery"_s, [&] {
+        const QString usePort = port.isEmpty() ? u"5121"_s : port;
+        const qint64 number = CorvaneShellText::leadingNumber(usePort);
+        const quint16 portNumber = number > 0 && number <= 65535 ? static_cast<quint16>(number) : 0;
+
+        QHostAddress host(address);
+        if (host.isNull()) {
+            const QHostInfo info = QHostInfo::fromName(address);
+            for (const QHostAddress& candidate : info.addresses()) {
+                if (candidate.protocol() == QAbstractSocket::IPv4Protocol) {
+                    host = candidate;
+                    break;
+                }
+            }
+            if (host.isNull() && !info.addresses().isEmpty())
+                host = info.addresses().constFirst();
+        }
+
+        const QScopedValueRollback querying(m_querying, true);
+        QByteArray reply;
+        {
+            QUdpSocket socket;
+            const bool v6 = host.protocol() == QAbstractSocket::IPv6Protocol;
+            if (!socket.bind(v6 ? QHostAddress(QHostAddress::AnyIPv6) : QHostAddress(QHostAddress::AnyIPv4), 0))
+                return;
+            Clock& clock = Services::clock();
+            const qint64 started = clock.ticks();
+            if (!host.isNull() && portNumber != 0) {
+                QNetworkDatagram request(kStatusRequest, host, portNumber);
+                request.setHopLimit(kStatusHopLimit);
+                socket.writeDatagram(request);
+            }
+            bool answered = false;
+            while (!answered) {
+                if (socket.state() != QAbstractSocket::BoundState)
+                    break;
+                if (ProgressWheelDisplay)
+                    ProgressWheelDisplay();
+                while (socket.hasPendingDatagrams()) {
+                    const QNetworkDatagram in = socket.receiveDatagram();
+                    // Only the queried server's answer counts; anyone else's is dropped.
+                    if (in.senderAddress().isEqual(host, QHostAddress::ConvertV4MappedToIPv4) &&
+                        in.senderPort() == portNumber) {
+                        reply = in.data();
+                        answered = true;
+                        break;
+                    }
+                }
+                if (answered)
+                    break;
+                if (timeout > 0 && clock.ticks() - started > qint64(timeout) * kTicksPerTimeoutUnit)
+                    break;
+                EventYield::yieldNow();
+                clock.sleep(std::chrono::milliseconds(5));
+            }
+            socket.close();
+        }
+        if (!reply.isEmpty())
+            GamespyProcessRawResult(address, usePort, reply);
+    });
+}
+
+void CorvaneShell::GamespyProcessRawResult(const QString& address, const QString& port, const QByteArray& data)
+{
+    cascading(u"CorvaneShell.GamespyProcessRawResult"_s, [&] {
+        if (!GSInfo)
+            ResetGameList();
+        QByteArray bytes = data;
+        bytes.replace("\r\n", "\n");
+        bytes.replace('\r', '\n');
+
+        const QString key = address + u':' + port;
+        ServerRecord record;
+        if (const ServerRecord* existing = GSInfo->find(key))
+            record = *existing;
+        else
+            ++TotalRows;
+        record.insert(u"IP"_s, address);
+        record.insert(u"Port"_s, port);
+
+        // Pairs are read from the end: a value takes the encoding of the
+        // nearest "language" pair after it, Latin-1 when none follows.
+        const QList<QByteArray> fields = bytes.split('\0');
+        GameTextEncoding encoding = GameTextEncoding::Latin1();
+        for (qsizetype n = fields.size(); n >= 1; n -= 2) {
+            if (ProgressWheelDisplay && n % 10 == 0)
+                ProgressWheelDisplay();
+            const QString name = n >= 2 ? QString::fromLatin1(fields.at(n - 2)) : QString();
+            if (!name.isEmpty()) {
+                const QString value = encoding.decode(fields.at(n - 1));
+                if (name.compare(u"language"_s, Qt::CaseInsensitive) == 0)
+                    encoding = NeverwinterFunctions::GetNWN2LanguageEncoding(
+                        static_cast<qint32>(CorvaneShellText::leadingNumber(value)));
+                record.insert(name, value);
+            }
+            EventYield::yieldNow();
+        }
+
+        if (hasNonEmpty(record, u"details"_s)) {
+            record.insert(u"ModuleDescription"_s, record.value(u"details"_s));
+            record.insert(u"ServerDescription"_s, record.value(u"details"_s));
+        }
+        if (hasNonEmpty(record, u"hostname"_s))
+            record.insert(u"ServerName"_s, record.value(u"hostname"_s));
+        if (hasNonEmpty(record, u"mapname"_s))
+            record.insert(u"ModuleName"_s, record.value(u"mapname"_s));
+        if (hasNonEmpty(record, u"numplayers"_s))
+            record.insert(u"ActivePlayerCount"_s, record.value(u"numplayers"_s));
+        if (hasNonEmpty(record, u"expansions"_s))
+            record.insert(u"ExpansionsMask"_s, record.value(u"expansions"_s));
+        if (hasNonEmpty(record, u"gamever"_s) && !record.contains(u"BuildNumber"_s))
+            record.insert(u"BuildNumber"_s, record.value(u"gamever"_s));
+        if (hasNonEmpty(record, u"BuildNumber"_s) && !record.contains(u"gamever"_s))
+            record.insert(u"gamever"_s, record.value(u"BuildNumber"_s));
+        if (record.contains(u"BuildNumber"_s)) {
+            const QString product = CorvaneShellText::gameProductForBuild(record.value(u"BuildNumber"_s));
+            if (!product.isEmpty())
+                record.insert(u"GameProduct"_s, product);
+        }
+
+        GSInfo->insert(key, std::move(record));
+        sLastAddedIPandPort = key;
+    });
+}
+
+} // namespace wg

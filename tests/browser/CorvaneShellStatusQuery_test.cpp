@@ -1,0 +1,186 @@
+#include "browser/CorvaneShell.h"
+
+#include "platform/Services.h"
+#include "support/FakeClock.h"
+#include "support/UdpResponder.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace wg {
+namespace {
+
+using Pairs = QList<std::pair<QByteArray, QByteArray>>;
+
+// "日本" in Shift-JIS.
+const QByteArray kShiftJis = QByteArray::fromHex("93fa967b");
+
+QString port(const UdpResponder& responder) { return QString::number(responder.port()); }
+
+} // namespace
+
+TEST(CorvaneShellStatusQuery, SendsTheElevenByteQueryWithHopLimit40AndMergesTheReply)
+{
+    UdpResponder server;
+    server.setResponder(UdpResponder::gameSpyStatus(
+        {{"hostname", "Castle"}, {"mapname", "Keep"}, {"numplayers", "4"}, {"gamever", "1765"}, {"details", "Hi"}}));
+    CorvaneShell shell;
+    int redraws = 0;
+    shell.setProgessWheel([&] { ++redraws; });
+    shell.GamespyDirectQuery(u"127.0.0.1"_s, port(server), 1);
+
+    ASSERT_EQ(server.datagramCount(), 1);
+    const UdpResponder::Datagram sent = server.datagrams().constFirst();
+    EXPECT_EQ(sent.data, QByteArray::fromHex("fefd0000000000ff000000"));
+    EXPECT_EQ(sent.hopLimit, 40);
+    EXPECT_GE(redraws, 1);
+
+    const QString key = u"127.0.0.1:"_s + port(server);
+    EXPECT_EQ(shell.lastAddedIPandPort(), key);
+    const ServerRecord record = *shell.GetServerInfo(key);
+    EXPECT_EQ(record.value(u"ServerName"_s), u"Castle"_s);
+    EXPECT_EQ(record.value(u"ModuleName"_s), u"Keep"_s);
+    EXPECT_EQ(record.value(u"ActivePlayerCount"_s), u"4"_s);
+    EXPECT_EQ(record.value(u"BuildNumber"_s), u"1765"_s);
+    EXPECT_EQ(record.value(u"GameProduct"_s), u"NWN2"_s);
+    EXPECT_EQ(record.value(u"ServerDescription"_s), u"Hi"_s);
+    EXPECT_EQ(record.value(u"ModuleDescription"_s), u"Hi"_s);
+    // A server no listing held: counted, but no position.
+    EXPECT_EQ(shell.totalRows(), 1);
+    EXPECT_TRUE(shell.ipList().isEmpty());
+}
+
+TEST(CorvaneShellStatusQuery, LanguageSelectsTheEncodingOfThePairsBeforeIt)
+{
+    struct Case {
+        const char* name;
+        Pairs pairs;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"hostname before language", {{"hostname", kShiftJis}, {"language", "131"}}, u"日本"_s},
+        {"language before hostname", {{"language", "131"}, {"hostname", kShiftJis}}, QString::fromLatin1(kShiftJis)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UdpResponder server;
+        server.setResponder(UdpResponder::gameSpyStatus(c.pairs));
+        CorvaneShell shell;
+        shell.GamespyDirectQuery(u"127.0.0.1"_s, port(server), 1);
+        const std::optional<ServerRecord> record = shell.GetServerInfoLastAdded();
+        ASSERT_TRUE(record.has_value());
+        EXPECT_EQ(record->value(u"hostname"_s), c.expected);
+        EXPECT_EQ(record->value(u"ServerName"_s), c.expected);
+        EXPECT_EQ(record->value(u"language"_s), u"131"_s);
+    }
+}
+
+TEST(CorvaneShellStatusQuery, RawRepliesPairFromTheEnd)
+{
+    struct Case {
+        const char* name;
+        QByteArray data;
+        QList<std::pair<QString, QString>> fields;  ///< expected; an empty value means present and empty
+        QStringList absent;
+    };
+    const Case cases[] = {
+        {"no closing NUL", QByteArray("key\0value", 9), {{u"key"_s, u"value"_s}}, {}},
+        {"closing NUL", QByteArray("key\0value\0", 10), {{u"value"_s, QString()}}, {u"key"_s}},
+        {"CR LF becomes LF", QByteArray("details\0a\r\nb\rc", 14), {{u"details"_s, u"a\nb\nc"_s},
+                                                                      {u"ServerDescription"_s, u"a\nb\nc"_s}}, {}},
+        {"build 8109", QByteArray("BuildNumber\0" "8109", 16), {{u"GameProduct"_s, u"NWN1"_s}, {u"gamever"_s, u"8109"_s}}, {}},
+        {"build 8100", QByteArray("BuildNumber\0" "8100", 16), {}, {u"GameProduct"_s}},
+        {"empty hostname", QByteArray("hostname\0", 9), {}, {u"ServerName"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CorvaneShell shell;
+        shell.GamespyProcessRawResult(u"10.0.0.1"_s, u"5121"_s, c.data);
+        const ServerRecord record = *shell.GetServerInfo(u"10.0.0.1:5121"_s);
+        EXPECT_EQ(record.value(u"IP"_s), u"10.0.0.1"_s);
+        EXPECT_EQ(record.value(u"Port"_s), u"5121"_s);
+        for (const auto& [key, value] : c.fields) {
+            EXPECT_TRUE(record.contains(key)) << key.toStdString();
+            EXPECT_EQ(record.value(key), value) << key.toStdString();
+        }
+        for (const QString& key : c.absent)
+            EXPECT_FALSE(record.contains(key)) << key.toStdString();
+    }
+}
+
+TEST(CorvaneShellStatusQuery, ReplyUpdatesTheListedRecordInPlace)
+{
+    CorvaneShell shell;
+    shell.GamespyProcessRawResult(u"10.0.0.1"_s, u"5121"_s, QByteArray("hostname\0One", 12));
+    shell.GamespyProcessRawResult(u"10.0.0.1"_s, u"5121"_s, QByteArray("mapname\0Two", 11));
+    const ServerRecord record = *shell.GetServerInfo(u"10.0.0.1:5121"_s);
+    EXPECT_EQ(record.value(u"ServerName"_s), u"One"_s);
+    EXPECT_EQ(record.value(u"ModuleName"_s), u"Two"_s);
+    EXPECT_EQ(shell.totalRows(), 1);
+}
+
+TEST(CorvaneShellStatusQuery, QueueIsServedFirstInFirstOut)
+{
+    UdpResponder a;
+    UdpResponder b;
+    a.setResponder(UdpResponder::gameSpyStatus({{"hostname", "A"}}));
+    b.setResponder(UdpResponder::gameSpyStatus({{"hostname", "B"}}));
+    CorvaneShell shell;
+    shell.GamespyUpdateRequest(u"127.0.0.1"_s, port(a));
+    shell.GamespyUpdateRequest(u"127.0.0.1"_s, port(b) + u"R"_s);
+    shell.GamespyUpdateRequest(QString(), u"77"_s);
+
+    shell.GamespyQueryNextServer();
+    EXPECT_EQ(a.datagramCount(), 1);
+    EXPECT_EQ(b.datagramCount(), 0);
+    EXPECT_EQ(shell.currentExecutingPort(), port(a));
+    EXPECT_EQ(shell.GetServerInfoLastAdded()->value(u"hostname"_s), u"A"_s);
+
+    shell.GamespyQueryNextServer();  // the "R" mark is cut before use
+    EXPECT_EQ(b.datagramCount(), 1);
+    EXPECT_EQ(shell.currentExecutingPort(), port(b));
+    EXPECT_EQ(shell.lastAddedIPandPort(), u"127.0.0.1:"_s + port(b));
+
+    shell.GamespyQueryNextServer();  // ":77" has no address: dropped without a query
+    EXPECT_TRUE(shell.requeryQueue().isEmpty());
+    EXPECT_EQ(shell.currentExecutingIP(), QString());
+    EXPECT_EQ(a.datagramCount() + b.datagramCount(), 2);
+}
+
+TEST(CorvaneShellStatusQuery, WaitEndsJustOverItsTicksWithoutAnswer)
+{
+    UdpResponder silent;
+    FakeClock clock;
+    const ScopedService guard(static_cast<Clock*>(&clock), Services::setClock, Services::installedClock);
+    CorvaneShell shell;
+    shell.GamespyUpdateRequest(u"127.0.0.1"_s, QString());  // no port: 5121
+    const qint64 start = clock.ticks();
+    shell.GamespyQueryNextServer();
+    EXPECT_EQ(shell.currentExecutingPort(), u"5121"_s);
+    const qint64 waited = clock.ticks() - start;
+    EXPECT_GT(waited, 120);
+    EXPECT_LE(waited, 122);
+    EXPECT_FALSE(shell.hasGSInfo());
+
+    const qint64 second = clock.ticks();
+    shell.GamespyDirectQuery(u"127.0.0.1"_s, port(silent), 2);
+    EXPECT_GT(clock.ticks() - second, 240);
+    EXPECT_LE(clock.ticks() - second, 242);
+    EXPECT_TRUE(silent.waitForDatagrams(1));
+    EXPECT_EQ(shell.lastAddedIPandPort(), QString());
+}
+
+TEST(CorvaneShellStatusQuery, StrangersAreDroppedAndALateAnswerStillCounts)
+{
+    UdpResponder server;
+    server.setResponder(UdpResponder::gameSpyStatus({{"hostname", "Real"}}));
+    server.setStrayReplyFirst(QByteArray("\0\0\0\0\0hostname\0Fake\0\0", 21));
+    server.setReplyDelay(300);
+    CorvaneShell shell;
+    shell.GamespyDirectQuery(u"127.0.0.1"_s, port(server), 1);
+    ASSERT_TRUE(shell.GetServerInfoLastAdded().has_value());
+    EXPECT_EQ(shell.GetServerInfoLastAdded()->value(u"hostname"_s), u"Real"_s);
+}
+
+} // namespace wg

@@ -1,0 +1,379 @@
+#include "browser/CorvaneShell.h"
+
+#include "platform/RuntimeException.h"
+#include "platform/ServiceAddresses.h"
+#include "preferences/App.h"
+#include "preferences/KestinPreferences.h"
+#include "support/MasterServerStandIn.h"
+#include "support/TempRoot.h"
+#include "web/KestinHTTP.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace wg {
+namespace {
+
+using GameServer = MasterServerStandIn::GameServer;
+
+const QString kFffd = QString(QChar(0xFFFD));
+
+class CorvaneShellTest : public TempRootTest {
+protected:
+    void SetUp() override
+    {
+        TempRootTest::SetUp();
+        App::kestinPreferences().NetworkGlobalTimeout(2);
+    }
+
+    [[nodiscard]] QString body(qsizetype i) const { return QString::fromUtf8(service.requests().at(i).body); }
+    [[nodiscard]] QString lastBody() const { return QString::fromUtf8(service.requests().constLast().body); }
+
+    MasterServerStandIn service;
+};
+
+// The answer prefix of a listing, as the service writes it.
+QString listing(const QString& entries)
+{
+    return u"<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
+           "<GetOnlineServerListResponse xmlns=\"http://x/NWNMasterServerAPI\">"
+           "<GetOnlineServerListResult xmlns:a=\"http://schemas.datacontract.org/2004/07/NWN\" "
+           "xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\">"_s +
+           entries + u"</GetOnlineServerListResult></GetOnlineServerListResponse></s:Body></s:Envelope>"_s;
+}
+
+QString entry(const QString& address, const QString& name, const QString& more = QString())
+{
+    QString out = u"<a:NWGameServer><a:ActivePlayerCount>3</a:ActivePlayerCount>"_s;
+    if (!address.isNull())
+        out += u"<a:ServerAddress>"_s + address + u"</a:ServerAddress>"_s;
+    out += u"<a:ServerName>"_s + name + u"</a:ServerName>"_s + more + u"</a:NWGameServer>"_s;
+    return out;
+}
+
+} // namespace
+
+TEST_F(CorvaneShellTest, EnvelopesAreWrittenInTheirThreeForms)
+{
+    const QString ns = service.ns();
+    const QString soapenv = u"xmlns:soapenv=\"http://schemas.xmlsoap.org/soap/envelope/\""_s;
+    const QString nwn = u"xmlns:nwn=\""_s + ns + u'"';
+    CorvaneShell shell;
+
+    shell.GetGameList(u"nwn"_s, u"anything"_s);
+    EXPECT_EQ(lastBody(), u"<soapenv:Envelope     "_s + soapenv + u"     "_s + nwn +
+                              u"><soapenv:Header/><soapenv:Body><nwn:GetOnlineServerList><nwn:Product>NWN1</nwn:Product>"
+                              "</nwn:GetOnlineServerList></soapenv:Body></soapenv:Envelope>"_s);
+
+    shell.LookupServerByGameType(u"NWN"_s, u"Role Play"_s);
+    EXPECT_EQ(lastBody(), u"<soapenv:Envelope "_s + soapenv + u' ' + nwn +
+                              u"><soapenv:Header/><soapenv:Body><nwn:LookupServerByGameType><nwn:Product>NWN1</nwn:Product>"
+                              "<nwn:GameType>3</nwn:GameType></nwn:LookupServerByGameType></soapenv:Body>"
+                              "</soapenv:Envelope>"_s);
+
+    shell.RegisterPendingServers(u"NWN2"_s, QStringList{u"10.0.0.1:5121"_s, QString(), u"10.0.0.2:5122"_s});
+    EXPECT_EQ(lastBody(),
+              u"<soapenv:Envelope "_s + soapenv + u' ' + nwn +
+                  u" xmlns:arr=\"http://schemas.microsoft.com/2003/10/Serialization/Arrays\"><soapenv:Header/>"
+                  "<soapenv:Body><nwn:RegisterPendingServers><nwn:Product>NWN2</nwn:Product><nwn:ServerAddresses>"
+                  "<arr:string>10.0.0.1:5121</arr:string><arr:string>10.0.0.2:5122</arr:string>"
+                  "</nwn:ServerAddresses></nwn:RegisterPendingServers></soapenv:Body></soapenv:Envelope>"_s);
+
+    shell.GetSupportedProductList();
+    EXPECT_TRUE(lastBody().contains(u"<soapenv:Body><nwn:GetSupportedProductList/></soapenv:Body>"_s));
+
+    shell.LookupServerByName(u"NWN2"_s, u"Fish & <Chips>"_s);
+    EXPECT_TRUE(lastBody().contains(u"<nwn:ServerName>Fish &amp; &lt;Chips&gt;</nwn:ServerName>"_s)) << lastBody().toStdString();
+    shell.LookupServerByGameType(u"NWN2"_s, u"Roleplay"_s);
+    EXPECT_TRUE(lastBody().contains(u"<nwn:GameType>-1</nwn:GameType>"_s));
+
+    const QList<LocalHttpServer::Request> requests = service.requests();
+    ASSERT_EQ(requests.size(), 6);
+    const char* operations[] = {"GetOnlineServerList", "LookupServerByGameType", "RegisterPendingServers",
+                                "GetSupportedProductList", "LookupServerByName", "LookupServerByGameType"};
+    for (qsizetype i = 0; i < requests.size(); ++i) {
+        SCOPED_TRACE(operations[i]);
+        const LocalHttpServer::Request& r = requests.at(i);
+        EXPECT_EQ(r.method, "POST");
+        EXPECT_EQ(r.target, "/NWNMasterServerAPI/NWNMasterServerAPI.svc/ASMX");
+        EXPECT_EQ(r.header("SOAPAction"), ns.toUtf8() + "/INWNMasterServerAPI/" + operations[i]);
+        EXPECT_EQ(r.header("Content-Type"), "text/xml;charset=UTF-8");
+        EXPECT_EQ(r.header("User-Agent"), "Wyrmgate ( Riror Client v0.15.15 compatible )");
+    }
+}
+
+TEST_F(CorvaneShellTest, GameListListsOnlineServersOfTheProductFromPositionZero)
+{
+    service.addServer(MasterServerStandIn::server(u"10.0.0.1:5121"_s, u"NWN2"_s, u"Alpha"_s, u"Mod A"_s));
+    service.addServer(MasterServerStandIn::server(u"10.0.0.2:5121"_s, u"NWN1"_s, u"Old"_s, u"Mod B"_s));
+    GameServer offline = MasterServerStandIn::server(u"10.0.0.3:5121"_s, u"NWN2"_s, u"Gone"_s, u"Mod C"_s);
+    offline.online = false;
+    service.addServer(offline);
+    service.addServer(MasterServerStandIn::server(u"10.0.0.4:5122"_s, u"NWN2"_s, u"Beta & Co"_s, u"Mod D"_s)
+                          .set(u"LastHeartbeat"_s, u"77"_s)
+                          .set(u"ExpansionsMask"_s, u"3"_s));
+    service.addServer(MasterServerStandIn::server(u"10.0.0.5:5121"_s, u"nwn2"_s, u"Lower"_s, u"Mod E"_s));
+
+    CorvaneShell shell;
+    EXPECT_TRUE(shell.GetGameList(u"NWN2"_s, QString()));
+    EXPECT_EQ(shell.totalRows(), 2);
+    EXPECT_EQ(shell.ipList(), (QStringList{u"10.0.0.1"_s, u"10.0.0.4"_s}));
+    const std::optional<ServerRecord> second = shell.GetServerInfo(1);
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(second->value(u"hostname"_s), u"Beta & Co"_s);
+    EXPECT_EQ(second->value(u"MAPNAME"_s), u"Mod D"_s);
+    EXPECT_EQ(second->value(u"IP"_s), u"10.0.0.4"_s);
+    EXPECT_EQ(second->value(u"Port"_s), u"5122"_s);
+    EXPECT_EQ(second->value(u"Ticks"_s), u"77"_s);
+    EXPECT_EQ(second->value(u"expansions"_s), u"3"_s);
+    EXPECT_EQ(second->value(u"numplayers"_s), u"0"_s);
+    EXPECT_TRUE(second->contains(u"language"_s));
+    EXPECT_FALSE(second->contains(u"ModuleUrl"_s));  // empty elements are not stored
+    EXPECT_FALSE(second->contains(u"GameProduct"_s));
+    EXPECT_EQ(shell.lastAddedIPandPort(), u"10.0.0.4:5122"_s);
+
+    for (const qint32 position : {-1, 2, 3})
+        EXPECT_FALSE(shell.GetServerInfo(position).has_value()) << position;
+    EXPECT_FALSE(shell.GetServerInfo(QString()).has_value());
+    EXPECT_TRUE(shell.GetServerInfo(u"10.0.0.1:5121"_s).has_value());
+    EXPECT_FALSE(CorvaneShell().GetServerInfo(0).has_value());
+}
+
+TEST_F(CorvaneShellTest, ListingReaderResults)
+{
+    CorvaneShell shell;
+    // An envelope without body, response or result: true, nothing changes.
+    EXPECT_TRUE(shell.LoadGameListingXML(u"<s:Envelope xmlns:s=\"x\"><s:Body/></s:Envelope>"_s, true));
+    EXPECT_FALSE(shell.hasGSInfo());
+
+    // Three entries, the second without an address.
+    EXPECT_TRUE(shell.LoadGameListingXML(
+        listing(entry(u"1.2.3.4:5121"_s, u"One &amp; Two"_s) + entry(QString(), u"Nowhere"_s) +
+                entry(u"5.6.7.8"_s, u"Portless"_s)),
+        true));
+    EXPECT_EQ(shell.totalRows(), 2);
+    EXPECT_EQ(shell.GetServerInfo(0)->value(u"ServerName"_s), u"One & Two"_s);
+    EXPECT_EQ(shell.GetServerInfo(1)->value(u"Port"_s), QString());
+    EXPECT_EQ(shell.lastAddedIPandPort(), u"5.6.7.8:"_s);
+    EXPECT_TRUE(shell.GetServerInfo(u"5.6.7.8:"_s).has_value());
+
+    // An empty list: false, and the store keeps what it held.
+    EXPECT_FALSE(shell.LoadGameListingXML(listing(QString()), true));
+    EXPECT_EQ(shell.totalRows(), 2);
+    EXPECT_EQ(shell.ipList().size(), 2);
+
+    // Neither XML nor markers: false. Empty: false.
+    EXPECT_FALSE(shell.LoadGameListingXML(u"<html>busy</html"_s, true));
+    EXPECT_FALSE(shell.LoadGameListingXML(QString(), true));
+    EXPECT_EQ(shell.totalRows(), 2);
+}
+
+TEST_F(CorvaneShellTest, CutReadingTakesEveryPieceWithAnAddress)
+{
+    CorvaneShell shell;
+    shell.LoadGameListingXML(listing(entry(u"9.9.9.9:1"_s, u"Earlier"_s)), false);
+    // Not well-formed (the result is never closed), so the text is cut at its markers.
+    const QString text = u"junk<a:NWGameServer><a:BuildNumber>8109</a:BuildNumber><a:ServerAddress>1.1.1.1:5121"
+                         "</a:ServerAddress><a:ServerName>Fish &amp; Chips</a:ServerName><a:ModuleName>M&lt;1&gt;"
+                         "</a:ModuleName><a:NWGameServer><a:ServerAddress></a:ServerAddress>"
+                         "<a:NWGameServer><a:BuildNumber>1588</a:BuildNumber><a:ServerAddress>2.2.2.2:5122"
+                         "</a:ServerAddress><a:ModuleUrl>http://x/"_s +
+                         kFffd + u"</a:ModuleUrl><a:NWGameServer><a:BuildNumber>8100</a:BuildNumber>"
+                                 "<a:ServerAddress>3.3.3.3:5123</a:ServerAddress><a:ServerName>Three"_s;
+    EXPECT_TRUE(shell.LoadGameListingXML(text, true));
+    EXPECT_EQ(shell.totalRows(), 3);
+    EXPECT_FALSE(shell.GetServerInfo(u"9.9.9.9:1"_s).has_value());  // the listing was reset
+    const ServerRecord first = *shell.GetServerInfo(0);
+    EXPECT_EQ(first.value(u"ServerName"_s), u"Fish &amp; Chips"_s);
+    EXPECT_EQ(first.value(u"hostname"_s), u"Fish &amp; Chips"_s);
+    EXPECT_EQ(first.value(u"ModuleName"_s), u"M<1>"_s);
+    EXPECT_EQ(first.value(u"GameProduct"_s), u"NWN1"_s);
+    EXPECT_TRUE(first.contains(u"PWCUrl"_s));  // absent fields are present and empty
+    EXPECT_EQ(first.value(u"Ticks"_s), QString());
+    EXPECT_EQ(shell.GetServerInfo(1)->value(u"GameProduct"_s), u"NWN2"_s);
+    EXPECT_FALSE(shell.GetServerInfo(2)->contains(u"GameProduct"_s));
+    EXPECT_EQ(shell.GetServerInfo(2)->value(u"ServerName"_s), QString());  // no end marker
+    // A U+FFFD only in the module address queues the server when cutting.
+    EXPECT_EQ(shell.requeryQueue(), QStringList{u"2.2.2.2:5122"_s});
+}
+
+TEST_F(CorvaneShellTest, DamagedRecordsAreQueuedOnceAndOnlyByTheFullListing)
+{
+    const QString answer =
+        listing(entry(u"1.1.1.1:1"_s, u"Clean"_s) +
+                entry(u"2.2.2.2:2"_s, u"Name"_s, u"<a:ModuleName>Bad"_s + kFffd + u"</a:ModuleName>"_s) +
+                entry(u"3.3.3.3:3"_s, u"Both"_s,
+                      u"<a:ModuleName>x"_s + kFffd + u"</a:ModuleName><a:ServerDescription>y"_s + kFffd +
+                          u"</a:ServerDescription>"_s) +
+                entry(u"4.4.4.4:4"_s, u"Url"_s, u"<a:ModuleUrl>u"_s + kFffd + u"</a:ModuleUrl>"_s));
+    CorvaneShell shell;
+    EXPECT_TRUE(shell.LoadGameListingXML(answer, true));
+    EXPECT_EQ(shell.requeryQueue(), (QStringList{u"3.3.3.3:3"_s, u"2.2.2.2:2"_s}));
+
+    CorvaneShell lookup;
+    EXPECT_TRUE(lookup.LoadGameListingXML(answer, false));
+    EXPECT_TRUE(lookup.requeryQueue().isEmpty());
+
+    // Through the service: U+FFFD arrives as its UTF-8 bytes.
+    service.addServer(MasterServerStandIn::server(u"10.0.0.9:5121"_s, u"NWN1"_s, u"Sp"_s + kFffd + u"t"_s, u"M"_s)
+                          .set(u"ServerDescription"_s, u"d"_s + kFffd));
+    EXPECT_TRUE(shell.GetGameList(u"NWN1"_s, QString()));
+    EXPECT_EQ(shell.requeryQueue(), QStringList{u"10.0.0.9:5121"_s});
+    // Any other request drops the queue, the listing stays.
+    EXPECT_EQ(shell.GetOnlineUserCount(u"NWN1"_s), 0);
+    EXPECT_TRUE(shell.requeryQueue().isEmpty());
+    EXPECT_EQ(shell.totalRows(), 1);
+}
+
+TEST_F(CorvaneShellTest, AddressLookupReadsOneServerOrNone)
+{
+    service.addServer(MasterServerStandIn::server(u"10.0.0.1:5121"_s, u"NWN2"_s, u"Bad"_s + kFffd, u"Mod"_s));
+    CorvaneShell shell;
+    EXPECT_FALSE(shell.LookupServerByAddress(u"NWN2"_s, u"10.0.0.2:5121"_s));
+    EXPECT_FALSE(shell.GetServerInfoLastAdded().has_value());
+
+    EXPECT_TRUE(shell.LookupServerByAddress(u"NWN2"_s, u"10.0.0.1:5121"_s));
+    const std::optional<ServerRecord> found = shell.GetServerInfoLastAdded();
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->value(u"IP"_s), u"10.0.0.1"_s);
+    EXPECT_EQ(found->value(u"Port"_s), u"5121"_s);
+    EXPECT_EQ(found->value(u"ServerName"_s), u"Bad"_s + kFffd);
+    EXPECT_TRUE(shell.requeryQueue().isEmpty());
+
+    EXPECT_TRUE(shell.LookupServerByModule(u"NWN2"_s, u"Mod"_s));
+    EXPECT_TRUE(shell.LookupServerByName(u"NWN2"_s, u"Bad"_s + kFffd));
+    EXPECT_FALSE(shell.LookupServerByName(u"NWN2"_s, u"bad"_s + kFffd));  // the service matches exactly
+    EXPECT_FALSE(shell.LookupServerByGameTypeClientExtension(u"NWN2"_s, u"0"_s, u"1.0"_s));
+}
+
+TEST_F(CorvaneShellTest, ScalarAnswers)
+{
+    service.addServer(MasterServerStandIn::server(u"10.0.0.1:5121"_s, u"NWN1"_s, u"A"_s, u"M"_s)
+                          .set(u"ActivePlayerCount"_s, u"40"_s));
+    service.addServer(MasterServerStandIn::server(u"10.0.0.2:5121"_s, u"NWN1"_s, u"B"_s, u"M"_s)
+                          .set(u"ActivePlayerCount"_s, u"2"_s));
+    CorvaneShell shell;
+    EXPECT_EQ(shell.GetOnlineUserCount(u"NWN"_s), 42);
+    EXPECT_EQ(shell.GetSupportedProductList(), u"NWN1|NWN2"_s);
+
+    const QString ns = service.ns();
+    auto answer = [&](const QString& op, const QString& result) {
+        return (u"<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><"_s + op +
+                u"Response xmlns=\""_s + ns + u"\">"_s + result + u"</"_s + op + u"Response></s:Body></s:Envelope>"_s)
+            .toUtf8();
+    };
+    service.enqueueBody(answer(u"GetOnlineUserCount"_s, u"<GetOnlineUserCountResult/>"_s));
+    EXPECT_EQ(shell.GetOnlineUserCount(u"NWN1"_s), 0);
+    service.enqueueBody(answer(u"GetOnlineUserCount"_s, QString()));
+    EXPECT_EQ(shell.GetOnlineUserCount(u"NWN1"_s), 0);
+    service.enqueueBody(answer(u"GetSupportedProductList"_s,
+                               u"<R xmlns:a=\"arr\"><a:string>NWN1</a:string><a:string/><a:string>NWN2</a:string></R>"_s));
+    EXPECT_EQ(shell.GetSupportedProductList(), u"NWN1|NWN2"_s);
+    service.enqueueBody(answer(u"GetSupportedProductList"_s, u"<R/>"_s));
+    EXPECT_EQ(shell.GetSupportedProductList(), QString());
+
+    struct Case {
+        const char* result;
+        bool one;
+        bool list;
+    };
+    const Case cases[] = {{"1", true, true}, {"2", true, false}, {"0", false, false}, {"true", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result);
+        const QByteArray body =
+            answer(u"RegisterPendingServers"_s, u"<R>"_s + QString::fromLatin1(c.result) + u"</R>"_s);
+        service.enqueueBody(body);
+        EXPECT_EQ(shell.RegisterPendingServers(u"NWN1"_s, u"1.2.3.4:5121"_s), c.one);
+        service.enqueueBody(body);
+        EXPECT_EQ(shell.RegisterPendingServers(u"NWN1"_s, QStringList{u"1.2.3.4:5121"_s}), c.list);
+    }
+
+    // Not XML, an empty body included: the reader's error reaches the caller.
+    service.enqueueBody("oops");
+    EXPECT_THROW(shell.GetOnlineUserCount(u"NWN1"_s), RuntimeException);
+    service.enqueueBody(QByteArray());
+    EXPECT_THROW(shell.RegisterPendingServers(u"NWN1"_s, u"1.2.3.4:5121"_s), RuntimeException);
+}
+
+TEST_F(CorvaneShellTest, RegistrationThroughTheService)
+{
+    CorvaneShell shell;
+    shell.LoadGameListingXML(listing(entry(u"1.1.1.1:1"_s, u"Kept"_s)), false);
+    shell.GamespyUpdateRequest(u"5.5.5.5"_s, u"5"_s);
+
+    EXPECT_TRUE(shell.RegisterPendingServers(u"NWN2"_s, u"10.1.1.1:5121"_s));
+    EXPECT_TRUE(shell.requeryQueue().isEmpty());
+    EXPECT_EQ(shell.lastAddedIPandPort(), u"1.1.1.1:1"_s);
+    EXPECT_EQ(shell.totalRows(), 1);
+    EXPECT_FALSE(shell.RegisterPendingServers(u"NWN2"_s, u"not an address"_s));
+    EXPECT_TRUE(shell.RegisterPendingServers(u"NWN2"_s, QStringList{u"10.1.1.2:5121"_s}));
+    // Two taken make the list form fail: it wants exactly one.
+    EXPECT_FALSE(shell.RegisterPendingServers(u"NWN2"_s, QStringList{u"10.1.1.3:1"_s, u"10.1.1.4:2"_s}));
+
+    const qsizetype before = service.requests().size();
+    EXPECT_FALSE(shell.RegisterPendingServers(u"NWN2"_s, QStringList()));
+    EXPECT_EQ(service.requests().size(), before);
+
+    EXPECT_TRUE(shell.LookupServerByAddress(u"NWN2"_s, u"10.1.1.1:5121"_s));
+}
+
+TEST_F(CorvaneShellTest, FailedExchangesAndFaults)
+{
+    App::kestinPreferences().NetworkGlobalTimeout(1);
+    CorvaneShell shell;
+    shell.LoadGameListingXML(listing(entry(u"1.1.1.1:1"_s, u"Old"_s)), false);
+    shell.GamespyUpdateRequest(u"5.5.5.5"_s, u"5"_s);
+
+    service.enqueue(LocalHttpServer::Response().dropped());
+    EXPECT_FALSE(shell.GetGameList(u"NWN1"_s, QString()));
+    EXPECT_EQ(shell.totalRows(), 0);
+    EXPECT_TRUE(shell.requeryQueue().isEmpty());
+    EXPECT_FALSE(shell.GetServerInfoLastAdded().has_value());
+
+    // A stalled server: the time-out ends the wait with an empty body.
+    service.enqueue(LocalHttpServer::Response().heldOpen(3000).withRaw("HTTP/1.1 200 OK\r\n"));
+    EXPECT_FALSE(shell.LookupServerByGameType(u"NWN1"_s, 0));
+    EXPECT_EQ(shell.totalRows(), 0);
+
+    // A SOAP fault is walked like an answer: the lookup stores nothing.
+    const QByteArray faultBody =
+        "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><s:Fault><faultcode>a:Bad"
+        "</faultcode><faultstring>no</faultstring></s:Fault></s:Body></s:Envelope>";
+    service.enqueue(LocalHttpServer::Response().withStatus(500, "Internal Server Error").withBody(faultBody));
+    EXPECT_TRUE(shell.LookupServerByModule(u"NWN1"_s, u"x"_s));
+    service.enqueue(LocalHttpServer::Response().withStatus(500, "Internal Server Error").withBody(faultBody));
+    EXPECT_EQ(shell.GetOnlineUserCount(u"NWN1"_s), 0);
+    service.enqueue(LocalHttpServer::Response().withStatus(500, "Internal Server Error").withBody(faultBody));
+    EXPECT_FALSE(shell.RegisterPendingServers(u"NWN1"_s, u"1.2.3.4:5"_s));
+}
+
+TEST_F(CorvaneShellTest, ServiceRefusesAWrongAction)
+{
+    EXPECT_EQ(CorvaneShell::serviceBase(), service.ns());
+    KestinHTTP http;
+    http.Timeout = 2;
+    http.SubmitSoapRequest(service.ns() + u"/NWNMasterServerAPI.svc/ASMX"_s,
+                           CorvaneShell::buildEnvelope(u"GetOnlineUserCount"_s, CorvaneShell::child(u"Product"_s, u"NWN1"_s)),
+                           u"\""_s + service.ns() + u"/INWNMasterServerAPI/GetOnlineUserCount\""_s);
+    EXPECT_EQ(http.GetResultCode(), 500);
+    EXPECT_TRUE(http.pageResultBytes().contains("<s:Fault>"));
+}
+
+TEST(CorvaneShellText, ProductsBuildsAndNumbers)
+{
+    EXPECT_EQ(CorvaneShellText::productForService(u"nwn"_s), u"NWN1"_s);
+    EXPECT_EQ(CorvaneShellText::productForService(u"NWN2"_s), u"NWN2"_s);
+    EXPECT_EQ(CorvaneShellText::productForService(u"nwn2"_s), u"nwn2"_s);
+    const std::pair<const char*, const char*> builds[] = {{"8099", "NWN1"}, {"8109", "NWN1"}, {"1765", "NWN2"},
+                                                          {"1763", "NWN2"}, {"1588", "NWN2"}, {"1116", "NWN2"},
+                                                          {"8100", ""},     {"", ""}};
+    for (const auto& [build, product] : builds)
+        EXPECT_EQ(CorvaneShellText::gameProductForBuild(QString::fromLatin1(build)), QString::fromLatin1(product));
+    const std::pair<const char*, qint64> numbers[] = {{"42", 42}, {" 7x", 7}, {"-3", -3}, {"true", 0}, {"", 0},
+                                                      {"2.9", 2}};
+    for (const auto& [text, value] : numbers)
+        EXPECT_EQ(CorvaneShellText::leadingNumber(QString::fromLatin1(text)), value) << text;
+}
+
+} // namespace wg
