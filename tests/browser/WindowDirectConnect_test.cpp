@@ -627,6 +627,41 @@ TEST_F(WindowDirectConnectTest, ClipboardLineWithoutPortIsPingedOn5121)
                                                       + QString::number(server.port()) + u"\n127.0.0.1"_s);
 }
 
+TEST_F(WindowDirectConnectTest, ClipboardEdgeLines)
+{
+    UdpResponder listed;    // in the listing: never pinged
+    UdpResponder tracked;   // answers, and the master server tracks it under its address
+    answerAs(tracked);
+    UdpResponder nameless;  // answers without a known game
+    answerAs(nameless, {}, QByteArray());
+    const QString listedLine = u"127.0.0.1:"_s + QString::number(listed.port());
+    const QString trackedLine = u"127.0.0.1:"_s + QString::number(tracked.port());
+    const QString namelessLine = u"127.0.0.1:"_s + QString::number(nameless.port());
+    // The two listings name only the first server; the lookup by address
+    // then finds the second one, which a listing fetched a moment earlier missed.
+    master.enqueueBody(MasterServerStandIn::listingAnswer(master.ns(), u"GetOnlineServerList"_s, {}));
+    master.enqueueBody(MasterServerStandIn::listingAnswer(
+        master.ns(), u"GetOnlineServerList"_s, {MasterServerStandIn::server(listedLine, u"NWN2"_s, u"Listed"_s, u"M"_s)}));
+    master.addServer(MasterServerStandIn::server(trackedLine, u"NWN2"_s, u"Tracked"_s, u"M"_s));
+    open();
+    const QString longLine(5000, u'x');
+    QApplication::clipboard()->setText(listedLine + u"\n"_s + listedLine + u" \n"_s + trackedLine + u"\n"_s
+                                       + namelessLine + u"\r\n"_s + longLine + u"\n"_s + trackedLine + u"\n"_s);
+    ScriptedDialogService::installed().answer(true);
+    click("Bevel_AddClipboard");
+    // Only the line with a trailing blank reached the listed server: it does
+    // not match its listed form, so it was pinged.
+    EXPECT_EQ(listed.datagramCount(), 1);
+    EXPECT_EQ(tracked.datagramCount(), 1);  // the repeat is handled once
+    EXPECT_EQ(QApplication::clipboard()->text(), u"Added\n\n\nKnown\n"_s + listedLine + u"\n"_s + trackedLine
+                                                      + u"\n\nOther\n"_s + listedLine + u" \n"_s + longLine + u"\n"_s);
+    const auto& asked = ScriptedDialogService::installed().asked;
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked.at(1).text, u"Processing Complete: Added 0 servers to tracking, out of 2 servers. 2 Servers were "
+                                u"already being tracked."_s);
+    EXPECT_FALSE(soapActions().contains(u"RegisterPendingServers"_s));
+}
+
 TEST_F(WindowDirectConnectTest, ClipboardNoChangesNothing)
 {
     open();

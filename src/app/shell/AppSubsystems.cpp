@@ -3,6 +3,7 @@
 #include "app/shell/VersionUpdate.h"
 
 #include "archives/NWNResourceManager.h"
+#include "browser/gui/WindowDirectConnect.h"
 #include "documents/DataFolder.h"
 #include "documents/DocumentController.h"
 #include "documents/MenuManager.h"
@@ -43,6 +44,8 @@ AppSubsystems AppSubsystems::defaults()
             WindProcessUpdateFolder::showSingle();
         else if (windowClass == QLatin1String("WindCompareFolders"))
             WindCompareFolders::showSingle();
+        else if (windowClass == QLatin1String("WindowDirectConnect"))
+            WindowDirectConnect::showSingle();
     };
     s.BringAllToFront = [] { MenuManager::BringAllToFront(); };
     return s;
