@@ -19,6 +19,10 @@
 #include <QNetworkDatagram>
 #include <QScopedValueRollback>
 #include <QUdpSocket>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <vector>
 
 #include <chrono>
 
@@ -108,6 +112,64 @@ void addDerivedFields(ServerRecord& record, const QString& address)
         record.insert(u"expansions"_s, *v);
     if (const QString* v = record.find(u"LastHeartbeat"_s))
         record.insert(u"Ticks"_s, *v);
+}
+
+// The listing answer as a small tree. Unlike QDomDocument it keeps a value
+// made only of blanks (a description of blanks is a description); blank text
+// between elements (an indented answer) is dropped so first children stay elements.
+struct XmlNode {
+    bool text = false;
+    QString name;   ///< local name of an element
+    QString value;  ///< the text of a text node
+    std::vector<XmlNode> children;
+
+    [[nodiscard]] const XmlNode* firstChild() const { return children.empty() ? nullptr : &children.front(); }
+};
+
+XmlNode parseListing(const QString& answer)
+{
+    QXmlStreamReader xml(answer);
+    XmlNode document;
+    std::vector<XmlNode*> open{&document};
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            XmlNode& parent = *open.back();
+            parent.children.push_back(XmlNode{false, xml.name().toString(), QString(), {}});
+            open.push_back(&parent.children.back());
+            break;
+        }
+        case QXmlStreamReader::EndElement: {
+            XmlNode& closing = *open.back();
+            const bool hasElements = std::any_of(closing.children.begin(), closing.children.end(),
+                                                 [](const XmlNode& c) { return !c.text; });
+            if (hasElements)
+                std::erase_if(closing.children,
+                              [](const XmlNode& c) { return c.text && c.value.trimmed().isEmpty(); });
+            open.pop_back();
+            break;
+        }
+        case QXmlStreamReader::Characters: {
+            XmlNode& parent = *open.back();
+            if (!parent.children.empty() && parent.children.back().text)
+                parent.children.back().value += xml.text();
+            else
+                parent.children.push_back(XmlNode{true, QString(), xml.text().toString(), {}});
+            break;
+        }
+        default: break;
+        }
+    }
+    if (xml.hasError())
+        throw UnsupportedFormatException(u"The listing answer is not well-formed XML: %1 (line %2, column %3)"_s
+                                             .arg(xml.errorString())
+                                             .arg(xml.lineNumber())
+                                             .arg(xml.columnNumber()));
+    // Blank text around the document element is not part of it.
+    std::erase_if(document.children, [](const XmlNode& c) { return c.text; });
+    if (document.children.empty())
+        throw UnsupportedFormatException(u"The listing answer holds no XML element"_s);
+    return document;
 }
 
 bool hasNonEmpty(const ServerRecord& record, const QString& key)
@@ -448,23 +510,20 @@ bool CorvaneShell::LoadGameListingXML(const QString& answer, bool queueDamaged)
 
 bool CorvaneShell::readListingXml(const QString& answer, bool queueDamaged)
 {
-    QDomDocument doc;
-    if (!doc.setContent(answer, true))
-        throw UnsupportedFormatException(u"The listing answer is not well-formed XML"_s);
-    const QDomNode envelope = doc.documentElement();
-    const QDomNode body = envelope.firstChild();
-    const QDomNode response = body.firstChild();
-    const QDomNode result = response.firstChild();
-    if (envelope.isNull() || body.isNull() || response.isNull() || result.isNull())
+    const XmlNode document = parseListing(answer);
+    const XmlNode* envelope = document.firstChild();
+    const XmlNode* body = envelope ? envelope->firstChild() : nullptr;
+    const XmlNode* response = body ? body->firstChild() : nullptr;
+    const XmlNode* result = response ? response->firstChild() : nullptr;
+    if (!result)
         return true;
 
     // LookupServerByAddress answers with one server's fields right in the result element.
-    QDomNode list = result;
-    const QDomNode first = result.firstChild();
-    if (!first.isNull() && equalsCi(first.localName().isEmpty() ? first.nodeName() : first.localName(),
-                                    u"ActivePlayerCount"))
+    const XmlNode* list = result;
+    const XmlNode* first = result->firstChild();
+    if (first && !first->text && equalsCi(first->name, u"ActivePlayerCount"))
         list = response;
-    if (!list.hasChildNodes())
+    if (list->children.empty())
         return false;
 
     if (!GSInfo)
@@ -472,14 +531,12 @@ bool CorvaneShell::readListingXml(const QString& answer, bool queueDamaged)
     sIP.clear();
     sPort.clear();
 
-    for (QDomNode entry = list.firstChild(); !entry.isNull(); entry = entry.nextSibling()) {
+    for (const XmlNode& entry : list->children) {
         ServerRecord record;
-        for (QDomNode field = entry.firstChild(); !field.isNull(); field = field.nextSibling()) {
-            const QDomNode content = field.firstChild();
-            if (!content.isNull()) {
-                const QString name = field.localName().isEmpty() ? field.nodeName() : field.localName();
-                record.insert(name, unserialize(content.nodeValue()));
-            }
+        for (const XmlNode& field : entry.children) {
+            const XmlNode* content = field.firstChild();
+            if (content && !field.text)
+                record.insert(field.name, unserialize(content->text ? content->value : QString()));
             EventYield::yieldNow();
         }
         const QString* address = record.find(u"ServerAddress"_s);

@@ -9,7 +9,7 @@ namespace wg {
 enum class ServiceAddress {
     VaultApi,          ///< REST API: "version/", "project/", "module/", "bugreport/"
     FileStorage,       ///< files keyed by SHA-1
-    MasterServer,      ///< SOAP master-server service
+    MasterServer,      ///< SOAP master-server service: its host (and port), not a URL
     UpdateHost,        ///< where "LatestUpdate.zip" is fetched from
     OldVaultSite,      ///< the older vault web site, read as HTML
     PatchServer,       ///< the game maker's patch server (hidden installers)
@@ -20,7 +20,8 @@ enum class ServiceAddress {
 };
 
 namespace ServiceAddresses {
-// Base address of a service: a folder address ending in "/", or the SOAP endpoint itself.
+// Base address of a service: a folder address ending in "/"; for the master
+// server its host, from which the client builds its plain-HTTP addresses.
 [[nodiscard]] QString address(ServiceAddress service);
 // Test hook: replaces a service's address; an empty text restores the default.
 void setOverride(ServiceAddress service, const QString& address);

@@ -1,4 +1,5 @@
 #include "app/shell/Wyrmgate.h"
+#include "platform/ServiceAddresses.h"
 
 #include "foundation_gui/ListBox.h"
 #include "support/TempRoot.h"
@@ -15,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -324,7 +326,8 @@ TEST_F(WyrmgateLayout, HiddenAndOffScreenControlsStayOutOfSight)
         SCOPED_TRACE(name);
         EXPECT_FALSE(content.intersects(named(name)->geometry()));
     }
-    EXPECT_EQ(named<QComboBox>("ModulePopupMenu")->currentText(), QStringLiteral("****"));
+    // The open event refilled the module popup: no second game's modules here.
+    EXPECT_EQ(named<QComboBox>("ModulePopupMenu")->currentText(), QString());
     // The open event refills the set popups from the sets on disk: none here.
     EXPECT_EQ(named<QComboBox>("ServerConfigPopupMenu")->count(), 0);
     EXPECT_GT(named("Checkbox_LocalServer")->geometry().right(), 900);
@@ -341,11 +344,23 @@ TEST_F(WyrmgateLayout, HiddenAndOffScreenControlsStayOutOfSight)
 
 TEST_F(WyrmgateLayout, EveryControlEventReachesItsNamedHandler)
 {
+    // The browser's requests go to closed ports of 127.0.0.1: the lists stay empty.
+    ServiceAddresses::setOverride(ServiceAddress::MasterServer, QStringLiteral("127.0.0.1:9"));
+    ServiceAddresses::setOverride(ServiceAddress::VaultApi, QStringLiteral("http://127.0.0.1:9/"));
+    const auto restore = qScopeGuard([] { ServiceAddresses::clearOverrides(); });
     QSignalSpy ran(window.data(), &Wyrmgate::handlerRan);
-    const auto last = [&] { return ran.isEmpty() ? QString() : ran.takeLast().at(0).toString(); };
+    // The handler the event reached first; the ones it ran in turn (a page
+    // change after "Single Player") are passed over.
+    const auto last = [&] {
+        const QString first = ran.isEmpty() ? QString() : ran.first().at(0).toString();
+        ran.clear();
+        return first;
+    };
     const auto clicks = [&](const char* name) {
         auto* button = named<QAbstractButton>(name);
-        button->setEnabled(true);
+        // The selected-game panel disables its buttons with itself while nothing is selected.
+        for (QWidget* w = button; w; w = w->parentWidget())
+            w->setEnabled(true);
         button->click();
         return last();
     };
@@ -371,12 +386,12 @@ TEST_F(WyrmgateLayout, EveryControlEventReachesItsNamedHandler)
                              "CameraConfigPopupMenu", "GraphicsConfigPopupMenu", "ModulePopupMenu", "ServerConfigPopupMenu"}) {
         auto* popup = named<QComboBox>(name);
         popup->addItem(QStringLiteral("another"));
-        popup->setCurrentIndex(1);
+        popup->setCurrentIndex(popup->count() - 1);
         EXPECT_EQ(last(), QString::fromLatin1(name) + QStringLiteral("_Change"));
     }
     named<QLineEdit>("FieldPlayerFolder")->setText(QStringLiteral("/home/player"));
     EXPECT_EQ(last(), QStringLiteral("FieldPlayerFolder_TextChange"));
-    named<QTabWidget>("TabPanelGameBrowser")->setCurrentIndex(2);
+    named<QTabWidget>("TabPanelGameBrowser")->setCurrentIndex(3);
     EXPECT_EQ(last(), QStringLiteral("TabPanelGameBrowser_Change"));
     for (int index = 1; index <= 4; ++index) {
         window->Checkbox_Core(index)->click();

@@ -163,6 +163,21 @@ TEST_F(CorvaneShellTest, ListingReaderResults)
     EXPECT_EQ(shell.totalRows(), 2);
     EXPECT_EQ(shell.ipList().size(), 2);
 
+    // A value of blanks is a value; an empty or nil element is no field; an
+    // indented answer reads like a compact one.
+    CorvaneShell blanks;
+    EXPECT_TRUE(blanks.LoadGameListingXML(
+        u"<s:Envelope xmlns:s=\"e\">\n  <s:Body>\n    <R xmlns=\"n\">\n      <Res xmlns:a=\"d\" xmlns:i=\"i\">\n"
+        "        <a:NWGameServer>\n          <a:ServerAddress>7.7.7.7:1</a:ServerAddress>\n"
+        "          <a:ServerDescription>   </a:ServerDescription>\n          <a:ModuleUrl/>\n"
+        "          <a:PWCUrl i:nil=\"true\"/>\n        </a:NWGameServer>\n      </Res>\n    </R>\n  </s:Body>\n"
+        "</s:Envelope>\n"_s,
+        false));
+    ASSERT_EQ(blanks.totalRows(), 1);
+    EXPECT_EQ(blanks.GetServerInfo(0)->value(u"ServerDescription"_s, u"absent"_s), u"   "_s);
+    EXPECT_FALSE(blanks.GetServerInfo(0)->contains(u"ModuleUrl"_s));
+    EXPECT_FALSE(blanks.GetServerInfo(0)->contains(u"PWCUrl"_s));
+
     // Neither XML nor markers: false. Empty: false.
     EXPECT_FALSE(shell.LoadGameListingXML(u"<html>busy</html"_s, true));
     EXPECT_FALSE(shell.LoadGameListingXML(QString(), true));

@@ -29,6 +29,9 @@ struct AppSubsystems {
     std::function<void(const QString& type, const QString& contents, const QString& name)> NewDocument;
     // Shows the single instance of a tool window by its class name ("BrowserWin").
     std::function<void(const QString& windowClass)> showWindow;
+    // Runs an operation of another area by its name: the main window's
+    // developer buttons ask for "UPnPTest" and "TestNWNPing".
+    std::function<void(const QString& operation)> runOperation;
     // MenuManager.BringAllToFront.
     std::function<void()> BringAllToFront;
 

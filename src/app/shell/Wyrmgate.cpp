@@ -1,6 +1,9 @@
 #include "app/shell/Wyrmgate.h"
 
+#include "app/shell/AppSubsystems.h"
 #include "app/shell/MenuBarNWN.h"
+#include "browser/CorvaneShell.h"
+#include "vault/VaultAPI.h"
 #include "documents/DocumentController.h"
 #include "foundation/BugReporterModule.h"
 #include "foundation/KestinUtilities.h"
@@ -49,6 +52,7 @@ namespace {
 constexpr int kTimer1PeriodMs = 3000;
 
 bool refillSetMenu(ConfigurationSet::Kind kind, QComboBox* combo);
+bool refillModuleMenu(QComboBox* combo);
 
 template <class T>
 T* arrayElement(const QWidget* window, const QString& name, int index)
@@ -82,6 +86,9 @@ void setUpList(ListBox* list)
 Wyrmgate::Wyrmgate(QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::Wyrmgate>()), m_timer1(new QTimer(this))
 {
+    const AppSubsystems program = AppSubsystems::defaults();
+    m_showWindow = program.showWindow;
+    m_runOperation = program.runOperation;
     // Layout: the shared menu bar first, then the window's own properties.
     WindowMenuBar::attach(this, &MenuBarNWN::shared());
     ui->setupUi(this);
@@ -362,6 +369,8 @@ void Wyrmgate::Event_Open()
     select(ui->CameraConfigPopupMenu, prefs.KestinGetCameraConfigSet());
     refillSetMenu(ConfigurationSet::Kind::Graphics, ui->GraphicsConfigPopupMenu);
     select(ui->GraphicsConfigPopupMenu, prefs.KestinGetGraphicsConfigSet());
+    refillModuleMenu(ui->ModulePopupMenu);
+    select(ui->ModulePopupMenu, prefs.KestinGetNWNLaunchModule());
     LoadSelectionFromPlayerConfigMenu(ui->PlayerConfigPopupMenu->currentText(), true);
     LoadSelectionFromServerConfigMenu(ui->ServerConfigPopupMenu->currentText());
     LoadSelectionFromCameraConfigMenu(ui->CameraConfigPopupMenu->currentText());
@@ -400,7 +409,7 @@ void Wyrmgate::Event_Open()
 void Wyrmgate::MyTimerEvents()
 {
     m_startWatch.tick();
-    // The server list's re-query step comes with the browser half.
+    GamespyQueryNextServer();
 }
 
 // ---- Message panel -------------------------------------------------------------
@@ -408,12 +417,16 @@ void Wyrmgate::MyTimerEvents()
 void Wyrmgate::ShowMessageBox(const QString& text, bool show)
 {
     cascading(QStringLiteral("Wyrmgate.ShowMessageBox"), [&] {
-        // The selected-game panel makes room or widens again once the browser
-        // half lands (its UpdateShownGame); until then only this panel moves.
-        if (show && !Message_Shown)
+        // The selected-game panel makes room or widens again.
+        if (show && !Message_Shown) {
             Message_Shown = true;
-        else if (!show && Message_Shown)
+            if (Selected_Shown)
+                UpdateShownGame();
+        } else if (!show && Message_Shown) {
             Message_Shown = false;
+            if (Selected_Shown)
+                UpdateShownGame();
+        }
         Message_Text = text;
         ShowMessageBox();
     });
@@ -692,9 +705,17 @@ void Wyrmgate::HideOrShowNWN1Options()
             restore(ui->Popup_filtercategory, prefs.GameMPFilterCategory(selected));
             restore(ui->Popup_downloadselect, prefs.GameDownloadSelect(selected));
         }
-        // Reloading the list in front and the selected-game panel come with
-        // the browser half.
+        // The list in front, for the chosen game.
+        if (!bLoading) {
+            switch (ui->TabPanelGameBrowser->currentIndex()) {
+            case 3: DisplaySPList(); break;
+            case 1: DisplayModList(); break;
+            case 2: DisplayPWList(); break;
+            default: break;
+            }
+        }
         UpdateVersion();
+        UpdateShownGame();
         ShowMessageBox();
     });
 }
@@ -773,62 +794,17 @@ void Wyrmgate::Timer1_Action()
     MyTimerEvents();
 }
 
-void Wyrmgate::TabPanelGameBrowser_Change() {}
-bool Wyrmgate::ListboxSPList_CompareRows(int, int, int, int&) { return false; }
-void Wyrmgate::ListboxSPList_CellAction(int, int) {}
-bool Wyrmgate::ListboxSPList_CellClick(int, int, int, int) { return false; }
-void Wyrmgate::ListboxSPList_MouseEnter() {}
-void Wyrmgate::ListboxSPList_MouseExit() {}
-bool Wyrmgate::ListboxSPList_KeyDown(const QString&) { return false; }
-bool Wyrmgate::ListboxMPList_CellClick(int, int, int, int) { return false; }
-bool Wyrmgate::ListboxMPList_CompareRows(int, int, int, int&) { return false; }
-void Wyrmgate::ListboxMPList_MouseEnter() {}
-void Wyrmgate::ListboxMPList_Change() {}
-bool Wyrmgate::ListboxMPList_KeyDown(const QString&) { return false; }
-bool Wyrmgate::ListboxModList_CellClick(int, int, int, int) { return false; }
-bool Wyrmgate::ListboxModList_CompareRows(int, int, int, int&) { return false; }
-void Wyrmgate::ListboxModList_MouseEnter() {}
-void Wyrmgate::ListboxModList_Change() {}
-bool Wyrmgate::ListboxModList_KeyDown(const QString&) { return false; }
-void Wyrmgate::BevelButton_ReloadList_Action() {}
-void Wyrmgate::BevelButton16_Action() {}
-void Wyrmgate::BevelButton17_Action() {}
-void Wyrmgate::BevelButton18_Action() {}
-void Wyrmgate::BevelButton19_Action() {}
-void Wyrmgate::BevelButton20_Action() {}
 void Wyrmgate::ButtonClose_Action() { WindowWyrmgatePrefs::showSingle(); }
-void Wyrmgate::BevelButton_DirectConnect_Action() {}
-void Wyrmgate::BevelButton_DirectConnect1_Action() {}
-void Wyrmgate::BevelButton_TestNWN1Update_Open() {}
-void Wyrmgate::BevelButton_TestNWN1Update_Action() {}
-void Wyrmgate::BevelButton_pingServer_Open() {}
-void Wyrmgate::BevelButton_pingServer_Action() {}
-void Wyrmgate::BevelButton_UPNPTest_Open() {}
-void Wyrmgate::BevelButton_UPNPTest_Action() {}
-void Wyrmgate::BevelButton_TestNWN1Update1_Open() {}
-void Wyrmgate::BevelButton_TestNWN1Update1_Action() {}
-void Wyrmgate::BevelButton_TestNWN2CE_Open() {}
-void Wyrmgate::BevelButton_TestNWN2CE_Action() {}
-void Wyrmgate::BevelButton_TestNWNCX_Open() {}
-void Wyrmgate::BevelButton_TestNWNCX_Action() {}
-void Wyrmgate::BevelButton_TestNWN2CE1_Open() {}
-void Wyrmgate::BevelButton_TestNWN2CE1_Action() {}
-void Wyrmgate::Bevel_testingpackageloading_Open() {}
-void Wyrmgate::Bevel_testingpackageloading_Action() {}
-void Wyrmgate::BevelButton_TestNWNCX1_Open() {}
-void Wyrmgate::BevelButton_TestNWNCX1_Action() {}
-void Wyrmgate::BevelButton_TestStorage_Open() {}
-void Wyrmgate::BevelButton_TestStorage_Action() {}
-void Wyrmgate::BevelButton_TestStorage1_Open() {}
-void Wyrmgate::BevelButton_TestStorage1_Action() {}
-void Wyrmgate::BevelButton_gzip_Open() {}
-void Wyrmgate::BevelButton_gzip_Action() {}
-void Wyrmgate::BevelButton_TestStorage2_Open() {}
-void Wyrmgate::BevelButton_TestStorage2_Action() {}
-void Wyrmgate::Popup_filterselect_Change() {}
-void Wyrmgate::Popup_filterselect_Open() {}
-void Wyrmgate::Popup_filtercategory_Change() {}
-void Wyrmgate::Popup_downloadselect_Change() {}
+void Wyrmgate::BevelButton_DirectConnect_Action()
+{
+    if (m_showWindow)
+        m_showWindow(QStringLiteral("WindowDirectConnect"));
+}
+void Wyrmgate::BevelButton_DirectConnect1_Action()
+{
+    if (m_showWindow)
+        m_showWindow(QStringLiteral("WindowDirectConnect"));
+}
 void Wyrmgate::RadioAppName_Action(int)
 {
     HideOrShowNWN1Options();
@@ -864,7 +840,10 @@ void Wyrmgate::Bevel_StartDMSelectedGame_Action()
 {
     StartGameDM(true);
 }
-void Wyrmgate::Button_SelectedEdit_Action() {}
+void Wyrmgate::Button_SelectedEdit_Action()
+{
+    EditSelectedListing();
+}
 
 } // namespace wg
 
@@ -967,6 +946,12 @@ bool refillSetMenu(ConfigurationSet::Kind kind, QComboBox* combo)
     case ConfigurationSet::Kind::Server: break;
     }
     return NeverwinterFunctions::SetupServerConfigsMenu(popup);
+}
+
+bool refillModuleMenu(QComboBox* combo)
+{
+    ComboPopup popup(combo);
+    return NeverwinterFunctions::SetupNWN2ModuleMenu(popup, FolderItem());
 }
 
 } // namespace

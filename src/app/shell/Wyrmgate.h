@@ -7,7 +7,9 @@
 #include <QImage>
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -21,9 +23,13 @@ class Wyrmgate;
 
 namespace wg {
 
+class CorvaneShell;
 class Dialogger;
+class DocumentWindow;
 class INI;
 class ListBox;
+class ProjectItem;
+class VaultAPI;
 
 // The main window: the game-browser tab panel with its lists of local modules,
 // servers and vault modules on the left, the play panel (game choice, play
@@ -67,10 +73,62 @@ public:
     [[nodiscard]] QTimer* Timer1() const { return m_timer1; }
 
     // ---- The selected listing (filled by the browser half) ----------------------
-    // "PW:<game>:<host>:<port>", "MOD:<game>:<module>" or "SP:...".
+    // "PW:<game>:<host>:<port>", "MOD:<game>:<module>" or "SP:<game>:<id>".
     QString Selected_Address;
     QString Selected_URL;
+    QString Selected_GameType;
+    QString Selected_ServerName;
+    QString Selected_MapName;
+    QString Selected_Description;
     bool Selected_Shown = false;
+
+    // ---- Game browser ------------------------------------------------------------------
+    // The server list's master-server client, replaced by every load; its
+    // re-query queue is served by the timer. Shared so that a status query
+    // still waiting keeps its client alive when Reload List drops it.
+    std::shared_ptr<CorvaneShell> oGameSpyShell;
+    // The download list's vault client, created by the first load, kept for the window's life.
+    std::unique_ptr<VaultAPI> oVaultApi;
+    bool bMP_NWN1_ListLoaded = false;
+    bool bMP_NWN2_ListLoaded = false;
+    bool bMod_NWN1_ListLoaded = false;
+    bool bMod_NWN2_ListLoaded = false;
+    bool bSP_NWN1_ListLoaded = false;
+    bool bSP_NWN2_ListLoaded = false;
+    bool bLoadingSPList = false;
+    QString TarqIPAddress;  ///< nothing writes it; GetTarqIPAddress looks the server up while it is empty
+
+    // The three lists, each loaded only when it does not hold the chosen game's entries yet.
+    void DisplayPWList();
+    void DisplayModList();
+    void DisplaySPList();
+    void SelectMPRow(int row);
+    void SelectModRow(int row);
+    void SelectSPRow(int row);
+    // Brings the selected-game panel in line with the selected listing, the chosen game and the message panel.
+    void UpdateShownGame();
+    // Opens the selected vault entry in a new vault project window.
+    void EditSelectedListing();
+    [[nodiscard]] QString GetTarqIPAddress();
+    // One step of the server list's re-query queue (the timer's third task).
+    void GamespyQueryNextServer();
+    // The web address in a server's description: an "http(s)://" address as
+    // found, else a "www." one with "http://" in front, cut before its ")".
+    [[nodiscard]] static QString webAddressInDescription(const QString& description);
+
+    // How the window reaches tool windows and operations of other areas by
+    // name ("WindowDirectConnect", "UPnPTest", "TestNWNPing"); the program's
+    // defaults go through AppSubsystems, tests record the calls.
+    void setShowWindow(std::function<void(const QString&)> showWindow) { m_showWindow = std::move(showWindow); }
+    void setRunOperation(std::function<void(const QString&)> run) { m_runOperation = std::move(run); }
+    // Hands a vault project to the vault project window that EditSelectedListing
+    // opened; the vault windows install it. False: the window was not one of theirs.
+    using ProjectHandOff = std::function<bool(DocumentWindow* window, const std::shared_ptr<ProjectItem>& project)>;
+    static void setProjectHandOff(ProjectHandOff handOff);
+    // The build constant that shows the developer test buttons (CMake option
+    // WG_DEVELOPER_BUTTONS); tests may override it before creating the window.
+    [[nodiscard]] static bool developmentBuild();
+    static void setDevelopmentBuildForTesting(std::optional<bool> on);
 
     // ---- Message panel --------------------------------------------------------------
     bool Message_Shown = false;
@@ -276,6 +334,13 @@ private:
     void Bevel_StartServer_Action();
     void Bevel_StopServer_Action();
     void NilObject_Action();
+
+    // Browser helpers.
+    [[nodiscard]] QString chosenGame() const;
+    bool arrowKey(ListBox* list, const QString& key, void (Wyrmgate::*select)(int));
+    std::function<void(const QString&)> m_showWindow;
+    std::function<void(const QString&)> m_runOperation;
+    bool m_requeryRunning = false;  ///< a status query of the timer is waiting for its answer
 
     std::unique_ptr<Ui::Wyrmgate> ui;
     QTimer* m_timer1;

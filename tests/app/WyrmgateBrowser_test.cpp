@@ -1,0 +1,558 @@
+// The game-browser half of the main window: the three lists, the selected
+// listing and its panel, the page change, Reload List and the test buttons.
+#include "app/shell/Wyrmgate.h"
+
+#include "browser/CorvaneShell.h"
+#include "foundation_gui/ListBox.h"
+#include "games/NeverwinterFunctions.h"
+#include "platform/ServiceAddresses.h"
+#include "platform/SpecialFolders.h"
+#include "platform/gui/SystemBeep.h"
+#include "preferences/App.h"
+#include "preferences/KestinPreferences.h"
+#include "platform/ProcessRunner.h"
+#include "platform/Services.h"
+#include "support/FakeProcessRunner.h"
+#include "support/LocalHttpServer.h"
+#include "support/MasterServerStandIn.h"
+#include "support/TempRoot.h"
+#include "support/UdpResponder.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace wg {
+namespace {
+
+const QString kFffd = QString(QChar(0xFFFD));
+
+class WyrmgateBrowser : public TempRootTest {
+protected:
+    void SetUp() override
+    {
+        TempRootTest::SetUp();
+        App::kestinPreferences().NetworkGlobalTimeout(2);
+        NeverwinterFunctions::SetSelectedNWNGameVersion(u"NWN2"_s);
+        window = new Wyrmgate;
+        window->Timer1()->stop();  // the test ticks itself
+        window->setShowWindow([this](const QString& name) { shown.append(name); });
+        window->setRunOperation([this](const QString& name) { operations.append(name); });
+    }
+    void TearDown() override
+    {
+        delete window.data();
+        Wyrmgate::setDevelopmentBuildForTesting(std::nullopt);
+        ServiceAddresses::clearOverrides();
+        TempRootTest::TearDown();
+    }
+    template <class T = QWidget>
+    T* named(const char* name) const
+    {
+        return window->findChild<T*>(QString::fromLatin1(name));
+    }
+    ListBox* list(const char* name) const { return named<ListBox>(name); }
+    void chooseGame(int index) { window->RadioAppName(index)->click(); }
+    [[nodiscard]] QStringList column(ListBox* box, int column) const
+    {
+        QStringList out;
+        for (int row = 0; row < box->ListCount(); ++row)
+            out.append(box->Cell(row, column));
+        return out;
+    }
+    static MasterServerStandIn::GameServer server(const QString& address, const QString& name, const QString& players,
+                                                  const QString& type = u"0"_s)
+    {
+        return MasterServerStandIn::server(address, u"NWN2"_s, name, u"Mod of "_s + name)
+            .set(u"ActivePlayerCount"_s, players)
+            .set(u"GameType"_s, type);
+    }
+
+    MasterServerStandIn service;
+    QPointer<Wyrmgate> window;
+    QStringList shown;
+    QStringList operations;
+};
+
+} // namespace
+
+TEST_F(WyrmgateBrowser, DefaultsAskForGameTypeZeroAndListFromPositionZero)
+{
+    service.addServer(server(u"10.0.0.1:5121"_s, u"Alpha"_s, u"9"_s));
+    service.addServer(server(u"10.0.0.2:5121"_s, u"Beta"_s, u"3"_s, u"3"_s));
+    service.addServer(server(u"10.0.0.3:5122"_s, u"Gamma"_s, u"10"_s));
+    service.addServer(server(u"10.0.0.4:5122"_s, QString(), u"50"_s));  // no host name: no row, not counted
+
+    named<QPushButton>("BevelButton17")->click();  // "Multi Player"
+    EXPECT_EQ(named<QTabWidget>("TabPanelGameBrowser")->currentIndex(), 2);
+    ASSERT_EQ(service.requests().size(), 1);
+    const QString body = QString::fromUtf8(service.requests().constFirst().body);
+    EXPECT_TRUE(body.contains(u"<nwn:LookupServerByGameType><nwn:Product>NWN2</nwn:Product><nwn:GameType>0"
+                              "</nwn:GameType>"_s));
+
+    ListBox* mp = list("ListboxMPList");
+    EXPECT_EQ(mp->ColumnCount(), 9);
+    EXPECT_EQ(mp->ColumnWidths(), u"0,*,170,0,0,53,0,85,0,0"_s);
+    EXPECT_EQ(column(mp, 0), (QStringList{u"0"_s, u"1"_s}));
+    EXPECT_EQ(column(mp, 1), (QStringList{u"Alpha"_s, u"Gamma"_s}));
+    EXPECT_EQ(column(mp, 7), (QStringList{u"OC"_s, u"OC"_s}));
+    EXPECT_EQ(column(mp, 9), (QStringList{u"NWN2"_s, u"NWN2"_s}));
+    EXPECT_EQ(named<QLabel>("LabelTotalPlayers")->text(), u"Total Players:19 on 2 listed servers"_s);
+    EXPECT_TRUE(window->bMP_NWN2_ListLoaded);
+    EXPECT_FALSE(window->bMP_NWN1_ListLoaded);
+    EXPECT_TRUE(window->oGameSpyShell->requeryQueue().isEmpty());
+    EXPECT_TRUE(named("ProgressWorking")->isHidden());
+    EXPECT_FALSE(named("Groupbox_PlayButtons_Rect")->isHidden());
+
+    // Back to the start page and again: no second request.
+    named<QTabWidget>("TabPanelGameBrowser")->setCurrentIndex(0);
+    EXPECT_TRUE(named("Groupbox_PlayButtons_Rect")->isHidden());
+    named<QTabWidget>("TabPanelGameBrowser")->setCurrentIndex(2);
+    EXPECT_EQ(service.requests().size(), 1);
+
+    // Reload List clears only the chosen game's flag and asks again.
+    window->bMP_NWN1_ListLoaded = true;
+    window->bMP_NWN2_ListLoaded = true;
+    const std::weak_ptr<CorvaneShell> before = window->oGameSpyShell;
+    named<QPushButton>("BevelButton_ReloadList")->click();
+    EXPECT_EQ(service.requests().size(), 2);
+    EXPECT_TRUE(before.expired());  // the earlier client was dropped
+    EXPECT_TRUE(window->oGameSpyShell);
+    EXPECT_FALSE(window->bMP_NWN1_ListLoaded);  // the load itself clears both
+    EXPECT_TRUE(window->bMP_NWN2_ListLoaded);
+
+    // Sorting by players puts "9" before "10"; descending puts the fullest first.
+    mp->setSortedColumn(5);
+    mp->setColumnSortDirection(5, 1);
+    mp->Sort();
+    EXPECT_EQ(column(mp, 5), (QStringList{u"9"_s, u"10"_s}));
+    mp->setColumnSortDirection(5, -1);
+    mp->Sort();
+    EXPECT_EQ(column(mp, 5), (QStringList{u"10"_s, u"9"_s}));
+}
+
+TEST_F(WyrmgateBrowser, TotalsTexts)
+{
+    named<QTabWidget>("TabPanelGameBrowser")->setCurrentIndex(2);
+    EXPECT_EQ(named<QLabel>("LabelTotalPlayers")->text(), u"No Servers Listed"_s);
+    EXPECT_FALSE(window->bMP_NWN2_ListLoaded);
+
+    for (int i = 1; i <= 5; ++i)
+        service.addServer(server(u"10.0.0.%1:5121"_s.arg(i), u"S%1"_s.arg(i), u"0"_s));
+    named<QPushButton>("BevelButton_ReloadList")->click();
+    EXPECT_EQ(named<QLabel>("LabelTotalPlayers")->text(), u"No Players Found on 5 listed servers"_s);
+}
+
+TEST_F(WyrmgateBrowser, FullListingQueuesDamagedServersThatTheTimerRepairs)
+{
+    UdpResponder game;
+    game.setResponder(UdpResponder::gameSpyStatus({{"hostname", "Fixed Name"}, {"numplayers", "7"}}));
+    const QString address = u"127.0.0.1:"_s + QString::number(game.port());
+    service.addServer(server(address, u"Broken"_s + kFffd, u"1"_s));
+    service.addServer(server(u"10.0.0.9:5121"_s, u"Clean"_s, u"2"_s));
+    App::kestinPreferences().GameMPFilterSelect(u"NWN2"_s, u"Full"_s);
+
+    named<QTabWidget>("TabPanelGameBrowser")->setCurrentIndex(2);
+    EXPECT_TRUE(QString::fromUtf8(service.requests().constFirst().body).contains(u"GetOnlineServerList"_s));
+    ASSERT_EQ(window->oGameSpyShell->requeryQueue(), QStringList{address});
+    ListBox* mp = list("ListboxMPList");
+    ASSERT_EQ(mp->ListCount(), 2);
+
+    window->MyTimerEvents();
+    EXPECT_EQ(game.datagramCount(), 1);
+    EXPECT_TRUE(window->oGameSpyShell->requeryQueue().isEmpty());
+    EXPECT_EQ(mp->Cell(0, 1), u"Broken"_s + kFffd);  // rows are not redrawn by the timer
+    mp->CellClick(0, 1, 2, 2);
+    EXPECT_EQ(mp->Cell(0, 1), u"Fixed Name"_s);
+    EXPECT_EQ(mp->Cell(0, 5), u"7"_s);
+    EXPECT_EQ(window->Selected_Address, u"PW:NWN2:"_s + address);
+    EXPECT_EQ(window->Selected_ServerName, u"Broken"_s + kFffd);  // the cells as they were before
+}
+
+TEST_F(WyrmgateBrowser, AQueryOutlivesReloadListAndNoTickStartsASecond)
+{
+    UdpResponder game;
+    game.setResponder(UdpResponder::gameSpyStatus({{"hostname", "Fixed"}}));
+    game.setReplyDelay(600);
+    const QString address = u"127.0.0.1:"_s + QString::number(game.port());
+    service.addServer(server(address, u"Broken"_s, u"1"_s).set(u"ModuleName"_s, u"M"_s + kFffd));
+    App::kestinPreferences().GameMPFilterSelect(u"NWN2"_s, u"Full"_s);
+    named<QTabWidget>("TabPanelGameBrowser")->setCurrentIndex(2);
+    ASSERT_EQ(window->oGameSpyShell->requeryQueue().size(), 1);
+    const std::weak_ptr<CorvaneShell> first = window->oGameSpyShell;
+
+    bool reloaded = false;
+    QTimer::singleShot(100, window.data(), [&] {
+        named<QPushButton>("BevelButton_ReloadList")->click();  // drops the querying client
+        window->MyTimerEvents();                               // must not query the new one now
+        reloaded = true;
+    });
+    window->MyTimerEvents();
+    EXPECT_TRUE(reloaded);
+    EXPECT_TRUE(first.expired());  // alive until its query returned, released afterwards
+    ASSERT_TRUE(window->oGameSpyShell);
+    EXPECT_EQ(window->oGameSpyShell->requeryQueue().size(), 1);
+    EXPECT_EQ(game.datagramCount(), 1);
+}
+
+TEST_F(WyrmgateBrowser, ServerRowsSelectTheirListingAndWebAddress)
+{
+    service.addServer(server(u"10.0.0.5:5121"_s, u"Alpha"_s, u"1"_s)
+                          .set(u"ModuleUrl"_s, u"www.alpha.example"_s)
+                          .set(u"ServerDescription"_s, u"Line one\r\nline two"_s));
+    service.addServer(server(u"10.0.0.6:5121"_s, u"Beta"_s, u"1"_s).set(u"PWCUrl"_s, u"HTTPS://beta.example/x"_s));
+    service.addServer(server(u"10.0.0.7:5121"_s, u"Gamma"_s, u"1"_s)
+                          .set(u"ServerDescription"_s, u"   "_s)
+                          .set(u"ModuleDescription"_s, u"see https://gamma.example/(a) now"_s));
+    service.addServer(server(u"10.0.0.8:5121"_s, u"Delta"_s, u"1"_s)
+                          .set(u"ModuleDescription"_s, u"visit www.delta.example/p)q and more"_s));
+    named<QTabWidget>("TabPanelGameBrowser")->setCurrentIndex(2);
+    ListBox* mp = list("ListboxMPList");
+    ASSERT_EQ(mp->ListCount(), 4);
+
+    struct Case {
+        int row;
+        const char* url;
+        const char* description;
+    };
+    const Case cases[] = {
+        {0, "http://www.alpha.example", "Line one\nline two"},  // XML reads CR LF as LF
+        {1, "HTTPS://beta.example/x", ""},
+        {2, "", "   "},  // blanks are a description: no fall-back, no address in it
+        {3, "http://www.delta.example/p", "visit www.delta.example/p)q and more"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        mp->setListIndex(c.row);
+        mp->CellClick(c.row, 1, 1, 1);
+        EXPECT_EQ(window->Selected_URL, QString::fromLatin1(c.url));
+        EXPECT_EQ(window->Selected_Description, QString::fromLatin1(c.description));
+        EXPECT_EQ(named("Button_SelectedShowWebsite")->isEnabled(), *c.url != 0);
+    }
+    EXPECT_EQ(Wyrmgate::webAddressInDescription(u"see https://gamma.example/(a) now"_s),
+              u"https://gamma.example/(a)"_s);
+    EXPECT_EQ(Wyrmgate::webAddressInDescription(u"nothing here"_s), QString());
+
+    // The first row shows in the wide panel with its description on one line.
+    mp->CellClick(0, 1, 1, 1);
+    EXPECT_EQ(named<QLabel>("Label_SelectedModuleServer")->text(), u"Selected Server: Alpha"_s);
+    EXPECT_EQ(named<QLabel>("Label_SelectedMapName")->text(), u"Mod of Alpha"_s);
+    EXPECT_EQ(named<QLabel>("Label_SelectedAddress")->text(), u"10.0.0.5:5121"_s);
+    EXPECT_EQ(named<QLabel>("Label_SelectedDescription")->text(), u"Line one line two"_s);
+}
+
+TEST_F(WyrmgateBrowser, ArrowKeysPickRowsAndBeepAtTheEnds)
+{
+    ListBox* mod = list("ListboxModList");
+    struct Step {
+        int selected;
+        int key;
+        int picked;  ///< -1: nothing picked
+        bool beep;
+    };
+    // An empty list only beeps.
+    const quint64 beeps = SystemBeep::count();
+    mod->KeyDown(QString(QChar(30)));
+    EXPECT_EQ(SystemBeep::count(), beeps + 1);
+    EXPECT_EQ(window->Selected_Address, QString());
+
+    for (const char* name : {"a", "b", "c"})
+        mod->AddRow(QStringList{u"1"_s, QString::fromLatin1(name), u"NWN2"_s});
+    const Step steps[] = {{-1, 31, 0, false}, {-1, 30, 0, true}, {0, 30, 0, true}, {0, 31, 1, false},
+                          {2, 31, 2, true},   {2, 30, 1, false}, {1, 28, -1, false}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << s.selected << " key " << s.key);
+        mod->setListIndex(s.selected);
+        window->Selected_Address.clear();
+        const quint64 before = SystemBeep::count();
+        EXPECT_FALSE(mod->KeyDown(QString(QChar(s.key))));
+        EXPECT_EQ(SystemBeep::count(), before + (s.beep ? 1 : 0));
+        EXPECT_EQ(window->Selected_Address,
+                  s.picked < 0 ? QString() : u"MOD:NWN2:"_s + mod->Cell(s.picked, 1));
+    }
+}
+
+TEST_F(WyrmgateBrowser, ModuleListNamesAndSelection)
+{
+    const QString modules = SpecialFolders::Documents() + u"/Neverwinter Nights 2/Modules/"_s;
+    for (const char* file : {"My_Module.mod", "Story.MOD", ".hidden.mod", "temp1.mod", "Say \"Hi\" .mod",
+                             "notes.txt", "Campaign/module.ifo", "Empty/readme.txt", "temp0/module.ifo",
+                             "TempModule/module.ifo", "Old.mod/readme.txt"})
+        writeFile(QDir(root()).relativeFilePath(modules + QString::fromLatin1(file)), "x");
+    named<QPushButton>("BevelButton16")->click();  // "Single Player"
+    EXPECT_EQ(named<QTabWidget>("TabPanelGameBrowser")->currentIndex(), 1);
+    ListBox* mod = list("ListboxModList");
+    QStringList names = column(mod, 1);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{u"Campaign"_s, u"My Module"_s, u"Old"_s, u"Say Hi"_s, u"Story"_s, u"temp1"_s}));
+    EXPECT_EQ(mod->ColumnWidths(), u"0,*,0"_s);
+    EXPECT_TRUE(window->bMod_NWN2_ListLoaded);
+
+    // A server picked first, then a module: the module's listing, and the panel says so.
+    window->Selected_ServerName = u"Old server"_s;
+    window->Selected_URL = u"http://old"_s;
+    const int row = static_cast<int>(column(mod, 1).indexOf(u"My Module"_s));
+    mod->CellClick(row, 1, 1, 1);
+    EXPECT_EQ(window->Selected_Address, u"MOD:NWN2:My Module"_s);
+    EXPECT_EQ(window->Selected_ServerName, QString());
+    EXPECT_EQ(window->Selected_URL, QString());
+    EXPECT_EQ(named<QLabel>("Label_SelectedModuleServer")->text(), u"Selected Module: My Module"_s);
+    EXPECT_EQ(named<QLabel>("Label_SelectedAddress")->text(), u"My Module:"_s);
+
+    // The first game has no modules folder here: an empty list, read again next time.
+    chooseGame(0);
+    EXPECT_EQ(mod->ListCount(), 0);
+    EXPECT_FALSE(window->bMod_NWN1_ListLoaded);
+    EXPECT_FALSE(window->bMod_NWN2_ListLoaded);
+}
+
+TEST_F(WyrmgateBrowser, PanelStatesAndGeometry)
+{
+    QWidget* panel = named("Groupbox_SelectedModule_Rect");
+    window->Selected_Address = u"PW:nwn2:10.0.0.5:5121"_s;
+    window->Selected_GameType = u"nwn2"_s;
+    window->Selected_ServerName = u"Castle"_s;
+    window->Selected_MapName = u"Keep"_s;
+    window->Selected_Description = QString(700, u'x');
+    window->UpdateShownGame();
+    EXPECT_TRUE(window->Selected_Shown);
+    EXPECT_FALSE(panel->isHidden());
+    EXPECT_EQ(panel->geometry().left(), 13);
+    EXPECT_EQ(panel->width(), 872);
+    EXPECT_EQ(named<QLabel>("Label_SelectedDescription")->text().size(), 600);
+    EXPECT_TRUE(named("Bevel_StartSelectedGame")->isEnabled());
+    EXPECT_TRUE(named("Bevel_StartDMSelectedGame")->isEnabled());
+    EXPECT_TRUE(named("Button_SelectedEdit")->isHidden());
+    EXPECT_FALSE(named("Button_SelectedShowWebsite")->isEnabled());
+
+    // The message panel makes the selected-game panel narrow, and back.
+    window->ShowMessageBox(u"Hello"_s, true);
+    EXPECT_EQ(panel->geometry().left(), 566);
+    EXPECT_EQ(panel->width(), 333);
+    EXPECT_TRUE(named("Label_SelectedDescription")->isHidden());
+    window->ShowMessageBox(false);
+    EXPECT_EQ(panel->width(), 872);
+
+    // The other game hides the panel and keeps the listing.
+    chooseGame(0);
+    EXPECT_TRUE(panel->isHidden());
+    EXPECT_FALSE(window->Selected_Shown);
+    EXPECT_EQ(window->Selected_Address, u"PW:nwn2:10.0.0.5:5121"_s);
+    chooseGame(1);
+    EXPECT_FALSE(panel->isHidden());
+
+    // A vault entry: Edit instead of Play and DM.
+    window->Selected_Address = u"SP:NWN2:1234"_s;
+    window->Selected_ServerName.clear();
+    window->UpdateShownGame();
+    EXPECT_FALSE(named("Bevel_StartSelectedGame")->isEnabled());
+    EXPECT_FALSE(named("Bevel_StartDMSelectedGame")->isEnabled());
+    EXPECT_FALSE(named("Button_SelectedEdit")->isHidden());
+    EXPECT_TRUE(named("Button_SelectedEdit")->isEnabled());
+    EXPECT_EQ(named<QLabel>("Label_SelectedAddress")->text(), u"1234:"_s);
+    EXPECT_EQ(named<QLabel>("Label_SelectedModuleServer")->text(), u"Selected Module: Keep"_s);
+
+    // An empty address clears everything.
+    window->Selected_Address.clear();
+    window->UpdateShownGame();
+    EXPECT_TRUE(panel->isHidden());
+    EXPECT_FALSE(panel->isEnabled());
+    for (const QString* text : {&window->Selected_GameType, &window->Selected_URL, &window->Selected_Description,
+                                &window->Selected_ServerName, &window->Selected_MapName})
+        EXPECT_TRUE(text->isEmpty());
+}
+
+TEST_F(WyrmgateBrowser, VaultListLayoutsAndSorting)
+{
+    LocalHttpServer vault;
+    vault.setDefaultResponse(LocalHttpServer::Response().withStatus(500, "Error"));
+    ServiceAddresses::setOverride(ServiceAddress::VaultApi, vault.url(u"/api/"_s).toString());
+    struct Case {
+        const char* setting;
+        const char* widths;
+    };
+    const Case cases[] = {{"modules", "0,*,43,43,55,65,45,35,35,0,0"},
+                          {"", "0,*,43,43,55,65,45,35,35,0,0"},
+                          {"Gameworld", "0,*,0,0,55,65,45,0,0,0,0"},
+                          {"Hakpak", "0,*,0,0,0,0,65,0,0,0,0"}};
+    ListBox* sp = list("ListboxSPList");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        App::kestinPreferences().GameDownloadSelect(u"NWN2"_s, QString::fromLatin1(c.setting));
+        window->bSP_NWN2_ListLoaded = false;
+        window->DisplaySPList();
+        EXPECT_EQ(sp->ColumnWidths(), QString::fromLatin1(c.widths));
+        EXPECT_EQ(sp->ColumnCount(), 11);
+        EXPECT_TRUE(window->bSP_NWN2_ListLoaded);
+        EXPECT_FALSE(window->bLoadingSPList);
+    }
+
+    // Levels: "Any" and "+" after every level, "+" last; players by leading number.
+    const QStringList mins = {u"Any"_s, u"5"_s, u"+"_s, u"12"_s};
+    const QStringList players = {u"2-8"_s, u"Any"_s, u"7.5"_s, u"3"_s};
+    for (qsizetype i = 0; i < mins.size(); ++i) {
+        sp->AddRow(QStringList{QString::number(i), u"P%1"_s.arg(i), mins.at(i), QString(), players.at(i)});
+        sp->setCellCheck(static_cast<int>(i), 7, i % 2 == 0);
+    }
+    sp->setSortedColumn(2);
+    sp->setColumnSortDirection(2, 1);
+    sp->Sort();
+    EXPECT_EQ(column(sp, 2), (QStringList{u"5"_s, u"12"_s, u"Any"_s, u"+"_s}));
+    sp->setSortedColumn(4);
+    sp->setColumnSortDirection(4, 1);
+    sp->Sort();
+    EXPECT_EQ(column(sp, 4), (QStringList{u"Any"_s, u"2-8"_s, u"3"_s, u"7.5"_s}));
+    int result = 9;
+    ASSERT_TRUE(sp->CompareRows);
+    // Ticked against unticked, and equal marks.
+    sp->DeleteAllRows();
+    sp->AddRow(QStringList{u"1"_s, u"a"_s});
+    sp->AddRow(QStringList{u"2"_s, u"b"_s});
+    sp->AddRow(QStringList{u"3"_s, u"c"_s});
+    sp->setCellCheck(0, 7, true);
+    EXPECT_TRUE(sp->CompareRows(0, 1, 7, result));
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(sp->CompareRows(1, 2, 7, result));
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(sp->CompareRows(0, 1, 1, result));
+
+    // Expansion ranks on the server list.
+    ListBox* mp = list("ListboxMPList");
+    const QStringList ranks = {u"SOU HOTU"_s, u"HOTU"_s, u"SOU"_s, u"OC"_s};
+    for (const QString& text : ranks)
+        mp->AddRow(QStringList{u"0"_s, text, u"m"_s, u"ip"_s, u"p"_s, u"0"_s, QString(), text});
+    mp->setSortedColumn(7);
+    mp->setColumnSortDirection(7, 1);
+    mp->Sort();
+    EXPECT_EQ(column(mp, 7), (QStringList{u"OC"_s, u"SOU"_s, u"HOTU"_s, u"SOU HOTU"_s}));
+}
+
+TEST_F(WyrmgateBrowser, AVaultRowWithoutItsProjectClearsTheEarlierListing)
+{
+    window->Selected_Address = u"PW:NWN2:10.0.0.5:5121"_s;
+    window->Selected_GameType = u"NWN2"_s;
+    window->Selected_URL = u"http://old"_s;
+    ListBox* sp = list("ListboxSPList");
+    sp->setColumnCount(11);
+    sp->AddRow(QStringList{u"0"_s, u"Nameless"_s, {}, {}, {}, {}, {}, {}, {}, {}, u"NWN2"_s});
+    sp->CellClick(0, 1, 1, 1);
+    EXPECT_EQ(window->Selected_MapName, QString());  // cleared with the rest by the empty address
+    EXPECT_EQ(window->Selected_Address, QString());
+    EXPECT_EQ(window->Selected_URL, QString());
+    EXPECT_TRUE(named("Groupbox_SelectedModule_Rect")->isHidden());
+
+    // Edit with a module or server listing opens nothing.
+    window->Selected_Address = u"MOD:NWN2:x"_s;
+    window->EditSelectedListing();
+    window->Selected_Address = u"SP:NWN2:77"_s;
+    window->EditSelectedListing();  // no vault client yet
+}
+
+TEST_F(WyrmgateBrowser, ButtonsReachTheirWindowsByName)
+{
+    named<QPushButton>("BevelButton_DirectConnect")->click();
+    named<QPushButton>("BevelButton_DirectConnect1")->click();
+    named<QPushButton>("BevelButton18")->click();
+    named<QPushButton>("BevelButton19")->click();
+    EXPECT_EQ(shown, (QStringList{u"WindowDirectConnect"_s, u"WindowDirectConnect"_s, u"WindowNWNBuild"_s,
+                                  u"WindowConfigureSystem"_s}));
+    named<QPushButton>("BevelButton_UPNPTest")->click();
+    named<QPushButton>("BevelButton_TestStorage2")->click();
+    EXPECT_EQ(operations, (QStringList{u"UPnPTest"_s, u"TestNWNPing"_s}));
+}
+
+TEST_F(WyrmgateBrowser, TestButtonVisibility)
+{
+    const char* buttons[] = {"BevelButton_TestNWN1Update", "BevelButton_pingServer",   "BevelButton_UPNPTest",
+                             "BevelButton_TestNWN1Update1", "BevelButton_TestNWN2CE",  "BevelButton_TestNWNCX",
+                             "BevelButton_TestNWN2CE1",    "Bevel_testingpackageloading", "BevelButton_TestNWNCX1",
+                             "BevelButton_TestStorage",    "BevelButton_TestStorage1", "BevelButton_gzip",
+                             "BevelButton_TestStorage2"};
+    struct Case {
+        const char* name;
+        std::optional<bool> development;
+        const char* login;
+        const char* logins;
+        int visible;  ///< how many buttons show
+    };
+    const Case cases[] = {
+        {"delivered, no list", false, "bob", "", 0},
+        {"delivered, login listed in another case", false, "BOB", "alice, bob", 1},
+        {"delivered, empty login", false, "", "bob", 0},
+        {"development", true, "", "", 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Wyrmgate::setDevelopmentBuildForTesting(c.development);
+        KestinPreferences& prefs = App::kestinPreferences();
+        prefs.AuthenticationFieldLoginVault(QString::fromLatin1(c.login));
+        prefs.SetStringValue(u"ContactScraperLogins"_s, QString::fromLatin1(c.logins));
+        Wyrmgate other;
+        other.Timer1()->stop();
+        other.Event_Open();
+        int visible = 0;
+        for (const char* name : buttons)
+            visible += other.findChild<QWidget*>(QString::fromLatin1(name))->isHidden() ? 0 : 1;
+        EXPECT_EQ(visible, c.visible);
+        if (c.visible == 1) {
+            EXPECT_FALSE(other.findChild<QWidget*>(u"BevelButton_TestStorage1"_s)->isHidden());
+        }
+    }
+}
+
+// A listing arrives over plain HTTP: an address with shell characters is
+// selected as it came, but never reaches the game's arguments.
+TEST_F(WyrmgateBrowser, HostileListingAddressNeverReachesTheGame)
+{
+    FakeProcessRunner runner;
+    const ScopedService<ProcessRunner> guard(&runner, Services::setProcesses, Services::installedProcesses);
+    const QString macOS = u"Applications/Neverwinter Nights 2/Neverwinter Nights 2.app/Contents/MacOS/"_s;
+    installFakeProgram(macOS + u"Neverwinter Nights 2"_s);
+    service.addServer(server(u"1.2.3.4;touch pwned:5121"_s, u"Evil"_s, u"1"_s));
+    service.addServer(server(u"5.6.7.8:51$(id)"_s, u"Evil too"_s, u"1"_s));
+    named<QTabWidget>("TabPanelGameBrowser")->setCurrentIndex(2);
+    ListBox* mp = list("ListboxMPList");
+    ASSERT_EQ(mp->ListCount(), 2);
+    named<QCheckBox>("Checkbox_ClientExtender")->setChecked(false);
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        mp->CellClick(row, 1, 1, 1);
+        EXPECT_TRUE(window->Selected_Address.startsWith(u"PW:NWN2:"_s));
+        named<QPushButton>("Bevel_StartSelectedGame")->setEnabled(true);
+        named<QPushButton>("Bevel_StartSelectedGame")->click();
+    }
+    EXPECT_LE(runner.requests().size(), 2);
+    for (const ProcessRequest& request : runner.requests()) {
+        EXPECT_FALSE(request.arguments.contains(u"+connect"_s)) << request.arguments.join(u' ').toStdString();
+        for (const QString& argument : request.arguments) {
+            EXPECT_FALSE(argument.contains(u';'));
+            EXPECT_FALSE(argument.contains(u'$'));
+        }
+    }
+}
+
+TEST_F(WyrmgateBrowser, OpenEventRefillsTheModulePopup)
+{
+    // The popup lists the modules of the second game's own folder.
+    for (const char* file : {"Alpha.mod", "Beta.mod"})
+        writeFile(u"Applications/Neverwinter Nights 2/Modules/"_s + QString::fromLatin1(file), "x");
+    App::kestinPreferences().KestinSetNWNLaunchModule(u"Beta"_s);
+    window->Event_Open();
+    QComboBox* popup = named<QComboBox>("ModulePopupMenu");
+    EXPECT_EQ(popup->count(), 2);
+    EXPECT_EQ(popup->currentText(), u"Beta"_s);
+    EXPECT_EQ(App::kestinPreferences().KestinGetNWNLaunchModule(), u"Beta"_s);
+}
+
+} // namespace wg
