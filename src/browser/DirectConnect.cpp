@@ -48,15 +48,15 @@ QStringList clipboardLines(const QString& text)
 QString clipboardReport(const QStringList& added, const QStringList& known, const QStringList& other)
 {
     const QString eol = QStringLiteral("\n");
-    return QStringLiteral("Added") + eol + added.join(eol) + eol + eol + QStringLiteral("Known") + eol + known.join(eol)
-           + eol + eol + QStringLiteral("Other") + eol + other.join(eol);
+    return QStringLiteral("Added") + eol + added.join(eol) + eol + eol + QStringLiteral("Known") + eol +
+           known.join(eol) + eol + eol + QStringLiteral("Other") + eol + other.join(eol);
 }
 
 QString clipboardCountMessage(qint32 added, qint32 answered, qint32 known)
 {
-    return QStringLiteral("Processing Complete: Added ") + QString::number(added)
-           + QStringLiteral(" servers to tracking, out of ") + QString::number(answered) + QStringLiteral(" servers. ")
-           + QString::number(known) + QStringLiteral(" Servers were already being tracked.");
+    return QStringLiteral("Processing Complete: Added ") + QString::number(added) +
+           QStringLiteral(" servers to tracking, out of ") + QString::number(answered) + QStringLiteral(" servers. ") +
+           QString::number(known) + QStringLiteral(" Servers were already being tracked.");
 }
 
 QString clipboardQuestion()

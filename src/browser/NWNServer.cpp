@@ -26,9 +26,18 @@ void send(const QString& method, const QString& address, const QString& port, co
 }
 } // namespace
 
-QByteArray NWNServer::hostNameRequest() { return shortRequest("BNES", '\0'); }
-QByteArray NWNServer::mapNameRequest() { return shortRequest("BNXI", '\0'); }
-QByteArray NWNServer::unknown1Request() { return shortRequest("BNLM", '\x03'); }
+QByteArray NWNServer::hostNameRequest()
+{
+    return shortRequest("BNES", '\0');
+}
+QByteArray NWNServer::mapNameRequest()
+{
+    return shortRequest("BNXI", '\0');
+}
+QByteArray NWNServer::unknown1Request()
+{
+    return shortRequest("BNLM", '\x03');
+}
 
 QByteArray NWNServer::versionRequest()
 {

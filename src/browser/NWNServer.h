@@ -13,9 +13,9 @@ namespace wg {
 // 120 ticks (two seconds); a count below 1 waits one unit. Main thread only.
 class NWNServer {
 public:
-    void DirectQueryHostName(const QString& address, const QString& port, qint32 timeout);  ///< "BNES"
-    void DirectQueryMapName(const QString& address, const QString& port, qint32 timeout);   ///< "BNXI"
-    void DirectQueryUnknown1(const QString& address, const QString& port, qint32 timeout);  ///< "BNLM"
+    void DirectQueryHostName(const QString& address, const QString& port, qint32 timeout); ///< "BNES"
+    void DirectQueryMapName(const QString& address, const QString& port, qint32 timeout);  ///< "BNXI"
+    void DirectQueryUnknown1(const QString& address, const QString& port, qint32 timeout); ///< "BNLM"
     // The version request of the "Test NWN Ping" button: 103 bytes, "BNVS" and zeros.
     void DirectQuery(const QString& address, const QString& port, qint32 timeout);
 

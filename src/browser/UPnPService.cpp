@@ -15,13 +15,25 @@ UPnPService::UPnPService(QObject* parent) : QUdpSocket(parent)
     connectHandler(this, &QUdpSocket::bytesWritten, this, &UPnPService::Event_SendComplete);
 }
 
-void UPnPService::Event_DataAvailable() { Services::dialogs().messageBox(QStringLiteral("Available")); }
+void UPnPService::Event_DataAvailable()
+{
+    Services::dialogs().messageBox(QStringLiteral("Available"));
+}
 
-void UPnPService::Event_Error() { Services::dialogs().messageBox(QStringLiteral("Error")); }
+void UPnPService::Event_Error()
+{
+    Services::dialogs().messageBox(QStringLiteral("Error"));
+}
 
-void UPnPService::Event_SendComplete() { Services::dialogs().messageBox(QStringLiteral("SendComplete")); }
+void UPnPService::Event_SendComplete()
+{
+    Services::dialogs().messageBox(QStringLiteral("SendComplete"));
+}
 
-bool UPnPService::JoinMulticastGroup(const QHostAddress& group) { return joinMulticastGroup(group); }
+bool UPnPService::JoinMulticastGroup(const QHostAddress& group)
+{
+    return joinMulticastGroup(group);
+}
 
 void UPnPService::BroadcastDiscovery()
 {

@@ -18,9 +18,9 @@ public:
     // One listening run.
     void BroadcastDiscovery();
 
-    void Event_DataAvailable();  ///< "Available"
-    void Event_Error();          ///< "Error"
-    void Event_SendComplete();   ///< "SendComplete"
+    void Event_DataAvailable(); ///< "Available"
+    void Event_Error();         ///< "Error"
+    void Event_SendComplete();  ///< "SendComplete"
 
     static constexpr qint64 kListenTicks = 600;
 

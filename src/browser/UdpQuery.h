@@ -37,8 +37,8 @@ inline constexpr int kPassPauseMs = 5;
 // unit: a raw request never waits without a deadline. Nothing is sent, and
 // nullopt returned at once, when the address does not resolve, the port is no
 // port, or the socket cannot be bound.
-[[nodiscard]] std::optional<QByteArray> exchange(const QString& address, const QString& portText, const QByteArray& request,
-                                                 int hopLimit, qint32 timeoutCount);
+[[nodiscard]] std::optional<QByteArray> exchange(const QString& address, const QString& portText,
+                                                 const QByteArray& request, int hopLimit, qint32 timeoutCount);
 
 } // namespace UdpQuery
 } // namespace wg

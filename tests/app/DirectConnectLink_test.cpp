@@ -47,11 +47,12 @@ TEST_F(DirectConnectLinkTest, PlayStartsThePingedServersGameConnectedToIt)
 {
     FakeProcessRunner runner;
     const ScopedService<ProcessRunner> guard(&runner, Services::setProcesses, Services::installedProcesses);
-    installFakeProgram(u"Applications/Neverwinter Nights 2/Neverwinter Nights 2.app/Contents/MacOS/Neverwinter Nights 2"_s);
+    installFakeProgram(
+        u"Applications/Neverwinter Nights 2/Neverwinter Nights 2.app/Contents/MacOS/Neverwinter Nights 2"_s);
     MasterServerStandIn master;
     UdpResponder server;
-    server.setResponder(UdpResponder::gameSpyStatus({{"hostname", "Harbour Keep"}, {"BuildNumber", "1765"},
-                                                     {"mapname", "Docks"}, {"details", "Quiet"}}));
+    server.setResponder(UdpResponder::gameSpyStatus(
+        {{"hostname", "Harbour Keep"}, {"BuildNumber", "1765"}, {"mapname", "Docks"}, {"details", "Quiet"}}));
     KestinPreferences& prefs = App::kestinPreferences();
     prefs.NetworkGlobalTimeout(1);
     prefs.AddGamesToCentralTracker(false);

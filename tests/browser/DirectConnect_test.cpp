@@ -10,18 +10,21 @@ namespace {
 
 TEST(DirectConnect, SettleAddressSplitsHostAndPort)
 {
-    struct Case { const char* ip; const char* port; const char* host; const char* settledPort; };
+    struct Case {
+        const char* ip;
+        const char* port;
+        const char* host;
+        const char* settledPort;
+    };
     const Case cases[] = {
-        {"10.0.0.5:5122", "5121", "10.0.0.5", "5122"},
-        {"a:b:c", "", "a", "b"},
-        {"192.0.2.9", "", "192.0.2.9", "5121"},
-        {"192.0.2.9", "5200", "192.0.2.9", "5200"},
-        {"192.0.2.9:", "5200", "192.0.2.9", "5121"},
-        {"", "", "", "5121"},
+        {"10.0.0.5:5122", "5121", "10.0.0.5", "5122"}, {"a:b:c", "", "a", "b"},
+        {"192.0.2.9", "", "192.0.2.9", "5121"},        {"192.0.2.9", "5200", "192.0.2.9", "5200"},
+        {"192.0.2.9:", "5200", "192.0.2.9", "5121"},   {"", "", "", "5121"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ip);
-        const DirectConnect::AddressFields got = DirectConnect::settleAddress(QString::fromLatin1(c.ip), QString::fromLatin1(c.port));
+        const DirectConnect::AddressFields got =
+            DirectConnect::settleAddress(QString::fromLatin1(c.ip), QString::fromLatin1(c.port));
         EXPECT_EQ(got.host, QString::fromLatin1(c.host));
         EXPECT_EQ(got.port, QString::fromLatin1(c.settledPort));
     }
@@ -29,7 +32,10 @@ TEST(DirectConnect, SettleAddressSplitsHostAndPort)
 
 TEST(DirectConnect, PublicAddressAnswerMustBeAnAddress)
 {
-    struct Case { const char* answer; const char* address; };
+    struct Case {
+        const char* answer;
+        const char* address;
+    };
     const Case cases[] = {
         {"203.0.113.7", "203.0.113.7"},
         {"203.0.113.7\r\n", "203.0.113.7"},
@@ -54,25 +60,33 @@ TEST(DirectConnect, PrivateServerIsRegisteredUnderThePublicAddress)
             return QString::fromLatin1(text);
         };
     };
-    EXPECT_EQ(DirectConnect::trackerAddress(QStringLiteral("192.168.1.20"), QStringLiteral("5121"), answer("203.0.113.7")),
-              QStringLiteral("203.0.113.7:5121"));
+    EXPECT_EQ(
+        DirectConnect::trackerAddress(QStringLiteral("192.168.1.20"), QStringLiteral("5121"), answer("203.0.113.7")),
+        QStringLiteral("203.0.113.7:5121"));
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(DirectConnect::trackerAddress(QStringLiteral("10.0.0.5"), QStringLiteral("5122"), answer("")),
               QStringLiteral("10.0.0.5:5122"));
-    EXPECT_EQ(DirectConnect::trackerAddress(QStringLiteral("172.16.0.1"), QStringLiteral("5121"), answer("<html>oops</html>")),
+    EXPECT_EQ(DirectConnect::trackerAddress(QStringLiteral("172.16.0.1"), QStringLiteral("5121"),
+                                            answer("<html>oops</html>")),
               QStringLiteral("172.16.0.1:5121"));
     EXPECT_EQ(asked, 3);
     // A public server never asks.
-    EXPECT_EQ(DirectConnect::trackerAddress(QStringLiteral("198.51.100.2"), QStringLiteral("5121"), answer("203.0.113.7")),
-              QStringLiteral("198.51.100.2:5121"));
-    EXPECT_EQ(DirectConnect::trackerAddress(QStringLiteral("172.32.0.1"), QStringLiteral("5121"), answer("203.0.113.7")),
-              QStringLiteral("172.32.0.1:5121"));
+    EXPECT_EQ(
+        DirectConnect::trackerAddress(QStringLiteral("198.51.100.2"), QStringLiteral("5121"), answer("203.0.113.7")),
+        QStringLiteral("198.51.100.2:5121"));
+    EXPECT_EQ(
+        DirectConnect::trackerAddress(QStringLiteral("172.32.0.1"), QStringLiteral("5121"), answer("203.0.113.7")),
+        QStringLiteral("172.32.0.1:5121"));
     EXPECT_EQ(asked, 3);
 }
 
 TEST(DirectConnect, MasterDescriptionReplacesOnlyLongerCleanText)
 {
-    struct Case { QString shown; QString master; bool replaces; };
+    struct Case {
+        QString shown;
+        QString master;
+        bool replaces;
+    };
     const Case cases[] = {
         {QStringLiteral("Short"), QStringLiteral("A longer description"), true},
         {QStringLiteral("Same!"), QStringLiteral("Equal"), false},
@@ -102,9 +116,10 @@ TEST(DirectConnect, ClipboardReportAndCounts)
                                              {QStringLiteral("203.0.113.3:5121")}),
               QStringLiteral("Added\n198.51.100.2:5121\n\nKnown\n192.0.2.1:5121\n\nOther\n203.0.113.3:5121"));
     EXPECT_EQ(DirectConnect::clipboardReport({}, {}, {}), QStringLiteral("Added\n\n\nKnown\n\n\nOther\n"));
-    EXPECT_EQ(DirectConnect::clipboardCountMessage(1, 2, 3),
-              QStringLiteral("Processing Complete: Added 1 servers to tracking, out of 2 servers. 3 Servers were already "
-                             "being tracked."));
+    EXPECT_EQ(
+        DirectConnect::clipboardCountMessage(1, 2, 3),
+        QStringLiteral("Processing Complete: Added 1 servers to tracking, out of 2 servers. 3 Servers were already "
+                       "being tracked."));
 }
 
 } // namespace

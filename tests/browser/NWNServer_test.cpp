@@ -86,7 +86,10 @@ TEST(NWNServer, DeadlineCountsUnitsOfHundredTwentyTicks)
     TickClock clock;
     const ScopedService<Clock> useClock(&clock, Services::setClock, Services::installedClock);
     Receiver receiver;
-    struct Case { qint32 count; qint64 passes; };
+    struct Case {
+        qint32 count;
+        qint64 passes;
+    };
     // A count below 1 still ends: it waits one unit.
     const Case cases[] = {{1, 121}, {3, 361}, {0, 121}, {-1, 121}};
     for (const Case& c : cases) {
@@ -100,7 +103,7 @@ TEST(NWNServer, DeadlineCountsUnitsOfHundredTwentyTicks)
 TEST(NWNServer, AnAnswerEndsTheWaitAtOnce)
 {
     UdpResponder server;
-    server.enqueueReply(QByteArray());  // even an empty answer ends the wait
+    server.enqueueReply(QByteArray()); // even an empty answer ends the wait
     // Ten units would be 1201 passes of 1 ms each.
     TickClock clock(1);
     const ScopedService<Clock> useClock(&clock, Services::setClock, Services::installedClock);
@@ -125,6 +128,33 @@ TEST(NWNServer, UnusableTargetsSendNothingAndDoNotWait)
     const qint64 before = clock.m_ticks;
     NWNServer().DirectQuery(QStringLiteral("999.1.1.1"), QStringLiteral("5121"), 1);
     EXPECT_EQ(clock.m_ticks, before);
+}
+
+TEST(UdpQuery, ASocketThatStopsBeingBoundEndsTheWait)
+{
+    TickClock clock;
+    const ScopedService<Clock> useClock(&clock, Services::setClock, Services::installedClock);
+    QUdpSocket socket;
+    ASSERT_TRUE(socket.bind(QHostAddress::LocalHost, 0));
+    int passes = 0;
+    struct Closer : Clock {
+        QDateTime now() const override { return {}; }
+        qint64 ticks() const override { return 0; }
+        qint64 milliseconds() const override { return 0; }
+        void sleep(std::chrono::milliseconds) override
+        {
+            if (++*passes == 3)
+                socket->close();
+        }
+        int* passes;
+        QUdpSocket* socket;
+    } closer;
+    closer.passes = &passes;
+    closer.socket = &socket;
+    const ScopedService<Clock> useCloser(&closer, Services::setClock, Services::installedClock);
+    // No deadline at all: only the closed socket ends it.
+    EXPECT_EQ(UdpQuery::waitForFirstDatagram(socket, 0, 0), std::nullopt);
+    EXPECT_EQ(passes, 3);
 }
 
 TEST(UdpQuery, EmptyPortTextMeans5121)

@@ -87,7 +87,8 @@ TEST_F(UPnPServiceTest, ADatagramEndsTheWait)
         // Sent once the run listens, on the loopback address only.
         if (!sent && service.state() == QAbstractSocket::BoundState) {
             sent = true;
-            peer.writeDatagram(QByteArrayLiteral("NOTIFY * HTTP/1.1\r\n\r\n"), QHostAddress::LocalHost, service.localPort());
+            peer.writeDatagram(QByteArrayLiteral("NOTIFY * HTTP/1.1\r\n\r\n"), QHostAddress::LocalHost,
+                               service.localPort());
         }
     };
     const qint64 start = clock.m_ticks;

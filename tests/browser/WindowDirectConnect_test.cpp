@@ -68,7 +68,10 @@ public:
     int asked = 0;
 };
 
-QByteArray bytes(const QString& text) { return text.toUtf8(); }
+QByteArray bytes(const QString& text)
+{
+    return text.toUtf8();
+}
 
 class WindowDirectConnectTest : public TempRootTest {
 protected:
@@ -85,8 +88,8 @@ protected:
         prefs().NetworkGlobalTimeout(1);
         WindowDirectConnect::setMainWindowLink({
             [this](const WindowDirectConnect::SelectedListing& listing) {
-                calls.append(u"take "_s + listing.Selected_Address + u" "_s + listing.Selected_GameType + u" "_s
-                             + listing.Selected_ServerName);
+                calls.append(u"take "_s + listing.Selected_Address + u" "_s + listing.Selected_GameType + u" "_s +
+                             listing.Selected_ServerName);
             },
             [this] { calls.append(u"game "_s + prefs().KestinGetNWNLaunchAppName()); },
             [this](bool with) { calls.append(with ? u"StartGame true"_s : u"StartGame false"_s); },
@@ -128,8 +131,7 @@ protected:
         QApplication::processEvents();
         return m_window.data();
     }
-    template <class T>
-    T* control(const char* name)
+    template <class T> T* control(const char* name)
     {
         T* found = m_window->findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(found, nullptr) << name;
@@ -153,8 +155,8 @@ protected:
     bool expanded() { return m_window->height() == 400 && !control<QGroupBox>("ServerInfoShowBox")->isHidden(); }
     bool startEnabled()
     {
-        return control<QPushButton>("Bevel_StartSelectedGame")->isEnabled()
-               && control<QPushButton>("Bevel_StartDMSelectedGame")->isEnabled();
+        return control<QPushButton>("Bevel_StartSelectedGame")->isEnabled() &&
+               control<QPushButton>("Bevel_StartDMSelectedGame")->isEnabled();
     }
 
     QuickClock clock;
@@ -171,7 +173,11 @@ TEST_F(WindowDirectConnectTest, FormHoldsTheControlsWithTheirBoundsAndCaptions)
     open();
     EXPECT_EQ(m_window->windowTitle(), u"Direct Connect"_s);
     EXPECT_EQ(m_window->size(), QSize(619, 165));
-    struct Row { const char* name; QRect bounds; const char* caption; };
+    struct Row {
+        const char* name;
+        QRect bounds;
+        const char* caption;
+    };
     const Row rows[] = {
         {"StaticDataFolder11", {23, 31, 103, 15}, "Selected Game:"},
         {"AppNamePopupMenu", {136, 28, 96, 20}, nullptr},
@@ -277,7 +283,7 @@ TEST_F(WindowDirectConnectTest, LeavingAFieldPingsOnlyAChangedAddress)
     EXPECT_EQ(prefs().DirectConnectPort(), u"1"_s + port.mid(1));
     control<QLineEdit>("TextField_Port")->setText(port);
     leave("TextField_Port");
-    EXPECT_EQ(pings(), 1);  // back to the pinged text: no ping
+    EXPECT_EQ(pings(), 1); // back to the pinged text: no ping
     control<QLineEdit>("TextField_Port")->setText(port + u"9"_s);
     leave("TextField_Port");
     EXPECT_EQ(pings(), 2);
@@ -310,8 +316,13 @@ TEST_F(WindowDirectConnectTest, FourEndStatesOfAPing)
     UdpResponder silent;
     silent.setResponder([](const QByteArray&) { return std::nullopt; });
     UdpResponder answering;
-    answerAs(answering, {{"mapname", "The Docks"}, {"details", "A quiet port town"}, {"language", "1"},
-                         {"gametype", "Roleplay"}, {"numplayers", "3"}, {"maxplayers", "8"}, {"expansions", "3"}});
+    answerAs(answering, {{"mapname", "The Docks"},
+                         {"details", "A quiet port town"},
+                         {"language", "1"},
+                         {"gametype", "Roleplay"},
+                         {"numplayers", "3"},
+                         {"maxplayers", "8"},
+                         {"expansions", "3"}});
     open();
     QLineEdit* ip = control<QLineEdit>("TextField_IP");
     QLineEdit* port = control<QLineEdit>("TextField_Port");
@@ -373,7 +384,10 @@ TEST_F(WindowDirectConnectTest, ListedServerAndTheDescriptionRule)
     UdpResponder server;
     answerAs(server, {{"details", "Short"}, {"language", "7"}, {"numplayers", "2"}}, "8109");
     const QString address = u"127.0.0.1:"_s + QString::number(server.port());
-    struct Case { QString master; QString shown; };
+    struct Case {
+        QString master;
+        QString shown;
+    };
     const Case cases[] = {
         {u"A much longer description from the listing"_s, u"A much longer description from the listing"_s},
         {u"Longer, but \uFFFD damaged"_s, u"Short"_s},
@@ -395,11 +409,32 @@ TEST_F(WindowDirectConnectTest, ListedServerAndTheDescriptionRule)
         EXPECT_EQ(label("Label_SelectedDescription"), c.shown);
         EXPECT_EQ(m_window->Selected_Description, u"Short"_s);
         EXPECT_EQ(label("Label_Language"), u"Language: "_s);
-        EXPECT_EQ(label("Label_Players"), QString());  // no maxplayers
+        EXPECT_EQ(label("Label_Players"), QString()); // no maxplayers
         EXPECT_EQ(m_window->Selected_Address, u"PW:NWN1:"_s + address);
         EXPECT_EQ(control<QComboBox>("AppNamePopupMenu")->currentIndex(), 0);
         EXPECT_EQ(prefs().KestinGetNWNLaunchAppName(), u"NWN1"_s);
         EXPECT_EQ(NeverwinterFunctions::GetSelectedNWNGameVersion(), u"NWN1"_s);
+    }
+}
+
+TEST_F(WindowDirectConnectTest, SilentOrBrokenMasterServerMeansNotTracked)
+{
+    UdpResponder server;
+    answerAs(server);
+    open();
+    control<QLineEdit>("TextField_IP")->setText(u"127.0.0.1:"_s + QString::number(server.port()));
+    const QByteArray answers[] = {QByteArray(), "<html>Service unavailable</html>", "<s:Envelope><s:Body>"};
+    for (const QByteArray& answer : answers) {
+        SCOPED_TRACE(answer.toStdString());
+        if (answer.isEmpty())
+            master.enqueue(LocalHttpServer::Response().dropped());
+        else
+            master.enqueueBody(answer);
+        click("Bevel_PingCurrentServer");
+        EXPECT_EQ(label("Label_InTracker"), u"In Tracker: No"_s);
+        EXPECT_TRUE(control<QPushButton>("Bevel_AddToTracker")->isEnabled());
+        EXPECT_TRUE(startEnabled());
+        EXPECT_TRUE(control<QWidget>("ProgressWheel_PingCurrentServer")->isHidden());
     }
 }
 
@@ -419,7 +454,8 @@ TEST_F(WindowDirectConnectTest, ReplyWithoutGameProductHasAnEmptyGameField)
     click("Bevel_StartSelectedGame");
     EXPECT_FALSE(soapActions().contains(u"RegisterPendingServers"_s));
     EXPECT_TRUE(ScriptedDialogService::installed().asked.isEmpty());
-    EXPECT_EQ(calls, (QStringList{u"take PW::"_s + address + u"  Harbour Keep"_s, u"game NWN2"_s, u"StartGame true"_s}));
+    EXPECT_EQ(calls,
+              (QStringList{u"take PW::"_s + address + u"  Harbour Keep"_s, u"game NWN2"_s, u"StartGame true"_s}));
 }
 
 TEST_F(WindowDirectConnectTest, PrivateAddressIsShownAndLookedUpUnderThePublicOne)
@@ -447,7 +483,7 @@ TEST_F(WindowDirectConnectTest, PrivateAddressIsShownAndLookedUpUnderThePublicOn
     click("Bevel_UseLocalIP");
     EXPECT_EQ(control<QLineEdit>("TextField_IP")->text(), u"127.0.0.1"_s);
     EXPECT_EQ(control<QLineEdit>("TextField_Port")->text(), u"5200"_s);
-    EXPECT_EQ(pings(), 0);  // neither button pings
+    EXPECT_EQ(pings(), 0); // neither button pings
 }
 
 TEST_F(WindowDirectConnectTest, PopupStoresTheGameWithoutPinging)
@@ -477,8 +513,9 @@ TEST_F(WindowDirectConnectTest, FailedFillStillLeavesTheHandlersWorking)
     control<QComboBox>("AppNamePopupMenu")->setCurrentIndex(0);
     prefs().KestinSetNWNLaunchAppName(u"NWN2"_s);
     // A step of the fill fails.
-    const QMetaObject::Connection failing = QObject::connect(
-        control<QComboBox>("AppNamePopupMenu"), &QComboBox::currentIndexChanged, [] { throw RuntimeException(u"fill failed"_s); });
+    const QMetaObject::Connection failing =
+        QObject::connect(control<QComboBox>("AppNamePopupMenu"), &QComboBox::currentIndexChanged,
+                         [] { throw RuntimeException(u"fill failed"_s); });
     EXPECT_THROW(m_window->UpdateWindow(-1), RuntimeException);
     QObject::disconnect(failing);
     EXPECT_FALSE(m_window->bLoading);
@@ -571,28 +608,30 @@ TEST_F(WindowDirectConnectTest, NoServerNoHandOver)
 
 TEST_F(WindowDirectConnectTest, ClipboardListIsRegisteredAndReported)
 {
-    UdpResponder listed;     // the master server lists it
-    UdpResponder fresh;      // a second-game server, not tracked
+    UdpResponder listed; // the master server lists it
+    UdpResponder fresh;  // a second-game server, not tracked
     answerAs(fresh);
-    UdpResponder silent;     // never answers
+    UdpResponder silent; // never answers
     const QString listedLine = u"127.0.0.1:"_s + QString::number(listed.port());
     const QString freshLine = u"127.0.0.1:"_s + QString::number(fresh.port());
     const QString silentLine = u"127.0.0.1:"_s + QString::number(silent.port());
     master.addServer(MasterServerStandIn::server(listedLine, u"NWN1"_s, u"Listed"_s, u"M"_s));
     open();
-    QApplication::clipboard()->setText(listedLine + u"\r\n"_s + freshLine + u"\r"_s + silentLine + u"\n"_s + listedLine);
+    QApplication::clipboard()->setText(listedLine + u"\r\n"_s + freshLine + u"\r"_s + silentLine + u"\n"_s +
+                                       listedLine);
     ScriptedDialogService::installed().answer(true);
     click("Bevel_AddClipboard");
 
-    EXPECT_EQ(QApplication::clipboard()->text(), u"Added\n"_s + freshLine + u"\n\nKnown\n"_s + listedLine
-                                                      + u"\n\nOther\n"_s + silentLine);
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              u"Added\n"_s + freshLine + u"\n\nKnown\n"_s + listedLine + u"\n\nOther\n"_s + silentLine);
     const auto& asked = ScriptedDialogService::installed().asked;
     ASSERT_EQ(asked.size(), 2);
     EXPECT_EQ(asked.at(0).kind, u"yesno"_s);
-    EXPECT_EQ(asked.at(0).text,
-              u"This allows you to copy a large list of ip addresses, each one on a single line in the format of "
-              u"99.99.99.99:5121  This can take a while to process, as it checks each one before inserting it, do you "
-              u"have actual NWN2 server ip's in the clipboad now? ( you can still copy the list before you hit yes )"_s);
+    EXPECT_EQ(
+        asked.at(0).text,
+        u"This allows you to copy a large list of ip addresses, each one on a single line in the format of "
+        u"99.99.99.99:5121  This can take a while to process, as it checks each one before inserting it, do you "
+        u"have actual NWN2 server ip's in the clipboad now? ( you can still copy the list before you hit yes )"_s);
     EXPECT_EQ(asked.at(1).text, u"Processing Complete: Added 1 servers to tracking, out of 1 servers. 1 Servers were "
                                 u"already being tracked."_s);
     EXPECT_EQ(listed.datagramCount(), 0);
@@ -623,16 +662,16 @@ TEST_F(WindowDirectConnectTest, ClipboardLineWithoutPortIsPingedOn5121)
     // The second line did not inherit the first line's port.
     EXPECT_EQ(server.datagramCount(), 1);
     EXPECT_EQ(control<QLineEdit>("TextField_Port")->text(), u"5121"_s);
-    EXPECT_EQ(QApplication::clipboard()->text(), u"Added\n\n\nKnown\n\n\nOther\n127.0.0.1:"_s
-                                                      + QString::number(server.port()) + u"\n127.0.0.1"_s);
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              u"Added\n\n\nKnown\n\n\nOther\n127.0.0.1:"_s + QString::number(server.port()) + u"\n127.0.0.1"_s);
 }
 
 TEST_F(WindowDirectConnectTest, ClipboardEdgeLines)
 {
-    UdpResponder listed;    // in the listing: never pinged
-    UdpResponder tracked;   // answers, and the master server tracks it under its address
+    UdpResponder listed;  // in the listing: never pinged
+    UdpResponder tracked; // answers, and the master server tracks it under its address
     answerAs(tracked);
-    UdpResponder nameless;  // answers without a known game
+    UdpResponder nameless; // answers without a known game
     answerAs(nameless, {}, QByteArray());
     const QString listedLine = u"127.0.0.1:"_s + QString::number(listed.port());
     const QString trackedLine = u"127.0.0.1:"_s + QString::number(tracked.port());
@@ -640,21 +679,22 @@ TEST_F(WindowDirectConnectTest, ClipboardEdgeLines)
     // The two listings name only the first server; the lookup by address
     // then finds the second one, which a listing fetched a moment earlier missed.
     master.enqueueBody(MasterServerStandIn::listingAnswer(master.ns(), u"GetOnlineServerList"_s, {}));
-    master.enqueueBody(MasterServerStandIn::listingAnswer(
-        master.ns(), u"GetOnlineServerList"_s, {MasterServerStandIn::server(listedLine, u"NWN2"_s, u"Listed"_s, u"M"_s)}));
+    master.enqueueBody(
+        MasterServerStandIn::listingAnswer(master.ns(), u"GetOnlineServerList"_s,
+                                           {MasterServerStandIn::server(listedLine, u"NWN2"_s, u"Listed"_s, u"M"_s)}));
     master.addServer(MasterServerStandIn::server(trackedLine, u"NWN2"_s, u"Tracked"_s, u"M"_s));
     open();
     const QString longLine(5000, u'x');
-    QApplication::clipboard()->setText(listedLine + u"\n"_s + listedLine + u" \n"_s + trackedLine + u"\n"_s
-                                       + namelessLine + u"\r\n"_s + longLine + u"\n"_s + trackedLine + u"\n"_s);
+    QApplication::clipboard()->setText(listedLine + u"\n"_s + listedLine + u" \n"_s + trackedLine + u"\n"_s +
+                                       namelessLine + u"\r\n"_s + longLine + u"\n"_s + trackedLine + u"\n"_s);
     ScriptedDialogService::installed().answer(true);
     click("Bevel_AddClipboard");
     // Only the line with a trailing blank reached the listed server: it does
     // not match its listed form, so it was pinged.
     EXPECT_EQ(listed.datagramCount(), 1);
-    EXPECT_EQ(tracked.datagramCount(), 1);  // the repeat is handled once
-    EXPECT_EQ(QApplication::clipboard()->text(), u"Added\n\n\nKnown\n"_s + listedLine + u"\n"_s + trackedLine
-                                                      + u"\n\nOther\n"_s + listedLine + u" \n"_s + longLine + u"\n"_s);
+    EXPECT_EQ(tracked.datagramCount(), 1); // the repeat is handled once
+    EXPECT_EQ(QApplication::clipboard()->text(), u"Added\n\n\nKnown\n"_s + listedLine + u"\n"_s + trackedLine +
+                                                     u"\n\nOther\n"_s + listedLine + u" \n"_s + longLine + u"\n"_s);
     const auto& asked = ScriptedDialogService::installed().asked;
     ASSERT_EQ(asked.size(), 2);
     EXPECT_EQ(asked.at(1).text, u"Processing Complete: Added 0 servers to tracking, out of 2 servers. 2 Servers were "

@@ -34,12 +34,18 @@ WindowDirectConnect::MainWindowLink& mainWindowLink()
     return link;
 }
 
-KestinPreferences& prefs() { return App::kestinPreferences(); }
+KestinPreferences& prefs()
+{
+    return App::kestinPreferences();
+}
 } // namespace
 
 QPointer<WindowDirectConnect> WindowDirectConnect::s_instance;
 
-WindowDirectConnect* WindowDirectConnect::instance() { return s_instance.data(); }
+WindowDirectConnect* WindowDirectConnect::instance()
+{
+    return s_instance.data();
+}
 
 WindowDirectConnect* WindowDirectConnect::showSingle()
 {
@@ -51,11 +57,14 @@ WindowDirectConnect* WindowDirectConnect::showSingle()
     return s_instance.data();
 }
 
-void WindowDirectConnect::setMainWindowLink(MainWindowLink link) { mainWindowLink() = std::move(link); }
+void WindowDirectConnect::setMainWindowLink(MainWindowLink link)
+{
+    mainWindowLink() = std::move(link);
+}
 
 WindowDirectConnect::WindowDirectConnect(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint)
-    , ui(std::make_unique<Ui::WindowDirectConnect>())
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint),
+      ui(std::make_unique<Ui::WindowDirectConnect>())
 {
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -117,9 +126,15 @@ bool WindowDirectConnect::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void WindowDirectConnect::Event_Activate() { UpdateWindow(-1); }
+void WindowDirectConnect::Event_Activate()
+{
+    UpdateWindow(-1);
+}
 
-void WindowDirectConnect::Event_Open() { UpdateWindow(1); }
+void WindowDirectConnect::Event_Open()
+{
+    UpdateWindow(1);
+}
 
 // ---- Filling and checking -----------------------------------------------------------
 
@@ -245,9 +260,9 @@ void WindowDirectConnect::PingServer(bool showDetails, qint32 timeout)
         ui->Label_SelectedAddress->setText(QStringLiteral("Address: ") + tracker);
         ui->ProgressWheel_PingCurrentServer->repaint();
 
-        for (QLabel* label : {ui->Label_SelectedModuleServer, ui->Label_SelectedMapName, ui->Label_SelectedDescription,
-                              ui->Label_Language, ui->Label_Category, ui->Label_Players, ui->Label_Expansion,
-                              ui->Label_InTracker})
+        for (QLabel* label :
+             {ui->Label_SelectedModuleServer, ui->Label_SelectedMapName, ui->Label_SelectedDescription,
+              ui->Label_Language, ui->Label_Category, ui->Label_Players, ui->Label_Expansion, ui->Label_InTracker})
             label->clear();
         setStartButtonsEnabled(false);
         Selected_Address.clear();
@@ -299,8 +314,8 @@ void WindowDirectConnect::PingServer(bool showDetails, qint32 timeout)
             Selected_Description = *description;
         }
         if (const QString* language = record->find(QStringLiteral("language")))
-            ui->Label_Language->setText(QStringLiteral("Language: ")
-                                        + NeverwinterFunctions::GetNWN2LanguageString(*language));
+            ui->Label_Language->setText(QStringLiteral("Language: ") +
+                                        NeverwinterFunctions::GetNWN2LanguageString(*language));
         if (const QString* category = record->find(QStringLiteral("gametype")))
             ui->Label_Category->setText(QStringLiteral("Category: ") + *category);
         const QString* players = record->find(QStringLiteral("numplayers"));
@@ -308,8 +323,8 @@ void WindowDirectConnect::PingServer(bool showDetails, qint32 timeout)
         if (players && maximum)
             ui->Label_Players->setText(QStringLiteral("Players: ") + *players + QStringLiteral(" out of ") + *maximum);
         if (const QString* mask = record->find(QStringLiteral("ExpansionsMask")))
-            ui->Label_Expansion->setText(QStringLiteral("Expansions: ")
-                                         + NeverwinterFunctions::GetNWNExpansionDescription(game, mask->toInt()));
+            ui->Label_Expansion->setText(QStringLiteral("Expansions: ") +
+                                         NeverwinterFunctions::GetNWNExpansionDescription(game, mask->toInt()));
         Selected_GameType = game;
         Selected_Address = QStringLiteral("PW:") + game + u':' + local;
 
@@ -318,19 +333,19 @@ void WindowDirectConnect::PingServer(bool showDetails, qint32 timeout)
         else
             collapse();
         setStartButtonsEnabled(true);
-        const bool listed = shell->LookupServerByAddress(game, tracker);
+        // Listed only when the answer held the server: an error page that
+        // reads as an answer with nothing in it is no listing.
+        const bool answered = shell->LookupServerByAddress(game, tracker);
         if (!self)
             return;
-        if (listed) {
+        const std::optional<ServerRecord> master = answered ? shell->GetServerInfoLastAdded() : std::nullopt;
+        if (master) {
             ui->Bevel_AddToTracker->setEnabled(false);
             ui->Label_InTracker->setText(QStringLiteral("In Tracker: Yes"));
             Selected_InTracker = true;
-            const std::optional<ServerRecord> master = shell->GetServerInfoLastAdded();
-            if (master) {
-                if (const QString* description = master->find(QStringLiteral("ServerDescription"))) {
-                    if (DirectConnect::masterDescriptionReplaces(ui->Label_SelectedDescription->text(), *description))
-                        ui->Label_SelectedDescription->setText(*description);
-                }
+            if (const QString* description = master->find(QStringLiteral("ServerDescription"))) {
+                if (DirectConnect::masterDescriptionReplaces(ui->Label_SelectedDescription->text(), *description))
+                    ui->Label_SelectedDescription->setText(*description);
             }
         } else {
             ui->Bevel_AddToTracker->setEnabled(true);
@@ -446,9 +461,15 @@ void WindowDirectConnect::TextField_Port_LostFocus()
         CheckCurrentAddress(-1);
 }
 
-void WindowDirectConnect::Bevel_StartDMSelectedGame_Action() { startSelected(true); }
+void WindowDirectConnect::Bevel_StartDMSelectedGame_Action()
+{
+    startSelected(true);
+}
 
-void WindowDirectConnect::Bevel_StartSelectedGame_Action() { startSelected(false); }
+void WindowDirectConnect::Bevel_StartSelectedGame_Action()
+{
+    startSelected(false);
+}
 
 void WindowDirectConnect::Bevel_UsePublicIP_Action()
 {
@@ -468,9 +489,15 @@ void WindowDirectConnect::CheckBox_AddGamesToCentralTracker_Action()
         prefs().AddGamesToCentralTracker(ui->CheckBox_AddGamesToCentralTracker->isChecked());
 }
 
-void WindowDirectConnect::Bevel_PingCurrentServer_Action() { PingServer(true, -1); }
+void WindowDirectConnect::Bevel_PingCurrentServer_Action()
+{
+    PingServer(true, -1);
+}
 
-void WindowDirectConnect::Bevel_Close_Action() { close(); }
+void WindowDirectConnect::Bevel_Close_Action()
+{
+    close();
+}
 
 void WindowDirectConnect::Bevel_UseLocalIP_Action()
 {
@@ -479,7 +506,10 @@ void WindowDirectConnect::Bevel_UseLocalIP_Action()
         ui->TextField_Port->setText(QStringLiteral("5121"));
 }
 
-void WindowDirectConnect::Bevel_AddToTracker_Action() { (void)AddToTracker(true); }
+void WindowDirectConnect::Bevel_AddToTracker_Action()
+{
+    (void)AddToTracker(true);
+}
 
 void WindowDirectConnect::Bevel_AddClipboard_Action()
 {
@@ -516,7 +546,8 @@ void WindowDirectConnect::Bevel_AddClipboard_Action()
             for (qint32 index = 0; index < rows; ++index) {
                 try {
                     if (const std::optional<ServerRecord> record = shell->GetServerInfo(index))
-                        listed.insert(record->value(QStringLiteral("IP")) + u':' + record->value(QStringLiteral("Port")));
+                        listed.insert(record->value(QStringLiteral("IP")) + u':' +
+                                      record->value(QStringLiteral("Port")));
                 } catch (const RuntimeException&) {
                     // One unreadable record does not end the walk.
                 }
