@@ -20,6 +20,7 @@
 #include "web/DNSModule.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -218,7 +219,7 @@ TEST_F(WindowDirectConnectTest, FormHoldsTheControlsWithTheirBoundsAndCaptions)
             if (auto* label = qobject_cast<QLabel*>(widget))
                 text = label->text();
             else if (auto* button = qobject_cast<QAbstractButton*>(widget))
-                text = button->text();
+                text = button->text().replace(u'\n', u' ');  // a check box wraps only at a line break
             EXPECT_EQ(text, QString::fromLatin1(row.caption));
         }
     }
@@ -377,6 +378,13 @@ TEST_F(WindowDirectConnectTest, FourEndStatesOfAPing)
     EXPECT_EQ(prefs().KestinGetNWNLaunchAppName(), u"NWN2"_s);
     EXPECT_TRUE(soapActions().contains(u"LookupServerByAddress"_s));
     EXPECT_TRUE(control<QWidget>("ProgressWheel_PingCurrentServer")->isHidden());
+
+    // The expanded window as the user sees it: <build>/screenshots/WindowDirectConnect.png.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.data()));
+    QDir build(QCoreApplication::applicationDirPath());  // <build>/tests
+    build.cdUp();
+    ASSERT_TRUE(build.mkpath(u"screenshots"_s));
+    EXPECT_TRUE(m_window->grab().toImage().save(build.filePath(u"screenshots/WindowDirectConnect.png"_s)));
 }
 
 TEST_F(WindowDirectConnectTest, ListedServerAndTheDescriptionRule)
@@ -458,10 +466,10 @@ TEST_F(WindowDirectConnectTest, ReplyWithoutGameProductHasAnEmptyGameField)
               (QStringList{u"take PW::"_s + address + u"  Harbour Keep"_s, u"game NWN2"_s, u"StartGame true"_s}));
 }
 
-TEST_F(WindowDirectConnectTest, PrivateAddressIsShownAndLookedUpUnderThePublicOne)
+TEST_F(WindowDirectConnectTest, PublicAndLocalAddressButtons)
 {
-    // 192.168.1.20 would leave this machine: the ping's datagram to it gets no
-    // answer here, which still shows the address the master server is told.
+    // (The private-to-public step of the ping is DirectConnect.trackerAddress,
+    // tested on its own: a datagram to 192.168.1.20 would leave this machine.)
     publicIp.setDefaultResponse(LocalHttpServer::Response().withBody("203.0.113.7\r\n"));
     open();
     control<QLineEdit>("TextField_IP")->setText(u"127.0.0.1"_s);
