@@ -86,5 +86,22 @@ TEST_F(DirectConnectLinkTest, PlayStartsThePingedServersGameConnectedToIt)
     EXPECT_EQ(arguments.value(connect + 1), address);
 }
 
+TEST_F(DirectConnectLinkTest, BothDirectConnectButtonsShowTheOneWindow)
+{
+    window = new Wyrmgate;
+    window->Timer1()->stop();
+    for (const char* name : {"BevelButton_DirectConnect1", "BevelButton_DirectConnect"}) {
+        SCOPED_TRACE(name);
+        auto* button = window->findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr);
+        button->click();
+        ASSERT_NE(WindowDirectConnect::instance(), nullptr);
+        EXPECT_TRUE(WindowDirectConnect::instance()->isVisible());
+        if (direct)
+            EXPECT_EQ(WindowDirectConnect::instance(), direct.data());
+        direct = WindowDirectConnect::instance();
+    }
+}
+
 } // namespace
 } // namespace wg
