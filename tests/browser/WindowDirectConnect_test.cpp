@@ -431,11 +431,15 @@ TEST_F(WindowDirectConnectTest, SilentOrBrokenMasterServerMeansNotTracked)
     answerAs(server);
     open();
     control<QLineEdit>("TextField_IP")->setText(u"127.0.0.1:"_s + QString::number(server.port()));
-    const QByteArray answers[] = {QByteArray(), "<html>Service unavailable</html>", "<s:Envelope><s:Body>"};
+    // Dropped, an error page, a cut-off envelope, and a server that stays
+    // silent past the one-second time-out.
+    const QByteArray answers[] = {QByteArray(), "<html>Service unavailable</html>", "<s:Envelope><s:Body>", "stall"};
     for (const QByteArray& answer : answers) {
         SCOPED_TRACE(answer.toStdString());
         if (answer.isEmpty())
             master.enqueue(LocalHttpServer::Response().dropped());
+        else if (answer == "stall")
+            master.enqueue(LocalHttpServer::Response().withDelay(4000));
         else
             master.enqueueBody(answer);
         click("Bevel_PingCurrentServer");
