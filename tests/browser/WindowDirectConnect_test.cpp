@@ -20,10 +20,10 @@
 #include "web/DNSModule.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -219,7 +219,7 @@ TEST_F(WindowDirectConnectTest, FormHoldsTheControlsWithTheirBoundsAndCaptions)
             if (auto* label = qobject_cast<QLabel*>(widget))
                 text = label->text();
             else if (auto* button = qobject_cast<QAbstractButton*>(widget))
-                text = button->text().replace(u'\n', u' ');  // a check box wraps only at a line break
+                text = button->text().replace(u'\n', u' '); // a check box wraps only at a line break
             EXPECT_EQ(text, QString::fromLatin1(row.caption));
         }
     }
@@ -381,7 +381,7 @@ TEST_F(WindowDirectConnectTest, FourEndStatesOfAPing)
 
     // The expanded window as the user sees it: <build>/screenshots/WindowDirectConnect.png.
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.data()));
-    QDir build(QCoreApplication::applicationDirPath());  // <build>/tests
+    QDir build(QCoreApplication::applicationDirPath()); // <build>/tests
     build.cdUp();
     ASSERT_TRUE(build.mkpath(u"screenshots"_s));
     EXPECT_TRUE(m_window->grab().toImage().save(build.filePath(u"screenshots/WindowDirectConnect.png"_s)));
