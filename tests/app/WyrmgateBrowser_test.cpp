@@ -15,6 +15,7 @@
 #include "support/FakeProcessRunner.h"
 #include "support/LocalHttpServer.h"
 #include "support/MasterServerStandIn.h"
+#include "support/ScriptedDialogService.h"
 #include "support/TempRoot.h"
 #include "support/UdpResponder.h"
 
@@ -322,12 +323,15 @@ TEST_F(WyrmgateBrowser, PanelStatesAndGeometry)
     QWidget* panel = named("Groupbox_SelectedModule_Rect");
     window->Selected_Address = u"PW:nwn2:10.0.0.5:5121"_s;
     window->Selected_GameType = u"nwn2"_s;
-    window->Selected_ServerName = u"Castle"_s;
+    window->Selected_ServerName = u"<b>Castle</b>"_s;
     window->Selected_MapName = u"Keep"_s;
     window->Selected_Description = QString(700, u'x');
     window->UpdateShownGame();
     EXPECT_TRUE(window->Selected_Shown);
     EXPECT_FALSE(panel->isHidden());
+    // Server texts are plain text, markup included.
+    EXPECT_EQ(named<QLabel>("Label_SelectedModuleServer")->text(), u"Selected Server: <b>Castle</b>"_s);
+    EXPECT_EQ(named<QLabel>("Label_SelectedModuleServer")->textFormat(), Qt::PlainText);
     EXPECT_EQ(panel->geometry().left(), 13);
     EXPECT_EQ(panel->width(), 872);
     EXPECT_EQ(named<QLabel>("Label_SelectedDescription")->text().size(), 600);
@@ -468,8 +472,27 @@ TEST_F(WyrmgateBrowser, ButtonsReachTheirWindowsByName)
     EXPECT_EQ(shown, (QStringList{u"WindowDirectConnect"_s, u"WindowDirectConnect"_s, u"WindowNWNBuild"_s,
                                   u"WindowConfigureSystem"_s}));
     named<QPushButton>("BevelButton_UPNPTest")->click();
+    named<QPushButton>("BevelButton_TestNWNCX1")->click();  // no key file on a Windows volume here: nothing
     named<QPushButton>("BevelButton_TestStorage2")->click();
     EXPECT_EQ(operations, (QStringList{u"UPnPTest"_s, u"TestNWNPing"_s}));
+}
+
+TEST_F(WyrmgateBrowser, PackageLoadingParsesTheChosenManifestAndCancelStillAdaptsThePanel)
+{
+    auto& dialogs = static_cast<ScriptedDialogService&>(Services::dialogs());
+    dialogs.reset();
+    KestinPreferences& prefs = App::kestinPreferences();
+    prefs.KestinSetNWNLaunchAppName(u"NWN1"_s);
+    named<QPushButton>("Bevel_testingpackageloading")->click();  // nothing scripted: cancelled
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    EXPECT_EQ(dialogs.asked.constFirst().kind, u"open"_s);
+    EXPECT_EQ(prefs.KestinGetNWNLaunchAppName(), u"NWN2"_s);  // the panel was adapted to the chosen game
+
+    dialogs.reset();
+    dialogs.answer(QVariant(writeFile(u"broken.pkx"_s, "not a manifest \x01\xff")));
+    named<QPushButton>("Bevel_testingpackageloading")->click();
+    EXPECT_EQ(dialogs.pendingAnswers(), 0);
+    dialogs.reset();
 }
 
 TEST_F(WyrmgateBrowser, TestButtonVisibility)

@@ -326,6 +326,13 @@ TEST_F(CorvaneShellTest, RegistrationThroughTheService)
     // Two taken make the list form fail: it wants exactly one.
     EXPECT_FALSE(shell.RegisterPendingServers(u"NWN2"_s, QStringList{u"10.1.1.3:1"_s, u"10.1.1.4:2"_s}));
 
+    // More than 50 in one request: the service takes none.
+    QStringList many;
+    for (int i = 1; i <= 51; ++i)
+        many.append(u"10.2.0.%1:5121"_s.arg(i));
+    EXPECT_FALSE(shell.RegisterPendingServers(u"NWN2"_s, many));
+    EXPECT_FALSE(shell.LookupServerByAddress(u"NWN2"_s, u"10.2.0.1:5121"_s));
+
     const qsizetype before = service.requests().size();
     EXPECT_FALSE(shell.RegisterPendingServers(u"NWN2"_s, QStringList()));
     EXPECT_EQ(service.requests().size(), before);

@@ -3,14 +3,18 @@
 // the start page's buttons and the developer test buttons.
 #include "app/shell/Wyrmgate.h"
 
+#include "archives/KEY.h"
 #include "browser/CorvaneShell.h"
 #include "documents/DocumentController.h"
 #include "documents/DocumentWindow.h"
 #include "foundation/BugReporterModule.h"
 #include "foundation/KestinUtilities.h"
+#include "formats/PKX.h"
 #include "foundation_gui/ListBox.h"
 #include "games/NeverwinterFunctions.h"
+#include "platform/DialogService.h"
 #include "platform/FolderItem.h"
+#include "platform/Services.h"
 #include "platform/gui/SystemBeep.h"
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
@@ -21,6 +25,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -112,6 +117,10 @@ QString Wyrmgate::chosenGame() const
 void Wyrmgate::UpdateShownGame()
 {
     cascading(u"Wyrmgate.UpdateShownGame"_s, [&] {
+        // Names and descriptions come from servers and the vault: never read as markup.
+        for (QLabel* label : {ui->Label_SelectedModuleServer, ui->Label_SelectedMapName, ui->Label_SelectedAddress,
+                              ui->Label_SelectedDescription})
+            label->setTextFormat(Qt::PlainText);
         QWidget* panel = ui->Groupbox_SelectedModule_Rect;
         if (Selected_Address.isEmpty()) {
             Selected_GameType.clear();
@@ -807,17 +816,33 @@ void Wyrmgate::BevelButton_TestNWNCX_Action()
 
 void Wyrmgate::BevelButton_TestNWN2CE1_Action() { HideOrShowNWN1Options(); }
 
+// Parses a chosen package manifest and drops the result: a parser smoke test.
 void Wyrmgate::Bevel_testingpackageloading_Action()
 {
-    if (m_runOperation)
-        m_runOperation(u"PackageLoading"_s);
+    FileDialogRequest request;
+    request.title = u"Package manifest"_s;
+    request.filter = u"Package manifests (*.pkx)"_s;
+    if (const std::optional<QString> path = Services::dialogs().chooseOpenFile(request)) {
+        QFile file(*path);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QString text = QString::fromUtf8(file.readAll());
+            file.close();
+            PKX manifest;
+            manifest.PKXScript(text);
+        }
+    }
     HideOrShowNWN1Options();
 }
 
+// Reads the first game's key file from a Windows volume mounted at the usual place; nothing when absent.
 void Wyrmgate::BevelButton_TestNWNCX1_Action()
 {
-    if (m_runOperation)
-        m_runOperation(u"LoadKeyFile"_s);
+    const FolderItem file =
+        KestinUtilities::StringToFolderItem(u"/mnt/windows/Program Files/Neverwinter Nights/chitin.key"_s, true);
+    if (file.isNull())
+        return;
+    KEY key;
+    (void)key.Read(file);
 }
 
 void Wyrmgate::BevelButton_TestStorage_Action() {}
