@@ -1,5 +1,6 @@
 #include "app/shell/AppStartup.h"
 
+#include "app/shell/DirectConnectLink.h"
 #include "app/shell/WyrmgateApp.h"
 #include "archives/gui/ArchiveWindowClasses.h"
 #include "panes/LanguageWindowClasses.h"
@@ -50,6 +51,7 @@ void AppStartup::start(const QStringList& arguments)
     registerVaultWindowClasses();
     m_app->BindMenuHandlers();
     m_window = new Wyrmgate;
+    linkDirectConnectToMainWindow(m_window);
 
     // The application's Open event runs before the window reads any setting.
     // A failing step ends it there, and start-up goes on with the window.

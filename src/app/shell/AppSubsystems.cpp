@@ -3,6 +3,9 @@
 #include "app/shell/VersionUpdate.h"
 
 #include "archives/NWNResourceManager.h"
+#include "browser/NWNServer.h"
+#include "browser/UPnPService.h"
+#include "browser/gui/WindowDirectConnect.h"
 #include "documents/DataFolder.h"
 #include "documents/DocumentController.h"
 #include "documents/MenuManager.h"
@@ -61,6 +64,20 @@ AppSubsystems AppSubsystems::defaults()
             Extractor::showSingle();
         else if (windowClass == QLatin1String("UrlSeriesGenerator"))
             UrlSeriesGenerator::showSingle();
+        else if (windowClass == QLatin1String("WindowDirectConnect"))
+            WindowDirectConnect::showSingle();
+    };
+    s.runOperation = [](const QString& operation) {
+        if (operation == QLatin1String("UPnPTest")) {
+            // Created on the first press and kept: later presses run it again.
+            static UPnPService* UPNPSocket = nullptr;
+            if (!UPNPSocket)
+                UPNPSocket = new UPnPService(QCoreApplication::instance());
+            UPNPSocket->BroadcastDiscovery();
+        } else if (operation == QLatin1String("TestNWNPing")) {
+            // The test server is one run on this machine.
+            NWNServer().DirectQuery(QStringLiteral("127.0.0.1"), QStringLiteral("5121"), 10);
+        }
     };
     s.BringAllToFront = [] { MenuManager::BringAllToFront(); };
     return s;

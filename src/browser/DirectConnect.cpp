@@ -1,0 +1,70 @@
+#include "browser/DirectConnect.h"
+
+#include "foundation/KestinUtilitiesNetwork.h"
+
+#include <QRegularExpression>
+
+namespace wg::DirectConnect {
+
+AddressFields settleAddress(const QString& ipField, const QString& portField)
+{
+    AddressFields fields{ipField, portField};
+    if (ipField.contains(u':')) {
+        const QStringList parts = ipField.split(u':');
+        fields.port = parts.value(1);
+        fields.host = parts.value(0);
+    }
+    if (fields.port.isEmpty())
+        fields.port = QStringLiteral("5121");
+    return fields;
+}
+
+QString publicAddressOf(const QString& answer)
+{
+    const QString trimmed = answer.trimmed();
+    return KestinUtilities::getIsValidIPAddress(trimmed) ? trimmed : QString();
+}
+
+QString trackerAddress(const QString& resolved, const QString& port, const std::function<QString()>& publicAddress)
+{
+    const QString local = resolved + u':' + port;
+    if (!KestinUtilities::getIsPrivateIPAddress(resolved))
+        return local;
+    const QString machine = publicAddressOf(publicAddress());
+    return machine.isEmpty() ? local : machine + u':' + port;
+}
+
+bool masterDescriptionReplaces(const QString& shown, const QString& master)
+{
+    return shown.toUtf8().size() < master.toUtf8().size() && !master.contains(QChar(0xFFFD));
+}
+
+QStringList clipboardLines(const QString& text)
+{
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+    return text.split(lineEnd);
+}
+
+QString clipboardReport(const QStringList& added, const QStringList& known, const QStringList& other)
+{
+    const QString eol = QStringLiteral("\n");
+    return QStringLiteral("Added") + eol + added.join(eol) + eol + eol + QStringLiteral("Known") + eol +
+           known.join(eol) + eol + eol + QStringLiteral("Other") + eol + other.join(eol);
+}
+
+QString clipboardCountMessage(qint32 added, qint32 answered, qint32 known)
+{
+    return QStringLiteral("Processing Complete: Added ") + QString::number(added) +
+           QStringLiteral(" servers to tracking, out of ") + QString::number(answered) + QStringLiteral(" servers. ") +
+           QString::number(known) + QStringLiteral(" Servers were already being tracked.");
+}
+
+QString clipboardQuestion()
+{
+    return QStringLiteral(
+        "This allows you to copy a large list of ip addresses, each one on a single line in the format of "
+        "99.99.99.99:5121  This can take a while to process, as it checks each one before inserting it, do you have "
+        "actual NWN2 server ip's in the clipboad now? ( you can still copy the list before you hit yes )");
+}
+
+} // namespace wg::DirectConnect

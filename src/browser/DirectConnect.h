@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace wg {
+
+// The rules of the direct-connect window that need no window: how the address
+// field splits, which address the master server is told, which description
+// wins, and how a clipboard list is read and reported.
+namespace DirectConnect {
+
+// The address field and the port field as the ping settles them: a field
+// holding "host:port[:...]" gives its second ":"-field to the port and its
+// first to the host, the rest dropped; then an empty port becomes "5121".
+struct AddressFields {
+    QString host;
+    QString port;
+};
+[[nodiscard]] AddressFields settleAddress(const QString& ipField, const QString& portField);
+
+// The answer of the public-address query as an address: trimmed of blanks and
+// line ends, and kept only when it is a valid dotted IPv4 address; anything
+// else (an error page, a message) is no answer, the empty text.
+[[nodiscard]] QString publicAddressOf(const QString& answer);
+
+// The address and port under which the master server knows a server on the
+// resolved address: resolved + ":" + port, or, for a private address, the
+// machine's public address (asked of `publicAddress` only then) with the port
+// when there is one.
+[[nodiscard]] QString trackerAddress(const QString& resolved, const QString& port,
+                                     const std::function<QString()>& publicAddress);
+
+// True when the master server's description should replace the one the
+// server sent: it is longer in UTF-8 bytes and holds no U+FFFD.
+[[nodiscard]] bool masterDescriptionReplaces(const QString& shown, const QString& master);
+
+// The clipboard's lines: CR LF, CR and LF all end a line; lines are not trimmed.
+[[nodiscard]] QStringList clipboardLines(const QString& text);
+
+// The report that replaces the clipboard: "Added", its entries, an empty line,
+// "Known", its entries, an empty line, "Other", its entries; joined by LF,
+// with no line end after the last entry.
+[[nodiscard]] QString clipboardReport(const QStringList& added, const QStringList& known, const QStringList& other);
+
+// "Processing Complete: Added A servers to tracking, out of B servers. K Servers were already being tracked."
+[[nodiscard]] QString clipboardCountMessage(qint32 added, qint32 answered, qint32 known);
+
+// The question asked before a clipboard run.
+[[nodiscard]] QString clipboardQuestion();
+
+} // namespace DirectConnect
+} // namespace wg

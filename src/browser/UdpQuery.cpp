@@ -1,0 +1,68 @@
+#include "browser/UdpQuery.h"
+
+#include "platform/Clock.h"
+#include "platform/EventYield.h"
+#include "platform/Services.h"
+#include "web/DNSModule.h"
+
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QPointer>
+#include <QUdpSocket>
+
+#include <chrono>
+
+namespace wg::UdpQuery {
+
+std::optional<QByteArray> waitForFirstDatagram(QUdpSocket& socket, qint64 startTicks, qint64 limitTicks)
+{
+    // Events run during the yield may close the socket; the pointer notices.
+    const QPointer<QUdpSocket> guard(&socket);
+    Clock& clock = Services::clock();
+    for (;;) {
+        if (guard.isNull() || socket.state() != QAbstractSocket::BoundState)
+            return std::nullopt;
+        if (socket.hasPendingDatagrams())
+            return socket.receiveDatagram().data();
+        if (limitTicks > 0 && clock.ticks() - startTicks > limitTicks)
+            return std::nullopt;
+        EventYield::yieldNow();
+        clock.sleep(std::chrono::milliseconds(kPassPauseMs));
+    }
+}
+
+quint16 portOf(const QString& portText)
+{
+    if (portText.isEmpty())
+        return 5121;
+    bool ok = false;
+    const uint port = portText.toUInt(&ok);
+    return ok && port >= 1 && port <= 65535 ? static_cast<quint16>(port) : 0;
+}
+
+std::optional<QByteArray> exchange(const QString& address, const QString& portText, const QByteArray& request,
+                                   int hopLimit, qint32 timeoutCount)
+{
+    const quint16 port = portOf(portText);
+    const QHostAddress destination(DNSModule::LookupDNSforHost(address));
+    if (port == 0 || destination.isNull() || destination.protocol() != QAbstractSocket::IPv4Protocol)
+        return std::nullopt;
+
+    QUdpSocket socket;
+    // The system picks the local port.
+    if (!socket.bind(QHostAddress::AnyIPv4, 0))
+        return std::nullopt;
+    const qint64 start = Services::clock().ticks();
+    QNetworkDatagram datagram(request, destination, port);
+    datagram.setHopLimit(hopLimit);
+    if (socket.writeDatagram(datagram) != request.size()) {
+        socket.close();
+        return std::nullopt;
+    }
+    const qint32 units = timeoutCount < 1 ? 1 : timeoutCount;
+    std::optional<QByteArray> answer = waitForFirstDatagram(socket, start, units * kTicksPerTimeoutUnit);
+    socket.close();
+    return answer;
+}
+
+} // namespace wg::UdpQuery

@@ -1,0 +1,614 @@
+#include "browser/gui/WindowDirectConnect.h"
+
+#include "ui_WindowDirectConnect.h"
+
+#include "browser/CorvaneShell.h"
+#include "browser/DirectConnect.h"
+#include "foundation/BugReporterModule.h"
+#include "foundation/KestinUtilitiesNetwork.h"
+#include "games/NeverwinterFunctions.h"
+#include "platform/DialogService.h"
+#include "platform/EventYield.h"
+#include "platform/HandlerGuard.h"
+#include "platform/Services.h"
+#include "preferences/App.h"
+#include "preferences/KestinPreferences.h"
+#include "web/DNSModule.h"
+#include "web/KestinUtilitiesWeb.h"
+
+#include <QClipboard>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
+#include <QSet>
+
+#include <memory>
+
+namespace wg {
+
+namespace {
+WindowDirectConnect::MainWindowLink& mainWindowLink()
+{
+    static WindowDirectConnect::MainWindowLink link;
+    return link;
+}
+
+KestinPreferences& prefs()
+{
+    return App::kestinPreferences();
+}
+} // namespace
+
+QPointer<WindowDirectConnect> WindowDirectConnect::s_instance;
+
+WindowDirectConnect* WindowDirectConnect::instance()
+{
+    return s_instance.data();
+}
+
+WindowDirectConnect* WindowDirectConnect::showSingle()
+{
+    if (s_instance.isNull())
+        s_instance = new WindowDirectConnect();
+    s_instance->show();
+    s_instance->raise();
+    s_instance->activateWindow();
+    return s_instance.data();
+}
+
+void WindowDirectConnect::setMainWindowLink(MainWindowLink link)
+{
+    mainWindowLink() = std::move(link);
+}
+
+WindowDirectConnect::WindowDirectConnect(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint),
+      ui(std::make_unique<Ui::WindowDirectConnect>())
+{
+    ui->setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    // Fixed size: the ping alone switches between the two heights.
+    setFixedSize(kWidth, kCompactHeight);
+    ui->TextField_IP->installEventFilter(this);
+    ui->TextField_Port->installEventFilter(this);
+    connectHandlers();
+}
+
+WindowDirectConnect::~WindowDirectConnect() = default;
+
+void WindowDirectConnect::connectHandlers()
+{
+    using W = WindowDirectConnect;
+    connectHandler(ui->AppNamePopupMenu, &QComboBox::currentIndexChanged, this, &W::AppNamePopupMenu_Change);
+    // textChanged: text that code writes counts as a change, as typed text does.
+    connectHandler(ui->TextField_IP, &QLineEdit::textChanged, this, &W::TextField_IP_TextChange);
+    connectHandler(ui->TextField_Port, &QLineEdit::textChanged, this, &W::TextField_Port_TextChange);
+    connectHandler(ui->Bevel_StartDMSelectedGame, &QPushButton::clicked, this, &W::Bevel_StartDMSelectedGame_Action);
+    connectHandler(ui->Bevel_StartSelectedGame, &QPushButton::clicked, this, &W::Bevel_StartSelectedGame_Action);
+    connectHandler(ui->Bevel_UsePublicIP, &QPushButton::clicked, this, &W::Bevel_UsePublicIP_Action);
+    connectHandler(ui->CheckBox_AddGamesToCentralTracker, &QCheckBox::clicked, this,
+                   &W::CheckBox_AddGamesToCentralTracker_Action);
+    connectHandler(ui->Bevel_PingCurrentServer, &QPushButton::clicked, this, &W::Bevel_PingCurrentServer_Action);
+    connectHandler(ui->Bevel_Close, &QPushButton::clicked, this, &W::Bevel_Close_Action);
+    connectHandler(ui->Bevel_UseLocalIP, &QPushButton::clicked, this, &W::Bevel_UseLocalIP_Action);
+    connectHandler(ui->Bevel_AddToTracker, &QPushButton::clicked, this, &W::Bevel_AddToTracker_Action);
+    connectHandler(ui->Bevel_AddClipboard, &QPushButton::clicked, this, &W::Bevel_AddClipboard_Action);
+}
+
+// ---- Window events --------------------------------------------------------------------
+
+void WindowDirectConnect::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_opened) {
+        m_opened = true;
+        runGuarded([this] { Event_Open(); });
+    }
+}
+
+void WindowDirectConnect::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The open event checks the address itself; activations after it re-check.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_opened)
+        runGuarded([this] { Event_Activate(); });
+}
+
+bool WindowDirectConnect::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut) {
+        if (watched == ui->TextField_IP)
+            runGuarded([this] { TextField_IP_LostFocus(); });
+        else if (watched == ui->TextField_Port)
+            runGuarded([this] { TextField_Port_LostFocus(); });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void WindowDirectConnect::Event_Activate()
+{
+    UpdateWindow(-1);
+}
+
+void WindowDirectConnect::Event_Open()
+{
+    UpdateWindow(1);
+}
+
+// ---- Filling and checking -----------------------------------------------------------
+
+void WindowDirectConnect::UpdateWindow(qint32 timeout)
+{
+    cascading(QStringLiteral("WindowDirectConnect.UpdateWindow"), [&] {
+        {
+            // Restored also when a step fails, so the handlers work again.
+            const QScopedValueRollback loading(bLoading, true);
+            const QString game = prefs().KestinGetNWNLaunchAppName();
+            if (game.compare(QLatin1String("NWN1"), Qt::CaseInsensitive) == 0)
+                ui->AppNamePopupMenu->setCurrentIndex(0);
+            else if (game.compare(QLatin1String("NWN2"), Qt::CaseInsensitive) == 0)
+                ui->AppNamePopupMenu->setCurrentIndex(1);
+            ui->CheckBox_AddGamesToCentralTracker->setChecked(prefs().AddGamesToCentralTracker());
+            ui->TextField_IP->setText(prefs().DirectConnectIP());
+            ui->TextField_Port->setText(prefs().DirectConnectPort());
+        }
+        CheckCurrentAddress(timeout);
+    });
+}
+
+void WindowDirectConnect::CheckCurrentAddress(qint32 timeout)
+{
+    cascading(QStringLiteral("WindowDirectConnect.CheckCurrentAddress"), [&] {
+        const QString current = ui->TextField_IP->text() + u':' + ui->TextField_Port->text();
+        if (current.compare(Checked_AddressAndPort, Qt::CaseInsensitive) == 0)
+            return;
+        if (ui->TextField_IP->text().isEmpty())
+            return;
+        PingServer(Selected_Shown, timeout);
+    });
+}
+
+// ---- The ping --------------------------------------------------------------------------
+
+void WindowDirectConnect::collapse()
+{
+    setFixedSize(kWidth, kCompactHeight);
+    ui->ServerInfoShowBox->hide();
+    Selected_Shown = false;
+}
+
+void WindowDirectConnect::expand()
+{
+    setFixedSize(kWidth, kExpandedHeight);
+    ui->ServerInfoShowBox->show();
+    // Recorded, so that a re-check of a changed address keeps the box open.
+    Selected_Shown = true;
+}
+
+void WindowDirectConnect::setStartButtonsEnabled(bool enabled)
+{
+    ui->Bevel_StartDMSelectedGame->setEnabled(enabled);
+    ui->Bevel_StartSelectedGame->setEnabled(enabled);
+}
+
+void WindowDirectConnect::clearInformation()
+{
+    for (QLabel* label : {ui->Label_SelectedAddress, ui->Label_SelectedModuleServer, ui->Label_SelectedMapName,
+                          ui->Label_SelectedDescription, ui->Label_Language, ui->Label_Category, ui->Label_Players,
+                          ui->Label_Expansion, ui->Label_InTracker})
+        label->clear();
+    setStartButtonsEnabled(false);
+}
+
+void WindowDirectConnect::PingServer(bool showDetails, qint32 timeout)
+{
+    const QPointer<WindowDirectConnect> self(this);
+    const auto finished = qScopeGuard([&] {
+        if (self)
+            emit self->pingFinished();
+    });
+    cascading(QStringLiteral("WindowDirectConnect.PingServer"), [&] {
+        ui->ServerInfoShowBox->hide();
+        if (timeout == -1)
+            timeout = prefs().NetworkGlobalTimeout();
+        clearInformation();
+        Selected_Address.clear();
+        Selected_PublicAddress.clear();
+        Selected_Description.clear();
+        Selected_GameType.clear();
+        Selected_MapName.clear();
+        Selected_ServerName.clear();
+        Selected_URL.clear();
+        Selected_Shown = false;
+        Selected_InTracker = false;
+        Checked_AddressAndPort = ui->TextField_IP->text() + u':' + ui->TextField_Port->text();
+
+        const auto wheelOff = qScopeGuard([&] {
+            if (self)
+                ui->ProgressWheel_PingCurrentServer->hide();
+        });
+        if (ui->TextField_IP->text().isEmpty()) {
+            collapse();
+            return;
+        }
+        ui->ProgressWheel_PingCurrentServer->show();
+        ui->ProgressWheel_PingCurrentServer->repaint();
+
+        // The fields' change handlers store what the split writes.
+        const DirectConnect::AddressFields fields =
+            DirectConnect::settleAddress(ui->TextField_IP->text(), ui->TextField_Port->text());
+        if (ui->TextField_IP->text().contains(u':')) {
+            ui->TextField_Port->setText(fields.port);
+            ui->TextField_IP->setText(fields.host);
+        }
+        if (ui->TextField_Port->text().isEmpty())
+            ui->TextField_Port->setText(QStringLiteral("5121"));
+        ui->ProgressWheel_PingCurrentServer->repaint();
+
+        const QString resolved = DNSModule::LookupDNSforHost(ui->TextField_IP->text());
+        if (!KestinUtilities::getIsValidIPAddress(resolved)) {
+            collapse();
+            return;
+        }
+        const QString port = ui->TextField_Port->text();
+        const QString local = resolved + u':' + port;
+        const QString tracker =
+            DirectConnect::trackerAddress(resolved, port, [] { return KestinUtilities::getPublicIP(); });
+        if (!self)
+            return;
+        ui->Label_SelectedAddress->setText(QStringLiteral("Address: ") + tracker);
+        ui->ProgressWheel_PingCurrentServer->repaint();
+
+        for (QLabel* label :
+             {ui->Label_SelectedModuleServer, ui->Label_SelectedMapName, ui->Label_SelectedDescription,
+              ui->Label_Language, ui->Label_Category, ui->Label_Players, ui->Label_Expansion, ui->Label_InTracker})
+            label->clear();
+        setStartButtonsEnabled(false);
+        Selected_Address.clear();
+        Selected_Description.clear();
+        Selected_GameType.clear();
+        Selected_MapName.clear();
+        Selected_ServerName.clear();
+        Selected_URL.clear();
+        Selected_Shown = false;
+        Selected_PublicAddress = tracker;
+
+        // Kept alive across the waits, whatever runs while they yield.
+        const auto shell = std::make_shared<CorvaneShell>();
+        QPointer<QWidget> wheel(ui->ProgressWheel_PingCurrentServer);
+        shell->setProgessWheel([wheel] {
+            if (wheel)
+                wheel->update();
+        });
+        shell->GamespyDirectQuery(resolved, port, timeout);
+        if (!self)
+            return;
+        const std::optional<ServerRecord> record = shell->GetServerInfoLastAdded();
+        if (!record || record->value(QStringLiteral("ServerName")).isEmpty()) {
+            collapse();
+            return;
+        }
+
+        const QString serverName = record->value(QStringLiteral("ServerName"));
+        ui->Label_SelectedModuleServer->setText(QStringLiteral("Server: ") + serverName);
+        Selected_ServerName = serverName;
+
+        QString game;
+        const QString product = record->value(QStringLiteral("GameProduct"));
+        if (product == QLatin1String("NWN1")) {
+            game = QStringLiteral("NWN1");
+            if (ui->AppNamePopupMenu->currentIndex() != 0)
+                ui->AppNamePopupMenu->setCurrentIndex(0);
+        } else if (product == QLatin1String("NWN2")) {
+            game = QStringLiteral("NWN2");
+            if (ui->AppNamePopupMenu->currentIndex() != 1)
+                ui->AppNamePopupMenu->setCurrentIndex(1);
+        }
+        if (const QString* module = record->find(QStringLiteral("ModuleName"))) {
+            ui->Label_SelectedMapName->setText(QStringLiteral("Module: ") + *module);
+            Selected_MapName = *module;
+        }
+        if (const QString* description = record->find(QStringLiteral("ServerDescription"))) {
+            ui->Label_SelectedDescription->setText(*description);
+            Selected_Description = *description;
+        }
+        if (const QString* language = record->find(QStringLiteral("language")))
+            ui->Label_Language->setText(QStringLiteral("Language: ") +
+                                        NeverwinterFunctions::GetNWN2LanguageString(*language));
+        if (const QString* category = record->find(QStringLiteral("gametype")))
+            ui->Label_Category->setText(QStringLiteral("Category: ") + *category);
+        const QString* players = record->find(QStringLiteral("numplayers"));
+        const QString* maximum = record->find(QStringLiteral("maxplayers"));
+        if (players && maximum)
+            ui->Label_Players->setText(QStringLiteral("Players: ") + *players + QStringLiteral(" out of ") + *maximum);
+        if (const QString* mask = record->find(QStringLiteral("ExpansionsMask")))
+            ui->Label_Expansion->setText(QStringLiteral("Expansions: ") +
+                                         NeverwinterFunctions::GetNWNExpansionDescription(game, mask->toInt()));
+        Selected_GameType = game;
+        Selected_Address = QStringLiteral("PW:") + game + u':' + local;
+
+        if (showDetails)
+            expand();
+        else
+            collapse();
+        setStartButtonsEnabled(true);
+        // Listed only when the answer held the server: an error page that
+        // reads as an answer with nothing in it is no listing.
+        const bool answered = shell->LookupServerByAddress(game, tracker);
+        if (!self)
+            return;
+        const std::optional<ServerRecord> master = answered ? shell->GetServerInfoLastAdded() : std::nullopt;
+        if (master) {
+            ui->Bevel_AddToTracker->setEnabled(false);
+            ui->Label_InTracker->setText(QStringLiteral("In Tracker: Yes"));
+            Selected_InTracker = true;
+            if (const QString* description = master->find(QStringLiteral("ServerDescription"))) {
+                if (DirectConnect::masterDescriptionReplaces(ui->Label_SelectedDescription->text(), *description))
+                    ui->Label_SelectedDescription->setText(*description);
+            }
+        } else {
+            ui->Bevel_AddToTracker->setEnabled(true);
+            ui->Label_InTracker->setText(QStringLiteral("In Tracker: No"));
+            Selected_InTracker = false;
+        }
+    });
+}
+
+// ---- Hand-over, starts and registration -------------------------------------------
+
+bool WindowDirectConnect::SetSelectedGameToDirectConnect()
+{
+    return cascading(QStringLiteral("WindowDirectConnect.SetSelectedGameToDirectConnect"), [&] {
+        if (Selected_Address.isEmpty())
+            return false;
+        if (mainWindowLink().takeSelection)
+            mainWindowLink().takeSelection({Selected_Address, Selected_Description, Selected_GameType, Selected_MapName,
+                                            Selected_ServerName, Selected_Shown, Selected_URL});
+        return true;
+    });
+}
+
+bool WindowDirectConnect::AddToTracker(bool showMessages)
+{
+    return cascading(QStringLiteral("WindowDirectConnect.AddToTracker"), [&] {
+        if (Selected_InTracker)
+            return false;
+        if (Selected_PublicAddress.isEmpty() || Selected_GameType.isEmpty())
+            return false;
+        const auto shell = std::make_shared<CorvaneShell>();
+        bool accepted = false;
+        try {
+            accepted = shell->RegisterPendingServers(Selected_GameType, Selected_PublicAddress);
+        } catch (const RuntimeException&) {
+            // A failed exchange or an unreadable answer is a refusal, not a fault of the program.
+        }
+        if (accepted) {
+            if (showMessages)
+                Services::dialogs().messageBox(QStringLiteral(
+                    "This server has been added, Please allow up to an hour for it to start showing up in the Tracker "
+                    "before adding it again."));
+            return true;
+        }
+        if (showMessages)
+            Services::dialogs().messageBox(
+                QStringLiteral("This server failed to add due to an error, please try again later"));
+        return false;
+    });
+}
+
+void WindowDirectConnect::startSelected(bool dungeonMaster)
+{
+    const QPointer<WindowDirectConnect> self(this);
+    if (ui->CheckBox_AddGamesToCentralTracker->isChecked() && !Selected_InTracker) {
+        // A registration that fails in any way counts as refused: the start goes on.
+        try {
+            (void)AddToTracker(false);
+        } catch (const RuntimeException&) {
+        }
+        if (!self)
+            return;
+    }
+    setStartButtonsEnabled(false);
+    const auto enableAgain = qScopeGuard([&] {
+        if (self)
+            setStartButtonsEnabled(true);
+    });
+    if (!SetSelectedGameToDirectConnect())
+        return;
+    const MainWindowLink& link = mainWindowLink();
+    // The main window starts its own game choice: bring it in line with the
+    // game this window chose for the pinged server first.
+    if (link.takeStoredGameChoice)
+        link.takeStoredGameChoice();
+    const auto& start = dungeonMaster ? link.StartGameDM : link.StartGame;
+    if (start)
+        start(true);
+}
+
+// ---- Handlers ------------------------------------------------------------------------
+
+void WindowDirectConnect::AppNamePopupMenu_Change()
+{
+    if (bLoading)
+        return;
+    const QString game = ui->AppNamePopupMenu->currentIndex() == 0 ? QStringLiteral("NWN1") : QStringLiteral("NWN2");
+    prefs().KestinSetNWNLaunchAppName(game);
+    NeverwinterFunctions::SetSelectedNWNGameVersion(game);
+}
+
+void WindowDirectConnect::TextField_IP_TextChange()
+{
+    if (!bLoading)
+        prefs().DirectConnectIP(ui->TextField_IP->text());
+}
+
+void WindowDirectConnect::TextField_IP_LostFocus()
+{
+    if (!bLoading)
+        CheckCurrentAddress(-1);
+}
+
+void WindowDirectConnect::TextField_Port_TextChange()
+{
+    if (!bLoading)
+        prefs().DirectConnectPort(ui->TextField_Port->text());
+}
+
+void WindowDirectConnect::TextField_Port_LostFocus()
+{
+    if (!bLoading)
+        CheckCurrentAddress(-1);
+}
+
+void WindowDirectConnect::Bevel_StartDMSelectedGame_Action()
+{
+    startSelected(true);
+}
+
+void WindowDirectConnect::Bevel_StartSelectedGame_Action()
+{
+    startSelected(false);
+}
+
+void WindowDirectConnect::Bevel_UsePublicIP_Action()
+{
+    const QPointer<WindowDirectConnect> self(this);
+    // Only an address goes into the field; an error page is no answer.
+    const QString address = DirectConnect::publicAddressOf(KestinUtilities::getPublicIP());
+    if (!self)
+        return;
+    ui->TextField_IP->setText(address);
+    if (ui->TextField_Port->text().isEmpty())
+        ui->TextField_Port->setText(QStringLiteral("5121"));
+}
+
+void WindowDirectConnect::CheckBox_AddGamesToCentralTracker_Action()
+{
+    if (!bLoading)
+        prefs().AddGamesToCentralTracker(ui->CheckBox_AddGamesToCentralTracker->isChecked());
+}
+
+void WindowDirectConnect::Bevel_PingCurrentServer_Action()
+{
+    PingServer(true, -1);
+}
+
+void WindowDirectConnect::Bevel_Close_Action()
+{
+    close();
+}
+
+void WindowDirectConnect::Bevel_UseLocalIP_Action()
+{
+    ui->TextField_IP->setText(QStringLiteral("127.0.0.1"));
+    if (ui->TextField_Port->text().isEmpty())
+        ui->TextField_Port->setText(QStringLiteral("5121"));
+}
+
+void WindowDirectConnect::Bevel_AddToTracker_Action()
+{
+    (void)AddToTracker(true);
+}
+
+void WindowDirectConnect::Bevel_AddClipboard_Action()
+{
+    const QPointer<WindowDirectConnect> self(this);
+    QPushButton* button = ui->Bevel_AddClipboard;
+    button->setEnabled(false);
+    QStringList added;
+    QStringList known;
+    QStringList other;
+    QStringList nwn1;
+    QStringList nwn2;
+    QSet<QString> handled;
+    QSet<QString> listed;
+    qint32 addedCount = 0;
+    qint32 answeredCount = 0;
+    qint32 knownCount = 0;
+    const auto enableAgain = qScopeGuard([&] {
+        if (self) {
+            ui->ProgressBar_Tracker->hide();
+            button->setEnabled(true);
+        }
+    });
+    if (!Services::dialogs().askYesNo(DirectConnect::clipboardQuestion()))
+        return;
+
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QStringList lines = DirectConnect::clipboardLines(clipboard->text());
+    try {
+        const auto shell = std::make_shared<CorvaneShell>();
+        for (const QString& product : {QStringLiteral("NWN1"), QStringLiteral("NWN2")}) {
+            if (!shell->GetGameList(product, QString()) || shell->totalRows() <= 0)
+                continue;
+            const qint32 rows = shell->totalRows();
+            for (qint32 index = 0; index < rows; ++index) {
+                try {
+                    if (const std::optional<ServerRecord> record = shell->GetServerInfo(index))
+                        listed.insert(record->value(QStringLiteral("IP")) + u':' +
+                                      record->value(QStringLiteral("Port")));
+                } catch (const RuntimeException&) {
+                    // One unreadable record does not end the walk.
+                }
+                EventYield::yieldNow();
+                if (!self)
+                    return;
+            }
+        }
+        ui->ProgressBar_Tracker->setMaximum(static_cast<int>(qMax<qsizetype>(0, lines.size() - 1)));
+        ui->ProgressBar_Tracker->setValue(0);
+        ui->ProgressBar_Tracker->show();
+        for (qsizetype index = 0; index < lines.size(); ++index) {
+            const QString& line = lines.at(index);
+            if (!handled.contains(line)) {
+                handled.insert(line);
+                if (listed.contains(line)) {
+                    known.append(line);
+                    ++knownCount;
+                } else {
+                    // Each line stands alone: one without a port is pinged on 5121.
+                    ui->TextField_IP->setText(line);
+                    ui->TextField_Port->clear();
+                    PingServer(false, -1);
+                    if (!self)
+                        return;
+                    if (Selected_Address.isEmpty()) {
+                        other.append(line);
+                    } else {
+                        ++answeredCount;
+                        if (Selected_InTracker) {
+                            ++knownCount;
+                            known.append(line);
+                        } else if (Selected_GameType == QLatin1String("NWN1")) {
+                            nwn1.append(Selected_PublicAddress);
+                            ++addedCount;
+                            added.append(Selected_PublicAddress);
+                        } else if (Selected_GameType == QLatin1String("NWN2")) {
+                            nwn2.append(Selected_PublicAddress);
+                            ++addedCount;
+                            added.append(Selected_PublicAddress);
+                        }
+                    }
+                }
+            }
+            ui->ProgressBar_Tracker->setValue(static_cast<int>(index));
+            EventYield::yieldNow();
+            if (!self)
+                return;
+        }
+        if (!nwn1.isEmpty())
+            (void)shell->RegisterPendingServers(QStringLiteral("NWN1"), nwn1);
+        if (!nwn2.isEmpty())
+            (void)shell->RegisterPendingServers(QStringLiteral("NWN2"), nwn2);
+    } catch (...) {
+        // The run ends here; the report and the counts show what was collected.
+    }
+    if (!self)
+        return;
+    ui->ProgressBar_Tracker->hide();
+    clipboard->setText(DirectConnect::clipboardReport(added, known, other));
+    Services::dialogs().messageBox(DirectConnect::clipboardCountMessage(addedCount, answeredCount, knownCount));
+}
+
+} // namespace wg

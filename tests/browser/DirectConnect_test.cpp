@@ -1,0 +1,126 @@
+// The window-free rules of direct connect: the address split, the public
+// address check (a mend: only a valid address counts), the tracker address
+// of a private server, the description rule and the clipboard texts.
+#include "browser/DirectConnect.h"
+
+#include <gtest/gtest.h>
+
+namespace wg {
+namespace {
+
+TEST(DirectConnect, SettleAddressSplitsHostAndPort)
+{
+    struct Case {
+        const char* ip;
+        const char* port;
+        const char* host;
+        const char* settledPort;
+    };
+    const Case cases[] = {
+        {"10.0.0.5:5122", "5121", "10.0.0.5", "5122"}, {"a:b:c", "", "a", "b"},
+        {"192.0.2.9", "", "192.0.2.9", "5121"},        {"192.0.2.9", "5200", "192.0.2.9", "5200"},
+        {"192.0.2.9:", "5200", "192.0.2.9", "5121"},   {"", "", "", "5121"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ip);
+        const DirectConnect::AddressFields got =
+            DirectConnect::settleAddress(QString::fromLatin1(c.ip), QString::fromLatin1(c.port));
+        EXPECT_EQ(got.host, QString::fromLatin1(c.host));
+        EXPECT_EQ(got.port, QString::fromLatin1(c.settledPort));
+    }
+}
+
+TEST(DirectConnect, PublicAddressAnswerMustBeAnAddress)
+{
+    struct Case {
+        const char* answer;
+        const char* address;
+    };
+    const Case cases[] = {
+        {"203.0.113.7", "203.0.113.7"},
+        {"203.0.113.7\r\n", "203.0.113.7"},
+        {"  203.0.113.7 \n", "203.0.113.7"},
+        {"<html><body>502 Bad Gateway</body></html>", ""},
+        {"", ""},
+        {"203.0.113", ""},
+        {"0.1.2.3", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        EXPECT_EQ(DirectConnect::publicAddressOf(QString::fromLatin1(c.answer)), QString::fromLatin1(c.address));
+    }
+}
+
+TEST(DirectConnect, PrivateServerIsRegisteredUnderThePublicAddress)
+{
+    int asked = 0;
+    const auto answer = [&](const char* text) {
+        return [&asked, text] {
+            ++asked;
+            return QString::fromLatin1(text);
+        };
+    };
+    EXPECT_EQ(
+        DirectConnect::trackerAddress(QStringLiteral("192.168.1.20"), QStringLiteral("5121"), answer("203.0.113.7")),
+        QStringLiteral("203.0.113.7:5121"));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(DirectConnect::trackerAddress(QStringLiteral("10.0.0.5"), QStringLiteral("5122"), answer("")),
+              QStringLiteral("10.0.0.5:5122"));
+    EXPECT_EQ(DirectConnect::trackerAddress(QStringLiteral("172.16.0.1"), QStringLiteral("5121"),
+                                            answer("<html>oops</html>")),
+              QStringLiteral("172.16.0.1:5121"));
+    EXPECT_EQ(asked, 3);
+    // A public server never asks.
+    EXPECT_EQ(
+        DirectConnect::trackerAddress(QStringLiteral("198.51.100.2"), QStringLiteral("5121"), answer("203.0.113.7")),
+        QStringLiteral("198.51.100.2:5121"));
+    EXPECT_EQ(
+        DirectConnect::trackerAddress(QStringLiteral("172.32.0.1"), QStringLiteral("5121"), answer("203.0.113.7")),
+        QStringLiteral("172.32.0.1:5121"));
+    EXPECT_EQ(asked, 3);
+}
+
+TEST(DirectConnect, MasterDescriptionReplacesOnlyLongerCleanText)
+{
+    struct Case {
+        QString shown;
+        QString master;
+        bool replaces;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Short"), QStringLiteral("A longer description"), true},
+        {QStringLiteral("Same!"), QStringLiteral("Equal"), false},
+        {QStringLiteral("Short"), QStringLiteral("Longer but \uFFFD damaged"), false},
+        // Bytes, not characters: four "é" are eight bytes.
+        {QStringLiteral("abcdefg"), QStringLiteral("\u00e9\u00e9\u00e9\u00e9"), true},
+        {QStringLiteral("\u00e9\u00e9\u00e9\u00e9"), QStringLiteral("abcdefgh"), false},
+        {QString(), QStringLiteral("x"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.master.toStdString());
+        EXPECT_EQ(DirectConnect::masterDescriptionReplaces(c.shown, c.master), c.replaces);
+    }
+}
+
+TEST(DirectConnect, ClipboardLinesOfMixedLineEnds)
+{
+    EXPECT_EQ(DirectConnect::clipboardLines(QStringLiteral("a\r\nb\rc\nd ")),
+              (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d ")}));
+    EXPECT_EQ(DirectConnect::clipboardLines(QStringLiteral("a\n\nb\n")),
+              (QStringList{QStringLiteral("a"), QString(), QStringLiteral("b"), QString()}));
+}
+
+TEST(DirectConnect, ClipboardReportAndCounts)
+{
+    EXPECT_EQ(DirectConnect::clipboardReport({QStringLiteral("198.51.100.2:5121")}, {QStringLiteral("192.0.2.1:5121")},
+                                             {QStringLiteral("203.0.113.3:5121")}),
+              QStringLiteral("Added\n198.51.100.2:5121\n\nKnown\n192.0.2.1:5121\n\nOther\n203.0.113.3:5121"));
+    EXPECT_EQ(DirectConnect::clipboardReport({}, {}, {}), QStringLiteral("Added\n\n\nKnown\n\n\nOther\n"));
+    EXPECT_EQ(
+        DirectConnect::clipboardCountMessage(1, 2, 3),
+        QStringLiteral("Processing Complete: Added 1 servers to tracking, out of 2 servers. 3 Servers were already "
+                       "being tracked."));
+}
+
+} // namespace
+} // namespace wg

@@ -1,0 +1,747 @@
+// The direct-connect window driven headless against stand-ins on 127.0.0.1
+// only: game servers are UdpResponders, the master server is the SOAP
+// stand-in, the public-address query a LocalHttpServer, and host names come
+// from a made-up resolver. The clock sleeps 1 ms for every 5 ms it counts, so
+// silent servers time out quickly while real replies still arrive.
+#include "browser/gui/WindowDirectConnect.h"
+
+#include "games/NeverwinterFunctions.h"
+#include "platform/Clock.h"
+#include "platform/RuntimeException.h"
+#include "platform/ServiceAddresses.h"
+#include "platform/Services.h"
+#include "preferences/App.h"
+#include "preferences/KestinPreferences.h"
+#include "support/LocalHttpServer.h"
+#include "support/MasterServerStandIn.h"
+#include "support/ScriptedDialogService.h"
+#include "support/TempRoot.h"
+#include "support/UdpResponder.h"
+#include "web/DNSModule.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMutex>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace wg {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+class QuickClock final : public Clock {
+public:
+    QDateTime now() const override { return QDateTime(QDate(2024, 1, 1), QTime(0, 0)).addMSecs(m_ms); }
+    qint64 ticks() const override { return m_ms * 60 / 1000; }
+    qint64 milliseconds() const override { return m_ms; }
+    void sleep(std::chrono::milliseconds duration) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        m_ms += duration.count();
+    }
+    qint64 m_ms = 0;
+};
+
+class MapResolver final : public HostResolver {
+public:
+    QString lookup(const QString& host) override
+    {
+        ++asked;
+        if (host == "localhost"_L1 || host.startsWith("127."_L1) || host.startsWith("192.168."_L1))
+            return host == "localhost"_L1 ? u"127.0.0.1"_s : host;
+        return names.value(host.toLower());
+    }
+    QMap<QString, QString> names;
+    int asked = 0;
+};
+
+QByteArray bytes(const QString& text)
+{
+    return text.toUtf8();
+}
+
+class WindowDirectConnectTest : public TempRootTest {
+protected:
+    void SetUp() override
+    {
+        TempRootTest::SetUp();
+        ScriptedDialogService::installed().reset();
+        Services::setClock(&clock);
+        DNSModule::ResetDNSCache();
+        DNSModule::setResolver(&resolver);
+        resolver.names.insert(u"gameserver.test"_s, u"127.0.0.1"_s);
+        ServiceAddresses::setOverride(ServiceAddress::VaultApi, publicIp.url(u"/"_s).toString());
+        publicIp.setDefaultResponse(LocalHttpServer::Response().withBody("203.0.113.7\n"));
+        prefs().NetworkGlobalTimeout(1);
+        WindowDirectConnect::setMainWindowLink({
+            [this](const WindowDirectConnect::SelectedListing& listing) {
+                calls.append(u"take "_s + listing.Selected_Address + u" "_s + listing.Selected_GameType + u" "_s +
+                             listing.Selected_ServerName);
+            },
+            [this] { calls.append(u"game "_s + prefs().KestinGetNWNLaunchAppName()); },
+            [this](bool with) { calls.append(with ? u"StartGame true"_s : u"StartGame false"_s); },
+            [this](bool with) { calls.append(with ? u"StartGameDM true"_s : u"StartGameDM false"_s); },
+        });
+    }
+    void TearDown() override
+    {
+        delete m_window.data();
+        WindowDirectConnect::setMainWindowLink({});
+        ServiceAddresses::setOverride(ServiceAddress::VaultApi, QString());
+        DNSModule::setResolver(nullptr);
+        DNSModule::ResetDNSCache();
+        Services::setClock(nullptr);
+        ScriptedDialogService::installed().reset();
+        TempRootTest::TearDown();
+    }
+
+    static KestinPreferences& prefs() { return App::kestinPreferences(); }
+
+    // A game server of the second game (build 1765) answering these pairs too.
+    static void answerAs(UdpResponder& server, QList<std::pair<QByteArray, QByteArray>> extra = {},
+                         const QByteArray& build = "1765")
+    {
+        QList<std::pair<QByteArray, QByteArray>> pairs = {{"hostname", "Harbour Keep"}};
+        if (!build.isEmpty())
+            pairs.append({"BuildNumber", build});
+        pairs.append(extra);
+        server.setResponder(UdpResponder::gameSpyStatus(pairs));
+    }
+
+    WindowDirectConnect* open(const QString& ip = QString(), const QString& port = QString())
+    {
+        prefs().DirectConnectIP(ip);
+        prefs().DirectConnectPort(port);
+        m_window = new WindowDirectConnect();
+        m_pings = std::make_unique<QSignalSpy>(m_window.data(), &WindowDirectConnect::pingFinished);
+        m_window->show();
+        QApplication::processEvents();
+        return m_window.data();
+    }
+    template <class T> T* control(const char* name)
+    {
+        T* found = m_window->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QString label(const char* name) { return control<QLabel>(name)->text(); }
+    void leave(const char* field)
+    {
+        QFocusEvent out(QEvent::FocusOut);
+        QCoreApplication::sendEvent(control<QLineEdit>(field), &out);
+    }
+    void click(const char* button) { QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton); }
+    qsizetype pings() const { return m_pings->size(); }
+    QStringList soapActions() const
+    {
+        QStringList out;
+        for (const LocalHttpServer::Request& request : master.requests())
+            out.append(QString::fromLatin1(request.header("SOAPAction")).section(u'/', -1));
+        return out;
+    }
+    bool expanded() { return m_window->height() == 400 && !control<QGroupBox>("ServerInfoShowBox")->isHidden(); }
+    bool startEnabled()
+    {
+        return control<QPushButton>("Bevel_StartSelectedGame")->isEnabled() &&
+               control<QPushButton>("Bevel_StartDMSelectedGame")->isEnabled();
+    }
+
+    QuickClock clock;
+    MapResolver resolver;
+    LocalHttpServer publicIp;
+    MasterServerStandIn master;
+    QStringList calls;
+    QPointer<WindowDirectConnect> m_window;
+    std::unique_ptr<QSignalSpy> m_pings;
+};
+
+TEST_F(WindowDirectConnectTest, FormHoldsTheControlsWithTheirBoundsAndCaptions)
+{
+    open();
+    EXPECT_EQ(m_window->windowTitle(), u"Direct Connect"_s);
+    EXPECT_EQ(m_window->size(), QSize(619, 165));
+    struct Row {
+        const char* name;
+        QRect bounds;
+        const char* caption;
+    };
+    const Row rows[] = {
+        {"StaticDataFolder11", {23, 31, 103, 15}, "Selected Game:"},
+        {"AppNamePopupMenu", {136, 28, 96, 20}, nullptr},
+        {"TextField_IP", {138, 60, 204, 22}, nullptr},
+        {"TextField_Port", {139, 90, 87, 22}, nullptr},
+        {"StaticDataFolder111", {23, 64, 103, 15}, "IP:"},
+        {"StaticDataFolder1111", {23, 94, 103, 15}, "Port:"},
+        {"Bevel_StartDMSelectedGame", {475, 70, 137, 42}, "DM"},
+        {"Bevel_StartSelectedGame", {475, 9, 137, 54}, "Play"},
+        {"Bevel_UsePublicIP", {238, 88, 111, 27}, "Use Public IP"},
+        {"CheckBox_AddGamesToCentralTracker", {322, 16, 141, 40}, "Add Games I Join To Central Tracker"},
+        {"Bevel_PingCurrentServer", {23, 130, 134, 27}, "Ping Current Server"},
+        {"Bevel_Close", {496, 128, 111, 27}, "Close"},
+        {"ServerInfoShowBox", {8, 169, 476, 221}, nullptr},
+        {"Label_SelectedModuleServer", {14, 179, 308, 20}, nullptr},
+        {"Label_SelectedMapName", {14, 203, 308, 20}, nullptr},
+        {"Label_SelectedAddress", {14, 226, 308, 20}, nullptr},
+        {"Label_Language", {329, 182, 147, 20}, nullptr},
+        {"Label_Category", {328, 211, 147, 20}, nullptr},
+        {"Label_Players", {329, 240, 147, 20}, nullptr},
+        {"Label_Expansion", {329, 269, 147, 20}, nullptr},
+        {"Label_SelectedDescription", {14, 249, 308, 133}, nullptr},
+        {"Label_InTracker", {330, 298, 147, 20}, nullptr},
+        {"ProgressWheel_PingCurrentServer", {162, 132, 26, 24}, nullptr},
+        {"Bevel_UseLocalIP", {353, 88, 111, 27}, "Use Local IP"},
+        {"Bevel_AddToTracker", {492, 312, 113, 41}, "Add To Tracker"},
+        {"Bevel_AddClipboard", {314, 124, 170, 30}, "Clipboard to Tracker"},
+        {"ProgressBar_Tracker", {186, 131, 120, 20}, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QWidget* widget = control<QWidget>(row.name);
+        ASSERT_NE(widget, nullptr);
+        const QRect inWindow(widget->mapTo(m_window.data(), QPoint(0, 0)), widget->size());
+        EXPECT_EQ(inWindow, row.bounds);
+        if (row.caption) {
+            QString text;
+            if (auto* label = qobject_cast<QLabel*>(widget))
+                text = label->text();
+            else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+                text = button->text().replace(u'\n', u' '); // a check box wraps only at a line break
+            EXPECT_EQ(text, QString::fromLatin1(row.caption));
+        }
+    }
+    auto* popup = control<QComboBox>("AppNamePopupMenu");
+    ASSERT_EQ(popup->count(), 2);
+    EXPECT_EQ(popup->itemText(0), u"NWN1"_s);
+    EXPECT_EQ(popup->itemText(1), u"NWN2"_s);
+    EXPECT_TRUE(control<QWidget>("ProgressWheel_PingCurrentServer")->isHidden());
+    EXPECT_TRUE(control<QWidget>("ProgressBar_Tracker")->isHidden());
+    EXPECT_EQ(control<QProgressBar>("ProgressBar_Tracker")->maximum(), 100);
+}
+
+TEST_F(WindowDirectConnectTest, FirstOpeningWithoutAddressDoesNotPing)
+{
+    open();
+    EXPECT_EQ(pings(), 0);
+    EXPECT_EQ(control<QLineEdit>("TextField_IP")->text(), QString());
+    EXPECT_EQ(m_window->height(), 165);
+    EXPECT_FALSE(control<QPushButton>("Bevel_StartSelectedGame")->isEnabled());
+    EXPECT_FALSE(control<QPushButton>("Bevel_StartDMSelectedGame")->isEnabled());
+    EXPECT_FALSE(control<QPushButton>("Bevel_AddToTracker")->isEnabled());
+    // The check box follows its default, ticked.
+    EXPECT_TRUE(control<QCheckBox>("CheckBox_AddGamesToCentralTracker")->isChecked());
+}
+
+TEST_F(WindowDirectConnectTest, StoredAddressIsPingedOnceWithTimeOutOne)
+{
+    prefs().NetworkGlobalTimeout(5);
+    UdpResponder server;
+    server.enqueueNoAnswer();
+    open(u"127.0.0.1"_s, QString::number(server.port()));
+    EXPECT_EQ(pings(), 1);
+    EXPECT_EQ(server.datagramCount(), 1);
+    // One unit, not the setting's five: the wait ended just past 120 ticks.
+    EXPECT_GT(clock.ticks(), 120);
+    EXPECT_LT(clock.ticks(), 130);
+    EXPECT_EQ(label("Label_SelectedAddress"), u"Address: 127.0.0.1:"_s + QString::number(server.port()));
+    EXPECT_FALSE(expanded());
+}
+
+TEST_F(WindowDirectConnectTest, LeavingAFieldPingsOnlyAChangedAddress)
+{
+    UdpResponder server;
+    answerAs(server);
+    const QString port = QString::number(server.port());
+    open(u"gameserver.test"_s, port);
+    ASSERT_EQ(pings(), 1);
+    EXPECT_TRUE(startEnabled());
+    EXPECT_FALSE(expanded());
+
+    leave("TextField_IP");
+    EXPECT_EQ(pings(), 1);
+    // Typing stores at once; a case-only change of the host is no change.
+    QLineEdit* ip = control<QLineEdit>("TextField_IP");
+    ip->clear();
+    QTest::keyClicks(ip, u"GameServer.TEST"_s);
+    EXPECT_EQ(prefs().DirectConnectIP(), u"GameServer.TEST"_s);
+    leave("TextField_IP");
+    EXPECT_EQ(pings(), 1);
+    // Another port pings, collapsed.
+    control<QLineEdit>("TextField_Port")->setText(u"1"_s + port.mid(1));
+    EXPECT_EQ(prefs().DirectConnectPort(), u"1"_s + port.mid(1));
+    control<QLineEdit>("TextField_Port")->setText(port);
+    leave("TextField_Port");
+    EXPECT_EQ(pings(), 1); // back to the pinged text: no ping
+    control<QLineEdit>("TextField_Port")->setText(port + u"9"_s);
+    leave("TextField_Port");
+    EXPECT_EQ(pings(), 2);
+}
+
+TEST_F(WindowDirectConnectTest, HostAndPortInTheAddressFieldQueryThatPort)
+{
+    UdpResponder server;
+    answerAs(server);
+    const QString port = QString::number(server.port());
+    open();
+    control<QLineEdit>("TextField_IP")->setText(u"127.0.0.1:"_s + port);
+    control<QLineEdit>("TextField_Port")->setText(u"5121"_s);
+    leave("TextField_Port");
+    ASSERT_EQ(pings(), 1);
+    EXPECT_EQ(server.datagramCount(), 1);
+    EXPECT_EQ(control<QLineEdit>("TextField_IP")->text(), u"127.0.0.1"_s);
+    EXPECT_EQ(control<QLineEdit>("TextField_Port")->text(), port);
+    EXPECT_EQ(prefs().DirectConnectIP(), u"127.0.0.1"_s);
+    EXPECT_EQ(prefs().DirectConnectPort(), port);
+    EXPECT_EQ(m_window->Checked_AddressAndPort, u"127.0.0.1:"_s + port + u":5121"_s);
+    // The fields no longer match the pinged text: the next check pings again.
+    m_window->CheckCurrentAddress(-1);
+    EXPECT_EQ(pings(), 2);
+    EXPECT_EQ(server.datagramCount(), 2);
+}
+
+TEST_F(WindowDirectConnectTest, FourEndStatesOfAPing)
+{
+    UdpResponder silent;
+    silent.setResponder([](const QByteArray&) { return std::nullopt; });
+    UdpResponder answering;
+    answerAs(answering, {{"mapname", "The Docks"},
+                         {"details", "A quiet port town"},
+                         {"language", "1"},
+                         {"gametype", "Roleplay"},
+                         {"numplayers", "3"},
+                         {"maxplayers", "8"},
+                         {"expansions", "3"}});
+    open();
+    QLineEdit* ip = control<QLineEdit>("TextField_IP");
+    QLineEdit* port = control<QLineEdit>("TextField_Port");
+
+    // Empty address field.
+    click("Bevel_PingCurrentServer");
+    EXPECT_EQ(pings(), 1);
+    EXPECT_FALSE(expanded());
+    EXPECT_EQ(label("Label_SelectedAddress"), QString());
+    EXPECT_EQ(m_window->Selected_PublicAddress, QString());
+
+    // A name that does not resolve.
+    ip->setText(u"nowhere.test"_s);
+    click("Bevel_PingCurrentServer");
+    EXPECT_EQ(label("Label_SelectedAddress"), QString());
+    EXPECT_EQ(m_window->Selected_PublicAddress, QString());
+    EXPECT_FALSE(startEnabled());
+    EXPECT_EQ(port->text(), u"5121"_s);
+
+    // A valid address that does not answer.
+    ip->setText(u"127.0.0.1"_s);
+    port->setText(QString::number(silent.port()));
+    click("Bevel_PingCurrentServer");
+    const QString silentAddress = u"127.0.0.1:"_s + QString::number(silent.port());
+    EXPECT_EQ(label("Label_SelectedAddress"), u"Address: "_s + silentAddress);
+    EXPECT_EQ(m_window->Selected_PublicAddress, silentAddress);
+    EXPECT_EQ(m_window->Selected_Address, QString());
+    EXPECT_EQ(label("Label_InTracker"), QString());
+    EXPECT_FALSE(startEnabled());
+    EXPECT_FALSE(expanded());
+
+    // The server answers; the master server does not list it.
+    port->setText(QString::number(answering.port()));
+    click("Bevel_PingCurrentServer");
+    const QString address = u"127.0.0.1:"_s + QString::number(answering.port());
+    EXPECT_TRUE(expanded());
+    EXPECT_TRUE(startEnabled());
+    EXPECT_EQ(label("Label_SelectedAddress"), u"Address: "_s + address);
+    EXPECT_EQ(label("Label_SelectedModuleServer"), u"Server: Harbour Keep"_s);
+    EXPECT_EQ(label("Label_SelectedMapName"), u"Module: The Docks"_s);
+    EXPECT_EQ(label("Label_SelectedDescription"), u"A quiet port town"_s);
+    EXPECT_EQ(label("Label_Language"), u"Language: French"_s);
+    EXPECT_EQ(label("Label_Category"), u"Category: Roleplay"_s);
+    EXPECT_EQ(label("Label_Players"), u"Players: 3 out of 8"_s);
+    EXPECT_EQ(label("Label_Expansion"), u"Expansions: MOTB SOZ"_s);
+    EXPECT_EQ(label("Label_InTracker"), u"In Tracker: No"_s);
+    EXPECT_TRUE(control<QPushButton>("Bevel_AddToTracker")->isEnabled());
+    EXPECT_EQ(m_window->Selected_Address, u"PW:NWN2:"_s + address);
+    EXPECT_EQ(m_window->Selected_GameType, u"NWN2"_s);
+    EXPECT_FALSE(m_window->Selected_InTracker);
+    EXPECT_EQ(control<QComboBox>("AppNamePopupMenu")->currentIndex(), 1);
+    EXPECT_EQ(prefs().KestinGetNWNLaunchAppName(), u"NWN2"_s);
+    EXPECT_TRUE(soapActions().contains(u"LookupServerByAddress"_s));
+    EXPECT_TRUE(control<QWidget>("ProgressWheel_PingCurrentServer")->isHidden());
+
+    // The expanded window as the user sees it: <build>/screenshots/WindowDirectConnect.png.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.data()));
+    QDir build(QCoreApplication::applicationDirPath()); // <build>/tests
+    build.cdUp();
+    ASSERT_TRUE(build.mkpath(u"screenshots"_s));
+    EXPECT_TRUE(m_window->grab().toImage().save(build.filePath(u"screenshots/WindowDirectConnect.png"_s)));
+}
+
+TEST_F(WindowDirectConnectTest, ListedServerAndTheDescriptionRule)
+{
+    UdpResponder server;
+    answerAs(server, {{"details", "Short"}, {"language", "7"}, {"numplayers", "2"}}, "8109");
+    const QString address = u"127.0.0.1:"_s + QString::number(server.port());
+    struct Case {
+        QString master;
+        QString shown;
+    };
+    const Case cases[] = {
+        {u"A much longer description from the listing"_s, u"A much longer description from the listing"_s},
+        {u"Longer, but \uFFFD damaged"_s, u"Short"_s},
+        {u"Tiny"_s, u"Short"_s},
+        // Five characters, ten bytes: longer in bytes.
+        {u"\u00e9\u00e9\u00e9\u00e9\u00e9"_s, u"\u00e9\u00e9\u00e9\u00e9\u00e9"_s},
+    };
+    open();
+    control<QLineEdit>("TextField_IP")->setText(address);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.master.toStdString());
+        master.clearServers();
+        master.addServer(MasterServerStandIn::server(address, u"NWN1"_s, u"Harbour Keep"_s, u"Docks"_s)
+                             .set(u"ServerDescription"_s, c.master));
+        click("Bevel_PingCurrentServer");
+        EXPECT_EQ(label("Label_InTracker"), u"In Tracker: Yes"_s);
+        EXPECT_FALSE(control<QPushButton>("Bevel_AddToTracker")->isEnabled());
+        EXPECT_TRUE(m_window->Selected_InTracker);
+        EXPECT_EQ(label("Label_SelectedDescription"), c.shown);
+        EXPECT_EQ(m_window->Selected_Description, u"Short"_s);
+        EXPECT_EQ(label("Label_Language"), u"Language: "_s);
+        EXPECT_EQ(label("Label_Players"), QString()); // no maxplayers
+        EXPECT_EQ(m_window->Selected_Address, u"PW:NWN1:"_s + address);
+        EXPECT_EQ(control<QComboBox>("AppNamePopupMenu")->currentIndex(), 0);
+        EXPECT_EQ(prefs().KestinGetNWNLaunchAppName(), u"NWN1"_s);
+        EXPECT_EQ(NeverwinterFunctions::GetSelectedNWNGameVersion(), u"NWN1"_s);
+    }
+}
+
+TEST_F(WindowDirectConnectTest, SilentOrBrokenMasterServerMeansNotTracked)
+{
+    UdpResponder server;
+    answerAs(server);
+    open();
+    control<QLineEdit>("TextField_IP")->setText(u"127.0.0.1:"_s + QString::number(server.port()));
+    // Dropped, an error page, a cut-off envelope, and a server that stays
+    // silent past the one-second time-out.
+    const QByteArray answers[] = {QByteArray(), "<html>Service unavailable</html>", "<s:Envelope><s:Body>", "stall"};
+    for (const QByteArray& answer : answers) {
+        SCOPED_TRACE(answer.toStdString());
+        if (answer.isEmpty())
+            master.enqueue(LocalHttpServer::Response().dropped());
+        else if (answer == "stall")
+            master.enqueue(LocalHttpServer::Response().withDelay(4000));
+        else
+            master.enqueueBody(answer);
+        click("Bevel_PingCurrentServer");
+        EXPECT_EQ(label("Label_InTracker"), u"In Tracker: No"_s);
+        EXPECT_TRUE(control<QPushButton>("Bevel_AddToTracker")->isEnabled());
+        EXPECT_TRUE(startEnabled());
+        EXPECT_TRUE(control<QWidget>("ProgressWheel_PingCurrentServer")->isHidden());
+    }
+}
+
+TEST_F(WindowDirectConnectTest, ReplyWithoutGameProductHasAnEmptyGameField)
+{
+    UdpResponder server;
+    answerAs(server, {{"expansions", "3"}}, QByteArray());
+    const QString address = u"127.0.0.1:"_s + QString::number(server.port());
+    open(u"127.0.0.1"_s, QString::number(server.port()));
+    EXPECT_EQ(m_window->Selected_Address, u"PW::"_s + address);
+    EXPECT_EQ(m_window->Selected_GameType, QString());
+    EXPECT_EQ(label("Label_Expansion"), u"Expansions: 3"_s);
+    EXPECT_TRUE(startEnabled());
+    ASSERT_TRUE(soapActions().contains(u"LookupServerByAddress"_s));
+    // Nothing to register under: neither the button nor a start asks.
+    click("Bevel_AddToTracker");
+    click("Bevel_StartSelectedGame");
+    EXPECT_FALSE(soapActions().contains(u"RegisterPendingServers"_s));
+    EXPECT_TRUE(ScriptedDialogService::installed().asked.isEmpty());
+    EXPECT_EQ(calls,
+              (QStringList{u"take PW::"_s + address + u"  Harbour Keep"_s, u"game NWN2"_s, u"StartGame true"_s}));
+}
+
+TEST_F(WindowDirectConnectTest, PublicAndLocalAddressButtons)
+{
+    // (The private-to-public step of the ping is DirectConnect.trackerAddress,
+    // tested on its own: a datagram to 192.168.1.20 would leave this machine.)
+    publicIp.setDefaultResponse(LocalHttpServer::Response().withBody("203.0.113.7\r\n"));
+    open();
+    control<QLineEdit>("TextField_IP")->setText(u"127.0.0.1"_s);
+    UdpResponder server;
+    control<QLineEdit>("TextField_Port")->setText(QString::number(server.port()));
+    // An HTML page is no public address: the field is emptied, the port kept.
+    publicIp.setDefaultResponse(LocalHttpServer::Response().withBody("<html><body>Service down</body></html>"));
+    click("Bevel_UsePublicIP");
+    EXPECT_EQ(control<QLineEdit>("TextField_IP")->text(), QString());
+    EXPECT_EQ(control<QLineEdit>("TextField_Port")->text(), QString::number(server.port()));
+    publicIp.setDefaultResponse(LocalHttpServer::Response().withBody("203.0.113.7\r\n"));
+    control<QLineEdit>("TextField_Port")->clear();
+    click("Bevel_UsePublicIP");
+    EXPECT_EQ(control<QLineEdit>("TextField_IP")->text(), u"203.0.113.7"_s);
+    EXPECT_EQ(control<QLineEdit>("TextField_Port")->text(), u"5121"_s);
+    EXPECT_EQ(prefs().DirectConnectIP(), u"203.0.113.7"_s);
+    EXPECT_EQ(prefs().DirectConnectPort(), u"5121"_s);
+    control<QLineEdit>("TextField_Port")->setText(u"5200"_s);
+    click("Bevel_UseLocalIP");
+    EXPECT_EQ(control<QLineEdit>("TextField_IP")->text(), u"127.0.0.1"_s);
+    EXPECT_EQ(control<QLineEdit>("TextField_Port")->text(), u"5200"_s);
+    EXPECT_EQ(pings(), 0); // neither button pings
+}
+
+TEST_F(WindowDirectConnectTest, PopupStoresTheGameWithoutPinging)
+{
+    UdpResponder server;
+    answerAs(server);
+    open(u"127.0.0.1"_s, QString::number(server.port()));
+    ASSERT_EQ(pings(), 1);
+    const QString shown = m_window->Selected_Address;
+    control<QComboBox>("AppNamePopupMenu")->setCurrentIndex(0);
+    EXPECT_EQ(prefs().KestinGetNWNLaunchAppName(), u"NWN1"_s);
+    EXPECT_EQ(NeverwinterFunctions::GetSelectedNWNGameVersion(), u"NWN1"_s);
+    EXPECT_EQ(pings(), 1);
+    EXPECT_EQ(m_window->Selected_Address, shown);
+    // Activation follows a choice made meanwhile elsewhere, without storing.
+    prefs().KestinSetNWNLaunchAppName(u"nwn2"_s);
+    m_window->Event_Activate();
+    EXPECT_EQ(control<QComboBox>("AppNamePopupMenu")->currentIndex(), 1);
+    EXPECT_EQ(NeverwinterFunctions::GetSelectedNWNGameVersion(), u"NWN1"_s);
+    EXPECT_EQ(pings(), 1);
+}
+
+TEST_F(WindowDirectConnectTest, FailedFillStillLeavesTheHandlersWorking)
+{
+    open();
+    prefs().KestinSetNWNLaunchAppName(u"NWN2"_s);
+    control<QComboBox>("AppNamePopupMenu")->setCurrentIndex(0);
+    prefs().KestinSetNWNLaunchAppName(u"NWN2"_s);
+    // A step of the fill fails.
+    const QMetaObject::Connection failing =
+        QObject::connect(control<QComboBox>("AppNamePopupMenu"), &QComboBox::currentIndexChanged,
+                         [] { throw RuntimeException(u"fill failed"_s); });
+    EXPECT_THROW(m_window->UpdateWindow(-1), RuntimeException);
+    QObject::disconnect(failing);
+    EXPECT_FALSE(m_window->bLoading);
+    control<QLineEdit>("TextField_IP")->setText(u"198.51.100.4"_s);
+    EXPECT_EQ(prefs().DirectConnectIP(), u"198.51.100.4"_s);
+}
+
+TEST_F(WindowDirectConnectTest, RegistrationBeforeStarts)
+{
+    UdpResponder server;
+    answerAs(server);
+    const QString address = u"127.0.0.1:"_s + QString::number(server.port());
+    prefs().KestinSetNWNLaunchAppName(u"NWN1"_s);
+    open(u"127.0.0.1"_s, QString::number(server.port()));
+    ASSERT_EQ(m_window->Selected_GameType, u"NWN2"_s);
+    auto registrations = [&] { return soapActions().count(u"RegisterPendingServers"_s); };
+
+    // Unticked: no request; the main window takes the game first, then starts.
+    control<QCheckBox>("CheckBox_AddGamesToCentralTracker")->click();
+    EXPECT_FALSE(prefs().AddGamesToCentralTracker());
+    click("Bevel_StartSelectedGame");
+    EXPECT_EQ(registrations(), 0);
+    EXPECT_EQ(calls, (QStringList{u"take PW:NWN2:"_s + address + u" NWN2 Harbour Keep"_s, u"game NWN2"_s,
+                                  u"StartGame true"_s}));
+    EXPECT_TRUE(startEnabled());
+
+    // Ticked, not listed: one silent request per start.
+    control<QCheckBox>("CheckBox_AddGamesToCentralTracker")->click();
+    calls.clear();
+    click("Bevel_StartDMSelectedGame");
+    EXPECT_EQ(registrations(), 1);
+    click("Bevel_StartSelectedGame");
+    EXPECT_EQ(registrations(), 2);
+    EXPECT_EQ(calls.filter(u"Start"_s), (QStringList{u"StartGameDM true"_s, u"StartGame true"_s}));
+    EXPECT_TRUE(ScriptedDialogService::installed().asked.isEmpty());
+
+    // The master server down: the start still goes on.
+    calls.clear();
+    master.enqueue(LocalHttpServer::Response().dropped());
+    click("Bevel_StartSelectedGame");
+    EXPECT_EQ(calls.filter(u"Start"_s), (QStringList{u"StartGame true"_s}));
+    master.enqueueBody("<not soap");
+    click("Bevel_StartSelectedGame");
+    EXPECT_EQ(calls.filter(u"Start"_s), (QStringList{u"StartGame true"_s, u"StartGame true"_s}));
+    EXPECT_TRUE(startEnabled());
+
+    // Listed by now (the stand-in took the registrations): no request.
+    click("Bevel_PingCurrentServer");
+    ASSERT_TRUE(m_window->Selected_InTracker);
+    const qsizetype before = registrations();
+    click("Bevel_StartSelectedGame");
+    click("Bevel_AddToTracker");
+    EXPECT_EQ(registrations(), before);
+    EXPECT_TRUE(ScriptedDialogService::installed().asked.isEmpty());
+}
+
+TEST_F(WindowDirectConnectTest, AddToTrackerShowsItsTwoMessages)
+{
+    UdpResponder server;
+    answerAs(server);
+    open(u"127.0.0.1"_s, QString::number(server.port()));
+    ASSERT_FALSE(m_window->Selected_InTracker);
+    click("Bevel_AddToTracker");
+    click("Bevel_AddToTracker");
+    master.enqueue(LocalHttpServer::Response().dropped());
+    click("Bevel_AddToTracker");
+    EXPECT_EQ(soapActions().count(u"RegisterPendingServers"_s), 3);
+    const auto& asked = ScriptedDialogService::installed().asked;
+    ASSERT_EQ(asked.size(), 3);
+    const QString added = u"This server has been added, Please allow up to an hour for it to start showing up in the "
+                          u"Tracker before adding it again."_s;
+    EXPECT_EQ(asked.at(0).text, added);
+    EXPECT_EQ(asked.at(1).text, added);
+    EXPECT_EQ(asked.at(2).text, u"This server failed to add due to an error, please try again later"_s);
+    // The state stays until the next ping.
+    EXPECT_EQ(label("Label_InTracker"), u"In Tracker: No"_s);
+}
+
+TEST_F(WindowDirectConnectTest, NoServerNoHandOver)
+{
+    open();
+    EXPECT_FALSE(m_window->SetSelectedGameToDirectConnect());
+    click("Bevel_PingCurrentServer");
+    control<QPushButton>("Bevel_StartSelectedGame")->setEnabled(true);
+    control<QPushButton>("Bevel_StartDMSelectedGame")->setEnabled(true);
+    click("Bevel_StartSelectedGame");
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_TRUE(startEnabled());
+}
+
+TEST_F(WindowDirectConnectTest, ClipboardListIsRegisteredAndReported)
+{
+    UdpResponder listed; // the master server lists it
+    UdpResponder fresh;  // a second-game server, not tracked
+    answerAs(fresh);
+    UdpResponder silent; // never answers
+    const QString listedLine = u"127.0.0.1:"_s + QString::number(listed.port());
+    const QString freshLine = u"127.0.0.1:"_s + QString::number(fresh.port());
+    const QString silentLine = u"127.0.0.1:"_s + QString::number(silent.port());
+    master.addServer(MasterServerStandIn::server(listedLine, u"NWN1"_s, u"Listed"_s, u"M"_s));
+    open();
+    QApplication::clipboard()->setText(listedLine + u"\r\n"_s + freshLine + u"\r"_s + silentLine + u"\n"_s +
+                                       listedLine);
+    ScriptedDialogService::installed().answer(true);
+    click("Bevel_AddClipboard");
+
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              u"Added\n"_s + freshLine + u"\n\nKnown\n"_s + listedLine + u"\n\nOther\n"_s + silentLine);
+    const auto& asked = ScriptedDialogService::installed().asked;
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked.at(0).kind, u"yesno"_s);
+    EXPECT_EQ(
+        asked.at(0).text,
+        u"This allows you to copy a large list of ip addresses, each one on a single line in the format of "
+        u"99.99.99.99:5121  This can take a while to process, as it checks each one before inserting it, do you "
+        u"have actual NWN2 server ip's in the clipboad now? ( you can still copy the list before you hit yes )"_s);
+    EXPECT_EQ(asked.at(1).text, u"Processing Complete: Added 1 servers to tracking, out of 1 servers. 1 Servers were "
+                                u"already being tracked."_s);
+    EXPECT_EQ(listed.datagramCount(), 0);
+    EXPECT_EQ(fresh.datagramCount(), 1);
+    EXPECT_EQ(silent.datagramCount(), 1);
+    // One registration, for the second game, naming the new server.
+    QList<LocalHttpServer::Request> registrations;
+    for (const LocalHttpServer::Request& request : master.requests())
+        if (request.header("SOAPAction").endsWith("RegisterPendingServers"))
+            registrations.append(request);
+    ASSERT_EQ(registrations.size(), 1);
+    EXPECT_TRUE(registrations.at(0).body.contains(bytes(freshLine)));
+    EXPECT_TRUE(registrations.at(0).body.contains("NWN2"));
+    EXPECT_TRUE(control<QPushButton>("Bevel_AddClipboard")->isEnabled());
+    EXPECT_TRUE(control<QWidget>("ProgressBar_Tracker")->isHidden());
+    EXPECT_FALSE(expanded());
+    EXPECT_EQ(control<QLineEdit>("TextField_IP")->text(), u"127.0.0.1"_s);
+    EXPECT_EQ(prefs().DirectConnectPort(), QString::number(silent.port()));
+}
+
+TEST_F(WindowDirectConnectTest, ClipboardLineWithoutPortIsPingedOn5121)
+{
+    UdpResponder server;
+    open();
+    QApplication::clipboard()->setText(u"127.0.0.1:"_s + QString::number(server.port()) + u"\n127.0.0.1"_s);
+    ScriptedDialogService::installed().answer(true);
+    click("Bevel_AddClipboard");
+    // The second line did not inherit the first line's port.
+    EXPECT_EQ(server.datagramCount(), 1);
+    EXPECT_EQ(control<QLineEdit>("TextField_Port")->text(), u"5121"_s);
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              u"Added\n\n\nKnown\n\n\nOther\n127.0.0.1:"_s + QString::number(server.port()) + u"\n127.0.0.1"_s);
+}
+
+TEST_F(WindowDirectConnectTest, ClipboardEdgeLines)
+{
+    UdpResponder listed;  // in the listing: never pinged
+    UdpResponder tracked; // answers, and the master server tracks it under its address
+    answerAs(tracked);
+    UdpResponder nameless; // answers without a known game
+    answerAs(nameless, {}, QByteArray());
+    const QString listedLine = u"127.0.0.1:"_s + QString::number(listed.port());
+    const QString trackedLine = u"127.0.0.1:"_s + QString::number(tracked.port());
+    const QString namelessLine = u"127.0.0.1:"_s + QString::number(nameless.port());
+    // The two listings name only the first server; the lookup by address
+    // then finds the second one, which a listing fetched a moment earlier missed.
+    master.enqueueBody(MasterServerStandIn::listingAnswer(master.ns(), u"GetOnlineServerList"_s, {}));
+    master.enqueueBody(
+        MasterServerStandIn::listingAnswer(master.ns(), u"GetOnlineServerList"_s,
+                                           {MasterServerStandIn::server(listedLine, u"NWN2"_s, u"Listed"_s, u"M"_s)}));
+    master.addServer(MasterServerStandIn::server(trackedLine, u"NWN2"_s, u"Tracked"_s, u"M"_s));
+    open();
+    const QString longLine(5000, u'x');
+    QApplication::clipboard()->setText(listedLine + u"\n"_s + listedLine + u" \n"_s + trackedLine + u"\n"_s +
+                                       namelessLine + u"\r\n"_s + longLine + u"\n"_s + trackedLine + u"\n"_s);
+    ScriptedDialogService::installed().answer(true);
+    click("Bevel_AddClipboard");
+    // Only the line with a trailing blank reached the listed server: it does
+    // not match its listed form, so it was pinged.
+    EXPECT_EQ(listed.datagramCount(), 1);
+    EXPECT_EQ(tracked.datagramCount(), 1); // the repeat is handled once
+    EXPECT_EQ(QApplication::clipboard()->text(), u"Added\n\n\nKnown\n"_s + listedLine + u"\n"_s + trackedLine +
+                                                     u"\n\nOther\n"_s + listedLine + u" \n"_s + longLine + u"\n"_s);
+    const auto& asked = ScriptedDialogService::installed().asked;
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked.at(1).text, u"Processing Complete: Added 0 servers to tracking, out of 2 servers. 2 Servers were "
+                                u"already being tracked."_s);
+    EXPECT_FALSE(soapActions().contains(u"RegisterPendingServers"_s));
+}
+
+TEST_F(WindowDirectConnectTest, ClipboardNoChangesNothing)
+{
+    open();
+    QApplication::clipboard()->setText(u"127.0.0.1:9"_s);
+    ScriptedDialogService::installed().answer(false);
+    click("Bevel_AddClipboard");
+    EXPECT_EQ(QApplication::clipboard()->text(), u"127.0.0.1:9"_s);
+    EXPECT_TRUE(master.requests().isEmpty());
+    EXPECT_EQ(pings(), 0);
+    EXPECT_TRUE(control<QPushButton>("Bevel_AddClipboard")->isEnabled());
+}
+
+TEST_F(WindowDirectConnectTest, OneWindowAtATimeAndReopeningPingsAgain)
+{
+    UdpResponder server;
+    answerAs(server);
+    prefs().DirectConnectIP(u"127.0.0.1"_s);
+    prefs().DirectConnectPort(QString::number(server.port()));
+    WindowDirectConnect* first = WindowDirectConnect::showSingle();
+    m_window = first;
+    EXPECT_EQ(WindowDirectConnect::showSingle(), first);
+    EXPECT_EQ(server.datagramCount(), 1);
+    QTest::mouseClick(first->findChild<QPushButton*>(u"Bevel_Close"_s), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_window.isNull(); }, 2000));
+    EXPECT_EQ(WindowDirectConnect::instance(), nullptr);
+    m_window = WindowDirectConnect::showSingle();
+    EXPECT_EQ(server.datagramCount(), 2);
+}
+
+} // namespace
+} // namespace wg
