@@ -97,8 +97,9 @@ TEST_F(DirectConnectLinkTest, BothDirectConnectButtonsShowTheOneWindow)
         button->click();
         ASSERT_NE(WindowDirectConnect::instance(), nullptr);
         EXPECT_TRUE(WindowDirectConnect::instance()->isVisible());
-        if (direct)
+        if (direct) {
             EXPECT_EQ(WindowDirectConnect::instance(), direct.data());
+        }
         direct = WindowDirectConnect::instance();
     }
 }

@@ -1,5 +1,6 @@
 // The game-browser half of the main window: the three lists, the selected
 // listing and its panel, the page change, Reload List and the test buttons.
+#include "app/shell/AppStartup.h"
 #include "app/shell/Wyrmgate.h"
 
 #include "browser/CorvaneShell.h"
@@ -9,6 +10,8 @@
 #include "documents/WindDocPlaceholder.h"
 #include "vault/ProjectItem.h"
 #include "vault/VaultAPI.h"
+#include "vault/gui/VaultWindowClasses.h"
+#include "vault/gui/WindDocPRJ.h"
 #include "foundation_gui/ListBox.h"
 #include "games/NeverwinterFunctions.h"
 #include "platform/ServiceAddresses.h"
@@ -29,6 +32,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -499,6 +503,43 @@ TEST_F(WyrmgateBrowser, VaultEntrySelectedAndEdited)
     EXPECT_EQ(handed.get(), window->oVaultApi->getProjectItem(u"1234"_s, false).get());  // the listing's own object
     ASSERT_TRUE(opened);
     EXPECT_EQ(opened->DocumentName(), u"Keep of Old.prj"_s);
+    delete opened.data();
+}
+
+// The same with the program's own project window and hand-off: the window
+// shows the listing's project and counts as edited.
+TEST_F(WyrmgateBrowser, VaultEntryEditedInTheProjectWindow)
+{
+    LocalHttpServer vault;
+    vault.setHandler([](const LocalHttpServer::Request& request) {
+        if (request.target == "/api/project/module/nwn2/")
+            return LocalHttpServer::Response()
+                .withHeader("Content-Type", "application/json")
+                .withBody(R"({"results":[{"id":"1234","projectname":"Keep of Old","levelmin":"Any"}]})");
+        return LocalHttpServer::Response().withStatus(404, "Not Found");
+    });
+    ServiceAddresses::setOverride(ServiceAddress::VaultApi, vault.url(u"/api/"_s).toString());
+    registerVaultWindowClasses();
+    AppStartup::installProjectHandOff();
+    const auto restoreWindows = qScopeGuard([] {
+        registerDocumentWindowClasses();
+        Wyrmgate::setProjectHandOff({});
+    });
+
+    named<QTabWidget>("TabPanelGameBrowser")->setCurrentIndex(3);
+    ListBox* sp = list("ListboxSPList");
+    ASSERT_EQ(sp->ListCount(), 1);
+    sp->CellClick(0, 1, 1, 1);
+    named<QPushButton>("Button_SelectedEdit")->click();
+
+    QPointer<WindDocPRJ> opened = qobject_cast<WindDocPRJ*>(DocumentController::CurrentDocument());
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->project().get(), window->oVaultApi->getProjectItem(u"1234"_s, false).get());
+    EXPECT_EQ(opened->findChild<QLineEdit*>(u"TFProjectName"_s)->text(), u"Keep of Old"_s);
+    EXPECT_EQ(opened->findChild<QLineEdit*>(u"TFId"_s)->text(), u"1234"_s);
+    EXPECT_TRUE(opened->isVisible());
+    EXPECT_TRUE(opened->DocumentEdited());
+    opened->SetDocumentEdited(false);
     delete opened.data();
 }
 

@@ -10,6 +10,7 @@
 #include "platform/gui/DesktopUrlOpener.h"
 #include "platform/gui/QtDialogService.h"
 #include "vault/gui/VaultWindowClasses.h"
+#include "vault/gui/WindDocPRJ.h"
 
 #include <QApplication>
 
@@ -20,6 +21,18 @@ AppStartup::AppStartup(AppSubsystems subsystems)
       m_urlOpener(std::make_unique<DesktopUrlOpener>()),
       m_app(std::make_unique<WyrmgateApp>(std::move(subsystems)))
 {
+}
+
+void AppStartup::installProjectHandOff()
+{
+    // A vault listing opened for editing hands its own project to the project window.
+    Wyrmgate::setProjectHandOff([](DocumentWindow* window, const std::shared_ptr<ProjectItem>& project) {
+        auto* projectWindow = qobject_cast<WindDocPRJ*>(window);
+        if (!projectWindow)
+            return false;
+        projectWindow->setContents(project);
+        return true;
+    });
 }
 
 AppStartup::~AppStartup()
@@ -49,6 +62,7 @@ void AppStartup::start(const QStringList& arguments)
     registerArchiveWindowClasses();
     registerLanguageWindowClasses();
     registerVaultWindowClasses();
+    installProjectHandOff();
     m_app->BindMenuHandlers();
     m_window = new Wyrmgate;
     linkDirectConnectToMainWindow(m_window);

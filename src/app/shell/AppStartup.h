@@ -31,6 +31,8 @@ public:
 
     // `arguments` are the program's arguments after its own name.
     void start(const QStringList& arguments = {});
+    // Lets the main window's Edit hand a vault listing's project to the project window.
+    static void installProjectHandOff();
     [[nodiscard]] Wyrmgate* mainWindow() const { return m_window; }
     [[nodiscard]] WyrmgateApp& app() const { return *m_app; }
 

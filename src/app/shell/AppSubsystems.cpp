@@ -9,6 +9,7 @@
 #include "documents/DataFolder.h"
 #include "documents/DocumentController.h"
 #include "documents/MenuManager.h"
+#include "formats/Installers.h"
 #include "platform/HandlerGuard.h"
 #include "platform/gui/MenuItem.h"
 #include "vault/gui/ContactScraper.h"
@@ -74,6 +75,12 @@ AppSubsystems AppSubsystems::defaults()
             if (!UPNPSocket)
                 UPNPSocket = new UPnPService(QCoreApplication::instance());
             UPNPSocket->BroadcastDiscovery();
+        } else if (operation == QLatin1String("MacInstallNWN1UpdateFiles")) {
+            NeverwinterFunctions::MacInstallNWN1UpdateFiles();
+        } else if (operation == QLatin1String("MacInstallCEP24UpdateFiles")) {
+            NeverwinterFunctions::MacInstallCEP24UpdateFiles();
+        } else if (operation == QLatin1String("MacInstallNWNCXUpdateFiles")) {
+            NeverwinterFunctions::MacInstallNWNCXUpdateFiles();
         } else if (operation == QLatin1String("TestNWNPing")) {
             // The test server is one run on this machine.
             NWNServer().DirectQuery(QStringLiteral("127.0.0.1"), QStringLiteral("5121"), 10);
