@@ -3,6 +3,7 @@
 #include "platform/ProgressBar.h"
 
 #include <QPointer>
+#include <QLabel>
 #include <QProgressBar>
 #include <QWidget>
 

@@ -1,5 +1,7 @@
 #include "web/HttpResponseReader.h"
 
+#include <QList>
+
 #include <algorithm>
 #include <cstring>
 #include <utility>

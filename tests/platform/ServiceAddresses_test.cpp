@@ -1,5 +1,7 @@
 #include "platform/ServiceAddresses.h"
 
+#include <QList>
+
 #include <gtest/gtest.h>
 
 using namespace wg;
