@@ -7,6 +7,7 @@
 #include "platform/Services.h"
 #include "platform/gui/DesktopUrlOpener.h"
 #include "platform/gui/QtDialogService.h"
+#include "tools/ToolWindows.h"
 
 #include <QApplication>
 
@@ -24,6 +25,8 @@ AppStartup::~AppStartup()
     delete m_window.data();
     m_app.reset();
     if (m_started) {
+        ToolWindows::setShowWindow({});
+        ToolWindows::setMainWindowFolderPlayer({});
         if (Services::installedDialogs() == m_dialogs.get())
             Services::setDialogs(nullptr);
         if (Services::installedUrlOpener() == m_urlOpener.get())
@@ -46,6 +49,8 @@ void AppStartup::start(const QStringList& arguments)
     registerArchiveWindowClasses();
     m_app->BindMenuHandlers();
     m_window = new Wyrmgate;
+    ToolWindows::setShowWindow([app = m_app.get()](const QString& name) { app->subsystems().showWindow(name); });
+    ToolWindows::setMainWindowFolderPlayer([window = m_window] { return window ? window->GetFolderPlayer() : FolderItem(); });
 
     // The application's Open event runs before the window reads any setting.
     // A failing step ends it there, and start-up goes on with the window.

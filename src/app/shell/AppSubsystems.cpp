@@ -8,6 +8,7 @@
 #include "documents/MenuManager.h"
 #include "platform/HandlerGuard.h"
 #include "platform/gui/MenuItem.h"
+#include "tools/ToolWindows.h"
 #include "tools/WindCompareFolders.h"
 #include "tools/WindProcessUpdateFolder.h"
 #include "tools/WindowWyrmgatePrefs.h"
@@ -43,6 +44,8 @@ AppSubsystems AppSubsystems::defaults()
             WindProcessUpdateFolder::showSingle();
         else if (windowClass == QLatin1String("WindCompareFolders"))
             WindCompareFolders::showSingle();
+        else
+            (void)ToolWindows::showOwnWindow(windowClass);
     };
     s.BringAllToFront = [] { MenuManager::BringAllToFront(); };
     return s;
