@@ -18,6 +18,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/ScriptedDialogService.h"
 #include "support/TempRoot.h"
+#include "TestPaths.h"
 #include "tools/SystemQueries.h"
 #include "tools/SystemReport.h"
 
@@ -26,6 +27,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -267,6 +269,30 @@ TEST_F(WindowConfigureSystemTest, WindowsOnlyButtonsOnlyWriteTheirMessage)
     m_window->Bevel_NET35_Action();
     EXPECT_EQ(control<QLabel>("sMessage")->text(), QStringLiteral("Feature only works in Windows at this moment in time"));
     EXPECT_FALSE(control<QLabel>("sMessage")->isVisible());
+}
+
+TEST_F(WindowConfigureSystemTest, LayoutAndScreenshot)
+{
+    open();
+    EXPECT_EQ(m_window->windowTitle(), QStringLiteral("Configure System"));
+    EXPECT_EQ(m_window->size(), QSize(781, 477));
+    EXPECT_FALSE(control<QProgressBar>("ProgressWorking")->isVisible());
+    // Two labels lie outside the first area and show only in a larger window.
+    EXPECT_GE(control<QLabel>("Label9")->x(), 781);
+    EXPECT_GE(control<QLabel>("Label12")->y(), 477);
+    const QString file = QFileInfo(QStringLiteral(WG_FAKE_PROGRAM)).absolutePath() + QStringLiteral("/WindowConfigureSystem.png");
+    const QPixmap shot = m_window->grab();
+    EXPECT_EQ(shot.size(), QSize(781, 477));
+    EXPECT_TRUE(shot.save(file)) << file.toStdString();
+}
+
+TEST_F(WindowConfigureSystemTest, FileCloseClosesTheWindow)
+{
+    open();
+    const QPointer<WindowConfigureSystem> window = m_window;
+    EXPECT_FALSE(m_window->_FileClose_Action());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 2000));
+    EXPECT_EQ(WindowConfigureSystem::instance(), nullptr);
 }
 
 // ---- System report ------------------------------------------------------------

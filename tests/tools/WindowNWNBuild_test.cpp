@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTest>
 
@@ -358,6 +359,22 @@ TEST_F(WindowNWNBuildTest, ToolLaunchersOpenByNameAndToolsetIsWindowsOnly)
     control<QPushButton>("Bevel_toolset11")->click();
     EXPECT_EQ(WindCompareFolders::instance(), first.data());
     delete first.data();
+}
+
+TEST_F(WindowNWNBuildTest, LayoutAndScreenshots)
+{
+    open();
+    EXPECT_EQ(m_window->windowTitle(), QStringLiteral("Building Tools"));
+    EXPECT_FALSE(control<QLabel>("sMessage")->isVisible());
+    const QString folder = QFileInfo(QStringLiteral(WG_FAKE_PROGRAM)).absolutePath();
+    const QPixmap shot = m_window->grab();
+    EXPECT_EQ(shot.size(), QSize(600, 400));
+    EXPECT_TRUE(shot.save(folder + QStringLiteral("/WindowNWNBuild.png")));
+    auto* community = WindowNWNCommunity::showSingle();
+    EXPECT_EQ(community->size(), QSize(600, 400));
+    EXPECT_EQ(community->minimumSize(), community->maximumSize());  // not resizable
+    EXPECT_TRUE(community->grab().save(folder + QStringLiteral("/WindowNWNCommunity.png")));
+    delete community;
 }
 
 TEST_F(WindowNWNBuildTest, OpenFileDialogs)
