@@ -199,13 +199,17 @@ TEST_F(WindowNWNBuildCompileTest, CompilerArgumentsFollowTheGameAndSettings)
         GTEST_SKIP() << "no real script folder";
     struct Case {
         const char* game;
-        bool library;
+        const char* librarySetting;  ///< under the root; "" for none
+        bool passed;
     };
     QDir().mkpath(root() + QStringLiteral("kvr lib"));
-    for (const Case c : {Case{"NWN2", false}, Case{"NWN1", true}}) {
+    const QStringList realFiles = QDir(nss).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const Case c : {Case{"NWN2", "", false}, Case{"NWN1", "kvr lib/", true}, Case{"NWN2", "no such lib/", false}}) {
         SCOPED_TRACE(c.game);
+        SCOPED_TRACE(c.librarySetting);
         NeverwinterFunctions::SetSelectedNWNGameVersion(QString::fromLatin1(c.game));
-        App::kestinPreferences().KestinSetFolderKVRLibrary(c.library ? root() + QStringLiteral("kvr lib/") : QString());
+        const QString setting = QString::fromLatin1(c.librarySetting);
+        App::kestinPreferences().KestinSetFolderKVRLibrary(setting.isEmpty() ? QString() : root() + setting);
         // This window's own field names another folder: the main window's wins.
         App::kestinPreferences().KestinSetNWNLaunchPlayerFolder(root());
         open();
@@ -223,12 +227,14 @@ TEST_F(WindowNWNBuildCompileTest, CompilerArgumentsFollowTheGameAndSettings)
         ASSERT_GE(h, 0);
         EXPECT_TRUE(args[h + 1].startsWith(root() + QStringLiteral("main player"))) << args[h + 1].toStdString();
         const qsizetype i = args.indexOf(QStringLiteral("-i"));
-        EXPECT_EQ(i >= 0, c.library);
+        EXPECT_EQ(i >= 0, c.passed);
         if (i >= 0)
             EXPECT_TRUE(args[i + 1].startsWith(root() + QStringLiteral("kvr lib"))) << args[i + 1].toStdString();
         EXPECT_TRUE(args.last().endsWith(QStringLiteral("*.nss")));
         delete m_window.data();
     }
+    // The real scripts are only read.
+    EXPECT_EQ(QDir(nss).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), realFiles);
 }
 
 TEST_F(WindowNWNBuildCompileTest, CancelledChooserRunsNothing)
