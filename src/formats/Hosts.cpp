@@ -287,8 +287,16 @@ QString Hosts::hosts_getBackupVersion()
     return backup.path() + (backup.path().endsWith(u'/') ? QString() : QStringLiteral("/")) + QStringLiteral("hosts");
 }
 
+namespace {
+bool g_forcePrivileged = false;
+} // namespace
+
+void Hosts::setForcePrivileged(bool force) { g_forcePrivileged = force; }
+
 bool Hosts::hosts_MayWrite(const QString& path) const
 {
+    if (g_forcePrivileged)
+        return false;
     const QFileInfo info(path);
     if (info.exists())
         return info.isWritable();

@@ -59,6 +59,10 @@ public:
     // host it would split or comment out the line it is written into.
     [[nodiscard]] static bool IsSafeField(const QString& text);
 
+    // Tests: take the privileged route whatever the file's permissions say
+    // (root may write every file).
+    static void setForcePrivileged(bool force);
+
     // Splits a text at CR LF, CR or LF; a final line end gives a last, empty line.
     [[nodiscard]] static QList<QByteArray> splitLines(const QByteArray& text);
 

@@ -7,6 +7,7 @@
 #include "documents/DocumentController.h"
 #include "documents/DocumentWindowClasses.h"
 #include "documents/WindDocTXT.h"
+#include "formats/Hosts.h"
 #include "games/NeverwinterFunctions.h"
 #include "platform/Services.h"
 #include "platform/ServiceAddresses.h"
@@ -14,6 +15,7 @@
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
 #include "support/FakeClock.h"
+#include "support/FakePrivilegedRunner.h"
 #include "support/FakeUrlOpener.h"
 #include "support/LocalHttpServer.h"
 #include "support/ScriptedDialogService.h"
@@ -29,6 +31,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QTest>
 
@@ -189,6 +192,34 @@ TEST_F(WindowConfigureSystemTest, AddressThatWouldSplitTheLineIsRefused)
         EXPECT_EQ(shownHostsButton(), QStringLiteral("Block"));
     }
     EXPECT_FALSE(QFileInfo::exists(SpecialFolders::ApplicationFolder() + QStringLiteral("backup/hosts")));
+}
+
+TEST_F(WindowConfigureSystemTest, CancelledOrFailedPrivilegedCopyLeavesFileAndState)
+{
+    writeHosts("127.0.0.1 localhost\n");
+    Hosts::setForcePrivileged(true);
+    const auto restore = qScopeGuard([] { Hosts::setForcePrivileged(false); });
+    FakePrivilegedRunner runner;
+    const ScopedService<PrivilegedRunner> guard(&runner, Services::setPrivileged, Services::installedPrivileged);
+    ProcessResult dismissed;
+    dismissed.started = true;
+    dismissed.exitCode = 126;
+    ProcessResult notStarted;
+    runner.enqueue(dismissed);
+    runner.enqueue(notStarted);
+    open();
+    for (const char* expected : {"User Cancelled it!", "Unknown error! "}) {
+        SCOPED_TRACE(expected);
+        ScriptedDialogService::installed().reset();
+        control<QPushButton>("Bevel_BlockHosts")->click();
+        ASSERT_EQ(ScriptedDialogService::installed().asked.size(), 1);
+        EXPECT_TRUE(ScriptedDialogService::installed().asked.first().text.startsWith(QString::fromLatin1(expected)));
+        EXPECT_EQ(readFile(hostsPath), QByteArray("127.0.0.1 localhost\n"));
+        EXPECT_EQ(shownHostsButton(), QStringLiteral("Block"));
+        EXPECT_FALSE(m_window->bHostsBlocked);
+    }
+    ASSERT_EQ(runner.requests().size(), 2);
+    EXPECT_EQ(runner.requests().first().program, QStringLiteral("cp"));
 }
 
 TEST_F(WindowConfigureSystemTest, EmptyFieldWritesTheLoopbackAddress)
