@@ -38,14 +38,15 @@ AppSubsystems AppSubsystems::defaults()
     s.OpenDocument = [](const QString& path) { DocumentController::OpenDocument(path, false); };
     s.NewDocument = [](const QString& type, const QString& contents, const QString& name) { DocumentController::NewDocument(type, contents, name); };
     s.showWindow = [](const QString& windowClass) {
+        // The system, build and community windows and the other tool windows of src/tools.
+        if (ToolWindows::showOwnWindow(windowClass))
+            return;
         if (windowClass == QLatin1String("WindowWyrmgatePrefs"))
             WindowWyrmgatePrefs::showSingle();
         else if (windowClass == QLatin1String("WindProcessUpdateFolder"))
             WindProcessUpdateFolder::showSingle();
         else if (windowClass == QLatin1String("WindCompareFolders"))
             WindCompareFolders::showSingle();
-        else
-            (void)ToolWindows::showOwnWindow(windowClass);
     };
     s.BringAllToFront = [] { MenuManager::BringAllToFront(); };
     return s;
