@@ -8,10 +8,10 @@
 #include "documents/MenuManager.h"
 #include "platform/HandlerGuard.h"
 #include "platform/gui/MenuItem.h"
-#include "tools/ToolWindows.h"
 #include "tools/WindCompareFolders.h"
 #include "tools/WindProcessUpdateFolder.h"
 #include "tools/WindowWyrmgatePrefs.h"
+#include "tools/ToolWindows.h"
 #include "web/KestinUtilitiesWeb.h"
 
 #include <QCoreApplication>
