@@ -5,9 +5,9 @@
 #include "panes/PaneClasses.h"
 #include "platform/RuntimeException.h"
 #include "platform/Services.h"
+#include "tools/ToolWindows.h"
 #include "platform/gui/DesktopUrlOpener.h"
 #include "platform/gui/QtDialogService.h"
-#include "tools/ToolWindows.h"
 
 #include <QApplication>
 
@@ -49,8 +49,6 @@ void AppStartup::start(const QStringList& arguments)
     registerArchiveWindowClasses();
     m_app->BindMenuHandlers();
     m_window = new Wyrmgate;
-    ToolWindows::setShowWindow([app = m_app.get()](const QString& name) { app->subsystems().showWindow(name); });
-    ToolWindows::setMainWindowFolderPlayer([window = m_window] { return window ? window->GetFolderPlayer() : FolderItem(); });
 
     // The application's Open event runs before the window reads any setting.
     // A failing step ends it there, and start-up goes on with the window.
@@ -64,6 +62,9 @@ void AppStartup::start(const QStringList& arguments)
     } catch (const RuntimeException& error) {
         m_app->UnhandledException(error);
     }
+    // Tool windows open others by name and read the main window's player folder.
+    ToolWindows::setShowWindow([app = m_app.get()](const QString& name) { app->subsystems().showWindow(name); });
+    ToolWindows::setMainWindowFolderPlayer([window = m_window] { return window ? window->GetFolderPlayer() : FolderItem(); });
     m_window->show();
 
     for (const QString& file : WyrmgateApp::documentsFromArguments(arguments)) {

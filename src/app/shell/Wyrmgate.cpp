@@ -28,7 +28,6 @@
 #include "platform/gui/WindowMenuBar.h"
 #include "tools/BugReporter.h"
 #include "tools/WindowWyrmgatePrefs.h"
-#include "tools/ToolWindows.h"
 
 #include "ui_Wyrmgate.h"
 
@@ -794,8 +793,8 @@ bool Wyrmgate::ListboxModList_KeyDown(const QString&) { return false; }
 void Wyrmgate::BevelButton_ReloadList_Action() {}
 void Wyrmgate::BevelButton16_Action() {}
 void Wyrmgate::BevelButton17_Action() {}
-void Wyrmgate::BevelButton18_Action() { ToolWindows::showWindow(QStringLiteral("WindowNWNBuild")); }
-void Wyrmgate::BevelButton19_Action() { ToolWindows::showWindow(QStringLiteral("WindowConfigureSystem")); }
+void Wyrmgate::BevelButton18_Action() {}
+void Wyrmgate::BevelButton19_Action() {}
 void Wyrmgate::BevelButton20_Action() {}
 void Wyrmgate::ButtonClose_Action() { WindowWyrmgatePrefs::showSingle(); }
 void Wyrmgate::BevelButton_DirectConnect_Action() {}
