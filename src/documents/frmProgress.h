@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QLabel>
 #include <QProgressBar>
 #include <QWidget>
 

@@ -57,5 +57,9 @@ void clearOverrides()
     g_overrides.clear();
 }
 
+QString MasterServerHostNWN1() { return QStringLiteral("nwn.master.gamespy.com"); }
+
+QString MasterServerHostNWN2() { return QStringLiteral("nwn2.master.gamespy.com"); }
+
 } // namespace ServiceAddresses
 } // namespace wg

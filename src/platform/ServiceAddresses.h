@@ -27,6 +27,11 @@ namespace ServiceAddresses {
 // Test hook: replaces a service's address; an empty text restores the default.
 void setOverride(ServiceAddress service, const QString& address);
 void clearOverrides();
+
+// The host names under which the games look up their master servers, which
+// the system configuration window redirects through the hosts file. Fixed.
+[[nodiscard]] QString MasterServerHostNWN1();
+[[nodiscard]] QString MasterServerHostNWN2();
 } // namespace ServiceAddresses
 
 } // namespace wg

@@ -44,6 +44,14 @@ QString Home()
     return withSlash(QDir::homePath());
 }
 
+QString HostsFile()
+{
+    const QMutexLocker lock(&g_mutex);
+    if (!g_root.isEmpty())
+        return rooted(QStringLiteral("etc")) + QStringLiteral("hosts");
+    return QStringLiteral("/etc/hosts");
+}
+
 QString Preferences()
 {
     const QMutexLocker lock(&g_mutex);

@@ -7,6 +7,7 @@
 #include "panes/PaneClasses.h"
 #include "platform/RuntimeException.h"
 #include "platform/Services.h"
+#include "tools/ToolWindows.h"
 #include "platform/gui/DesktopUrlOpener.h"
 #include "platform/gui/QtDialogService.h"
 #include "vault/gui/VaultWindowClasses.h"
@@ -40,6 +41,8 @@ AppStartup::~AppStartup()
     delete m_window.data();
     m_app.reset();
     if (m_started) {
+        ToolWindows::setShowWindow({});
+        ToolWindows::setMainWindowFolderPlayer({});
         if (Services::installedDialogs() == m_dialogs.get())
             Services::setDialogs(nullptr);
         if (Services::installedUrlOpener() == m_urlOpener.get())
@@ -79,6 +82,9 @@ void AppStartup::start(const QStringList& arguments)
     } catch (const RuntimeException& error) {
         m_app->UnhandledException(error);
     }
+    // Tool windows open others by name and read the main window's player folder.
+    ToolWindows::setShowWindow([app = m_app.get()](const QString& name) { app->subsystems().showWindow(name); });
+    ToolWindows::setMainWindowFolderPlayer([window = m_window] { return window ? window->GetFolderPlayer() : FolderItem(); });
     m_window->show();
 
     for (const QString& file : WyrmgateApp::documentsFromArguments(arguments)) {

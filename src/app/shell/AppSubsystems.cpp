@@ -21,6 +21,7 @@
 #include "tools/WindCompareFolders.h"
 #include "tools/WindProcessUpdateFolder.h"
 #include "tools/WindowWyrmgatePrefs.h"
+#include "tools/ToolWindows.h"
 #include "web/KestinUtilitiesWeb.h"
 
 #include <QCoreApplication>
@@ -47,6 +48,9 @@ AppSubsystems AppSubsystems::defaults()
     s.OpenDocument = [](const QString& path) { DocumentController::OpenDocument(path, false); };
     s.NewDocument = [](const QString& type, const QString& contents, const QString& name) { DocumentController::NewDocument(type, contents, name); };
     s.showWindow = [](const QString& windowClass) {
+        // The system, build and community windows and the other tool windows of src/tools.
+        if (ToolWindows::showOwnWindow(windowClass))
+            return;
         if (windowClass == QLatin1String("WindowWyrmgatePrefs"))
             WindowWyrmgatePrefs::showSingle();
         else if (windowClass == QLatin1String("WindProcessUpdateFolder"))

@@ -1,0 +1,389 @@
+#include "formats/Hosts.h"
+
+#include "foundation/BugReporterModule.h"
+#include "games/NeverwinterFunctions.h"
+#include "platform/EventYield.h"
+#include "platform/FolderItem.h"
+#include "platform/PrivilegedStart.h"
+#include "platform/RuntimeException.h"
+#include "platform/SpecialFolders.h"
+#include "web/DNSModule.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <chrono>
+#include <future>
+
+namespace wg {
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The fields of a line's part before its first "#": runs of characters other
+// than blank and TAB. Fills at most `count` views and returns how many it found
+// (up to `count`).
+int fieldsOf(QByteArrayView line, QByteArrayView* out, int count)
+{
+    const qsizetype hash = line.indexOf('#');
+    const QByteArrayView head = hash < 0 ? line : line.first(hash);
+    int found = 0;
+    qsizetype i = 0;
+    const qsizetype n = head.size();
+    while (i < n && found < count) {
+        while (i < n && isBlank(head[i]))
+            ++i;
+        if (i >= n)
+            break;
+        const qsizetype start = i;
+        while (i < n && !isBlank(head[i]))
+            ++i;
+        out[found++] = head.sliced(start, i - start);
+    }
+    return found;
+}
+
+bool equalsIgnoringCase(QByteArrayView a, QByteArrayView b)
+{
+    return a.size() == b.size() && qstrnicmp(a.data(), a.size(), b.data(), b.size()) == 0;
+}
+
+} // namespace
+
+bool Hosts::IsSafeField(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c == u' ' || c == u'\t' || c == u'#' || c == u'\r' || c == u'\n')
+            return false;
+    }
+    return true;
+}
+
+namespace {
+// Cuts `text` at CR LF, CR or LF and hands each line's start and length to `add`.
+template <class Add>
+void forEachLine(const QByteArray& text, qsizetype& count, Add&& add)
+{
+    count = 0;
+    if (text.isEmpty())
+        return;
+    const char* data = text.constData();
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = data[i];
+        if (c != '\r' && c != '\n')
+            continue;
+        add(data + start, i - start);
+        ++count;
+        if (c == '\r' && i + 1 < n && data[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    add(data + start, n - start);
+    ++count;
+}
+
+qsizetype lineCount(const QByteArray& text)
+{
+    qsizetype count = 0;
+    forEachLine(text, count, [](const char*, qsizetype) {});
+    return count;
+}
+} // namespace
+
+QList<QByteArray> Hosts::splitLines(const QByteArray& text)
+{
+    QList<QByteArray> lines;
+    lines.reserve(lineCount(text));
+    qsizetype count = 0;
+    forEachLine(text, count, [&lines](const char* data, qsizetype size) { lines.append(QByteArray(data, size)); });
+    return lines;
+}
+
+bool Hosts::namesHost(QByteArrayView line, QByteArrayView host)
+{
+    QByteArrayView fields[2];
+    return fieldsOf(line, fields, 2) == 2 && equalsIgnoringCase(fields[1], host);
+}
+
+void Hosts::ReadLine(QByteArrayView line)
+{
+    ClearLine();
+    sCurrentLine = line.toByteArray();
+    const qsizetype hash = line.indexOf('#');
+    // A "#" with nothing after it is no comment: rewriting the line drops it.
+    if (hash >= 0 && hash + 1 < line.size())
+        sLineComment = line.sliced(hash).toByteArray();
+    QByteArrayView fields[3];
+    const int count = fieldsOf(line, fields, 2);
+    if (count >= 1)
+        sLineIPAddress = fields[0].toByteArray();
+    if (count >= 2) {
+        sLineHost = fields[1].toByteArray();
+        // The aliases: every further field, joined by one TAB.
+        const QByteArrayView head = hash < 0 ? line : line.first(hash);
+        const qsizetype after = (fields[1].data() - line.data()) + fields[1].size();
+        QByteArrayView rest = head.sliced(after);
+        QByteArrayView one[1];
+        while (fieldsOf(rest, one, 1) == 1) {
+            if (!sLineAliases.isEmpty())
+                sLineAliases += SPACER();
+            sLineAliases.append(one[0]);
+            rest = rest.sliced((one[0].data() - rest.data()) + one[0].size());
+        }
+    }
+}
+
+QByteArray Hosts::WriteLine()
+{
+    QByteArray address = sLineIPAddress;
+    if (address.isEmpty() && (!sLineHost.isEmpty() || !sLineAliases.isEmpty()))
+        address = QByteArrayLiteral("127.0.0.1");
+    QByteArray line;
+    for (const QByteArray* part : {&address, &sLineHost, &sLineAliases, &sLineComment}) {
+        if (part->isEmpty())
+            continue;
+        if (!line.isEmpty())
+            line += SPACER();
+        line += *part;
+    }
+    sCurrentLine = line;
+    return line;
+}
+
+void Hosts::ClearLine()
+{
+    sLineComment.clear();
+    sLineIPAddress.clear();
+    sLineHost.clear();
+    sLineAliases.clear();
+    sCurrentLine.clear();
+}
+
+void Hosts::Load()
+{
+    cascading(QStringLiteral("Hosts.Load"), [&] {
+        sHostsText.clear();
+        m_buffer.clear();
+        m_unreadable = false;
+        const QString path = hosts_getHostsFile();
+        if (!path.isEmpty() && QFileInfo::exists(path)) {
+            QFile file(path);
+            if (QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly)) {
+                // The lines point into the buffer kept by this object; an edited
+                // line gets storage of its own. No allocation per line.
+                m_buffer = file.readAll();
+                // Room for the lines Set may add without moving the list.
+                sHostsText.reserve(lineCount(m_buffer) + 16);
+                qsizetype count = 0;
+                forEachLine(m_buffer, count, [this](const char* data, qsizetype size) {
+                    sHostsText.append(QByteArray::fromRawData(data, size));
+                });
+            } else
+                m_unreadable = true;
+        }
+        bModified = false;
+        ClearLine();
+    });
+}
+
+QByteArray Hosts::text() const
+{
+    qsizetype size = 0;
+    for (const QByteArray& line : sHostsText)
+        size += line.size() + 1;
+    QByteArray joined;
+    joined.reserve(size);
+    for (qsizetype i = 0; i < sHostsText.size(); ++i) {
+        if (i > 0)
+            joined += '\n';
+        joined += sHostsText[i];
+    }
+    return joined;
+}
+
+void Hosts::Save()
+{
+    cascading(QStringLiteral("Hosts.Save"), [&] { hosts_WriteHostsFile(); });
+}
+
+void Hosts::Set(const QString& ip, const QString& host, const QString& comment)
+{
+    cascading(QStringLiteral("Hosts.Set"), [&] {
+        if (!IsSafeField(ip) || !IsSafeField(host) || host.isEmpty())
+            throw UnsupportedFormatException(QStringLiteral("Hosts file: the address \"") + ip +
+                                             QStringLiteral("\" or host \"") + host +
+                                             QStringLiteral("\" would not stay one field of its line"));
+        const QByteArray ipBytes = ip.toUtf8();
+        const QByteArray hostBytes = host.toUtf8();
+        const qsizetype last = sHostsText.size() - 1;
+        bool found = false;
+        bool changed = false;
+        ClearLine();
+        for (qsizetype i = 0; i <= last; ++i) {
+            if (!namesHost(sHostsText[i], hostBytes))
+                continue;
+            found = true;
+            ReadLine(sHostsText[i]);
+            if (!equalsIgnoringCase(sLineIPAddress, ipBytes)) {
+                sLineIPAddress = ipBytes;
+                sLineHost = hostBytes;
+                changed = true;
+            }
+            // A matching line is always rewritten in the written form.
+            sHostsText[i] = WriteLine();
+        }
+        ClearLine();
+        if (!found) {
+            sLineIPAddress = ipBytes;
+            sLineHost = hostBytes;
+            sLineComment = comment.toUtf8();
+            sHostsText.append(WriteLine());
+            changed = true;
+        }
+        if (changed)
+            bModified = true;
+    });
+}
+
+QString Hosts::FindIPForHost(const QString& host)
+{
+    return cascading(QStringLiteral("Hosts.FindIPForHost"), [&] {
+        const QByteArray hostBytes = host.toUtf8();
+        for (const QByteArray& line : std::as_const(sHostsText)) {
+            if (namesHost(line, hostBytes)) {
+                ReadLine(line);
+                return QString::fromUtf8(sLineIPAddress);
+            }
+        }
+        return QString();
+    });
+}
+
+void Hosts::Remove(const QString& host)
+{
+    cascading(QStringLiteral("Hosts.Remove"), [&] {
+        const QByteArray hostBytes = host.toUtf8();
+        ClearLine();
+        const qsizetype removed =
+            sHostsText.removeIf([&](const QByteArray& line) { return namesHost(line, hostBytes); });
+        ClearLine();
+        if (removed > 0)
+            bModified = true;
+    });
+}
+
+QString Hosts::hosts_getHostsFile() { return SpecialFolders::HostsFile(); }
+
+QString Hosts::hosts_getBackupVersion()
+{
+    const FolderItem backup = NeverwinterFunctions::GetWyrmgateBackupDir(true);
+    if (backup.isNull())
+        return {};
+    return backup.path() + (backup.path().endsWith(u'/') ? QString() : QStringLiteral("/")) + QStringLiteral("hosts");
+}
+
+namespace {
+bool g_forcePrivileged = false;
+} // namespace
+
+void Hosts::setForcePrivileged(bool force) { g_forcePrivileged = force; }
+
+bool Hosts::hosts_MayWrite(const QString& path) const
+{
+    if (g_forcePrivileged)
+        return false;
+    const QFileInfo info(path);
+    if (info.exists())
+        return info.isWritable();
+    return QFileInfo(info.absolutePath()).isWritable();
+}
+
+bool Hosts::writeText(QIODevice& out) const
+{
+    constexpr qsizetype kSlice = 256 * 1024;
+    QByteArray slice;
+    slice.reserve(kSlice + 1024);
+    for (qsizetype i = 0; i < sHostsText.size(); ++i) {
+        if (i > 0)
+            slice += '\n';
+        slice += sHostsText[i];
+        if (slice.size() >= kSlice) {
+            if (out.write(slice) != slice.size())
+                return false;
+            slice.resize(0);
+        }
+    }
+    return out.write(slice) == slice.size();
+}
+
+void Hosts::hosts_WriteHostsFile()
+{
+    cascading(QStringLiteral("Hosts.hosts_WriteHostsFile"), [&] {
+        const QString path = hosts_getHostsFile();
+        if (path.isEmpty())
+            return;
+        if (m_unreadable)
+            throw IOException(QStringLiteral("The hosts file ") + path +
+                              QStringLiteral(" exists but could not be read; it is left as it is"));
+        const QString backup = hosts_getBackupVersion();
+        if (backup.isEmpty())
+            return;
+        // The backup keeps the file as it was before the program first wrote it.
+        if (!QFileInfo::exists(backup) && QFileInfo(path).isFile())
+            (void)QFile::copy(path, backup);
+        if (hosts_MayWrite(path))
+            hosts_WriteDirect(path);
+        else
+            hosts_WritePrivileged(path);
+        // Names this program looked up may now resolve elsewhere.
+        DNSModule::ResetDNSCache();
+    });
+}
+
+void Hosts::hosts_WriteDirect(const QString& path) const
+{
+    const bool existed = QFileInfo::exists(path);
+    const QFileDevice::Permissions mode = existed ? QFile::permissions(path)
+                                                  : (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                     QFile::ReadOther);
+    {
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly) && writeText(file) && file.commit()) {
+            QFile::setPermissions(path, mode);
+            return;
+        }
+    }
+    // A bind-mounted file (containers) cannot be replaced by a rename; the
+    // whole text is ready, so it is written in place.
+    const QByteArray text = this->text();
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() || !file.flush())
+        throw IOException(QStringLiteral("The hosts file ") + path + QStringLiteral(" could not be written: ") +
+                          file.errorString());
+}
+
+void Hosts::hosts_WritePrivileged(const QString& path) const
+{
+    // The text goes into a file only this user can read, in the private
+    // temporary folder; "cp" run with administrator rights copies it, so no
+    // script and no shell take part.
+    QTemporaryFile temp(SpecialFolders::Temporary() + QStringLiteral("hosts-XXXXXX"));
+    if (!temp.open() || !writeText(temp) || !temp.flush())
+        throw IOException(QStringLiteral("The new hosts text could not be written to a temporary file"));
+    temp.close();
+    ProcessRequest request;
+    request.program = QStringLiteral("cp");
+    request.arguments = QStringList{QStringLiteral("-f"), QStringLiteral("--"), temp.fileName(), path};
+    // The password prompt may take a while: the event loop keeps running.
+    auto pending = std::async(std::launch::async, [request] { return PrivilegedStart::run(request); });
+    while (pending.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+        EventYield::yieldNow();
+    PrivilegedStart::reportFailure(pending.get());
+}
+
+} // namespace wg
