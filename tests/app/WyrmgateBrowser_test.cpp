@@ -538,7 +538,7 @@ TEST_F(WyrmgateBrowser, VaultEntryEditedInTheProjectWindow)
     EXPECT_EQ(opened->findChild<QLineEdit*>(u"TFProjectName"_s)->text(), u"Keep of Old"_s);
     EXPECT_EQ(opened->findChild<QLineEdit*>(u"TFId"_s)->text(), u"1234"_s);
     EXPECT_TRUE(opened->isVisible());
-    EXPECT_TRUE(opened->DocumentEdited());
+    EXPECT_TRUE(opened->IsDocumentEdited());
     opened->SetDocumentEdited(false);
     delete opened.data();
 }

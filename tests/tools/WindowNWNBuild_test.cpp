@@ -228,8 +228,9 @@ TEST_F(WindowNWNBuildCompileTest, CompilerArgumentsFollowTheGameAndSettings)
         EXPECT_TRUE(args[h + 1].startsWith(root() + QStringLiteral("main player"))) << args[h + 1].toStdString();
         const qsizetype i = args.indexOf(QStringLiteral("-i"));
         EXPECT_EQ(i >= 0, c.passed);
-        if (i >= 0)
+        if (i >= 0) {
             EXPECT_TRUE(args[i + 1].startsWith(root() + QStringLiteral("kvr lib"))) << args[i + 1].toStdString();
+        }
         EXPECT_TRUE(args.last().endsWith(QStringLiteral("*.nss")));
         delete m_window.data();
     }
