@@ -2,6 +2,8 @@
 
 #include "ui_WindDocPKX.h"
 
+#include "foundation_gui/FileDropWell.h"
+
 #include "formats/Archive.h"
 #include "foundation/FileUtilities.h"
 #include "games/NeverwinterFunctions.h"
@@ -80,37 +82,8 @@ void WindDocPKX::connectHandlers()
 void WindDocPKX::ImageWell1_Open()
 {
     // Files of every type are taken.
-    ui->ImageWell1->setAcceptDrops(true);
-    ui->ImageWell1->installEventFilter(this);
-}
-
-bool WindDocPKX::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == ui->ImageWell1) {
-        switch (event->type()) {
-        case QEvent::DragEnter:
-        case QEvent::DragMove: {
-            auto* drag = static_cast<QDragMoveEvent*>(event);
-            if (drag->mimeData() && drag->mimeData()->hasUrls())
-                drag->acceptProposedAction();
-            else
-                drag->ignore();
-            return true;
-        }
-        case QEvent::Drop: {
-            auto* drop = static_cast<QDropEvent*>(event);
-            if (drop->mimeData() && drop->mimeData()->hasUrls()) {
-                drop->acceptProposedAction();
-                const QMimeData* data = drop->mimeData();
-                runGuarded([&] { ImageWell1_DropObject(*data); });
-            }
-            return true;
-        }
-        default:
-            break;
-        }
-    }
-    return TextDocumentWindow::eventFilter(watched, event);
+    FileDropWell::install(ui->ImageWell1,
+                          [this](const QMimeData& data) { runGuarded([&] { ImageWell1_DropObject(data); }); });
 }
 
 void WindDocPKX::ImageWell1_DropObject(const QMimeData& data)

@@ -47,9 +47,6 @@ public:
     // The drop on the well: the text becomes the lines of the dropped items.
     void ImageWell1_DropObject(const QMimeData& data);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void connectHandlers();
     void ImageWell1_Open();

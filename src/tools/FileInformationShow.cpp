@@ -2,6 +2,8 @@
 
 #include "ui_FileInformationShow.h"
 
+#include "foundation_gui/FileDropWell.h"
+
 #include "formats/PKX.h"
 #include "platform/EventYield.h"
 #include "platform/FolderItem.h"
@@ -59,8 +61,8 @@ void FileInformationShow::connectHandlers()
 void FileInformationShow::ImageWell1_Open()
 {
     // Files and folders of every kind are taken.
-    ui->ImageWell1->setAcceptDrops(true);
-    ui->ImageWell1->installEventFilter(this);
+    FileDropWell::install(ui->ImageWell1,
+                          [this](const QMimeData& data) { runGuarded([&] { ImageWell1_DropObject(data); }); });
 }
 
 void FileInformationShow::ButtonClose_Action() { close(); }
@@ -75,35 +77,6 @@ void FileInformationShow::closeEvent(QCloseEvent* event)
     else
         deleteLater();
     QWidget::closeEvent(event);
-}
-
-bool FileInformationShow::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == ui->ImageWell1) {
-        switch (event->type()) {
-        case QEvent::DragEnter:
-        case QEvent::DragMove: {
-            auto* drag = static_cast<QDragMoveEvent*>(event);
-            if (drag->mimeData() && drag->mimeData()->hasUrls())
-                drag->acceptProposedAction();
-            else
-                drag->ignore();
-            return true;
-        }
-        case QEvent::Drop: {
-            auto* drop = static_cast<QDropEvent*>(event);
-            if (drop->mimeData()) {
-                drop->acceptProposedAction();
-                const QMimeData* data = drop->mimeData();
-                runGuarded([&] { ImageWell1_DropObject(*data); });
-            }
-            return true;
-        }
-        default:
-            break;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void FileInformationShow::ImageWell1_DropObject(const QMimeData& data)

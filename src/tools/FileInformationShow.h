@@ -36,7 +36,6 @@ public:
     void IndexDroppedItems(const QList<FolderItem>& items);
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

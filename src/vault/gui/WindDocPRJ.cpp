@@ -2,6 +2,8 @@
 
 #include "ui_WindDocPRJ.h"
 
+#include "foundation_gui/FileDropWell.h"
+
 #include "documents/TextDocumentWindow.h"
 #include "documents/frmProgress.h"
 #include "foundation/BugReporterModule.h"
@@ -267,12 +269,6 @@ void setAreaText(QTextEdit* area, const QString& text)
         area->setPlainText(text);
 }
 
-QList<QUrl> droppedUrls(const QDropEvent& drop)
-{
-    const QMimeData* data = drop.mimeData();
-    return data && data->hasUrls() ? data->urls() : QList<QUrl>();
-}
-
 // A dropped item that is a local file and not a folder.
 std::optional<FolderItem> droppedFile(const QUrl& url)
 {
@@ -402,36 +398,7 @@ bool WindDocPRJ::_EditFindAgain_Action() { return false; }
 
 bool WindDocPRJ::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ui->ImageWell1 || watched == ui->ImageWell2) {
-        switch (event->type()) {
-        case QEvent::DragEnter:
-        case QEvent::DragMove: {
-            auto* drag = static_cast<QDragMoveEvent*>(event);
-            if (drag->mimeData() && drag->mimeData()->hasUrls())
-                drag->acceptProposedAction();
-            else
-                drag->ignore();
-            return true;
-        }
-        case QEvent::Drop: {
-            auto* drop = static_cast<QDropEvent*>(event);
-            const QList<QUrl> items = droppedUrls(*drop);
-            if (!items.isEmpty()) {
-                drop->acceptProposedAction();
-                const bool updateWell = watched == ui->ImageWell1;
-                runGuarded([&] {
-                    if (updateWell)
-                        ImageWell1_DropObject(items);
-                    else
-                        ImageWell2_DropObject(items);
-                });
-            }
-            return true;
-        }
-        default:
-            break;
-        }
-    } else if (event->type() == QEvent::FocusOut) {
+    if (event->type() == QEvent::FocusOut) {
         if (watched == ui->TFSubmitted)
             runGuarded([this] { TFSubmitted_LostFocus(); });
         else if (watched == ui->TFModified)
@@ -819,14 +786,18 @@ void WindDocPRJ::BevelButton6_Action() { Services::dialogs().messageBox(u"Remove
 void WindDocPRJ::ImageWell1_Open()
 {
     // Files of every type are taken.
-    ui->ImageWell1->setAcceptDrops(true);
-    ui->ImageWell1->installEventFilter(this);
+    FileDropWell::install(ui->ImageWell1, [this](const QMimeData& data) {
+        const QList<QUrl> items = data.urls();
+        runGuarded([&] { ImageWell1_DropObject(items); });
+    });
 }
 
 void WindDocPRJ::ImageWell2_Open()
 {
-    ui->ImageWell2->setAcceptDrops(true);
-    ui->ImageWell2->installEventFilter(this);
+    FileDropWell::install(ui->ImageWell2, [this](const QMimeData& data) {
+        const QList<QUrl> items = data.urls();
+        runGuarded([&] { ImageWell2_DropObject(items); });
+    });
 }
 
 void WindDocPRJ::ImageWell1_DropObject(const QList<QUrl>& items)
