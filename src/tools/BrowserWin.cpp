@@ -8,6 +8,7 @@
 #include "platform/Services.h"
 #include "platform/SpecialFolders.h"
 #include "platform/gui/ControlAnchor.h"
+#include "tools/StartAddresses.h"
 #include "web/InternetHeaders.h"
 
 #include <QCloseEvent>
@@ -136,11 +137,7 @@ void BrowserWin::URLField_TextChange() { ui->GoButton->setEnabled(!ui->URLField-
 
 void BrowserWin::URLPop_Open()
 {
-    ui->URLPop->addItem(u"Neverwinter Vault"_s, u"http://www.neverwintervault.org/"_s);
-    ui->URLPop->addItem(u"Wyrmgate"_s, u"http://www.wyrmgate.net/"_s);
-    ui->URLPop->insertSeparator(ui->URLPop->count());
-    ui->URLPop->addItem(u"Example"_s, u"http://www.example.com/"_s);
-    ui->URLPop->setCurrentIndex(0);
+    fillStartAddresses(*ui->URLPop);
     URLPop_Change();
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/HandlerGuard.h"
 #include "platform/gui/ControlAnchor.h"
+#include "tools/StartAddresses.h"
 #include "vault/VaultValues.h"
 #include "web/HTMLParser.h"
 
@@ -80,11 +81,7 @@ void Extractor::closeEvent(QCloseEvent* event)
 
 void Extractor::URLPop_Open()
 {
-    ui->URLPop->addItem(u"Neverwinter Vault"_s, u"http://www.neverwintervault.org/"_s);
-    ui->URLPop->addItem(u"Wyrmgate"_s, u"http://www.wyrmgate.net/"_s);
-    ui->URLPop->insertSeparator(ui->URLPop->count());
-    ui->URLPop->addItem(u"Example"_s, u"http://www.example.com/"_s);
-    ui->URLPop->setCurrentIndex(0);
+    fillStartAddresses(*ui->URLPop);
     URLPop_Change();
 }
 

@@ -62,31 +62,16 @@ void ContactScraper::closeEvent(QCloseEvent* event)
     m_timer.stop();
     if (s_instance == this)
         s_instance = nullptr;
-    if (m_runDepth > 0) {
-        // The run at work ends after its page and then releases the window.
+    // A run at work ends after its page and then releases the window.
+    if (m_runs.close())
         m_pages.bKillProcessing = true;
-        m_closed = true;
-    } else {
-        deleteLater();
-    }
     QWidget::closeEvent(event);
 }
 
 template <class F>
 void ContactScraper::run(F&& work)
 {
-    setButtonsEnabled(false);
-    ++m_runDepth;
-    const auto done = qScopeGuard([this] {
-        --m_runDepth;
-        if (m_closed) {
-            if (m_runDepth == 0)
-                deleteLater();
-            return;
-        }
-        setButtonsEnabled(true);
-    });
-    work();
+    m_runs.run(work, [this](bool idle) { setButtonsEnabled(idle); });
 }
 
 void ContactScraper::setButtonsEnabled(bool enabled)
@@ -113,7 +98,7 @@ void ContactScraper::BevelButton1_Action()
             Login();
         const qint32 from = fromValue();
         GetContactPage(from, letterSection());
-        if (!m_closed)
+        if (!m_runs.closed())
             ui->fieldStartValue->setText(QString::number(qint64(from) + 1));
     });
 }
@@ -142,14 +127,14 @@ void ContactScraper::GetContactPages(qint32 first, qint32 last)
         return;
     const qint64 count = qint64(last) - first + 1;
     for (qint64 page = first; page <= last; ++page) {
-        if (m_pages.bKillProcessing || !m_pages.myLoggedIn || m_closed)
+        if (m_pages.bKillProcessing || !m_pages.myLoggedIn || m_runs.closed())
             return;
         showStatus(u"Processing "_s + QString::number(page) + u" ( item "_s + QString::number(page - first + 1)
                    + u" out of "_s + QString::number(count) + u" ) "_s);
         GetContactPage(static_cast<qint32>(page), letterSection());
         EventYield::yieldNow();
     }
-    if (!m_closed)
+    if (!m_runs.closed())
         showStatus(u"Completed "_s + QString::number(count) + u" Items"_s);
 }
 
@@ -170,7 +155,7 @@ void ContactScraper::GetContactRandomPages(qint32 first, qint32 last)
         return;
     const qint64 count = qint64(last) - first + 1;
     for (qint64 draw = 0; draw < count; ++draw) {
-        if (m_pages.bKillProcessing || !m_pages.myLoggedIn || m_closed)
+        if (m_pages.bKillProcessing || !m_pages.myLoggedIn || m_runs.closed())
             return;
         const qint32 page = m_pages.drawPage(first, last);
         showStatus(u"Processing "_s + QString::number(page));
@@ -178,7 +163,7 @@ void ContactScraper::GetContactRandomPages(qint32 first, qint32 last)
         GetContactPage(page, QString());
         EventYield::yieldNow();
     }
-    if (!m_closed)
+    if (!m_runs.closed())
         showStatus(u"Completed "_s + QString::number(count) + u" Items"_s);
 }
 
@@ -188,7 +173,7 @@ void ContactScraper::BevelButton4_Action()
         m_pages.bKillProcessing = false;
         showStatus(u"Starting Batch Process"_s);
         Login();
-        if (!m_closed)
+        if (!m_runs.closed())
             m_timer.start();
     });
 }
@@ -211,7 +196,7 @@ void ContactScraper::Timer1_Action()
         m_pages.iStatus = 1;
         const auto reset = qScopeGuard([this] { m_pages.iStatus = 0; });
         GetContactPage(from, letterSection());
-        if (!m_closed)
+        if (!m_runs.closed())
             ui->fieldStartValue->setText(QString::number(qint64(from) + 1));
     });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/gui/WindowRuns.h"
 #include "vault/ContactScraperPages.h"
 
 #include <QPointer>
@@ -71,8 +72,7 @@ private:
     std::unique_ptr<Ui::ContactScraper> ui;
     ContactScraperPages m_pages;
     QTimer m_timer;
-    int m_runDepth = 0;
-    bool m_closed = false;
+    WindowRuns m_runs{*this};
     static QPointer<ContactScraper> s_instance;
 };
 

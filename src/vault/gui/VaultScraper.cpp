@@ -117,31 +117,16 @@ void VaultScraper::closeEvent(QCloseEvent* event)
 {
     if (s_instance == this)
         s_instance = nullptr;
-    if (m_runDepth > 0) {
-        // The run at work ends after its entry and then releases the window.
+    // A run at work ends after its entry and then releases the window.
+    if (m_runs.close())
         bKillProcessing = true;
-        m_closed = true;
-    } else {
-        deleteLater();
-    }
     QWidget::closeEvent(event);
 }
 
 template <class F>
 void VaultScraper::run(F&& work)
 {
-    setStartButtonsEnabled(false);
-    ++m_runDepth;
-    const auto done = qScopeGuard([this] {
-        --m_runDepth;
-        if (m_closed) {
-            if (m_runDepth == 0)
-                deleteLater();
-            return;
-        }
-        setStartButtonsEnabled(true);
-    });
-    work();
+    m_runs.run(work, [this](bool idle) { setStartButtonsEnabled(idle); });
 }
 
 void VaultScraper::setStartButtonsEnabled(bool enabled)
@@ -192,7 +177,7 @@ void VaultScraper::ButtonProcessAll_Action()
     run([this] {
         bKillProcessing = false;
         for (const QString& category : processAllCategories()) {
-            if (m_closed)
+            if (m_runs.closed())
                 return;
             LoadVaultPackages(category, 1, -1, kProcessAllLimit);
         }
@@ -241,7 +226,7 @@ void VaultScraper::LoadVaultPackages(const QString& category, qint32 first, qint
     Q_UNUSED(limit);
     for (qint64 id = first; id <= last; ++id) {
         if (bKillProcessing) {
-            if (!m_closed) {
+            if (!m_runs.closed()) {
                 ui->StatusLabel->setText(u"Canceled "_s + category + u" after "_s + number(id - first)
                                          + u" Items out of "_s + number(count));
                 ui->ProgressWorking->setVisible(false);

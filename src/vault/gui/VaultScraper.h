@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/gui/WindowRuns.h"
+
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -72,8 +74,7 @@ private:
     void run(F&& work);
 
     std::unique_ptr<Ui::VaultScraper> ui;
-    int m_runDepth = 0;
-    bool m_closed = false;
+    WindowRuns m_runs{*this};
     static QPointer<VaultScraper> s_instance;
 };
 
