@@ -3,6 +3,7 @@
 
 #include "foundation_gui/ListBox.h"
 #include "support/TempRoot.h"
+#include "support/Screenshots.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -465,11 +466,7 @@ TEST(WyrmgateScreenshot, RendersTheMainWindowToAPicture)
     const QImage picture = window.grab().toImage();
     EXPECT_GE(picture.width(), 900);
     EXPECT_GE(picture.height(), 476);
-    // The test program lives in <build>/tests; the picture goes beside that folder.
-    QDir build(QCoreApplication::applicationDirPath());
-    build.cdUp();
-    ASSERT_TRUE(build.mkpath(QStringLiteral("screenshots")));
-    const QString path = build.filePath(QStringLiteral("screenshots/Wyrmgate.png"));
+    const QString path = test::screenshotPath(QStringLiteral("Wyrmgate"));
     ASSERT_TRUE(picture.save(path));
     EXPECT_TRUE(QFileInfo(path).size() > 0);
 
@@ -477,7 +474,7 @@ TEST(WyrmgateScreenshot, RendersTheMainWindowToAPicture)
     window.findChild<QTabWidget*>(QStringLiteral("TabPanelGameBrowser"))->setCurrentIndex(2);
     for (const char* box : {"Groupbox_PlayButtons_Rect", "Groupbox_PlayOptions_Rect", "Groupbox_SelectedModule_Rect"})
         window.findChild<QWidget*>(QString::fromLatin1(box))->show();
-    const QString playPanel = build.filePath(QStringLiteral("screenshots/Wyrmgate-PlayPanel.png"));
+    const QString playPanel = test::screenshotPath(QStringLiteral("Wyrmgate-PlayPanel"));
     ASSERT_TRUE(window.grab().toImage().save(playPanel));
 }
 

@@ -17,6 +17,7 @@
 #include "support/ScriptedDialogService.h"
 #include "support/TempRoot.h"
 #include "support/UdpResponder.h"
+#include "support/Screenshots.h"
 #include "web/DNSModule.h"
 
 #include <QApplication>
@@ -381,10 +382,7 @@ TEST_F(WindowDirectConnectTest, FourEndStatesOfAPing)
 
     // The expanded window as the user sees it: <build>/screenshots/WindowDirectConnect.png.
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.data()));
-    QDir build(QCoreApplication::applicationDirPath()); // <build>/tests
-    build.cdUp();
-    ASSERT_TRUE(build.mkpath(u"screenshots"_s));
-    EXPECT_TRUE(m_window->grab().toImage().save(build.filePath(u"screenshots/WindowDirectConnect.png"_s)));
+    EXPECT_TRUE(test::saveScreenshot(*m_window, u"WindowDirectConnect"_s));
 }
 
 TEST_F(WindowDirectConnectTest, ListedServerAndTheDescriptionRule)

@@ -3,6 +3,7 @@
 #include "documents/frmPickString.h"
 #include "documents/frmProgress.h"
 #include "support/TempRoot.h"
+#include "support/Screenshots.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,11 +22,7 @@ void capture(QWidget* window, const QString& name, QSize size)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     EXPECT_EQ(window->size(), size);
     const QImage picture = window->grab().toImage();
-    QDir build(QCoreApplication::applicationDirPath());  // <build>/tests
-    build.cdUp();
-    ASSERT_TRUE(build.mkpath(QStringLiteral("screenshots")));
-    const QString path = build.filePath(QStringLiteral("screenshots/") + name + QStringLiteral(".png"));
-    ASSERT_TRUE(picture.save(path));
+    ASSERT_TRUE(picture.save(test::screenshotPath(name)));
 }
 
 using DocumentsScreenshot = TempRootTest;

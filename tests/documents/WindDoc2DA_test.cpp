@@ -15,6 +15,7 @@
 #include "platform/SpecialFolders.h"
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
+#include "support/Screenshots.h"
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>
@@ -697,8 +698,5 @@ TEST_F(WindDoc2DATest, Screenshot)
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     EXPECT_EQ(window->size(), QSize(671, 492));
-    QDir build(QCoreApplication::applicationDirPath());  // <build>/tests
-    build.cdUp();
-    ASSERT_TRUE(build.mkpath(QStringLiteral("screenshots")));
-    EXPECT_TRUE(window->grab().toImage().save(build.filePath(QStringLiteral("screenshots/WindDoc2DA.png"))));
+    EXPECT_TRUE(test::saveScreenshot(*window, QStringLiteral("WindDoc2DA")));
 }

@@ -3,6 +3,7 @@
 #include "documents/WindDocCameraCFG.h"
 #include "documents/WindDocGraphicsCFG.h"
 #include "documents/WindDocPlayerCFG.h"
+#include "support/Screenshots.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,10 +27,7 @@ template <class Window> void capture(const QString& file, const QString& name, Q
     EXPECT_EQ(window->minimumSize(), size) << "not resizable";
     EXPECT_EQ(window->maximumSize(), size) << "not resizable";
     const QImage picture = window->grab().toImage();
-    QDir build(QCoreApplication::applicationDirPath()); // <build>/tests
-    build.cdUp();
-    ASSERT_TRUE(build.mkpath(QStringLiteral("screenshots")));
-    ASSERT_TRUE(picture.save(build.filePath(QStringLiteral("screenshots/") + name + QStringLiteral(".png"))));
+    ASSERT_TRUE(picture.save(test::screenshotPath(name)));
 }
 
 class WindDocCFGScreenshot : public DocumentTest {};

@@ -5,6 +5,7 @@
 #include "documents/WindDocServerCFG.h"
 #include "documents/WindFindReplace.h"
 #include "TestPaths.h"
+#include "support/Screenshots.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -592,14 +593,11 @@ TEST_F(WindDocServerCFGTest, ScreenshotsOfEveryPage)
     auto* tabs = control<QTabWidget>(w, QStringLiteral("TabPanel1"));
     ASSERT_NE(tabs, nullptr);
     EXPECT_EQ(tabs->parentWidget()->size(), QSize(755, 624));
-    QDir build(QCoreApplication::applicationDirPath());  // <build>/tests
-    build.cdUp();
-    ASSERT_TRUE(build.mkpath(QStringLiteral("screenshots")));
     for (int page = 0; page < tabs->count(); ++page) {
         tabs->setCurrentIndex(page);
         const QString name = page == 0 ? QStringLiteral("WindDocServerCFG")
                                         : QStringLiteral("WindDocServerCFG-") + tabs->widget(page)->objectName();
-        EXPECT_TRUE(w->grab().toImage().save(build.filePath(QStringLiteral("screenshots/") + name + QStringLiteral(".png"))));
+        EXPECT_TRUE(test::saveScreenshot(*w, name));
     }
     // Switching pages changes nothing in the set.
     EXPECT_FALSE(w->IsDocumentEdited());

@@ -7,6 +7,7 @@
 #include "formats/TwoDayer.h"
 #include "panes/AnimModesPane.h"
 #include "panes/PaneClasses.h"
+#include "support/Screenshots.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -153,8 +154,5 @@ TEST_F(AnimModesPaneTest, Screenshot)
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     EXPECT_EQ(window->size(), QSize(851, 585));
-    QDir build(QCoreApplication::applicationDirPath());  // <build>/tests
-    build.cdUp();
-    ASSERT_TRUE(build.mkpath(QStringLiteral("screenshots")));
-    EXPECT_TRUE(pane->grab().toImage().save(build.filePath(QStringLiteral("screenshots/AnimModesPane.png"))));
+    EXPECT_TRUE(test::saveScreenshot(*pane, QStringLiteral("AnimModesPane")));
 }

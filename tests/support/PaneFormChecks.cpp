@@ -1,4 +1,5 @@
 #include "support/PaneFormChecks.h"
+#include "support/Screenshots.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -93,11 +94,7 @@ QStringList tabCaptions(const QStackedWidget& panel)
 
 bool saveScreenshot(QWidget& form, const QString& name)
 {
-    QDir build(QCoreApplication::applicationDirPath());  // <build>/tests
-    build.cdUp();
-    if (!build.mkpath(QStringLiteral("screenshots")))
-        return false;
-    return form.grab().toImage().save(build.filePath(QStringLiteral("screenshots/") + name + QStringLiteral(".png")));
+    return test::saveScreenshot(form, name);
 }
 
 } // namespace wg::PaneFormChecks

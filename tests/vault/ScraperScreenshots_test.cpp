@@ -4,6 +4,7 @@
 #include "vault/gui/VaultScraper.h"
 
 #include "support/TempRoot.h"
+#include "support/Screenshots.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,10 +21,7 @@ void capture(QWidget* window, const QString& name, QSize size)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     EXPECT_EQ(window->size(), size) << name.toStdString();
     const QImage picture = window->grab().toImage();
-    QDir build(QCoreApplication::applicationDirPath());  // <build>/tests
-    build.cdUp();
-    ASSERT_TRUE(build.mkpath(QStringLiteral("screenshots")));
-    ASSERT_TRUE(picture.save(build.filePath(QStringLiteral("screenshots/") + name + QStringLiteral(".png"))));
+    ASSERT_TRUE(picture.save(test::screenshotPath(name)));
 }
 
 using ScraperScreenshots = TempRootTest;

@@ -5,6 +5,7 @@
 #include "platform/RuntimeException.h"
 #include "web/JSONItem.h"
 #include "web/PythonPeer.h"
+#include "support/Screenshots.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -548,14 +549,11 @@ TEST_F(WindDocPRJTest, Screenshots)
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     w->resize(w->width() + 1155 - 628, w->height() + 716 - 649);
-    QDir build(QCoreApplication::applicationDirPath());  // <build>/tests
-    build.cdUp();
-    ASSERT_TRUE(build.mkpath(u"screenshots"_s));
     auto* tabs = control<QTabWidget>(w, u"TabPanel1"_s);
     for (int page = 0; page < tabs->count(); ++page) {
         tabs->setCurrentIndex(page);
         const QString name = page == 0 ? u"WindDocPRJ"_s : u"WindDocPRJ-"_s + QString::number(page + 1);
-        EXPECT_TRUE(w->grab().toImage().save(build.filePath(u"screenshots/"_s + name + u".png"_s)));
+        EXPECT_TRUE(test::saveScreenshot(*w, name));
     }
 }
 
