@@ -495,6 +495,10 @@ void KestinHTTP::setAuthorizationHeader(const QString& prefix)
 
 // --- Bodies ----------------------------------------------------------------------------------------
 
+namespace {
+constexpr qint32 kUploadSilenceFactor = 4;
+} // namespace
+
 QByteArray KestinHTTP::multipartBody(bool put)
 {
     // Built straight into one block sized up front, so an upload segment is
@@ -508,15 +512,14 @@ QByteArray KestinHTTP::multipartBody(bool put)
     body.reserve(static_cast<qsizetype>(expected));
     body += kBoundaryLine;
     body += "\r\n";
+    bool uploadsFile = false;
     for (const auto& entry : postFiles) {
         const KestinHttpPostedFile& part = entry.second;
         if (!part.IsReadable() || part.Directory() || part.Length() <= 0)
             continue;
         const QByteArray name = entry.first.toUtf8();
         const QString uploadName = part.UploadName();
-        // An upload waits without a time-out; the caller puts Timeout back afterwards.
-        if (put)
-            Timeout = -1;
+        uploadsFile = uploadsFile || put;
         body += "Content-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + uploadName.toUtf8() + "\r\n";
         body += kBoundaryLine;
         body += "\r\n";
@@ -538,6 +541,12 @@ QByteArray KestinHTTP::multipartBody(bool put)
         body += kBoundaryLine;
         body += "\r\n";
     }
+    // A file upload waits longer than other requests (the far end may be busy
+    // storing what it got), yet a peer that stalls still ends it: the wait
+    // ends after four time-outs in which no byte moved. The caller puts
+    // Timeout back afterwards.
+    if (uploadsFile && Timeout > 0)
+        Timeout *= kUploadSilenceFactor;
     return body;
 }
 
@@ -664,7 +673,7 @@ void KestinHTTP::SendRequest(const QString& method, const QString& address)
         } else {
             setCookieHeaderForRequest();
             const qint32 callerTimeout = Timeout;
-            // An upload's unlimited wait is for this request only.
+            // An upload's longer wait is for this request only.
             const auto restoreTimeout = qScopeGuard([&] { Timeout = callerTimeout; });
             if ((verb == u"POST" || verb == u"PUT") && (!postFields.isEmpty() || !postFiles.isEmpty()))
                 SetPostContent(multipartBody(verb == u"PUT"), kMultipartType);

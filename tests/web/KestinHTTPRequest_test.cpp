@@ -219,7 +219,7 @@ TEST_F(KestinHTTPRequestTest, MultipartBodyWithAndWithoutSha1)
     }
 }
 
-TEST_F(KestinHTTPRequestTest, PutUploadWaitsWithoutTimeOutOnlyForItself)
+TEST_F(KestinHTTPRequestTest, PutUploadWaitsLongerOnlyForItself)
 {
     const QString path = writeFile(QStringLiteral("seg.bin"), "0123456789");
     m_server.enqueue(Response());
@@ -231,6 +231,27 @@ TEST_F(KestinHTTPRequestTest, PutUploadWaitsWithoutTimeOutOnlyForItself)
     EXPECT_TRUE(m_server.requests().first().body.contains("Content-Length: 3\r\n"));
     EXPECT_TRUE(m_server.requests().first().body.contains("binary\r\n\r\n234\r\n"));
     EXPECT_EQ(http.Timeout, 12);
+}
+
+// A storage that takes the upload and then says nothing ends it after four
+// silent time-outs, never a hang; a quieter pause than that is waited out.
+TEST_F(KestinHTTPRequestTest, PutUploadToAStalledPeerEndsAfterFourSilentTimeOuts)
+{
+    const QString path = writeFile(QStringLiteral("seg.bin"), "0123456789");
+    struct Case {
+        int delayMs;
+        int resultCode;
+    };
+    for (const Case& c : {Case{2500, 200}, Case{6000, 515}}) {
+        SCOPED_TRACE(c.delayMs);
+        m_server.enqueue(Response().withBody("{}").withDelay(c.delayMs));
+        KestinHTTP http;
+        http.Timeout = 1;
+        http.SetPostFiles(QStringLiteral("filefield"), path, QStringLiteral("seg.bin.001"), 0, 10);
+        http.SubmitRestRequest(QStringLiteral("PUT"), at("/storage"), QString(), QStringLiteral("json"));
+        EXPECT_EQ(http.GetResultCode(), c.resultCode);
+        EXPECT_EQ(http.Timeout, 1);
+    }
 }
 
 TEST_F(KestinHTTPRequestTest, SubmitFormPutsFieldsFirstAndWholeFiles)
