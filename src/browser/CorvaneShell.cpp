@@ -131,11 +131,24 @@ XmlNode parseListing(const QString& answer)
     QXmlStreamReader xml(answer);
     XmlNode document;
     std::vector<XmlNode*> open{&document};
+    // A listing repeats a few element names thousands of times: each is kept once.
+    std::vector<QString> names;
+    const auto nameOf = [&names](QStringView name) {
+        for (const QString& known : names)
+            if (known == name)
+                return known;
+        names.push_back(name.toString());
+        return names.back();
+    };
+    const auto isBlankText = [](const XmlNode& c) { return c.text && c.value.trimmed().isEmpty(); };
     while (!xml.atEnd()) {
         switch (xml.readNext()) {
         case QXmlStreamReader::StartElement: {
             XmlNode& parent = *open.back();
-            parent.children.push_back(XmlNode{false, xml.name().toString(), QString(), {}});
+            // Blank text beside an element is dropped when the parent closes; dropping it now keeps the tree small.
+            while (!parent.children.empty() && isBlankText(parent.children.back()))
+                parent.children.pop_back();
+            parent.children.push_back(XmlNode{false, nameOf(xml.name()), QString(), {}});
             open.push_back(&parent.children.back());
             break;
         }
@@ -144,8 +157,7 @@ XmlNode parseListing(const QString& answer)
             const bool hasElements = std::any_of(closing.children.begin(), closing.children.end(),
                                                  [](const XmlNode& c) { return !c.text; });
             if (hasElements)
-                std::erase_if(closing.children,
-                              [](const XmlNode& c) { return c.text && c.value.trimmed().isEmpty(); });
+                std::erase_if(closing.children, isBlankText);
             open.pop_back();
             break;
         }
@@ -153,7 +165,7 @@ XmlNode parseListing(const QString& answer)
             XmlNode& parent = *open.back();
             if (!parent.children.empty() && parent.children.back().text)
                 parent.children.back().value += xml.text();
-            else
+            else if (!(xml.isWhitespace() && !parent.children.empty()))  // blank after an element: dropped anyway
                 parent.children.push_back(XmlNode{true, QString(), xml.text().toString(), {}});
             break;
         }
