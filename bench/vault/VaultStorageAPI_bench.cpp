@@ -8,6 +8,7 @@
 //
 // Peak memory is the process's VmHWM, reset before the run through
 // /proc/self/clear_refs, and reported above the resident size at the start.
+#include "support/LoopbackServer.h"
 #include "support/ProcessMemory.h"
 
 #include "vault/VaultStorageAPI.h"
@@ -21,110 +22,62 @@
 
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <thread>
 
 using namespace wg;
 
 namespace {
 constexpr qint64 kFileSize = qint64(1) << 30;
 
+using wg::bench::LoopbackServer;
 using wg::bench::resetPeak;
 using wg::bench::statusKiB;
 
 // Existence checks answer "FALSE", uploads are written to `spill`, the join is counted.
 class StorageServer {
 public:
-    explicit StorageServer(std::string spill) : m_spill(std::move(spill))
+    explicit StorageServer(const std::string& spill)
+        : m_out(spill, std::ios::binary),
+          m_server([this](int connection, const std::string& head, std::string_view bodyStart) {
+              answer(connection, head, bodyStart);
+          })
     {
-        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(m_listen, 8);
-        socklen_t length = sizeof address;
-        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { run(); });
     }
-    ~StorageServer()
-    {
-        m_stop = true;
-        ::shutdown(m_listen, SHUT_RDWR);
-        ::close(m_listen);
-        m_thread.join();
-    }
-    [[nodiscard]] int port() const { return m_port; }
+    [[nodiscard]] int port() const { return m_server.port(); }
     std::atomic<qint64> received{0};
     std::atomic<int> joins{0};
 
 private:
-    void reply(int connection, const std::string& body)
+    static void reply(int connection, const std::string& body)
     {
-        const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                                   std::to_string(body.size()) + "\r\n\r\n" + body;
-        ::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+        LoopbackServer::send(connection, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                                             std::to_string(body.size()) + "\r\n\r\n" + body);
     }
 
-    void run()
+    void answer(int connection, const std::string& head, std::string_view bodyStart)
     {
-        std::ofstream out(m_spill, std::ios::binary);
-        while (!m_stop) {
-            const int connection = ::accept(m_listen, nullptr, nullptr);
-            if (connection < 0)
-                return;
-            std::string request;
-            char buffer[65536];
-            while (request.find("\r\n\r\n") == std::string::npos) {
-                const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
-                if (n <= 0)
-                    break;
-                request.append(buffer, static_cast<size_t>(n));
-            }
-            const size_t headEnd = request.find("\r\n\r\n");
-            const std::string line = request.substr(0, request.find("\r\n"));
-            if (line.rfind("PUT ", 0) == 0 && headEnd != std::string::npos) {
-                size_t mark = request.find("Content-length: ");
-                if (mark == std::string::npos)
-                    mark = request.find("Content-Length: ");
-                const qint64 length = mark == std::string::npos ? 0 : std::stoll(request.substr(mark + 16));
-                out.write(request.data() + headEnd + 4, static_cast<std::streamsize>(request.size() - headEnd - 4));
-                qint64 got = static_cast<qint64>(request.size() - headEnd - 4);
-                while (got < length) {
-                    const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
-                    if (n <= 0)
-                        break;
-                    out.write(buffer, n);
-                    got += n;
-                }
-                received += got;
-                reply(connection, "{}");
-            } else if (line.find("/JOIN ") != std::string::npos) {
-                ++joins;
-                reply(connection, "{}");
-            } else if (line.find("/Exists/") != std::string::npos) {
-                reply(connection, R"({"results":{"Exists":"FALSE"}})");
-            } else {
-                reply(connection, "{}");
-            }
-            ::close(connection);
+        const std::string line = head.substr(0, head.find("\r\n"));
+        if (line.rfind("PUT ", 0) == 0) {
+            received += LoopbackServer::readBody(connection, head, bodyStart, [this](const char* data, size_t size) {
+                m_out.write(data, static_cast<std::streamsize>(size));
+            });
+            reply(connection, "{}");
+        } else if (line.find("/JOIN ") != std::string::npos) {
+            ++joins;
+            reply(connection, "{}");
+        } else if (line.find("/Exists/") != std::string::npos) {
+            reply(connection, R"({"results":{"Exists":"FALSE"}})");
+        } else {
+            reply(connection, "{}");
         }
     }
 
-    std::string m_spill;
-    int m_listen = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
+    std::ofstream m_out;
+    LoopbackServer m_server;  // last: its thread starts once the rest is ready
 };
 
 void BM_VaultStorageAPIUploadSegmented(benchmark::State& state)

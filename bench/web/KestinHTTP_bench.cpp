@@ -9,6 +9,7 @@
 //
 // Peak memory is the process's VmHWM, reset before each run through
 // /proc/self/clear_refs, and reported above the resident size at the start.
+#include "support/LoopbackServer.h"
 #include "support/ProcessMemory.h"
 
 #include "web/KestinHTTP.h"
@@ -19,16 +20,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
-#include <fstream>
 #include <string>
-#include <thread>
 
 using namespace wg;
 
@@ -37,6 +33,7 @@ constexpr qint64 kDownloadSize = qint64(1) << 30;
 constexpr qint64 kUploadSize = qint64(200) << 20;
 constexpr qint64 kSegmentSize = qint64(10) << 20;
 
+using wg::bench::LoopbackServer;
 using wg::bench::resetPeak;
 using wg::bench::statusKiB;
 
@@ -44,80 +41,33 @@ using wg::bench::statusKiB;
 // anything else by reading the announced body and answering 201.
 class ByteServer {
 public:
-    ByteServer()
-    {
-        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(m_listen, 8);
-        socklen_t length = sizeof address;
-        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { run(); });
-    }
-    ~ByteServer()
-    {
-        m_stop = true;
-        ::shutdown(m_listen, SHUT_RDWR);
-        ::close(m_listen);
-        m_thread.join();
-    }
-    [[nodiscard]] int port() const { return m_port; }
+    ByteServer() : m_server([this](int connection, const std::string& head, std::string_view bodyStart) {
+        answer(connection, head, bodyStart);
+    }) {}
+    [[nodiscard]] int port() const { return m_server.port(); }
     std::atomic<qint64> received{0};
 
 private:
-    void run()
+    void answer(int connection, const std::string& head, std::string_view bodyStart)
     {
-        std::string chunk(1 << 20, 'd');
-        while (!m_stop) {
-            const int connection = ::accept(m_listen, nullptr, nullptr);
-            if (connection < 0)
-                return;
-            std::string request;
-            char buffer[65536];
-            while (request.find("\r\n\r\n") == std::string::npos) {
-                const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
+        const bool get = head.rfind("GET ", 0) == 0;
+        if (get || head.rfind("HEAD ", 0) == 0) {
+            LoopbackServer::send(connection, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kDownloadSize) +
+                                                 "\r\n\r\n");
+            for (qint64 sent = 0; get && sent < kDownloadSize;) {
+                const ssize_t n = ::send(connection, m_chunk.data(), m_chunk.size(), MSG_NOSIGNAL);
                 if (n <= 0)
                     break;
-                request.append(buffer, static_cast<size_t>(n));
+                sent += n;
             }
-            const size_t headEnd = request.find("\r\n\r\n");
-            std::string answer;
-            if (request.rfind("GET ", 0) == 0 || request.rfind("HEAD ", 0) == 0) {
-                answer = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kDownloadSize) + "\r\n\r\n";
-                ::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
-                if (request.rfind("GET ", 0) == 0) {
-                    for (qint64 sent = 0; sent < kDownloadSize;) {
-                        const ssize_t n = ::send(connection, chunk.data(), chunk.size(), MSG_NOSIGNAL);
-                        if (n <= 0)
-                            break;
-                        sent += n;
-                    }
-                }
-            } else if (headEnd != std::string::npos) {
-                const size_t mark = request.find("Content-length: ");
-                const qint64 length = mark == std::string::npos ? 0 : std::stoll(request.substr(mark + 16));
-                qint64 got = static_cast<qint64>(request.size() - headEnd - 4);
-                while (got < length) {
-                    const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
-                    if (n <= 0)
-                        break;
-                    got += n;
-                }
-                received += got;
-                answer = "HTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\n{}";
-                ::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
-            }
-            ::close(connection);
+            return;
         }
+        received += LoopbackServer::readBody(connection, head, bodyStart, {});
+        LoopbackServer::send(connection, "HTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\n{}");
     }
 
-    int m_listen = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
+    const std::string m_chunk = std::string(1 << 20, 'd');
+    LoopbackServer m_server;  // last: its thread starts once the rest is ready
 };
 
 void BM_KestinHTTPDownload(benchmark::State& state)

@@ -425,6 +425,27 @@ QString ProjectItem::toJSONstring() const
     return toJSON().ToString();
 }
 
+// The languages, flags and properties: objects of named values, read the same
+// way from either form; `membersOf` lists an object's members or throws.
+template <class Source, class Members>
+void ProjectItem::parseNamedSets(const Source& get, const Members& membersOf)
+{
+    if (const auto v = get(u"language"_s)) {
+        for (const auto& [name, value] : membersOf(*v, u"language"_s))
+            setLanguage(name, VaultValues::isTrue(value));
+    }
+    if (const auto v = get(u"flag"_s)) {
+        for (const auto& [name, value] : membersOf(*v, u"flag"_s))
+            setFlagValue(name, VaultValues::isTrue(value));
+    }
+    if (const auto v = get(u"properties"_s)) {
+        for (const auto& [name, value] : membersOf(*v, u"properties"_s)) {
+            if (!name.isEmpty())
+                setPropertyValue(name, unescaped(value));
+        }
+    }
+}
+
 template <class Source>
 void ProjectItem::parseMembers(const Source& get, bool fullyLoaded)
 {
@@ -475,20 +496,7 @@ void ProjectItem::parseJSON(const JSONItem& item, bool fullyLoaded)
             return item.Value(name);
         };
         parseMembers(get, fullyLoaded);
-        if (const auto v = get(u"language"_s)) {
-            for (const auto& [name, value] : objectMembers(*v, u"language"_s))
-                setLanguage(name, VaultValues::isTrue(value));
-        }
-        if (const auto v = get(u"flag"_s)) {
-            for (const auto& [name, value] : objectMembers(*v, u"flag"_s))
-                setFlagValue(name, VaultValues::isTrue(value));
-        }
-        if (const auto v = get(u"properties"_s)) {
-            for (const auto& [name, value] : objectMembers(*v, u"properties"_s)) {
-                if (!name.isEmpty())
-                    setPropertyValue(name, unescaped(value));
-            }
-        }
+        parseNamedSets(get, objectMembers);
         if (const auto v = get(u"downloads"_s)) {
             if (!dDownloads)
                 dDownloads.emplace();
@@ -516,20 +524,7 @@ void ProjectItem::parseDICT(const Dictionary& item, bool fullyLoaded)
         return std::nullopt;
     };
     parseMembers(get, fullyLoaded);
-    if (const auto v = get(u"language"_s)) {
-        for (const auto& [name, value] : dictionaryMembers(*v, u"language"_s))
-            setLanguage(name, VaultValues::isTrue(value));
-    }
-    if (const auto v = get(u"flag"_s)) {
-        for (const auto& [name, value] : dictionaryMembers(*v, u"flag"_s))
-            setFlagValue(name, VaultValues::isTrue(value));
-    }
-    if (const auto v = get(u"properties"_s)) {
-        for (const auto& [name, value] : dictionaryMembers(*v, u"properties"_s)) {
-            if (!name.isEmpty())
-                setPropertyValue(name, unescaped(value));
-        }
-    }
+    parseNamedSets(get, dictionaryMembers);
     if (const auto v = get(u"downloads"_s)) {
         if (!dDownloads)
             dDownloads.emplace();

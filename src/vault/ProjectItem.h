@@ -187,6 +187,8 @@ private:
     [[nodiscard]] static QString PropNameCleaned(const QString& name);
     template <class Source>
     void parseMembers(const Source& source, bool fullyLoaded);
+    template <class Source, class Members>
+    void parseNamedSets(const Source& get, const Members& membersOf);
     void readDownloadRow(const QString& cellText);
 
     qint32 iId = 0;

@@ -20,26 +20,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Every "section/key" = value of a file as Python's configparser reads it.
-QMap<QString, QString> readWithConfigParser(const QString& path)
-{
-    QProcess python;
-    python.start(u"python3"_s, {u"-c"_s,
-                                u"import configparser,sys\n"
-                                "p=configparser.ConfigParser(interpolation=None)\n"
-                                "p.optionxform=str\n"
-                                "p.read(sys.argv[1])\n"
-                                "for s in p.sections():\n"
-                                "    for k,v in p.items(s): print(s+'/'+k+'='+v)\n"_s,
-                                path});
-    python.waitForFinished(20000);
-    QMap<QString, QString> values;
-    const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-    for (const QString& line : lines)
-        values.insert(line.section(u'=', 0, 0), line.section(u'=', 1));
-    return values;
-}
-
 const QString kCM = u"Character Mode Options"_s;
 const QString kSM = u"Strategy Mode Options"_s;
 const QString kEM = u"Exploration Mode Options"_s;
