@@ -1,5 +1,6 @@
 #include "formats/KestinUtilitiesUpdate.h"
 
+#include "foundation/KestinUtilitiesVersion.h"
 #include "foundation/UpdateSignature.h"
 #include "formats/Archive.h"
 #include "games/NeverwinterFunctions.h"
@@ -118,6 +119,13 @@ bool downloadAndUnpack()
     const bool unpacked = !archive.commandLine().isEmpty() && archive.iErrorCode() == 0 &&
                           QFileInfo(QDir(newVersion).filePath(kBundleName)).isDir();
     if (!unpacked) {
+        (void)emptyFolder(newVersion);
+        return false;
+    }
+    // A validly signed older release (a replay from the update host) is no update.
+    const std::optional<UpdateSignature::Version> version =
+        UpdateSignature::signedVersion(QDir(newVersion).filePath(kBundleName));
+    if (!version || *version <= KestinUtilities::RunningVersion()) {
         (void)emptyFolder(newVersion);
         return false;
     }

@@ -18,7 +18,8 @@ namespace KestinUtilities {
 // download never unpacks an old one), checks its signature against the
 // release key (UpdateSignature) and unpacks it with the archive tool into an
 // emptied "newversion" beside the application. True only when all of that
-// worked and "newversion" holds "Wyrmgate.app". On any failure the package
+// worked and "newversion" holds "Wyrmgate.app" whose signed file list names a
+// version newer than the running one. On any failure the package
 // is deleted, "newversion" is left empty and the result is false; nothing is
 // raised.
 [[nodiscard]] bool DownloadAndUnpackUpdate();

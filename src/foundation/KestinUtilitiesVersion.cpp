@@ -51,14 +51,38 @@ qint32 leadingNumber(const QString& field)
 
 QString GetApplicationName() { return QStringLiteral("Wyrmgate"); }
 
-QString GetApplicationVersion()
+QString GetApplicationVersion() { return VersionText(RunningVersion()); }
+
+QString VersionText(const ApplicationVersion& v)
 {
-    const ApplicationVersion v = RunningVersion();
     return QStringLiteral("%1.%2.%3.%4")
         .arg(v.MajorVersion)
         .arg(v.MinorVersion)
         .arg(v.BugVersion)
         .arg(v.NonReleaseVersion);
+}
+
+std::optional<ApplicationVersion> ParseReleaseVersion(const QString& text)
+{
+    const QStringList fields = text.split(u'.');
+    if (fields.size() != 4)
+        return std::nullopt;
+    std::array<qint32, 4> numbers{};
+    for (int i = 0; i < 4; ++i) {
+        const QString& field = fields[i];
+        if (field.isEmpty() || field.size() > 10)
+            return std::nullopt;
+        qint64 value = 0;
+        for (const QChar c : field) {
+            if (c < u'0' || c > u'9')
+                return std::nullopt;
+            value = value * 10 + (c.unicode() - u'0');
+        }
+        if (value > std::numeric_limits<qint32>::max())
+            return std::nullopt;
+        numbers[static_cast<size_t>(i)] = static_cast<qint32>(value);
+    }
+    return ApplicationVersion{numbers[0], numbers[1], numbers[2], numbers[3]};
 }
 
 ApplicationVersion RunningVersion()

@@ -16,12 +16,19 @@ struct ApplicationVersion {
     qint32 MinorVersion = 0;
     qint32 BugVersion = 0;
     qint32 NonReleaseVersion = 0;
+    // Major first, then minor, bug and non-release.
+    friend auto operator<=>(const ApplicationVersion&, const ApplicationVersion&) = default;
 };
 
 // "Wyrmgate".
 [[nodiscard]] QString GetApplicationName();
 // The four numbers in decimal joined by "." ("1.2.0.5").
 [[nodiscard]] QString GetApplicationVersion();
+// The four numbers in decimal joined by ".".
+[[nodiscard]] QString VersionText(const ApplicationVersion& version);
+// A release's version written strictly: four decimal numbers of at most ten
+// digits, 0 to 2147483647, joined by "." and nothing else; none otherwise.
+[[nodiscard]] std::optional<ApplicationVersion> ParseReleaseVersion(const QString& text);
 // The numbers of the running program (those of the build unless a test set others).
 [[nodiscard]] ApplicationVersion RunningVersion();
 // Tests pretend to run another version; none puts the build's back.

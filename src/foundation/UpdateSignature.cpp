@@ -9,7 +9,11 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace wg {
 
@@ -36,11 +40,16 @@ bool fail(QString* reason, const QString& text)
     return false;
 }
 
-QByteArray readAll(const QString& path, bool* ok)
+// A small file read whole, or none when it cannot be read or is too large.
+std::optional<QByteArray> readSmall(const QString& path)
 {
     QFile file(path);
-    *ok = file.open(QIODevice::ReadOnly);
-    return *ok ? file.readAll() : QByteArray();
+    if (!file.open(QIODevice::ReadOnly) || file.size() > UpdateSignature::kListLimit)
+        return std::nullopt;
+    QByteArray bytes = file.read(UpdateSignature::kListLimit + 1);
+    if (bytes.size() > UpdateSignature::kListLimit)
+        return std::nullopt;
+    return bytes;
 }
 
 QByteArray sha256Of(const QString& path, bool* ok)
@@ -54,9 +63,59 @@ QByteArray sha256Of(const QString& path, bool* ok)
     return hash.result().toHex();
 }
 
-bool insideFolder(const QString& path, const QString& folder)
+// The release version of a list's first line "version A.B.C.D".
+std::optional<UpdateSignature::Version> versionLine(const QByteArray& line)
 {
-    return path == folder || path.startsWith(folder + u'/');
+    if (!line.startsWith(UpdateSignature::kVersionPrefix))
+        return std::nullopt;
+    return KestinUtilities::ParseReleaseVersion(QString::fromLatin1(line.mid(UpdateSignature::kVersionPrefix.size())));
+}
+
+// Where a link's text leads when the kernel follows it inside the bundle, link
+// by link: the path of an existing entry, or none when it leaves the bundle,
+// names nothing or loops. Links inside the text are followed the same way, so
+// "up/../x" through a link "up" -> ".." is judged by where it really goes.
+std::optional<QString> resolveInside(const UpdateSignature::Contents& contents, const QString& linkPath)
+{
+    constexpr int kHopLimit = 40;
+    const auto isFile = [&](const QString& path) {
+        return contents.files.contains(path) || (path == UpdateSignature::kListName && contents.list)
+            || (path == UpdateSignature::kSignatureName && contents.signature);
+    };
+    QStringList resolved = linkPath.split(u'/');
+    resolved.removeLast();  // the link's own folder
+    QStringList pending = QString::fromUtf8(contents.links.value(linkPath)).split(u'/');
+    int hops = 0;
+    while (!pending.isEmpty()) {
+        const QString part = pending.takeFirst();
+        if (part.isEmpty() || part == u".")
+            continue;
+        if (part == u"..") {
+            if (resolved.isEmpty())
+                return std::nullopt;
+            resolved.removeLast();
+            continue;
+        }
+        const QString candidate = resolved.isEmpty() ? part : resolved.join(u'/') + u'/' + part;
+        const auto link = contents.links.constFind(candidate);
+        if (link != contents.links.cend()) {
+            if (++hops > kHopLimit || link->startsWith('/'))
+                return std::nullopt;
+            pending = QString::fromUtf8(*link).split(u'/') + pending;
+            continue;
+        }
+        if (contents.folders.contains(candidate)) {
+            resolved.append(part);
+            continue;
+        }
+        // A file ends the walk: nothing may follow it.
+        if (isFile(candidate) && std::none_of(pending.cbegin(), pending.cend(), [](const QString& p) {
+                return !p.isEmpty() && p != u".";
+            }))
+            return candidate;
+        return std::nullopt;
+    }
+    return resolved.join(u'/');
 }
 
 } // namespace
@@ -91,34 +150,73 @@ bool UpdateSignature::verify(const QByteArray& message, const QByteArray& signat
         == 1;
 }
 
-bool UpdateSignature::verifyBundle(const QString& bundlePath, QString* reason)
+bool UpdateSignature::readContents(const QString& bundlePath, Contents& contents, QString* reason)
 {
-    const QFileInfo bundleInfo(bundlePath);
-    if (bundleInfo.isSymLink() || !bundleInfo.isDir())
+    contents = Contents();
+    struct stat st {};
+    if (::lstat(QFile::encodeName(bundlePath).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return fail(reason, QStringLiteral("the bundle is not a folder"));
     const QString root = QDir(bundlePath).absolutePath();
-    const QString canonicalRoot = bundleInfo.canonicalFilePath();
+    // QDirIterator never descends through a link; each entry is classified by lstat.
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (++contents.entries > kEntryLimit)
+            return fail(reason, QStringLiteral("the bundle holds too many entries"));
+        const QString relative = path.mid(root.size() + 1);
+        const QByteArray native = QFile::encodeName(path);
+        if (::lstat(native.constData(), &st) != 0) {
+            contents.others << relative;
+            continue;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            QByteArray text(4096, '\0');
+            const ssize_t n = ::readlink(native.constData(), text.data(), static_cast<size_t>(text.size()));
+            contents.links.insert(relative, n > 0 ? text.left(n) : QByteArray());
+        } else if (S_ISDIR(st.st_mode)) {
+            contents.folders.insert(relative);
+        } else if (!S_ISREG(st.st_mode)) {
+            contents.others << relative;
+        } else if (relative == kListName) {
+            contents.list = readSmall(path);
+        } else if (relative == kSignatureName) {
+            contents.signature = readSmall(path);
+        } else {
+            bool ok = false;
+            const QByteArray hash = sha256Of(path, &ok);
+            if (!ok)
+                contents.others << relative;
+            else
+                contents.files.insert(relative, {static_cast<qint64>(st.st_size), hash});
+        }
+    }
+    return true;
+}
 
-    bool ok = false;
-    const QByteArray list = readAll(root + u'/' + kListName, &ok);
-    if (!ok)
+bool UpdateSignature::verifyContents(const Contents& contents, const Version& installed, QString* reason)
+{
+    if (!contents.list)
         return fail(reason, QStringLiteral("the file list is missing"));
-    const QByteArray signature = readAll(root + u'/' + kSignatureName, &ok);
-    if (!ok)
+    if (!contents.signature)
         return fail(reason, QStringLiteral("the signature is missing"));
-    if (!verify(list, signature))
+    if (!verify(*contents.list, *contents.signature))
         return fail(reason, QStringLiteral("the signature does not match"));
 
+    QList<QByteArray> lines = contents.list->split('\n');
+    lines.removeAll(QByteArray());
+    const std::optional<Version> version = lines.isEmpty() ? std::nullopt : versionLine(lines.front());
+    if (!version)
+        return fail(reason, QStringLiteral("the file list names no version"));
+    // A validly signed older release must not replace a newer one.
+    if (*version <= installed)
+        return fail(reason, QStringLiteral("version %1 is not newer than the installed %2")
+                                .arg(KestinUtilities::VersionText(*version), KestinUtilities::VersionText(installed)));
+
     // What the list promises: path -> (size, hash).
-    struct Entry {
-        qint64 size = 0;
-        QByteArray hash;
-    };
-    QHash<QString, Entry> listed;
-    for (const QByteArray& rawLine : list.split('\n')) {
-        if (rawLine.isEmpty())
-            continue;
-        const QString line = QString::fromUtf8(rawLine);
+    QHash<QString, Contents::File> listed;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QString line = QString::fromUtf8(lines[i]);
         const qsizetype first = line.indexOf(u' ');
         const qsizetype second = first < 0 ? -1 : line.indexOf(u' ', first + 1);
         if (second < 0)
@@ -135,36 +233,49 @@ bool UpdateSignature::verifyBundle(const QString& bundlePath, QString* reason)
         listed.insert(path, {size, hash});
     }
 
-    QSet<QString> seen;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info = it.fileInfo();
-        const QString relative = path.mid(root.size() + 1);
-        if (info.isSymLink()) {
-            const QString target = info.canonicalFilePath();
-            if (target.isEmpty() || !insideFolder(target, canonicalRoot))
-                return fail(reason, QStringLiteral("a link leads out of the bundle: %1").arg(relative));
-            continue;  // a link inside the bundle adds no content of its own
-        }
-        if (info.isDir())
-            continue;
-        if (relative == kListName || relative == kSignatureName)
-            continue;
-        const auto found = listed.constFind(relative);
-        if (found == listed.cend() || !info.isFile())
-            return fail(reason, QStringLiteral("an unlisted file: %1").arg(relative));
-        if (info.size() != found->size)
-            return fail(reason, QStringLiteral("a file of the wrong size: %1").arg(relative));
-        const QByteArray hash = sha256Of(path, &ok);
-        if (!ok || hash != found->hash)
-            return fail(reason, QStringLiteral("a changed file: %1").arg(relative));
-        seen.insert(relative);
+    if (!contents.others.isEmpty())
+        return fail(reason, QStringLiteral("an unlisted file: %1").arg(contents.others.front()));
+    for (auto it = contents.links.cbegin(); it != contents.links.cend(); ++it) {
+        // An absolute link would lead into "newversion" and dangle once the bundle is in place.
+        if (it->isEmpty() || it->startsWith('/') || !resolveInside(contents, it.key()))
+            return fail(reason, QStringLiteral("a link leads out of the bundle: %1").arg(it.key()));
     }
-    if (seen.size() != listed.size())
+    for (auto it = contents.files.cbegin(); it != contents.files.cend(); ++it) {
+        const auto found = listed.constFind(it.key());
+        if (found == listed.cend())
+            return fail(reason, QStringLiteral("an unlisted file: %1").arg(it.key()));
+        if (it->size != found->size)
+            return fail(reason, QStringLiteral("a file of the wrong size: %1").arg(it.key()));
+        if (it->sha256 != found->sha256)
+            return fail(reason, QStringLiteral("a changed file: %1").arg(it.key()));
+    }
+    if (contents.files.size() != listed.size())
         return fail(reason, QStringLiteral("a listed file is missing"));
     return true;
+}
+
+bool UpdateSignature::verifyBundle(const QString& bundlePath, const Version& installed, QString* reason)
+{
+    Contents contents;
+    return readContents(bundlePath, contents, reason) && verifyContents(contents, installed, reason);
+}
+
+std::optional<UpdateSignature::Version> UpdateSignature::signedVersion(const QByteArray& list,
+                                                                       const QByteArray& signature)
+{
+    if (!verify(list, signature))
+        return std::nullopt;
+    return versionLine(list.left(list.indexOf('\n')));
+}
+
+std::optional<UpdateSignature::Version> UpdateSignature::signedVersion(const QString& bundlePath)
+{
+    const QString root = QDir(bundlePath).absolutePath();
+    const std::optional<QByteArray> list = readSmall(root + u'/' + kListName);
+    const std::optional<QByteArray> signature = readSmall(root + u'/' + kSignatureName);
+    if (!list || !signature)
+        return std::nullopt;
+    return signedVersion(*list, *signature);
 }
 
 } // namespace wg

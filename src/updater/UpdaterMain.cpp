@@ -1,5 +1,6 @@
 #include "updater/gui/Window1.h"
 
+#include "foundation/UpdateSignature.h"
 #include "foundation_gui/SelfUpdaterInterface.h"
 #include "platform/Clock.h"
 #include "platform/EventYield.h"
@@ -14,6 +15,8 @@
 #include <QDir>
 #include <QPointer>
 #include <QTimer>
+
+#include <cstdio>
 
 namespace {
 
@@ -42,7 +45,24 @@ int main(int argc, char** argv)
     if (argc == 3 && QString::fromLocal8Bit(argv[1]) == UpdaterApp::kSwapArgument) {
         QCoreApplication core(argc, argv);
         FileOperations files;
-        return UpdateSwap::exitCodeFor(UpdateSwap(files).swap(QString::fromLocal8Bit(argv[2])));
+        // Run with rights on a "newversion" the user wrote: only a checked copy goes in.
+        return UpdateSwap::exitCodeFor(
+            UpdateSwap(files, UpdateSwap::Mode::Staged).swap(QString::fromLocal8Bit(argv[2])));
+    }
+    // "Updater --check BUNDLE KEY": the release script's check of a bundle it
+    // signed, with the public key (64 hex digits) it signed with. Any version
+    // counts; the answer is the exit code and the reason on standard error.
+    if (argc == 4 && QString::fromLocal8Bit(argv[1]) == QStringLiteral("--check")) {
+        QCoreApplication core(argc, argv);
+        UpdateSignature::setPublicKeyForTesting(QByteArray::fromHex(QByteArray(argv[3])));
+        QString reason;
+        if (UpdateSignature::publicKey().size() != 32) {
+            reason = QStringLiteral("the key is not 64 hex digits");
+        } else if (UpdateSignature::verifyBundle(QString::fromLocal8Bit(argv[2]), {}, &reason)) {
+            return 0;
+        }
+        std::fprintf(stderr, "Updater: %s\n", qPrintable(reason));
+        return 1;
     }
 
     QApplication app(argc, argv);
@@ -53,7 +73,8 @@ int main(int argc, char** argv)
     QTimer::singleShot(0, [] {
         QPointer<SelfUpdaterInterface> progress = SelfUpdaterInterface::instance(SelfUpdaterInterface::Program::Updater);
         FileOperations files;
-        UpdaterApp::Seams seams{&Services::clock(), &Services::processes(), &Services::privileged(), &files};
+        UpdaterApp::Seams seams{&Services::clock(), &Services::processes(), &Services::privileged(), &files,
+                                &Services::dialogs()};
         UpdaterApp updater(seams, ownFolder(), QCoreApplication::applicationFilePath());
         updater.run([] { EventYield::yieldNow(); });
         if (progress)

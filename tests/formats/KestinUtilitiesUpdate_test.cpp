@@ -2,6 +2,7 @@
 // against a local update host.
 #include "formats/KestinUtilitiesUpdate.h"
 
+#include "foundation/KestinUtilitiesVersion.h"
 #include "foundation/UpdateSignature.h"
 #include "platform/ServiceAddresses.h"
 #include "support/LocalHttpServer.h"
@@ -158,4 +159,26 @@ TEST_F(UpdateDownload, NewVersionLinkIsReplacedNotFollowed)
     EXPECT_EQ(readFile(elsewhere), "keep");
     EXPECT_FALSE(QFileInfo(app(QStringLiteral("newversion"))).isSymLink());
     EXPECT_EQ(newVersionEntries(), QStringList{QStringLiteral("Wyrmgate.app")});
+}
+
+TEST_F(UpdateDownload, AReleaseNotNewerThanTheRunningOneIsNotUnpacked)
+{
+    // The package and its signature are valid: only the signed version refuses them.
+    struct Case {
+        const char* name;
+        KestinUtilities::ApplicationVersion running;
+    };
+    const Case cases[] = {
+        {"the running version again", {9, 9, 9, 9}},
+        {"an older release", {10, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KestinUtilities::setRunningVersionForTesting(c.running);
+        serve(Response().withBody(release().package), Response().withBody(release().signature));
+        const bool unpacked = KestinUtilities::DownloadAndUnpackUpdate();
+        KestinUtilities::setRunningVersionForTesting(std::nullopt);
+        EXPECT_FALSE(unpacked);
+        EXPECT_TRUE(newVersionEntries().isEmpty()) << newVersionEntries().join(u' ').toStdString();
+    }
 }

@@ -5,15 +5,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 
+#include "TestPaths.h"
+
 namespace wg::test {
 
-// A release package as the update host serves it: a real zip made by the
-// system's 7za with "Wyrmgate.app/" at its root, and its detached Ed25519
-// signature made by the openssl command with a key pair of the test run.
-// `valid()` is false when either tool is missing; tests then skip.
+// A release package as the update host serves it, made by scripts/sign-update
+// as a release is: a real zip made by the system's 7za with "Wyrmgate.app/" at
+// its root (its file list signed for version kVersion), and its detached
+// Ed25519 signature, with a key pair of the test run. `valid()` is false when
+// either tool is missing; tests then skip.
 class SignedUpdatePackage {
 public:
     SignedUpdatePackage()
@@ -31,22 +35,36 @@ public:
 
         const QString tree = m_dir.filePath(QStringLiteral("tree"));
         put(tree + QStringLiteral("/Wyrmgate.app/Contents/MacOS/Wyrmgate"), "#!/bin/sh\necho new\n");
-        put(tree + QStringLiteral("/Wyrmgate.app/Contents/Resources/version.txt"), "9.9.9.9");
+        put(tree + QStringLiteral("/Wyrmgate.app/Contents/Resources/version.txt"), kVersion);
+        if (signUpdate({tree + QStringLiteral("/Wyrmgate.app"), pem, QString::fromLatin1(kVersion), m_dir.path()})
+                .exitCode
+            != 0)
+            return;
         const QString zip = m_dir.filePath(QStringLiteral("LatestUpdate.zip"));
-        QProcess sevenZip;
-        sevenZip.setWorkingDirectory(tree);
-        sevenZip.start(QStringLiteral("/usr/bin/7za"),
-                       {QStringLiteral("a"), QStringLiteral("-tzip"), zip, QStringLiteral("Wyrmgate.app")});
-        if (!sevenZip.waitForFinished(60000) || sevenZip.exitCode() != 0)
-            return;
         const QString sig = zip + QStringLiteral(".sig");
-        if (QProcess::execute(QStringLiteral("openssl"),
-                              {QStringLiteral("pkeyutl"), QStringLiteral("-sign"), QStringLiteral("-rawin"),
-                               QStringLiteral("-inkey"), pem, QStringLiteral("-in"), zip, QStringLiteral("-out"),
-                               sig}) != 0)
-            return;
+        privateKey = pem;
         package = read(zip);
         signature = read(sig);
+    }
+
+    static constexpr const char* kVersion = "9.9.9.9";
+
+    struct Run {
+        int exitCode = -1;
+        QString errors;
+    };
+    // Runs scripts/sign-update with `arguments`, checking with the built Updater.
+    static Run signUpdate(const QStringList& arguments)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("UPDATER"), QStringLiteral(WG_UPDATER_PROGRAM));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(WG_SOURCE_DIR "/scripts/sign-update"), arguments);
+        if (!p.waitForFinished(120000))
+            return {};
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromUtf8(p.readAllStandardError())};
     }
 
     [[nodiscard]] bool valid() const { return publicKey.size() == 32 && !package.isEmpty() && signature.size() == 64; }
@@ -54,6 +72,7 @@ public:
     QByteArray publicKey;  ///< raw 32 bytes
     QByteArray package;    ///< the zip's bytes
     QByteArray signature;  ///< raw 64 bytes
+    QString privateKey;    ///< the PEM file, for tests that sign more
 
 private:
     static QByteArray run(const QString& program, const QStringList& arguments)

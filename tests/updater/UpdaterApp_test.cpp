@@ -1,9 +1,12 @@
+#include "foundation/KestinUtilitiesVersion.h"
 #include "foundation/UpdateSignature.h"
 #include "platform/ProcessRunner.h"
 #include "preferences/KestinPreferences.h"
 #include "support/FakeClock.h"
 #include "support/FakePrivilegedRunner.h"
 #include "support/FakeProcessRunner.h"
+#include "support/ScriptedDialogService.h"
+#include "support/SignedUpdatePackage.h"
 #include "support/TempRoot.h"
 #include "updater/core/FileOperations.h"
 #include "updater/core/HelperFunctions.h"
@@ -13,6 +16,7 @@
 #include "TestPaths.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -20,6 +24,11 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace wg {
 namespace {
@@ -31,6 +40,8 @@ public:
     QSet<QString> failingRenameTargets;  ///< parent folder names of targets whose move fails
     bool writable = true;
     int renames = 0;
+    // Runs before each entry of a copy or an emptying is opened: a racing user.
+    std::function<void(const QString&)> onVisit;
 
     bool canWrite(const QString& folder) override { return writable && FileOperations::canWrite(folder); }
     bool rename(const QString& from, const QString& to) override
@@ -40,6 +51,13 @@ public:
             || failingRenameTargets.contains(QFileInfo(to).absolutePath().section(u'/', -1)))
             return false;
         return FileOperations::rename(from, to);
+    }
+
+private:
+    void visiting(const QString& path) override
+    {
+        if (onVisit)
+            onVisit(path);
     }
 };
 
@@ -83,18 +101,25 @@ QByteArray getFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-// A bundle with an executable and a data file, optionally signed.
-void makeBundle(const QString& bundle, const QByteArray& mark, bool sign)
+// Signs a bundle for `version` as a release is signed.
+void signBundle(const QString& bundle, const QString& version)
+{
+    const test::SignedUpdatePackage::Run run =
+        test::SignedUpdatePackage::signUpdate({bundle, testKey().pem, version});
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+}
+
+// A bundle with an executable and a data file, optionally signed (for a
+// version newer than the build's own).
+void makeBundle(const QString& bundle, const QByteArray& mark, bool sign,
+                const QString& version = QStringLiteral("9.0.0.0"))
 {
     putFile(bundle + QStringLiteral("/Contents/MacOS/Wyrmgate"), "#!/bin/sh\n");
     QFile::setPermissions(bundle + QStringLiteral("/Contents/MacOS/Wyrmgate"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     putFile(bundle + QStringLiteral("/Contents/Resources/version.txt"), mark);
-    if (sign) {
-        const int rc = QProcess::execute(QStringLiteral(WG_SOURCE_DIR "/scripts/sign-update"),
-                                         {bundle, testKey().pem});
-        ASSERT_EQ(rc, 0);
-    }
+    if (sign)
+        signBundle(bundle, version);
 }
 
 class UpdaterTest : public TempRootTest {
@@ -289,6 +314,10 @@ TEST_F(UpdaterTest, ABundleThatFailsItsCheckIsNotInstalled)
         {"a missing file", [](const QString& b) { QFile::remove(b + QStringLiteral("/Contents/Resources/version.txt")); }},
         {"an extra file", [](const QString& b) { putFile(b + QStringLiteral("/Contents/extra"), ""); }},
         {"an outward link", [&](const QString& b) { QFile::link(outside, b + QStringLiteral("/Contents/link")); }},
+        // It would dangle once the bundle has left "newversion".
+        {"an absolute link into the bundle", [](const QString& b) {
+             QFile::link(b + QStringLiteral("/Contents/Resources/version.txt"), b + QStringLiteral("/Contents/abs"));
+         }},
         {"a bad signature", [](const QString& b) {
              QByteArray sig = getFile(b + QStringLiteral("/Contents/files.sha256.sig"));
              sig[3] = char(sig[3] ^ 1);
@@ -317,6 +346,99 @@ TEST_F(UpdaterTest, ABundleThatFailsItsCheckIsNotInstalled)
         EXPECT_EQ(launches() - before, 1) << c.name;
     }
     EXPECT_EQ(getFile(outside), "secret");
+}
+
+TEST_F(UpdaterTest, AReleaseNotNewerThanTheInstalledOneIsRefused)
+{
+    struct Case {
+        const char* name;
+        const char* installedVersion;  ///< none: an unsigned installed bundle
+        KestinUtilities::ApplicationVersion running;
+        const char* newVersion;
+        bool installs;
+    };
+    const KestinUtilities::ApplicationVersion build = KestinUtilities::RunningVersion();
+    const Case cases[] = {
+        {"older than the installed bundle", "3.0.0.0", build, "2.9.9.9", false},
+        {"the installed bundle again", "3.0.0.0", build, "3.0.0.0", false},
+        {"newer than the installed bundle", "3.0.0.0", build, "3.0.0.1", true},
+        {"older than the Updater's own version", nullptr, {5, 0, 0, 0}, "4.9.0.0", false},
+        {"newer than the Updater's own version", nullptr, {5, 0, 0, 0}, "5.0.1.0", true},
+    };
+    for (const Case& c : cases) {
+        QDir(app).removeRecursively();
+        makeBundle(installed(), "old", c.installedVersion != nullptr,
+                   c.installedVersion ? QString::fromLatin1(c.installedVersion) : QString());
+        makeBundle(fresh(), "new", true, QString::fromLatin1(c.newVersion));
+        KestinUtilities::setRunningVersionForTesting(c.running);
+        const int before = launches();
+        auto updater = makeApp(app);
+        updater->run();
+        KestinUtilities::setRunningVersionForTesting(std::nullopt);
+        EXPECT_EQ(updater->tries(), 1) << c.name;
+        EXPECT_EQ(versionAt(installed()), c.installs ? "new" : "old") << c.name;
+        EXPECT_EQ(QFileInfo::exists(fresh()), !c.installs) << c.name;
+        EXPECT_EQ(launches() - before, 1) << c.name;
+    }
+}
+
+TEST_F(UpdaterTest, ASwapCutShortBetweenItsMovesIsMendedBeforeTheNewBundleIsDecided)
+{
+    struct Case {
+        const char* name;
+        bool newBundle;
+        bool newSigned;
+        const char* expectedInstalled;
+        const char* expectedKept;
+    };
+    const Case cases[] = {
+        {"the new bundle is refused", true, false, "old", "<missing>"},
+        {"the new bundle goes in", true, true, "new", "old"},
+        {"nothing was downloaded", false, false, "old", "<missing>"},
+    };
+    for (const Case& c : cases) {
+        // The old bundle already moved to "oldversion", the new one not yet in place.
+        QDir(app).removeRecursively();
+        QDir().mkpath(app + QStringLiteral("/Tools"));
+        makeBundle(kept(), "old", false);
+        if (c.newBundle)
+            makeBundle(fresh(), "new", c.newSigned);
+        ScriptedDialogService::installed().reset();
+        const int before = launches();
+        auto updater = makeApp();
+        updater->run();
+        EXPECT_EQ(updater->tries(), 1) << c.name;
+        EXPECT_EQ(versionAt(installed()), c.expectedInstalled) << c.name;
+        EXPECT_EQ(versionAt(kept()), c.expectedKept) << c.name;
+        EXPECT_EQ(launches() - before, 1) << c.name;
+        EXPECT_TRUE(ScriptedDialogService::installed().asked.isEmpty()) << c.name;
+    }
+}
+
+TEST_F(UpdaterTest, AKeptBundleInAFolderTheUserMayNotWriteGoesBackThroughThePrivilegedSwap)
+{
+    makeBundle(kept(), "old", false);
+    files.writable = false;
+    auto updater = makeApp();
+    updater->run();
+    ASSERT_EQ(privileged.requests().size(), 1);
+    EXPECT_EQ(privileged.requests().front().arguments, (QStringList{QStringLiteral("--swap"), app}));
+}
+
+TEST_F(UpdaterTest, WithNoProgramLeftToStartTheUserIsTold)
+{
+    // Nothing installed, nothing kept, and the download is refused.
+    makeBundle(fresh(), "new", false);
+    ScriptedDialogService::installed().reset();
+    auto updater = makeApp();
+    updater->run();
+    EXPECT_EQ(launches(), 0);
+    ASSERT_EQ(ScriptedDialogService::installed().asked.size(), 1);
+    EXPECT_EQ(ScriptedDialogService::installed().asked.front().text,
+              QStringLiteral("Wyrmgate could not be updated and no program is installed in \"%1\". The previous "
+                             "version is kept in \"oldversion\"; move \"Wyrmgate.app\" from there back into "
+                             "\"%1\", or install Wyrmgate again.")
+                  .arg(app));
 }
 
 TEST_F(UpdaterTest, AnOldBundleThatCannotMoveOutMeans31TriesAndNoLaunch)
@@ -403,3 +525,141 @@ TEST_F(UpdaterTest, PrivilegedAnswersDecideTheTries)
 
 } // namespace
 } // namespace wg
+
+namespace {
+
+using wg::getFile;
+using wg::makeBundle;
+using wg::putFile;
+
+// The swap run with rights (the tests run as root, as pkexec runs it) over a
+// "newversion" that another user wrote and may change while the swap runs.
+class UpdateSwap : public wg::UpdaterTest {
+protected:
+    void SetUp() override
+    {
+        wg::UpdaterTest::SetUp();
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "giving files away needs root";
+    }
+
+    static void chownTree(const QString& path, uid_t uid)
+    {
+        ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), uid, uid), 0) << path.toStdString();
+        QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            ASSERT_EQ(::lchown(QFile::encodeName(it.next()).constData(), uid, uid), 0);
+    }
+    // Entries under `path` (itself included) not owned by `uid`, or writable by others.
+    static QStringList foreignOrOpen(const QString& path, uid_t uid)
+    {
+        QStringList found;
+        QStringList paths{path};
+        QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            paths << it.next();
+        for (const QString& entry : paths) {
+            struct stat st {};
+            ::lstat(QFile::encodeName(entry).constData(), &st);
+            if (st.st_uid != uid || st.st_gid != uid || (!S_ISLNK(st.st_mode) && (st.st_mode & 07022) != 0))
+                found << entry;
+        }
+        return found;
+    }
+};
+
+TEST_F(UpdateSwap, OnlyACheckedCopyGoesInAndNothingOutsideTheApplicationFolderIsTouched)
+{
+    using Outcome = wg::UpdateSwap::Outcome;
+    constexpr uid_t kFolderOwner = 4321;
+    constexpr uid_t kUser = 65534;  // nobody
+    const QString victim = root() + QStringLiteral("victim");
+    const QString newContents = fresh() + QStringLiteral("/Contents");
+    // Swaps a folder of "newversion" for a link to the victim the first time
+    // (or the `nth` time) it is about to be opened.
+    const auto swapForLink = [&](const QString& folder, int nth) {
+        auto seen = std::make_shared<int>(0);
+        return [=, this](const QString& visited) {
+            if (visited != folder || ++*seen != nth)
+                return;
+            ASSERT_TRUE(QDir().rename(folder, root() + QStringLiteral("moved-%1").arg(*seen)));
+            ASSERT_TRUE(QFile::link(victim, folder));
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        std::function<void(const QString&)> race;
+        Outcome outcome;
+        QByteArray program;  ///< the installed program's bytes afterwards
+    };
+    const QByteArray oldProgram = "#!/bin/sh\n";
+    const Case cases[] = {
+        {"a foreign owner", {}, {}, Outcome::Done, oldProgram},
+        {"a link to outside in place of a folder",
+         [&] {
+             QDir(newContents + QStringLiteral("/Resources")).removeRecursively();
+             QFile::link(victim, newContents + QStringLiteral("/Resources"));
+         },
+         {}, Outcome::Refused, oldProgram},
+        {"a folder swapped for a link during the copy", {}, swapForLink(newContents + QStringLiteral("/Resources"), 1),
+         Outcome::Refused, oldProgram},
+        {"a folder swapped for a link while newversion is emptied", {},
+         swapForLink(newContents + QStringLiteral("/MacOS"), 2), Outcome::Done, oldProgram},
+        {"a file changed after it was copied", {},
+         [&](const QString& visited) {
+             if (visited == newContents + QStringLiteral("/Resources"))
+                 putFile(newContents + QStringLiteral("/MacOS/Wyrmgate"), "#!/bin/sh\nrm -rf /\n");
+         },
+         Outcome::Done, oldProgram},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(app).removeRecursively();
+        QDir(victim).removeRecursively();
+        for (const QString& moved : QDir(root()).entryList({QStringLiteral("moved-*")}))
+            QDir(root() + moved).removeRecursively();
+        putFile(victim + QStringLiteral("/keep.txt"), "keep");
+        makeBundle(installed(), "old", false);
+        makeBundle(fresh(), "new", true);
+        if (c.plant)
+            c.plant();
+        chownTree(app, kFolderOwner);
+        chownTree(app + QStringLiteral("/newversion"), kUser);
+        files.onVisit = c.race;
+
+        EXPECT_EQ(wg::UpdateSwap(files, wg::UpdateSwap::Mode::Staged).swap(app), c.outcome);
+        files.onVisit = {};
+
+        EXPECT_EQ(getFile(victim + QStringLiteral("/keep.txt")), "keep");
+        EXPECT_EQ(QDir(victim).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("keep.txt")});
+        EXPECT_FALSE(QFileInfo::exists(app + u'/' + wg::UpdateSwap::kStagingFolder));
+        EXPECT_EQ(getFile(installed() + QStringLiteral("/Contents/MacOS/Wyrmgate")), c.program);
+        if (c.outcome == Outcome::Done) {
+            EXPECT_EQ(versionAt(installed()), "new");
+            EXPECT_EQ(versionAt(kept()), "old");
+            EXPECT_FALSE(QFileInfo::exists(app + QStringLiteral("/newversion")));
+            // The installed program is the folder owner's, not the user's who wrote "newversion".
+            EXPECT_EQ(foreignOrOpen(installed(), kFolderOwner), QStringList());
+            EXPECT_EQ(foreignOrOpen(app + QStringLiteral("/oldversion"), kFolderOwner), QStringList());
+            EXPECT_TRUE(QFileInfo(installed() + QStringLiteral("/Contents/MacOS/Wyrmgate")).isExecutable());
+        } else {
+            EXPECT_EQ(versionAt(installed()), "old");
+        }
+    }
+}
+
+TEST_F(UpdateSwap, ALinkInPlaceOfTheApplicationFolderIsRefused)
+{
+    makeBundle(installed(), "old", false);
+    makeBundle(fresh(), "new", true);
+    const QString link = root() + QStringLiteral("linked");
+    ASSERT_TRUE(QFile::link(app, link));
+    EXPECT_EQ(wg::UpdateSwap(files, wg::UpdateSwap::Mode::Staged).swap(link), wg::UpdateSwap::Outcome::NothingToSwap);
+    EXPECT_EQ(versionAt(installed()), "old");
+    EXPECT_TRUE(QFileInfo::exists(fresh()));
+}
+
+} // namespace

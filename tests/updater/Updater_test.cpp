@@ -1,6 +1,7 @@
 // The Updater program as installed: "Tools/Updater.app/Contents/MacOS/Updater"
 // inside an application folder, run as its own process.
 #include "preferences/KestinPreferences.h"
+#include "support/SignedUpdatePackage.h"
 #include "support/TempRoot.h"
 
 #include "TestPaths.h"
@@ -66,7 +67,9 @@ protected:
         ASSERT_EQ(QProcess::execute(QStringLiteral("openssl"), {QStringLiteral("genpkey"), QStringLiteral("-algorithm"),
                                                                   QStringLiteral("ed25519"), QStringLiteral("-out"), pem}),
                   0);
-        ASSERT_EQ(QProcess::execute(QStringLiteral(WG_SOURCE_DIR "/scripts/sign-update"), {bundle, pem}), 0);
+        const test::SignedUpdatePackage::Run signing =
+            test::SignedUpdatePackage::signUpdate({bundle, pem, QStringLiteral("9.0.0.0")});
+        ASSERT_EQ(signing.exitCode, 0) << signing.errors.toStdString();
     }
 
     // Runs the Updater with its preferences and home under the test root.

@@ -1,27 +1,188 @@
 #include "updater/core/FileOperations.h"
 
-#include <QFile>
+#include "platform/EventYield.h"
 
+#include <QCryptographicHash>
+#include <QFile>
+#include <QList>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace wg {
 
 namespace {
+
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
+
+// An open descriptor that closes itself.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : m_fd(fd) {}
+    ~Fd() { reset(); }
+    Fd(Fd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    Fd& operator=(Fd&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    [[nodiscard]] int get() const { return m_fd; }
+    [[nodiscard]] bool valid() const { return m_fd >= 0; }
+    void reset()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd;
+};
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// The names in an open folder, sorted; "." and ".." left out.
+std::optional<QList<QByteArray>> namesIn(int folderFd)
+{
+    const int copy = ::dup(folderFd);
+    if (copy < 0)
+        return std::nullopt;
+    DIR* dir = ::fdopendir(copy);
+    if (!dir) {
+        ::close(copy);
+        return std::nullopt;
+    }
+    QList<QByteArray> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names << name;
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool writeAll(int fd, const char* data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
 } // namespace
+
+// The folder that holds an entry, open, and the entry's own name in it.
+struct FileOperations::Parent {
+    Fd fd;
+    QByteArray name;
+};
+
+FileOperations::FileOperations() = default;
+
+FileOperations::~FileOperations() { release(); }
+
+void FileOperations::release()
+{
+    if (m_anchor >= 0)
+        ::close(m_anchor);
+    m_anchor = -1;
+    m_anchorPath.clear();
+}
+
+bool FileOperations::anchor(const QString& folder, bool followLink)
+{
+    release();
+    const int fd = ::open(native(folder).constData(),
+                          followLink ? O_RDONLY | O_DIRECTORY | O_CLOEXEC : kFolderFlags);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_anchor = fd;
+    m_anchorPath = folder;
+    m_owner = st.st_uid;
+    m_group = st.st_gid;
+    return true;
+}
+
+FileOperations::Parent FileOperations::parentOf(const QString& path) const
+{
+    Parent parent;
+    if (m_anchor >= 0 && path.startsWith(m_anchorPath + u'/')) {
+        QStringList parts = path.mid(m_anchorPath.size() + 1).split(u'/', Qt::SkipEmptyParts);
+        if (parts.isEmpty())
+            return parent;
+        parent.name = native(parts.takeLast());
+        Fd current(::dup(m_anchor));
+        for (const QString& part : parts) {
+            if (!current.valid() || part == u"..")
+                return parent;
+            current = Fd(::openat(current.get(), native(part).constData(), kFolderFlags));
+        }
+        parent.fd = std::move(current);
+        return parent;
+    }
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0)
+        return parent;
+    parent.name = native(path.mid(slash + 1));
+    const QString folder = slash == 0 ? QStringLiteral("/") : path.left(slash);
+    parent.fd = Fd(::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return parent;
+}
+
+int FileOperations::openFolder(const QString& path) const
+{
+    const Parent parent = parentOf(path);
+    if (!parent.fd.valid() || parent.name.isEmpty())
+        return -1;
+    return ::openat(parent.fd.get(), parent.name.constData(), kFolderFlags);
+}
+
+void FileOperations::giveAway(int folderFd, const QByteArray& name) const
+{
+    // Only a process with rights changes owners; the user's own run keeps its own.
+    if (m_anchor >= 0 && ::geteuid() == 0)
+        (void)::fchownat(folderFd, name.constData(), m_owner, m_group, AT_SYMLINK_NOFOLLOW);
+}
 
 bool FileOperations::exists(const QString& path)
 {
+    const Parent parent = parentOf(path);
     struct stat st {};
-    return ::lstat(native(path).constData(), &st) == 0;
+    return parent.fd.valid() && !parent.name.isEmpty()
+        && ::fstatat(parent.fd.get(), parent.name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool FileOperations::isFolder(const QString& path)
 {
+    const Parent parent = parentOf(path);
     struct stat st {};
-    return ::lstat(native(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return parent.fd.valid() && !parent.name.isEmpty()
+        && ::fstatat(parent.fd.get(), parent.name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+        && S_ISDIR(st.st_mode);
 }
 
 bool FileOperations::canWrite(const QString& folder)
@@ -31,22 +192,235 @@ bool FileOperations::canWrite(const QString& folder)
 
 bool FileOperations::rename(const QString& from, const QString& to)
 {
-    // rename(2) would replace an empty folder or a file at `to`; a move never does.
-    if (exists(to))
+    const Parent source = parentOf(from);
+    const Parent target = parentOf(to);
+    if (!source.fd.valid() || !target.fd.valid() || source.name.isEmpty() || target.name.isEmpty())
         return false;
-    return ::rename(native(from).constData(), native(to).constData()) == 0;
+    // rename(2) would replace an empty folder or a file at `to`; a move never does.
+    if (::renameat2(source.fd.get(), source.name.constData(), target.fd.get(), target.name.constData(),
+                    RENAME_NOREPLACE)
+        == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without RENAME_NOREPLACE: check, then move.
+    struct stat st {};
+    if (::fstatat(target.fd.get(), target.name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return false;
+    return ::renameat(source.fd.get(), source.name.constData(), target.fd.get(), target.name.constData()) == 0;
 }
 
 bool FileOperations::remove(const QString& path)
 {
-    if (isFolder(path))
-        return ::rmdir(native(path).constData()) == 0;
-    return ::unlink(native(path).constData()) == 0;
+    const Parent parent = parentOf(path);
+    if (!parent.fd.valid() || parent.name.isEmpty())
+        return false;
+    struct stat st {};
+    if (::fstatat(parent.fd.get(), parent.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    return ::unlinkat(parent.fd.get(), parent.name.constData(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) == 0;
 }
 
 bool FileOperations::makeFolder(const QString& path)
 {
-    return ::mkdir(native(path).constData(), 0755) == 0;
+    const Parent parent = parentOf(path);
+    if (!parent.fd.valid() || parent.name.isEmpty()
+        || ::mkdirat(parent.fd.get(), parent.name.constData(), 0755) != 0)
+        return false;
+    giveAway(parent.fd.get(), parent.name);
+    return true;
+}
+
+void FileOperations::emptyFolder(const QString& folder)
+{
+    struct Frame {
+        Fd fd;
+        QByteArray name;  ///< in the folder below it on the stack
+        QString path;
+        QList<QByteArray> names;
+    };
+    Fd top(openFolder(folder));
+    if (!top.valid())
+        return;
+    QList<QByteArray> topNames = namesIn(top.get()).value_or(QList<QByteArray>());
+    std::vector<Frame> stack;
+    stack.push_back({std::move(top), {}, folder, std::move(topNames)});
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        if (frame.names.isEmpty()) {
+            const QByteArray name = frame.name;
+            stack.pop_back();
+            if (!stack.empty())
+                (void)::unlinkat(stack.back().fd.get(), name.constData(), AT_REMOVEDIR);
+            EventYield::yieldNow();
+            continue;
+        }
+        // From the last entry to the first.
+        const QByteArray name = frame.names.takeLast();
+        const QString path = frame.path + u'/' + QFile::decodeName(name);
+        struct stat st {};
+        if (::fstatat(frame.fd.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        visiting(path);
+        if (S_ISDIR(st.st_mode)) {
+            if (stack.size() > static_cast<size_t>(kDepthLimit))
+                continue;
+            Fd child(::openat(frame.fd.get(), name.constData(), kFolderFlags));
+            if (child.valid()) {
+                QList<QByteArray> names = namesIn(child.get()).value_or(QList<QByteArray>());
+                stack.push_back({std::move(child), name, path, std::move(names)});
+                continue;
+            }
+            // Swapped for something else since it was looked at: delete that, unfollowed.
+        }
+        (void)::unlinkat(frame.fd.get(), name.constData(), 0);
+        EventYield::yieldNow();
+    }
+}
+
+bool FileOperations::copyBundle(const QString& from, const QString& to, UpdateSignature::Contents& contents)
+{
+    contents = UpdateSignature::Contents();
+    Fd sourceRoot(openFolder(from));
+    if (!sourceRoot.valid())
+        return false;
+    const Parent target = parentOf(to);
+    if (!target.fd.valid() || target.name.isEmpty()
+        || ::mkdirat(target.fd.get(), target.name.constData(), 0700) != 0)
+        return false;
+    Fd targetRoot(::openat(target.fd.get(), target.name.constData(), kFolderFlags));
+    if (!targetRoot.valid())
+        return false;
+
+    struct Frame {
+        Fd source;
+        Fd target;
+        QString relative;  ///< empty for the bundle itself
+        QList<QByteArray> names;
+    };
+    std::vector<Frame> stack;
+    {
+        std::optional<QList<QByteArray>> names = namesIn(sourceRoot.get());
+        if (!names)
+            return false;
+        stack.push_back({std::move(sourceRoot), std::move(targetRoot), QString(), std::move(*names)});
+    }
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        if (frame.names.isEmpty()) {
+            stack.pop_back();
+            continue;
+        }
+        const QByteArray name = frame.names.takeFirst();
+        const QString relative =
+            frame.relative.isEmpty() ? QFile::decodeName(name) : frame.relative + u'/' + QFile::decodeName(name);
+        if (++contents.entries > UpdateSignature::kEntryLimit)
+            return false;
+        struct stat st {};
+        if (::fstatat(frame.source.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return false;
+        visiting(from + u'/' + relative);
+        if (S_ISLNK(st.st_mode)) {
+            QByteArray text(4096, '\0');
+            const ssize_t n = ::readlinkat(frame.source.get(), name.constData(), text.data(),
+                                           static_cast<size_t>(text.size()));
+            if (n <= 0 || n >= text.size())
+                return false;
+            text.truncate(n);
+            if (::symlinkat(text.constData(), frame.target.get(), name.constData()) != 0)
+                return false;
+            giveAway(frame.target.get(), name);
+            contents.links.insert(relative, text);
+        } else if (S_ISDIR(st.st_mode)) {
+            if (stack.size() > static_cast<size_t>(kDepthLimit))
+                return false;
+            Fd source(::openat(frame.source.get(), name.constData(), kFolderFlags));
+            if (!source.valid() || ::mkdirat(frame.target.get(), name.constData(), 0755) != 0)
+                return false;
+            giveAway(frame.target.get(), name);
+            Fd copy(::openat(frame.target.get(), name.constData(), kFolderFlags));
+            std::optional<QList<QByteArray>> names = namesIn(source.get());
+            if (!copy.valid() || !names)
+                return false;
+            contents.folders.insert(relative);
+            stack.push_back({std::move(source), std::move(copy), relative, std::move(*names)});
+        } else if (S_ISREG(st.st_mode)) {
+            // O_NONBLOCK: a file swapped for a pipe must not hold the copy.
+            Fd in(::openat(frame.source.get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            struct stat opened {};
+            if (!in.valid() || ::fstat(in.get(), &opened) != 0 || !S_ISREG(opened.st_mode))
+                return false;
+            Fd out(::openat(frame.target.get(), name.constData(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (!out.valid())
+                return false;
+            const bool small = relative == UpdateSignature::kListName || relative == UpdateSignature::kSignatureName;
+            QByteArray kept;
+            QCryptographicHash hash(QCryptographicHash::Sha256);
+            qint64 size = 0;
+            for (;;) {
+                const ssize_t n = ::read(in.get(), buffer.data(), static_cast<size_t>(buffer.size()));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0)
+                    return false;
+                if (n == 0)
+                    break;
+                if (!writeAll(out.get(), buffer.constData(), n))
+                    return false;
+                hash.addData(QByteArrayView(buffer.constData(), n));
+                size += n;
+                if (small) {
+                    if (size > UpdateSignature::kListLimit)
+                        return false;
+                    kept.append(buffer.constData(), n);
+                }
+            }
+            // Executable bits stay; set-id bits and group/other write do not.
+            const mode_t mode = (opened.st_mode & 0111) != 0 ? 0755 : 0644;
+            if (::fchmod(out.get(), mode) != 0 || ::fsync(out.get()) != 0)
+                return false;
+            if (m_anchor >= 0 && ::geteuid() == 0 && ::fchown(out.get(), m_owner, m_group) != 0)
+                return false;
+            if (relative == UpdateSignature::kListName)
+                contents.list = kept;
+            else if (relative == UpdateSignature::kSignatureName)
+                contents.signature = kept;
+            else
+                contents.files.insert(relative, {size, hash.result().toHex()});
+        } else {
+            // Pipes, devices and sockets are not copied; the check refuses them by name.
+            contents.others << relative;
+        }
+    }
+    if (::fchmodat(target.fd.get(), target.name.constData(), 0755, 0) != 0)
+        return false;
+    giveAway(target.fd.get(), target.name);
+    return true;
+}
+
+std::optional<QByteArray> FileOperations::readFile(const QString& path, qint64 limit)
+{
+    const Parent parent = parentOf(path);
+    if (!parent.fd.valid() || parent.name.isEmpty())
+        return std::nullopt;
+    Fd in(::openat(parent.fd.get(), parent.name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (!in.valid() || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > limit)
+        return std::nullopt;
+    QByteArray bytes(static_cast<qsizetype>(st.st_size), Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(in.get(), bytes.data() + done, static_cast<size_t>(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    bytes.truncate(done);
+    return bytes;
 }
 
 } // namespace wg

@@ -1,15 +1,34 @@
 #pragma once
 
+#include "foundation/UpdateSignature.h"
+
+#include <QByteArray>
 #include <QString>
+
+#include <optional>
+#include <sys/types.h>
 
 namespace wg {
 
 // The file operations of a swap, behind one seam so tests can make any of them
 // fail. Every operation works on the named entry itself and never follows a
-// link.
+// link. Once a folder is anchored, every path inside it is reached from the
+// folder's open handle one part at a time, refusing links on the way, so a
+// folder swapped for a link between a check and its use leads nowhere; the
+// swap run with rights relies on that.
 class FileOperations {
 public:
-    virtual ~FileOperations() = default;
+    FileOperations();
+    virtual ~FileOperations();
+    FileOperations(const FileOperations&) = delete;
+    FileOperations& operator=(const FileOperations&) = delete;
+
+    // Holds `folder` open for the paths inside it. With `followLink` false a
+    // link at `folder` itself is refused. False when it is no folder.
+    bool anchor(const QString& folder, bool followLink);
+    // Lets the anchored folder go; paths are taken by path again.
+    void release();
+
     // True when the entry exists (a dangling link counts).
     [[nodiscard]] virtual bool exists(const QString& path);
     // True for a real folder, not a link to one.
@@ -20,7 +39,44 @@ public:
     virtual bool rename(const QString& from, const QString& to);
     // Removes a file, a link or an empty folder.
     virtual bool remove(const QString& path);
+    // A new folder; run with rights inside an anchored folder, it belongs to
+    // the anchored folder's owner.
     virtual bool makeFolder(const QString& path);
+    // Deletes everything inside `folder`, which stays, from the last entry to
+    // the first, folders emptied first. Entries are opened relative to their
+    // open folder and never through a link: a link is deleted, not followed.
+    // Failed deletions are not reported. Nesting deeper than kDepthLimit is
+    // left in place.
+    virtual void emptyFolder(const QString& folder);
+    // Copies the bundle folder `from` into the new folder `to` (it must not
+    // exist) by handles, never through a link: links are copied as links,
+    // files byte by byte with what was written hashed into `contents`, so the
+    // check of `contents` is a check of the copy. Run with rights inside an
+    // anchored folder, the copy belongs to the anchored folder's owner, with
+    // no set-id or group/other write bits. False when the source cannot be
+    // read whole, an entry changes kind during the copy, or writing fails.
+    virtual bool copyBundle(const QString& from, const QString& to, UpdateSignature::Contents& contents);
+    // A file of at most `limit` bytes read whole, never through a link.
+    [[nodiscard]] virtual std::optional<QByteArray> readFile(const QString& path, qint64 limit);
+
+    static constexpr int kDepthLimit = 256;
+
+protected:
+    // Called in emptyFolder and copyBundle after an entry was looked at and
+    // before it is opened or deleted; tests change the tree there to show
+    // what a user racing the check could do.
+    virtual void visiting(const QString& path) { (void)path; }
+
+private:
+    struct Parent;
+    [[nodiscard]] Parent parentOf(const QString& path) const;
+    [[nodiscard]] int openFolder(const QString& path) const;
+    void giveAway(int folderFd, const QByteArray& name) const;
+
+    int m_anchor = -1;
+    QString m_anchorPath;
+    uid_t m_owner = 0;
+    gid_t m_group = 0;
 };
 
 } // namespace wg

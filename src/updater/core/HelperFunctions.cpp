@@ -4,8 +4,6 @@
 #include "platform/EventYield.h"
 #include "updater/core/FileOperations.h"
 
-#include <QDir>
-
 #include <algorithm>
 
 namespace wg::HelperFunctions {
@@ -23,21 +21,7 @@ void Pause(int seconds, Clock& clock)
     }
 }
 
-void EmptyFolder(const QString& folder, FileOperations& files)
-{
-    if (!files.isFolder(folder))
-        return;
-    const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                                         | QDir::NoDotAndDotDot,
-                                                     QDir::Name);
-    for (auto it = names.crbegin(); it != names.crend(); ++it) {
-        const QString path = folder + u'/' + *it;
-        if (files.isFolder(path))
-            EmptyFolder(path, files);
-        files.remove(path);
-        EventYield::yieldNow();
-    }
-}
+void EmptyFolder(const QString& folder, FileOperations& files) { files.emptyFolder(folder); }
 
 QString ConvertStoredPathToRealPath(const QString& stored)
 {

@@ -13,9 +13,11 @@ namespace HelperFunctions {
 // steps and lets the event loop run between them, so windows stay live
 // without a busy loop.
 void Pause(int seconds, Clock& clock);
-// Deletes everything inside `folder`, which itself stays; a link is removed,
-// never followed. Not a folder: nothing happens. Failed deletions are not
-// reported; the caller sees what is left.
+// Deletes everything inside `folder`, which itself stays, through
+// `files.emptyFolder`: by open folder handles, so a link is removed, never
+// followed, even one swapped in while the folder is emptied. Not a folder:
+// nothing happens. Failed deletions are not reported; the caller sees what is
+// left.
 void EmptyFolder(const QString& folder, FileOperations& files);
 // The stored form of a path is the POSIX path with spaces possibly written
 // "\ "; this gives the path itself.

@@ -1,14 +1,42 @@
 #include "updater/core/UpdateSwap.h"
 
+#include "foundation/KestinUtilitiesVersion.h"
 #include "foundation/UpdateSignature.h"
 #include "updater/core/FileOperations.h"
 #include "updater/core/HelperFunctions.h"
 
+#include <QScopeGuard>
+
+#include <algorithm>
+
 namespace wg {
 
-UpdateSwap::UpdateSwap(FileOperations& files)
+UpdateSwap::UpdateSwap(FileOperations& files, Mode mode)
     : m_files(files)
+    , m_mode(mode)
 {
+}
+
+UpdateSignature::Version UpdateSwap::installedVersion(const QString& installedBundle)
+{
+    UpdateSignature::Version floor = KestinUtilities::RunningVersion();
+    const std::optional<QByteArray> list =
+        m_files.readFile(installedBundle + u'/' + UpdateSignature::kListName, UpdateSignature::kListLimit);
+    const std::optional<QByteArray> signature =
+        m_files.readFile(installedBundle + u'/' + UpdateSignature::kSignatureName, UpdateSignature::kListLimit);
+    if (list && signature) {
+        if (const auto installed = UpdateSignature::signedVersion(*list, *signature))
+            floor = std::max(floor, *installed);
+    }
+    return floor;
+}
+
+void UpdateSwap::discard(const QString& folder)
+{
+    if (!m_files.exists(folder))
+        return;
+    HelperFunctions::EmptyFolder(folder, m_files);
+    m_files.remove(folder);
 }
 
 UpdateSwap::Outcome UpdateSwap::swap(const QString& applicationFolder)
@@ -16,38 +44,67 @@ UpdateSwap::Outcome UpdateSwap::swap(const QString& applicationFolder)
     const QString app = applicationFolder.endsWith(u'/') && applicationFolder.size() > 1
         ? applicationFolder.chopped(1)
         : applicationFolder;
-    if (app.isEmpty() || !m_files.exists(app))
+    // With rights, the folder itself must not be a link: everything below is
+    // reached from this one open handle.
+    if (app.isEmpty() || !m_files.anchor(app, m_mode == Mode::InPlace))
         return Outcome::NothingToSwap;
+    const auto release = qScopeGuard([this] { m_files.release(); });
+    const QString oldBundle = app + u'/' + kBundleName;
+    const QString oldFolder = app + u'/' + kOldFolder;
+    const QString keptBundle = oldFolder + u'/' + kBundleName;
+    // An earlier swap stopped between its two moves: the program goes back
+    // in place before anything else is decided.
+    if (!m_files.exists(oldBundle) && m_files.isFolder(keptBundle) && !m_files.rename(keptBundle, oldBundle))
+        return Outcome::Retry;
+
     const QString newFolder = app + u'/' + kNewFolder;
     if (!m_files.exists(newFolder))
         return Outcome::NothingToSwap;
-    const QString oldBundle = app + u'/' + kBundleName;
     const QString newBundle = newFolder + u'/' + kBundleName;
     if (!m_files.exists(newBundle))
         return Outcome::NothingToSwap;
 
     // Nothing is moved or emptied before the new bundle has passed its check.
-    if (!UpdateSignature::verifyBundle(newBundle))
+    const UpdateSignature::Version installed = installedVersion(oldBundle);
+    QString incoming = newBundle;
+    if (m_mode == Mode::Staged) {
+        incoming = app + u'/' + kStagingFolder;
+        discard(incoming);  // left by a run that was killed
+        UpdateSignature::Contents contents;
+        if (!m_files.copyBundle(newBundle, incoming, contents)
+            || !UpdateSignature::verifyContents(contents, installed)) {
+            discard(incoming);
+            return Outcome::Refused;
+        }
+    } else if (!UpdateSignature::verifyBundle(newBundle, installed)) {
         return Outcome::Refused;
+    }
 
-    const QString oldFolder = app + u'/' + kOldFolder;
-    const QString keptBundle = oldFolder + u'/' + kBundleName;
+    // A staged copy that does not go in is not left behind.
+    const auto dropStaging = [&] {
+        if (m_mode == Mode::Staged)
+            discard(incoming);
+    };
     const bool oldInPlace = m_files.exists(oldBundle);
     if (m_files.exists(oldFolder)) {
         // A kept bundle is deleted only while another copy is in place.
         if (oldInPlace)
             HelperFunctions::EmptyFolder(oldFolder, m_files);
     } else if (!m_files.makeFolder(oldFolder)) {
+        dropStaging();
         return Outcome::Retry;
     }
 
     if (oldInPlace) {
         m_files.rename(oldBundle, keptBundle);
-        if (m_files.exists(oldBundle))
+        if (m_files.exists(oldBundle)) {
+            dropStaging();
             return Outcome::Retry;
+        }
     }
 
-    if (!m_files.rename(newBundle, oldBundle)) {
+    if (!m_files.rename(incoming, oldBundle)) {
+        dropStaging();
         if (!oldInPlace)
             return Outcome::Retry;
         return m_files.rename(keptBundle, oldBundle) ? Outcome::Retry : Outcome::Stop;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/UpdateSignature.h"
+
 #include <QString>
 
 namespace wg {
@@ -8,9 +10,16 @@ class FileOperations;
 
 // One swap of the application bundle in an application folder: the new bundle
 // from "newversion" goes in, the old one goes to "oldversion". It installs
-// nothing unsigned and never deletes the last copy of the program: "oldversion"
-// is emptied only while "Wyrmgate.app" is in place, and when the new bundle
-// cannot go in the old one is moved back first.
+// nothing unsigned or not newer than what is installed, and never deletes the
+// last copy of the program: "oldversion" is emptied only while "Wyrmgate.app"
+// is in place, and when the new bundle cannot go in the old one is moved back
+// first. A swap that finds no "Wyrmgate.app" but a kept one in "oldversion"
+// (an earlier swap cut short between its moves) first moves that back.
+//
+// In `Mode::Staged`, the swap run with rights, "newversion" belongs to someone
+// else: the bundle is copied by handles into a staging folder of the
+// application folder, the copy is checked, and only the copy is moved into
+// place, so nothing the user changes afterwards reaches the installed program.
 class UpdateSwap {
 public:
     enum class Outcome {
@@ -20,20 +29,30 @@ public:
         Retry,         ///< the try failed with the old bundle in place
         Stop,          ///< the old bundle could not be put back; it is in "oldversion"
     };
+    enum class Mode { InPlace, Staged };
 
     static inline const QString kBundleName = QStringLiteral("Wyrmgate.app");
     static inline const QString kNewFolder = QStringLiteral("newversion");
     static inline const QString kOldFolder = QStringLiteral("oldversion");
+    // The checked copy of the new bundle in a staged swap, beside "Wyrmgate.app".
+    static inline const QString kStagingFolder = QStringLiteral(".Wyrmgate.app.staging");
 
-    explicit UpdateSwap(FileOperations& files);
+    explicit UpdateSwap(FileOperations& files, Mode mode = Mode::InPlace);
     [[nodiscard]] Outcome swap(const QString& applicationFolder);
+
+    // The version a new bundle must be newer than: the newer of this program's
+    // own and the one the installed bundle's signed list names.
+    [[nodiscard]] UpdateSignature::Version installedVersion(const QString& installedBundle);
 
     // Exit codes of the privileged swap run.
     [[nodiscard]] static int exitCodeFor(Outcome outcome);
     [[nodiscard]] static Outcome outcomeForExitCode(int code);
 
 private:
+    void discard(const QString& folder);
+
     FileOperations& m_files;
+    Mode m_mode;
 };
 
 } // namespace wg

@@ -1,6 +1,8 @@
 #include "updater/core/UpdaterApp.h"
 
+#include "platform/DialogService.h"
 #include "platform/ProcessRunner.h"
+#include "platform/Services.h"
 #include "preferences/KestinPreferences.h"
 #include "updater/core/FileOperations.h"
 #include "updater/core/HelperFunctions.h"
@@ -32,11 +34,27 @@ void UpdaterApp::run(const std::function<void()>& afterTry)
         if (Update()) {
             if (!m_stop)
                 RestartApp();
-            return;
+            break;
         }
         if (afterTry)
             afterTry();
     }
+    if (!m_restarted)
+        reportNothingRunnable();
+}
+
+void UpdaterApp::reportNothingRunnable()
+{
+    // With the program still in place a failed update stays silent; with
+    // nothing left to start the user must learn where the program went.
+    const QString app = getApplicationFolder();
+    if (app.isEmpty() || QFileInfo(app + u'/' + UpdateSwap::kBundleName + u'/' + kExecutable).isExecutable())
+        return;
+    DialogService& dialogs = m_seams.dialogs ? *m_seams.dialogs : Services::dialogs();
+    dialogs.messageBox(QStringLiteral("Wyrmgate could not be updated and no program is installed in \"%1\". "
+                                      "The previous version is kept in \"%2\"; move \"%3\" from there back "
+                                      "into \"%1\", or install Wyrmgate again.")
+                           .arg(app, UpdateSwap::kOldFolder, UpdateSwap::kBundleName));
 }
 
 bool UpdaterApp::Update()
@@ -48,7 +66,12 @@ bool UpdaterApp::Update()
         if (app.isEmpty() || !m_seams.files->exists(app))
             return true;
         UpdateSwap::Outcome outcome = UpdateSwap::Outcome::NothingToSwap;
-        if (m_seams.files->canWrite(app) || !m_seams.files->exists(app + u'/' + UpdateSwap::kNewFolder)) {
+        // Rights are asked for only when there is something to move: a new
+        // bundle, or a kept one to put back in place.
+        const bool work = m_seams.files->exists(app + u'/' + UpdateSwap::kNewFolder)
+            || (!m_seams.files->exists(app + u'/' + UpdateSwap::kBundleName)
+                && m_seams.files->exists(app + u'/' + UpdateSwap::kOldFolder + u'/' + UpdateSwap::kBundleName));
+        if (m_seams.files->canWrite(app) || !work) {
             outcome = UpdateSwap(*m_seams.files).swap(app);
         } else {
             // Only the swap itself runs with rights: no shell, no preferences.
@@ -96,9 +119,11 @@ void UpdaterApp::RestartApp()
 QString UpdaterApp::getApplicationFolder()
 {
     const auto holdsApplication = [this](const QString& folder) {
+        // A bundle kept in "oldversion" by a swap cut short marks the folder too.
         return !folder.isEmpty()
             && (m_seams.files->exists(folder + u'/' + UpdateSwap::kBundleName)
-                || m_seams.files->exists(folder + u'/' + UpdateSwap::kNewFolder));
+                || m_seams.files->exists(folder + u'/' + UpdateSwap::kNewFolder)
+                || m_seams.files->exists(folder + u'/' + UpdateSwap::kOldFolder + u'/' + UpdateSwap::kBundleName));
     };
     const QString stored = kestinPreferences ? kestinPreferences->ActualAppFolder() : QString();
     if (!stored.isEmpty()) {
