@@ -212,6 +212,9 @@ TEST_F(HenchSpellsPaneTest, RawTypingStoresEachTextAndDecodesOnLeaving)
     EXPECT_FALSE(box("CBParalyze")->isChecked());
     box("CBEntangle")->click();  // works on the raw text, not on the boxes
     EXPECT_EQ(cell(3, "EffectTypes"), "3");
+    EXPECT_FALSE(box("CBParalyze")->isChecked());
+    leave("EffectTypesField");
+    EXPECT_TRUE(box("CBParalyze")->isChecked());
     retype("TargetInfoField", "0x10");
     EXPECT_EQ(cell(3, "TargetInfo"), "0x10");
     control<TabPanel>("TabPanel1")->setCurrentIndex(1);
