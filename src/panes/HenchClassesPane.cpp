@@ -1,6 +1,6 @@
 #include "panes/HenchClassesPane.h"
 
-#include "panes/PaneBinder.h"
+#include "panes/HenchFeatList.h"
 #include "ui_HenchClassesPane.h"
 
 namespace wg {
@@ -10,12 +10,7 @@ HenchClassesPane::HenchClassesPane(QWidget* parent)
     , ui(std::make_unique<Ui::HenchClassesPane>())
 {
     ui->setupUi(this);
-    QList<PaneBinding> table;
-    for (int index = 0; index <= 11; ++index) {
-        const QString column = index == 0 ? QStringLiteral("Flags") : QStringLiteral("FeatSpell%1").arg(index);
-        table.append({BindKind::Text, column, column + QStringLiteral("Field"), column + QStringLiteral("Field_TextChange")});
-    }
-    bind(table);
+    bind(henchFeatListTable(11));
 }
 
 HenchClassesPane::~HenchClassesPane() = default;
