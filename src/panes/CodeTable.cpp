@@ -8,8 +8,9 @@ namespace {
 const QString kStars = QStringLiteral("****");
 }
 
-CodeTable::CodeTable(QList<Entry> entries)
+CodeTable::CodeTable(QList<Entry> entries, Appended appended)
     : m_entries(std::move(entries))
+    , m_appended(appended)
 {
 }
 
@@ -27,9 +28,9 @@ CodeTable::LoadChoice CodeTable::onLoad(const QString& cell) const
     if (value.isEmpty() || value == kStars)
         return {kStars, false};
     for (const Entry& entry : m_entries)
-        if (entry.code.compare(value, Qt::CaseInsensitive) == 0)
+        if (!entry.code.isEmpty() && entry.code.compare(value, Qt::CaseInsensitive) == 0)
             return {entry.caption, false};
-    return {value, true};
+    return {m_appended == Appended::AsStored ? cell : value, true};
 }
 
 QString CodeTable::onSave(const QString& caption) const
@@ -37,7 +38,7 @@ QString CodeTable::onSave(const QString& caption) const
     if (caption.isEmpty() || caption == kStars)
         return kStars;
     for (const Entry& entry : m_entries)
-        if (entry.caption.compare(caption, Qt::CaseInsensitive) == 0)
+        if (!entry.code.isEmpty() && entry.caption.compare(caption, Qt::CaseInsensitive) == 0)
             return entry.code;
     return caption;
 }

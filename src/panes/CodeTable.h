@@ -27,14 +27,19 @@ public:
         friend bool operator==(const LoadChoice&, const LoadChoice&) = default;
     };
 
-    explicit CodeTable(QList<Entry> entries);
+    // How a cell the table lacks is appended to the popup.
+    enum class Appended { LowerCased, AsStored };
+
+    // An entry with caption "-" and no code is a fixed separator row.
+    explicit CodeTable(QList<Entry> entries, Appended appended = Appended::LowerCased);
 
     // The popup's rows as the form creates them: "****" and then the captions.
     [[nodiscard]] QStringList captions() const;
     [[nodiscard]] const QList<Entry>& entries() const { return m_entries; }
 
     // A cell read with "****" as empty. An empty or "****" cell gives "****";
-    // a known code its caption; anything else its lower-cased text, to append.
+    // a known code its caption; anything else its text, lower-cased or as
+    // stored as the table was made, to append.
     [[nodiscard]] LoadChoice onLoad(const QString& cell) const;
     // The caption of the chosen row ("" when none). "****" and "" give "****";
     // a caption of the table its code, in the table's case; any other caption
@@ -43,6 +48,7 @@ public:
 
 private:
     QList<Entry> m_entries;
+    Appended m_appended = Appended::LowerCased;
 };
 
 } // namespace wg

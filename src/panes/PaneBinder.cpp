@@ -1,7 +1,9 @@
 #include "panes/PaneBinder.h"
 
 #include "foundation_gui/KestinUIFunctions.h"
+#include "foundation/KestinUtilities.h"
 #include "panes/CodeTable.h"
+#include "panes/PackedNumber.h"
 #include "panes/PaneCells.h"
 #include "platform/HandlerGuard.h"
 #include "platform/RuntimeException.h"
@@ -11,9 +13,12 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QScopeGuard>
 #include <QWidget>
 
+#include <limits>
 #include <utility>
 
 namespace wg {
@@ -61,23 +66,80 @@ void PaneBinder::resolve(const PaneBinding& row)
     case BindKind::Text:
         m_controls.insert(row.control, controlOf<QLineEdit>(m_form, row.control));
         break;
+    case BindKind::RowReference:
+        m_controls.insert(row.control, controlOf<QLineEdit>(m_form, row.control));
+        m_controls.insert(row.preview, controlOf<QLabel>(m_form, row.preview));
+        m_controls.insert(row.goButton, controlOf<QPushButton>(m_form, row.goButton));
+        break;
+    case BindKind::ListReference:
+        if (!row.names)
+            throw NilObjectException(QStringLiteral("The reference %1 has no list").arg(row.control));
+        m_controls.insert(row.control, controlOf<QLineEdit>(m_form, row.control));
+        m_controls.insert(row.preview, controlOf<QLabel>(m_form, row.preview));
+        break;
+    case BindKind::BitBox:
+        if (row.bit < 0 || row.bit > 31)
+            throw OutOfBoundsException(QStringLiteral("The box %1 names bit %2").arg(row.control).arg(row.bit));
+        m_controls.insert(row.control, controlOf<QCheckBox>(m_form, row.control));
+        if (!m_controls.contains(row.source))
+            m_controls.insert(row.source, controlOf<QLineEdit>(m_form, row.source));
+        break;
     case BindKind::TickBox:
         m_controls.insert(row.control, controlOf<QCheckBox>(m_form, row.control));
         break;
-    case BindKind::CodePopup:
+    case BindKind::CodePopup: {
         if (!row.codes)
             throw NilObjectException(QStringLiteral("The popup %1 has no code table").arg(row.control));
-        m_controls.insert(row.control, controlOf<QComboBox>(m_form, row.control));
+        auto* popup = controlOf<QComboBox>(m_form, row.control);
+        m_controls.insert(row.control, popup);
+        // The list's own "-" rows are separators no click or key can choose.
+        for (int index = 0; index < popup->count(); ++index)
+            if (popup->itemText(index) == u"-" &&
+                popup->itemData(index, Qt::AccessibleDescriptionRole).toString() != u"separator") {
+                popup->removeItem(index);
+                popup->insertSeparator(index);
+                popup->setItemText(index, QStringLiteral("-"));
+            }
         break;
+    }
     case BindKind::TalkTableTriple:
         m_controls.insert(row.control, controlOf<QLineEdit>(m_form, row.control));
         m_controls.insert(row.customBox, controlOf<QCheckBox>(m_form, row.customBox));
         m_controls.insert(row.preview, controlOf<QLabel>(m_form, row.preview));
         break;
     }
+    if (!row.mask.isEmpty())
+        field(row.control)->setValidator(digitMask(row.mask, field(row.control)));
     for (const PaneHandler& handler : row.members)
         if (!m_controls.contains(handler.control))
             m_controls.insert(handler.control, controlOf<QWidget>(m_form, handler.control));
+}
+
+QValidator* PaneBinder::digitMask(const QString& mask, QObject* parent)
+{
+    if (mask.isEmpty() || mask.count(u'9') != mask.size())
+        throw RuntimeException(QStringLiteral("No such digit mask: %1").arg(mask));
+    return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(mask.size())),
+                                           parent);
+}
+
+qint32 PaneBinder::referencedRow(const QString& text)
+{
+    if (text.isEmpty() || !KestinUtilities::IsStringAnInteger(text))
+        return -1;
+    bool ok = false;
+    const qlonglong row = text.toLongLong(&ok);
+    // A number past 32 bits names no row rather than a wrapped one.
+    return ok && row >= 0 && row <= std::numeric_limits<qint32>::max() ? static_cast<qint32>(row) : -1;
+}
+
+QString PaneBinder::listedName(const QStringList& names, const QString& text)
+{
+    const QString wanted = text.trimmed();
+    for (qsizetype index = 0; index < names.size(); ++index)
+        if (wanted == QString::number(index))
+            return names.at(index);
+    return {};
 }
 
 const PaneHandler* PaneBinder::member(const PaneBinding& row, const QString& control, const QString& event) const
@@ -101,6 +163,9 @@ void PaneBinder::connectRow(const PaneBinding& row)
             m_gotFocus.insert(control, [this, handler] { runGuarded([&] { handler(this); }); });
         } else if (event == kTextChange) {
             connectHandler(qobject_cast<QLineEdit*>(control), &QLineEdit::textChanged, this, handler);
+        } else if (event == kAction && !qobject_cast<QCheckBox*>(control) && qobject_cast<QPushButton*>(control)) {
+            // A push button's action is its press.
+            connectHandler(qobject_cast<QPushButton*>(control), &QPushButton::clicked, this, handler);
         } else if (event == kAction) {
             connectHandler(qobject_cast<QCheckBox*>(control), &QCheckBox::toggled, this, handler);
         } else if (event == kChange) {
@@ -115,16 +180,33 @@ void PaneBinder::connectRow(const PaneBinding& row)
             return {};
         case BindKind::Text:
         case BindKind::TalkTableTriple:
+        case BindKind::RowReference:
+        case BindKind::ListReference:
             return kTextChange;
         case BindKind::TickBox:
+        case BindKind::BitBox:
             return kAction;
         case BindKind::CodePopup:
             return kChange;
         }
         return {};
     }();
-    if (!plainEvent.isEmpty() && !member(row, row.control, plainEvent))
+    if (row.kind == BindKind::BitBox) {
+        // The bit is rewritten first; a member on the box is the follow-up.
+        connectEvent(m_controls.value(row.control), kAction, [this, row] { rewriteBit(row); });
+    } else if (!plainEvent.isEmpty() && !member(row, row.control, plainEvent)) {
         connectEvent(m_controls.value(row.control), plainEvent, [this, row] { writePlain(row); });
+    }
+    if (row.kind == BindKind::RowReference || row.kind == BindKind::ListReference)
+        // The preview follows every text, loads included.
+        connectEvent(m_controls.value(row.control), kTextChange, [this, row] { showReference(row); });
+    if (row.kind == BindKind::RowReference)
+        connectHandler(static_cast<QPushButton*>(m_controls.value(row.goButton).data()), &QPushButton::clicked, this,
+                       [row](PaneBinder* self) {
+                           const qint32 target = referencedRow(self->field(row.control)->text());
+                           if (target >= 0)
+                               self->m_cells.showRow(target);
+                       });
     const bool writeOnLostFocus = row.options.testFlag(BindOption::WriteOnLostFocus);
     const bool writeAfterBox = row.options.testFlag(BindOption::WriteAfterBoxAction);
     for (const PaneHandler& handler : row.members) {
@@ -133,6 +215,12 @@ void PaneBinder::connectRow(const PaneBinding& row)
             run = [this, row, inner = handler.run] {
                 writePlain(row);
                 inner();
+            };
+        else if (row.kind == BindKind::BitBox && handler.control == row.control && handler.event == kAction)
+            // A box set while loading rewrites nothing, so nothing follows.
+            run = [this, inner = handler.run] {
+                if (!m_cells.loadingFlag())
+                    inner();
             };
         else if (writeAfterBox && handler.control == row.customBox && handler.event == kAction)
             run = [this, row, inner = handler.run] {
@@ -151,6 +239,8 @@ QStringList PaneBinder::handlerNames() const
     for (const PaneBinding& row : m_table) {
         if (!row.handler.isEmpty())
             names << row.handler;
+        if (row.kind == BindKind::RowReference)
+            names << row.goButton + QStringLiteral("_Action");
         for (const PaneHandler& handler : row.members)
             if (handler.name != row.handler)
                 names << handler.name;
@@ -163,24 +253,55 @@ void PaneBinder::writePlain(const PaneBinding& row)
     if (m_cells.loadingFlag())
         return;
     QWidget* control = m_controls.value(row.control);
+    const QString& column = row.writeColumn.isEmpty() ? row.column : row.writeColumn;
     switch (row.kind) {
     case BindKind::RowLabel:
+    case BindKind::BitBox:
         return;
     case BindKind::Text:
     case BindKind::TalkTableTriple:
-        m_cells.writeText(row.column, static_cast<QLineEdit*>(control)->text());
+    case BindKind::RowReference:
+    case BindKind::ListReference:
+        m_cells.writeText(column, static_cast<QLineEdit*>(control)->text());
         break;
     case BindKind::TickBox:
-        m_cells.writeFlag(row.column, static_cast<QCheckBox*>(control)->isChecked());
+        m_cells.writeFlag(column, static_cast<QCheckBox*>(control)->isChecked());
         break;
     case BindKind::CodePopup: {
         auto* popup = static_cast<QComboBox*>(control);
-        m_cells.writeText(row.column, row.codes->onSave(popup->currentIndex() < 0 ? QString() : popup->currentText()));
+        m_cells.writeText(column, row.codes->onSave(popup->currentIndex() < 0 ? QString() : popup->currentText()));
         break;
     }
     }
     if (row.options.testFlag(BindOption::RefreshGridRow))
         m_cells.refreshGridRow();
+}
+
+void PaneBinder::showReference(const PaneBinding& row)
+{
+    const QString text = field(row.control)->text();
+    auto* preview = static_cast<QLabel*>(m_controls.value(row.preview).data());
+    if (row.kind == BindKind::ListReference) {
+        preview->setText(listedName(*row.names, text));
+        return;
+    }
+    const qint32 target = referencedRow(text);
+    preview->setText(target < 0 ? QString()
+                                : m_cells.cellOfRow(target, row.lookupColumn,
+                                                    row.options.testFlag(BindOption::PreviewStarsAsEmpty)));
+    m_controls.value(row.goButton)->setVisible(!preview->text().isEmpty());
+}
+
+void PaneBinder::rewriteBit(const PaneBinding& row)
+{
+    if (m_cells.loadingFlag())
+        return;
+    QLineEdit* raw = field(row.source);
+    const quint32 mask = 1u << row.bit;
+    const bool on = static_cast<QCheckBox*>(m_controls.value(row.control).data())->isChecked();
+    const quint32 value = PackedNumber::insert(PackedNumber::read(raw->text()), on ? mask : 0u, mask);
+    // The raw field's own change handler writes the column.
+    raw->setText(PackedNumber::write(value));
 }
 
 void PaneBinder::addRefresh(std::function<void()> refresh)
@@ -199,8 +320,17 @@ void PaneBinder::fill(const PaneBinding& row)
     case BindKind::TalkTableTriple:
         static_cast<QLineEdit*>(control)->setText(m_cells.cell(row.column));
         break;
+    case BindKind::RowReference:
+    case BindKind::ListReference:
+        static_cast<QLineEdit*>(control)->setText(m_cells.cell(row.column));
+        // An unchanged text raises no change; the preview follows the load all the same.
+        showReference(row);
+        break;
     case BindKind::TickBox:
         static_cast<QCheckBox*>(control)->setChecked(m_cells.cell(row.column) == u"1");
+        break;
+    case BindKind::BitBox:
+        static_cast<QCheckBox*>(control)->setChecked((PackedNumber::read(m_cells.cell(row.column)) >> row.bit) & 1u);
         break;
     case BindKind::CodePopup: {
         auto* popup = static_cast<QComboBox*>(control);
@@ -221,15 +351,20 @@ void PaneBinder::fill(const PaneBinding& row)
 
 void PaneBinder::load()
 {
-    {
-        bool& loading = m_cells.loadingFlag();
-        loading = true;
-        const auto clear = qScopeGuard([&loading] { loading = false; });
+    whileLoading([this] {
         for (const PaneBinding& row : std::as_const(m_table))
             fill(row);
-    }
+    });
     for (const auto& refresh : std::as_const(m_refreshes))
         refresh();
+}
+
+void PaneBinder::whileLoading(const std::function<void()>& fill)
+{
+    bool& loading = m_cells.loadingFlag();
+    loading = true;
+    const auto clear = qScopeGuard([&loading] { loading = false; });
+    fill();
 }
 
 void PaneBinder::updateTalkTables()

@@ -13,6 +13,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QValidator;
 class QWidget;
 
 namespace wg {
@@ -45,11 +46,25 @@ public:
     // Fills every bound control from the row on display under the loading flag
     // (cleared on every exit, also by an error), then runs the refreshes.
     void load();
+    // Runs `fill` with the loading flag set, so the controls it sets write
+    // nothing, and leaves the flag clear on every exit, also by an error.
+    void whileLoading(const std::function<void()>& fill);
     // Hands each talk-table triple, in table order, to the pane's update.
     void updateTalkTables();
 
     [[nodiscard]] QWidget* control(const QString& name) const;
     [[nodiscard]] QLineEdit* field(const QString& name) const;
+
+    // The validator of a digit mask: one "9" per optional digit place ("99"
+    // takes "", "7" and "42", never a sign, a letter or a third digit). Throws
+    // RuntimeException for a mask of anything else.
+    [[nodiscard]] static QValidator* digitMask(const QString& mask, QObject* parent);
+    // The row a row reference's text names: a whole number as the foundation
+    // writes it ("0", "07", " 7" and "-1" are none) within 32 bits; -1 otherwise.
+    [[nodiscard]] static qint32 referencedRow(const QString& text);
+    // The name a list reference's text names, trimmed and matched exactly
+    // against "0", "1"...; "" otherwise.
+    [[nodiscard]] static QString listedName(const QStringList& names, const QString& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -59,6 +74,8 @@ private:
     void connectRow(const PaneBinding& row);
     void fill(const PaneBinding& row);
     void writePlain(const PaneBinding& row);
+    void showReference(const PaneBinding& row);
+    void rewriteBit(const PaneBinding& row);
     [[nodiscard]] const PaneHandler* member(const PaneBinding& row, const QString& control, const QString& event) const;
 
     QWidget& m_form;

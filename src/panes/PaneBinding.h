@@ -3,6 +3,7 @@
 #include <QFlags>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -17,6 +18,9 @@ enum class BindKind {
     TickBox,         ///< a check box; ticked only by "1"; writes "1"/"0", blank kept blank
     CodePopup,       ///< a popup of a `CodeTable`; writes the chosen row's code
     TalkTableTriple, ///< a reference field with its custom box and preview label
+    RowReference,    ///< a field naming a row of the same table, its preview of that row and its Go button
+    ListReference,   ///< a field naming an entry of a fixed list (0, 1, 2...) and its preview of the name
+    BitBox,          ///< a check box bound to one bit of a raw field's packed number
 };
 
 enum class BindOption {
@@ -25,6 +29,7 @@ enum class BindOption {
     WriteOnLostFocus = 2,  ///< a field's focus-out writes its column, before its LostFocus member
     WriteAfterBoxAction = 4,  ///< a triple's box click writes the field again, after the box's member
     KeepAppendedCase = 8,  ///< a popup cell the code table lacks is appended as spelt, not lower-cased
+    PreviewStarsAsEmpty = 16,  ///< a row reference's preview reads a "****" cell as empty
 };
 Q_DECLARE_FLAGS(BindOptions, BindOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(BindOptions)
@@ -52,6 +57,14 @@ struct PaneBinding {
     QString customBox{};  ///< TalkTableTriple: the custom-talk-table check box
     QString preview{};    ///< TalkTableTriple: the preview label
     QList<PaneHandler> members{};
+    // The kinds and options added later; rows that need none leave them out.
+    QString writeColumn{};  ///< when set, edits write this spelling of the column; the load reads `column`
+    QString mask{};         ///< Text and references: a digit mask, one "9" per digit place ("99")
+    QString goButton{};     ///< RowReference: the button that shows the referenced row
+    QString lookupColumn{}; ///< RowReference: the cell of the referenced row that the preview shows
+    const QStringList* names = nullptr;  ///< ListReference: the names of entries 0, 1, 2...; outlives the binding
+    QString source{};       ///< BitBox: the raw field whose text holds the packed number
+    int bit = 0;            ///< BitBox: the bit, 0 the least significant
 };
 
 } // namespace wg

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 class QCheckBox;
 class QLabel;
@@ -34,6 +35,17 @@ public:
     virtual void toggleTalkTable(QLineEdit* field, bool custom) = 0;
     // Sets the custom box and the preview from the reference in `field`.
     virtual void updateTalkTable(QLineEdit* field, QCheckBox* box, QLabel* preview) = 0;
+    // The cell of any row of the table, "****" read as empty when asked; ""
+    // for a row or column the table lacks.
+    [[nodiscard]] virtual QString cellOfRow(qint32 row, const QString& column, bool starsAsEmpty) const
+    {
+        Q_UNUSED(row);
+        Q_UNUSED(column);
+        Q_UNUSED(starsAsEmpty);
+        return {};
+    }
+    // Asks the window to show another row of the table in this pane.
+    virtual void showRow(qint32 row) { Q_UNUSED(row); }
 };
 
 } // namespace wg

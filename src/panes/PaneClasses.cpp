@@ -5,6 +5,10 @@
 #include "panes/AppearancePane.h"
 #include "panes/BaseitemsPane.h"
 #include "panes/ClassesPane.h"
+#include "panes/FeatPane.h"
+#include "panes/HenchClassesPane.h"
+#include "panes/HenchRacialPane.h"
+#include "panes/HenchSpellsPane.h"
 #include "panes/KVRLanguagesPane.h"
 
 namespace wg {
@@ -16,6 +20,10 @@ void registerPanes()
     PaneRegistry::registerPaneClass(QStringLiteral("BaseitemsPane"), [] { return new BaseitemsPane; });
     PaneRegistry::registerPaneClass(QStringLiteral("ClassesPane"), [] { return new ClassesPane; });
     PaneRegistry::registerPaneClass(QStringLiteral("KVRLanguagesPane"), [] { return new KVRLanguagesPane; });
+    PaneRegistry::registerPaneClass(QStringLiteral("FeatPane"), [] { return new FeatPane; });
+    PaneRegistry::registerPaneClass(QStringLiteral("HenchClassesPane"), [] { return new HenchClassesPane; });
+    PaneRegistry::registerPaneClass(QStringLiteral("HenchRacialPane"), [] { return new HenchRacialPane; });
+    PaneRegistry::registerPaneClass(QStringLiteral("HenchSpellsPane"), [] { return new HenchSpellsPane; });
 }
 
 } // namespace wg

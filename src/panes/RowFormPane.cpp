@@ -71,4 +71,14 @@ void RowFormPane::updateTalkTable(QLineEdit* field, QCheckBox* box, QLabel* prev
     UpdateCustomTLKFields(field, box, preview);
 }
 
+QString RowFormPane::cellOfRow(qint32 row, const QString& column, bool starsAsEmpty) const
+{
+    return Base2DA ? Base2DA->getValue(row, column, starsAsEmpty) : QString();
+}
+
+void RowFormPane::showRow(qint32 row)
+{
+    parentWindow("RowFormPane.showRow").ToggleDataShowRow(row);
+}
+
 } // namespace wg

@@ -36,6 +36,8 @@ protected:
     void refreshGridRow() override;
     void toggleTalkTable(QLineEdit* field, bool custom) override;
     void updateTalkTable(QLineEdit* field, QCheckBox* box, QLabel* preview) override;
+    [[nodiscard]] QString cellOfRow(qint32 row, const QString& column, bool starsAsEmpty) const override;
+    void showRow(qint32 row) override;
 
 private:
     PaneBinder* m_binder = nullptr;  // child of this pane

@@ -65,4 +65,29 @@ TEST(CodeTable, SaveMapsCaptionsToCodes)
     }
 }
 
+TEST(CodeTable, FixedSeparatorsAndCellsAppendedAsStored)
+{
+    const CodeTable category({{"1  Harmful AOE Discriminant", "1"}, {"-", ""}, {"23 Dispel", "23"}},
+                             CodeTable::Appended::AsStored);
+    EXPECT_EQ(category.captions(), QStringList({"****", "1  Harmful AOE Discriminant", "-", "23 Dispel"}));
+    struct Case {
+        QString cell;
+        CodeTable::LoadChoice expected;
+    };
+    const Case cases[] = {
+        {"23", {"23 Dispel", false}},
+        {"", {"****", false}},
+        {"Non_Spirit", {"Non_Spirit", true}},  // as stored, not lower-cased
+        {"07", {"07", true}},
+        {"-", {"-", true}},                    // the separator has no code
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell.toStdString());
+        EXPECT_EQ(category.onLoad(c.cell), c.expected);
+    }
+    EXPECT_EQ(category.onSave("-"), "-");
+    EXPECT_EQ(category.onSave("23 dispel"), "23");
+    EXPECT_EQ(category.onSave("Non_Spirit"), "Non_Spirit");
+}
+
 } // namespace wg

@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QValidator>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QWidget>
@@ -45,6 +47,11 @@ public:
         log << column + (value ? QStringLiteral("=true") : QStringLiteral("=false"));
     }
     void refreshGridRow() override { log << QStringLiteral("grid row"); }
+    QString cellOfRow(qint32 other, const QString& column, bool starsAsEmpty) const override
+    {
+        return table.getValue(other, column, starsAsEmpty);
+    }
+    void showRow(qint32 other) override { log << QStringLiteral("show row %1").arg(other); }
     void toggleTalkTable(QLineEdit* field, bool custom) override
     {
         log << QStringLiteral("toggle %1 %2").arg(field->objectName()).arg(custom);
@@ -113,6 +120,14 @@ protected:
             {BindKind::TickBox, "HASARMS", "CBHasArms", "CBHasArms_Action"},
             {BindKind::CodePopup, "MOVERATE", "MoveRatePopupMenu", "MoveRatePopupMenu_Change", &kMoveRate},
         };
+    }
+
+    void retypeInto(const char* name, const QString& text)
+    {
+        auto* field = get<QLineEdit>(name);
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClicks(field, text);
     }
 
     void makeBinder()
@@ -235,6 +250,23 @@ TEST_F(PaneBinderTest, LoadingFlagClearsWhenFillingFails)
     EXPECT_EQ(cells.log, QStringList({"WALKDIST=1.23"}));
 }
 
+TEST_F(PaneBinderTest, WhileLoadingClearsTheFlagAlsoOnAnError)
+{
+    makeBinder();
+    binder->load();
+    cells.log.clear();
+    bool seen = false;
+    EXPECT_THROW(binder->whileLoading([&] {
+        seen = cells.loading;
+        get<QLineEdit>("WALKDISTField")->setText("7");  // writes nothing
+        throw RuntimeException(QStringLiteral("decoder failed"));
+    }),
+                 RuntimeException);
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(cells.loading);
+    EXPECT_TRUE(cells.log.isEmpty());
+}
+
 TEST_F(PaneBinderTest, FormWithoutABoundControlIsRefused)
 {
     delete get<QCheckBox>("CBHasArms");
@@ -272,6 +304,210 @@ TEST_F(PaneBinderTest, OptionsWriteOnFocusOutAfterTheBoxAndKeepAppendedCase)
     get<QCheckBox>("CBStringRefCustomTlk")->click();
     EXPECT_EQ(cells.log, QStringList({"STRING_REF=16777217", "update STRING_REFField loading=0", "got focus",
                                       "toggle STRING_REFField 1", "STRING_REF=16777217"}));
+}
+
+} // namespace wg
+
+namespace wg {
+
+namespace {
+
+const QByteArray kFeats = "2DA V2.0\n\n"
+                          "   LABEL  FEAT  PREREQ SKILL EFFECTS ALIGN MINSTR\n"
+                          "0  Alert  100   1      7     5       1     12\n"
+                          "1  ****   ****  0      30    -5      Walk  ****\n"
+                          "2  Dodge  7     07     ****  ****    ****  123\n";
+
+const QStringList kSkills{"Animal Empathy", "Concentration", "Disable Trap", "Discipline", "Heal",
+                          "Hide",           "Listen",        "Lore"};
+const CodeTable kAlign({{"Non-Law", "2"}, {"Non-Chaos", "3"}, {"-", ""}, {"Non-Good", "4"}},
+                       CodeTable::Appended::AsStored);
+
+// The kinds a feat-like form needs: a column read in one spelling and written
+// in another, a masked field, a row reference, a list reference, bit boxes
+// over a raw field and a popup with a fixed separator.
+class PaneBinderKindsTest : public PaneBinderTest {
+protected:
+    void SetUp() override
+    {
+        PaneBinderTest::SetUp();
+        QBuffer buffer;
+        buffer.setData(kFeats);
+        buffer.open(QIODevice::ReadOnly);
+        ASSERT_TRUE(cells.table.Read(buffer, QStringLiteral("feat.2da")));
+        for (const char* name : {"FEATField", "MINSTRField", "PREREQField", "SKILLField", "EFFECTSField"})
+            add<QLineEdit>(name);
+        add<QLabel>("PREREQFieldPreview");
+        add<QPushButton>("PREREQFieldGo");
+        add<QLabel>("Skill1Preview");
+        add<QCheckBox>("CBBit0");
+        add<QCheckBox>("CBBit31");
+        auto* popup = add<QComboBox>("AlignPopup");
+        popup->addItems(kAlign.captions());
+    }
+
+    void makeKindsBinder()
+    {
+        PaneBinding feat{BindKind::Text, "FEAT", "FEATField", "FEATField_TextChange"};
+        feat.writeColumn = "Feat";
+        PaneBinding strength{BindKind::Text, "MINSTR", "MINSTRField", "MINSTRField_TextChange"};
+        strength.mask = "99";
+        PaneBinding prereq{BindKind::RowReference, "PREREQ", "PREREQField", "PREREQField_TextChange"};
+        prereq.preview = "PREREQFieldPreview";
+        prereq.goButton = "PREREQFieldGo";
+        prereq.lookupColumn = "LABEL";
+        PaneBinding skill{BindKind::ListReference, "SKILL", "SKILLField", "SKILLField_TextChange"};
+        skill.preview = "Skill1Preview";
+        skill.names = &kSkills;
+        PaneBinding low{BindKind::BitBox, "EFFECTS", "CBBit0", "CBBit0_Action"};
+        low.source = "EFFECTSField";
+        low.members = {{"CBBit0", "Action", "UpdateEffectsFields", [this] { cells.log << "follow-up"; }}};
+        PaneBinding high{BindKind::BitBox, "EFFECTS", "CBBit31", "CBBit31_Action"};
+        high.source = "EFFECTSField";
+        high.bit = 31;
+        binder = new PaneBinder(form, cells,
+                                {feat, strength, prereq, skill,
+                                 {BindKind::Text, "EFFECTS", "EFFECTSField", "EFFECTSField_TextChange"}, low, high,
+                                 {BindKind::CodePopup, "ALIGN", "AlignPopup", "AlignPopup_Change", &kAlign}});
+    }
+    void loadRow(qint32 row)
+    {
+        cells.row = row;
+        binder->load();
+    }
+};
+
+} // namespace
+
+TEST(PaneBinder, DigitMasksTakeOneDigitPerNine)
+{
+    struct Case {
+        QString mask;
+        QString text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"9", "", true},      {"9", "7", true},      {"9", "42", false},     {"99", "42", true},
+        {"99", "123", false}, {"99", "-1", false},   {"99", "a", false},     {"99", " 4", false},
+        {"999", "999", true}, {"999", "1000", false}, {"99999", "65535", true}, {"99999", "123456", false},
+    };
+    QObject owner;
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.mask + u' ' + c.text).toStdString());
+        QValidator* validator = PaneBinder::digitMask(c.mask, &owner);
+        QString text = c.text;
+        int position = 0;
+        EXPECT_EQ(validator->validate(text, position) == QValidator::Acceptable, c.accepted);
+    }
+    EXPECT_THROW((void)PaneBinder::digitMask("9a", &owner), RuntimeException);
+    EXPECT_THROW((void)PaneBinder::digitMask("", &owner), RuntimeException);
+}
+
+TEST(PaneBinder, ReferencesNameRowsAndListEntries)
+{
+    struct Case {
+        QString text;
+        qint32 row;
+        QString name;
+    };
+    const Case cases[] = {
+        {"7", 7, "Lore"},          {" 7 ", -1, "Lore"},   {"0", -1, "Animal Empathy"},
+        {"07", -1, ""},            {"-1", -1, ""},        {"+3", -1, ""},
+        {"", -1, ""},              {"****", -1, ""},      {"8", 8, ""},
+        {"2147483647", 2147483647, ""}, {"2147483648", -1, ""}, {"4294967296", -1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(PaneBinder::referencedRow(c.text), c.row);
+        EXPECT_EQ(PaneBinder::listedName(kSkills, c.text), c.name);
+    }
+}
+
+TEST_F(PaneBinderKindsTest, LoadShowsEveryKindAndWritesNothing)
+{
+    makeKindsBinder();
+    auto* go = get<QPushButton>("PREREQFieldGo");
+    struct Case {
+        qint32 row;
+        QString preview;
+        bool go;
+        QString skill;
+        bool bit0;
+        bool bit31;
+        QString align;
+    };
+    const Case cases[] = {
+        {0, "****", true, "Lore", true, false, "1"},   // row 1's label is stored "****"
+        {1, "", false, "", true, true, "Walk"},        // "0" names no row; "-5" is 0xFFFFFFFB
+        {2, "", false, "", false, false, "****"},      // "07" is no reference
+        {5, "", false, "", false, false, "****"},      // a row past the table reads empty
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        loadRow(c.row);
+        EXPECT_EQ(get<QLabel>("PREREQFieldPreview")->text(), c.preview);
+        EXPECT_EQ(!go->isHidden(), c.go);
+        EXPECT_EQ(get<QLabel>("Skill1Preview")->text(), c.skill);
+        EXPECT_EQ(get<QCheckBox>("CBBit0")->isChecked(), c.bit0);
+        EXPECT_EQ(get<QCheckBox>("CBBit31")->isChecked(), c.bit31);
+        EXPECT_EQ(get<QComboBox>("AlignPopup")->currentText(), c.align);
+    }
+    EXPECT_EQ(get<QLineEdit>("MINSTRField")->text(), "");
+    loadRow(2);
+    EXPECT_EQ(get<QLineEdit>("MINSTRField")->text(), "123");  // a loaded text the mask refuses still shows
+    EXPECT_TRUE(cells.log.isEmpty());
+    // The unlisted "1" and "Walk" were appended as stored, after the list's own "-" and no second one.
+    EXPECT_EQ(get<QComboBox>("AlignPopup")->count(), 7);
+    EXPECT_EQ(get<QComboBox>("AlignPopup")->itemText(5), "1");
+    EXPECT_EQ(get<QComboBox>("AlignPopup")->itemText(6), "Walk");
+}
+
+TEST_F(PaneBinderKindsTest, EditsWriteTheirSpellingAndFollowTheText)
+{
+    makeKindsBinder();
+    loadRow(0);
+    retypeInto("FEATField", "12");
+    retypeInto("MINSTRField", "345");
+    retypeInto("PREREQField", "2");
+    EXPECT_EQ(get<QLabel>("PREREQFieldPreview")->text(), "Dodge");
+    get<QPushButton>("PREREQFieldGo")->click();
+    retypeInto("SKILLField", "3");
+    EXPECT_EQ(get<QLabel>("Skill1Preview")->text(), "Discipline");
+    EXPECT_EQ(cells.log, QStringList({"Feat=", "Feat=1", "Feat=12", "MINSTR=", "MINSTR=3", "MINSTR=34", "PREREQ=",
+                                      "PREREQ=2", "show row 2", "SKILL=", "SKILL=3"}));
+}
+
+TEST_F(PaneBinderKindsTest, BitBoxesRewriteTheRawFieldThenFollowUp)
+{
+    makeKindsBinder();
+    struct Case {
+        qint32 row;
+        const char* box;
+        QString raw;
+        QStringList log;
+    };
+    const Case cases[] = {
+        {0, "CBBit31", "-2147483643", {"EFFECTS=-2147483643"}},   // bit 31 on "5"
+        {0, "CBBit0", "4", {"EFFECTS=4", "follow-up"}},
+        {1, "CBBit0", "-6", {"EFFECTS=-6", "follow-up"}},          // "-5" is 0xFFFFFFFB
+        {1, "CBBit31", "2147483643", {"EFFECTS=2147483643"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        loadRow(c.row);
+        cells.log.clear();
+        get<QCheckBox>(c.box)->click();
+        EXPECT_EQ(get<QLineEdit>("EFFECTSField")->text(), c.raw);
+        EXPECT_EQ(cells.log, c.log);
+    }
+    // Clearing the last bit leaves the raw text empty.
+    loadRow(2);
+    get<QLineEdit>("EFFECTSField")->setText("1");
+    binder->whileLoading([this] { get<QCheckBox>("CBBit0")->setChecked(true); });
+    cells.log.clear();
+    get<QCheckBox>("CBBit0")->click();
+    EXPECT_EQ(get<QLineEdit>("EFFECTSField")->text(), "");
+    EXPECT_EQ(cells.log, QStringList({"EFFECTS=", "follow-up"}));
 }
 
 } // namespace wg

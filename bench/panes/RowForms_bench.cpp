@@ -1,0 +1,249 @@
+// Row forms, path mode: every .2da path given is opened as the program opens
+// it (its row form chosen by its file name through the pane registry) and
+// each of its rows shown in turn; per file it prints the pane, the row count
+// and the slowest row load, and it exits 1 when a file has no row form, a load
+// raises an error, writes a cell or marks the document edited.
+//
+// Without paths it runs the Google Benchmark cases: each built pane created,
+// and a row of a generated 3,000-row table loaded, over every row.
+// Targets: creation 150 ms or less; a row load 5 ms or less.
+#include "documents/ContainerPane.h"
+#include "documents/PaneRegistry.h"
+#include "documents/WindDoc2DA.h"
+#include "formats/TwoDayer.h"
+#include "panes/PaneClasses.h"
+#include "platform/ErrorSink.h"
+#include "platform/RuntimeException.h"
+#include "platform/Services.h"
+#include "platform/SpecialFolders.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+namespace {
+
+using namespace wg;
+
+// Counts the errors that handlers raised and no one caught.
+class CountingSink final : public ErrorSink {
+public:
+    void report(const RuntimeException& error) override
+    {
+        ++count;
+        last = error.Message;
+    }
+    int count = 0;
+    QString last;
+};
+
+// The 2DA window, loading its document as the program does.
+class BenchWindow : public WindDoc2DA {
+public:
+    bool load(const QString& file) { return !Event_LoadDocument(file); }
+};
+
+QList<QStringList> cellsOf(const TwoDayer& table)
+{
+    QList<QStringList> cells;
+    for (qint32 row = 0; row < table.getTotalRows(); ++row) {
+        QStringList line;
+        for (qint32 column = 0; column <= table.getTotalColumns(); ++column)
+            line << table.getValue(row, column, false);
+        cells << line;
+    }
+    return cells;
+}
+
+// Opens one table and shows every row; false when the file fails a check.
+bool runPath(const QString& path, QTextStream& out)
+{
+    const QString type = PaneRegistry::registeredType(WindDoc2DA::paneTypeFor(path));
+    if (type.isEmpty()) {
+        out << path << ": no row form\n";
+        return false;
+    }
+    CountingSink sink;
+    const ScopedService<ErrorSink> guard(&sink, Services::setErrorSink, Services::installedErrorSink);
+    BenchWindow window;
+    if (!window.load(path) || !window.Base2DA) {
+        out << path << ": did not open\n";
+        return false;
+    }
+    const QList<QStringList> before = cellsOf(*window.Base2DA);
+    const qint32 rows = window.Base2DA->getTotalRows();
+    qint64 slowest = 0;
+    qint64 total = 0;
+    qint32 slowestRow = -1;
+    try {
+        for (qint32 row = 0; row < rows; ++row) {
+            QElapsedTimer timer;
+            timer.start();
+            window.ToggleDataShowRow(row);
+            const qint64 took = timer.nsecsElapsed();
+            total += took;
+            if (took > slowest) {
+                slowest = took;
+                slowestRow = row;
+            }
+        }
+    } catch (const RuntimeException& error) {
+        out << path << ": a load raised " << error.Message << "\n";
+        return false;
+    }
+    bool good = true;
+    out << path << ": " << type << ", " << rows << " rows, slowest load " << QString::number(slowest / 1e6, 'f', 3)
+        << " ms (row " << slowestRow << "), mean " << QString::number(rows ? total / 1e6 / rows : 0.0, 'f', 3)
+        << " ms\n";
+    if (!window.pane(type)) {
+        out << path << ": the window made no " << type << "\n";
+        good = false;
+    }
+    if (sink.count > 0) {
+        out << path << ": " << sink.count << " errors raised, the last: " << sink.last << "\n";
+        good = false;
+    }
+    if (cellsOf(*window.Base2DA) != before) {
+        out << path << ": a load wrote a cell\n";
+        good = false;
+    }
+    if (window.IsDocumentEdited()) {
+        out << path << ": a load marked the document edited\n";
+        good = false;
+    }
+    window.SetDocumentEdited(false);
+    return good;
+}
+
+// A table of `rows` rows of the given columns, every cell varied a little.
+QByteArray generatedTable(const QStringList& columns, int rows)
+{
+    QByteArray text = "2DA V2.0\n\n   " + columns.join(u' ').toUtf8() + '\n';
+    for (int row = 0; row < rows; ++row) {
+        QByteArray line = QByteArray::number(row);
+        for (qsizetype column = 0; column < columns.size(); ++column) {
+            const int value = (row * 7 + static_cast<int>(column) * 13) % 97;
+            line += ' ';
+            if (columns.at(column).compare(u"LABEL", Qt::CaseInsensitive) == 0 ||
+                columns.at(column).compare(u"Label", Qt::CaseInsensitive) == 0)
+                line += "Row_" + QByteArray::number(row);
+            else if (value % 11 == 0)
+                line += "****";
+            else
+                line += QByteArray::number((value * 104729 + row) % 3000);
+        }
+        text += line + '\n';
+    }
+    return text;
+}
+
+const QStringList kFeatColumns{
+    "LABEL", "FEAT", "DESCRIPTION", "ICON", "MINATTACKBONUS", "MINSTR", "MINDEX", "MININT", "MINWIS", "MINCON",
+    "MINCHA", "MAXSTR", "MAXDEX", "MAXINT", "MAXWIS", "MAXCON", "MAXCHA", "MINSPELLLVL", "MINCASTERLVL",
+    "PREREQFEAT1", "PREREQFEAT2", "MAXCR", "SPELLID", "SUCCESSOR", "CRValue", "USESPERDAY", "USESMAPFEAT",
+    "MASTERFEAT", "OrReqFeat0", "OrReqFeat1", "OrReqFeat2", "OrReqFeat3", "OrReqFeat4", "OrReqFeat5", "REQSKILL",
+    "ReqSkillMaxRanks", "ReqSkillMinRanks", "REQSKILL2", "ReqSkillMaxRanks2", "ReqSkillMinRanks2", "Constant",
+    "MinLevel", "MinLevelClass", "MaxLevel", "MinFortSave", "Cooldown", "REMOVED", "GAINMULTIPLE", "EFFECTSSTACK",
+    "ALLCLASSESCANUSE", "TARGETSELF", "HostileFeat", "PreReqEpic", "IsActive", "IsPersistent", "DMFeat", "Instant",
+    "TOOLSCATEGORIES", "ImmunityType", "ToggleMode", "CATEGORY", "FeatCategory", "AlignRestrict"};
+const QStringList kHenchSpellColumns{"Label", "SpellInfo", "TargetInfo", "EffectTypes", "DamageInfo",
+                                     "SaveType", "SaveDCType", "EffectWeight"};
+
+struct Case {
+    const char* type;
+    const char* file;
+    const QStringList* columns;
+};
+const Case kCases[] = {
+    {"FeatPane", "feat.2da", &kFeatColumns},
+    {"HenchSpellsPane", "henchspells.2da", &kHenchSpellColumns},
+};
+
+void BM_RowFormCreate(benchmark::State& state, const Case& c)
+{
+    if (PaneRegistry::registeredType(QString::fromLatin1(c.type)).isEmpty()) {
+        state.SkipWithError("no such pane registered");
+        return;
+    }
+    for (auto _ : state) {
+        ContainerPane* pane = PaneRegistry::createPane(QString::fromLatin1(c.type));
+        benchmark::DoNotOptimize(pane);
+        delete pane;
+    }
+}
+
+void BM_RowFormLoadRow(benchmark::State& state, const Case& c)
+{
+    if (PaneRegistry::registeredType(QString::fromLatin1(c.type)).isEmpty()) {
+        state.SkipWithError("no such pane registered");
+        return;
+    }
+    QTemporaryDir dir;
+    SpecialFolders::setRoot(dir.path());
+    {
+        const QString path = dir.filePath(QString::fromLatin1(c.file));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(generatedTable(*c.columns, 3000)) < 0) {
+            state.SkipWithError("cannot write the table");
+            return;
+        }
+        file.close();
+        BenchWindow window;
+        if (!window.load(path)) {
+            state.SkipWithError("the table did not open");
+            return;
+        }
+        window.ToggleDataShowRow(0);
+        ContainerPane* pane = window.pane(QString::fromLatin1(c.type));
+        const qint32 rows = window.Base2DA->getTotalRows();
+        qint32 row = 0;
+        for (auto _ : state) {
+            pane->LoadDataRows(row);
+            row = (row + 1) % rows;
+        }
+        state.SetItemsProcessed(state.iterations());
+        window.SetDocumentEdited(false);
+    }
+    SpecialFolders::setRoot(QString());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    wg::registerPanes();
+    QStringList paths;
+    for (int index = 1; index < argc; ++index)
+        if (QString::fromLocal8Bit(argv[index]).endsWith(u".2da", Qt::CaseInsensitive))
+            paths << QString::fromLocal8Bit(argv[index]);
+    if (!paths.isEmpty()) {
+        QTemporaryDir dir;
+        wg::SpecialFolders::setRoot(dir.path());
+        QTextStream out(stdout);
+        bool good = true;
+        for (const QString& path : paths)
+            good = runPath(path, out) && good;
+        out.flush();
+        wg::SpecialFolders::setRoot(QString());
+        return good ? 0 : 1;
+    }
+    for (const Case& c : kCases) {
+        benchmark::RegisterBenchmark((std::string("BM_RowFormCreate/") + c.type).c_str(), BM_RowFormCreate, c)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("BM_RowFormLoadRow/") + c.type).c_str(), BM_RowFormLoadRow, c)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
