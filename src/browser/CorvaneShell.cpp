@@ -1,5 +1,6 @@
 #include "browser/CorvaneShell.h"
 
+#include "browser/UdpQuery.h"
 #include "foundation/BugReporterModule.h"
 #include "foundation/KestinUtilities.h"
 #include "games/GameTextEncoding.h"
@@ -13,7 +14,6 @@
 #include "preferences/KestinPreferences.h"
 #include "web/KestinHTTP.h"
 
-#include <QDomDocument>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QNetworkDatagram>
@@ -49,7 +49,6 @@ const QStringList kCutFields = {
 // (server info only, no players, no teams).
 const QByteArray kStatusRequest = QByteArray::fromHex("fefd0000000000ff000000");
 constexpr int kStatusHopLimit = 40;
-constexpr qint64 kTicksPerTimeoutUnit = 120;
 
 // UnserializeXML only touches entities and "<br>" tags; most fields hold neither.
 QString unserialize(const QString& text)
@@ -114,9 +113,21 @@ void addDerivedFields(ServerRecord& record, const QString& address)
         record.insert(u"Ticks"_s, *v);
 }
 
-// The listing answer as a small tree. Unlike QDomDocument it keeps a value
-// made only of blanks (a description of blanks is a description); blank text
-// between elements (an indented answer) is dropped so first children stay elements.
+// The service's answers nest six levels deep; anything much deeper is no
+// answer of it, and is refused while it is read.
+constexpr qsizetype kMaxAnswerDepth = 32;
+// Bounds of one exchange: a listing of thousands of servers runs to tens of
+// MB; a scalar answer (a count, a product list, a registration result) to a
+// few hundred bytes. The deadlines hold however steadily bytes arrive.
+constexpr qint64 kListingLimit = 48 * 1024 * 1024;
+constexpr qint64 kScalarLimit = 256 * 1024;
+constexpr int kListingDeadline = 180;
+constexpr int kScalarDeadline = 30;
+
+// An answer as a small tree, its depth bounded while it is read. Unlike
+// QDomDocument it keeps a value made only of blanks (a description of blanks
+// is a description); blank text between elements (an indented answer) is
+// dropped so first children stay elements.
 struct XmlNode {
     bool text = false;
     QString name;   ///< local name of an element
@@ -126,7 +137,8 @@ struct XmlNode {
     [[nodiscard]] const XmlNode* firstChild() const { return children.empty() ? nullptr : &children.front(); }
 };
 
-XmlNode parseListing(const QString& answer)
+// `what` names the answer in the error ("The listing answer").
+XmlNode parseAnswer(const QString& answer, const QString& what)
 {
     QXmlStreamReader xml(answer);
     XmlNode document;
@@ -144,6 +156,11 @@ XmlNode parseListing(const QString& answer)
     while (!xml.atEnd()) {
         switch (xml.readNext()) {
         case QXmlStreamReader::StartElement: {
+            // `open` holds the document too: its size is the new element's depth.
+            if (static_cast<qsizetype>(open.size()) > kMaxAnswerDepth)
+                throw UnsupportedFormatException(
+                    u"%1 nests its elements deeper than %2 levels (line %3)"_s.arg(what).arg(kMaxAnswerDepth).arg(
+                        xml.lineNumber()));
             XmlNode& parent = *open.back();
             // Blank text beside an element is dropped when the parent closes; dropping it now keeps the tree small.
             while (!parent.children.empty() && isBlankText(parent.children.back()))
@@ -173,15 +190,44 @@ XmlNode parseListing(const QString& answer)
         }
     }
     if (xml.hasError())
-        throw UnsupportedFormatException(u"The listing answer is not well-formed XML: %1 (line %2, column %3)"_s
+        throw UnsupportedFormatException(u"%1 is not well-formed XML: %2 (line %3, column %4)"_s
+                                             .arg(what)
                                              .arg(xml.errorString())
                                              .arg(xml.lineNumber())
                                              .arg(xml.columnNumber()));
     // Blank text around the document element is not part of it.
     std::erase_if(document.children, [](const XmlNode& c) { return c.text; });
     if (document.children.empty())
-        throw UnsupportedFormatException(u"The listing answer holds no XML element"_s);
+        throw UnsupportedFormatException(u"%1 holds no XML element"_s.arg(what));
     return document;
+}
+
+// The result element of a scalar answer: the envelope's first child's first
+// child's first child, names unchecked (a SOAP fault is walked the same way);
+// none when the path ends early.
+std::optional<XmlNode> scalarResult(const QString& answer)
+{
+    XmlNode document = parseAnswer(answer, u"The master server's answer"_s);
+    XmlNode* node = document.children.empty() ? nullptr : &document.children.front();
+    for (int step = 0; step < 3 && node; ++step)
+        node = node->children.empty() ? nullptr : &node->children.front();
+    if (!node)
+        return std::nullopt;
+    return std::move(*node);
+}
+
+// The text a node starts with; none when it starts with an element or with
+// blanks only (no value, as a DOM reader drops blank text).
+std::optional<QString> leadingText(const XmlNode& node)
+{
+    const XmlNode* first = node.firstChild();
+    if (!first)
+        return std::nullopt;
+    if (!first->text)
+        return QString();
+    if (first->value.trimmed().isEmpty())
+        return std::nullopt;
+    return first->value;
 }
 
 bool hasNonEmpty(const ServerRecord& record, const QString& key)
@@ -277,38 +323,27 @@ void CorvaneShell::prepare(Prepare how)
     fIPsAndPortsToLoad.clear();
 }
 
-QString CorvaneShell::exchange(const QString& operation, const QString& envelope)
+QString CorvaneShell::exchange(const QString& operation, const QString& envelope, Answer kind)
 {
     KestinHTTP http;
     http.Reset();
     http.setUserAgent(kUserAgent);
     http.Timeout = App::kestinPreferences().NetworkGlobalTimeout();
+    http.setBodyLimit(kind == Answer::Listing ? kListingLimit : kScalarLimit);
+    http.setDeadline(kind == Answer::Listing ? kListingDeadline : kScalarDeadline);
     const QString base = serviceBase();
     http.SubmitSoapRequest(base + u"/NWNMasterServerAPI.svc/ASMX"_s, envelope,
                            base + u"/INWNMasterServerAPI/"_s + operation);
+    // An answer past its limit is no answer; one cut by silence, the deadline
+    // or a lost connection is read as far as it came, as it always was.
+    if (http.LastErrorCode() == HTTPSocket::kBodyTooLarge)
+        return {};
     return QString::fromUtf8(http.pageResultBytes());
 }
 
-QString CorvaneShell::request(const QString& operation, const QString& children)
+QString CorvaneShell::request(const QString& operation, const QString& children, Answer kind)
 {
-    return exchange(operation, buildEnvelope(operation, children));
-}
-
-QDomNode CorvaneShell::resultNode(const QString& answer)
-{
-    QDomDocument doc;
-    QString error;
-    int line = 0;
-    int column = 0;
-    if (!doc.setContent(answer, true, &error, &line, &column))
-        throw UnsupportedFormatException(
-            u"The master server's answer is not well-formed XML: %1 (line %2, column %3)"_s.arg(error).arg(line).arg(
-                column));
-    const QDomNode envelope = doc.documentElement();
-    if (envelope.isNull())
-        return {};
-    // The names on this path are not checked: a SOAP fault is walked the same way.
-    return envelope.firstChild().firstChild().firstChild();
+    return exchange(operation, buildEnvelope(operation, children), kind);
 }
 
 // ---- Requests ---------------------------------------------------------------------------------
@@ -388,10 +423,9 @@ bool CorvaneShell::RegisterPendingServers(const QString& product, const QString&
         prepare(Prepare::KeepListing);
         const QString children = child(u"Product"_s, p) + u"<nwn:ServerAddresses><arr:string>"_s +
                                  escapeCharacterData(serverAddress) + u"</arr:string></nwn:ServerAddresses>"_s;
-        const QDomNode result = resultNode(request(u"RegisterPendingServers"_s, children));
-        if (result.isNull() || result.firstChild().isNull())
-            return false;
-        return CorvaneShellText::leadingNumber(unserialize(result.firstChild().nodeValue())) > 0;
+        const std::optional<XmlNode> result = scalarResult(request(u"RegisterPendingServers"_s, children, Answer::Scalar));
+        const std::optional<QString> text = result ? leadingText(*result) : std::nullopt;
+        return text && CorvaneShellText::leadingNumber(unserialize(*text)) > 0;
     });
 }
 
@@ -409,10 +443,9 @@ bool CorvaneShell::RegisterPendingServers(const QString& product, const QStringL
             EventYield::yieldNow();
         }
         children += u"</nwn:ServerAddresses>"_s;
-        const QDomNode result = resultNode(request(u"RegisterPendingServers"_s, children));
-        if (result.isNull() || result.firstChild().isNull())
-            return false;
-        return CorvaneShellText::leadingNumber(unserialize(result.firstChild().nodeValue())) == 1;
+        const std::optional<XmlNode> result = scalarResult(request(u"RegisterPendingServers"_s, children, Answer::Scalar));
+        const std::optional<QString> text = result ? leadingText(*result) : std::nullopt;
+        return text && CorvaneShellText::leadingNumber(unserialize(*text)) == 1;
     });
 }
 
@@ -421,11 +454,12 @@ qint32 CorvaneShell::GetOnlineUserCount(const QString& product)
     return cascading(u"CorvaneShell.GetOnlineUserCount"_s, [&]() -> qint32 {
         const QString p = CorvaneShellText::productForService(product);
         prepare(Prepare::KeepListing);
-        const QDomNode result = resultNode(request(u"GetOnlineUserCount"_s, child(u"Product"_s, p)));
-        if (result.isNull() || result.firstChild().isNull())
+        const std::optional<XmlNode> result =
+            scalarResult(request(u"GetOnlineUserCount"_s, child(u"Product"_s, p), Answer::Scalar));
+        const std::optional<QString> text = result ? leadingText(*result) : std::nullopt;
+        if (!text)
             return 0;
-        const QString text = unserialize(result.firstChild().nodeValue());
-        return static_cast<qint32>(CorvaneShellText::leadingNumber(text));
+        return static_cast<qint32>(CorvaneShellText::leadingNumber(unserialize(*text)));
     });
 }
 
@@ -433,13 +467,14 @@ QString CorvaneShell::GetSupportedProductList()
 {
     return cascading(u"CorvaneShell.GetSupportedProductList"_s, [&]() -> QString {
         prepare(Prepare::KeepListing);
-        const QDomNode result = resultNode(request(u"GetSupportedProductList"_s, QString()));
+        const std::optional<XmlNode> result =
+            scalarResult(request(u"GetSupportedProductList"_s, QString(), Answer::Scalar));
         QString out;
-        if (result.isNull())
+        if (!result)
             return out;
-        for (QDomNode item = result.firstChild(); !item.isNull(); item = item.nextSibling()) {
-            if (!item.firstChild().isNull()) {
-                const QString text = unserialize(item.firstChild().nodeValue());
+        for (const XmlNode& item : result->children) {
+            if (const std::optional<QString> value = item.text ? std::nullopt : leadingText(item)) {
+                const QString text = unserialize(*value);
                 if (!text.isEmpty()) {
                     if (!out.isEmpty())
                         out += u'|';
@@ -522,7 +557,7 @@ bool CorvaneShell::LoadGameListingXML(const QString& answer, bool queueDamaged)
 
 bool CorvaneShell::readListingXml(const QString& answer, bool queueDamaged)
 {
-    const XmlNode document = parseListing(answer);
+    const XmlNode document = parseAnswer(answer, u"The listing answer"_s);
     const XmlNode* envelope = document.firstChild();
     const XmlNode* body = envelope ? envelope->firstChild() : nullptr;
     const XmlNode* response = body ? body->firstChild() : nullptr;
@@ -674,36 +709,17 @@ void CorvaneShell::GamespyDirectQuery(const QString& address, const QString& por
             const bool v6 = host.protocol() == QAbstractSocket::IPv6Protocol;
             if (!socket.bind(v6 ? QHostAddress(QHostAddress::AnyIPv6) : QHostAddress(QHostAddress::AnyIPv4), 0))
                 return;
-            Clock& clock = Services::clock();
-            const qint64 started = clock.ticks();
+            const qint64 started = Services::clock().ticks();
             if (!host.isNull() && portNumber != 0) {
                 QNetworkDatagram request(kStatusRequest, host, portNumber);
                 request.setHopLimit(kStatusHopLimit);
                 socket.writeDatagram(request);
             }
-            bool answered = false;
-            while (!answered) {
-                if (socket.state() != QAbstractSocket::BoundState)
-                    break;
-                if (ProgressWheelDisplay)
-                    ProgressWheelDisplay();
-                while (socket.hasPendingDatagrams()) {
-                    const QNetworkDatagram in = socket.receiveDatagram();
-                    // Only the queried server's answer counts; anyone else's is dropped.
-                    if (in.senderAddress().isEqual(host, QHostAddress::ConvertV4MappedToIPv4) &&
-                        in.senderPort() == portNumber) {
-                        reply = in.data();
-                        answered = true;
-                        break;
-                    }
-                }
-                if (answered)
-                    break;
-                if (timeout > 0 && clock.ticks() - started > qint64(timeout) * kTicksPerTimeoutUnit)
-                    break;
-                EventYield::yieldNow();
-                clock.sleep(std::chrono::milliseconds(5));
-            }
+            // Only the queried server's answer counts; anyone else's is dropped.
+            const qint64 limit = timeout > 0 ? qint64(timeout) * UdpQuery::kTicksPerTimeoutUnit : 0;
+            reply = UdpQuery::waitForFirstDatagram(socket, started, limit, UdpQuery::Sender{host, portNumber},
+                                                   ProgressWheelDisplay)
+                        .value_or(QByteArray());
             socket.close();
         }
         if (!reply.isEmpty())

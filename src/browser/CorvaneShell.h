@@ -10,7 +10,6 @@
 #include <functional>
 #include <optional>
 
-class QDomNode;
 
 namespace wg {
 
@@ -127,11 +126,13 @@ public:
 private:
     enum class Prepare { KeepListing, EmptyLastAdded, ResetListing };
     void prepare(Prepare how);
-    // One exchange: the answer body as UTF-8 text ("" when none came).
-    QString exchange(const QString& operation, const QString& envelope);
-    QString request(const QString& operation, const QString& children);
-    // The result element of a scalar answer (first children only); null when missing.
-    static QDomNode resultNode(const QString& answer);
+    // How much of an answer is read, and for how long: a listing may be tens
+    // of MB, a scalar answer is a few hundred bytes.
+    enum class Answer { Listing, Scalar };
+    // One exchange: the answer body as UTF-8 text ("" when none came, or when
+    // it passed its size limit or its deadline).
+    QString exchange(const QString& operation, const QString& envelope, Answer kind);
+    QString request(const QString& operation, const QString& children, Answer kind = Answer::Listing);
     bool readListingXml(const QString& answer, bool queueDamaged);
     bool readListingCut(const QString& answer, bool queueDamaged);
     void store(ServerRecord record);

@@ -14,17 +14,27 @@
 
 namespace wg::UdpQuery {
 
-std::optional<QByteArray> waitForFirstDatagram(QUdpSocket& socket, qint64 startTicks, qint64 limitTicks)
+std::optional<QByteArray> waitForFirstDatagram(QUdpSocket& socket, qint64 startTicks, qint64 limitTicks,
+                                                const std::optional<Sender>& from, const std::function<void()>& onPass)
 {
     // Events run during the yield may close the socket; the pointer notices.
     const QPointer<QUdpSocket> guard(&socket);
     Clock& clock = Services::clock();
+    const auto overdue = [&] { return limitTicks > 0 && clock.ticks() - startTicks > limitTicks; };
     for (;;) {
         if (guard.isNull() || socket.state() != QAbstractSocket::BoundState)
             return std::nullopt;
-        if (socket.hasPendingDatagrams())
-            return socket.receiveDatagram().data();
-        if (limitTicks > 0 && clock.ticks() - startTicks > limitTicks)
+        if (onPass)
+            onPass();
+        while (socket.hasPendingDatagrams()) {
+            const QNetworkDatagram in = socket.receiveDatagram();
+            if (!from || (in.senderAddress().isEqual(from->address, QHostAddress::ConvertV4MappedToIPv4) &&
+                          in.senderPort() == from->port))
+                return in.data();
+            if (overdue())
+                return std::nullopt;
+        }
+        if (overdue())
             return std::nullopt;
         EventYield::yieldNow();
         clock.sleep(std::chrono::milliseconds(kPassPauseMs));
@@ -60,7 +70,8 @@ std::optional<QByteArray> exchange(const QString& address, const QString& portTe
         return std::nullopt;
     }
     const qint32 units = timeoutCount < 1 ? 1 : timeoutCount;
-    std::optional<QByteArray> answer = waitForFirstDatagram(socket, start, units * kTicksPerTimeoutUnit);
+    std::optional<QByteArray> answer =
+        waitForFirstDatagram(socket, start, units * kTicksPerTimeoutUnit, Sender{destination, port});
     socket.close();
     return answer;
 }

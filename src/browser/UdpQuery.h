@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QUdpSocket;
@@ -21,11 +23,22 @@ inline constexpr qint64 kTicksPerTimeoutUnit = 120;
 // does not spin a processor and a fake clock moves on.
 inline constexpr int kPassPauseMs = 5;
 
+// Where an awaited answer must come from: one address and port.
+struct Sender {
+    QHostAddress address;
+    quint16 port = 0;
+};
+
 // Polls `socket` until a datagram waits (it is read and returned), the socket
 // stops being bound (nullopt), or, for a limit above 0, more than `limitTicks`
 // ticks have passed since `startTicks` (nullopt): exactly `limitTicks` elapsed
 // ticks do not end the wait. A limit of 0 or less sets no deadline.
-[[nodiscard]] std::optional<QByteArray> waitForFirstDatagram(QUdpSocket& socket, qint64 startTicks, qint64 limitTicks);
+// With `from`, a datagram from anyone else is dropped and the wait goes on;
+// the deadline is checked between datagrams too, so a flood of them cannot
+// hold the wait past it. `onPass` runs at the start of every pass.
+[[nodiscard]] std::optional<QByteArray> waitForFirstDatagram(QUdpSocket& socket, qint64 startTicks, qint64 limitTicks,
+                                                             const std::optional<Sender>& from = std::nullopt,
+                                                             const std::function<void()>& onPass = {});
 
 // The destination port of a port text: "5121" when the text is empty; 0 when
 // the text is not a whole number from 1 to 65535.
@@ -33,8 +46,8 @@ inline constexpr int kPassPauseMs = 5;
 
 // Sends `request` with the hop limit to the address (a dotted IPv4 address,
 // or a name resolved through DNSModule) and the port text, then waits for the
-// first answer for at most `timeoutCount` units. A count below 1 waits one
-// unit: a raw request never waits without a deadline. Nothing is sent, and
+// first answer from that address and port for at most `timeoutCount` units.
+// A count below 1 waits one unit: a raw request never waits without a deadline. Nothing is sent, and
 // nullopt returned at once, when the address does not resolve, the port is no
 // port, or the socket cannot be bound.
 [[nodiscard]] std::optional<QByteArray> exchange(const QString& address, const QString& portText,

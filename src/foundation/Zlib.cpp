@@ -101,6 +101,7 @@ MemoryBlock Zlib::inflateAll(const MemoryBlock& input, Wrapper wrapper, qint64 f
 try {
     ResetBuffer();
     mBuffer = MemoryBlock();
+    m_limitReached = false;
     const qint64 n = input.Size();
     if (n == 0)
         return {};
@@ -129,8 +130,10 @@ try {
             consumed += mStream.avail_in;
         }
         if (produced == out.size()) {
-            if (out.size() >= capacityCap)
+            if (out.size() >= capacityCap) {
+                m_limitReached = true;
                 return {}; // inflates beyond the limit
+            }
             out.resize(std::min(capacityCap, std::max<qint64>(out.size() * 2, 4096)));
         }
         const qint64 room = std::min(out.size() - produced, kSlice);
@@ -159,8 +162,10 @@ try {
         // before the stream does.
         return {};
     }
-    if (produced > m_outputLimit)
+    if (produced > m_outputLimit) {
+        m_limitReached = true;
         return {};
+    }
     out.resize(produced);
     if (out.capacity() - produced > produced / 4 + 4096)
         out.squeeze();

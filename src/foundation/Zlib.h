@@ -38,6 +38,9 @@ public:
     // Largest inflated result, in bytes; beyond it an operation fails.
     void setOutputLimit(qint64 bytes);
     [[nodiscard]] qint64 outputLimit() const { return m_outputLimit; }
+    // True when the last inflating failed because its output would pass the
+    // limit (not because the data was damaged); inflating stops right there.
+    [[nodiscard]] bool limitReached() const { return m_limitReached; }
 
     // First output buffer size for an input of `inputSize` bytes: 15, 12, 4 or
     // 1.5 times the input when inflating, 4, 3, 2 or 1.5 times when
@@ -57,6 +60,7 @@ private:
     MemoryBlock deflateAll(const MemoryBlock& input, Wrapper wrapper);
 
     qint64 m_outputLimit = kDefaultOutputLimit;
+    bool m_limitReached = false;
 };
 
 } // namespace wg

@@ -166,10 +166,16 @@ std::optional<FolderItem> ProjectDownload::DownloadFile(bool /*flag*/)
             return std::nullopt;
         const FolderItem target = entryIn(folder, name);
         const FolderItem temporary = entryIn(folder, name + u".tmp"_s);
+        // With a known SHA-1 the record says what the file is: its size bounds
+        // the transfer, and only a file with that SHA-1 replaces anything.
+        bool sizeKnown = false;
+        const qint64 size = sSize.toLongLong(&sizeKnown);
         for (const QString& address : {sOtherURL, sVaultURL, sNexusURL}) {
             if (address.isEmpty())
                 continue;
             KestinHTTP http;
+            if (!sSHA1.isEmpty() && sizeKnown && size > 0)
+                http.setFileLimit(size);
             if (!http.DownloadPing(address))
                 continue;
             if (temporary.Exists())
@@ -177,6 +183,11 @@ std::optional<FolderItem> ProjectDownload::DownloadFile(bool /*flag*/)
             (void)http.Download(address, temporary);
             if (!temporary.Exists())
                 KestinUtilities::PauseTicks(15);
+            if (temporary.Exists() && !sSHA1.isEmpty() &&
+                VaultStorageAPI::keyOf(temporary).compare(sSHA1, Qt::CaseInsensitive) != 0) {
+                temporary.Delete();
+                continue;
+            }
             if (temporary.Exists() && temporary.Length() > 0) {
                 if (target.Exists())
                     target.Delete();

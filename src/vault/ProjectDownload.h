@@ -77,6 +77,10 @@ public:
     // Fetches the file into the package storage folder: from the other, the
     // older-vault and the mod-site address in turn, then from the file
     // storage by SHA-1. The flag changes nothing. None when nothing came.
+    // With the record's SHA-1 known, a web copy must have that SHA-1 (and is
+    // cut off past the record's size) before it replaces anything; one that
+    // does not is removed and the next source tried. So a file given back
+    // always matches a known SHA-1.
     [[nodiscard]] std::optional<FolderItem> DownloadFile(bool flag);
     // The file's four checksums and size; a missing file changes nothing.
     void LoadChecksums(const FolderItem& file);

@@ -27,6 +27,9 @@ namespace wg {
 namespace {
 const QString kNotApproved = u"<tr><td><h1>This Entry is Not Approved</h1></td></tr>"_s;
 constexpr qint64 kCacheSeconds = 1209600;  // 14 days
+// An older vault page is HTML of some hundred KB; these bound a hostile one.
+constexpr qint64 kVaultPageLimit = 4 * 1024 * 1024;
+constexpr int kVaultPageDeadline = 30;
 
 // Cuts compare exactly, as the page's markup is written.
 QString between(const QString& text, const QString& start, const QString& end,
@@ -111,6 +114,8 @@ void ProjectItem::VaultLoadData(const QString& categoryArgument, qint32 idArgume
             bStatusHasFile = true;
 
         KestinHTTP http;
+        http.setBodyLimit(kVaultPageLimit);
+        http.setDeadline(kVaultPageDeadline);
         const QString address = NeverwinterFunctions::SourceURLgenerate(category, id);
         if (address.isEmpty())
             return;
@@ -308,8 +313,13 @@ void ProjectItem::processVaultComments(const QString& text, const QString& categ
     const qint32 count = VaultValues::leadingInt(between(block, u"("_s, u")"_s));
     if (count <= 0)
         return;
-    const qint32 pages = (count + 29) / 30;
+    // The count is the page's word: thirty comments a page, but never more
+    // than kMaxCommentPages pages, and reading stops at a page without one.
+    constexpr qint64 kMaxCommentPages = 100;
+    const auto pages = static_cast<qint32>(std::min<qint64>((qint64(count) + 29) / 30, kMaxCommentPages));
     KestinHTTP http;
+    http.setBodyLimit(kVaultPageLimit);
+    http.setDeadline(kVaultPageDeadline);
     // The vault API's copy already holds every comment when its count is the
     // page's: nothing to read again.
     if (iCommentsCount > 0 && iCommentsCount == count)
@@ -319,8 +329,11 @@ void ProjectItem::processVaultComments(const QString& text, const QString& categ
             NeverwinterFunctions::SourceURLgenerate(category, id) + u"&comment_page="_s + QString::number(page);
         KestinUtilities::PauseTicks(1);
         const QString answer = QString::fromLatin1(http.Get(address, 3));
-        if (!answer.isEmpty() && http.GetResultCode() == 200)
-            block += between(answer, startMarker, endMarker);
+        const QString more =
+            !answer.isEmpty() && http.GetResultCode() == 200 ? between(answer, startMarker, endMarker) : QString();
+        if (!more.contains(u"comment_body"_s, Qt::CaseInsensitive))
+            break;
+        block += more;
         EventYield::yieldNow();
     }
     if (!dComments)

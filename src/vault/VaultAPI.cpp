@@ -27,6 +27,17 @@ VaultAPI::VaultAPI() : StorageAPIBaseURL(ServiceAddresses::address(ServiceAddres
 
 VaultAPI::~VaultAPI() = default;
 
+namespace {
+// Answers are bounded by what they hold: a JSON answer is a few KB, a listing
+// of every project a few MB, the version a line. The deadline holds however
+// steadily a server trickles bytes; silence ends a request sooner.
+constexpr qint64 kJsonAnswerLimit = 8 * 1024 * 1024;
+constexpr qint64 kListingLimit = 64 * 1024 * 1024;
+constexpr qint64 kVersionLimit = 64 * 1024;
+constexpr int kJsonAnswerDeadline = 120;
+constexpr int kListingDeadline = 600;
+} // namespace
+
 std::unique_ptr<KestinHTTP> VaultAPI::sendRequest(const QString& method, const QString& path, const QString& body,
                                                   qint32 timeoutFactor,
                                                   const std::function<void(KestinHTTP&)>& beforeSend)
@@ -37,6 +48,8 @@ std::unique_ptr<KestinHTTP> VaultAPI::sendRequest(const QString& method, const Q
     const QString address = StorageAPIBaseURL + path;
     // The client takes 0 or less as "no time-out".
     http->Timeout = timeoutFactor > 0 ? App::kestinPreferences().NetworkGlobalTimeout() * timeoutFactor : -1;
+    http->setBodyLimit(kJsonAnswerLimit);
+    http->setDeadline(timeoutFactor > 0 ? kJsonAnswerDeadline : 0);
     if (beforeSend)
         beforeSend(*http);
     http->SubmitRestRequest(method, address, body, QStringLiteral("json"));
@@ -133,7 +146,8 @@ std::optional<JSONItem> firstResult(const std::optional<JSONItem>& answer)
 QString VaultAPI::Version()
 {
     return cascading(QStringLiteral("VaultAPI.Version"), [&]() -> QString {
-        const std::unique_ptr<KestinHTTP> http = sendRequest(QStringLiteral("GET"), QStringLiteral("version/"), {}, 1);
+        const std::unique_ptr<KestinHTTP> http = sendRequest(QStringLiteral("GET"), QStringLiteral("version/"), {}, 1,
+                                                             [](KestinHTTP& client) { client.setBodyLimit(kVersionLimit); });
         const std::optional<JSONItem> answer = http->getJSONPageResult(QStringConverter::Utf8);
         if (!answer || answer->IsArray())
             return {};
@@ -176,7 +190,10 @@ bool VaultAPI::GetModuleList(const QString& first, const QString& second)
 
 bool VaultAPI::loadListing(const QString& path)
 {
-    const std::unique_ptr<KestinHTTP> http = sendRequest(QStringLiteral("GET"), path, {}, 10);
+    const std::unique_ptr<KestinHTTP> http = sendRequest(QStringLiteral("GET"), path, {}, 10, [](KestinHTTP& client) {
+        client.setBodyLimit(kListingLimit);
+        client.setDeadline(kListingDeadline);
+    });
     setOutcome(iStatusCode, false, false);
     if (iStatusCode != 200)
         return false;

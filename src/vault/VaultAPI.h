@@ -23,8 +23,9 @@ class ProjectItem;
 // Every request follows one pattern (sendRequest): a new
 // KestinHTTP client with the program's user agent, the address
 // StorageAPIBaseURL + path, a time-out of the setting NetworkGlobalTimeout
-// times the request's factor, and the body sent as
-// "application/json;charset=UTF-8". Callers make a new object per task.
+// times the request's factor, a body limit and a deadline that fit the
+// answer, and the body sent as "application/json;charset=UTF-8". Callers make
+// a new object per task.
 //
 // Requests are synchronous: the caller waits in a nested event loop until the
 // answer has come or the time-out has passed. Main thread only.

@@ -45,9 +45,12 @@ VaultStorageAPI::VaultStorageAPI() : StorageAPIBaseURL(defaultBase()), CurrentSt
 
 void VaultStorageAPI::prepare(KestinHTTP& http) const
 {
+    // The service's JSON answers are a few hundred bytes; files go to disk.
+    constexpr qint64 kAnswerLimit = 1024 * 1024;
     http.setUserAgent(VaultValues::userAgent());
     http.Reset();
     http.Timeout = VaultValues::networkTimeout();
+    http.setBodyLimit(kAnswerLimit);
 }
 
 QString VaultStorageAPI::resultMember(const KestinHTTP& http, const QString& member)

@@ -175,6 +175,7 @@ bool HTTPSocket::start(const QByteArray& method, const QString& url, int timeout
     m_lastError = kNoError;
     m_body.clear();
     m_endedWithTimeout = false;
+    m_limitReached = false;
 
     const std::optional<Target> target = parseTarget(url);
     if (!target) {
@@ -202,12 +203,19 @@ bool HTTPSocket::start(const QByteArray& method, const QString& url, int timeout
 
     m_reader = std::make_unique<HttpResponseReader>(method == "HEAD");
     if (sink == Sink::File) {
-        m_reader->setSink([this](const char* data, qsizetype size) { return m_file->write(data, size) == size; });
+        m_reader->setSink([this](const char* data, qsizetype size) {
+            if (m_fileLimit >= 0 && m_reader->bodyBytes() > m_fileLimit) {
+                m_limitReached = true;
+                return false;
+            }
+            return m_file->write(data, size) == size;
+        });
     } else {
         m_reader->setSink([this](const char* data, qsizetype size) {
             const qint64 room = m_bodyLimit - m_body.size();
             m_body.append(data, static_cast<qsizetype>(std::clamp<qint64>(room, 0, size)));
-            return size <= room;
+            m_limitReached = size > room;
+            return !m_limitReached;
         });
     }
 
@@ -244,6 +252,15 @@ bool HTTPSocket::start(const QByteArray& method, const QString& url, int timeout
         finish(kTimedOut);
     });
     armIdleTimer();
+    if (m_deadlineMs > 0) {
+        m_deadlineTimer = new QTimer(this);
+        m_deadlineTimer->setSingleShot(true);
+        connect(m_deadlineTimer, &QTimer::timeout, this, [this] {
+            m_endedWithTimeout = true;
+            finish(kTimedOut);
+        });
+        m_deadlineTimer->start(m_deadlineMs);
+    }
 
     const QString address =
         !m_connectAddress.isEmpty() && sameName(target->host, m_host) ? m_connectAddress : target->host;
@@ -332,7 +349,7 @@ void HTTPSocket::onReadyRead()
         if (state == HttpResponseReader::State::Failed) {
             switch (m_reader->failure()) {
             case HttpResponseReader::Failure::SinkRefused:
-                finish(m_file ? kFileFailed : kBodyTooLarge);
+                finish(m_limitReached || !m_file ? kBodyTooLarge : kFileFailed);
                 break;
             case HttpResponseReader::Failure::TruncatedBody:
                 finish(kLostConnection);
@@ -396,10 +413,12 @@ void HTTPSocket::finish(int error)
 {
     if (!m_busy)
         return;
-    if (m_idleTimer) {
-        m_idleTimer->stop();
-        m_idleTimer->deleteLater();
-        m_idleTimer = nullptr;
+    for (QTimer** timer : {&m_idleTimer, &m_deadlineTimer}) {
+        if (*timer) {
+            (*timer)->stop();
+            (*timer)->deleteLater();
+            *timer = nullptr;
+        }
     }
     if (m_socket) {
         m_socket->disconnect(this);
@@ -416,7 +435,10 @@ void HTTPSocket::finish(int error)
     }
     bool fileComplete = false;
     if (m_file) {
-        // Only a whole answer replaces the target; anything less leaves it as it was.
+        // Only a whole answer replaces the target, and only one that is the
+        // resource: an error page is no file.
+        if (error == kNoError && m_reader && m_reader->hasHeaders() && (m_status < 200 || m_status > 299))
+            error = kNotSuccessful;
         if (error == kNoError && m_reader && m_reader->hasHeaders()) {
             fileComplete = m_file->commit();
             if (!fileComplete)

@@ -33,10 +33,14 @@ class HttpResponseReader;
 // end of the stream, to its Content-Length, or to its last chunk.
 //
 // A synchronous call waits in a nested event loop (user input excluded when
-// Yield is off) until the answer is complete, the connection fails, or
+// Yield is off) until the answer is complete, the connection fails,
 // `timeout` seconds pass without a byte moving either way (0 or less: no
-// limit). A second request while one runs is refused. The request-header set
-// and the body stay on the object for its next requests.
+// limit), or the exchange's deadline passes (setDeadline; none unless set).
+// A second request while one runs is refused. The request-header set and the
+// body stay on the object for its next requests.
+//
+// Into a file only a whole answer with a 2xx status is committed; anything
+// else leaves the target as it was and no partial file behind.
 //
 // Main thread only; the object must outlive a running exchange.
 class HTTPSocket : public QObject {
@@ -50,11 +54,12 @@ public:
         kHostNotFound = 103,
         kInvalidPort = 107,
         kTlsFailed = 110,    ///< handshake failed or the certificate was not trusted
-        kTimedOut = 120,     ///< no byte moved for `timeout` seconds
+        kTimedOut = 120,     ///< no byte moved for `timeout` seconds, or the deadline passed
         kBadAnswer = 121,    ///< header block too large, or chunks malformed
-        kBodyTooLarge = 122, ///< the body held in memory reached its limit
+        kBodyTooLarge = 122, ///< the body reached its limit (memory or file)
         kFileFailed = 123,   ///< the download target could not be written
         kBusy = 124,         ///< refused: another request of this object is running
+        kNotSuccessful = 125, ///< a download's answer had no 2xx status; nothing was written
     };
 
     explicit HTTPSocket(QObject* parent = nullptr);
@@ -111,10 +116,19 @@ public:
 
     void setYield(bool on) { m_yield = on; }
     [[nodiscard]] bool Yield() const { return m_yield; }
-    // Largest body kept in memory; reaching it ends the exchange (kBodyTooLarge)
-    // and keeps what came. Downloads into a file stop at the announced length only.
+    // Largest body kept in memory; going past it ends the exchange
+    // (kBodyTooLarge) and keeps what came, up to the limit.
     void setBodyLimit(qint64 bytes) { m_bodyLimit = bytes; }
     [[nodiscard]] qint64 bodyLimit() const { return m_bodyLimit; }
+    // Largest body written into a file (below 0: none but the announced
+    // length); going past it ends the exchange (kBodyTooLarge) and writes nothing.
+    void setFileLimit(qint64 bytes) { m_fileLimit = bytes; }
+    [[nodiscard]] qint64 fileLimit() const { return m_fileLimit; }
+    // Longest time one exchange may take from its start, in seconds, however
+    // often bytes arrive (0 or less: none). Holds for every exchange started
+    // while set, beside the idle time-out.
+    void setDeadline(int seconds) { m_deadlineMs = seconds > 0 ? seconds * 1000 : 0; }
+    [[nodiscard]] int deadline() const { return m_deadlineMs / 1000; }
 
     // Closes a running exchange; a synchronous call then returns what it has.
     void Disconnect();
@@ -162,6 +176,8 @@ private:
 
     bool m_yield = true;
     qint64 m_bodyLimit;
+    qint64 m_fileLimit = -1;
+    int m_deadlineMs = 0;
 
     // The running exchange.
     bool m_busy = false;
@@ -173,6 +189,7 @@ private:
     qsizetype m_outgoingAt = 0;
     QAbstractSocket* m_socket = nullptr; ///< child of this object while an exchange runs
     QTimer* m_idleTimer = nullptr;
+    QTimer* m_deadlineTimer = nullptr;
     int m_timeoutMs = 0;
     std::unique_ptr<HttpResponseReader> m_reader;
     QByteArray m_body;
@@ -181,6 +198,7 @@ private:
     QString m_filePath;
     QEventLoop* m_loop = nullptr;
     bool m_endedWithTimeout = false;
+    bool m_limitReached = false;
 
     // The last answer.
     std::optional<InternetHeaders> m_pageHeaders;

@@ -161,6 +161,15 @@ qsizetype HttpResponseReader::feedChunked(const char* data, qsizetype size)
             const qsizetype take = newline ? (newline - (data + at)) + 1 : size - at;
             m_pending.append(data + at, take);
             at += take;
+            // Trailer lines count together against the header block's cap, so
+            // an endless trailer ends the answer however short each line is.
+            if (m_chunkState == ChunkState::Trailer) {
+                m_trailerBytes += take;
+                if (m_trailerBytes > kMaxHeaderBlock) {
+                    fail(Failure::HeaderTooLarge);
+                    break;
+                }
+            }
             if (m_pending.size() > kMaxChunkLine) {
                 fail(Failure::BadChunk);
                 break;

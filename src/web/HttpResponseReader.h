@@ -13,9 +13,10 @@ namespace wg {
 // closes the stream. Body bytes go to a sink as they are decoded, so the reader
 // itself holds at most one header block and one chunk-size line.
 //
-// Hostile input is bounded: a header block over kMaxHeaderBlock bytes, a
-// chunk-size line over kMaxChunkLine bytes or a chunk size that is not
-// hexadecimal fails the answer; a sink that returns false stops it.
+// Hostile input is bounded: a header block or a chunked answer's trailer over
+// kMaxHeaderBlock bytes, a chunk-size line over kMaxChunkLine bytes or a chunk
+// size that is not hexadecimal fails the answer; a sink that returns false
+// stops it.
 class HttpResponseReader {
 public:
     static constexpr qsizetype kMaxHeaderBlock = 64 * 1024;
@@ -70,6 +71,7 @@ private:
     qint64 m_bodyBytes = 0;
     ChunkState m_chunkState = ChunkState::Size;
     qint64 m_chunkLeft = 0;
+    qint64 m_trailerBytes = 0;
 };
 
 } // namespace wg

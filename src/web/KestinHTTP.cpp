@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
@@ -29,6 +30,9 @@ namespace {
 constexpr QByteArrayView kBoundaryLine = "----------0xKhTmLbOuNdArY";
 const QString kMultipartType = QStringLiteral("multipart/form-data, boundary=--------0xKhTmLbOuNdArY");
 constexpr qint32 kMaxGetRedirects = 4;
+// A HEAD answer is a header block: silence ends it after 5 s, and a server
+// that trickles its headers is cut off after this many seconds.
+constexpr int kHeadDeadline = 15;
 
 bool same(const QString& a, const QString& b)
 {
@@ -280,7 +284,12 @@ void KestinHTTP::processReceivedHeaders()
         iResultCode = 515;
         return;
     }
-    iResultCode = number;
+    // A body cut short (limit passed, connection lost, silence, deadline,
+    // broken chunks) is no answer, whatever status came before it.
+    const int error = LastErrorCode();
+    const bool cut = !isBusy() && (error == kBodyTooLarge || error == kLostConnection || error == kTimedOut ||
+                                   error == kBadAnswer);
+    iResultCode = cut ? 515 : number;
     for (int i = 0; i < headers->Count(); ++i) {
         const QString name = headers->Name(i);
         const QString value = headers->Value(i);
@@ -601,6 +610,9 @@ void KestinHTTP::inflatePageResult()
     Zlib zlib;
     zlib.setOutputLimit(m_bodyLimit);
     pageresult = zlib.DecompressBoth(MemoryBlock(pageresult), hint).bytes();
+    // Inflating stops at the limit: that answer was cut, unlike a damaged one.
+    if (zlib.limitReached())
+        iResultCode = 515;
 }
 
 // --- Requests ----------------------------------------------------------------------------------------
@@ -799,18 +811,31 @@ qint32 KestinHTTP::Ping(const QString& address)
         throw NetworkException(QStringLiteral("KestinHTTP.Ping: a request of this object is still running"));
     if (!ParseURL(address))
         return 0;
-    setCookieHeaderForRequest();
+    if (m_redirectOrigin)
+        guardRedirect(m_redirectOrigin->protocol, m_redirectOrigin->address, m_redirectOrigin->port);
+    else
+        setCookieHeaderForRequest();
+    const int callerDeadline = deadline();
+    const auto restoreDeadline = qScopeGuard([&] { setDeadline(callerDeadline); });
+    setDeadline(kHeadDeadline);
     headers = GetHeaders(getURL(), 5);
     processReceivedHeaders();
     return HTTPStatusCode();
 }
 
-bool KestinHTTP::DownloadPing(const QString& address)
+qint32 KestinHTTP::pingFollowingRedirects(const QString& address)
 {
     qint32 status = Ping(address);
+    // Each hop is guarded against the first request's origin, as in Get and SendRequest.
+    const QScopedValueRollback origin(m_redirectOrigin, std::optional(Origin{ServerProtocol, ServerAddress, ServerPort}));
     for (int i = 0; i < 3 && isRedirect(status); ++i)
         status = Ping(RedirectURL);
-    return status == 200;
+    return status;
+}
+
+bool KestinHTTP::DownloadPing(const QString& address)
+{
+    return pingFollowingRedirects(address) == 200;
 }
 
 bool KestinHTTP::CheckAddress(const QString& host)
@@ -860,21 +885,24 @@ void KestinHTTP::Stop()
 
 std::optional<FolderItem> KestinHTTP::Download(const QString& address, const FolderItem& target)
 {
-    qint32 status = Ping(address);
-    for (int i = 0; i < 3 && isRedirect(status); ++i)
-        status = Ping(RedirectURL);
+    const qint32 status = pingFollowingRedirects(address);
     if (status == 0 || status == 404)
         return std::nullopt;
+    // Silence ends every transfer, a large one too.
     if (Size < 262144)
         Timeout = 30;
     else if (Size < 1048576)
         Timeout = 120;
     else if (Size < 26214400)
         Timeout = 300;
-    else if (Size < 262144000)
-        Timeout = 3000;
     else
-        Timeout = -1;
+        Timeout = 3000;
+    // The file stops at the length the probe announced for the resource, or at
+    // the caller's limit when that is smaller or nothing was announced.
+    const qint64 callerLimit = fileLimit();
+    const auto restoreLimit = qScopeGuard([&] { setFileLimit(callerLimit); });
+    if (status >= 200 && status <= 299 && Size > 0 && (callerLimit < 0 || Size < callerLimit))
+        setFileLimit(static_cast<qint64>(Size));
     FolderItem file = target;
     if (target.Directory() || target.NativePath().endsWith(u'/')) {
         const QString name = safeFileName(getFileName());

@@ -26,8 +26,11 @@ namespace wg {
 // Result codes (GetResultCode): 0 for a new object; -1 from the start of Get,
 // SubmitRestRequest or SendRequest until an answer is taken in; the answer's
 // HTTP status; 514 when CheckAddress could not connect; 515 when no header
-// block came (refused, time-out, closed) or the status was no plain number;
-// 516 when the socket reported error 22.
+// block came (refused, time-out, closed) or the status was no plain number,
+// and when the body was cut (its limit or the inflating limit passed, the
+// connection lost, silence or the deadline, broken chunks: LastErrorCode
+// tells which; what came stays in the page result); 516 when the socket
+// reported error 22.
 //
 // Cookies go only where they belong: each request carries one "Cookie" header
 // rebuilt for it from the unexpired cookies that match its host and path
@@ -67,7 +70,8 @@ public:
     // The post fields and files as one multipart form (fields first).
     void SubmitData(const QString& url, const QString& unused1 = QString(), const QString& unused2 = QString());
     void SubmitForm(const QString& url);
-    // HEAD request (5 s): the status, 0 when the URL is refused or nothing came.
+    // HEAD request (5 s of silence, 15 s in all): the status, 0 when the URL
+    // is refused or nothing came.
     qint32 Ping(const QString& url);
     // True when the URL, after at most three redirects, answers 200.
     bool DownloadPing(const QString& url);
@@ -75,6 +79,9 @@ public:
     bool CheckAddress(const QString& host);
     // Fetches the URL into the target (a folder: the file name the server
     // offers, reduced to one safe name). None on 404, no answer or a refused name.
+    // Only a whole 2xx answer is written; the file stops at the length the
+    // probe announced, or at fileLimit() when that is smaller or none was
+    // announced, and a transfer past it writes nothing.
     std::optional<FolderItem> Download(const QString& url, const FolderItem& target);
     std::optional<FolderItem> Download(const QString& url, const QString& path);
     // Raises ProgressChange("Download Cancelled"); the transfer is left alone.
@@ -180,6 +187,8 @@ private:
     void setCookieHeaderForRequest();
     // After a redirect was prepared: drops Authorization and Cookie when it left the first request's origin.
     void guardRedirect(const QString& originProtocol, const QString& originAddress, qint32 originPort);
+    // Ping, then up to three redirects, each guarded against the first address.
+    qint32 pingFollowingRedirects(const QString& url);
     [[nodiscard]] QByteArray multipartBody(bool put);
     [[nodiscard]] QByteArray formDataBody();
     void setAuthorizationHeader(const QString& prefix);
@@ -195,6 +204,12 @@ private:
     QString strUserAgent;
     QString Referer;
     qint64 m_bodyLimit;
+    struct Origin {
+        QString protocol;
+        QString address;
+        qint32 port = 0;
+    };
+    std::optional<Origin> m_redirectOrigin; ///< set while Ping follows a redirect chain
 };
 
 } // namespace wg

@@ -171,6 +171,17 @@ TEST(CorvaneShellStatusQuery, WaitEndsJustOverItsTicksWithoutAnswer)
     EXPECT_EQ(shell.lastAddedIPandPort(), QString());
 }
 
+TEST(CorvaneShellStatusQuery, AFloodOfStrangersEndsByTheDeadline)
+{
+    UdpResponder silent;
+    silent.setFloodAfterFirstRequest(QByteArray("\0\0\0\0\0hostname\0Fake\0\0", 21), 15000);
+    CorvaneShell shell;
+    shell.GamespyDirectQuery(u"127.0.0.1"_s, port(silent), 1);
+    // One unit (two seconds) passed while the stranger still sent.
+    EXPECT_TRUE(silent.flooding());
+    EXPECT_FALSE(shell.hasGSInfo());
+}
+
 TEST(CorvaneShellStatusQuery, StrangersAreDroppedAndALateAnswerStillCounts)
 {
     UdpResponder server;

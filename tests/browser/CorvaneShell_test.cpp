@@ -370,6 +370,85 @@ TEST_F(CorvaneShellTest, FailedExchangesAndFaults)
     EXPECT_FALSE(shell.RegisterPendingServers(u"NWN1"_s, u"1.2.3.4:5"_s));
 }
 
+TEST_F(CorvaneShellTest, DeeplyNestedListingsAreReadTheCutWay)
+{
+    const auto nested = [](int depth, const QString& inside) {
+        return u"<a>"_s.repeated(depth) + inside + u"</a>"_s.repeated(depth);
+    };
+    struct Case {
+        const char* name;
+        int depth;
+        QString inside;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"500,000 levels, nothing inside", 500000, QString(), false},
+        {"500,000 levels around a server", 500000, entry(u"1.2.3.4:5121"_s, u"Deep"_s), true},
+        {"40 levels around a server", 40, entry(u"1.2.3.4:5121"_s, u"Deep"_s), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString answer = nested(c.depth, c.inside);
+        CorvaneShell direct;
+        EXPECT_EQ(direct.LoadGameListingXML(answer, true), c.listed);
+        service.enqueueBody(answer.toUtf8());
+        CorvaneShell shell;
+        EXPECT_EQ(shell.GetGameList(u"NWN1"_s, QString()), c.listed);
+        EXPECT_EQ(shell.totalRows(), c.listed ? 1 : 0);
+        if (c.listed)
+            EXPECT_EQ(shell.GetServerInfo(0)->value(u"ServerName"_s), u"Deep"_s);
+    }
+}
+
+TEST_F(CorvaneShellTest, HostileScalarAnswersAreRefused)
+{
+    const QString ns = service.ns();
+    const auto answer = [&](const QString& prolog, const QString& result) {
+        return (prolog + u"<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
+                         "<GetOnlineUserCountResponse xmlns=\""_s +
+                ns + u"\">"_s + result + u"</GetOnlineUserCountResponse></s:Body></s:Envelope>"_s)
+            .toUtf8();
+    };
+    const auto nested = [](int depth) { return u"<a>"_s.repeated(depth) + u"7"_s + u"</a>"_s.repeated(depth); };
+    QString laughs = u"<!DOCTYPE s:Envelope [<!ENTITY l0 \"ha\">"_s;
+    for (int i = 1; i <= 9; ++i)
+        laughs += u"<!ENTITY l%1 \"%2\">"_s.arg(i).arg(u"&l%1;"_s.arg(i - 1).repeated(10));
+    laughs += u"]>"_s;
+    const QString countFile = root() + u"count.txt"_s;
+    writeFile(u"count.txt"_s, "42");
+    const QString external = u"<!DOCTYPE s:Envelope [<!ENTITY e SYSTEM \"file://"_s + countFile + u"\">]>"_s;
+
+    struct Case {
+        const char* name;
+        QByteArray body;
+        bool refused;  ///< the reader's error reaches the caller; otherwise the count is 0
+    };
+    const Case cases[] = {
+        {"30,000 levels inside the result", answer(QString(), u"<R>"_s + nested(30000) + u"</R>"_s), true},
+        {"200,000 levels, past the size of a count", answer(QString(), u"<R>"_s + nested(200000) + u"</R>"_s), true},
+        {"billion laughs", answer(laughs, u"<R>&l9;</R>"_s), true},
+        {"external entity", answer(external, u"<R>&e;</R>"_s), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CorvaneShell shell;
+        service.enqueueBody(c.body);
+        if (c.refused)
+            EXPECT_THROW(shell.GetOnlineUserCount(u"NWN1"_s), RuntimeException);
+        else
+            EXPECT_EQ(shell.GetOnlineUserCount(u"NWN1"_s), 0);
+    }
+    // The other scalar answers read the same way.
+    const QByteArray deep = answer(QString(), u"<R>"_s + nested(30000) + u"</R>"_s);
+    CorvaneShell shell;
+    service.enqueueBody(deep);
+    EXPECT_THROW(shell.GetSupportedProductList(), RuntimeException);
+    service.enqueueBody(deep);
+    EXPECT_THROW(shell.RegisterPendingServers(u"NWN1"_s, u"1.2.3.4:5121"_s), RuntimeException);
+    service.enqueueBody(deep);
+    EXPECT_THROW(shell.RegisterPendingServers(u"NWN1"_s, QStringList{u"1.2.3.4:5121"_s}), RuntimeException);
+}
+
 TEST_F(CorvaneShellTest, ServiceRefusesAWrongAction)
 {
     EXPECT_EQ(CorvaneShell::serviceBase(), service.ns());

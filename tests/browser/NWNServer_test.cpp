@@ -157,6 +157,23 @@ TEST(UdpQuery, ASocketThatStopsBeingBoundEndsTheWait)
     EXPECT_EQ(passes, 3);
 }
 
+TEST(UdpQuery, OnlyTheAskedServerAnswers)
+{
+    UdpResponder server;
+    server.setStrayReplyFirst("a stranger's datagram");
+    server.enqueueReply("the server's answer");
+    EXPECT_EQ(UdpQuery::exchange(QStringLiteral("127.0.0.1"), QString::number(server.port()), "ask", 64, 1),
+              QByteArray("the server's answer"));
+
+    // A flood of strangers beside a silent server: the wait still ends by its
+    // deadline (one unit), while the flood goes on.
+    UdpResponder silent;
+    silent.setFloodAfterFirstRequest("noise", 15000);
+    EXPECT_EQ(UdpQuery::exchange(QStringLiteral("127.0.0.1"), QString::number(silent.port()), "ask", 64, 1),
+              std::nullopt);
+    EXPECT_TRUE(silent.flooding());
+}
+
 TEST(UdpQuery, EmptyPortTextMeans5121)
 {
     EXPECT_EQ(UdpQuery::portOf(QString()), 5121);

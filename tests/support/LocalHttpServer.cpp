@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <memory>
 
 namespace wg {
 
@@ -167,6 +168,22 @@ private:
 
     static void answer(QTcpSocket* socket, const Response& response, const Request& request)
     {
+        if (!response.drop && response.trickleMs > 0) {
+            trickle(socket, responseBytes(response, request), response.trickleMs);
+            return;
+        }
+        if (!response.drop && !response.endless.isEmpty()) {
+            socket->write(responseBytes(response, request));
+            // Keeps a little queued and tops it up as it drains, until the client hangs up.
+            const QByteArray piece = response.endless;
+            const auto topUp = [socket, piece] {
+                while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 256 * 1024)
+                    socket->write(piece);
+            };
+            connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
+            topUp();
+            return;
+        }
         if (!response.drop) {
             QByteArray bytes = responseBytes(response, request);
             if (response.sendOnly >= 0)
@@ -178,6 +195,23 @@ private:
             QTimer::singleShot(response.holdOpenMs, socket, [socket] { socket->disconnectFromHost(); });
         else
             socket->disconnectFromHost();
+    }
+
+    // One byte per tick; the connection closes after the last one, or earlier when the client hangs up.
+    static void trickle(QTcpSocket* socket, const QByteArray& bytes, int msPerByte)
+    {
+        auto* timer = new QTimer(socket);
+        auto sent = std::make_shared<qsizetype>(0);
+        connect(timer, &QTimer::timeout, socket, [socket, timer, bytes, sent] {
+            if (*sent >= bytes.size()) {
+                timer->stop();
+                socket->disconnectFromHost();
+                return;
+            }
+            socket->write(bytes.constData() + *sent, 1);
+            ++*sent;
+        });
+        timer->start(msPerByte);
     }
 
     std::shared_ptr<Shared> m_shared;
@@ -246,6 +280,20 @@ LocalHttpServer::Response LocalHttpServer::Response::heldOpen(int ms) const
 {
     Response r = *this;
     r.holdOpenMs = ms;
+    return r;
+}
+
+LocalHttpServer::Response LocalHttpServer::Response::trickled(int msPerByte) const
+{
+    Response r = *this;
+    r.trickleMs = msPerByte;
+    return r;
+}
+
+LocalHttpServer::Response LocalHttpServer::Response::followedForeverBy(const QByteArray& piece) const
+{
+    Response r = *this;
+    r.endless = piece;
     return r;
 }
 

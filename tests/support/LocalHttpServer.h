@@ -53,6 +53,8 @@ public:
         bool gzip = false;       ///< send the body gzip-encoded, with "Content-Encoding: gzip"
         QByteArray raw;          ///< when not empty, sent verbatim instead of the above
         int holdOpenMs = 0;      ///< keep the connection open this long after sending (a stalled server)
+        int trickleMs = 0;       ///< send the answer one byte at a time, one every this many ms
+        QByteArray endless;      ///< after the answer, send these bytes again and again until the client closes
 
         [[nodiscard]] Response withStatus(int code, const QByteArray& reasonPhrase) const;
         [[nodiscard]] Response withHeader(const QByteArray& name, const QByteArray& value) const;
@@ -63,6 +65,8 @@ public:
         [[nodiscard]] Response gzipped() const;
         [[nodiscard]] Response withRaw(const QByteArray& bytes) const;
         [[nodiscard]] Response heldOpen(int ms) const;
+        [[nodiscard]] Response trickled(int msPerByte) const;
+        [[nodiscard]] Response followedForeverBy(const QByteArray& piece) const;
     };
 
     LocalHttpServer();

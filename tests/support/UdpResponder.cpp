@@ -9,7 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <deque>
+#include <thread>
 
 namespace wg {
 
@@ -20,6 +28,36 @@ struct UdpResponder::Shared {
     QList<Datagram> datagrams;
     int replyDelayMs = 0;
     QByteArray strayFirst;
+    QByteArray flood;
+    int floodMs = 0;
+    std::atomic<bool> flooding = false;
+    std::atomic<bool> stopFlood = false;
+    std::thread floodThread;  ///< started once, on the first datagram; joined by the destructor
+
+    // Plain socket calls in a thread of their own: a sender faster than any
+    // client's receiving loop.
+    void startFlood(quint16 toPort)
+    {
+        if (flood.isEmpty() || floodThread.joinable())
+            return;
+        flooding = true;
+        floodThread = std::thread([this, toPort, bytes = flood, ms = floodMs] {
+            const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(toPort);
+            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+            while (fd >= 0 && !stopFlood && std::chrono::steady_clock::now() < end) {
+                for (int i = 0; i < 64; ++i)
+                    (void)::sendto(fd, bytes.constData(), static_cast<size_t>(bytes.size()), 0,
+                                   reinterpret_cast<const sockaddr*>(&to), sizeof to);
+            }
+            if (fd >= 0)
+                ::close(fd);
+            flooding = false;
+        });
+    }
 
     // Records the datagram and picks its reply under one lock, so a test that
     // sees the datagram recorded also sees its script entry consumed.
@@ -64,6 +102,10 @@ private:
             const QNetworkDatagram in = m_socket->receiveDatagram();
             const std::optional<QByteArray> reply =
                 m_shared->take({static_cast<quint16>(in.senderPort()), in.data(), in.hopLimit()});
+            {
+                const QMutexLocker lock(&m_shared->mutex);
+                m_shared->startFlood(static_cast<quint16>(in.senderPort()));
+            }
             if (!reply)
                 continue;
             int delayMs = 0;
@@ -113,6 +155,21 @@ UdpResponder::~UdpResponder()
     QMetaObject::invokeMethod(m_worker, [worker] { delete worker; }, Qt::BlockingQueuedConnection);
     m_thread->quit();
     m_thread->wait();
+    m_shared->stopFlood = true;
+    if (m_shared->floodThread.joinable())
+        m_shared->floodThread.join();
+}
+
+void UdpResponder::setFloodAfterFirstRequest(const QByteArray& bytes, int forMs)
+{
+    const QMutexLocker lock(&m_shared->mutex);
+    m_shared->flood = bytes;
+    m_shared->floodMs = forMs;
+}
+
+bool UdpResponder::flooding() const
+{
+    return m_shared->flooding;
 }
 
 void UdpResponder::enqueueReply(const QByteArray& reply)

@@ -46,6 +46,11 @@ public:
     // Before each answer, these bytes are sent from another port of
     // 127.0.0.1 (a stranger), so a client must keep waiting for the real one.
     void setStrayReplyFirst(const QByteArray& bytes);
+    // After the first datagram, a stranger (another port of 127.0.0.1) sends
+    // `bytes` to its sender as fast as it can, for `forMs` milliseconds or
+    // until the responder is destroyed. `flooding()` tells whether it still runs.
+    void setFloodAfterFirstRequest(const QByteArray& bytes, int forMs);
+    [[nodiscard]] bool flooding() const;
 
     // A responder that answers like a game server's status query: 0x00, the
     // four request-id bytes of the query echoed, then each key NUL value NUL

@@ -126,6 +126,55 @@ TEST_F(ProjectDownloadFilesTest, FileStorageIsTheLastResort)
     EXPECT_EQ(readFile(file->path()), content);
 }
 
+TEST_F(ProjectDownloadFilesTest, WebCopiesThatAreNotTheFileNeverReplaceIt)
+{
+    const QByteArray content = "the real castle";
+    const QString key = test::StorageStandIn::keyOf(content);
+    // Every address answers its probe with 200, then its GET with something else than the file.
+    LocalHttpServer hostile;
+    hostile.setHandler([](const LocalHttpServer::Request& r) {
+        if (r.method == "HEAD")
+            return LocalHttpServer::Response();
+        if (r.target == "/500")
+            return LocalHttpServer::Response()
+                .withStatus(500, "Internal Server Error")
+                .withBody("<html>...Internal Server Error...</html>");
+        if (r.target == "/404")
+            return LocalHttpServer::Response().withStatus(404, "Not Found").withBody("<html>gone</html>");
+        return LocalHttpServer::Response().withBody("not the castle at all");
+    });
+    writeFile(u"Application/PackageContents/castle.hak"_s, "local copy");
+    ProjectDownload d;
+    d.setName(u"castle.hak"_s);
+    d.setOtherURL(hostile.url(u"/500"_s).toString());
+    d.setVaultURL(hostile.url(u"/404"_s).toString());
+    d.setNexusURL(hostile.url(u"/wrong"_s).toString());
+    d.setSHA1(key.toLower());
+    d.setSize(u"15"_s);
+
+    // No storage copy either: nothing replaces the local file, and the record stays.
+    EXPECT_FALSE(d.DownloadFile(true));
+    EXPECT_EQ(readFile(package() + u"castle.hak"_s), "local copy");
+    EXPECT_FALSE(QFile::exists(package() + u"castle.hak.tmp"_s));
+    EXPECT_EQ(hostile.requestCount(), 9);  // per address: the check, the probe and the GET
+    EXPECT_EQ(d.SHA1(), key.toLower());
+    EXPECT_EQ(d.Size(), u"15"_s);
+
+    // The storage holds it: its copy comes, checked by its key.
+    storage.put(u"b"_s, content);
+    const std::optional<FolderItem> file = d.DownloadFile(true);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(readFile(file->path()), content);
+    EXPECT_FALSE(QFile::exists(package() + u"castle.hak.tmp"_s));
+
+    // Without a known SHA-1 an error page is still no file.
+    ProjectDownload unknown;
+    unknown.setName(u"keep.hak"_s);
+    unknown.setOtherURL(hostile.url(u"/500"_s).toString());
+    EXPECT_FALSE(unknown.DownloadFile(true));
+    EXPECT_FALSE(QFile::exists(package() + u"keep.hak"_s));
+}
+
 TEST_F(ProjectDownloadFilesTest, DownloadFromPythonHttpServer)
 {
     const QString python = QStandardPaths::findExecutable(u"python3"_s);

@@ -75,6 +75,42 @@ TEST_F(ProjectItemFilesTest, HeldFilesAreSkippedOthersFetchedChecksummedAndDelet
     EXPECT_TRUE(storage.log(u"PUT"_s).isEmpty());
 }
 
+TEST_F(ProjectItemFilesTest, ChecksumsChangeOnlyFromAVerifiedFile)
+{
+    const QByteArray real = "the real castle";
+    const QString key = test::StorageStandIn::keyOf(real);
+    QByteArray served = "<html>...Internal Server Error...</html>";
+    int status = 500;
+    web.setHandler([&](const LocalHttpServer::Request& r) {
+        if (r.method == "HEAD")
+            return LocalHttpServer::Response();
+        return LocalHttpServer::Response().withStatus(status, status == 200 ? "OK" : "Error").withBody(served);
+    });
+    ProjectItem item;
+    const auto d = add(item, u"castle.hak"_s, key);
+    d->setSize(u"15"_s);
+    for (const auto& [code, body] : {std::pair{500, QByteArray("<html>...Internal Server Error...</html>")},
+                                     std::pair{200, QByteArray("a page that is no castle")}}) {
+        SCOPED_TRACE(code);
+        status = code;
+        served = body;
+        item.DownloadProjectFiles();
+        EXPECT_EQ(d->SHA1(), key);
+        EXPECT_EQ(d->Size(), u"15"_s);
+        EXPECT_TRUE(d->MD5().isEmpty());
+        EXPECT_FALSE(QFile::exists(package(u"castle.hak"_s)));
+    }
+
+    // The real file: the record's other checksums are filled from it.
+    status = 200;
+    served = real;
+    item.DownloadProjectFiles();
+    EXPECT_EQ(d->SHA1(), key);
+    EXPECT_EQ(d->Size(), u"15"_s);
+    EXPECT_FALSE(d->MD5().isEmpty());
+    EXPECT_EQ(readFile(package(u"castle.hak"_s)), real);
+}
+
 TEST_F(ProjectItemFilesTest, UploadNeedsAVersionAnswer)
 {
     ProjectItem item;

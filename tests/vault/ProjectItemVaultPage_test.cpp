@@ -240,6 +240,36 @@ TEST_F(ProjectItemVaultPageTest, CommentsOfThePageAndItsFurtherPages)
     EXPECT_EQ(noLink.CommentRecords()->value(u"2009-03-18 10:00:00"_s)->PosterVaultId(), 0);
 }
 
+TEST_F(ProjectItemVaultPageTest, CommentPagesAreCappedAndEndAtAPageWithoutComments)
+{
+    const QString one = comment(u"Zed</b> at 2009-05-01 10:00:00</i>"_s, u"again"_s, u"1"_s);
+    const QString block = commentBlock(2000000000, one);
+    struct Case {
+        const char* name;
+        int lastPageWithComments;  ///< further pages hold none
+        qsizetype requests;
+    };
+    const Case cases[] = {
+        {"every page has one", 1000000, 99},  // pages 2 to 100
+        {"page 4 has none", 3, 3},            // pages 2, 3 and 4
+        {"page 2 has none", 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalHttpServer pages;
+        ServiceAddresses::setOverride(ServiceAddress::OldVaultSite, pages.url(u"/"_s).toString());
+        pages.setHandler([&](const LocalHttpServer::Request& r) {
+            const int number = QString::fromLatin1(r.target.mid(r.target.lastIndexOf('=') + 1)).toInt();
+            const QString comments = number <= c.lastPageWithComments ? block : commentBlock(2000000000, QString());
+            return LocalHttpServer::Response().withBody(page(QString(), comments).toLatin1());
+        });
+        ProjectItem item;
+        item.processVaultComments(page(QString(), block), u"NWN2ModulesEnglish"_s, 1234);
+        EXPECT_EQ(pages.requestCount(), c.requests);
+        EXPECT_EQ(item.CommentRecords()->size(), 1);
+    }
+}
+
 TEST_F(ProjectItemVaultPageTest, FanFictionPage)
 {
     const QString text = kHead

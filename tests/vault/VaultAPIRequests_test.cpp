@@ -310,5 +310,16 @@ TEST_F(VaultAPIRequests, VersionReadsResults)
     EXPECT_EQ(log().first(), u"GET /api/version/"_s);
 }
 
+TEST_F(VaultAPIRequests, VersionAnswerInflatingPastItsLimitIsNoAnswer)
+{
+    // 1 MB of blanks after the object: valid JSON, small on the wire, far more
+    // than a version answer ever holds.
+    const QByteArray padded = R"({"results":{"Version":"3.1"}})" + QByteArray(1024 * 1024, ' ');
+    server.enqueue(LocalHttpServer::Response().withHeader("Content-Type", "application/json").withBody(padded).gzipped());
+    VaultAPI api;
+    EXPECT_EQ(api.Version(), u""_s);
+    EXPECT_EQ(api.getStatusCode(), 515);
+}
+
 } // namespace
 } // namespace wg

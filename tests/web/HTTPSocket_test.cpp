@@ -45,6 +45,13 @@ TEST(HttpResponseReader, SameResultWhateverTheReadSizes)
         {"no blank line", "HTTP/1.1 200 OK\r\nServer: x\r\n", false, HttpResponseReader::State::Failed, 0, ""},
         {"huge chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFFFF\r\n", false,
          HttpResponseReader::State::Failed, 200, ""},
+        {"trailer", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\nX-T: 1\r\nX-U: 2\r\n\r\n",
+         false, HttpResponseReader::State::Done, 200, "ok"},
+        // Short trailer lines without end count together against the header cap.
+        {"endless trailer",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n" +
+             QByteArray("X-T: aaaaaaaaaa\r\n").repeated(5000) + "\r\n",
+         false, HttpResponseReader::State::Failed, 200, "ok"},
     };
     for (const Case& c : cases) {
         for (const qsizetype slice : {qsizetype(1), qsizetype(3), qsizetype(4096)}) {

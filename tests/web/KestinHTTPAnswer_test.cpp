@@ -138,18 +138,19 @@ TEST_F(KestinHTTPAnswerTest, BrokenServersGiveTheResultCode)
     const Case cases[] = {
         {"closes at once", Response().dropped(), 515, {}},
         {"closes inside the headers", Response().withBody("abc").cutAfter(10), 515, {}},
-        {"closes inside the body", Response().withBody("abcdefgh").cutAfter(60), 200, "abc"},
+        // A body cut short is no answer (515), whatever status came before it; what came is kept.
+        {"closes inside the body", Response().withBody("abcdefgh").cutAfter(60), 515, "abc"},
         {"header block over 64 KiB", Response().withRaw("HTTP/1.1 200 OK\r\nX-Big: " + huge + "\r\n\r\nbody"), 515, {}},
         {"stalls before the headers", Response().withRaw("HTTP/1.1 200").heldOpen(4000), 515, {}},
         {"stalls inside the body",
-         Response().withRaw("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npart").heldOpen(4000), 200, "part"},
-        {"endless body", Response().withRaw("HTTP/1.1 200 OK\r\n\r\n" + QByteArray(3 * 1024 * 1024, 'e')), 200,
+         Response().withRaw("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npart").heldOpen(4000), 515, "part"},
+        {"endless body", Response().withRaw("HTTP/1.1 200 OK\r\n\r\n" + QByteArray(3 * 1024 * 1024, 'e')), 515,
          QByteArray(1024 * 1024, 'e')},
         {"bad chunk size",
          Response().withRaw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n0\r\n\r\n"),
-         200,
+         515,
          {}},
-        {"gzip bomb", Response().withBody(bomb).gzipped(), 200, {}},
+        {"gzip bomb", Response().withBody(bomb).gzipped(), 515, {}},
         {"truncated gzip",
          Response().withRaw("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n" + gzipped.left(gzipped.size() / 2)),
          200,
@@ -164,6 +165,44 @@ TEST_F(KestinHTTPAnswerTest, BrokenServersGiveTheResultCode)
         http.SendRequest(QStringLiteral("GET"), at("/broken"));
         EXPECT_EQ(http.GetResultCode(), c.resultCode);
         EXPECT_EQ(http.pageResultBytes(), c.body);
+    }
+}
+
+TEST_F(KestinHTTPAnswerTest, EndlessAndTricklingAnswersEndWithTheirError)
+{
+    struct Case {
+        const char* name;
+        Response answer;
+        int error;
+        qsizetype bodySize;
+    };
+    const QByteArray chunk = "400\r\n" + QByteArray(1024, 'c') + "\r\n";
+    const Case cases[] = {
+        {"endless trailer",
+         Response()
+             .withRaw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n")
+             .followedForeverBy("X-T: " + QByteArray(200, 'a') + "\r\n"),
+         HTTPSocket::kBadAnswer, 3},
+        {"endless chunks",
+         Response().withRaw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n").followedForeverBy(chunk),
+         HTTPSocket::kBodyTooLarge, 1024 * 1024},
+        {"endless body without a length",
+         Response().withRaw("HTTP/1.1 200 OK\r\n\r\n").followedForeverBy(QByteArray(4096, 'e')),
+         HTTPSocket::kBodyTooLarge, 1024 * 1024},
+        {"one byte every 200 ms", Response().withBody(QByteArray(100, 't')).trickled(200), HTTPSocket::kTimedOut, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.enqueue(c.answer);
+        KestinHTTP http;
+        http.Timeout = 1;
+        http.setDeadline(2);
+        http.setBodyLimit(1024 * 1024);
+        http.SubmitRestRequest(QStringLiteral("GET"), at("/hostile"), QString(), QStringLiteral("json"));
+        EXPECT_EQ(http.GetResultCode(), 515);
+        EXPECT_EQ(http.LastErrorCode(), c.error);
+        if (c.bodySize >= 0)
+            EXPECT_EQ(http.pageResultBytes().size(), c.bodySize);
     }
 }
 

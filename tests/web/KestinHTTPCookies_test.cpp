@@ -8,6 +8,9 @@
 
 #include "WebTestSupport.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using namespace wg;
@@ -98,42 +101,74 @@ TEST_F(KestinHTTPCookiesTest, CookiesOfOneHostDoNotGoToAnother)
 TEST_F(KestinHTTPCookiesTest, RedirectToAnotherOriginCarriesNoCredentials)
 {
     LocalHttpServer other;
+    QTemporaryDir folder;
+    // The ways a request follows redirects: the REST engine, Get, and the HEAD
+    // probes of DownloadPing and Download (whose GET then goes to the last address).
+    enum class Via { Engine, Get, DownloadPing, Download };
     struct Case {
         const char* name;
         bool crossOrigin;
-        bool viaGet; ///< Get, or the REST engine
+        Via via;
     };
-    const Case cases[] = {{"same origin, engine", false, false},
-                          {"other port, engine", true, false},
-                          {"same origin, Get", false, true},
-                          {"other port, Get", true, true}};
+    const Case cases[] = {{"same origin, engine", false, Via::Engine},
+                          {"other port, engine", true, Via::Engine},
+                          {"same origin, Get", false, Via::Get},
+                          {"other port, Get", true, Via::Get},
+                          {"same origin, DownloadPing", false, Via::DownloadPing},
+                          {"other port, DownloadPing", true, Via::DownloadPing},
+                          {"same origin, Download", false, Via::Download},
+                          {"other port, Download", true, Via::Download}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LocalHttpServer& target = c.crossOrigin ? other : m_server;
         const QByteArray location = QStringLiteral("http://a.example.org:%1/landing").arg(target.port()).toLatin1();
         m_server.enqueue(Response().withHeader("Set-Cookie", "sid=1"));
         m_server.enqueue(Response().withStatus(302, "Found").withHeader("Location", location));
+        if (c.via == Via::Download)
+            target.enqueue(Response()); // the probe of the landing address
         target.enqueue(Response().withBody("landed"));
+        const qsizetype landingRequests = c.via == Via::Download ? 2 : 1;
         KestinHTTP http;
         http.SetAuthentication(QStringLiteral("user"), QStringLiteral("pass"), QStringLiteral("BASIC"));
         http.Get(at("a.example.org", "/login"), 0);
-        if (c.viaGet) {
-            // Get adds no Authorization itself; one left on the object by an earlier request still goes.
+        // Only the engine adds Authorization itself; one left on the object by an earlier request still goes.
+        if (c.via != Via::Engine)
             http.SetRequestHeader(QStringLiteral("Authorization"), QStringLiteral("Basic dXNlcjpwYXNz"));
-            http.Get(at("a.example.org", "/go"), 1);
-        } else {
+        switch (c.via) {
+        case Via::Engine:
             http.SendRequest(QStringLiteral("GET"), at("a.example.org", "/go"));
+            EXPECT_EQ(http.pageResultBytes(), QByteArray("landed"));
+            break;
+        case Via::Get:
+            http.Get(at("a.example.org", "/go"), 1);
+            EXPECT_EQ(http.pageResultBytes(), QByteArray("landed"));
+            break;
+        case Via::DownloadPing:
+            EXPECT_TRUE(http.DownloadPing(at("a.example.org", "/go")));
+            break;
+        case Via::Download: {
+            const QString file = folder.filePath(QStringLiteral("landed.bin"));
+            ASSERT_TRUE(http.Download(at("a.example.org", "/go"), FolderItem(file)).has_value());
+            QFile written(file);
+            ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+            EXPECT_EQ(written.readAll(), QByteArray("landed"));
+            break;
         }
-        EXPECT_EQ(http.pageResultBytes(), QByteArray("landed"));
+        }
         const QList<LocalHttpServer::Request> firstServer = m_server.requests();
-        const LocalHttpServer::Request& start = firstServer.at(firstServer.size() - (c.crossOrigin ? 1 : 2));
+        const LocalHttpServer::Request& start =
+            firstServer.at(firstServer.size() - (c.crossOrigin ? 1 : 1 + landingRequests));
         EXPECT_EQ(start.target, QByteArray("/go"));
         EXPECT_TRUE(start.hasHeader("Authorization"));
         EXPECT_TRUE(start.hasHeader("Cookie"));
-        const LocalHttpServer::Request landing = target.requests().last();
-        EXPECT_EQ(landing.target, QByteArray("/landing"));
-        EXPECT_EQ(landing.hasHeader("Authorization"), !c.crossOrigin);
-        EXPECT_EQ(landing.hasHeader("Cookie"), !c.crossOrigin);
+        const QList<LocalHttpServer::Request> landed = target.requests().mid(target.requests().size() - landingRequests);
+        ASSERT_EQ(landed.size(), landingRequests);
+        for (const LocalHttpServer::Request& landing : landed) {
+            SCOPED_TRACE(landing.method.toStdString());
+            EXPECT_EQ(landing.target, QByteArray("/landing"));
+            EXPECT_EQ(landing.hasHeader("Authorization"), !c.crossOrigin);
+            EXPECT_EQ(landing.hasHeader("Cookie"), !c.crossOrigin);
+        }
     }
 }
 

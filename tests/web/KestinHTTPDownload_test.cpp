@@ -87,7 +87,7 @@ TEST_F(KestinHTTPDownloadTest, TimeOutFollowsTheAnnouncedSize)
         qint32 timeout;
     };
     const Case cases[] = {{0, 30},         {262143, 30},     {262144, 120},     {1048575, 120}, {1048576, 300},
-                          {26214399, 300}, {26214400, 3000}, {262143999, 3000}, {262144000, -1}};
+                          {26214399, 300}, {26214400, 3000}, {262143999, 3000}, {262144000, 3000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
         m_server.enqueue(Response().withHeader("Content-Length", QByteArray::number(c.size)));
@@ -129,6 +129,50 @@ TEST_F(KestinHTTPDownloadTest, CutDownloadLeavesTheOldFileWhole)
     m_server.enqueue(Response().withRaw("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nfive!and then some"));
     ASSERT_TRUE(http.Download(at("/f"), FolderItem(target)).has_value());
     EXPECT_EQ(read(target), QByteArray("five!"));
+}
+
+TEST_F(KestinHTTPDownloadTest, OnlyAWholeSuccessfulAnswerWithinItsLimitBecomesTheFile)
+{
+    struct Case {
+        const char* name;
+        Response probe;
+        Response answer;
+        qint64 callerLimit;  ///< below 0: none
+        int error;
+    };
+    const Response endless = Response().withRaw("HTTP/1.1 200 OK\r\n\r\n").followedForeverBy(QByteArray(64 * 1024, 'x'));
+    const Case cases[] = {
+        {"500 page", Response(),
+         Response().withStatus(500, "Internal Server Error").withBody("<html>Internal Server Error</html>"), -1,
+         HTTPSocket::kNotSuccessful},
+        {"404 page", Response(), Response().withStatus(404, "Not Found").withBody("<html>gone</html>"), -1,
+         HTTPSocket::kNotSuccessful},
+        {"past the announced length", Response().withHeader("Content-Length", "10"), endless, -1,
+         HTTPSocket::kBodyTooLarge},
+        {"past the caller's limit", Response(), endless, 100000, HTTPSocket::kBodyTooLarge},
+        {"caller's limit below the announced length", Response().withHeader("Content-Length", "500000"), endless,
+         100000, HTTPSocket::kBodyTooLarge},
+        {"whole and within", Response().withHeader("Content-Length", "3"), Response().withBody("new"), 100000,
+         HTTPSocket::kNoError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = path(QStringLiteral("package.hak"));
+        {
+            QFile old(target);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        m_server.enqueue(c.probe);
+        m_server.enqueue(c.answer);
+        KestinHTTP http;
+        http.setFileLimit(c.callerLimit);
+        ASSERT_TRUE(http.Download(at("/package.hak"), FolderItem(target)).has_value());
+        EXPECT_EQ(http.LastErrorCode(), c.error);
+        EXPECT_EQ(read(target), c.error == HTTPSocket::kNoError ? QByteArray("new") : QByteArray("old"));
+        EXPECT_EQ(http.fileLimit(), c.callerLimit);
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files).size(), 1);  // no partial file beside it
+    }
 }
 
 TEST_F(KestinHTTPDownloadTest, SavePageResultToFile)

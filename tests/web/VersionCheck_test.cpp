@@ -100,6 +100,14 @@ TEST_F(VersionCheckTest, AnswersThatNameNoVersionOfferNothing)
     }
 }
 
+TEST_F(VersionCheckTest, ATricklingServerIsCutOffByItsDeadline)
+{
+    // One byte every 400 ms is never three seconds of silence, but the whole
+    // answer would take over half a minute: start-up goes on after the deadline.
+    m_server.enqueue(Response().withBody("9.0.0.0").trickled(400));
+    EXPECT_TRUE(KestinUtilities::VersionCheck());
+}
+
 TEST_F(VersionCheckTest, ThreeSecondsOfSilenceOfferNothing)
 {
     m_server.enqueue(Response().withBody("9.0.0.0").withDelay(4500));
