@@ -95,8 +95,8 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes)
         return false;
     // The temporary file is private (0600); the file it replaces keeps its mode.
     struct stat old {};
-    if (::stat(native.constData(), &old) == 0 && S_ISREG(old.st_mode)
-        && ::fchmod(temp.handle(), old.st_mode & 07777) != 0)
+    if (::stat(native.constData(), &old) == 0 && S_ISREG(old.st_mode) &&
+        ::fchmod(temp.handle(), old.st_mode & 07777) != 0)
         return false;
     if (::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
         return false;

@@ -43,8 +43,8 @@ public:
     [[nodiscard]] QString claim(const QString& name);
 
 private:
-    QSet<QString> m_taken;        ///< folded names handed out
-    QHash<QString, int> m_next;   ///< folded name -> the next number to try
+    QSet<QString> m_taken;       ///< folded names handed out
+    QHash<QString, int> m_next;  ///< folded name -> the next number to try
 };
 
 // What tells a file on disk from another one or from itself after a change:

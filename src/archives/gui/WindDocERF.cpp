@@ -210,7 +210,7 @@ void WindDocERF::containerRemove(const QStringList& keys)
 }
 
 QString WindDocERF::containerExport(const QString& key, const FolderItem& folder,
-                                   ArchiveNames::ExportNames& names) const
+                                    ArchiveNames::ExportNames& names) const
 {
     return m_erf ? m_erf->Export(key, folder, names) : QString();
 }

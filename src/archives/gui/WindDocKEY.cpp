@@ -146,7 +146,7 @@ void WindDocKEY::containerRemove(const QStringList& keys)
 }
 
 QString WindDocKEY::containerExport(const QString& key, const FolderItem& folder,
-                                   ArchiveNames::ExportNames& names) const
+                                    ArchiveNames::ExportNames& names) const
 {
     if (!m_key)
         return QString();
