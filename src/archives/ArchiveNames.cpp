@@ -93,10 +93,70 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes)
     QTemporaryFile temp(target.absolutePath() + u"/."_s + target.fileName() + u".XXXXXX"_s);
     if (!temp.open() || temp.write(bytes) != bytes.size() || !temp.flush())
         return false;
+    // The temporary file is private (0600); the file it replaces keeps its mode.
+    struct stat old {};
+    if (::stat(native.constData(), &old) == 0 && S_ISREG(old.st_mode) &&
+        ::fchmod(temp.handle(), old.st_mode & 07777) != 0)
+        return false;
     if (::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
         return false;
     temp.setAutoRemove(false);
     return true;
+}
+
+QString ExportNames::claim(const QString& name)
+{
+    const QString safe = safeFileName(name);
+    if (safe.isEmpty())
+        return safe;
+    const QString folded = safe.toCaseFolded();
+    if (!m_taken.contains(folded)) {
+        m_taken.insert(folded);
+        return safe;
+    }
+    // "a_b.txt" -> "a_b-2.txt"; a name without an extension takes the number at its end.
+    const qsizetype dot = safe.lastIndexOf(u'.');
+    const QString stem = dot > 0 ? safe.left(dot) : safe;
+    const QString extension = dot > 0 ? safe.mid(dot) : QString();
+    int& next = m_next[folded];
+    for (int n = std::max(next, 2);; ++n) {
+        const QString candidate = stem + u'-' + QString::number(n) + extension;
+        const QString foldedCandidate = candidate.toCaseFolded();
+        if (!m_taken.contains(foldedCandidate)) {
+            m_taken.insert(foldedCandidate);
+            next = n + 1;
+            return candidate;
+        }
+    }
+}
+
+namespace {
+std::optional<FileIdentity> identityFromStat(const struct stat& info)
+{
+    FileIdentity id;
+    id.device = quint64(info.st_dev);
+    id.inode = quint64(info.st_ino);
+    id.size = qint64(info.st_size);
+    id.modifiedSeconds = qint64(info.st_mtim.tv_sec);
+    id.modifiedNanoseconds = qint64(info.st_mtim.tv_nsec);
+    return id;
+}
+} // namespace
+
+std::optional<FileIdentity> identityOf(int descriptor)
+{
+    struct stat info {};
+    if (descriptor < 0 || ::fstat(descriptor, &info) != 0)
+        return std::nullopt;
+    return identityFromStat(info);
+}
+
+std::optional<FileIdentity> identityOf(const QString& path)
+{
+    struct stat info {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return identityFromStat(info);
 }
 
 bool isFolder(const QString& path)

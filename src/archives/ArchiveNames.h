@@ -3,10 +3,12 @@
 #include "platform/CiMap.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <type_traits>
 
 namespace wg {
@@ -25,8 +27,40 @@ namespace ArchiveNames {
 [[nodiscard]] QString resourceKey(QByteArrayView name, const QString& extension);
 
 // Writes the bytes into a new file that replaces `path` only once it is
-// complete. False when the file cannot be created or written.
+// complete, with the mode of the file it replaces (a new file: 0666 less the
+// umask). False when the file cannot be created or written.
 [[nodiscard]] bool writeWholeFile(const QString& path, const QByteArray& bytes);
+
+// The file names one export has handed out. Two resources whose names reduce
+// to the same safe name ("a/b.txt" and "a_b.txt") get two files, the later one
+// the first free "a_b-2.txt", "a_b-3.txt"...; letter case is ignored, so the
+// files stay apart on a folder that ignores it too. A file that was in the
+// folder before the export is still replaced.
+class ExportNames {
+public:
+    // The safe name for `name`, free within this export, and now taken; empty
+    // when the name reduces to nothing.
+    [[nodiscard]] QString claim(const QString& name);
+
+private:
+    QSet<QString> m_taken;       ///< folded names handed out
+    QHash<QString, int> m_next;  ///< folded name -> the next number to try
+};
+
+// What tells a file on disk from another one or from itself after a change:
+// device, inode, size and modification time (to the nanosecond).
+struct FileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedSeconds = 0;
+    qint64 modifiedNanoseconds = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+// The identity of an open descriptor or of the file a path names (links
+// followed); none when it cannot be read.
+[[nodiscard]] std::optional<FileIdentity> identityOf(int descriptor);
+[[nodiscard]] std::optional<FileIdentity> identityOf(const QString& path);
 
 // True when `path` names a folder (links followed): the check an export makes
 // before each of its many files, kept to one system call.

@@ -196,14 +196,16 @@ QList<qint32> BIF::DataSizes()
         return {};
     if (myVarResourceCount <= 0 || myVariableTableOffset < 0)
         return {};
-    // Only the entries that lie whole inside the file are read; the rest answer -1.
+    // Only the entries that lie whole inside the file are read, and only they
+    // get a place in the list: the header's count is the file's word, and a
+    // damaged one would otherwise size the list far beyond the file.
     const qint64 available = std::max<qint64>(0, (fileSize - myVariableTableOffset) / kVariableEntrySize);
     const qint64 readable = std::min<qint64>(myVarResourceCount, available);
-    QList<qint32> sizes(myVarResourceCount, -1);
     if (readable <= 0 || !file.seek(myVariableTableOffset))
-        return sizes;
+        return {};
     const QByteArray table = file.read(readable * kVariableEntrySize);
     const qint64 whole = table.size() / kVariableEntrySize;
+    QList<qint32> sizes(whole, -1);
     for (qint64 i = 0; i < whole; ++i) {
         const char* record = table.constData() + i * kVariableEntrySize;
         const qint64 offset = qFromLittleEndian<quint32>(record + 4);

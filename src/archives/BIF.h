@@ -59,8 +59,9 @@ public:
     // Its size as the table lists it; -1 on every failure.
     [[nodiscard]] qint32 DataSize(qint32 index);
     // Every variable resource's size as DataSize gives it, the table read in
-    // one go (a list showing a whole index asks for each); empty when the file
-    // or its header cannot be read.
+    // one go (a list showing a whole index asks for each). Holds only the
+    // entries that lie whole inside the file: an index past its end answers -1
+    // as DataSize does. Empty when the file or its header cannot be read.
     [[nodiscard]] QList<qint32> DataSizes();
 
     // The same from a BIF's bytes on a device (which the BIF does not keep),

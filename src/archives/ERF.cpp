@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QHash>
 #include <QSet>
 #include <QFileInfo>
 #include <QIODevice>
@@ -46,6 +47,23 @@ qsizetype nameLengthOf(QByteArrayView field)
     while (end > 0 && field[end - 1] == '\0')
         --end;
     return end;
+}
+
+// The extension part of a resource key. A type the table lacks shows as "???",
+// and keeps its number in the key, so that two such entries of one name stay
+// two entries.
+QString keyExtension(qint32 type)
+{
+    QString extension = ArchiveGameLink::extensionForResourceType(type);
+    if (extension == u"???")
+        extension += QString::number(quint16(type));  // the number as the file stores it
+    return extension;
+}
+
+const QString& changedOnDisk()
+{
+    static const QString text = QStringLiteral("the archive changed on disk; reopen it");
+    return text;
 }
 
 // How often the writer moves its progress bar: every fifth entry for small
@@ -85,6 +103,7 @@ bool ERF::Read(const FolderItem& file)
         if (!in.open(QIODevice::ReadOnly))
             return false;
         fErfFile = file;
+        m_fileIdentity = ArchiveNames::identityOf(in.handle());
         return readAll(in);
     });
 }
@@ -190,8 +209,7 @@ void ERF::ReadKeys(QIODevice& device, qint64 fileSize)
             const qint32 type = qFromLittleEndian<qint16>(record.data() + width + 4);
             const qint32 offset = le32(resources, i * kResourceRecordSize);
             const qint32 size = le32(resources, i * kResourceRecordSize + 4);
-            const QString key = ArchiveNames::resourceKey(record.first(nameLength),
-                                                          ArchiveGameLink::extensionForResourceType(type));
+            const QString key = ArchiveNames::resourceKey(record.first(nameLength), keyExtension(type));
             ERFItem& entry = block->emplace_back(this, QString(), type, offset, size, qint32(i));
             entry.ResRefFromKey(key, nameLength);
             myERFItems->insert(key, std::shared_ptr<ERFItem>(block, &entry));
@@ -253,6 +271,12 @@ void ERF::setBuildDateFromHeader(qint32 dayOfYear, qint32 yearsSince1900)
         return;
     }
     BuildDate(dayOfYear, qint32(year));
+}
+
+void ERF::ERFFile(const FolderItem& file)
+{
+    fErfFile = file;
+    m_fileIdentity = file.isNull() ? std::nullopt : ArchiveNames::identityOf(file.path());
 }
 
 qint32 ERF::resrefWidth() const { return Version() == u"V1.1" ? 32 : 16; }
@@ -352,6 +376,14 @@ QString ERF::Import(const FolderItem& file)
         m_importError = QStringLiteral("\"%1\" has no resource type that an archive can hold.").arg(name);
         return QString();
     }
+    // A name the code page cannot store would be written with "?" in its
+    // place, and two such names as one.
+    if (!Windows1252::canEncode(resref)) {
+        m_importError = QStringLiteral("The name \"%1\" holds characters that an archive's Windows-1252 names cannot "
+                                       "store.")
+                            .arg(resref);
+        return QString();
+    }
     // A longer name would be cut on writing, and two cut names could collide.
     const qint32 width = resrefWidth();
     if (Windows1252::encode(resref).size() > width) {
@@ -370,19 +402,26 @@ QString ERF::Import(const FolderItem& file)
 
 void ERF::Export(const QString& key, const FolderItem& folder) const
 {
+    ArchiveNames::ExportNames names;
+    (void)Export(key, folder, names);
+}
+
+QString ERF::Export(const QString& key, const FolderItem& folder, ArchiveNames::ExportNames& names) const
+{
     if (folder.isNull() || !ArchiveNames::isFolder(folder.path()))
-        return;
-    const QString name = ArchiveNames::safeFileName(getResFullNameForIndex(key));
-    if (name.isEmpty())
-        return;
+        return QString();
+    const QString fullName = getResFullNameForIndex(key);
+    if (ArchiveNames::safeFileName(fullName).isEmpty())
+        return QString();
     const std::optional<QByteArray> bytes = getResDataForIndex(key);
     if (!bytes)
-        return;
+        return QString();
     // An empty block from an entry that lists bytes means its archive could
     // not be read: writing an empty file would pass for the resource.
     if (bytes->isEmpty() && getResDataSizeForIndex(key) != 0)
-        return;
-    (void)ArchiveNames::writeWholeFile(folder.path() + u'/' + name, *bytes);
+        return QString();
+    const QString name = names.claim(fullName);
+    return ArchiveNames::writeWholeFile(folder.path() + u'/' + name, *bytes) ? name : QString();
 }
 
 void ERF::Export(qint32 index, const FolderItem& folder) const { Export(getResKeyforIndex(index), folder); }
@@ -417,9 +456,20 @@ bool ERF::Write(const FolderItem& file)
         FileType(KestinUtilities::GetAfterLast(file.Name(), QStringLiteral("."), false).toUpper());
 
         const qint32 width = resrefWidth();
+        // What a reader finds: the name field up to its padding, with the
+        // type; two entries alike there would read back as one.
+        QHash<QString, QString> stored;
         for (qint32 i = 0; i < getTotalRows(); ++i) {
-            const QString resref = myERFItems->valueAt(i)->ResRef();
-            if (Windows1252::encode(resref).size() > width) {
+            const ERFItem& e = *myERFItems->valueAt(i);
+            const QString resref = e.ResRef();
+            if (!Windows1252::canEncode(resref)) {
+                m_writeError = QStringLiteral("The archive cannot be saved: the name \"%1\" holds characters that an "
+                                              "archive's Windows-1252 names cannot store. Nothing was written.")
+                                   .arg(resref);
+                return false;
+            }
+            const QByteArray field = Windows1252::encode(resref);
+            if (field.size() > width) {
                 m_writeError = QStringLiteral("The name \"%1\" is longer than the %2 characters that a %3 archive "
                                               "allows.")
                                    .arg(resref)
@@ -427,11 +477,19 @@ bool ERF::Write(const FolderItem& file)
                                    .arg(Version());
                 return false;
             }
+            const QString asRead = Windows1252::decode(field.first(nameLengthOf(field)));
+            const QString storedAs = asRead + u'.' + keyExtension(qint16(e.ResType()));
+            const QString folded = CiMap<int>::fold(storedAs);
+            const auto earlier = stored.constFind(folded);
+            if (earlier != stored.constEnd()) {
+                m_writeError = QStringLiteral("The archive cannot be saved: \"%1\" and \"%2\" would both be stored as "
+                                              "\"%3\". Nothing was written.")
+                                   .arg(*earlier, myERFItems->keyAt(i),
+                                        asRead + u'.' + ArchiveGameLink::extensionForResourceType(qint16(e.ResType())));
+                return false;
+            }
+            stored.insert(folded, myERFItems->keyAt(i));
         }
-
-        const QString ownPath = fErfFile.isNull() ? QString() : QFileInfo(fErfFile.path()).canonicalFilePath();
-        const QString targetPath = QFileInfo(file.path()).canonicalFilePath();
-        const bool overOwnFile = !ownPath.isEmpty() && ownPath == targetPath;
 
         QSaveFile out(file.path());
         if (!out.open(QIODevice::WriteOnly)) {
@@ -445,16 +503,17 @@ bool ERF::Write(const FolderItem& file)
             m_writeError = QStringLiteral("\"%1\" cannot be written: %2").arg(file.path(), out.errorString());
             return false;
         }
-        // Every entry now reads the new layout, imported ones included: the
-        // archive on disk is what the document holds.
-        if (overOwnFile) {
-            for (qint32 i = 0; i < written.size(); ++i) {
-                ERFItem& e = *myERFItems->valueAt(i);
-                if (e.bLoadedMemory)
-                    continue;
-                e.FileItem(FolderItem());
-                e.repoint(written.at(i).first, written.at(i).second);
-            }
+        // Every entry now reads the file just written, imported ones included:
+        // that archive is what the document holds, whichever file it was
+        // read from (a Save As leaves the old file to others).
+        fErfFile = file;
+        m_fileIdentity = ArchiveNames::identityOf(file.path());
+        for (qint32 i = 0; i < written.size(); ++i) {
+            ERFItem& e = *myERFItems->valueAt(i);
+            if (e.bLoadedMemory)
+                continue;
+            e.FileItem(FolderItem());
+            e.repoint(written.at(i).first, written.at(i).second);
         }
         return true;
     });
@@ -492,8 +551,14 @@ bool ERF::Write(QIODevice& out, QList<std::pair<qint32, qint32>>& written)
     QByteArray keys(n * keySize, '\0');
     QByteArray resources(n * kResourceRecordSize, '\0');
     auto put = [&out](QByteArrayView bytes) {
-        if (out.write(bytes.data(), bytes.size()) != bytes.size())
-            throw IOException(QStringLiteral("The archive cannot be written: %1").arg(out.errorString()));
+        // A short write (the disk filled up) is tried again, so the error the
+        // system gives for the rest reaches the message.
+        for (qint64 done = 0; done < bytes.size();) {
+            const qint64 n = out.write(bytes.data() + done, bytes.size() - done);
+            if (n <= 0)
+                throw IOException(QStringLiteral("The archive cannot be written: %1").arg(out.errorString()));
+            done += n;
+        }
     };
     put(QByteArray(kHeaderSize, '\0'));
     put(strings);
@@ -506,10 +571,24 @@ bool ERF::Write(QIODevice& out, QList<std::pair<qint32, qint32>>& written)
         ProgressBarDisplay->setMaximum(n);
     }
     // One stream over the archive's own file serves every entry read from it.
+    // It must be the file the entries' offsets describe, from the first entry
+    // copied to the last: another program may have rewritten or replaced it.
     QFile source;
     if (!fErfFile.isNull() && QFileInfo(fErfFile.path()).isFile()) {
         source.setFileName(fErfFile.path());
         (void)source.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool copiesFromSource = false;
+    for (qint32 i = 0; i < n && !fErfFile.isNull() && !copiesFromSource; ++i) {
+        const ERFItem& e = *myERFItems->valueAt(i);
+        copiesFromSource = e.bLoadedERF && !e.bLoadedMemory;
+    }
+    auto sourceUnchanged = [&] {
+        return source.isOpen() && m_fileIdentity && ArchiveNames::identityOf(source.handle()) == m_fileIdentity;
+    };
+    if (copiesFromSource && !sourceUnchanged()) {
+        m_writeError = changedOnDisk();
+        return false;
     }
     written.clear();
     written.reserve(n);
@@ -547,6 +626,10 @@ bool ERF::Write(QIODevice& out, QList<std::pair<qint32, qint32>>& written)
     }
     if (ProgressBarDisplay)
         ProgressBarDisplay->setValue(n);
+    if (copiesFromSource && !sourceUnchanged()) {
+        m_writeError = changedOnDisk();
+        return false;
+    }
 
     QByteArray header(kHeaderSize, '\0');
     const QByteArray type = FileType().toLatin1().leftJustified(4, ' ', true);

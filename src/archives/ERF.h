@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archives/ArchiveNames.h"
 #include "archives/ERFItem.h"
 #include "platform/CiMap.h"
 #include "platform/FolderItem.h"
@@ -61,7 +62,8 @@ public:
     void BuildDate(const QDateTime& date);
     void BuildDate(qint32 dayOfYear, qint32 year);
     [[nodiscard]] FolderItem ERFFile() const { return fErfFile; }
-    void ERFFile(const FolderItem& file) { fErfFile = file; }
+    // The entries read their bytes from this file as it is now.
+    void ERFFile(const FolderItem& file);
     [[nodiscard]] qint32 DescriptionStrRef() const { return myDescriptionStrRef; }
     void DescriptionStrRef(qint32 reference) { myDescriptionStrRef = reference; }
 
@@ -88,13 +90,17 @@ public:
     // --- Editing --------------------------------------------------------------------
     // Adds a file as a resource and gives its key; the empty text, nothing
     // changed and importError() saying why, when the extension has no resource
-    // type or the name is longer than this version's resref width.
+    // type, or the name is longer than this version's resref width or holds a
+    // character that Windows-1252 lacks.
     [[nodiscard]] QString Import(const FolderItem& file);
     [[nodiscard]] QString importError() const { return m_importError; }
     // Writes the resource into `folder` as "resref.ext", the name reduced to one
     // safe file name; nothing when the folder or the key is missing or the
     // entry yields no bytes.
     void Export(const QString& key, const FolderItem& folder) const;
+    // The same as one file of a larger export: the name is one that `names`
+    // has not handed out yet. Gives the name written, or empty for none.
+    QString Export(const QString& key, const FolderItem& folder, ArchiveNames::ExportNames& names) const;
     void Export(qint32 index, const FolderItem& folder) const;
     void RemoveKey(const QString& key);
     void RemoveKey(qint32 index);
@@ -105,10 +111,13 @@ public:
     // Writes the whole archive so that the file holds it; the type word follows
     // the file's extension. The file is replaced only once the new archive is
     // complete. False (writeError() says why) for a null item or a folder, a
-    // file that cannot be created, a name too long for the version, or an
-    // archive past the format's 2 GiB. An entry that yields no bytes, or fewer
-    // than it lists, ends the write with an exception; the file stays as it was.
-    // After writing over the archive's own file every entry reads the new file.
+    // file that cannot be created, a name too long for the version or holding
+    // a character Windows-1252 lacks, two entries stored under one name and
+    // type, an archive past the format's 2 GiB, or an archive file that is no
+    // longer the one read (replaced or changed on disk since). An entry that
+    // yields no bytes, or fewer than it lists, ends the write with an
+    // exception; the file stays as it was. After a successful write every
+    // entry reads the file just written, whatever file that is.
     [[nodiscard]] bool Write(const FolderItem& file);
     [[nodiscard]] QString writeError() const { return m_writeError; }
 
@@ -147,6 +156,9 @@ private:
     qint32 myDescriptionStrRef = 0;
     std::optional<CiMap<std::shared_ptr<ERFItem>>> myERFItems;
     FolderItem fErfFile;
+    // fErfFile as the entries know it; a write that would copy from a file
+    // that no longer matches is refused.
+    std::optional<ArchiveNames::FileIdentity> m_fileIdentity;
     ProgressBar* ProgressBarDisplay = nullptr;
     QString m_importError;
     QString m_writeError;

@@ -345,20 +345,27 @@ qint32 KEY::GetResourceLength(const QString& resRef, qint32 type) const
 
 void KEY::Export(const QString& key, const FolderItem& folder) const
 {
+    ArchiveNames::ExportNames names;
+    (void)Export(key, folder, names);
+}
+
+QString KEY::Export(const QString& key, const FolderItem& folder, ArchiveNames::ExportNames& names) const
+{
     if (folder.isNull() || !ArchiveNames::isFolder(folder.path()))
-        return;
+        return QString();
     const KEYItem* e = item(key);
     if (!e)
-        return;
-    const QString name = ArchiveNames::safeFileName(getResFullNameForIndex(key));
-    if (name.isEmpty())
-        return;
+        return QString();
+    const QString fullName = getResFullNameForIndex(key);
+    if (ArchiveNames::safeFileName(fullName).isEmpty())
+        return QString();
     const QByteArray bytes = e->Data();
     // An empty block stands for "no bytes" (no BIF, or one that cannot be read)
     // unless the BIF really lists the resource as empty.
     if (bytes.isEmpty() && (!e->BifParent() || e->DataSize() != 0))
-        return;
-    (void)ArchiveNames::writeWholeFile(folder.path() + u'/' + name, bytes);
+        return QString();
+    const QString name = names.claim(fullName);
+    return ArchiveNames::writeWholeFile(folder.path() + u'/' + name, bytes) ? name : QString();
 }
 
 void KEY::Export(qint32 index, const FolderItem& folder) const { Export(getResKeyforIndex(index), folder); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archives/ArchiveNames.h"
 #include "archives/BIF.h"
 #include "archives/KEYItem.h"
 #include "platform/CiMap.h"
@@ -90,6 +91,9 @@ public:
     // Writes the resource into `folder` as "resref.ext" (one safe file name);
     // nothing when the folder or key is missing or no bytes can be read.
     void Export(const QString& key, const FolderItem& folder) const;
+    // The same as one file of a larger export: the name is one that `names`
+    // has not handed out yet. Gives the name written, or empty for none.
+    QString Export(const QString& key, const FolderItem& folder, ArchiveNames::ExportNames& names) const;
     void Export(qint32 index, const FolderItem& folder) const;
     void RemoveKey(const QString& key);
     void RemoveKey(qint32 index);

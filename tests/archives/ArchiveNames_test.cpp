@@ -5,8 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace wg {
 namespace {
@@ -60,6 +63,65 @@ TEST_F(ArchiveNamesFiles, RangeReaderReadsWholeRangesOfRegularFilesOnly)
     EXPECT_TRUE(ArchiveNames::isFolder(root()));
     EXPECT_FALSE(ArchiveNames::isFolder(path));
     EXPECT_FALSE(ArchiveNames::isFolder(QString()));
+}
+
+// A replaced file keeps its mode; a new one gets 0666 less the umask. The
+// temporary file an export writes first is private, and renaming it over the
+// old one must not hand that privacy on.
+TEST_F(ArchiveNamesFiles, WholeFileWritesKeepTheModeOfTheFileTheyReplace)
+{
+    const mode_t oldMask = ::umask(022);
+    const auto restore = qScopeGuard([oldMask] { ::umask(oldMask); });
+    const struct Case {
+        const char* name;
+        int existing;  ///< -1: no file before
+        int expected;
+    } cases[] = {
+        {"new file", -1, 0644},
+        {"0644 kept", 0644, 0644},
+        {"0640 kept", 0640, 0640},
+        {"0755 kept", 0755, 0755},
+        {"0600 kept", 0600, 0600},
+    };
+    for (const Case& c : cases) {
+        const QString path = root() + QStringLiteral("mode/") + QString::fromLatin1(c.name);
+        QDir().mkpath(root() + QStringLiteral("mode"));
+        if (c.existing >= 0) {
+            writeFile(QStringLiteral("mode/") + QString::fromLatin1(c.name), "old");
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode_t(c.existing)), 0);
+        }
+        ASSERT_TRUE(ArchiveNames::writeWholeFile(path, "new bytes")) << c.name;
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+        EXPECT_EQ(int(info.st_mode & 07777), c.expected) << c.name;
+        EXPECT_EQ(readFile(path), "new bytes") << c.name;
+    }
+}
+
+TEST(ExportNames, NamesThatReduceAlikeGetFreeNumberedNames)
+{
+    struct Case {
+        const char* name;
+        QStringList in;
+        QStringList out;
+    };
+    const Case cases[] = {
+        {"distinct names stay", {"a.txt", "b.txt"}, {"a.txt", "b.txt"}},
+        {"a separator and its stand-in", {"a/b.txt", "a_b.txt"}, {"a_b.txt", "a_b-2.txt"}},
+        {"three alike", {"a\\b.txt", "a/b.txt", "a_b.txt"}, {"a_b.txt", "a_b-2.txt", "a_b-3.txt"}},
+        {"letter case alike", {"Door.utd", "DOOR.utd"}, {"Door.utd", "DOOR-2.utd"}},
+        {"a real name in the way of the number", {"x.nss", "x-2.nss", "x.nss"}, {"x.nss", "x-2.nss", "x-3.nss"}},
+        {"no extension", {"name", "name"}, {"name", "name-2"}},
+        {"only the last dot splits", {"a.b.txt", "a.b.txt"}, {"a.b.txt", "a.b-2.txt"}},
+        {"unsafe names give nothing", {"..", "", "."}, {"", "", ""}},
+    };
+    for (const Case& c : cases) {
+        ArchiveNames::ExportNames names;
+        QStringList got;
+        for (const QString& name : c.in)
+            got.append(names.claim(name));
+        EXPECT_EQ(got, c.out) << c.name;
+    }
 }
 
 } // namespace

@@ -8,9 +8,13 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -108,7 +112,9 @@ TEST_F(ErfTest, EntryIdIsThePositionAndUnknownTypesReadAsQuestionMarks)
     ERF erf;
     ASSERT_TRUE(erf.Read(write(u"a.erf"_s, buildErf("ERF", "V1.1", {}, entries))));
     EXPECT_EQ(erf.getResIDForIndex(u"delta.2da"_s), 3);
-    EXPECT_EQ(erf.getResKeyforIndex(4), u"echo.???"_s);
+    // The key keeps the number (a second unknown type of that name is another entry).
+    EXPECT_EQ(erf.getResKeyforIndex(4), u"echo.???65000"_s);
+    EXPECT_EQ(erf.getResFullNameForIndex(4), u"echo.???"_s);
     EXPECT_EQ(erf.getResTypeForIndex(4), u"???"_s);
     EXPECT_EQ(erf.getResTypeIntegerForIndex(4), 65000 - 65536);  // read as a signed 16-bit number
 }
@@ -343,6 +349,103 @@ TEST_F(ErfTest, ImportRefusesNamesWiderThanTheVersionAllows)
     EXPECT_TRUE(erf.importError().isEmpty());
 }
 
+// A name the code page lacks would be written as "?": two such scripts would
+// become one. The import refuses it; the code page's own letters pass.
+TEST_F(ErfTest, ImportRefusesNamesOutsideWindows1252)
+{
+    struct Case {
+        QString file;
+        QString key;
+        QString error;
+    };
+    const Case cases[] = {
+        {u"日本.nss"_s, QString(),
+         u"The name \"日本\" holds characters that an archive's Windows-1252 names cannot store."_s},
+        {u"中文.nss"_s, QString(),
+         u"The name \"中文\" holds characters that an archive's Windows-1252 names cannot store."_s},
+        {u"caféΩ.nss"_s, QString(),
+         u"The name \"caféΩ\" holds characters that an archive's Windows-1252 names cannot store."_s},
+        {u"café.nss"_s, u"café.nss"_s, QString()},
+        {u"€uro.nss"_s, u"€uro.nss"_s, QString()},
+    };
+    ERF erf;
+    for (const Case& c : cases) {
+        EXPECT_EQ(erf.Import(write(u"in/"_s + c.file, "script " + c.file.toUtf8())), c.key) << c.file.toStdString();
+        EXPECT_EQ(erf.importError(), c.error) << c.file.toStdString();
+    }
+    ASSERT_EQ(erf.getTotalRows(), 2);
+    const FolderItem target(root() + u"t.erf"_s);
+    ASSERT_TRUE(erf.Write(target));
+    const QByteArray bytes = readFile(target.path());
+    const qint32 keys = le32At(bytes, 24);
+    EXPECT_EQ(bytes.mid(keys, 5), QByteArray("caf\xE9\0", 5));
+    EXPECT_EQ(bytes.mid(keys + 40, 5), QByteArray("\x80uro\0", 5));
+    ERF back;
+    ASSERT_TRUE(back.Read(target));
+    EXPECT_EQ(back.getResDataForIndex(u"CAFÉ.nss"_s), QByteArray("script café.nss"));
+    EXPECT_EQ(back.getResDataForIndex(u"€uro.nss"_s), QByteArray("script €uro.nss"));
+}
+
+// Two entries that a reader would take for one are refused before anything is
+// written; so is a name the code page cannot store.
+TEST_F(ErfTest, WriteRefusesEntriesStoredAlike)
+{
+    struct Case {
+        const char* name;
+        QString resref;  ///< given to the second entry
+        QString error;
+    };
+    const Case cases[] = {
+        {"letter case only", u"ONE"_s,
+         u"The archive cannot be saved: \"one.nss\" and \"two.nss\" would both be stored as \"ONE.nss\". Nothing "
+         "was written."_s},
+        {"a NUL at the end", u"one"_s + QChar(0),
+         u"The archive cannot be saved: \"one.nss\" and \"two.nss\" would both be stored as \"one.nss\". Nothing "
+         "was written."_s},
+        {"outside the code page", u"日本"_s,
+         u"The archive cannot be saved: the name \"日本\" holds characters that an archive's Windows-1252 names cannot "
+         "store. Nothing was written."_s},
+    };
+    const QString target = writeFile(u"t.erf"_s, "precious");
+    for (const Case& c : cases) {
+        ERF erf;
+        ASSERT_EQ(erf.Import(write(u"in/one.nss"_s, "1")), u"one.nss"_s);
+        ASSERT_EQ(erf.Import(write(u"in/two.nss"_s, "2")), u"two.nss"_s);
+        erf.item(u"two.nss"_s)->ResRef(c.resref);
+        EXPECT_FALSE(erf.Write(FolderItem(target))) << c.name;
+        EXPECT_EQ(erf.writeError(), c.error) << c.name;
+        EXPECT_EQ(readFile(target), QByteArray("precious")) << c.name;
+    }
+    // One name with two types is two resources.
+    ERF erf;
+    ASSERT_FALSE(erf.Import(write(u"in/one.nss"_s, "1")).isEmpty());
+    ASSERT_FALSE(erf.Import(write(u"in/one.2da"_s, "2")).isEmpty());
+    EXPECT_TRUE(erf.Write(FolderItem(target)));
+}
+
+// Types the table lacks show as "???" but stay apart by number, so an archive
+// holding two of them under one name keeps both when it is saved.
+TEST_F(ErfTest, UnknownTypesOfOneNameStayTwoEntries)
+{
+    const QList<ErfEntry> entries = {{"dup", 65000, "one"}, {"dup", 65001, "two"}, {"dup", 2017, "three"}};
+    ERF erf;
+    ASSERT_TRUE(erf.Read(write(u"a.hak"_s, buildErf("HAK", "V1.1", {}, entries))));
+    ASSERT_EQ(erf.getTotalRows(), 3);
+    for (qint32 i = 0; i < 2; ++i) {
+        EXPECT_EQ(erf.getResTypeForIndex(i), u"???"_s);
+        EXPECT_EQ(erf.getResFullNameForIndex(i), u"dup.???"_s);
+    }
+    const FolderItem target(root() + u"b.hak"_s);
+    ASSERT_TRUE(erf.Write(target));
+    ERF back;
+    ASSERT_TRUE(back.Read(target));
+    ASSERT_EQ(back.getTotalRows(), 3);
+    EXPECT_EQ(back.getResDataForIndex(0), QByteArray("one"));
+    EXPECT_EQ(back.getResDataForIndex(1), QByteArray("two"));
+    EXPECT_EQ(back.getResDataForIndex(2), QByteArray("three"));
+    EXPECT_EQ(back.getResTypeIntegerForIndex(1), 65001 - 65536);
+}
+
 TEST_F(ErfTest, ExportWritesOneSafeFileAndNothingWhenItCannot)
 {
     const QList<ErfEntry> entries = {{"alpha", 2017, "new bytes"}, {"../up", 2009, "x"}, {"..", 2009, "y"}};
@@ -485,6 +588,92 @@ TEST_F(ErfTest, SavingOverItsOwnFileKeepsEveryResourceAndRepointsEntries)
     EXPECT_EQ(back.myLocalizedStrings->value(0), u"Desc"_s);
 }
 
+// The entries copy their bytes from the archive's file at the offsets read:
+// a file that another program rewrote or replaced since then would hand out
+// the wrong bytes. The write is refused and nothing is touched.
+TEST_F(ErfTest, WriteRefusesAnArchiveFileThatChangedOnDisk)
+{
+    const QByteArray original = buildErf("MOD", "V1.1", {}, kThree);
+    QList<ErfEntry> more = kThree;
+    more.append({"delta", 2009, "added elsewhere"});
+    const QByteArray grown = buildErf("MOD", "V1.1", {}, more);
+    QList<ErfEntry> sameSize = kThree;
+    sameSize[0].data = "2DA V9.9\n";
+    const QByteArray twin = buildErf("MOD", "V1.1", {}, sameSize);
+    ASSERT_EQ(twin.size(), original.size());
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> change;
+        bool exists;
+    };
+    const Case cases[] = {
+        {"rewritten in place with one more resource", [&](const QString& path) { writeFile(u"own.mod"_s, grown); (void)path; },
+         true},
+        {"replaced by a file of the same bytes",
+         [&](const QString& path) {
+             writeFile(u"replacement"_s, original);
+             ASSERT_EQ(std::rename(QFile::encodeName(root() + u"replacement"_s).constData(),
+                                   QFile::encodeName(path).constData()),
+                       0);
+         },
+         true},
+        {"rewritten in place to the same size, later",
+         [&](const QString& path) {
+             writeFile(u"own.mod"_s, twin);
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+         },
+         true},
+        {"deleted", [&](const QString& path) { ASSERT_TRUE(QFile::remove(path)); }, false},
+    };
+    for (const Case& c : cases) {
+        const QString path = writeFile(u"own.mod"_s, original);
+        ERF erf;
+        ASSERT_TRUE(erf.Read(FolderItem(path)));
+        ASSERT_FALSE(erf.Import(write(u"in/new.nss"_s, "imported")).isEmpty());
+        c.change(path);
+        const QByteArray before = c.exists ? readFile(path) : QByteArray();
+        for (const QString& target : {path, root() + u"elsewhere.mod"_s}) {
+            EXPECT_FALSE(erf.Write(FolderItem(target))) << c.name;
+            EXPECT_EQ(erf.writeError(), u"the archive changed on disk; reopen it"_s) << c.name;
+        }
+        EXPECT_EQ(QFileInfo::exists(path), c.exists) << c.name;
+        EXPECT_EQ(c.exists ? readFile(path) : QByteArray(), before) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(root() + u"elsewhere.mod"_s)) << c.name;
+    }
+    // Untouched, the same archive saves.
+    const QString path = writeFile(u"own.mod"_s, original);
+    ERF erf;
+    ASSERT_TRUE(erf.Read(FolderItem(path)));
+    EXPECT_TRUE(erf.Write(FolderItem(path)));
+}
+
+// After a Save As the entries read the new file: the old one may be rewritten
+// by anyone, and the next save still holds every resource.
+TEST_F(ErfTest, AfterSavingElsewhereTheEntriesReadTheNewFile)
+{
+    const QString first = writeFile(u"first.mod"_s, buildErf("MOD", "V1.1", {}, kThree));
+    ERF erf;
+    ASSERT_TRUE(erf.Read(FolderItem(first)));
+    ASSERT_FALSE(erf.Import(write(u"in/new.nss"_s, "imported")).isEmpty());
+    const FolderItem second(root() + u"second.mod"_s);
+    ASSERT_TRUE(erf.Write(second));
+    EXPECT_EQ(erf.ERFFile().path(), second.path());
+    writeFile(u"first.mod"_s, buildErf("MOD", "V1.1", {}, {{"other", 2017, QByteArray(500, 'o')}}));
+    ASSERT_TRUE(QFile::remove(root() + u"in/new.nss"_s));
+    EXPECT_EQ(erf.getResDataForIndex(u"bravo.nss"_s), QByteArray("void main() {}"));
+    ASSERT_FALSE(erf.Import(write(u"in/more.nss"_s, "more")).isEmpty());
+    ASSERT_TRUE(erf.Write(second));
+    ERF back;
+    ASSERT_TRUE(back.Read(second));
+    ASSERT_EQ(back.getTotalRows(), 5);
+    EXPECT_EQ(back.getResDataForIndex(u"alpha.2da"_s), QByteArray("2DA V2.0\n"));
+    EXPECT_EQ(back.getResDataForIndex(u"charlie.utc"_s), QByteArray(300, 'c'));
+    EXPECT_EQ(back.getResDataForIndex(u"new.nss"_s), QByteArray("imported"));
+    EXPECT_EQ(back.getResDataForIndex(u"more.nss"_s), QByteArray("more"));
+}
+
 // An imported file that changed after the import is written as it is now,
 // with the size actually written, so the archive stays consistent.
 TEST_F(ErfTest, ImportedFileIsWrittenAsItIsNow)
@@ -511,6 +700,11 @@ TEST_F(ErfTest, EntriesThatNoLongerYieldTheirBytesFailTheWriteAndLeaveTheTarget)
         ERF erf;
         ASSERT_TRUE(erf.Read(file));
         writeFile(u"cut.erf"_s, bytes.left(bytes.size() - 10));
+        EXPECT_FALSE(erf.Write(FolderItem(target)));
+        EXPECT_EQ(erf.writeError(), u"the archive changed on disk; reopen it"_s);
+        EXPECT_EQ(readFile(target), QByteArray("precious"));
+        // Taken as the archive's file as it is now, the short entry fails the write.
+        erf.ERFFile(file);
         EXPECT_THROW((void)erf.Write(FolderItem(target)), IOException);
         EXPECT_EQ(readFile(target), QByteArray("precious"));
     }

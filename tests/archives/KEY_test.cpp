@@ -382,4 +382,36 @@ TEST_F(BifTest, DamagedFilesGiveFailuresNotReadsOutsideThem)
     EXPECT_EQ(tiny->VarResourceCount(), 0);  // the header stays unread
 }
 
+// The list of sizes a KEY window asks for holds the entries the file holds,
+// whatever count the header claims: a 41-byte file claiming 2^31 - 1 entries
+// must not cost gigabytes.
+TEST_F(BifTest, DataSizesHoldOnlyTheEntriesInsideTheFile)
+{
+    const QByteArray one = buildBif({"zero"}) + "!";  // 41 bytes
+    const QByteArray two = buildBif({"zero", "one"});
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        qint64 field;
+        qint32 value;
+        QList<qint32> sizes;
+    };
+    const Case cases[] = {
+        {"whole file", two, 0, 0, {4, 3}},
+        {"huge count in 41 bytes", one, 8, 0x7FFFFFFF, {4}},
+        {"huge count", two, 8, 0x7FFFFFFF, {4, 3}},
+        {"negative count", two, 8, -1, {}},
+        {"table past the end", two, 16, 0x7FFFFFF0, {}},
+        {"negative table offset", two, 16, -16, {}},
+        {"second entry past the end", two, 20 + 16 + 8, 0x7FFFFFF0, {4, -1}},
+    };
+    for (const Case& c : cases) {
+        QByteArray bytes = c.bytes;
+        if (c.field)
+            putLe32(bytes, c.field, c.value);
+        BIF* bif = bifWith(bytes);
+        EXPECT_EQ(bif->DataSizes(), c.sizes) << c.name;
+    }
+}
+
 } // namespace

@@ -7,10 +7,18 @@
 #include "archives/gui/WindDocERF.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <csignal>
+#include <cstdio>
+#include <functional>
+
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -330,6 +338,206 @@ TEST_F(WindDocERFTest, SaveRoundTripKeepsEveryEntry)
     EXPECT_EQ(again->ERFObject()->Version(), u"V1.1");
     EXPECT_EQ(again->ERFObject()->getResDataForIndex(QString("res4.txt")).value(), QByteArray(5, 'x'));
     EXPECT_EQ(again->ERFObject()->getResDataForIndex(QString("added.txt")).value(), "added bytes");
+}
+
+// Saves that must not lose a resource: another program changing the file under
+// the window, Save As, imports that are gone or cannot be stored, names that
+// would read back as one, a disk that fills up. Each either writes every
+// resource or says why in the window and leaves the file as it was.
+TEST_F(WindDocERFTest, SavesNeverLoseAResource)
+{
+    const QList<ErfEntry> two = {{"alpha", typeOf("txt"), "A"}, {"bravo", typeOf("txt"), "BB"}};
+    const QByteArray elsewhere =
+        buildErf("MOD ", "V1.0", {}, {{"alpha", typeOf("txt"), "A"}, {"bravo", typeOf("txt"), "BB"},
+                                      {"other", typeOf("txt"), "added elsewhere"}});
+    auto importFile = [this](WindDocERF* w, const QString& name, const QByteArray& bytes) {
+        w->ImportFile(QList<FolderItem>{FolderItem(writeFile("in/" + name, bytes))});
+    };
+    auto saveAs = [this](WindDocERF* w, const QString& name) {
+        dialogs().answer(root() + name);
+        w->SaveDocumentAs();
+    };
+    const QString changed = "the archive changed on disk; reopen it";
+    struct SaveCase {
+        const char* name;
+        QList<ErfEntry> entries;                 ///< the archive opened, "t.mod"
+        std::function<void(WindDocERF*)> steps;  ///< imports, other programs' writes, saves
+        QStringList messages;                    ///< what the window said
+        QString checked;                         ///< the file read afterwards
+        QMap<QString, QByteArray> holds;         ///< all it holds; empty: it does not exist
+        bool edited;                             ///< the document still edited afterwards
+    };
+    const SaveCase cases[] = {
+        {"another program adds a resource to the open file", two,
+         [&](WindDocERF* w) {
+             importFile(w, "new.txt", "imported");
+             writeFile("t.mod", elsewhere);
+             w->SaveDocument();
+         },
+         {changed}, "t.mod", {{"alpha.txt", "A"}, {"bravo.txt", "BB"}, {"other.txt", "added elsewhere"}}, true},
+        {"another program replaces the file with one of the same size", two,
+         [&](WindDocERF* w) {
+             importFile(w, "new.txt", "imported");
+             writeFile("swap.mod", buildErf("MOD ", "V1.0", {}, {{"alpha", typeOf("txt"), "Z"},
+                                                                  {"bravo", typeOf("txt"), "ZZ"}}));
+             ASSERT_EQ(std::rename(QFile::encodeName(root() + "swap.mod").constData(),
+                                   QFile::encodeName(root() + "t.mod").constData()),
+                       0);
+             w->SaveDocument();
+         },
+         {changed}, "t.mod", {{"alpha.txt", "Z"}, {"bravo.txt", "ZZ"}}, true},
+        {"the file is deleted before the save", two,
+         [&](WindDocERF* w) {
+             importFile(w, "new.txt", "imported");
+             ASSERT_TRUE(QFile::remove(root() + "t.mod"));
+             w->SaveDocument();
+         },
+         {changed}, "t.mod", {}, true},
+        {"saved as, then the old file rewritten, then saved", two,
+         [&](WindDocERF* w) {
+             importFile(w, "new.txt", "imported");
+             saveAs(w, "copy.mod");
+             writeFile("t.mod", elsewhere);
+             importFile(w, "more.txt", "more");
+             w->SaveDocument();
+         },
+         {}, "copy.mod", {{"alpha.txt", "A"}, {"bravo.txt", "BB"}, {"new.txt", "imported"}, {"more.txt", "more"}},
+         false},
+        {"saved as, then another window rewrites the new file", two,
+         [&](WindDocERF* w) {
+             importFile(w, "new.txt", "imported");
+             saveAs(w, "copy.mod");
+             writeFile("copy.mod", elsewhere);
+             importFile(w, "more.txt", "more");
+             w->SaveDocument();
+         },
+         {changed}, "copy.mod", {{"alpha.txt", "A"}, {"bravo.txt", "BB"}, {"other.txt", "added elsewhere"}}, true},
+        {"an imported file deleted before the save", two,
+         [&](WindDocERF* w) {
+             importFile(w, "new.txt", "imported");
+             ASSERT_TRUE(QFile::remove(root() + "in/new.txt"));
+             w->SaveDocument();
+         },
+         {"Archive entry \"new.txt\" yields no bytes: its file is gone."}, "t.mod",
+         {{"alpha.txt", "A"}, {"bravo.txt", "BB"}}, true},
+        {"two scripts named outside Windows-1252", two,
+         [&](WindDocERF* w) {
+             w->ImportFile(QList<FolderItem>{FolderItem(writeFile("in/日本.nss", "first")),
+                                             FolderItem(writeFile("in/中文.nss", "second"))});
+             w->SaveDocument();
+         },
+         {"The name \"日本\" holds characters that an archive's Windows-1252 names cannot store.\n"
+          "The name \"中文\" holds characters that an archive's Windows-1252 names cannot store."},
+         "t.mod", {{"alpha.txt", "A"}, {"bravo.txt", "BB"}}, false},
+        {"two entries of one name whose types the table lacks",
+         {{"dup", 65000, "one"}, {"dup", 65001, "two"}, {"dup", typeOf("txt"), "three"}},
+         [&](WindDocERF* w) {
+             importFile(w, "new.txt", "imported");
+             w->SaveDocument();
+         },
+         {}, "t.mod",
+         {{"dup.???65000", "one"}, {"dup.???65001", "two"}, {"dup.txt", "three"}, {"new.txt", "imported"}}, false},
+    };
+    for (const SaveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& name : {QStringLiteral("t.mod"), QStringLiteral("copy.mod")})
+            QFile::remove(root() + name);
+        WindDocERF* window = openErf(archive("t.mod", c.entries));
+        ASSERT_NE(window, nullptr);
+        dialogs().reset();
+        c.steps(window);
+        QStringList messages;
+        for (const auto& question : std::as_const(dialogs().asked))
+            if (question.kind == u"message")
+                messages.append(question.text);
+        EXPECT_EQ(messages, c.messages);
+        EXPECT_EQ(window->IsDocumentEdited(), c.edited);
+        const QString checked = root() + c.checked;
+        EXPECT_EQ(QFileInfo::exists(checked), !c.holds.isEmpty());
+        if (!c.holds.isEmpty()) {
+            ERF saved;
+            ASSERT_TRUE(saved.Read(FolderItem(checked)));
+            QMap<QString, QByteArray> holds;
+            for (qint32 i = 0; i < saved.getTotalRows(); ++i)
+                holds.insert(saved.getResKeyforIndex(i), saved.getResDataForIndex(i).value_or("(none)"));
+            EXPECT_EQ(holds, c.holds);
+        }
+        window->SetDocumentEdited(false);
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A full disk stops the save with the window's message; the file is as it was.
+TEST_F(WindDocERFTest, SaveOnAFullDiskSaysSoAndKeepsTheFile)
+{
+    const QString file = archive("t.mod", {{"alpha", typeOf("txt"), "A"}});
+    const QByteArray before = readFile(file);
+    WindDocERF* window = openErf(file);
+    ASSERT_NE(window, nullptr);
+    window->ImportFile(QList<FolderItem>{FolderItem(writeFile("in/big.txt", QByteArray(256 * 1024, 'b')))});
+    dialogs().reset();
+    {
+        // Writes past 64 KiB fail as on a full disk, for this process only.
+        struct rlimit old {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = old;
+        small.rlim_cur = 64 * 1024;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const auto restore = qScopeGuard([&] {
+            ::setrlimit(RLIMIT_FSIZE, &old);
+            std::signal(SIGXFSZ, oldSignal);
+        });
+        window->SaveDocument();
+    }
+    ASSERT_EQ(dialogs().asked.size(), 1);
+    EXPECT_EQ(dialogs().asked[0].kind, u"message");
+    EXPECT_EQ(dialogs().asked[0].text.toStdString(), "The archive cannot be written: File too large");
+    EXPECT_TRUE(window->IsDocumentEdited());
+    EXPECT_EQ(readFile(file), before);
+    EXPECT_EQ(QDir(root()).entryList(QDir::Files | QDir::Hidden), QStringList({"t.mod"}));
+}
+
+// Two resources whose names reduce to one file name are both exported, the
+// later one under the first free name; a drag hands out two files as well.
+TEST_F(WindDocERFTest, ExportKeepsResourcesWhoseNamesReduceAlike)
+{
+    WindDocERF* window = openErf(archive("e.mod", {{"a/b", typeOf("txt"), "slash"},
+                                                  {"a_b", typeOf("txt"), "underscore"},
+                                                  {"dup", 65000, "unknown one"},
+                                                  {"dup", 65001, "unknown two"}}));
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(model(window).count(), 4);
+    EXPECT_EQ(model(window).row(2).type, u"???");
+    EXPECT_EQ(model(window).row(3).type, u"???");
+    const QString out = folder("out");
+    window->resourceList()->selectAll();
+    dialogs().answer(out);
+    button(window, "Button_Export")->setEnabled(true);
+    button(window, "Button_Export")->click();
+    auto contents = [](const QStringList& paths) {
+        QStringList texts;
+        for (const QString& path : paths)
+            texts.append(QString::fromUtf8(readFile(path)));
+        texts.sort();
+        return texts;
+    };
+    const QStringList expected = {"slash", "underscore", "unknown one", "unknown two"};
+    const QStringList files = QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    EXPECT_EQ(files, QStringList({"a_b-2.txt", "a_b.txt", "dup-2.???", "dup.???"}));
+    QStringList paths;
+    for (const QString& name : files)
+        paths.append(out + '/' + name);
+    EXPECT_EQ(contents(paths), expected);
+
+    std::unique_ptr<QMimeData> data(window->DocData_DragRow());
+    ASSERT_NE(data, nullptr);
+    QStringList dragged;
+    for (const QUrl& url : data->urls())
+        dragged.append(url.toLocalFile());
+    EXPECT_EQ(dragged.size(), 4);
+    EXPECT_EQ(contents(dragged), expected);
 }
 
 TEST_F(WindDocERFTest, ExportOverwritesAndKeepsHostileNamesInside)

@@ -244,9 +244,10 @@ void ResourceWindow::ExportSelected(const FolderItem& folder)
     if (!hasContainer() || folder.isNull() || !folder.Directory())
         return;
     const QList<int> rows = selectedRows();
+    ArchiveNames::ExportNames names;
     for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
         if (*it < m_model->count())
-            containerExport(m_model->row(*it).key, folder);
+            (void)containerExport(m_model->row(*it).key, folder, names);
         EventYield::yieldNow();
     }
 }
@@ -405,12 +406,11 @@ QMimeData* ResourceWindow::DocData_DragRow()
             QTemporaryDir holder(base + QStringLiteral("/d-XXXXXX"));
             holder.setAutoRemove(false);
             const FolderItem folder(holder.path());
+            ArchiveNames::ExportNames names;
             for (const QString& key : keys) {
-                self->containerExport(key, folder);
-                const QString name = ArchiveNames::safeFileName(self->containerRow(key).key);
-                const QString path = holder.path() + u'/' + name;
-                if (!name.isEmpty() && QFileInfo::exists(path))
-                    urls.append(QUrl::fromLocalFile(path));
+                const QString name = self->containerExport(key, folder, names);
+                if (!name.isEmpty())
+                    urls.append(QUrl::fromLocalFile(holder.path() + u'/' + name));
             }
             return urls;
         });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archives/ArchiveNames.h"
 #include "archives/gui/ResourceListModel.h"
 #include "documents/DocumentWindow.h"
 #include "platform/FolderItem.h"
@@ -119,7 +120,10 @@ protected:
     virtual void containerRemove(const QString& key) = 0;
     // Many keys at once; the default removes them one by one.
     virtual void containerRemove(const QStringList& keys);
-    virtual void containerExport(const QString& key, const FolderItem& folder) const = 0;
+    // Writes one resource of an export into the folder under a name that
+    // `names` has not handed out in this export; gives the name, or empty.
+    [[nodiscard]] virtual QString containerExport(const QString& key, const FolderItem& folder,
+                                                  ArchiveNames::ExportNames& names) const = 0;
     [[nodiscard]] virtual std::optional<QByteArray> containerData(const QString& key) const = 0;
     [[nodiscard]] virtual QString containerType(const QString& key) const = 0;
     // Extra button states of a subclass (Strip Module).

@@ -8,6 +8,7 @@
 #include "foundation_gui/ListBoxWPaste.h"
 #include "platform/DialogService.h"
 #include "platform/HandlerGuard.h"
+#include "platform/RuntimeException.h"
 #include "platform/Services.h"
 #include "platform/gui/ControlAnchor.h"
 
@@ -46,7 +47,18 @@ bool WindDocERF::Event_SaveDocument(const QString& file)
 {
     if (!m_erf)
         return true;
-    const bool written = m_erf->Write(FolderItem(file));
+    bool written = false;
+    try {
+        written = m_erf->Write(FolderItem(file));
+    } catch (const RuntimeException& e) {
+        // A full disk, an archive file that can no longer be read, an imported
+        // file deleted before the save: the file is as it was, and the user is
+        // told here. Anything else is a fault for the error report.
+        if (!dynamic_cast<const IOException*>(&e) && !dynamic_cast<const NilObjectException*>(&e))
+            throw;
+        Services::dialogs().messageBox(e.Message);
+        return true;
+    }
     if (!written && !m_erf->writeError().isEmpty())
         Services::dialogs().messageBox(m_erf->writeError());
     return !written;
@@ -163,9 +175,9 @@ ResourceListModel::Row WindDocERF::containerRow(const QString& key) const
     if (!m_erf)
         return row;
     const ERFItem* entry = m_erf->item(key);
-    row.key = m_erf->getResFullNameForIndex(key);
-    if (row.key.isEmpty())
-        row.key = key;
+    // The archive's own key: two entries of one name whose types the table
+    // lacks share the full name "name.???" but not the key.
+    row.key = key;
     row.resref = m_erf->getResRefForIndex(key);
     row.type = m_erf->getResTypeForIndex(key);
     if (row.type.isEmpty())
@@ -197,10 +209,10 @@ void WindDocERF::containerRemove(const QStringList& keys)
         m_erf->RemoveKeys(keys);
 }
 
-void WindDocERF::containerExport(const QString& key, const FolderItem& folder) const
+QString WindDocERF::containerExport(const QString& key, const FolderItem& folder,
+                                    ArchiveNames::ExportNames& names) const
 {
-    if (m_erf)
-        m_erf->Export(key, folder);
+    return m_erf ? m_erf->Export(key, folder, names) : QString();
 }
 
 std::optional<QByteArray> WindDocERF::containerData(const QString& key) const

@@ -145,22 +145,24 @@ void WindDocKEY::containerRemove(const QStringList& keys)
         m_key->RemoveKeys(keys);
 }
 
-void WindDocKEY::containerExport(const QString& key, const FolderItem& folder) const
+QString WindDocKEY::containerExport(const QString& key, const FolderItem& folder,
+                                    ArchiveNames::ExportNames& names) const
 {
     if (!m_key)
-        return;
+        return QString();
     // An imported key has no bytes: its export is an empty file of its name.
     const std::optional<QByteArray> data = m_key->getResDataForIndex(key);
     if (!data || data->isEmpty()) {
         const KEYItem* entry = m_key->item(key);
         if (entry && entry->BIfIndex() < 0) {
-            const QString name = ArchiveNames::safeFileName(m_key->getResFullNameForIndex(key));
-            if (!name.isEmpty() && folder.Directory())
-                (void)ArchiveNames::writeWholeFile(folder.path() + u'/' + name, QByteArray());
-            return;
+            const QString fullName = m_key->getResFullNameForIndex(key);
+            if (ArchiveNames::safeFileName(fullName).isEmpty() || !folder.Directory())
+                return QString();
+            const QString name = names.claim(fullName);
+            return ArchiveNames::writeWholeFile(folder.path() + u'/' + name, QByteArray()) ? name : QString();
         }
     }
-    m_key->Export(key, folder);
+    return m_key->Export(key, folder, names);
 }
 
 std::optional<QByteArray> WindDocKEY::containerData(const QString& key) const

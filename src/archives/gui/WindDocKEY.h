@@ -47,7 +47,8 @@ protected:
     [[nodiscard]] QString containerImport(const FolderItem& file, QString& error) override;
     void containerRemove(const QString& key) override;
     void containerRemove(const QStringList& keys) override;
-    void containerExport(const QString& key, const FolderItem& folder) const override;
+    [[nodiscard]] QString containerExport(const QString& key, const FolderItem& folder,
+                                          ArchiveNames::ExportNames& names) const override;
     [[nodiscard]] std::optional<QByteArray> containerData(const QString& key) const override;
     [[nodiscard]] QString containerType(const QString& key) const override;
 
