@@ -20,6 +20,7 @@
 #include "platform/RuntimeException.h"
 #include "platform/Services.h"
 #include "platform/SpecialFolders.h"
+#include "preferences/PreferenceSecrets.h"
 
 namespace wg {
 
@@ -409,7 +410,7 @@ void KestinPreferences::keepDamagedCopy()
         QByteArray bytes = source.readAll();
         // The copy is the user's alone, and a password an older file held in
         // the clear (now in the credential store) does not live on in it.
-        blankSecretTexts(bytes, secretKeys());
+        blankSecretTexts(bytes, PreferenceSecrets::keys());
         QFile::remove(copy);
         QFile out(copy);
         if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner) ||

@@ -308,8 +308,6 @@ private:
     void readInLocked();
     void writeOutLocked();
     void keepDamagedCopy();
-    // The keys whose values are passwords (never kept in the file).
-    [[nodiscard]] static QList<QByteArray> secretKeys();
     void dropTextRecords(const QByteArray& name); ///< every text record of the name; lock held
     CredentialStore& credentials();
     void tellNoKeyringOnce();

@@ -6,6 +6,7 @@
 
 #include "platform/Services.h"
 #include "support/FakePrivilegedRunner.h"
+#include "support/ReplaceFileHelper.h"
 #include "support/ScriptedDialogService.h"
 #include "support/TempRoot.h"
 

@@ -37,14 +37,4 @@ QString TempRootTest::installFakeProgram(const QString& relativePath)
     return path;
 }
 
-QString TempRootTest::installReplaceFileHelper()
-{
-    const QString path = SpecialFolders::ApplicationFolder() + QStringLiteral("Tools/ReplaceFile");
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile::remove(path);
-    if (!QFile::link(QStringLiteral(WG_REPLACE_FILE), path))
-        ADD_FAILURE() << "could not link the replace helper at " << path.toStdString();
-    return path;
-}
-
 } // namespace wg

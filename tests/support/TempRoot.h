@@ -29,10 +29,6 @@ protected:
     // it: "<path>.stdout", "<path>.exit", "<path>.sleep", and the log
     // "<path>.argv.log". The test executable must depend on wg_fake_program.
     QString installFakeProgram(const QString& relativePath);
-    // Links the build's "ReplaceFile" helper into the application folder's
-    // Tools, where the privileged replace looks for it, and returns its path.
-    // The test executable must depend on the ReplaceFile target.
-    QString installReplaceFileHelper();
 
 private:
     QTemporaryDir m_dir;
