@@ -2,24 +2,29 @@
 
 #include "foundation/BugReporterModule.h"
 #include "games/NeverwinterFunctions.h"
-#include "platform/EventYield.h"
 #include "platform/FolderItem.h"
-#include "platform/PrivilegedStart.h"
+#include "platform/PrivilegedReplace.h"
 #include "platform/RuntimeException.h"
 #include "platform/SpecialFolders.h"
 #include "web/DNSModule.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QTemporaryFile>
-
-#include <chrono>
-#include <future>
+#include <QHostAddress>
 
 namespace wg {
 
 namespace {
+
+bool isAsciiLetterOrNumber(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+}
+
+bool isAsciiHexDigit(char16_t c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -53,11 +58,55 @@ bool equalsIgnoringCase(QByteArrayView a, QByteArrayView b)
 
 } // namespace
 
-bool Hosts::IsSafeField(const QString& text)
+namespace {
+// White space splits a hosts line into fields (the system's resolver takes
+// every kind, vertical tab and form feed too) and "#" starts a comment;
+// neither may reach a field, nor may any other control character.
+bool hasSpaceOrControl(const QString& text)
 {
     for (const QChar c : text) {
-        if (c == u' ' || c == u'\t' || c == u'#' || c == u'\r' || c == u'\n')
+        if (c.isSpace() || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format ||
+            c == u'#')
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+bool Hosts::IsValidAddress(const QString& text)
+{
+    if (text.isEmpty())
+        return true;
+    if (hasSpaceOrControl(text) || text.size() > 45)
+        return false;
+    // QHostAddress trims white space and takes short IPv4 forms ("127.1");
+    // a hosts line needs the plain dotted form, so it must read back as typed.
+    QHostAddress address;
+    if (!address.setAddress(text))
+        return false;
+    if (address.protocol() == QAbstractSocket::IPv4Protocol)
+        return address.toString() == text;
+    if (address.protocol() != QAbstractSocket::IPv6Protocol)
+        return false;
+    for (const QChar c : text) {
+        if (!isAsciiHexDigit(c.unicode()) && c != u':' && c != u'.')
             return false;
+    }
+    return true;
+}
+
+bool Hosts::IsValidHostName(const QString& text)
+{
+    if (text.isEmpty() || text.size() > 253 || hasSpaceOrControl(text))
+        return false;
+    for (const QStringView label : QStringView(text).split(u'.')) {
+        if (label.isEmpty() || label.size() > 63 || label.startsWith(u'-') || label.endsWith(u'-'))
+            return false;
+        for (const QChar c : label) {
+            const char16_t u = c.unicode();
+            if (!isAsciiLetterOrNumber(u) && u != u'-' && u != u'_')
+                return false;
+        }
     }
     return true;
 }
@@ -214,10 +263,9 @@ void Hosts::Save()
 void Hosts::Set(const QString& ip, const QString& host, const QString& comment)
 {
     cascading(QStringLiteral("Hosts.Set"), [&] {
-        if (!IsSafeField(ip) || !IsSafeField(host) || host.isEmpty())
-            throw UnsupportedFormatException(QStringLiteral("Hosts file: the address \"") + ip +
-                                             QStringLiteral("\" or host \"") + host +
-                                             QStringLiteral("\" would not stay one field of its line"));
+        if (!IsValidAddress(ip) || !IsValidHostName(host))
+            throw UnsupportedFormatException(QStringLiteral("Hosts file: \"") + ip + QStringLiteral("\" is not an IP "
+                                             "address or \"") + host + QStringLiteral("\" is not a host name"));
         const QByteArray ipBytes = ip.toUtf8();
         const QByteArray hostBytes = host.toUtf8();
         const qsizetype last = sHostsText.size() - 1;
@@ -298,8 +346,8 @@ bool Hosts::hosts_MayWrite(const QString& path) const
     if (g_forcePrivileged)
         return false;
     const QFileInfo info(path);
-    if (info.exists())
-        return info.isWritable();
+    if (info.exists() && !info.isWritable())
+        return false;
     return QFileInfo(info.absolutePath()).isWritable();
 }
 
@@ -333,57 +381,44 @@ void Hosts::hosts_WriteHostsFile()
         const QString backup = hosts_getBackupVersion();
         if (backup.isEmpty())
             return;
-        // The backup keeps the file as it was before the program first wrote it.
-        if (!QFileInfo::exists(backup) && QFileInfo(path).isFile())
-            (void)QFile::copy(path, backup);
-        if (hosts_MayWrite(path))
-            hosts_WriteDirect(path);
-        else
-            hosts_WritePrivileged(path);
+        // The backup keeps the file as it was before the program first wrote
+        // it; it is itself written whole or not at all. A failed backup stops
+        // no replace by rename, but the file is then never rewritten in place.
+        if (!QFileInfo::exists(backup) && QFileInfo(path).isFile()) {
+            QFile old(path);
+            if (old.open(QIODevice::ReadOnly))
+                (void)FileReplace::replace(FileReplace::resolvedTarget(backup), old.readAll(),
+                                           FileReplace::InPlace::Refused);
+        }
+        const FileReplace::InPlace inPlace =
+            QFileInfo::exists(backup) ? FileReplace::InPlace::AllowedBackupExists : FileReplace::InPlace::Refused;
+        if (!hosts_MayWrite(path) || !hosts_WriteDirect(path, inPlace))
+            hosts_WritePrivileged(path, inPlace);
         // Names this program looked up may now resolve elsewhere.
         DNSModule::ResetDNSCache();
     });
 }
 
-void Hosts::hosts_WriteDirect(const QString& path) const
+bool Hosts::hosts_WriteDirect(const QString& path, FileReplace::InPlace inPlace) const
 {
-    const bool existed = QFileInfo::exists(path);
-    const QFileDevice::Permissions mode = existed ? QFile::permissions(path)
-                                                  : (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                                     QFile::ReadOther);
-    {
-        QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly) && writeText(file) && file.commit()) {
-            QFile::setPermissions(path, mode);
-            return;
-        }
-    }
-    // A bind-mounted file (containers) cannot be replaced by a rename; the
-    // whole text is ready, so it is written in place.
-    const QByteArray text = this->text();
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() || !file.flush())
-        throw IOException(QStringLiteral("The hosts file ") + path + QStringLiteral(" could not be written: ") +
-                          file.errorString());
+    const FileReplace::Result result = FileReplace::replace(
+        FileReplace::resolvedTarget(path),
+        [this](QIODevice& out) { return writeText(out) ? QString() : out.errorString(); }, inPlace);
+    if (result.ok)
+        return true;
+    // A folder this user may not write: the privileged route creates the
+    // temporary file there instead.
+    if (result.permissionDenied())
+        return false;
+    throw IOException(QStringLiteral("The hosts file ") + path + QStringLiteral(" could not be written: ") +
+                      result.message);
 }
 
-void Hosts::hosts_WritePrivileged(const QString& path) const
+void Hosts::hosts_WritePrivileged(const QString& path, FileReplace::InPlace inPlace) const
 {
-    // The text goes into a file only this user can read, in the private
-    // temporary folder; "cp" run with administrator rights copies it, so no
-    // script and no shell take part.
-    QTemporaryFile temp(SpecialFolders::Temporary() + QStringLiteral("hosts-XXXXXX"));
-    if (!temp.open() || !writeText(temp) || !temp.flush())
-        throw IOException(QStringLiteral("The new hosts text could not be written to a temporary file"));
-    temp.close();
-    ProcessRequest request;
-    request.program = QStringLiteral("cp");
-    request.arguments = QStringList{QStringLiteral("-f"), QStringLiteral("--"), temp.fileName(), path};
-    // The password prompt may take a while: the event loop keeps running.
-    auto pending = std::async(std::launch::async, [request] { return PrivilegedStart::run(request); });
-    while (pending.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
-        EventYield::yieldNow();
-    PrivilegedStart::reportFailure(pending.get());
+    // Replaced by the Tools folder's helper with administrator rights; a
+    // failure has been shown to the user and leaves the old file whole.
+    (void)PrivilegedReplace::replace(path, text(), inPlace, PrivilegedReplace::Wait::KeepingEventsRunning);
 }
 
 } // namespace wg

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileReplace.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -20,11 +22,12 @@ namespace wg {
 //
 // Before the first write, one copy of the file goes to "hosts" in the
 // program's backup folder and is never replaced. The file is replaced whole
-// (written beside it, then renamed over it, keeping its mode); where a rename
-// cannot replace it (a bind-mounted file) it is rewritten in place. When the
-// user may not write it, the new text goes into a private temporary file and
-// the privileged runner copies it over the hosts file with "cp" and an argument
-// list; the copy is awaited while the event loop keeps running.
+// through FileReplace (a temporary file beside it renamed over it, owner and
+// mode kept); only a file a rename cannot replace (a bind mount) is rewritten
+// in place, and only once the backup exists. When the user may not write the
+// file or its folder, PrivilegedReplace has the helper do the same with
+// administrator rights; that run is awaited while the event loop keeps running,
+// and any failure is shown to the user.
 //
 // An existing file that cannot be read is never written. One object serves
 // one operation of its caller: Load, then Set/Remove/FindIPForHost, then Save
@@ -41,6 +44,7 @@ public:
     virtual void Save();
     // Gives every line naming `host` the address `ip` (an empty one writes
     // "127.0.0.1"); appends "ip<TAB>host<TAB>comment" when no line names it.
+    // Raises UnsupportedFormatException for an invalid address or host name.
     virtual void Set(const QString& ip, const QString& host, const QString& comment);
     virtual void ClearLine();
     [[nodiscard]] virtual bool GetModified() const { return bModified; }
@@ -55,9 +59,15 @@ public:
     // The text Save writes.
     [[nodiscard]] QByteArray text() const;
 
-    // False for a text holding a blank, a TAB, "#", CR or LF: as an address or
-    // host it would split or comment out the line it is written into.
-    [[nodiscard]] static bool IsSafeField(const QString& text);
+    // Whether `text` may go into a line as its address: an IPv4 address in
+    // dotted form or an IPv6 address, or empty (Set then writes "127.0.0.1").
+    // White space of any kind, control characters and "#" are refused, since
+    // they would split or comment out the line.
+    [[nodiscard]] static bool IsValidAddress(const QString& text);
+    // Whether `text` may go into a line as its host name: dot-separated
+    // labels of ASCII letters, digits, "-" and "_", 63 characters each and
+    // 253 in all.
+    [[nodiscard]] static bool IsValidHostName(const QString& text);
 
     // Tests: take the privileged route whatever the file's permissions say
     // (root may write every file).
@@ -78,8 +88,9 @@ private:
     [[nodiscard]] static QString hosts_getHostsFile();
     [[nodiscard]] static QString hosts_getBackupVersion();
     void hosts_WriteHostsFile();
-    void hosts_WriteDirect(const QString& path) const;
-    void hosts_WritePrivileged(const QString& path) const;
+    // False when this user may not replace the file; throws on other failures.
+    [[nodiscard]] bool hosts_WriteDirect(const QString& path, FileReplace::InPlace inPlace) const;
+    void hosts_WritePrivileged(const QString& path, FileReplace::InPlace inPlace) const;
     // Writes the lines joined by LF in slices, never the whole text at once.
     [[nodiscard]] bool writeText(QIODevice& out) const;
 

@@ -5,16 +5,14 @@
 #include "foundation/KestinUtilities.h"
 #include "platform/DialogService.h"
 #include "platform/EventYield.h"
-#include "platform/PrivilegedStart.h"
+#include "platform/PrivilegedReplace.h"
 #include "platform/RuntimeException.h"
 #include "platform/Services.h"
-#include "platform/SpecialFolders.h"
 #include "web/DNSModule.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTemporaryFile>
 
 namespace wg {
 
@@ -398,12 +396,14 @@ bool INI::Save(bool backup)
         if ((exists && canReplace(m_file)) ||
             (!exists && QFileInfo(QFileInfo(m_file.path()).absolutePath()).isWritable()))
             return Compile(m_file, backupName);
+        bool backupExists = false;
         if (!backupName.isEmpty()) {
             const FolderItem copy = m_file.Parent().Child(backupName);
             if (!copy.Exists() && m_file.Length() > 0)
                 (void)QFile::copy(m_file.path(), copy.path());
+            backupExists = copy.Exists() && copy.Length() > 0;
         }
-        (void)privilegedWrite();
+        (void)privilegedWrite(backupExists);
         return false;
     });
 }
@@ -418,27 +418,18 @@ bool INI::SaveTo(const FolderItem& target)
     });
 }
 
-// The new content goes into a private file only this user can read, and
-// `cp` run with administrator rights copies it over the target; no script and
-// no shell take part, so no character of either path can run as a command.
-bool INI::privilegedWrite()
+// Replaced with administrator rights by the Tools folder's helper, which
+// writes a temporary file beside the target and renames it over the target;
+// the content travels on the helper's standard input, so no path of the
+// user's is opened with those rights. A failure has been shown to the user.
+bool INI::privilegedWrite(bool backupExists)
 {
-    QTemporaryFile temp(SpecialFolders::Temporary() + QStringLiteral("ini-XXXXXX"));
-    if (!temp.open())
-        return false;
-    const QByteArray bytes = compiledBytes();
-    if (temp.write(bytes) != bytes.size() || !temp.flush())
-        return false;
-    temp.close();
     // Host names may resolve differently once a system file changed.
     DNSModule::ResetDNSCache();
-    ProcessRequest request;
-    request.program = QStringLiteral("cp");
-    request.arguments = QStringList{QStringLiteral("-f"), QStringLiteral("--"), temp.fileName(),
-                                    FileUtilities::PosixPath(m_file)};
-    const PrivilegedStart::Outcome outcome = PrivilegedStart::run(request);
-    PrivilegedStart::reportFailure(outcome);
-    return outcome.succeeded;
+    return PrivilegedReplace::replace(FileUtilities::PosixPath(m_file), compiledBytes(),
+                                      backupExists ? FileReplace::InPlace::AllowedBackupExists
+                                                   : FileReplace::InPlace::Refused,
+                                      PrivilegedReplace::Wait::Blocking);
 }
 
 } // namespace wg

@@ -65,7 +65,7 @@ private:
     [[nodiscard]] bool getFieldLimit(const QString& section, const QString& key) const;
     [[nodiscard]] QByteArray compiledBytes() const;
     bool OpenImpl(const FolderItem& file, const QString& name, bool create);
-    bool privilegedWrite();
+    bool privilegedWrite(bool backupExists);
 
     std::optional<CiMap<Section>> m_local;
     FolderItem m_file;

@@ -20,6 +20,7 @@
 #include "platform/RuntimeException.h"
 #include "platform/Services.h"
 #include "platform/SpecialFolders.h"
+#include "preferences/PreferenceSecrets.h"
 
 namespace wg {
 
@@ -63,6 +64,51 @@ QByteArray decodeBytes(const QByteArray& bytes)
     for (char& c : out)
         c = static_cast<char>((static_cast<quint8>(c) + 256 - n) % 256);
     return out;
+}
+
+// Overwrites with blanks the values of the text records named in `secrets`,
+// walking the records as the reader does and stopping where they stop being
+// whole. Lengths stay, so the rest of a damaged file keeps its place.
+void blankSecretTexts(QByteArray& bytes, const QList<QByteArray>& secrets)
+{
+    const qsizetype n = bytes.size();
+    const auto u16 = [&bytes](qsizetype at) {
+        return qsizetype((quint8(bytes[at]) << 8) | quint8(bytes[at + 1]));
+    };
+    qsizetype at = 0;
+    while (n - at >= 4) {
+        const quint8 type = quint8(bytes[at]);
+        const bool encoded = bytes[at + 1] == 1;
+        const qsizetype nameLength = u16(at + 2);
+        at += 4;
+        if (n - at < nameLength)
+            return;
+        QByteArray name = bytes.mid(at, nameLength);
+        if (encoded)
+            name = decodeBytes(name);
+        at += nameLength;
+        switch (type) {
+        case kBoolean:
+        case kInt8: at += 1; break;
+        case kInt16: at += 2; break;
+        case kInt32: at += 4; break;
+        case kColor: at += 3; break;
+        case kNumber: at += 8; break;
+        case kText: {
+            if (n - at < 2)
+                return;
+            const qsizetype length = u16(at);
+            at += 2;
+            if (n - at < length)
+                return;
+            if (secrets.contains(name))
+                std::fill(bytes.begin() + at, bytes.begin() + at + length, ' ');
+            at += length;
+            break;
+        }
+        default: break; // no value: the next byte starts the next record
+        }
+    }
 }
 
 // The type 7 form: integer part I truncated toward zero, and the digits after
@@ -353,10 +399,28 @@ void KestinPreferences::keepDamagedCopy()
         }
     }
     if (QFile::exists(m_path)) {
-        QFile::remove(copy);
-        if (!QFile::copy(m_path, copy)) {
+        const auto fail = [&copy] {
+            QFile::remove(copy);
             throw IOException(
                 QStringLiteral("Cannot keep the damaged preferences file as %1; the file is left unchanged").arg(copy));
+        };
+        QFile source(m_path);
+        if (!source.open(QIODevice::ReadOnly))
+            fail();
+        QByteArray bytes = source.readAll();
+        // The copy is the user's alone, and a password an older file held in
+        // the clear (now in the credential store) does not live on in it.
+        blankSecretTexts(bytes, PreferenceSecrets::keys());
+        QFile::remove(copy);
+        QFile out(copy);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner) ||
+            out.write(bytes) != bytes.size() || !out.flush())
+            fail();
+        // Copies an older version left readable by others are closed too.
+        for (int n = 1; n <= kDamagedCopies; ++n) {
+            const QString other = m_path + kDamagedSuffix + (n == 1 ? QString() : u'.' + QString::number(n));
+            if (QFileInfo::exists(other))
+                QFile::setPermissions(other, QFile::ReadOwner | QFile::WriteOwner);
         }
     }
     m_damaged = false;

@@ -7,6 +7,7 @@
 #include "foundation/KestinUtilities.h"
 #include "platform/RuntimeException.h"
 #include "platform/SpecialFolders.h"
+#include "preferences/PreferenceSecrets.h"
 
 // Every accessor is one line into the table below: key, kind and default of
 // each setting side by side. Per-game keys come from gameKey().
@@ -378,6 +379,12 @@ bool KestinPreferences::KestinGetWarnOnOverwrite() { return get(*this, kWarnOnOv
 void KestinPreferences::KestinSetWarnOnOverwrite(bool value) { put(*this, kWarnOnOverwrite, value); }
 bool KestinPreferences::__KestinGetAlwaysCalculateHashes() { return get(*this, kAlwaysCalculateHashes); }
 void KestinPreferences::__KestinSetAlwaysCalculateHashes(bool value) { put(*this, kAlwaysCalculateHashes, value); }
+QList<QByteArray> PreferenceSecrets::keys()
+{
+    return {kMySQLPassword.toUtf8(), kUserPassword.toUtf8(), kNexusPassword.toUtf8(),
+            kPasswordAPI.toUtf8(),   kPasswordNexus.toUtf8(), kPasswordVault.toUtf8()};
+}
+
 QString KestinPreferences::KestinGetMySQLPassword() { return getSecret(kMySQLPassword); }
 QString KestinPreferences::KestinGetUserPassword() { return getSecret(kUserPassword); }
 QString KestinPreferences::__KestinGetNexusPassword() { return getSecret(kNexusPassword); }

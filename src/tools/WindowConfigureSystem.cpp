@@ -208,11 +208,12 @@ void WindowConfigureSystem::EditGameSpyIP_MouseExit() { ui->sMessage->setVisible
 void WindowConfigureSystem::Bevel_BlockHosts_Action()
 {
     const QPointer<WindowConfigureSystem> self(this);
-    // A blank, TAB, "#" or line break would split or comment out the line
-    // written for the host; nothing is written then.
-    if (!Hosts::IsSafeField(ui->EditGameSpyIP->text())) {
-        Services::dialogs().messageBox(
-            QStringLiteral("The address may not contain blanks, tabs, line breaks or \"#\"."));
+    // Only an IP address goes into the system's hosts file: white space of
+    // any kind would split the line and point other host names.
+    if (!Hosts::IsValidAddress(ui->EditGameSpyIP->text())) {
+        Services::dialogs().messageBox(QStringLiteral(
+            "The address must be an IP address such as 0.0.0.0, without blanks, tabs, line breaks or other "
+            "control characters."));
         return;
     }
     ui->Bevel_BlockHosts->setEnabled(false);

@@ -8,12 +8,17 @@
 #include "platform/Services.h"
 #include "platform/SpecialFolders.h"
 #include "support/FakePrivilegedRunner.h"
+#include "support/ReplaceFileHelper.h"
 #include "support/ScriptedDialogService.h"
 #include "support/TempRoot.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace wg {
 namespace {
@@ -135,15 +140,34 @@ TEST_F(HostsTest, SplitLines)
 TEST_F(HostsTest, RefusesFieldsThatWouldSplitTheLine)
 {
     writeHosts("1.1.1.1 host\n");
-    for (const char* ip : {"0.0.0.0 #x", "1.1.1.1\tevil", "1.2.3.4\nevil", "a#b"}) {
+    // The resolver splits fields on every kind of white space: a vertical tab
+    // would block an unrelated host.
+    for (const char* ip : {"0.0.0.0 #x", "1.1.1.1\tevil", "1.2.3.4\nevil", "a#b", "0.0.0.0\vwww.bank.example",
+                           "0.0.0.0\fwww.bank.example", "0.0.0.0\rwww.bank.example", " 0.0.0.0", "0.0.0.0\xc2\xa0x",
+                           "0.0.0.0\x01", "127.1", "1.2.3.4.5", "256.0.0.1", "localhost", "::1%lo"}) {
         SCOPED_TRACE(ip);
+        EXPECT_FALSE(Hosts::IsValidAddress(QString::fromUtf8(ip)));
         Hosts hosts;
         hosts.Load();
         EXPECT_THROW(hosts.Set(QString::fromUtf8(ip), QStringLiteral("host"), QStringLiteral("# c")),
                      UnsupportedFormatException);
         EXPECT_FALSE(hosts.GetModified());
     }
+    for (const char* host : {"", "a b", "a\vb", "www.bank.example\x0b", "a#b", "-lead.example", "a..b", ".",
+                             "caf\xc3\xa9.example", "a/b"}) {
+        SCOPED_TRACE(host);
+        EXPECT_FALSE(Hosts::IsValidHostName(QString::fromUtf8(host)));
+        Hosts hosts;
+        hosts.Load();
+        EXPECT_THROW(hosts.Set(QStringLiteral("0.0.0.0"), QString::fromUtf8(host), QStringLiteral("# c")),
+                     UnsupportedFormatException);
+    }
+    EXPECT_FALSE(Hosts::IsValidHostName(QString(64, u'a') + QStringLiteral(".example")));
     EXPECT_EQ(readFile(hostsPath), QByteArray("1.1.1.1 host\n"));
+    for (const char* ip : {"", "0.0.0.0", "127.0.0.1", "255.255.255.255", "::1", "FE80::A", "::ffff:1.2.3.4"})
+        EXPECT_TRUE(Hosts::IsValidAddress(QString::fromUtf8(ip))) << ip;
+    for (const char* host : {"nwn.master.gamespy.com", "NWN2.Master.GameSpy.com", "localhost", "my_host-1.example"})
+        EXPECT_TRUE(Hosts::IsValidHostName(QString::fromUtf8(host))) << host;
 }
 
 TEST_F(HostsTest, SaveKeepsOneBackupAndTheFileMode)
@@ -199,7 +223,7 @@ TEST_F(HostsTest, UnreadableFileIsNeverWritten)
     EXPECT_FALSE(QFileInfo::exists(backupPath));
 }
 
-TEST_F(HostsTest, PrivilegedRouteCopiesAPrivateFileWithAnArgumentList)
+TEST_F(HostsTest, PrivilegedRouteRunsTheReplaceHelperWithAnArgumentList)
 {
     writeHosts("127.0.0.1 localhost\n");
     FakePrivilegedRunner runner;
@@ -210,21 +234,66 @@ TEST_F(HostsTest, PrivilegedRouteCopiesAPrivateFileWithAnArgumentList)
     hosts.Save();
     ASSERT_EQ(runner.requests().size(), 1);
     const ProcessRequest request = runner.requests().first();
-    EXPECT_EQ(request.program, QStringLiteral("cp"));
-    ASSERT_EQ(request.arguments.size(), 4);
-    EXPECT_EQ(request.arguments[0], QStringLiteral("-f"));
-    EXPECT_EQ(request.arguments[1], QStringLiteral("--"));
-    EXPECT_TRUE(request.arguments[2].startsWith(SpecialFolders::Temporary())) << request.arguments[2].toStdString();
-    EXPECT_EQ(request.arguments[3], hostsPath);
-    for (const QString& argument : request.arguments) {
-        EXPECT_NE(argument, QStringLiteral("-c"));
-        EXPECT_FALSE(argument.endsWith(QStringLiteral("sh")));
-    }
-    // The temporary copy is gone; the fake copied nothing, so the file is as it was.
-    EXPECT_FALSE(QFileInfo::exists(request.arguments[2]));
+    EXPECT_EQ(request.program, SpecialFolders::ApplicationFolder() + QStringLiteral("Tools/ReplaceFile"));
+    // The backup was made first, so a bind-mounted file may be rewritten in place.
+    const QByteArray text("127.0.0.1 localhost\n\n0.0.0.0\th\t# c");
+    EXPECT_EQ(request.arguments, (QStringList{QStringLiteral("--size"), QString::number(text.size()),
+                                              QStringLiteral("--in-place"), QStringLiteral("--"), hostsPath}));
+    EXPECT_EQ(request.standardInput, text);
+    // The fake replaced nothing, so the file is as it was.
     EXPECT_EQ(readFile(hostsPath), QByteArray("127.0.0.1 localhost\n"));
     EXPECT_EQ(readFile(backupPath), QByteArray("127.0.0.1 localhost\n"));
     EXPECT_TRUE(ScriptedDialogService::installed().asked.isEmpty());
+}
+
+TEST_F(HostsTest, PrivilegedRouteReplacesTheFileKeepingOwnerAndMode)
+{
+    installReplaceFileHelper();
+    writeHosts("127.0.0.1 localhost\n");
+    QFile::setPermissions(hostsPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot) {
+        ASSERT_EQ(::chown(QFile::encodeName(hostsPath).constData(), 0, 4321), 0);
+    }
+    FakePrivilegedRunner runner;
+    runner.setRunsRequests(true);
+    const ScopedService<PrivilegedRunner> guard(&runner, Services::setPrivileged, Services::installedPrivileged);
+    ProtectedHosts hosts;
+    hosts.Load();
+    hosts.Set(QStringLiteral("0.0.0.0"), QStringLiteral("h"), QStringLiteral("# c"));
+    hosts.Save();
+    EXPECT_EQ(readFile(hostsPath), QByteArray("127.0.0.1 localhost\n\n0.0.0.0\th\t# c"));
+    EXPECT_EQ(QFile::permissions(hostsPath) & 0x7077,
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    if (asRoot) {
+        EXPECT_EQ(QFileInfo(hostsPath).groupId(), 4321u);
+    }
+    EXPECT_EQ(QDir(root() + QStringLiteral("etc")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("hosts")});
+    EXPECT_TRUE(ScriptedDialogService::installed().asked.isEmpty());
+}
+
+// A full disk stops the new text before it replaces anything: the old file
+// stays whole, and it is never rewritten in place instead.
+TEST_F(HostsTest, DirectRouteOnAFullDiskKeepsTheOldFile)
+{
+    const QByteArray old = QByteArray("127.0.0.1 localhost\n").repeated(50);
+    writeHosts(old);
+    Hosts hosts;
+    hosts.Load();
+    for (int i = 0; i < 400; ++i)
+        hosts.Set(QStringLiteral("0.0.0.0"), QStringLiteral("blocked%1.example").arg(i), QStringLiteral("# c"));
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit full = saved;
+    full.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &full);
+    EXPECT_THROW(hosts.Save(), IOException);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, handler);
+    EXPECT_EQ(readFile(hostsPath), old);
+    EXPECT_EQ(readFile(backupPath), old);
 }
 
 TEST_F(HostsTest, CancelledPrivilegedCopyLeavesTheFileAndSaysSo)

@@ -7,6 +7,7 @@
 #include "platform/RuntimeException.h"
 #include "platform/Services.h"
 #include "support/FakePrivilegedRunner.h"
+#include "support/ReplaceFileHelper.h"
 #include "support/ScriptedDialogService.h"
 #include "support/TempRoot.h"
 #include "TestPaths.h"
@@ -386,30 +387,28 @@ TEST_F(INITest, RealFilesRoundTrip)
     }
 }
 
-// Simulates the administrator approving: unlocks the target and runs the copy.
+// Simulates the administrator approving: unlocks the target and runs the
+// replace helper with the test's own rights.
 class ApprovingRunner final : public PrivilegedRunner {
 public:
     explicit ApprovingRunner(QString target) : m_target(std::move(target)) {}
     ProcessResult runPrivileged(const ProcessRequest& request) override
     {
         requests << request;
-        copied = QFile(request.arguments.value(2)).open(QIODevice::ReadOnly)
-                     ? QFile(request.arguments.value(2)).size()
-                     : -1;
         if (geteuid() == 0)
             QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_target});
         RealProcessRunner real;
         return real.run(request);
     }
     QList<ProcessRequest> requests;
-    qint64 copied = -1;
 
 private:
     QString m_target;
 };
 
-TEST_F(INITest, PrivilegedWriteCopiesToOddPaths)
+TEST_F(INITest, PrivilegedWriteReplacesOddPathsThroughTheHelper)
 {
+    const QString helper = installReplaceFileHelper();
     const QStringList folders = {QStringLiteral("plain"), QStringLiteral("with blank"),
                                  QStringLiteral("quote ' \" $HOME `touch pwned` ;x")};
     for (const QString& folder : folders) {
@@ -417,6 +416,7 @@ TEST_F(INITest, PrivilegedWriteCopiesToOddPaths)
         QDir(root()).mkpath(folder);
         const QString target = root() + folder + QStringLiteral("/nwn2 $x.ini");
         writeFile(folder + QStringLiteral("/nwn2 $x.ini"), "[A]\nk=1\n");
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
         lock(target);
         ApprovingRunner runner(target);
         const ScopedService<PrivilegedRunner> guard(&runner, Services::setPrivileged, Services::installedPrivileged);
@@ -426,13 +426,15 @@ TEST_F(INITest, PrivilegedWriteCopiesToOddPaths)
         EXPECT_FALSE(ini.Save(true));
         ASSERT_EQ(runner.requests.size(), 1);
         const ProcessRequest& r = runner.requests.first();
-        EXPECT_EQ(r.program, QStringLiteral("cp"));
-        EXPECT_EQ(r.arguments.mid(0, 2), (QStringList{"-f", "--"}));
-        EXPECT_EQ(r.arguments.value(3), target);
-        EXPECT_GT(runner.copied, 0);
-        EXPECT_FALSE(QFile::exists(r.arguments.value(2))) << "the private copy is removed";
+        EXPECT_EQ(r.program, helper);
+        // The backup beside it exists, so a bind-mounted file may be rewritten in place.
+        EXPECT_EQ(r.arguments, (QStringList{QStringLiteral("--size"), QStringLiteral("12"),
+                                            QStringLiteral("--in-place"), QStringLiteral("--"), target}));
+        EXPECT_EQ(r.standardInput, QByteArray("\r\n[A]\r\nk=2\r\n"));
         EXPECT_EQ(readFile(target), QByteArray("\r\n[A]\r\nk=2\r\n"));
+        EXPECT_EQ(QFile::permissions(target) & 0x7077, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
         EXPECT_EQ(readFile(root() + folder + QStringLiteral("/nwn2 $x.bak")), QByteArray("[A]\nk=1\n"));
+        EXPECT_EQ(QDir(root() + folder).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary file left";
         EXPECT_FALSE(QFile::exists(root() + QStringLiteral("pwned")));
         EXPECT_FALSE(QFile::exists(QDir::currentPath() + QStringLiteral("/pwned")));
         EXPECT_TRUE(scriptedDialogs().asked.isEmpty());
@@ -457,6 +459,11 @@ TEST_F(INITest, PrivilegedWriteRefusedKeepsTheTarget)
     refused.started = true;
     refused.exitCode = 127;
     ProcessResult notStarted;
+    ProcessResult diskFull;
+    diskFull.started = true;
+    diskFull.exitCode = 1;
+    diskFull.standardError = "No space left on device\n";
+    const QString target = writeFile(QStringLiteral("locked.ini"), "[A]\nk=1\n");
     const Case cases[] = {
         {"dismissed", dismissed, QStringLiteral("User Cancelled it!")},
         {"refused", refused,
@@ -466,8 +473,9 @@ TEST_F(INITest, PrivilegedWriteRefusedKeepsTheTarget)
         {"not started", notStarted,
          QStringLiteral("Unknown error! \r\nerrAuthorizationToolExecuteFailure (-60031)\r\nThe tool failed to "
                         "execute.")},
+        {"replace failed", diskFull,
+         QStringLiteral("The file ") + target + QStringLiteral(" was not replaced.\r\nNo space left on device")},
     };
-    const QString target = writeFile(QStringLiteral("locked.ini"), "[A]\nk=1\n");
     lock(target);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 #include "formats/INI.h"
 #include "platform/RuntimeException.h"
 #include "platform/Services.h"
+#include "platform/SpecialFolders.h"
 #include "support/FakePrivilegedRunner.h"
 #include "support/TempRoot.h"
 #include "TestPaths.h"
@@ -379,8 +380,8 @@ TEST_F(NWN2IniManagerTest, LockedTargetGoesThroughThePrivilegedCopy)
     m.SaveAll();
     const QList<ProcessRequest> requests = runner.requests();
     ASSERT_EQ(requests.size(), 1);
-    EXPECT_EQ(requests.first().program, QStringLiteral("cp"));
-    EXPECT_EQ(requests.first().arguments.value(3), locked);
+    EXPECT_EQ(requests.first().program, SpecialFolders::ApplicationFolder() + QStringLiteral("Tools/ReplaceFile"));
+    EXPECT_EQ(requests.first().arguments.last(), locked);
     EXPECT_EQ(file(QStringLiteral("player/nwn2.ini")), crlf("\n[Display Options]\nWidth=9\n"));
 }
 

@@ -510,6 +510,36 @@ TEST_F(KestinPreferencesKeysTest, PasswordOfAnOlderFileMovesToTheCredentialStore
     EXPECT_TRUE(ScriptedDialogService::installed().asked.isEmpty());
 }
 
+// A damaged older file: the copy kept of it is the user's alone and holds
+// no password, in the clear or encoded; everything else stays byte for byte.
+TEST_F(KestinPreferencesKeysTest, DamagedCopyIsPrivateAndHoldsNoPassword)
+{
+    const QByteArray login = QByteArray::fromHex("05 00 00 1B") + "AuthenticationFieldLoginAPI" +
+                             QByteArray::fromHex("00 02") + "jo";
+    const QByteArray password = QByteArray::fromHex("05 00 00 1E") + "AuthenticationFieldPasswordAPI" +
+                                QByteArray::fromHex("00 07");
+    // "nexus_password" encoded: each byte shifted by the field's length.
+    QByteArray encodedName = "nexus_password";
+    for (char& c : encodedName)
+        c = char(quint8(c) + 14);
+    const QByteArray nexus = QByteArray::fromHex("05 01 00 0E") + encodedName + QByteArray::fromHex("00 05");
+    QByteArray encodedSecret = "s3cr3";
+    for (char& c : encodedSecret)
+        c = char(quint8(c) + 5);
+    const QByteArray cut = QByteArray::fromHex("05 00 00 09") + "Truncate"; // one name byte short
+    writeFile(u"Preferences/WyrmgatePrefs.dat"_s, login + password + "hunter2" + nexus + encodedSecret + cut);
+    QFile::setPermissions(prefsPath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+
+    KestinPreferences prefs;
+    EXPECT_EQ(prefs.AuthenticationFieldPasswordAPI(), u"hunter2"_s);
+    const QString damaged = prefsPath() + u".damaged"_s;
+    ASSERT_TRUE(QFile::exists(damaged));
+    EXPECT_EQ(readFile(damaged), login + password + "       " + nexus + "     " + cut);
+    EXPECT_EQ(QFile::permissions(damaged) & 0x7077, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(prefs.__KestinGetNexusPassword(), u"s3cr3"_s);
+    EXPECT_FALSE(readFile(prefsPath()).contains("hunter2"));
+}
+
 TEST_F(KestinPreferencesKeysTest, MissingPasswordReadsEmptyAndWritesNothing)
 {
     KestinPreferences prefs;

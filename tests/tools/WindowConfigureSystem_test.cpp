@@ -181,13 +181,17 @@ TEST_F(WindowConfigureSystemTest, AddressThatWouldSplitTheLineIsRefused)
 {
     writeHosts("127.0.0.1 localhost\n");
     open();
-    for (const char* typed : {"0.0.0.0 #x", "1.2.3.4\t5.6.7.8", "#"}) {
+    for (const char* typed : {"0.0.0.0 #x", "1.2.3.4\t5.6.7.8", "#", "0.0.0.0\vwww.bank.example", "0.0.0.0\x1f",
+                              "nwn.example"}) {
         SCOPED_TRACE(typed);
         ScriptedDialogService::installed().reset();
         control<QLineEdit>("EditGameSpyIP")->setText(QString::fromUtf8(typed));
         control<QPushButton>("Bevel_BlockHosts")->click();
         ASSERT_EQ(ScriptedDialogService::installed().asked.size(), 1);
         EXPECT_EQ(ScriptedDialogService::installed().asked.first().kind, QStringLiteral("message"));
+        EXPECT_EQ(ScriptedDialogService::installed().asked.first().text,
+                  QStringLiteral("The address must be an IP address such as 0.0.0.0, without blanks, tabs, line "
+                                 "breaks or other control characters."));
         EXPECT_EQ(readFile(hostsPath), QByteArray("127.0.0.1 localhost\n"));
         EXPECT_EQ(shownHostsButton(), QStringLiteral("Block"));
     }
@@ -205,10 +209,15 @@ TEST_F(WindowConfigureSystemTest, CancelledOrFailedPrivilegedCopyLeavesFileAndSt
     dismissed.started = true;
     dismissed.exitCode = 126;
     ProcessResult notStarted;
+    ProcessResult failed;
+    failed.started = true;
+    failed.exitCode = 1;
+    failed.standardError = "No space left on device\n";
     runner.enqueue(dismissed);
     runner.enqueue(notStarted);
+    runner.enqueue(failed);
     open();
-    for (const char* expected : {"User Cancelled it!", "Unknown error! "}) {
+    for (const char* expected : {"User Cancelled it!", "Unknown error! ", "The file "}) {
         SCOPED_TRACE(expected);
         ScriptedDialogService::installed().reset();
         control<QPushButton>("Bevel_BlockHosts")->click();
@@ -218,8 +227,10 @@ TEST_F(WindowConfigureSystemTest, CancelledOrFailedPrivilegedCopyLeavesFileAndSt
         EXPECT_EQ(shownHostsButton(), QStringLiteral("Block"));
         EXPECT_FALSE(m_window->bHostsBlocked);
     }
-    ASSERT_EQ(runner.requests().size(), 2);
-    EXPECT_EQ(runner.requests().first().program, QStringLiteral("cp"));
+    ASSERT_EQ(runner.requests().size(), 3);
+    EXPECT_EQ(runner.requests().first().program, SpecialFolders::ApplicationFolder() + QStringLiteral("Tools/ReplaceFile"));
+    EXPECT_EQ(ScriptedDialogService::installed().asked.first().text,
+              QStringLiteral("The file ") + hostsPath + QStringLiteral(" was not replaced.\r\nNo space left on device"));
 }
 
 TEST_F(WindowConfigureSystemTest, EmptyFieldWritesTheLoopbackAddress)

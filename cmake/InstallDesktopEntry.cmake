@@ -1,0 +1,36 @@
+# Runs at install time: writes the desktop entry that starts the installed
+# program with the files a file manager hands it, installs the file types it
+# opens, and updates the desktop's databases when installing in place.
+cmake_policy(VERSION 3.25)
+set(WG_APP_ROOT "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+set(WG_PROGRAM "${CMAKE_INSTALL_PREFIX}/Wyrmgate.app/Contents/MacOS/Wyrmgate")
+
+# Exec quoting: inside double quotes, \ " ` $ take a backslash, which the
+# entry's own string escaping doubles; a literal % is written %%.
+set(quoted "${WG_PROGRAM}")
+string(REPLACE "\\" "\\\\\\\\" quoted "${quoted}")
+string(REPLACE "\"" "\\\\\"" quoted "${quoted}")
+string(REPLACE "`" "\\\\`" quoted "${quoted}")
+string(REPLACE "$" "\\\\$" quoted "${quoted}")
+string(REPLACE "%" "%%" quoted "${quoted}")
+set(WG_DESKTOP_EXEC "\"${quoted}\"")
+
+file(READ "${CMAKE_CURRENT_LIST_DIR}/../dist/linux/wyrmgate.desktop.in" entry)
+string(REPLACE "@WG_DESKTOP_EXEC@" "${WG_DESKTOP_EXEC}" entry "${entry}")
+file(MAKE_DIRECTORY "${WG_APP_ROOT}/share/applications" "${WG_APP_ROOT}/share/mime/packages")
+file(WRITE "${WG_APP_ROOT}/share/applications/wyrmgate.desktop" "${entry}")
+file(COPY_FILE "${CMAKE_CURRENT_LIST_DIR}/../dist/linux/wyrmgate-mime.xml"
+     "${WG_APP_ROOT}/share/mime/packages/wyrmgate.xml")
+message(STATUS "Installing: ${WG_APP_ROOT}/share/applications/wyrmgate.desktop")
+message(STATUS "Installing: ${WG_APP_ROOT}/share/mime/packages/wyrmgate.xml")
+
+if("$ENV{DESTDIR}" STREQUAL "")
+    find_program(WG_UPDATE_MIME update-mime-database)
+    find_program(WG_UPDATE_DESKTOP update-desktop-database)
+    if(WG_UPDATE_MIME)
+        execute_process(COMMAND "${WG_UPDATE_MIME}" "${WG_APP_ROOT}/share/mime" OUTPUT_QUIET ERROR_QUIET)
+    endif()
+    if(WG_UPDATE_DESKTOP)
+        execute_process(COMMAND "${WG_UPDATE_DESKTOP}" "${WG_APP_ROOT}/share/applications" OUTPUT_QUIET ERROR_QUIET)
+    endif()
+endif()

@@ -1,0 +1,234 @@
+#include "platform/FileReplace.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace wg::FileReplace {
+
+namespace {
+
+// A descriptor closed when the holder goes.
+class [[nodiscard]] Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : m_fd(fd) {}
+    ~Descriptor() { reset(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    void reset(int fd = -1)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+    [[nodiscard]] int get() const { return m_fd; }
+    [[nodiscard]] int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+
+private:
+    int m_fd;
+};
+
+QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+Result failure(int error, const QString& what)
+{
+    Result result;
+    result.error = error;
+    result.message = error != 0 ? what + QStringLiteral(": ") + systemError(error) : what;
+    return result;
+}
+
+// Opens the folder `parts` names under "/" without following any link.
+int openFolder(const QStringList& parts, int& error)
+{
+    Descriptor folder(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0) {
+        error = errno;
+        return -1;
+    }
+    for (const QString& part : parts) {
+        const QByteArray name = QFile::encodeName(part);
+        const int next = ::openat(folder.get(), name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            error = errno;
+            return -1;
+        }
+        folder.reset(next);
+    }
+    return folder.release();
+}
+
+QByteArray temporaryName(const QByteArray& target)
+{
+    return '.' + target.left(200) + '.' + QByteArray::number(QRandomGenerator::system()->generate64(), 36) +
+           QByteArrayLiteral(".tmp");
+}
+
+// Writes `bytes` from the start of `fd` and cuts the file after them.
+int writeInPlace(int fd, QByteArrayView bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd, bytes.data() + done, size_t(bytes.size() - done), off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        done += n;
+    }
+    if (::ftruncate(fd, off_t(bytes.size())) != 0 || ::fsync(fd) != 0)
+        return errno;
+    return 0;
+}
+
+} // namespace
+
+bool Result::permissionDenied() const { return error == EACCES || error == EPERM || error == EROFS; }
+
+QString resolvedTarget(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.exists() || info.isSymLink()) {
+        const QString canonical = info.canonicalFilePath();
+        if (!canonical.isEmpty())
+            return canonical;
+    }
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (folder.isEmpty())
+        return QDir::cleanPath(info.absoluteFilePath());
+    return QDir::cleanPath(folder + u'/' + info.fileName());
+}
+
+Result replace(const QString& path, QByteArrayView bytes, InPlace inPlace)
+{
+    return replace(
+        path,
+        [bytes](QIODevice& out) {
+            if (out.write(bytes.data(), bytes.size()) != bytes.size())
+                return out.errorString();
+            return QString();
+        },
+        inPlace);
+}
+
+Result replace(const QString& path, const Writer& write, InPlace inPlace)
+{
+    if (!path.startsWith(u'/') || QDir::cleanPath(path) != path || path == QStringLiteral("/"))
+        return failure(0, QStringLiteral("Not an absolute, clean file path: ") + path);
+    QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
+    const QByteArray name = QFile::encodeName(parts.takeLast());
+    if (parts.contains(QStringLiteral("..")) || name == "..")
+        return failure(0, QStringLiteral("Not an absolute, clean file path: ") + path);
+
+    int error = 0;
+    const Descriptor folder(openFolder(parts, error));
+    if (folder.get() < 0)
+        return failure(error, QStringLiteral("The folder of ") + path + QStringLiteral(" could not be opened"));
+
+    struct stat old {};
+    bool existed = true;
+    if (::fstatat(folder.get(), name.constData(), &old, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            return failure(errno, QStringLiteral("The file ") + path + QStringLiteral(" could not be examined"));
+        existed = false;
+    } else if (!S_ISREG(old.st_mode)) {
+        return failure(0, QStringLiteral("The file ") + path + QStringLiteral(" is not a regular file"));
+    }
+
+    QByteArray tempName;
+    Descriptor temp;
+    for (int attempt = 0; attempt < 16 && temp.get() < 0; ++attempt) {
+        tempName = temporaryName(name);
+        temp.reset(::openat(folder.get(), tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            0600));
+        if (temp.get() < 0 && errno != EEXIST)
+            break;
+    }
+    if (temp.get() < 0)
+        return failure(errno, QStringLiteral("No temporary file could be created beside ") + path);
+    bool renamed = false;
+    const auto removeTemp = [&] {
+        if (!renamed)
+            ::unlinkat(folder.get(), tempName.constData(), 0);
+    };
+
+    {
+        QFile out;
+        if (!out.open(temp.get(), QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle)) {
+            removeTemp();
+            return failure(0, QStringLiteral("The temporary file beside ") + path + QStringLiteral(" could not be used"));
+        }
+        const QString problem = write(out);
+        if (!problem.isEmpty()) {
+            removeTemp();
+            return failure(0, QStringLiteral("The new content of ") + path + QStringLiteral(" could not be written: ") +
+                                  problem);
+        }
+    }
+    // The owner and mode of the file it replaces; a new file is readable by all.
+    const mode_t mode = existed ? (old.st_mode & 07777) : 0644;
+    if (existed && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
+        ::fchown(temp.get(), old.st_uid, old.st_gid) != 0) {
+        const int chownError = errno;
+        removeTemp();
+        return failure(chownError, QStringLiteral("The owner of ") + path + QStringLiteral(" could not be kept"));
+    }
+    if (::fchmod(temp.get(), mode) != 0 || ::fsync(temp.get()) != 0 || ::close(temp.release()) != 0) {
+        const int syncError = errno;
+        removeTemp();
+        return failure(syncError, QStringLiteral("The new content of ") + path +
+                                      QStringLiteral(" could not be written to the disk"));
+    }
+
+    if (::renameat(folder.get(), tempName.constData(), folder.get(), name.constData()) == 0) {
+        renamed = true;
+        // The rename itself reaches the disk with the folder.
+        const Descriptor readable(::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (readable.get() >= 0)
+            (void)::fsync(readable.get());
+        return Result{true, 0, QString()};
+    }
+    const int renameError = errno;
+    if (renameError != EXDEV && renameError != EBUSY) {
+        removeTemp();
+        return failure(renameError, QStringLiteral("The file ") + path + QStringLiteral(" could not be replaced"));
+    }
+    if (inPlace != InPlace::AllowedBackupExists || !existed) {
+        removeTemp();
+        return failure(renameError, QStringLiteral("The file ") + path +
+                                        QStringLiteral(" cannot be replaced by a rename, and without a backup of it "
+                                                       "it is not rewritten in place"));
+    }
+    // Last resort: the written temporary file is the content to copy in.
+    QByteArray content;
+    {
+        const Descriptor reread(::openat(folder.get(), tempName.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        QFile in;
+        if (reread.get() < 0 || !in.open(reread.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+            removeTemp();
+            return failure(errno, QStringLiteral("The new content of ") + path + QStringLiteral(" could not be read"));
+        }
+        content = in.readAll();
+    }
+    removeTemp();
+    const Descriptor target(::openat(folder.get(), name.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (target.get() < 0)
+        return failure(errno, QStringLiteral("The file ") + path + QStringLiteral(" could not be opened for writing"));
+    if (const int inPlaceError = writeInPlace(target.get(), content); inPlaceError != 0)
+        return failure(inPlaceError, QStringLiteral("The file ") + path + QStringLiteral(" could not be rewritten"));
+    return Result{true, 0, QString()};
+}
+
+} // namespace wg::FileReplace

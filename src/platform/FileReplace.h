@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <functional>
+
+class QIODevice;
+
+namespace wg {
+
+// Replacing a file whole so that a reader, a crash or a full disk only ever
+// leaves the old file or the new one: the new content goes into a temporary
+// file created beside the target, is flushed to the disk, gets the target's
+// owner and mode, and is renamed over the target.
+//
+// The target's folder is reached from "/" one component at a time, by
+// handle, and no component may be a link, so a folder the user swaps for a
+// link while the replace runs (with administrator rights) is refused rather
+// than followed. The target itself must be a regular file or absent.
+//
+// Only when the rename is impossible (EXDEV or EBUSY: a bind-mounted file)
+// and the caller says a backup of the old file exists is the content written
+// into the file in place.
+namespace FileReplace {
+
+enum class InPlace { Refused, AllowedBackupExists };
+
+struct Result {
+    bool ok = false;
+    int error = 0;      ///< the errno of the failing call; 0 on success or for a refused input
+    QString message;    ///< what failed, for the user; empty on success
+    [[nodiscard]] bool permissionDenied() const;
+};
+
+// Writes the new content into the open temporary file. Returns an empty text
+// on success, otherwise what went wrong (the temporary file is then removed).
+using Writer = std::function<QString(QIODevice& out)>;
+
+// `path` must be an absolute, clean path (no "." or ".." components).
+[[nodiscard]] Result replace(const QString& path, const Writer& write, InPlace inPlace);
+[[nodiscard]] Result replace(const QString& path, QByteArrayView bytes, InPlace inPlace);
+
+// The path a caller hands to `replace`: links in the folders and in the
+// target resolved as this user sees them now, so the replace itself needs
+// to follow none.
+[[nodiscard]] QString resolvedTarget(const QString& path);
+
+} // namespace FileReplace
+} // namespace wg

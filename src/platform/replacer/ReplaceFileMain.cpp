@@ -1,0 +1,100 @@
+// The program the privileged runner starts to replace a system file:
+//
+//     ReplaceFile --size N [--in-place] -- TARGET
+//
+// It reads exactly N bytes of new content from its standard input and
+// replaces TARGET with them through FileReplace (a temporary file beside the
+// target, flushed, given the target's owner and mode, renamed over it). It
+// opens no file the user names other than TARGET, follows no link, and runs
+// no other program. "--in-place" says a backup of the old file exists, so a
+// file that cannot be renamed over (a bind mount) may be rewritten in place.
+//
+// Exit status: 0 replaced; 1 not replaced (the reason on standard error);
+// 2 wrong arguments. 126 and 127 are left to pkexec.
+#include "platform/FileReplace.h"
+
+#include <QFile>
+#include <QIODevice>
+#include <QString>
+#include <QStringList>
+
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 kMaximumSize = qint64(1) << 30;
+
+int usage()
+{
+    std::fputs("usage: ReplaceFile --size N [--in-place] -- TARGET\n", stderr);
+    return 2;
+}
+
+// Copies exactly `size` bytes from standard input into `out`; anything
+// shorter or longer is refused, so a writer killed mid-way changes nothing.
+QString copyInput(QIODevice& out, qint64 size)
+{
+    QByteArray buffer(qsizetype(64 * 1024), Qt::Uninitialized);
+    qint64 done = 0;
+    for (;;) {
+        const qint64 want = qMin<qint64>(buffer.size(), size - done + 1);
+        const ssize_t n = ::read(STDIN_FILENO, buffer.data(), size_t(want));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return QStringLiteral("the new content could not be read");
+        if (n == 0)
+            break;
+        if (done + n > size)
+            return QStringLiteral("more content arrived than announced");
+        if (out.write(buffer.constData(), n) != n)
+            return out.errorString();
+        done += n;
+    }
+    if (done != size)
+        return QStringLiteral("only ") + QString::number(done) + QStringLiteral(" of ") + QString::number(size) +
+               QStringLiteral(" bytes arrived");
+    return {};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QFile::decodeName(argv[i]);
+    qint64 size = -1;
+    bool inPlace = false;
+    QString target;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (a == QLatin1String("--size") && i + 1 < arguments.size()) {
+            bool ok = false;
+            size = arguments[++i].toLongLong(&ok);
+            if (!ok || size < 0 || size > kMaximumSize)
+                return usage();
+        } else if (a == QLatin1String("--in-place")) {
+            inPlace = true;
+        } else if (a == QLatin1String("--") && i + 2 == arguments.size()) {
+            target = arguments[i + 1];
+            break;
+        } else {
+            return usage();
+        }
+    }
+    if (size < 0 || target.isEmpty())
+        return usage();
+
+    const wg::FileReplace::Result result = wg::FileReplace::replace(
+        target, [size](QIODevice& out) { return copyInput(out, size); },
+        inPlace ? wg::FileReplace::InPlace::AllowedBackupExists : wg::FileReplace::InPlace::Refused);
+    if (!result.ok) {
+        std::fputs(result.message.toLocal8Bit().constData(), stderr);
+        std::fputc('\n', stderr);
+        return 1;
+    }
+    return 0;
+}
