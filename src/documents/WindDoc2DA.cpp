@@ -208,7 +208,14 @@ bool WindDoc2DA::Event_SaveDocument(const QString& file)
 {
     if (!Base2DA)
         return true;
-    return !Base2DA->Write(FolderItem(file));
+    try {
+        return !Base2DA->Write(FolderItem(file));
+    } catch (const UnsupportedFormatException& e) {
+        // A cell the file cannot hold: the user is told which, the file and
+        // the edits stay.
+        Services::dialogs().messageBox(e.Message);
+        return true;
+    }
 }
 
 void WindDoc2DA::Event_PrintDocument(QPainter& g, QPrinter& setup)
