@@ -537,6 +537,32 @@ TEST_F(WindDoc2DATest, ToggleCustomTLKConvertsTheEditedCell)
 
 // --- table operations for update scripts ---------------------------------------------------
 
+// Row numbers from scripts and the pad prompt are hostile: voids stay inside
+// the table, pads stop at the bound, and no count overflows.
+TEST_F(WindDoc2DATest, VoidsStayInsideTheTableAndPadsStopAtTheBound)
+{
+    auto* window = open(makeFile(QStringLiteral("bounds.2da"), kSmallTable));
+    ASSERT_NE(window, nullptr);
+    window->VoidRows(2147483600, 2147483647);
+    window->PadToRow(2000000000);
+    window->AddRows(1000000);
+    EXPECT_EQ(window->Base2DA->getTotalRows(), 7);
+    EXPECT_FALSE(window->IsDocumentEdited());
+
+    window->VoidRows(5, 2147483647);
+    EXPECT_EQ(window->Base2DA->getTotalRows(), 7);
+    EXPECT_EQ(window->gridModel()->rowCount(), 7);
+    EXPECT_EQ(window->getValue(5, 1), QStringLiteral("****"));
+    EXPECT_EQ(window->getValue(6, 1), QStringLiteral("****"));
+    EXPECT_EQ(window->getValue(4, 1), QStringLiteral("shock"));
+    EXPECT_TRUE(window->IsDocumentEdited());
+
+    dialogs().answer(QVariant(1000000));
+    window->_EditPadToRow_Action();
+    EXPECT_EQ(dialogs().asked.last().text, QStringLiteral("A table may have at most 1000000 rows."));
+    EXPECT_EQ(window->Base2DA->getTotalRows(), 7);
+}
+
 // A Windows-1252 table is saved in Windows-1252: a typed character the code
 // page lacks refuses the save with the cell named, and the file keeps every
 // byte; characters it has keep the untouched bytes too.
