@@ -128,6 +128,17 @@ public:
         }
     }
 
+    qint32 columnCount() override
+    {
+        TwoDayer* t = table();
+        return t ? t->getTotalColumns() : 0;
+    }
+    bool hasColumnName(const QString& name) override
+    {
+        TwoDayer* t = table();
+        return t && t->getColumnId(name) >= 0;
+    }
+
 private:
     [[nodiscard]] TwoDayer* table() const { return m_window ? m_window->Base2DA.get() : nullptr; }
 

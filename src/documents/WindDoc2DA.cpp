@@ -10,9 +10,11 @@
 #include "documents/TwoDayerModel.h"
 #include "formats/Dialogger.h"
 #include "formats/TwoDayer.h"
+#include "formats/UpdateInterpreter.h"
 #include "foundation/KestinUtilities.h"
 #include "foundation_gui/ListBoxWPaste.h"
 #include "platform/DialogService.h"
+#include "platform/EventYield.h"
 #include "platform/FolderItem.h"
 #include "platform/HandlerGuard.h"
 #include "platform/RuntimeException.h"
@@ -31,6 +33,7 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QPainter>
+#include <QPointer>
 #include <QPrinter>
 #include <QResizeEvent>
 #include <QScopeGuard>
@@ -208,7 +211,14 @@ bool WindDoc2DA::Event_SaveDocument(const QString& file)
 {
     if (!Base2DA)
         return true;
-    return !Base2DA->Write(FolderItem(file));
+    try {
+        return !Base2DA->Write(FolderItem(file));
+    } catch (const UnsupportedFormatException& e) {
+        // A cell the file cannot hold: the user is told which, the file and
+        // the edits stay.
+        Services::dialogs().messageBox(e.Message);
+        return true;
+    }
 }
 
 void WindDoc2DA::Event_PrintDocument(QPainter& g, QPrinter& setup)
@@ -775,7 +785,9 @@ bool WindDoc2DA::_EditPadToRow_Action()
         request.minimum = Base2DA->getTotalRows();
         request.initial = Base2DA->getTotalRows();
         const auto answer = Services::dialogs().pickNumber(request);
-        if (answer && *answer >= 0)
+        if (answer && *answer >= UpdateInterpreter::kMaxRows)
+            Services::dialogs().messageBox(QStringLiteral("A table may have at most %1 rows.").arg(UpdateInterpreter::kMaxRows));
+        else if (answer && *answer >= 0)
             PadToRow(*answer);
         return true;
     }();
@@ -938,37 +950,66 @@ void WindDoc2DA::setValue(const QString& rowName, const QString& columnName, con
 
 void WindDoc2DA::PadToRow(qint32 n)
 {
-    if (!Base2DA || Base2DA->getTotalColumns() == 0)
+    if (!Base2DA || Base2DA->getTotalColumns() == 0 || n >= UpdateInterpreter::kMaxRows)
         return;
-    while (Base2DA->getTotalRows() <= n) {
-        const qint32 row = Base2DA->AppendRow();
-        Base2DA->voidRow(row, QStringLiteral("Padding"));
-        reloadRow(row);
-        SetDocumentEdited(true);
+    const qint32 firstNew = Base2DA->getTotalRows();
+    if (n < firstNew)
+        return;
+    const QPointer<WindDoc2DA> self(this);
+    for (qint64 row = firstNew; row <= n; ++row) {
+        Base2DA->voidRow(Base2DA->AppendRow(), QStringLiteral("Padding"));
+        EventYield::yieldNow();
+        if (!self || !Base2DA)
+            return;
     }
+    showAppendedRows(firstNew);
+    SetDocumentEdited(true);
+}
+
+void WindDoc2DA::showAppendedRows(qint32 firstNew)
+{
+    if (!ComparedTo2DA) {
+        // New rows carry no comparison marks: growing the grid shows them.
+        m_model->growTo(Base2DA->getTotalRows(), Base2DA->getTotalColumns());
+        return;
+    }
+    for (qint32 row = firstNew; row < Base2DA->getTotalRows(); ++row)
+        reloadRow(row);
 }
 
 void WindDoc2DA::VoidRows(qint32 first, qint32 last)
 {
-    if (!Base2DA)
+    if (!Base2DA || first < 0)
         return;
-    for (qint32 row = first; row <= last; ++row) {
-        Base2DA->voidRow(row, QStringLiteral("Void"));
-        reloadRow(row);
+    // Existing rows only: voiding past the end would grow the table.
+    const QPointer<WindDoc2DA> self(this);
+    for (qint64 row = first; row <= last && row < Base2DA->getTotalRows(); ++row) {
+        Base2DA->voidRow(static_cast<qint32>(row), QStringLiteral("Void"));
+        reloadRow(static_cast<qint32>(row));
         SetDocumentEdited(true);
+        EventYield::yieldNow();
+        if (!self || !Base2DA)
+            return;
     }
 }
 
 void WindDoc2DA::AddRows(qint32 n)
 {
-    if (!Base2DA || Base2DA->getTotalColumns() == 0)
+    if (!Base2DA || Base2DA->getTotalColumns() == 0 || n >= UpdateInterpreter::kMaxRows)
         return;
-    while (Base2DA->getTotalRows() <= n) {
-        const qint32 row = Base2DA->AppendRow();
-        Base2DA->voidRow(row, row == n ? QStringLiteral("Void") : QStringLiteral("Padding"));
-        reloadRow(row);
-        SetDocumentEdited(true);
+    const qint32 firstNew = Base2DA->getTotalRows();
+    if (n < firstNew)
+        return;
+    const QPointer<WindDoc2DA> self(this);
+    for (qint64 row = firstNew; row <= n; ++row) {
+        const qint32 appended = Base2DA->AppendRow();
+        Base2DA->voidRow(appended, appended == n ? QStringLiteral("Void") : QStringLiteral("Padding"));
+        EventYield::yieldNow();
+        if (!self || !Base2DA)
+            return;
     }
+    showAppendedRows(firstNew);
+    SetDocumentEdited(true);
 }
 
 TwoDayer& WindDoc2DA::table(const char* operation) const

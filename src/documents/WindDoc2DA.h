@@ -109,7 +109,10 @@ public:
     [[nodiscard]] QString getValue(const QString& rowLabel, const QString& column) const;
     [[nodiscard]] QString getValue(qint32 row, const QString& column) const;
     [[nodiscard]] QString getValue(qint32 row, qint32 column) const;
+    // Voids the existing rows of the range; rows past the end stay absent.
     void VoidRows(qint32 first, qint32 last);
+    // Pads up to row n, voiding row n itself; the long loops yield through
+    // EventYield. PadToRow and AddRows do nothing from UpdateInterpreter::kMaxRows on.
     void AddRows(qint32 n);
 
     [[nodiscard]] ListBoxWPaste* grid() const;
@@ -149,6 +152,8 @@ private:
     [[nodiscard]] qint32 labelColumn() const;
     // The table, or NilObjectException naming `operation`.
     [[nodiscard]] TwoDayer& table(const char* operation) const;
+    // Brings the grid up to rows appended to the table from `firstNew` on.
+    void showAppendedRows(qint32 firstNew);
 
     std::unique_ptr<Ui::WindDoc2DA> ui;
     TwoDayerModel* m_model;  // child of this window

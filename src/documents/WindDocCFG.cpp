@@ -286,8 +286,14 @@ bool WindDocCFG::saveBaseCFG(const QString& file)
     bool written = false;
     if (BaseCFG) {
         const FolderItem target(file);
-        // Save As and Save To write the chosen file only; the opened one keeps its content.
-        written = BaseCFG->file() == target ? BaseCFG->Save(false) : BaseCFG->SaveTo(target);
+        try {
+            // Save As and Save To write the chosen file only; the opened one keeps its content.
+            written = BaseCFG->file() == target ? BaseCFG->Save(false) : BaseCFG->SaveTo(target);
+        } catch (const UnsupportedFormatException& e) {
+            // A typed character the file's code page lacks: the file stays as it was.
+            Services::dialogs().messageBox(e.Message);
+            return true;
+        }
     }
     if (!written)
         Services::dialogs().messageBox(QStringLiteral("The file \"") + QFileInfo(file).fileName() +

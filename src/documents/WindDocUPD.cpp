@@ -9,7 +9,9 @@
 #include "formats/UpdateInterpreter.h"
 #include "platform/EventYield.h"
 #include "platform/FolderItem.h"
+#include "platform/DialogService.h"
 #include "platform/HandlerGuard.h"
+#include "platform/Services.h"
 #include "platform/gui/MenuDispatch.h"
 
 #include <QCheckBox>
@@ -90,6 +92,9 @@ void WindDocUPD::runScript(const QString& script, const std::optional<FolderItem
     interpreter.setRawScript(script);
     interpreter.setTargetFolder(folder);
     interpreter.Run(QStringLiteral("Document"));
+    if (!interpreter.failures().isEmpty())
+        Services::dialogs().messageBox(
+            UpdateInterpreter::failureReport(QStringLiteral("The script skipped these lines:"), interpreter.failures()));
 }
 
 } // namespace wg

@@ -1,5 +1,6 @@
 #include "formats/Dialogger.h"
 
+#include "formats/SqlScript.h"
 #include "foundation/BugReporterModule.h"
 #include "foundation/KestinUtilities.h"
 #include "foundation/Windows1252.h"
@@ -982,11 +983,11 @@ try {
     const bool gameTable = point >= 0 && tableFileName.first(point).compare(u"dialog", Qt::CaseInsensitive) == 0;
     const qint64 idBase = gameTable ? 0 : kCustomBase;
 
-    QByteArray script;
+    QByteArray script = SqlScript::preamble();
     script += "CREATE TABLE dialog (\r\n";
     script += "`dl_dlid` int(11)  default NULL,`LABEL` longtext default NULL,\r\n";
     script += "UNIQUE KEY  (`dl_dlid`)\r\n";
-    script += ") ENGINE=MyISAM DEFAULT CHARSET=latin1;\r\n";
+    script += SqlScript::tableOptions();
     const DialoggerKeepOpen keepOpen(*this);
     for (qint64 i = 1; i <= qint64(intStringCount) && !m_overBudget; ++i) {
         const QString text = GetStringForIndex(static_cast<qint32>(i));
@@ -994,9 +995,12 @@ try {
             continue;
         script += "\r\nINSERT INTO `dialog` (`dl_dlid`,`LABEL`) VALUES ('";
         script += QByteArray::number(i + idBase);
-        script += "', '";
-        script += KestinUtilities::prepStringForMySQL(text).toUtf8();
-        script += "');";
+        script += "', ";
+        // Line breaks leave as LF, the database's line end.
+        QString lines = text;
+        lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+        script += SqlScript::textLiteral(lines).toUtf8();
+        script += ");";
     }
     requireTextsWithinBound();
     return writeWholeFile(file.path(), script);

@@ -145,8 +145,9 @@ public:
 
     // --- SQL export ----------------------------------------------------------------
 
-    // Writes a MySQL script creating table "dialog" with one INSERT per entry
-    // 1..Count() that has text other than "****". Ids are the entry indexes for
+    // Writes a MySQL script (UTF-8, its own session mode first; see
+    // SqlScript) creating table "dialog" with one INSERT per entry
+    // 1..Count() that has text other than "****"; line breaks become LF. Ids are the entry indexes for
     // a file named "dialog.*", else custom references. False when `file` is null,
     // cannot be created, or the table was never opened from a file.
     [[nodiscard]] bool saveSQLFile(const FolderItem& file);

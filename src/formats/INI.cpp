@@ -3,6 +3,7 @@
 #include "foundation/BugReporterModule.h"
 #include "foundation/FileUtilities.h"
 #include "foundation/KestinUtilities.h"
+#include "foundation/Windows1252.h"
 #include "platform/DialogService.h"
 #include "platform/EventYield.h"
 #include "platform/PrivilegedReplace.h"
@@ -34,6 +35,23 @@ bool canReplace(const FolderItem& file)
 {
     const QFileInfo info(file.path());
     return info.isWritable() && QFileInfo(info.absolutePath()).isWritable();
+}
+
+// Settings files are Windows-1252, the games' code page, byte for byte both
+// ways: a character the code page lacks is refused rather than written as "?".
+enum class Piece { Section, Key, Value };
+
+QByteArray encoded(const QString& text, Piece piece, const QString& section, const QString& key)
+{
+    if (!Windows1252::canEncode(text)) {
+        const QString where = piece == Piece::Section ? QStringLiteral("the section name [%1]").arg(section)
+                            : piece == Piece::Key     ? QStringLiteral("the key %1 in [%2]").arg(key, section)
+                                                      : QStringLiteral("the value of %1 in [%2]").arg(key, section);
+        throw UnsupportedFormatException(QStringLiteral("The settings file cannot be saved: %1 holds \"%2\", with "
+                                                        "characters a settings file cannot store. Nothing was written.")
+                                             .arg(where, text.size() > 40 ? text.left(40) + QStringLiteral("...") : text));
+    }
+    return Windows1252::encode(text);
 }
 
 } // namespace
@@ -193,23 +211,27 @@ bool INI::Parse(const QString& name)
     }
     in.close();
 
-    QString text = QString::fromLatin1(bytes);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
-    const QStringList lines = text.split(u'\n');
-
+    // Line by line over the bytes, each piece decoded on its own: a file of
+    // nothing but line ends costs its own size, not a text per line.
     CiMap<Section> local;
     QString current;
-    for (const QString& raw : lines) {
+    const qsizetype size = bytes.size();
+    for (qsizetype pos = 0; pos < size;) {
+        qsizetype end = pos;
+        while (end < size && bytes.at(end) != '\r' && bytes.at(end) != '\n')
+            ++end;
+        QByteArrayView line(bytes.constData() + pos, end - pos);
+        // CR LF, CR and LF each end one line.
+        pos = end + (end + 1 < size && bytes.at(end) == '\r' && bytes.at(end + 1) == '\n' ? 2 : 1);
         qsizetype start = 0;
-        while (start < raw.size() && (raw.at(start) == u' ' || raw.at(start) == u'\t'))
+        while (start < line.size() && (line.at(start) == ' ' || line.at(start) == '\t'))
             ++start;
-        const QString line = raw.mid(start);
-        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#')) {
+        line = line.sliced(start);
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#')) {
             continue;
         }
-        if (line.startsWith(u'[')) {
-            QString header = line.mid(1);
+        if (line.startsWith('[')) {
+            QString header = Windows1252::decode(line.sliced(1));
             const qsizetype close = header.indexOf(u']');
             if (close >= 0)
                 header.remove(close, 1);
@@ -217,20 +239,20 @@ bool INI::Parse(const QString& name)
                 SError(QStringLiteral("Invalid INI file category, ") + name + u'.');
             current = header;
         } else {
-            const qsizetype eq = line.indexOf(u'=');
+            const qsizetype eq = line.indexOf('=');
             QString key;
             QString value;
             if (eq < 0) {
                 SError(QStringLiteral("Invalid INI file key, ") + name + u'.');
-                key = line;
+                key = Windows1252::decode(line);
             } else {
-                key = line.left(eq);
-                value = line.mid(eq + 1);
+                key = Windows1252::decode(line.first(eq));
+                value = Windows1252::decode(line.sliced(eq + 1));
             }
-            qsizetype end = key.size();
-            while (end > 0 && key.at(end - 1).isSpace())
-                --end;
-            key.truncate(end);
+            qsizetype keyEnd = key.size();
+            while (keyEnd > 0 && key.at(keyEnd - 1).isSpace())
+                --keyEnd;
+            key.truncate(keyEnd);
             Section* s = local.find(current);
             if (s == nullptr) {
                 local.insert(current, Section());
@@ -251,9 +273,9 @@ QByteArray INI::compiledBytes() const
         for (const auto& [key, value] : keys) {
             if (!getFieldLimit(section, key))
                 continue;
-            out += key.toLatin1();
+            out += encoded(key, Piece::Key, section, key);
             out += '=';
-            out += value.toLatin1();
+            out += encoded(value, Piece::Value, section, key);
             out += "\r\n";
         }
     };
@@ -264,7 +286,7 @@ QByteArray INI::compiledBytes() const
         if (name.isEmpty() || keys.isEmpty())
             continue;
         out += "\r\n[";
-        out += name.toLatin1();
+        out += encoded(name, Piece::Section, name, QString());
         out += "]\r\n";
         writeKeys(name, keys);
     }

@@ -12,8 +12,10 @@ namespace wg {
 
 // One settings file of "[section]" headers and "key=value" lines, read
 // leniently, changed in memory and written back. Section and key names match
-// without regard to letter case and keep the file's order. File bytes map one
-// to one onto characters (ISO-8859-1), so every byte comes back as it was read.
+// without regard to letter case and keep the file's order. File bytes are
+// Windows-1252, our lossless table, so every byte comes back as it was read;
+// a save holding a character the code page lacks raises
+// UnsupportedFormatException naming the key, and nothing is written.
 // Keys above the first header (the nameless section) are written at the top of
 // the file, outside any section. Saving is atomic: the old file stays whole
 // until the new one is complete. A file the user cannot write is copied into

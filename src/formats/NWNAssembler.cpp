@@ -77,6 +77,7 @@ public:
     void setFlag(const QString& name, bool value) override { m_interpreter.setFlag(name, value); }
     void Run(const QString& mode) override { m_interpreter.Run(mode); }
     void Batch2DADictSave() override { m_interpreter.Batch2DADictSave(); }
+    QStringList failures() const override { return m_interpreter.failures(); }
 
 private:
     UpdateInterpreter m_interpreter;
@@ -164,13 +165,23 @@ void NWNAssembler::Assemble()
 {
     bTLKCreated = false;
     m_walked.clear();
+    m_skipped.clear();
     AssembleContent(myFolderInput, myFolderOutput, 0);
     if (myProgressBar && myDialogger)
         myDialogger->setProgessBar(myProgressBar);
-    if (ScriptObject)
-        ScriptObject->Batch2DADictSave();
+    if (ScriptObject) {
+        try {
+            ScriptObject->Batch2DADictSave();
+        } catch (RuntimeException& e) {
+            m_skipped << e.Message;
+        }
+    }
     if (bTLKCreated)
         SaveTlkFile();
+    if (m_skipped.isEmpty())
+        return;
+    Services::dialogs().messageBox(
+        UpdateInterpreter::failureReport(QStringLiteral("The assembly skipped what it could not take:"), m_skipped));
 }
 
 void NWNAssembler::AssembleContent(const FolderItem& source, const FolderItem& output, qint32 depth)
@@ -248,7 +259,15 @@ void NWNAssembler::runScript(const FolderItem& file)
         ScriptObject->setFlag(QStringLiteral("Alpha"), true);
         ScriptObject->setFlag(QStringLiteral("Beta"), true);
     }
-    ScriptObject->Run(QStringLiteral("Batch"));
+    // A script that fails costs that script only; the other packages still
+    // reach the output.
+    try {
+        ScriptObject->Run(QStringLiteral("Batch"));
+    } catch (RuntimeException& e) {
+        m_skipped << file.Name() + QStringLiteral(": ") + e.Message;
+    }
+    for (const QString& failure : ScriptObject->failures())
+        m_skipped << file.Name() + QStringLiteral(" ") + failure;
 }
 
 void NWNAssembler::takeTalkEntry(const FolderItem& file)
@@ -257,6 +276,11 @@ void NWNAssembler::takeTalkEntry(const FolderItem& file)
     const qint32 number = talkEntryNumber(file.Name());
     if (number < 0)
         return;
+    if (number >= kTalkEntryLimit) {
+        // A table that long would take gigabytes to write.
+        m_skipped << file.Name() + QStringLiteral(": talk-table entry numbers stop at %1").arg(kTalkEntryLimit - 1);
+        return;
+    }
     myDialogger->saveStringValueToDictionary(number, FileUtilities::getTextFromFile(file, QStringLiteral("UTF-8")),
                                              false);
     bTLKCreated = true;

@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -28,6 +29,8 @@ public:
     virtual void Run(const QString& mode) = 0;
     // Writes every cached table into the assembly folder and empties the cache.
     virtual void Batch2DADictSave() = 0;
+    // The lines the last Run refused or could not carry out.
+    [[nodiscard]] virtual QStringList failures() const { return {}; }
 };
 
 // The content assembler: walks a source folder of game content (links
@@ -82,13 +85,21 @@ public:
     // Runs after each folder entry and each talk-table entry.
     void setYield(std::function<void()> yield) { m_yield = std::move(yield); }
 
+    // Walks the source, runs the scripts and saves the gathered tables. What
+    // could not be taken (script lines refused or failing, a script that
+    // failed, talk-table entry files out of range) is skipped, the rest of
+    // the run goes on, and one message at the end lists it (skipped()).
     void Assemble();
+    [[nodiscard]] const QStringList& skipped() const { return m_skipped; }
+    // Talk-table entry numbers stop below this (the custom table's offset).
+    static constexpr qint64 kTalkEntryLimit = 16777216;
 
     // 1, 5, 10, 50 or 100: how often a folder of `count` entries shows progress.
     [[nodiscard]] static qint32 refreshInterval(qint32 count);
     // "Missing", "Hidden", "Package", "Folder" or the upper-case extension.
     [[nodiscard]] static QString kindOf(const FolderItem& entry);
-    // The entry number of a "<strref>[.x].en.upt" name; -1 when out of form.
+    // The entry number of a "<strref>[.x].en.upt" name; -1 when out of form
+    // (numbers past 32 bits included). The run refuses kTalkEntryLimit and up.
     [[nodiscard]] static qint32 talkEntryNumber(const QString& fileName);
 
     FolderItem myFolder2DAOutput;  ///< kept for the caller; 2DA files go to the output's "2DA"
@@ -128,6 +139,7 @@ private:
     std::function<std::unique_ptr<AssemblerScripts>()> m_scriptFactory;
     std::function<void()> m_yield;
     QSet<QString> m_walked;  ///< real paths of the folders this run entered
+    QStringList m_skipped;
 };
 
 } // namespace wg

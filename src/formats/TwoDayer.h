@@ -75,7 +75,8 @@ public:
     // complete. False for a null item; a file that cannot be written raises
     // IOException. A cell, default or column name the format cannot hold so
     // that it reads back the same (a line break; a double quote at a cell's
-    // start or beside a blank or tab; a blank or tab in a name) raises
+    // start or beside a blank or tab; a blank or tab in a name; in a
+    // Windows-1252 table, a character the code page lacks) raises
     // UnsupportedFormatException naming its row and column, and nothing is
     // written.
     [[nodiscard]] bool Write(const FolderItem& file);
@@ -93,9 +94,10 @@ public:
 
     // The encoding the table was read in, used again when it is written (a new
     // table: UTF-8). A Windows-1252 table holding a character the code page
-    // lacks, or whose written bytes would pass for UTF-8 (its non-ASCII bytes
-    // lay only in parts the writer leaves out), is written as UTF-8, so it
-    // always reads back with the same cells.
+    // lacks is refused (UnsupportedFormatException naming the cell, nothing
+    // written), so untouched cells keep their bytes. One whose written bytes
+    // would pass for UTF-8 (its non-ASCII bytes lay only in parts the writer
+    // leaves out) is written as UTF-8, so it reads back with the same cells.
     [[nodiscard]] TextEncoding textEncoding() const { return m_encoding; }
     void setTextEncoding(TextEncoding encoding) { m_encoding = encoding; }
 

@@ -1,7 +1,6 @@
 // The update script that brings another version of a table to this one.
 #include "formats/TwoDayer.h"
 
-#include "foundation/Windows1252.h"
 
 #include <QStringList>
 
@@ -9,35 +8,20 @@ namespace wg {
 
 namespace {
 
-char lowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Two cells count as the same when they differ only in letter case.
-bool sameText(QByteArrayView a, QByteArrayView b)
-{
-    if (a == b)
-        return true;
-    if (isAscii(a) && isAscii(b)) {
-        if (a.size() != b.size())
-            return false;
-        for (qsizetype i = 0; i < a.size(); ++i) {
-            if (lowerAscii(a[i]) != lowerAscii(b[i]))
-                return false;
-        }
-        return true;
-    }
-    return QString::fromUtf8(a).compare(QString::fromUtf8(b), Qt::CaseInsensitive) == 0;
-}
-
 bool is(const QString& text, QStringView word)
 {
     return text.compare(word, Qt::CaseInsensitive) == 0;
 }
 
+bool isVoidName(const QString& name) { return is(name, u"Void") || is(name, u"Voided"); }
+
 } // namespace
 
+// The script is exact: run against `other` (after its own "addColumn:" and
+// "pad:" lines) it leaves every cell under this table's column names as this
+// table has it, letter case included. Each cell is compared with what the
+// other table will hold there when the line is reached: its own cell, or the
+// cells "pad:" and "void:" put into rows they make or void.
 QString TwoDayer::Diff(const TwoDayer* other, const QString& name) const
 {
     if (!other)
@@ -53,8 +37,14 @@ QString TwoDayer::Diff(const TwoDayer* other, const QString& name) const
             lines << QStringLiteral("addColumn: ") + column;
     }
 
-    const qint32 rows = std::max(getTotalRows(), other->getTotalRows());
-    const qint32 columns = std::max(getTotalColumns(), other->getTotalColumns());
+    const qint32 theirRows = other->getTotalRows();
+    const qint32 rows = std::max(getTotalRows(), theirRows);
+    const qint32 columns = getTotalColumns();
+    // Rows this table has past the other's end: padding rows first, so that
+    // rows equal to padding exist too.
+    if (getTotalRows() > theirRows && other->getTotalColumns() > 0)
+        lines << QStringLiteral("pad: %1").arg(getTotalRows() - 1);
+
     // The other table's column under each of this table's names, found once.
     std::vector<qint32> otherColumn(static_cast<size_t>(std::max(columns, 0)), -1);
     for (qint32 c = 0; c < columns; ++c) {
@@ -62,29 +52,36 @@ QString TwoDayer::Diff(const TwoDayer* other, const QString& name) const
         if (!column.isEmpty())
             otherColumn[static_cast<size_t>(c)] = other->getColumnId(column);
     }
+    // The text voidRow gives a column of a voided or padding row.
+    const auto filler = [&](qint32 r, qint32 c, bool padding) -> QByteArray {
+        const qint32 at = otherColumn[static_cast<size_t>(c)];
+        const QString column = at >= 0 ? other->getColumnName(at) : getColumnName(c);
+        if (at == 0)
+            return QByteArray::number(r);
+        if (is(column, u"Removed"))
+            return QByteArrayLiteral("1");
+        if (padding && column.contains(u"Label", Qt::CaseInsensitive))
+            return QByteArrayLiteral("padding");
+        return QByteArrayLiteral("****");
+    };
 
-    bool paddingRun = false;
-    bool voidedRun = false;
+    qint32 voidedUpTo = -1;  ///< last row of the "void:" line written last
     for (qint32 r = 0; r < rows; ++r) {
         const QString mine = getRowName(r);
-        const QString theirs = other->getRowName(r);
-
-        const bool inPadding = is(mine, u"Padding") && !is(theirs, u"Padding");
-        if (!inPadding && paddingRun) {
+        const bool theirsExists = r < theirRows;
+        const QString theirs = theirsExists ? other->getRowName(r) : QStringLiteral("padding");
+        // A run of rows voided here and not there: one "void:" line.
+        if (r > voidedUpTo && r < getTotalRows() && isVoidName(mine) && !is(mine, theirs)) {
+            qint32 last = r;
+            while (last + 1 < getTotalRows() && isVoidName(getRowName(last + 1))
+                   && !is(getRowName(last + 1),
+                          last + 1 < theirRows ? other->getRowName(last + 1) : QStringLiteral("padding")))
+                ++last;
             lines << QString();
-            paddingRun = false;
+            lines << (last == r ? QStringLiteral("void: %1").arg(r) : QStringLiteral("void: %1 to %2").arg(r).arg(last));
+            voidedUpTo = last;
         }
-        paddingRun = paddingRun || inPadding;
-
-        const bool inVoided = (is(mine, u"Void") && !is(theirs, u"Void")) || (is(mine, u"Voided") && !is(theirs, u"Voided"));
-        if (!inVoided && voidedRun) {
-            lines << QString();
-            voidedRun = false;
-        }
-        voidedRun = voidedRun || inVoided;
-
-        if (is(mine, u"Void") || is(mine, u"Voided") || is(mine, u"Padding"))
-            continue;
+        const bool voided = r <= voidedUpTo;
 
         bool blockOpen = false;
         for (qint32 c = 0; c < columns; ++c) {
@@ -92,8 +89,15 @@ QString TwoDayer::Diff(const TwoDayer* other, const QString& name) const
             if (column.isEmpty())
                 continue;
             const QByteArrayView here = cellBytes(r, c);
-            const QByteArrayView there = other->cellBytes(r, otherColumn[static_cast<size_t>(c)]);
-            if (sameText(here, there))
+            const qint32 at = otherColumn[static_cast<size_t>(c)];
+            QByteArray there;
+            if (voided || !theirsExists)
+                there = filler(r, c, !voided);
+            else if (at >= 0)
+                there = other->cellBytes(r, at).toByteArray();
+            else
+                there = QByteArrayLiteral("****");  // "addColumn:" fills the column with stars
+            if (here == QByteArrayView(there))
                 continue;
             if (!blockOpen) {
                 lines << QString();
@@ -104,10 +108,6 @@ QString TwoDayer::Diff(const TwoDayer* other, const QString& name) const
             lines << QStringLiteral("set: currow, ") + column + QStringLiteral(" to ") + QString::fromUtf8(here);
         }
     }
-    if (paddingRun)
-        lines << QString();
-    if (voidedRun)
-        lines << QString();
     return lines.join(QStringLiteral("\r\n"));
 }
 

@@ -5,6 +5,7 @@
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
 #include "formats/Dialogger.h"
+#include "formats/SqlScript.h"
 #include "foundation/KestinUtilities.h"
 
 #include <QSaveFile>
@@ -24,10 +25,7 @@ QString identifier(const QString& name)
     return u'`' + quoted + u'`';
 }
 
-QString literal(const QString& text)
-{
-    return u'\'' + KestinUtilities::prepStringForMySQL(text) + u'\'';
-}
+QString literal(const QString& text) { return SqlScript::textLiteral(text); }
 
 QString idColumnFor(const QString& table)
 {
@@ -128,10 +126,9 @@ bool TwoDayer::saveSQLFile(const FolderItem& file)
         names << identifier(id ? key : name);
     }
 
-    QString head = QStringLiteral("CREATE TABLE ") + identifier(table) + QStringLiteral(" (\r\n") + definitions
-        + QStringLiteral("\r\nUNIQUE KEY  (") + identifier(key) + QStringLiteral(")\r\n")
-        + QStringLiteral(") ENGINE=MyISAM DEFAULT CHARSET=latin1;\r\n");
-    bool ok = out.write(head.toUtf8()) >= 0;
+    const QString head = QStringLiteral("CREATE TABLE ") + identifier(table) + QStringLiteral(" (\r\n") + definitions
+        + QStringLiteral("\r\nUNIQUE KEY  (") + identifier(key) + QStringLiteral(")\r\n");
+    bool ok = out.write(SqlScript::preamble() + head.toUtf8() + SqlScript::tableOptions()) >= 0;
 
     const QString insertHead = QStringLiteral("\r\nINSERT INTO ") + identifier(table) + QStringLiteral(" (")
         + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (");

@@ -71,6 +71,16 @@ QString shown(QByteArrayView utf8)
             .arg(where, what));
 }
 
+// The table was read as Windows-1252 and is written back so: a character the
+// code page lacks is refused rather than re-encoding every untouched cell.
+[[noreturn]] void refuseEncoding(const QString& where, const QString& what)
+{
+    throw UnsupportedFormatException(
+        QStringLiteral("The 2DA table cannot be saved: %1 holds \"%2\", with characters the table's Windows-1252 text "
+                       "cannot store. Nothing was written.")
+            .arg(where, what));
+}
+
 // Assembles the text line by line in the target encoding, into one buffer or,
 // for a file, in chunks onto the device, so a large table is not held twice.
 class FieldWriter {
@@ -82,6 +92,7 @@ public:
     }
 
     bool lossless = true;
+    bool unencodable = false;  ///< the last piece held a character Windows-1252 lacks
     // Windows-1252 output only: some text was not ASCII, and every such piece
     // was valid UTF-8 as well. Such a file would read back as UTF-8.
     bool nonAscii = false;
@@ -97,8 +108,10 @@ public:
             return;
         }
         const QString s = QString::fromUtf8(utf8);
-        if (!Windows1252::canEncode(s))
+        if (!Windows1252::canEncode(s)) {
             lossless = false;
+            unencodable = true;
+        }
         const QByteArray encoded = Windows1252::encode(s);
         // Pieces of text lie between ASCII separators, so the whole file is
         // valid UTF-8 exactly when every piece is.
@@ -240,9 +253,12 @@ QByteArray TwoDayer::WriteData(TextEncoding encoding, bool& lossless, QIODevice*
                     out.raw("\"\"");
             } else {
                 const FieldForm form = fieldForm(d);
+                const QString where = QStringLiteral("the default of column %1 (\"%2\")").arg(c).arg(getColumnName(c));
                 if (form == FieldForm::Unwritable)
-                    refuse(QStringLiteral("the default of column %1 (\"%2\")").arg(c).arg(getColumnName(c)), shown(d));
+                    refuse(where, shown(d));
                 length = out.field(d, form);
+                if (out.unencodable)
+                    refuseEncoding(where, shown(d));
             }
             if (c != last)
                 out.separator(getColumnWidth(c), length);
@@ -266,6 +282,8 @@ QByteArray TwoDayer::WriteData(TextEncoding encoding, bool& lossless, QIODevice*
                         .arg(shown(name.toUtf8())));
             }
             out.text(name.toUtf8());
+            if (out.unencodable)
+                refuseEncoding(QStringLiteral("the name of column %1").arg(c), shown(name.toUtf8()));
             if (c != last)
                 out.separator(getColumnWidth(c), static_cast<qint32>(name.size()));
         } else if (c < lastNamed) {
@@ -295,13 +313,16 @@ QByteArray TwoDayer::WriteData(TextEncoding encoding, bool& lossless, QIODevice*
             if (v.isEmpty())
                 v = kStars;
             const FieldForm form = fieldForm(v);
-            if (form == FieldForm::Unwritable) {
+            const auto where = [&] {
                 const QString column = getColumnName(c);
-                refuse(column.isEmpty() ? QStringLiteral("the cell in row %1, column %2").arg(r).arg(c)
-                                        : QStringLiteral("the cell in row %1, column %2 (\"%3\")").arg(r).arg(c).arg(column),
-                       shown(v));
-            }
+                return column.isEmpty() ? QStringLiteral("the cell in row %1, column %2").arg(r).arg(c)
+                                        : QStringLiteral("the cell in row %1, column %2 (\"%3\")").arg(r).arg(c).arg(column);
+            };
+            if (form == FieldForm::Unwritable)
+                refuse(where(), shown(v));
             const qint32 length = out.field(v, form);
+            if (out.unencodable)
+                refuseEncoding(where(), shown(v));
             if (c != rowLast)
                 out.separator(getColumnWidth(c), length);
         }

@@ -24,8 +24,10 @@ constexpr qint64 kCustomBase = 16777216;
 bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
 
 // The decimal number the text begins with (leading blanks ignored, an optional
-// sign), clamped to 32 bits; nullopt when the text does not begin with one.
-std::optional<qint32> leadingNumber(const QString& text)
+// sign), in 64 bits and held at +-kHuge so that no count can overflow;
+// nullopt when the text does not begin with one.
+constexpr qint64 kHuge = qint64(1) << 40;
+std::optional<qint64> leadingNumber(const QString& text)
 {
     qsizetype i = 0;
     while (i < text.size() && isBlank(text.at(i)))
@@ -35,21 +37,35 @@ std::optional<qint32> leadingNumber(const QString& text)
         negative = text.at(i) == u'-';
         ++i;
     }
-    if (i >= text.size() || !text.at(i).isDigit() || text.at(i).unicode() > 127)
+    if (i >= text.size() || text.at(i).unicode() < u'0' || text.at(i).unicode() > u'9')
         return std::nullopt;
     qint64 value = 0;
-    for (; i < text.size() && text.at(i).unicode() >= u'0' && text.at(i).unicode() <= u'9'; ++i) {
-        value = value * 10 + (text.at(i).unicode() - u'0');
-        if (value > std::numeric_limits<qint32>::max())
-            value = qint64(std::numeric_limits<qint32>::max()) + 1;
-    }
-    if (negative)
-        value = -value;
-    return static_cast<qint32>(std::clamp<qint64>(value, std::numeric_limits<qint32>::min(),
+    for (; i < text.size() && text.at(i).unicode() >= u'0' && text.at(i).unicode() <= u'9'; ++i)
+        value = std::min(kHuge, value * 10 + (text.at(i).unicode() - u'0'));
+    return negative ? -value : value;
+}
+
+qint32 number(const QString& text)
+{
+    return static_cast<qint32>(std::clamp<qint64>(leadingNumber(text).value_or(0), std::numeric_limits<qint32>::min(),
                                                   std::numeric_limits<qint32>::max()));
 }
 
-qint32 number(const QString& text) { return leadingNumber(text).value_or(0); }
+// A whole number in plain decimal form ("12", blanks around allowed), held at
+// kHuge; -1 for any other text.
+qint64 wholeNumber(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return -1;
+    qint64 value = 0;
+    for (const QChar c : trimmed) {
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = std::min(kHuge, value * 10 + (c.unicode() - u'0'));
+    }
+    return value;
+}
 
 // The first word of the trimmed text: up to its first blank.
 QString firstWord(const QString& text)
@@ -106,9 +122,12 @@ QString talkTableValue(const QString& value, const QString& kind)
 } // namespace
 
 struct UpdateInterpreter::RunState {
+    qint64 lineNumber = 0;     ///< 1-based, of the line at work
+    QString line;              ///< the line at work
     bool inText = false;       ///< a SETRESREF text block is open
     QString collected;         ///< the block's text, each line led by a CR
     QString row, column, value;  ///< of the pending SETRESREF
+    bool resRefAllowed = true;   ///< the pending SETRESREF names a cell within the bounds
     QString currentRow;        ///< what "currow" stands for; empty when none is set
     bool passOver = false;     ///< between an IF on an unset flag and its FI
 };
@@ -160,8 +179,16 @@ void UpdateInterpreter::Run(const QString& mode)
     // Callers hand over one line-end convention; any of CR, LF and CR LF splits here.
     static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
     const QStringList lines = m_rawScript.split(lineEnd);
+    m_failures.clear();
     for (const QString& line : lines) {
-        runLine(state, line);
+        ++state.lineNumber;
+        state.line = line;
+        try {
+            runLine(state, line);
+        } catch (RuntimeException& e) {
+            // One bad line (a table operation that refuses) costs that line only.
+            fail(state, e.Message);
+        }
         yieldNow();
     }
     // A text block still open is dropped: no cell, no message.
@@ -203,15 +230,15 @@ void UpdateInterpreter::dispatch(RunState& state, const QString& word, const QSt
     else if (word == u"SETBIT")
         SetBit(state, args);
     else if (word == u"VOID" || word == u"PAD")
-        VoidOrPad(word, args, line);
+        VoidOrPad(state, word, args, line);
     else if (word == u"SETROW")
         state.currentRow = firstWord(args);
     else if (word == u"APPENDROW")
         AppendRow(state);
     else if (word == u"ADDCOLUMN")
-        AddColumn(args);
+        AddColumn(state, args);
     else if (word == u"FILLCOLUMN")
-        FillColumn(args);
+        FillColumn(state, args);
     else if (word == u"RENUMBER")
         Renumber();
     else if (word == u"FLAG")
@@ -221,6 +248,62 @@ void UpdateInterpreter::dispatch(RunState& state, const QString& word, const QSt
             state.passOver = true;
     } else if (word == u"FI")
         state.passOver = false;
+}
+
+void UpdateInterpreter::fail(const RunState& state, const QString& reason)
+{
+    // A script of nothing but bad lines must not cost more than a bounded list.
+    constexpr qsizetype kKept = 1000;
+    if (m_failures.size() > kKept)
+        return;
+    if (m_failures.size() == kKept) {
+        m_failures << QStringLiteral("Line %1 and later lines: not listed").arg(state.lineNumber);
+        return;
+    }
+    QString shown = state.line.trimmed();
+    if (shown.size() > 80)
+        shown = shown.left(77) + QStringLiteral("...");
+    m_failures << QStringLiteral("Line %1 (%2): %3").arg(state.lineNumber).arg(shown, reason);
+}
+
+QString UpdateInterpreter::failureReport(const QString& heading, const QStringList& lines)
+{
+    constexpr qsizetype kShown = 40;
+    QStringList shown = lines.mid(0, kShown);
+    if (lines.size() > kShown)
+        shown << QStringLiteral("... and %1 more").arg(lines.size() - kShown);
+    return heading + u'\r' + shown.join(u'\r');
+}
+
+bool UpdateInterpreter::hasTarget() const { return documentMode() ? Target2DA != nullptr : Target2DABatch != nullptr; }
+
+bool UpdateInterpreter::rowAllowed(const RunState& state, const QString& row)
+{
+    const qint64 n = wholeNumber(row);
+    if (n < kMaxRows)
+        return true;
+    fail(state, QStringLiteral("the row number %1 is not below the limit of %2 rows").arg(row.trimmed()).arg(kMaxRows));
+    return false;
+}
+
+bool UpdateInterpreter::columnAllowed(const RunState& state, const QString& column)
+{
+    const qint64 n = wholeNumber(column);
+    if (n < 0 || !hasTarget())
+        return true;
+    qint32 columns = 0;
+    bool named = false;
+    if (documentMode()) {
+        columns = Target2DA->columnCount();
+        named = Target2DA->hasColumnName(column.trimmed());
+    } else {
+        columns = Target2DABatch->getTotalColumns();
+        named = Target2DABatch->getColumnId(column.trimmed()) >= 0;
+    }
+    if (named || n < columns)
+        return true;
+    fail(state, QStringLiteral("the table has no column %1 (it has %2)").arg(column.trimmed()).arg(columns));
+    return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -239,13 +322,22 @@ void UpdateInterpreter::Use(RunState& state, const QString& args)
             Target2DA = nullptr;
         else
             Target2DABatch.reset();
+        fail(state, QStringLiteral("a table is named by one plain file name"));
         return;
     }
     if (!documentMode()) {
-        if (is2DA)
+        if (is2DA) {
             Batch2DADictOpen(name);
+            if (!Target2DABatch)
+                fail(state, name + QStringLiteral(" was not found or is not a 2DA table; the lines up to the next USE change nothing"));
+        }
         return;
     }
+    // A USE of a table that finds nothing leaves no target, as in mode
+    // "Batch": the edits after it must not land in the table used before.
+    // Another extension keeps the previous target, as in mode "Batch".
+    if (is2DA)
+        Target2DA = nullptr;
     if (!m_host)
         return;
     bool opened = false;
@@ -258,8 +350,13 @@ void UpdateInterpreter::Use(RunState& state, const QString& args)
     }
     bool found = false;
     UpdateScriptTarget* target = m_host->documentByName(name, opened, found);
-    if (found && is2DA && target)
+    if (!is2DA)
+        return;
+    if (found && target)
         Target2DA = target;
+    else
+        fail(state, QStringLiteral("no open 2DA table is named ") + name
+                        + QStringLiteral("; the lines up to the next USE change nothing"));
 }
 
 void UpdateInterpreter::Batch2DADictOpen(const QString& name)
@@ -363,12 +460,14 @@ void UpdateInterpreter::cellCommand(RunState& state, const QString& word, const 
     QString value = after(rest, kTo).trimmed();
 
     if (word == u"SETDIALOGVAL") {
-        setCell(row, column, talkTableValue(value, QString()));
+        if (rowAllowed(state, row) && columnAllowed(state, column))
+            setCell(row, column, talkTableValue(value, QString()));
         return;
     }
     if (word == u"SETRESREF") {
         state.inText = true;
         state.collected.clear();
+        state.resRefAllowed = rowAllowed(state, row) && columnAllowed(state, column);
         state.row = row;
         state.column = column;
         state.value = value;
@@ -376,6 +475,8 @@ void UpdateInterpreter::cellCommand(RunState& state, const QString& word, const 
     }
     if (sameWord(row, u"currow") && !state.currentRow.isEmpty())
         row = state.currentRow;
+    if (!rowAllowed(state, row) || !columnAllowed(state, column))
+        return;
     if (word == u"SETCUSTOMVAL")
         value = talkTableValue(value, QStringLiteral("Custom"));
     state.currentRow = row;
@@ -385,7 +486,8 @@ void UpdateInterpreter::cellCommand(RunState& state, const QString& word, const 
 
 void UpdateInterpreter::applyResRef(RunState& state)
 {
-    setCell(state.row, state.column, state.value);
+    if (state.resRefAllowed)
+        setCell(state.row, state.column, state.value);
     Services::dialogs().messageBox(QStringLiteral("SETRESREF") + u'\r' + state.collected);
     state.row.clear();
     state.column.clear();
@@ -403,6 +505,8 @@ void UpdateInterpreter::SetBit(RunState& state, const QString& args)
     const QString bitPart = after(rest, kWith);
     const qint32 bit = number(before(bitPart, kTo).trimmed());
     const QString digit = after(bitPart, kTo).trimmed();
+    if (!rowAllowed(state, row) || !columnAllowed(state, column))
+        return;
     state.currentRow = row;
     padTo(row);
 
@@ -421,32 +525,49 @@ void UpdateInterpreter::SetBit(RunState& state, const QString& args)
     setCell(row, column, cell);
 }
 
-void UpdateInterpreter::VoidOrPad(const QString& word, const QString& args, const QString& line)
+void UpdateInterpreter::VoidOrPad(const RunState& state, const QString& word, const QString& args,
+                                  const QString& line)
 {
-    std::optional<qint32> first;
-    std::optional<qint32> last;
+    std::optional<qint64> first;
+    std::optional<qint64> last;
     if (line.contains(kTo, Qt::CaseInsensitive)) {
         first = leadingNumber(before(args, kTo));
         last = leadingNumber(after(args, kTo));
     } else {
         first = last = leadingNumber(firstWord(args));
     }
-    if (word == u"VOID") {
-        // A range without numbers names no rows (rather than row 0).
-        if (!first || !last || *last < *first)
+    const bool isVoid = word == u"VOID";
+    if (!isVoid && !first)
+        first = last = qint64(0);  // PAD without a number makes sure row 0 exists
+    // A range without numbers names no rows (rather than row 0).
+    if (!first || !last)
+        return;
+    if (*first < 0 || *last < 0) {
+        fail(state, QStringLiteral("a negative row number names no row"));
+        return;
+    }
+    if (*first >= kMaxRows || *last >= kMaxRows) {
+        fail(state, QStringLiteral("the row number %1 is not below the limit of %2 rows")
+                        .arg(std::max(*first, *last))
+                        .arg(kMaxRows));
+        return;
+    }
+    if (isVoid) {
+        if (*last < *first)
             return;
         if (documentMode()) {
             if (Target2DA)
-                Target2DA->VoidRows(*first, *last);
+                Target2DA->VoidRows(static_cast<qint32>(*first), static_cast<qint32>(*last));
             return;
         }
-        for (qint64 row = *first; row <= *last && Target2DABatch; ++row) {
+        // Existing rows only: voiding past the end would grow the table.
+        for (qint64 row = *first; Target2DABatch && row <= *last && row < Target2DABatch->getTotalRows(); ++row) {
             Target2DABatch->voidRow(static_cast<qint32>(row), QStringLiteral("Void"));
             yieldNow();
         }
         return;
     }
-    const qint32 padRow = last.value_or(0);
+    const auto padRow = static_cast<qint32>(*last);
     if (documentMode()) {
         if (Target2DA)
             Target2DA->PadToRow(padRow);
@@ -472,9 +593,17 @@ void UpdateInterpreter::AppendRow(RunState& state)
     }
 }
 
-void UpdateInterpreter::AddColumn(const QString& args)
+void UpdateInterpreter::AddColumn(const RunState& state, const QString& args)
 {
     const QString name = firstWord(args);
+    if (hasTarget()) {
+        const qint32 columns = documentMode() ? Target2DA->columnCount() : Target2DABatch->getTotalColumns();
+        const bool exists = documentMode() ? Target2DA->hasColumnName(name) : Target2DABatch->getColumnId(name) >= 0;
+        if (!exists && columns >= kMaxColumns) {
+            fail(state, QStringLiteral("the table has %1 columns already, the most a table may have").arg(columns));
+            return;
+        }
+    }
     if (documentMode()) {
         if (Target2DA)
             Target2DA->addColumn(name);
@@ -483,10 +612,12 @@ void UpdateInterpreter::AddColumn(const QString& args)
     }
 }
 
-void UpdateInterpreter::FillColumn(const QString& args)
+void UpdateInterpreter::FillColumn(const RunState& state, const QString& args)
 {
     const QString column = before(args, kTo).trimmed();
     const QString value = after(args, kTo).trimmed();
+    if (!columnAllowed(state, column))
+        return;
     if (documentMode()) {
         if (Target2DA)
             Target2DA->fillColumn(column, value);

@@ -4,6 +4,7 @@
 #include "platform/FolderItem.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -31,12 +32,24 @@ class UpdateScriptTarget;
 // block), VOID, PAD, SETROW, APPENDROW, ADDCOLUMN, FILLCOLUMN, RENUMBER, FLAG,
 // IF, FI.
 //
+// Scripts come from content packages, so every line is hostile: a row number
+// of kMaxRows or more, a column number past the table's columns, a column
+// past kMaxColumns and a negative VOID or PAD bound are refused, and VOID
+// acts on existing rows only. A refused line, a USE that selects nothing and
+// a line whose table operation fails are recorded in failures() and the run
+// goes on with the next line.
+//
 // Main thread only. Format code: it never touches the event loop itself; the
 // optional yield callback runs after each line and each row of the per-row
-// loops. Failures inside a table operation (a batch table that cannot be
-// written) pass out of Run unchanged.
+// loops. Only a batch table that cannot be written at the end of a run (or in
+// Batch2DADictSave) passes its error out.
 class UpdateInterpreter {
 public:
+    // Far above any real table (the largest game tables have some thousands
+    // of rows and a few hundred columns).
+    static constexpr qint64 kMaxRows = 1000000;
+    static constexpr qint32 kMaxColumns = 4096;
+
     UpdateInterpreter();
     ~UpdateInterpreter();
     UpdateInterpreter(const UpdateInterpreter&) = delete;
@@ -72,20 +85,33 @@ public:
     // The cached batch table of that name (letter case ignored), or nullptr.
     [[nodiscard]] TwoDayer* cachedTable(const QString& name) const;
     [[nodiscard]] qsizetype cachedTableCount() const { return Target2DABatchDict ? Target2DABatchDict->size() : 0; }
+    // The lines the last run refused or could not carry out, each as
+    // "Line <n> (<line>): <reason>" (the first 1,000, then one line saying
+    // where the rest began); emptied when a run starts.
+    [[nodiscard]] const QStringList& failures() const { return m_failures; }
+    // A message of the heading and the first 40 of the lines, joined by CR,
+    // with "... and <n> more" for the rest.
+    [[nodiscard]] static QString failureReport(const QString& heading, const QStringList& lines);
 
 private:
     struct RunState;
 
     void runLine(RunState& state, const QString& line);
     void dispatch(RunState& state, const QString& word, const QString& args, const QString& line);
+    void fail(const RunState& state, const QString& reason);
+    // False (and the line recorded) when the row is a number past kMaxRows,
+    // or the column a number past the target's columns.
+    [[nodiscard]] bool rowAllowed(const RunState& state, const QString& row);
+    [[nodiscard]] bool columnAllowed(const RunState& state, const QString& column);
+    [[nodiscard]] bool hasTarget() const;
     void Use(RunState& state, const QString& args);
     void cellCommand(RunState& state, const QString& word, const QString& args);
     void applyResRef(RunState& state);
     void SetBit(RunState& state, const QString& args);
-    void VoidOrPad(const QString& word, const QString& args, const QString& line);
+    void VoidOrPad(const RunState& state, const QString& word, const QString& args, const QString& line);
     void AppendRow(RunState& state);
-    void AddColumn(const QString& args);
-    void FillColumn(const QString& args);
+    void AddColumn(const RunState& state, const QString& args);
+    void FillColumn(const RunState& state, const QString& args);
     void Renumber();
     // Cell writes and reads of the current mode's target.
     void setCell(const QString& row, const QString& column, const QString& value);
@@ -105,6 +131,7 @@ private:
     std::unique_ptr<CiMap<std::shared_ptr<TwoDayer>>> Target2DABatchDict;  ///< created on first use
     UpdateScriptHost* m_host = nullptr;
     std::function<void()> m_yield;
+    QStringList m_failures;
 };
 
 } // namespace wg

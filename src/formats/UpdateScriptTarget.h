@@ -26,6 +26,10 @@ public:
     virtual void fillColumn(const QString& column, const QString& value) = 0;
     // Sets column 0 of every row to the row's index.
     virtual void fixLineNumbers() = 0;
+    // The columns the table shows, and whether one of them has that name
+    // (letter case ignored); the interpreter refuses column numbers past them.
+    [[nodiscard]] virtual qint32 columnCount() = 0;
+    [[nodiscard]] virtual bool hasColumnName(const QString& name) = 0;
 };
 
 // The document side of mode "Document": opening reference tables and finding

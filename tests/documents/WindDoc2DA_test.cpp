@@ -537,6 +537,59 @@ TEST_F(WindDoc2DATest, ToggleCustomTLKConvertsTheEditedCell)
 
 // --- table operations for update scripts ---------------------------------------------------
 
+// Row numbers from scripts and the pad prompt are hostile: voids stay inside
+// the table, pads stop at the bound, and no count overflows.
+TEST_F(WindDoc2DATest, VoidsStayInsideTheTableAndPadsStopAtTheBound)
+{
+    auto* window = open(makeFile(QStringLiteral("bounds.2da"), kSmallTable));
+    ASSERT_NE(window, nullptr);
+    window->VoidRows(2147483600, 2147483647);
+    window->PadToRow(2000000000);
+    window->AddRows(1000000);
+    EXPECT_EQ(window->Base2DA->getTotalRows(), 7);
+    EXPECT_FALSE(window->IsDocumentEdited());
+
+    window->VoidRows(5, 2147483647);
+    EXPECT_EQ(window->Base2DA->getTotalRows(), 7);
+    EXPECT_EQ(window->gridModel()->rowCount(), 7);
+    EXPECT_EQ(window->getValue(5, 1), QStringLiteral("****"));
+    EXPECT_EQ(window->getValue(6, 1), QStringLiteral("****"));
+    EXPECT_EQ(window->getValue(4, 1), QStringLiteral("shock"));
+    EXPECT_TRUE(window->IsDocumentEdited());
+
+    dialogs().answer(QVariant(1000000));
+    window->_EditPadToRow_Action();
+    EXPECT_EQ(dialogs().asked.last().text, QStringLiteral("A table may have at most 1000000 rows."));
+    EXPECT_EQ(window->Base2DA->getTotalRows(), 7);
+}
+
+// A Windows-1252 table is saved in Windows-1252: a typed character the code
+// page lacks refuses the save with the cell named, and the file keeps every
+// byte; characters it has keep the untouched bytes too.
+TEST_F(WindDoc2DATest, SaveRefusesACharacterTheTablesEncodingLacks)
+{
+    const QByteArray latin = "2DA V2.0\n\n   Label Name\n0 Caf\xE9 1\n1 b 2\n";
+    const QString file = makeFile(QStringLiteral("latin.2da"), latin);
+    auto* window = open(file);
+    ASSERT_NE(window, nullptr);
+    TwoDayerModel* model = window->gridModel();
+    ASSERT_TRUE(model->setData(model->index(1, 2), QStringLiteral(u"Ω"), Qt::EditRole));
+    window->SaveDocument();
+    ASSERT_FALSE(dialogs().asked.isEmpty());
+    EXPECT_EQ(dialogs().asked.last().text,
+              QStringLiteral(u"The 2DA table cannot be saved: the cell in row 1, column 2 (\"Name\") holds \"Ω\", with "
+                             u"characters the table's Windows-1252 text cannot store. Nothing was written."));
+    EXPECT_TRUE(window->IsDocumentEdited());
+    EXPECT_EQ(readFile(file), latin);
+
+    ASSERT_TRUE(model->setData(model->index(1, 2), QStringLiteral(u"€"), Qt::EditRole));
+    window->SaveDocument();
+    EXPECT_FALSE(window->IsDocumentEdited());
+    const QByteArray saved = readFile(file);
+    EXPECT_TRUE(saved.contains("Caf\xE9")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("\x80")) << saved.toStdString();
+}
+
 TEST_F(WindDoc2DATest, ScriptTableOperations)
 {
     auto* window = open(makeFile(QStringLiteral("ops.2da"), kSmallTable));

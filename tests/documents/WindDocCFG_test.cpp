@@ -351,6 +351,29 @@ TEST_F(WindDocCFGTest, FailedSaveKeepsTheEditAndSaysSo)
     EXPECT_EQ(dialogs().asked.last().text, u"The file \"x.client.cfg\" could not be saved."_s);
 }
 
+// Settings files are Windows-1252 both ways: a 0x80 shows as the euro sign,
+// a typed euro sign is saved as 0x80, and a character the code page lacks
+// refuses the save with the key named, leaving the file as it was.
+TEST_F(WindDocCFGTest, TextIsWindows1252BothWays)
+{
+    TestCFG* window = open("[Server]\r\nPort=\x80\xE9\x81\r\nName=caf\xE9\r\n");
+    EXPECT_EQ(window->field->text(), QStringLiteral(u"€é\u0081"));
+    window->field->setText(QStringLiteral(u"Ωmega"));
+    window->SaveDocument();
+    ASSERT_FALSE(dialogs().asked.isEmpty());
+    EXPECT_EQ(dialogs().asked.last().text,
+              QStringLiteral(u"The settings file cannot be saved: the value of Port in [Server] holds \"Ωmega\", with "
+                             u"characters a settings file cannot store. Nothing was written."));
+    EXPECT_TRUE(window->GetDocumentEdited());
+    EXPECT_EQ(readFile(setPath), QByteArray("[Server]\r\nPort=\x80\xE9\x81\r\nName=caf\xE9\r\n"));
+
+    window->field->setText(QStringLiteral(u"5 €"));
+    window->SaveDocument();
+    EXPECT_FALSE(window->GetDocumentEdited());
+    const QByteArray saved = readFile(setPath);
+    EXPECT_TRUE(saved.contains("Port=5 \x80\r\n")) << saved.toStdString();
+}
+
 TEST_F(WindDocCFGTest, MissingSetFailsToLoadAndIsNotCreated)
 {
     const QString missing = root() + u"Configs/gone.client.cfg"_s;

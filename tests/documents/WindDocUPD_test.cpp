@@ -3,6 +3,7 @@
 #include "documents/DataFolder.h"
 #include "documents/DocumentWindowClasses.h"
 #include "documents/SyntaxHighlightEditField.h"
+#include "documents/TwoDayerModel.h"
 #include "documents/WindDoc2DA.h"
 #include "documents/WindDocUPD.h"
 #include "formats/HighlightDefinition.h"
@@ -65,12 +66,41 @@ TEST_F(WindDocUPDTest, WithoutReferenceVersionsRunEditsOpenTables)
     QTest::mouseClick(window->BtnRun(), Qt::LeftButton);
     WindDoc2DA* t = tableWindows().first();
     EXPECT_EQ(t->Base2DA->getValue(1, 1, false), u"Changed");
-    EXPECT_EQ(t->Base2DA->getValue(0, 1, false), u"AlsoHere");
+    // A table that is not open is no target: the edit after it lands nowhere,
+    // and the run says so.
+    EXPECT_EQ(t->Base2DA->getValue(0, 1, false), u"Acid");
     EXPECT_TRUE(t->IsDocumentEdited());
     EXPECT_EQ(t->file(), table);  // still tied to its file
     EXPECT_EQ(readFile(table), kSpells);
     EXPECT_EQ(window->changeCount(), changes);
-    EXPECT_TRUE(dialogs().asked.isEmpty());
+    ASSERT_EQ(dialogs().asked.size(), 1);
+    EXPECT_EQ(dialogs().asked.first().text,
+              u"The script skipped these lines:\rLine 3 (USE: other.2da): no open 2DA table is named other.2da; the "
+              u"lines up to the next USE change nothing");
+}
+
+// Hostile lines in a script run against an open window: refused with the
+// line named, the table keeps its size and the run finishes.
+TEST_F(WindDocUPDTest, HostileLinesAreRefusedAndTheRestRuns)
+{
+    const QString table = makeFile(QStringLiteral("work/spells.2da"), kSpells);
+    DocumentController::OpenDocument(table);
+    WindDocUPD* window = newScript(QStringLiteral("USE: spells.2da\rVOID: 2147483600 to 2147483647\rPAD: 2000000000\r"
+                                                  "SET: 1,100000 to x\rVOID: 1 to 999999\rSET: 0,Label to Done"));
+    ASSERT_NE(window, nullptr);
+    window->BtnRun_Action();
+    WindDoc2DA* t = tableWindows().first();
+    EXPECT_EQ(t->Base2DA->getTotalRows(), 2);
+    EXPECT_EQ(t->gridModel()->rowCount(), 2);
+    EXPECT_EQ(t->Base2DA->getTotalColumns(), 3);
+    EXPECT_EQ(t->Base2DA->getValue(0, 1, false), u"Done");
+    EXPECT_EQ(t->Base2DA->getValue(1, 1, false), u"****");
+    ASSERT_EQ(dialogs().asked.size(), 1);
+    EXPECT_EQ(dialogs().asked.first().text,
+              u"The script skipped these lines:\r"
+              u"Line 2 (VOID: 2147483600 to 2147483647): the row number 2147483647 is not below the limit of 1000000 rows\r"
+              u"Line 3 (PAD: 2000000000): the row number 2000000000 is not below the limit of 1000000 rows\r"
+              u"Line 4 (SET: 1,100000 to x): the table has no column 100000 (it has 3)");
 }
 
 TEST_F(WindDocUPDTest, NoOpenTableChangesNothing)
@@ -79,7 +109,10 @@ TEST_F(WindDocUPDTest, NoOpenTableChangesNothing)
     ASSERT_NE(window, nullptr);
     window->BtnRun_Action();
     EXPECT_TRUE(tableWindows().isEmpty());
-    EXPECT_TRUE(dialogs().asked.isEmpty());
+    ASSERT_EQ(dialogs().asked.size(), 1);
+    EXPECT_EQ(dialogs().asked.first().text,
+              u"The script skipped these lines:\rLine 1 (USE: spells.2da): no open 2DA table is named spells.2da; the "
+              u"lines up to the next USE change nothing");
 }
 
 TEST_F(WindDocUPDTest, AReferenceVersionOpensDetachedCopies)

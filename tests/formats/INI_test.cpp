@@ -122,6 +122,37 @@ TEST_F(INITest, ReaderEdgeCases)
     }
 }
 
+// Windows-1252 both ways, every byte kept; a character the code page lacks
+// (in a value, a key or a section name) refuses the save and writes nothing.
+TEST_F(INITest, TextIsWindows1252BothWays)
+{
+    const QByteArray bytes = "[Sec\x80]\r\nk=\x80\x81\x9F\xE9\xFF\r\n";
+    Loaded l = load(*this, root() + QStringLiteral("w.ini"), bytes);
+    EXPECT_EQ(l.ini->Value(QStringLiteral(u"Sec€"), QStringLiteral("k")), QStringLiteral(u"€\u0081Ÿéÿ"));
+    ASSERT_TRUE(l.ini->Save(false));
+    EXPECT_EQ(readFile(l.path), "\r\n" + bytes);
+
+    struct Case { QString section; QString key; QString value; const char* message; };
+    const Case cases[] = {
+        {QStringLiteral(u"Sec€"), QStringLiteral("k"), QStringLiteral(u"Ω"), "the value of k in [Sec€] holds \"Ω\""},
+        {QStringLiteral(u"Sec€"), QStringLiteral(u"kΩ"), QStringLiteral("1"), "the key kΩ in [Sec€] holds \"kΩ\""},
+        {QStringLiteral(u"日本"), QStringLiteral("k"), QStringLiteral("1"), "the section name [日本] holds \"日本\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        Loaded again = load(*this, root() + QStringLiteral("r.ini"), bytes);
+        again.ini->Value(c.section, c.key, c.value);
+        try {
+            (void)again.ini->Save(false);
+            ADD_FAILURE() << "no refusal";
+        } catch (const UnsupportedFormatException& e) {
+            EXPECT_EQ(e.Message, QStringLiteral("The settings file cannot be saved: ") + QString::fromUtf8(c.message)
+                                     + QStringLiteral(", with characters a settings file cannot store. Nothing was written."));
+        }
+        EXPECT_EQ(readFile(again.path), bytes);
+    }
+}
+
 TEST_F(INITest, HeaderFormsAndMergedSections)
 {
     Loaded l = load(*this, root() + QStringLiteral("m.ini"),

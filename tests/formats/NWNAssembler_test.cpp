@@ -5,6 +5,7 @@
 #include "formats/NWNAssembler.h"
 
 #include "formats/Dialogger.h"
+#include "formats/TwoDayer.h"
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
 #include "support/RecordingProgressBar.h"
@@ -190,6 +191,52 @@ TEST_F(NWNAssemblerRun, RealInterpreterPatchesTheGatheredTableWithThePhaseFlags)
     EXPECT_TRUE(patched.contains("Patched"));
     EXPECT_FALSE(patched.contains("Gold_Dwarf"));
     EXPECT_TRUE(patched.contains("Moon_Elf"));
+}
+
+// A bad script line, a failing script and an entry file numbered past the
+// talk table's range are skipped and listed once; the rest of the run (later
+// script lines, later packages, the talk table) still reaches the output.
+TEST_F(NWNAssemblerRun, BadLinesAndEntriesAreSkippedAndTheRunFinishes)
+{
+    writeFile(QStringLiteral("Src/A/spells.2da"), "2DA V2.0\n\n   Label\n0 Acid\n1 Bless\n2 Cure\n");
+    writeFile(QStringLiteral("Src/B/patch.upd"),
+              "USE: spells.2da\r\nVOID: -1\r\nPAD: 2000000000\r\nSET: 1,100000 to x\r\nSET: 0,Label to Patched\r\n");
+    writeFile(QStringLiteral("Src/C/53000000.en.upt"), "Too far");
+    writeFile(QStringLiteral("Src/C/5.en.upt"), "Five");
+    writeFile(QStringLiteral("Src/D/late.nss"), "void main() {}");
+    Dialogger table;
+    table.initTLKFile();
+    NWNAssembler assembler;
+    assembler.setFolderInput(FolderItem(root() + QStringLiteral("Src")));
+    assembler.setFolderOutPut(FolderItem(root() + QStringLiteral("Out")));
+    assembler.setFolderTlk(FolderItem(root() + QStringLiteral("Out")));
+    assembler.setDialogger(&table);
+    assembler.setCustomTalk(QStringLiteral("Custom"));
+    assembler.Assemble();
+
+    TwoDayer patched;
+    ASSERT_TRUE(patched.Read(FolderItem(root() + QStringLiteral("Out/2DA/spells.2da"))));
+    EXPECT_EQ(patched.getTotalRows(), 3);
+    EXPECT_EQ(patched.getTotalColumns(), 2);
+    EXPECT_EQ(patched.getValue(0, 1, false), u"Patched");
+    EXPECT_TRUE(QFileInfo::exists(root() + QStringLiteral("Out/Server/late.nss")));
+    Dialogger written;
+    ASSERT_TRUE(written.openTLKFile(FolderItem(root() + QStringLiteral("Out/Custom.TLK"))));
+    EXPECT_EQ(written.Count(), 6);
+    EXPECT_EQ(written.GetStringForIndex(5), u"Five");
+
+    const QStringList expected = {
+        QStringLiteral("patch.upd Line 2 (VOID: -1): a negative row number names no row"),
+        QStringLiteral("patch.upd Line 3 (PAD: 2000000000): the row number 2000000000 is not below the limit of "
+                       "1000000 rows"),
+        QStringLiteral("patch.upd Line 4 (SET: 1,100000 to x): the table has no column 100000 (it has 2)"),
+        QStringLiteral("53000000.en.upt: talk-table entry numbers stop at 16777215"),
+    };
+    EXPECT_EQ(assembler.skipped(), expected);
+    const auto& asked = ScriptedDialogService::installed().asked;
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_EQ(asked.last().text,
+              QStringLiteral("The assembly skipped what it could not take:\r") + expected.join(u'\r'));
 }
 
 TEST(NWNAssemblerRules, DevelopmentPhases)

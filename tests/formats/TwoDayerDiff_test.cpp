@@ -1,5 +1,11 @@
 #include "TwoDayerTestSupport.h"
 
+#include "formats/UpdateInterpreter.h"
+#include "TestPaths.h"
+
+#include <QDir>
+#include <QFile>
+
 namespace wg {
 namespace {
 
@@ -27,7 +33,7 @@ TEST_F(TwoDayerDiff, WorkedExample)
                                                  "",
                                                  "# Row 0 Alertness",
                                                  "SetRow: 0",
-                                                 "set: currow, NEWCOL to ****",
+                                                 "set: currow, Label to Alertness",
                                                  "",
                                                  "# Row 1 Stealth",
                                                  "SetRow: 1",
@@ -57,25 +63,32 @@ TEST_F(TwoDayerDiff, Cases)
     const QByteArray unlabelled = "   Name Cost";
     const Case cases[] = {
         {"equal tables", labelled, "0 a x 1\n1 b y 2", "0 a x 1\n1 b y 2", QString()},
-        {"letter case alone is no difference", labelled, "0 a ALPHA 1", "0 A alpha 1", QString()},
+        {"letter case is a difference", labelled, "0 a ALPHA 1", "0 A alpha 1",
+         lines({"", "", "# Row 0 a", "SetRow: 0", "set: currow, Label to a", "set: currow, Name to ALPHA"})},
         {"stars against an empty cell", unlabelled, "0 x ****", "0 x", lines({"", "", "# Row 0 ", "SetRow: 0", "set: currow, Cost to ****"})},
         {"two cells in one row, one block", labelled, "0 a x 1", "0 a y 2",
          lines({"", "", "# Row 0 a", "SetRow: 0", "set: currow, Name to x", "set: currow, Cost to 1"})},
         {"rows 4 and 5, two blocks", labelled, "0 a x 1\n1 b x 1\n2 c x 1\n3 d x 1\n4 e x 1\n5 f x 1",
          "0 a x 1\n1 b x 1\n2 c x 1\n3 d x 1\n4 e y 1\n5 f x 2",
          lines({"", "", "# Row 4 e", "SetRow: 4", "set: currow, Name to x", "", "# Row 5 f", "SetRow: 5", "set: currow, Cost to 1"})},
-        {"both voided: nothing", labelled, "0 **** x 1", "0 **** y 2", QString()},
+        {"voided in both: the cells still count", labelled, "0 **** x 1", "0 **** y 2",
+         lines({"", "", "# Row 0 Voided", "SetRow: 0", "set: currow, Name to x", "set: currow, Cost to 1"})},
         {"voided here only, then a normal row", labelled, "0 **** x 1\n1 b x 1", "0 a y 2\n1 b y 1",
-         lines({"", "", "", "# Row 1 b", "SetRow: 1", "set: currow, Name to x"})},
-        {"three voided rows add one empty line", labelled, "0 **** x 1\n1 **** x 1\n2 **** x 1\n3 d x 1",
-         "0 a y 2\n1 b y 2\n2 c y 2\n3 d x 1", lines({"", ""})},
-        {"voided run at the end ends with an empty line", labelled, "0 a x 1\n1 **** x 1", "0 a x 1\n1 b y 2",
-         lines({"", ""})},
-        {"padding run at row 0", labelled, "0 padding **** ****\n1 b x 1", "0 a y 2\n1 b x 9",
-         lines({"", "", "", "# Row 1 b", "SetRow: 1", "set: currow, Cost to 1"})},
-        {"row only here gives every non-empty cell", labelled, "0 a x 1\n1 b y ****", "0 a x 1",
-         lines({"", "", "# Row 1 b", "SetRow: 1", "set: currow, id to 1", "set: currow, Label to b",
-                "set: currow, Name to y", "set: currow, Cost to ****"})},
+         lines({"", "", "void: 0", "", "# Row 0 Voided", "SetRow: 0", "set: currow, Name to x", "set: currow, Cost to 1",
+                "", "# Row 1 b", "SetRow: 1", "set: currow, Name to x"})},
+        {"three voided rows, one void line", labelled, "0 **** **** ****\n1 **** **** ****\n2 **** **** ****\n3 d x 1",
+         "0 a y 2\n1 b y 2\n2 c y 2\n3 d x 1", lines({"", "", "void: 0 to 2"})},
+        {"voided run at the end", labelled, "0 a x 1\n1 **** **** 1", "0 a x 1\n1 b y 2",
+         lines({"", "", "void: 1", "", "# Row 1 Voided", "SetRow: 1", "set: currow, Cost to 1"})},
+        {"padding rows over normal ones are set cell by cell", labelled, "0 padding **** ****\n1 b x 1",
+         "0 a y 2\n1 b x 9",
+         lines({"", "", "# Row 0 padding", "SetRow: 0", "set: currow, Label to padding", "set: currow, Name to ****",
+                "set: currow, Cost to ****", "", "# Row 1 b", "SetRow: 1", "set: currow, Cost to 1"})},
+        {"rows only here: one pad line, then what differs from padding", labelled,
+         "0 a x 1\n1 b y ****\n2 padding **** ****", "0 a x 1",
+         lines({"", "pad: 2", "", "# Row 1 b", "SetRow: 1", "set: currow, Label to b", "set: currow, Name to y"})},
+        {"a voided row past the other's end", labelled, "0 a x 1\n1 **** **** ****", "0 a x 1",
+         lines({"", "pad: 1", "", "void: 1"})},
         {"row only there gives empty texts", labelled, "0 a x 1", "0 a x 1\n1 b y 2",
          lines({"", "", "# Row 1 ", "SetRow: 1", "set: currow, id to ", "set: currow, Label to ",
                 "set: currow, Name to ", "set: currow, Cost to "})},
@@ -107,8 +120,10 @@ TEST_F(TwoDayerDiff, ColumnsByName)
     ASSERT_TRUE(readText(wider, "2DA V2.0\n\n   Label Cost Extra\n0 a 5 ****\n1 **** 5 q\n2 c 5\n", QStringLiteral("t.2da")));
     TwoDayer narrow;
     ASSERT_TRUE(readText(narrow, "2DA V2.0\n\n   Label Cost\n0 a 5\n1 b 5\n2 c 5\n"));
-    EXPECT_EQ(wider.Diff(&narrow, QString()), lines({"#Difference Summary:", "use: t.2da", "addColumn: Extra", "",
-                                                     "# Row 0 a", "SetRow: 0", "set: currow, Extra to ****", ""}));
+    EXPECT_EQ(wider.Diff(&narrow, QString()),
+              lines({"#Difference Summary:", "use: t.2da", "addColumn: Extra", "", "void: 1", "", "# Row 1 Voided",
+                     "SetRow: 1", "set: currow, Cost to 5", "set: currow, Extra to q", "", "# Row 2 c", "SetRow: 2",
+                     "set: currow, Extra to "}));
 }
 
 TEST_F(TwoDayerDiff, TableWithoutFileName)
@@ -116,6 +131,83 @@ TEST_F(TwoDayerDiff, TableWithoutFileName)
     TwoDayer mine;
     TwoDayer theirs;
     EXPECT_EQ(mine.Diff(&theirs, QString()), QStringLiteral("#Difference Summary:\r\nuse: "));
+}
+
+// Applying the script made against the older table to that table gives the
+// newer one, cell for cell and letter case included: both games' versions of
+// the same tables, each way, and a real table against an edited copy (rows
+// voided, a label turned to "****", a case-only change, padding and rows
+// appended).
+TEST_F(TwoDayerDiff, AppliedToTheOlderTableGivesTheNewer)
+{
+    const QString real = QStringLiteral(WG_REALDATA_DIR);
+    if (!QFile::exists(real + QStringLiteral("/nwn1/2da/skills.2da")))
+        GTEST_SKIP() << "no real 2DA files under " << WG_REALDATA_DIR;
+    const auto load = [](TwoDayer& table, const QString& path) {
+        ASSERT_TRUE(table.Read(FolderItem(path))) << path.toStdString();
+        table.setFileName(QStringLiteral("t.2da"));
+    };
+    const auto check = [this](TwoDayer& older, const TwoDayer& newer, const QString& what) {
+        SCOPED_TRACE(what.toStdString());
+        QDir(root() + QStringLiteral("ref")).removeRecursively();
+        QDir(root() + QStringLiteral("out")).removeRecursively();
+        QDir().mkpath(root() + QStringLiteral("out"));
+        QDir().mkpath(root() + QStringLiteral("ref"));
+        ASSERT_TRUE(older.Write(FolderItem(root() + QStringLiteral("ref/t.2da"))));
+        TwoDayer reread;
+        ASSERT_TRUE(reread.Read(FolderItem(root() + QStringLiteral("ref/t.2da"))));
+        UpdateInterpreter interpreter;
+        interpreter.setTargetFolder(FolderItem(root() + QStringLiteral("ref/")));
+        interpreter.setAssemblyFolder(FolderItem(root() + QStringLiteral("out/")));
+        interpreter.setRawScript(newer.Diff(&reread, QString()));
+        interpreter.Run(QStringLiteral("Batch"));
+        EXPECT_TRUE(interpreter.failures().isEmpty()) << interpreter.failures().join(u'\n').toStdString();
+        const TwoDayer* result = interpreter.cachedTable(QStringLiteral("t.2da"));
+        ASSERT_NE(result, nullptr);
+        ASSERT_EQ(result->getTotalRows(), std::max(newer.getTotalRows(), reread.getTotalRows()));
+        qint32 wrong = 0;
+        for (qint32 c = 0; c < newer.getTotalColumns(); ++c) {
+            const QString name = newer.getColumnName(c);
+            if (name.isEmpty())
+                continue;
+            const qint32 at = result->getColumnId(name);
+            ASSERT_GE(at, 0) << name.toStdString();
+            for (qint32 r = 0; r < newer.getTotalRows(); ++r) {
+                if (result->getValue(r, at, true) != newer.getValue(r, c, true) && ++wrong <= 5)
+                    ADD_FAILURE() << "row " << r << " column " << name.toStdString() << ": '"
+                                  << result->getValue(r, at, false).toStdString() << "' instead of '"
+                                  << newer.getValue(r, c, false).toStdString() << "'";
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    };
+    for (const char* name : {"baseitems.2da", "classes.2da"}) {
+        const QString first = real + QStringLiteral("/nwn1/2da/") + QLatin1String(name);
+        const QString second = real + QStringLiteral("/nwn2/2da/") + QLatin1String(name);
+        if (!QFile::exists(first) || !QFile::exists(second))
+            continue;
+        TwoDayer a;
+        TwoDayer b;
+        load(a, first);
+        load(b, second);
+        check(a, b, QStringLiteral("first game's to second's ") + QLatin1String(name));
+        check(b, a, QStringLiteral("second game's to first's ") + QLatin1String(name));
+    }
+
+    TwoDayer older;
+    TwoDayer newer;
+    load(older, real + QStringLiteral("/nwn1/2da/skills.2da"));
+    load(newer, real + QStringLiteral("/nwn1/2da/skills.2da"));
+    newer.voidRow(3, QStringLiteral("Void"));
+    newer.voidRow(4, QStringLiteral("Void"));
+    newer.setValue(6, QStringLiteral("Label"), QStringLiteral("****"), false);
+    newer.setValue(7, QStringLiteral("Label"), newer.getValue(7, QStringLiteral("Label"), false).toUpper(), false);
+    newer.setValue(8, 2, QStringLiteral("x"), false);
+    newer.PadRows(newer.getTotalRows() + 3);
+    const qint32 added = newer.AppendRow();
+    newer.setValue(added, QStringLiteral("Label"), QStringLiteral("Added"), false);
+    check(older, newer, QStringLiteral("skills.2da and an edited copy"));
+    check(newer, older, QStringLiteral("an edited skills.2da and the original"));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "TwoDayerTestSupport.h"
 
+#include "SqlTestSupport.h"
+
 #include "formats/Dialogger.h"
 
 #include <QDir>
@@ -43,7 +45,11 @@ protected:
     {
         const QString path = root() + QStringLiteral("out.sql");
         EXPECT_TRUE(table.saveSQLFile(FolderItem(path)));
-        return QString::fromUtf8(readFile(path));
+        // Every script first sets its encoding and a session mode in which its escapes hold.
+        const QString text = QString::fromUtf8(readFile(path));
+        const QString preamble = QStringLiteral("SET NAMES utf8mb4;\r\nSET SESSION sql_mode = '';\r\n");
+        EXPECT_TRUE(text.startsWith(preamble)) << text.left(80).toStdString();
+        return text.mid(preamble.size());
     }
     // Installs a talk table of 500 entries: "Text i", entry 7 with a curly apostrophe.
     void installTalkTable()
@@ -72,7 +78,7 @@ TEST_F(TwoDayerSql, WorkedExample)
                              "`Name` varchar(255) default NULL,`Description` text default NULL,"
                              "`Untrained` varchar(9) default NULL,\r\n"
                              "UNIQUE KEY  (`sk_skid`)\r\n"
-                             ") ENGINE=MyISAM DEFAULT CHARSET=latin1;\r\n"
+                             ") ENGINE=MyISAM DEFAULT CHARSET=utf8mb4;\r\n"
                              "\r\n"
                              "INSERT INTO `skills` (`sk_skid`, `Label`, `Name`, `Description`, `Untrained`) "
                              "VALUES ('0', 'AnimalEmpathy', '269', '349', '0');\r\n"
@@ -136,7 +142,7 @@ TEST_F(TwoDayerSql, Cases)
          {QStringLiteral("(`id`, `A`, `B`, `C`) VALUES ('0', 'x', '', '');")}},
         {"quotes and backslashes are escaped", "2DA V2.0\n\n   A B\n0 it's \"a\\b\"\n",
          QStringLiteral("`id` int(11)  default NULL,`A` varchar(4) default NULL,`B` varchar(3) default NULL,"),
-         {QStringLiteral("(`id`, `A`, `B`) VALUES ('0', 'it\\'s', 'a\\\\b');")}},
+         {QStringLiteral("(`id`, `A`, `B`) VALUES ('0', 'it''s', 'a\\\\b');")}},
         {"kinds", "2DA V2.0\n\n   MetaMagic TargetType STRREF SpellDesc\n0 1 2 3 4\n",
          QStringLiteral("`id` int(11)  default NULL,`MetaMagic` varchar(9) default NULL,`TargetType` varchar(10) default NULL,"
                         "`STRREF` varchar(255) default NULL,`SpellDesc` text default NULL,"),
@@ -160,7 +166,7 @@ TEST_F(TwoDayerSql, TableWithoutRowsEndsAfterClosingLine)
     ASSERT_TRUE(readText(table, "2DA V2.0\n\n   A\n", QStringLiteral("t.2da")));
     // Only the cell store's columns are declared; a table without cells has none.
     EXPECT_EQ(exportOf(table), QStringLiteral("CREATE TABLE `t` (\r\n\r\n"
-                                              "UNIQUE KEY  (`id`)\r\n) ENGINE=MyISAM DEFAULT CHARSET=latin1;\r\n"));
+                                              "UNIQUE KEY  (`id`)\r\n) ENGINE=MyISAM DEFAULT CHARSET=utf8mb4;\r\n"));
 }
 
 // Names and cells from the file stay data: they cannot end an identifier or
@@ -175,7 +181,7 @@ TEST_F(TwoDayerSql, CraftedNamesAndCellsStayQuoted)
     EXPECT_EQ(lines[0], QStringLiteral("CREATE TABLE `evil``; DROP TABLE t; --` ("));
     EXPECT_EQ(lines[1], QStringLiteral("`id` int(11)  default NULL,`A``B``;DROP` varchar(25) default NULL,"));
     EXPECT_EQ(lines[5], QStringLiteral("INSERT INTO `evil``; DROP TABLE t; --` (`id`, `A``B``;DROP`) "
-                                       "VALUES ('0', 'x\\'); DROP TABLE users; --');"));
+                                       "VALUES ('0', 'x''); DROP TABLE users; --');"));
 }
 
 TEST_F(TwoDayerSql, FileFailures)
@@ -186,7 +192,7 @@ TEST_F(TwoDayerSql, FileFailures)
     EXPECT_FALSE(table.saveSQLFile(FolderItem(root() + QStringLiteral("missing/out.sql"))));
     const QString path = writeFile(QStringLiteral("old.sql"), "old");
     EXPECT_TRUE(table.saveSQLFile(FolderItem(path)));
-    EXPECT_TRUE(readFile(path).startsWith("CREATE TABLE `skills`"));
+    EXPECT_TRUE(readFile(path).startsWith("SET NAMES utf8mb4;\r\nSET SESSION sql_mode = '';\r\nCREATE TABLE `skills`"));
 }
 
 TEST_F(TwoDayerSql, ReferencesBecomeTalkTableTexts)
@@ -198,9 +204,52 @@ TEST_F(TwoDayerSql, ReferencesBecomeTalkTableTexts)
     const QStringList lines = exportOf(table).split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 8);
     const QString head = QStringLiteral("INSERT INTO `t` (`id`, `Label`, `Name`, `Description`, `Cost`) VALUES ");
-    EXPECT_EQ(lines[5], head + QStringLiteral("('0', 'a', 'Bob\\'s Sword', 'Text 12', '7');"));
+    EXPECT_EQ(lines[5], head + QStringLiteral("('0', 'a', 'Bob’s Sword', 'Text 12', '7');"));
     EXPECT_EQ(lines[6], head + QStringLiteral("('1', 'b', '0', '600', '-3');"));
     EXPECT_EQ(lines[7], head + QStringLiteral("('2', 'c', '', 'abc', '1');"));
+}
+
+// Cells can hold anything a crafted table puts there: each stays one value
+// of its row's INSERT whether the server reads backslash escapes or not, and
+// reads back exactly where it does.
+TEST_F(TwoDayerSql, HostileCellsStayValuesInEveryMode)
+{
+    const QStringList cells = {
+        QStringLiteral("x'); DROP TABLE victim; -- "),
+        QStringLiteral("\\'); DROP TABLE victim; -- "),
+        QStringLiteral("ends with \\"),
+        QStringLiteral("nul") + QChar(0) + QStringLiteral("byte"),
+        QStringLiteral("one\r\ntwo"),
+        QStringLiteral("tab\tand ctrl-z") + QChar(26),
+        QStringLiteral(u"日本語 café ‘curly’ “double” \"plain\""),
+    };
+    TwoDayer table;
+    ASSERT_TRUE(readText(table, "2DA V2.0\n\n   Label\n", QStringLiteral("victim.2da")));
+    for (qsizetype i = 0; i < cells.size(); ++i)
+        table.setValue(static_cast<qint32>(i), 1, cells[i], false);
+    const QString path = root() + QStringLiteral("out.sql");
+    ASSERT_TRUE(table.saveSQLFile(FolderItem(path)));
+    const QByteArray bytes = readFile(path);
+    for (const bool backslashes : {true, false}) {
+        SCOPED_TRACE(backslashes ? "backslash escapes" : "no backslash escapes");
+        const QList<sqltest::Statement> found = sqltest::statements(QString::fromUtf8(bytes), backslashes);
+        ASSERT_EQ(found.size(), 3 + cells.size());
+        for (qsizetype i = 0; i < cells.size(); ++i) {
+            const sqltest::Statement& insert = found[3 + i];
+            EXPECT_EQ(insert.text, u"INSERT INTO `victim` (`id`, `Label`) VALUES (?, ?)");
+            ASSERT_EQ(insert.literals.size(), 2);
+            EXPECT_EQ(insert.literals[0], QString::number(i));
+            if (backslashes || i == 0 || i == cells.size() - 1)
+                EXPECT_EQ(insert.literals[1], cells[i]);
+        }
+    }
+
+    const auto loaded = sqltest::sqliteRun(
+        root(), QStringLiteral("CREATE TABLE victim(id, Label);"), bytes,
+        QStringLiteral("SELECT count(*) FROM victim; SELECT Label FROM victim WHERE id = '0' OR id = '6' ORDER BY id;"));
+    if (!loaded)
+        GTEST_SKIP() << "sqlite3 is not installed";
+    EXPECT_EQ(*loaded, QStringLiteral(u"7\nx'); DROP TABLE victim; -- \n日本語 café ‘curly’ “double” \"plain\"\n"));
 }
 
 using TwoDayerTalk = TwoDayerSql;

@@ -280,10 +280,26 @@ TEST_F(TwoDayerWrite, EncodingIsKept)
     ASSERT_TRUE(readText(utf8, "2DA V2.0\n\n   Name\n0 Caf\xC3\xA9"));
     EXPECT_EQ(writeText(utf8), QByteArray("2DA\tV2.0\r\n\r\n\tName\r\n0\tCaf\xC3\xA9"));
 
-    // A character the code page lacks: the whole table goes out as UTF-8
-    // rather than as a question mark.
+    // A character the code page lacks is refused, naming the cell, rather
+    // than changing the bytes of every untouched cell; nothing is written.
+    const QString path = root() + QStringLiteral("latin.2da");
+    writeFile(QStringLiteral("latin.2da"), "old");
     latin.setValue(0, 1, QStringLiteral(u"Ωmega"), false);
-    EXPECT_EQ(writeText(latin), QByteArray("2DA\tV2.0\r\n\r\n\tName\t\r\n0\t\xCE\xA9mega\t\xE2\x82\xAC"));
+    try {
+        (void)latin.Write(FolderItem(path));
+        ADD_FAILURE() << "no refusal";
+    } catch (const UnsupportedFormatException& e) {
+        EXPECT_EQ(e.Message, QStringLiteral(u"The 2DA table cannot be saved: the cell in row 0, column 1 (\"Name\") "
+                                            u"holds \"Ωmega\", with characters the table's Windows-1252 text cannot "
+                                            u"store. Nothing was written."));
+    }
+    EXPECT_EQ(readFile(path), "old");
+    EXPECT_THROW((void)writeText(latin), UnsupportedFormatException);
+    latin.setColumnName(1, QStringLiteral(u"Naïve"));
+    latin.setValue(0, 1, QStringLiteral(u"Caf\u00e9"), false);
+    EXPECT_EQ(writeText(latin), QByteArray("2DA\tV2.0\r\n\r\n\tNa\xEFve\t\r\n0\tCaf\xE9\t\x80"));
+    latin.setColumnName(1, QStringLiteral(u"Ωname"));
+    EXPECT_THROW((void)writeText(latin), UnsupportedFormatException);
 
     TwoDayer fresh;
     fresh.setColumnName(0, QStringLiteral("id"));

@@ -391,8 +391,8 @@ public:
     }
     void VoidRows(qint32 first, qint32 last) override
     {
-        for (qint32 r = first; r <= last; ++r)
-            table.voidRow(r, QStringLiteral("Void"));
+        for (qint64 r = first; r <= last && r < table.getTotalRows(); ++r)
+            table.voidRow(static_cast<qint32>(r), QStringLiteral("Void"));
     }
     qint32 AppendRow() override { return table.AppendRow(); }
     void addColumn(const QString& name) override { table.addColumn(name); }
@@ -406,6 +406,8 @@ public:
         for (qint32 r = 0; r < table.getTotalRows(); ++r)
             table.setValue(r, 0, QString::number(r), false);
     }
+    qint32 columnCount() override { return table.getTotalColumns(); }
+    bool hasColumnName(const QString& name) override { return table.getColumnId(name) >= 0; }
     TwoDayer table;
 };
 
@@ -443,15 +445,21 @@ TEST_F(UpdateInterpreterBatch, DocumentModeEditsOpenWindows)
     host.windows.push_back({QStringLiteral("skills.2da"), std::make_unique<TableTarget>(kSpells)});
     interpreter.setTargetFolder(std::nullopt);
     interpreter.setHost(&host);
+    // A USE of a table that is not open leaves no target (the edits after it
+    // change nothing) and is reported; another extension keeps the target.
     interpreter.setRawScript(script({"USE: skills.2da", "SET: 7,Label to x", "SETBIT: 0,Flags with 3 to 1",
-                                     "USE: notopen.2da", "SET: 1,Label to stillHere", "VOID: 2", "PAD: 9",
-                                     "APPENDROW:", "SET: currow,Label to appended", "RENUMBER:"}));
+                                     "USE: notopen.2da", "SET: 1,Label to notHere", "USE: skills.2da",
+                                     "USE: readme.txt", "VOID: 2", "PAD: 9", "APPENDROW:",
+                                     "SET: currow,Label to appended", "RENUMBER:"}));
     interpreter.Run(QStringLiteral("document"));
     const TwoDayer& t = host.windows.front().target->table;
     EXPECT_EQ(t.getValue(7, 1, false), u"x");
     EXPECT_EQ(t.getValue(6, 1, false), u"padding");
     EXPECT_EQ(t.getValue(0, 3, false), u"0x05");
-    EXPECT_EQ(t.getValue(1, 1, false), u"stillHere");
+    EXPECT_EQ(t.getValue(1, 1, false), u"Bless");
+    EXPECT_EQ(interpreter.failures(),
+              QStringList({QStringLiteral("Line 4 (USE: notopen.2da): no open 2DA table is named notopen.2da; the "
+                                          "lines up to the next USE change nothing")}));
     EXPECT_EQ(t.getValue(2, 1, false), u"****");
     ASSERT_EQ(t.getTotalRows(), 11);
     EXPECT_EQ(t.getValue(10, 1, false), u"appended");
@@ -475,6 +483,116 @@ TEST_F(UpdateInterpreterBatch, DocumentModeOpensDetachedReferenceCopies)
     EXPECT_EQ(host.windows[1].target->table.getValue(0, 1, false), u"Acid");
     EXPECT_EQ(host.windows[1].target->table.getValue(1, 1, false), u"second");
     EXPECT_EQ(readFile(root() + QStringLiteral("ref/spells.2da")), kSpells);
+}
+
+// Scripts come from downloaded content: each hostile line is refused with a
+// message naming it, in either mode, the table keeps its size, and the line
+// after it still runs.
+TEST_F(UpdateInterpreterBatch, HostileLinesAreRefusedAndTheRunFinishes)
+{
+    struct Case { const char* line; const char* failure; int rows; QList<int> voided; };
+    const Case cases[] = {
+        {"VOID: 2147483600 to 2147483647", "the row number 2147483647 is not below the limit of 1000000 rows", 5, {}},
+        {"VOID: 0 to 2000000000", "the row number 2000000000 is not below the limit of 1000000 rows", 5, {}},
+        {"PAD: 2000000000", "the row number 2000000000 is not below the limit of 1000000 rows", 5, {}},
+        {"PAD: 99999999999999999999", "the row number 1099511627776 is not below the limit of 1000000 rows", 5, {}},
+        {"SET: 99999999, Label to x", "the row number 99999999 is not below the limit of 1000000 rows", 5, {}},
+        {"SETCUSTOMVAL: 1000000,Name to 5", "the row number 1000000 is not below the limit of 1000000 rows", 5, {}},
+        {"SETBIT: 5000000,Flags with 1 to 1", "the row number 5000000 is not below the limit of 1000000 rows", 5, {}},
+        {"VOID: -1", "a negative row number names no row", 5, {}},
+        {"VOID: -5 to 2", "a negative row number names no row", 5, {}},
+        {"PAD: -3", "a negative row number names no row", 5, {}},
+        {"SET: 1,100000 to x", "the table has no column 100000 (it has 4)", 5, {}},
+        {"SETDIALOGVAL: 1,4 to 7", "the table has no column 4 (it has 4)", 5, {}},
+        {"SETBIT: 1,100000 with 1 to 1", "the table has no column 100000 (it has 4)", 5, {}},
+        {"FILLCOLUMN: 100000 to x", "the table has no column 100000 (it has 4)", 5, {}},
+        // Allowed: past the end VOID does nothing, a column by its index works.
+        {"VOID: 3 to 999999", nullptr, 5, {3, 4}},
+        {"VOID: 7", nullptr, 5, {}},
+        {"SET: 1,2 to byIndex", nullptr, 5, {}},
+    };
+    for (const char* mode : {"Batch", "Document"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(mode) + ": " + c.line);
+            TableHost host;
+            host.windows.push_back({QStringLiteral("spells.2da"), std::make_unique<TableTarget>(kSpells)});
+            interpreter.setHost(&host);
+            interpreter.setTargetFolder(std::nullopt);
+            writeFile(QStringLiteral("out/spells.2da"), kSpells);
+            interpreter.setRawScript(script({"USE: spells.2da", c.line, "SET: 0,Label to after"}));
+            interpreter.Run(QString::fromUtf8(mode));
+            const bool document = QByteArray(mode) == "Document";
+            const TwoDayer* t = document ? &host.windows.front().target->table : interpreter.cachedTable(QStringLiteral("spells.2da"));
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(t->getTotalRows(), c.rows);
+            EXPECT_EQ(t->getTotalColumns(), 4);
+            EXPECT_EQ(t->getValue(0, 1, false), u"after");
+            for (qint32 r = 1; r < 5; ++r)
+                EXPECT_EQ(t->getValue(r, 1, false) == u"****", c.voided.contains(r)) << "row " << r;
+            if (c.failure)
+                EXPECT_EQ(interpreter.failures(), QStringList({QStringLiteral("Line 2 (%1): %2")
+                                                                   .arg(QString::fromUtf8(c.line),
+                                                                        QString::fromUtf8(c.failure))}));
+            else
+                EXPECT_TRUE(interpreter.failures().isEmpty()) << interpreter.failures().join(u'\n').toStdString();
+            interpreter.Batch2DADictSave();
+        }
+    }
+}
+
+TEST_F(UpdateInterpreterBatch, ColumnsStopAtTheLimit)
+{
+    QStringList lines{QStringLiteral("USE: spells.2da")};
+    for (int i = 0; i < 4100; ++i)
+        lines << QStringLiteral("ADDCOLUMN: c%1").arg(i);
+    interpreter.setRawScript(lines.join(u'\r'));
+    interpreter.Run(QStringLiteral("Batch"));
+    TwoDayer* t = interpreter.cachedTable(QStringLiteral("spells.2da"));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->getTotalColumns(), 4096);
+    ASSERT_EQ(interpreter.failures().size(), 8);
+    EXPECT_EQ(interpreter.failures().first(),
+              QStringLiteral("Line 4094 (ADDCOLUMN: c4092): the table has 4096 columns already, the most a table may have"));
+}
+
+// A table operation that fails costs its line only.
+TEST_F(UpdateInterpreterBatch, FailingOperationCostsItsLineOnly)
+{
+    class Refusing final : public UpdateScriptTarget {
+    public:
+        void setValue(const QString& row, const QString&, const QString& value) override
+        {
+            if (value == u"boom")
+                throw OutOfBoundsException(QStringLiteral("refused"));
+            values << row + u'=' + value;
+        }
+        void PadToRow(const QString&) override {}
+        void PadToRow(qint32) override {}
+        QString getValue(const QString&, const QString&) override { return {}; }
+        void VoidRows(qint32, qint32) override {}
+        qint32 AppendRow() override { return 0; }
+        void addColumn(const QString&) override {}
+        void fillColumn(const QString&, const QString&) override {}
+        void fixLineNumbers() override {}
+        qint32 columnCount() override { return 3; }
+        bool hasColumnName(const QString&) override { return true; }
+        QStringList values;
+    };
+    class OneWindow final : public UpdateScriptHost {
+    public:
+        void openDocument(const QString&) override {}
+        UpdateScriptTarget* documentByName(const QString&, bool, bool& found) override
+        {
+            found = true;
+            return &target;
+        }
+        Refusing target;
+    } host;
+    interpreter.setHost(&host);
+    interpreter.setRawScript(script({"USE: any.2da", "SET: 1,Label to boom", "SET: 2,Label to fine"}));
+    interpreter.Run(QStringLiteral("Document"));
+    EXPECT_EQ(host.target.values, QStringList({QStringLiteral("2=fine")}));
+    EXPECT_EQ(interpreter.failures(), QStringList({QStringLiteral("Line 2 (SET: 1,Label to boom): refused")}));
 }
 
 } // namespace
