@@ -74,6 +74,15 @@ void PaneBinder::resolve(const PaneBinding& row)
         m_controls.insert(row.customBox, controlOf<QCheckBox>(m_form, row.customBox));
         m_controls.insert(row.preview, controlOf<QLabel>(m_form, row.preview));
         break;
+    case BindKind::Unbound: {
+        QWidget* control = controlOf<QWidget>(m_form, row.control);
+        if (!qobject_cast<QLineEdit*>(control) && !qobject_cast<QCheckBox*>(control)
+            && !qobject_cast<QComboBox*>(control))
+            throw RuntimeException(QStringLiteral("The control %1 is a %2, not a field, box or popup")
+                                       .arg(row.control, QString::fromLatin1(control->metaObject()->className())));
+        m_controls.insert(row.control, control);
+        break;
+    }
     }
     for (const PaneHandler& handler : row.members)
         if (!m_controls.contains(handler.control))
@@ -120,6 +129,12 @@ void PaneBinder::connectRow(const PaneBinding& row)
             return kAction;
         case BindKind::CodePopup:
             return kChange;
+        case BindKind::Unbound: {
+            QWidget* control = m_controls.value(row.control);
+            if (qobject_cast<QLineEdit*>(control))
+                return kTextChange;
+            return qobject_cast<QCheckBox*>(control) ? kAction : kChange;
+        }
         }
         return {};
     }();
@@ -165,6 +180,8 @@ void PaneBinder::writePlain(const PaneBinding& row)
     QWidget* control = m_controls.value(row.control);
     switch (row.kind) {
     case BindKind::RowLabel:
+    case BindKind::Unbound:
+        // no column: nothing to store, so nothing is marked edited
         return;
     case BindKind::Text:
     case BindKind::TalkTableTriple:
@@ -194,6 +211,8 @@ void PaneBinder::fill(const PaneBinding& row)
     switch (row.kind) {
     case BindKind::RowLabel:
         static_cast<QLineEdit*>(control)->setText(m_cells.rowLabel());
+        return;
+    case BindKind::Unbound:
         return;
     case BindKind::Text:
     case BindKind::TalkTableTriple:

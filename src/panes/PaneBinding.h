@@ -17,6 +17,8 @@ enum class BindKind {
     TickBox,         ///< a check box; ticked only by "1"; writes "1"/"0", blank kept blank
     CodePopup,       ///< a popup of a `CodeTable`; writes the chosen row's code
     TalkTableTriple, ///< a reference field with its custom box and preview label
+    Unbound,         ///< a field, box or popup of no column: its handler is connected and guarded, writes
+                     ///< nothing and marks nothing; a load leaves the control as the user set it
 };
 
 enum class BindOption {
@@ -44,7 +46,7 @@ struct PaneHandler {
 // do more are listed in `members` and run in place of, or beside, it.
 struct PaneBinding {
     BindKind kind = BindKind::Text;
-    QString column;   ///< empty for the row label
+    QString column;   ///< empty for the row label and an unbound control
     QString control;  ///< objectName of the control in the form
     QString handler;  ///< the change handler's name ("WALKDISTField_TextChange")
     const CodeTable* codes = nullptr;  ///< CodePopup: its captions and codes; outlives the binding
