@@ -6,6 +6,7 @@
 #include "panes/BaseitemsPane.h"
 #include "panes/ClassesPane.h"
 #include "panes/KVRLanguagesPane.h"
+#include "panes/SkillsPane.h"
 
 namespace wg {
 
@@ -16,6 +17,7 @@ void registerPanes()
     PaneRegistry::registerPaneClass(QStringLiteral("BaseitemsPane"), [] { return new BaseitemsPane; });
     PaneRegistry::registerPaneClass(QStringLiteral("ClassesPane"), [] { return new ClassesPane; });
     PaneRegistry::registerPaneClass(QStringLiteral("KVRLanguagesPane"), [] { return new KVRLanguagesPane; });
+    PaneRegistry::registerPaneClass(QStringLiteral("SkillsPane"), [] { return new SkillsPane; });
 }
 
 } // namespace wg
