@@ -4,9 +4,12 @@
 #include "panes/AnimModesPane.h"
 #include "panes/AppearancePane.h"
 #include "panes/BaseitemsPane.h"
+#include "panes/ClassClsFeatPane.h"
 #include "panes/ClassesPane.h"
 #include "panes/KVRLanguagesPane.h"
 #include "panes/SkillsPane.h"
+#include "panes/VfxPersistentPane.h"
+#include "panes/VisualEffectsPane.h"
 
 namespace wg {
 
@@ -18,6 +21,9 @@ void registerPanes()
     PaneRegistry::registerPaneClass(QStringLiteral("ClassesPane"), [] { return new ClassesPane; });
     PaneRegistry::registerPaneClass(QStringLiteral("KVRLanguagesPane"), [] { return new KVRLanguagesPane; });
     PaneRegistry::registerPaneClass(QStringLiteral("SkillsPane"), [] { return new SkillsPane; });
+    PaneRegistry::registerPaneClass(QStringLiteral("VisualEffectsPane"), [] { return new VisualEffectsPane; });
+    PaneRegistry::registerPaneClass(QStringLiteral("VfxPersistentPane"), [] { return new VfxPersistentPane; });
+    PaneRegistry::registerPaneClass(QStringLiteral("ClassClsFeatPane"), [] { return new ClassClsFeatPane; });
 }
 
 } // namespace wg
