@@ -7,6 +7,7 @@
 #include "panes/ClassClsFeatPane.h"
 #include "panes/ClassesPane.h"
 #include "panes/KVRLanguagesPane.h"
+#include "panes/ModulesPane.h"
 #include "panes/SkillsPane.h"
 #include "panes/VfxPersistentPane.h"
 #include "panes/VisualEffectsPane.h"
@@ -24,6 +25,7 @@ void registerPanes()
     PaneRegistry::registerPaneClass(QStringLiteral("VisualEffectsPane"), [] { return new VisualEffectsPane; });
     PaneRegistry::registerPaneClass(QStringLiteral("VfxPersistentPane"), [] { return new VfxPersistentPane; });
     PaneRegistry::registerPaneClass(QStringLiteral("ClassClsFeatPane"), [] { return new ClassClsFeatPane; });
+    PaneRegistry::registerPaneClass(QStringLiteral("ModulesPane"), [] { return new ModulesPane; });
 }
 
 } // namespace wg
