@@ -109,3 +109,22 @@ TEST_F(ClassClsFeatPaneTest, EveryKeystrokeOfTheLabelRedisplaysTheRow)
     EXPECT_EQ(cell(0, QStringLiteral("FeatLabel")), "feat_test");
     EXPECT_TRUE(window->IsDocumentEdited());
 }
+
+TEST_F(ClassClsFeatPaneTest, RowsPastTheTableAndPanesWithoutATable)
+{
+    ClassClsFeatPane lone;
+    lone.LoadDataRows(0);  // no table: nothing changes, edits stay unwritten
+    EXPECT_EQ(lone.iCurentRow, -1);
+    EXPECT_TRUE(lone.bLoading);
+    QTest::keyClicks(lone.findChild<QLineEdit*>(QStringLiteral("ListField")), QStringLiteral("4"));
+
+    ContainerPane* pane = open();
+    ASSERT_NE(pane, nullptr);
+    const QList<QStringList> before = allCells();
+    pane->LoadDataRows(99);
+    EXPECT_EQ(pane->iCurentRow, 99);
+    for (const char* name : {"RowField", "FeatLabelField", "FeatIndexField", "ListField", "GrantedOnLevelField"})
+        EXPECT_EQ(field(QString::fromLatin1(name))->text(), QString()) << name;
+    EXPECT_EQ(allCells(), before);
+    EXPECT_FALSE(window->IsDocumentEdited());
+}
