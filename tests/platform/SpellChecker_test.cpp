@@ -310,6 +310,7 @@ TEST(SpellCheckHighlighter, SingleLineFieldMarksMisspeltWordsAsTheUserTypes)
 TEST(SpellCheckHighlighter, SingleLineFieldMenuOffersSuggestionsAndWorksWithoutDictionary)
 {
     WG_NEED_DICTIONARY();
+    QLineEdit unmarked;  // the fields' menus are their children: the fields outlive them
     QLineEdit field;
     field.resize(300, 24);
     field.show();
@@ -329,7 +330,6 @@ TEST(SpellCheckHighlighter, SingleLineFieldMenuOffersSuggestionsAndWorksWithoutD
     EXPECT_EQ(field.text(), QStringLiteral("the the cat"));
     EXPECT_TRUE(spellCheckMarks(&field).isEmpty());
 
-    QLineEdit unmarked;
     unmarked.show();
     enableSpellChecking(&unmarked, missingChecker());
     QTest::keyClicks(&unmarked, QStringLiteral("the teh cat"));

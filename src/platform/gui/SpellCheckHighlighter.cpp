@@ -39,6 +39,17 @@ QWidget* viewportOf(QWidget* field)
     return nullptr;
 }
 
+// Shows the field's context menu for the event, with the suggestions for the
+// word under the mouse; false when the field has no menu.
+bool execSpellMenu(QWidget* field, QContextMenuEvent* event)
+{
+    std::unique_ptr<QMenu> menu(spellCheckContextMenu(field, event->pos()));
+    if (!menu)
+        return false;
+    menu->exec(event->globalPos());
+    return true;
+}
+
 // Shows the field's context menu with the suggestions for the word under the mouse.
 class SpellCheckMenuFilter final : public QObject {
 public:
@@ -52,12 +63,7 @@ protected:
     {
         if (event->type() != QEvent::ContextMenu || !m_field || watched != viewportOf(m_field))
             return false;
-        auto* menuEvent = static_cast<QContextMenuEvent*>(event);
-        std::unique_ptr<QMenu> menu(spellCheckContextMenu(m_field, menuEvent->pos()));
-        if (!menu)
-            return false;
-        menu->exec(menuEvent->globalPos());
-        return true;
+        return execSpellMenu(m_field, static_cast<QContextMenuEvent*>(event));
     }
 
 private:
@@ -97,12 +103,7 @@ protected:
     {
         if (watched != m_field || event->type() != QEvent::ContextMenu)
             return false;
-        auto* menuEvent = static_cast<QContextMenuEvent*>(event);
-        std::unique_ptr<QMenu> menu(spellCheckContextMenu(m_field, menuEvent->pos()));
-        if (!menu)
-            return false;
-        menu->exec(menuEvent->globalPos());
-        return true;
+        return execSpellMenu(m_field, static_cast<QContextMenuEvent*>(event));
     }
 
 private:
