@@ -42,6 +42,19 @@ qint32 IndexOfPopupRow(QComboBox* popup, const QString& text, bool appendIfMissi
     return popup->count() - 1;
 }
 
+void MakeSeparatorRows(QComboBox* popup)
+{
+    if (!popup)
+        throw NilObjectException(QStringLiteral("MakeSeparatorRows was given no popup menu"));
+    for (int row = 0; row < popup->count(); ++row) {
+        if (popup->itemText(row) != u"-")
+            continue;
+        popup->removeItem(row);
+        popup->insertSeparator(row);
+        popup->setItemText(row, QStringLiteral("-"));
+    }
+}
+
 QWidget* getFrontMostWindow()
 {
     for (QWidget* window : WindowOrder::frontToBack())

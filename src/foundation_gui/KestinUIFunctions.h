@@ -14,6 +14,9 @@ namespace KestinUIFunctions {
 // with appendIfMissing, is appended (after a separator row when addSeparator
 // and the popup holds none yet) and its new row is returned.
 [[nodiscard]] qint32 IndexOfPopupRow(QComboBox* popup, const QString& text, bool appendIfMissing, bool addSeparator);
+// Turns the popup's rows "-" into separator lines that no click or key can
+// choose; their text stays "-" so that row lookups still see them.
+void MakeSeparatorRows(QComboBox* popup);
 // The front-most visible document window, or nullptr.
 [[nodiscard]] QWidget* getFrontMostWindow();
 } // namespace KestinUIFunctions

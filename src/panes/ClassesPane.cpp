@@ -1,6 +1,6 @@
 #include "panes/ClassesPane.h"
 
-#include "panes/CodeTable.h"
+#include "panes/AbilityCodes.h"
 #include "panes/PaneBinder.h"
 #include "ui_ClassesPane.h"
 
@@ -10,12 +10,6 @@
 namespace wg {
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-// Both ability popups; a stored caption ("Wisdom") is found among the rows as text.
-const CodeTable kAbility({{u"Strength"_s, u"STR"_s}, {u"Dexterity"_s, u"DEX"_s}, {u"Constitution"_s, u"CON"_s},
-                          {u"Wisdom"_s, u"WIS"_s}, {u"Intelligence"_s, u"INT"_s}, {u"Charisma"_s, u"CHA"_s}});
-} // namespace
 
 PaneBinding ClassesPane::talkTableRow(const QString& column)
 {
@@ -127,8 +121,8 @@ ClassesPane::ClassesPane(QWidget* parent)
         {BindKind::TickBox, u"HasFamiliar"_s, u"CBHasFamiliar"_s, u"CBHasFamiliar_Action"_s},
         {BindKind::TickBox, u"HasAnimalCompanion"_s, u"CBHasAnimalCompanion"_s, u"CBHasAnimalCompanion_Action"_s},
         {BindKind::TickBox, u"InvertRestrict"_s, u"CBInvertRestrict"_s, u"CBInvertRestrict_Action"_s},
-        {BindKind::CodePopup, u"PrimaryAbil"_s, u"PrimaryAbilPopup"_s, u"PrimaryAbilPopup_Change"_s, &kAbility},
-        {BindKind::CodePopup, u"SpellAbil"_s, u"SpellAbilPopupMenu"_s, u"SpellAbilPopupMenu_Change"_s, &kAbility},
+        {BindKind::CodePopup, u"PrimaryAbil"_s, u"PrimaryAbilPopup"_s, u"PrimaryAbilPopup_Change"_s, &abilityCodes()},
+        {BindKind::CodePopup, u"SpellAbil"_s, u"SpellAbilPopupMenu"_s, u"SpellAbilPopupMenu_Change"_s, &abilityCodes()},
     });
     binder().addRefresh([this] { UpdateCustomTLKCheckBoxes(); });
 }

@@ -107,6 +107,15 @@ void PaneBinder::resolve(const PaneBinding& row)
         m_controls.insert(row.customBox, controlOf<QCheckBox>(m_form, row.customBox));
         m_controls.insert(row.preview, controlOf<QLabel>(m_form, row.preview));
         break;
+    case BindKind::Unbound: {
+        QWidget* control = controlOf<QWidget>(m_form, row.control);
+        if (!qobject_cast<QLineEdit*>(control) && !qobject_cast<QCheckBox*>(control)
+            && !qobject_cast<QComboBox*>(control))
+            throw RuntimeException(QStringLiteral("The control %1 is a %2, not a field, box or popup")
+                                       .arg(row.control, QString::fromLatin1(control->metaObject()->className())));
+        m_controls.insert(row.control, control);
+        break;
+    }
     }
     if (!row.mask.isEmpty())
         field(row.control)->setValidator(digitMask(row.mask, field(row.control)));
@@ -188,6 +197,12 @@ void PaneBinder::connectRow(const PaneBinding& row)
             return kAction;
         case BindKind::CodePopup:
             return kChange;
+        case BindKind::Unbound: {
+            QWidget* control = m_controls.value(row.control);
+            if (qobject_cast<QLineEdit*>(control))
+                return kTextChange;
+            return qobject_cast<QCheckBox*>(control) ? kAction : kChange;
+        }
         }
         return {};
     }();
@@ -256,7 +271,8 @@ void PaneBinder::writePlain(const PaneBinding& row)
     const QString& column = row.writeColumn.isEmpty() ? row.column : row.writeColumn;
     switch (row.kind) {
     case BindKind::RowLabel:
-    case BindKind::BitBox:
+    case BindKind::BitBox:   // writes through its raw field's own row
+    case BindKind::Unbound:  // no column: nothing to store, so nothing is marked edited
         return;
     case BindKind::Text:
     case BindKind::TalkTableTriple:
@@ -315,6 +331,8 @@ void PaneBinder::fill(const PaneBinding& row)
     switch (row.kind) {
     case BindKind::RowLabel:
         static_cast<QLineEdit*>(control)->setText(m_cells.rowLabel());
+        return;
+    case BindKind::Unbound:
         return;
     case BindKind::Text:
     case BindKind::TalkTableTriple:

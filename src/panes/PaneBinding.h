@@ -21,6 +21,8 @@ enum class BindKind {
     RowReference,    ///< a field naming a row of the same table, its preview of that row and its Go button
     ListReference,   ///< a field naming an entry of a fixed list (0, 1, 2...) and its preview of the name
     BitBox,          ///< a check box bound to one bit of a raw field's packed number
+    Unbound,         ///< a field, box or popup of no column: its handler is connected and guarded, writes
+                     ///< nothing and marks nothing; a load leaves the control as the user set it
 };
 
 enum class BindOption {
@@ -49,7 +51,7 @@ struct PaneHandler {
 // do more are listed in `members` and run in place of, or beside, it.
 struct PaneBinding {
     BindKind kind = BindKind::Text;
-    QString column;   ///< empty for the row label
+    QString column;   ///< empty for the row label and an unbound control
     QString control;  ///< objectName of the control in the form
     QString handler;  ///< the change handler's name ("WALKDISTField_TextChange")
     const CodeTable* codes = nullptr;  ///< CodePopup: its captions and codes; outlives the binding

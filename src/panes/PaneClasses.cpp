@@ -4,12 +4,17 @@
 #include "panes/AnimModesPane.h"
 #include "panes/AppearancePane.h"
 #include "panes/BaseitemsPane.h"
+#include "panes/ClassClsFeatPane.h"
 #include "panes/ClassesPane.h"
 #include "panes/FeatPane.h"
 #include "panes/HenchClassesPane.h"
 #include "panes/HenchRacialPane.h"
 #include "panes/HenchSpellsPane.h"
 #include "panes/KVRLanguagesPane.h"
+#include "panes/ModulesPane.h"
+#include "panes/SkillsPane.h"
+#include "panes/VfxPersistentPane.h"
+#include "panes/VisualEffectsPane.h"
 
 namespace wg {
 
@@ -24,6 +29,11 @@ void registerPanes()
     PaneRegistry::registerPaneClass(QStringLiteral("HenchClassesPane"), [] { return new HenchClassesPane; });
     PaneRegistry::registerPaneClass(QStringLiteral("HenchRacialPane"), [] { return new HenchRacialPane; });
     PaneRegistry::registerPaneClass(QStringLiteral("HenchSpellsPane"), [] { return new HenchSpellsPane; });
+    PaneRegistry::registerPaneClass(QStringLiteral("SkillsPane"), [] { return new SkillsPane; });
+    PaneRegistry::registerPaneClass(QStringLiteral("VisualEffectsPane"), [] { return new VisualEffectsPane; });
+    PaneRegistry::registerPaneClass(QStringLiteral("VfxPersistentPane"), [] { return new VfxPersistentPane; });
+    PaneRegistry::registerPaneClass(QStringLiteral("ClassClsFeatPane"), [] { return new ClassClsFeatPane; });
+    PaneRegistry::registerPaneClass(QStringLiteral("ModulesPane"), [] { return new ModulesPane; });
 }
 
 } // namespace wg

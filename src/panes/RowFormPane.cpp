@@ -5,6 +5,8 @@
 #include "panes/PaneBinder.h"
 #include "panes/TabPanel.h"
 
+#include <QCheckBox>
+
 #include <utility>
 
 namespace wg {
@@ -79,6 +81,28 @@ QString RowFormPane::cellOfRow(qint32 row, const QString& column, bool starsAsEm
 void RowFormPane::showRow(qint32 row)
 {
     parentWindow("RowFormPane.showRow").ToggleDataShowRow(row);
+}
+
+PaneBinding RowFormPane::talkTableTriple(const QString& column, const QString& field, const QString& box,
+                                         std::function<void()> lostFocus, std::function<void()> boxAction)
+{
+    return {BindKind::TalkTableTriple,
+            column,
+            field,
+            field + QStringLiteral("_TextChange"),
+            nullptr,
+            BindOption::WriteOnLostFocus | BindOption::WriteAfterBoxAction,
+            box,
+            field + QStringLiteral("Preview"),
+            {{field, QStringLiteral("LostFocus"), field + QStringLiteral("_LostFocus"), std::move(lostFocus)},
+             {box, QStringLiteral("Action"), box + QStringLiteral("_Action"), std::move(boxAction)}}};
+}
+
+void RowFormPane::toggleReference(const QString& field, const QString& box)
+{
+    if (bLoading)
+        return;
+    ToggleTLKCheckBox(binder().field(field), qobject_cast<QCheckBox*>(binder().control(box))->isChecked());
 }
 
 } // namespace wg

@@ -39,6 +39,16 @@ protected:
     [[nodiscard]] QString cellOfRow(qint32 row, const QString& column, bool starsAsEmpty) const override;
     void showRow(qint32 row) override;
 
+    // A talk-table triple that writes its column at every change, at focus-out
+    // and again after a click of its box. `lostFocus` and `boxAction` are the
+    // pane's members, named after the field and the box ("NameField_LostFocus",
+    // "CBNameCustomTlk_Action"); the box's member runs before the write.
+    [[nodiscard]] static PaneBinding talkTableTriple(const QString& column, const QString& field, const QString& box,
+                                                     std::function<void()> lostFocus, std::function<void()> boxAction);
+    // The box's work: converts the reference in `field` to the box's state;
+    // nothing while loading.
+    void toggleReference(const QString& field, const QString& box);
+
 private:
     PaneBinder* m_binder = nullptr;  // child of this pane
 };

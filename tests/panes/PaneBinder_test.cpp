@@ -510,4 +510,52 @@ TEST_F(PaneBinderKindsTest, BitBoxesRewriteTheRawFieldThenFollowUp)
     EXPECT_EQ(cells.log, QStringList({"EFFECTS=", "follow-up"}));
 }
 
+TEST_F(PaneBinderTest, UnboundControlsAreGuardedAndWriteNothing)
+{
+    auto* notes = add<QLineEdit>("NotesField");
+    auto* ticked = add<QCheckBox>("CheckBox7");
+    auto* choice = add<QComboBox>("KindPopup");
+    choice->addItems({"NA", "Small", "Large"});
+    int runs = 0;
+    QList<PaneBinding> rows = table();
+    rows << PaneBinding{BindKind::Unbound, {}, "NotesField", "NotesField_TextChange", nullptr, {}, {}, {},
+                        {{"NotesField", "LostFocus", "NotesField_LostFocus", [&runs] { ++runs; }}}}
+         << PaneBinding{BindKind::Unbound, {}, "CheckBox7", "CheckBox7_Action"}
+         << PaneBinding{BindKind::Unbound, {}, "KindPopup", "KindPopup_Change"};
+    binder = new PaneBinder(form, cells, rows);
+    EXPECT_EQ(binder->handlerNames().mid(8), QStringList({"NotesField_TextChange", "NotesField_LostFocus",
+                                                          "CheckBox7_Action", "KindPopup_Change"}));
+
+    QTest::keyClicks(notes, "typed early");
+    binder->load();
+    // A load leaves what the user set, enabled, though the table has no such column.
+    EXPECT_EQ(notes->text(), "typed early");
+    EXPECT_TRUE(notes->isEnabled());
+    EXPECT_TRUE(ticked->isEnabled());
+    EXPECT_TRUE(choice->isEnabled());
+    cells.log.clear();
+
+    QTest::keyClicks(notes, "!");
+    ticked->click();
+    choice->setCurrentIndex(2);
+    cells.row = 1;
+    binder->load();
+    EXPECT_EQ(notes->text(), "typed early!");
+    EXPECT_TRUE(ticked->isChecked());
+    EXPECT_EQ(choice->currentText(), "Large");
+    EXPECT_TRUE(cells.log.isEmpty()) << cells.log.join(u',').toStdString();
+
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    notes->setFocus();
+    get<QLineEdit>("WALKDISTField")->setFocus();
+    EXPECT_EQ(runs, 1);
+
+    // Only fields, boxes and popups can stand unbound.
+    add<QLabel>("NoteLabel");
+    rows << PaneBinding{BindKind::Unbound, {}, "NoteLabel", "NoteLabel_Change"};
+    EXPECT_THROW(PaneBinder(form, cells, rows), RuntimeException);
+}
+
 } // namespace wg

@@ -4,6 +4,9 @@
 #include <QAction>
 #include <QMenu>
 #include <QCoreApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -235,4 +238,106 @@ TEST(SpellCheckHighlighter, FieldWithItsOwnUnderlineGetsOnlyTheMenu)
     std::unique_ptr<QMenu> menu(spellCheckContextMenu(&field, field.cursorRect(at).center()));
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->actions().first()->objectName(), QStringLiteral("SpellSuggestion"));
+}
+
+namespace {
+
+// Pixels of the field's picture that are clearly reddish: the underline's colour.
+int redPixels(QLineEdit& field)
+{
+    const QImage picture = field.grab().toImage();
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor colour = picture.pixelColor(x, y);
+            count += colour.red() - qMax(colour.green(), colour.blue()) > 60 ? 1 : 0;
+        }
+    return count;
+}
+
+QStringList markTexts(const QLineEdit& field)
+{
+    QStringList result;
+    for (const SpellWord& word : spellCheckMarks(&field))
+        result << field.text().mid(word.start, word.length);
+    return result;
+}
+
+} // namespace
+
+TEST(SpellCheckHighlighter, SingleLineFieldMarksMisspeltWordsAsTheUserTypes)
+{
+    WG_NEED_DICTIONARY();
+    QLineEdit field;
+    field.resize(300, 24);
+    field.show();
+    QLineEdit plain;  // no spell checking asked for
+    plain.resize(300, 24);
+    plain.show();
+    enableSpellChecking(&field, englishChecker());
+    EXPECT_TRUE(isSpellCheckingEnabled(&field));
+    EXPECT_FALSE(isSpellCheckingEnabled(&plain));
+
+    QSignalSpy edits(&field, &QLineEdit::textEdited);
+    QTest::keyClicks(&field, QStringLiteral("the teh cat"));
+    QTest::keyClicks(&plain, QStringLiteral("the teh cat"));
+    EXPECT_EQ(field.text(), QStringLiteral("the teh cat"));
+    EXPECT_EQ(edits.size(), 11);  // marking is no edit
+    EXPECT_EQ(markTexts(field), QStringList{QStringLiteral("teh")});
+    EXPECT_EQ(spellCheckMarks(&field).first().start, 4);
+    EXPECT_GT(redPixels(field), 3);
+    EXPECT_TRUE(spellCheckMarks(&plain).isEmpty());
+    EXPECT_EQ(redPixels(plain), 0);
+
+    // Correcting the word takes its mark away; the cursor stays where the user left it.
+    field.setCursorPosition(7);
+    QTest::keyClick(&field, Qt::Key_Backspace);
+    QTest::keyClick(&field, Qt::Key_Backspace);
+    QTest::keyClicks(&field, QStringLiteral("he"));
+    EXPECT_EQ(field.text(), QStringLiteral("the the cat"));
+    EXPECT_EQ(field.cursorPosition(), 7);
+    EXPECT_TRUE(spellCheckMarks(&field).isEmpty());
+    EXPECT_EQ(redPixels(field), 0);
+
+    field.setText(QStringLiteral("recieve"));
+    EXPECT_EQ(markTexts(field), QStringList{QStringLiteral("recieve")});
+    disableSpellChecking(&field);
+    EXPECT_FALSE(isSpellCheckingEnabled(&field));
+    EXPECT_TRUE(spellCheckMarks(&field).isEmpty());
+    EXPECT_EQ(redPixels(field), 0);
+}
+
+TEST(SpellCheckHighlighter, SingleLineFieldMenuOffersSuggestionsAndWorksWithoutDictionary)
+{
+    WG_NEED_DICTIONARY();
+    QLineEdit unmarked;  // the fields' menus are their children: the fields outlive them
+    QLineEdit field;
+    field.resize(300, 24);
+    field.show();
+    enableSpellChecking(&field, englishChecker());
+    field.setText(QStringLiteral("the teh cat"));
+    // a click on the middle of "teh"
+    const QPoint at(field.fontMetrics().horizontalAdvance(QStringLiteral("the te")) + 2, field.height() / 2);
+    ASSERT_EQ(field.cursorPositionAt(at), 6);
+    std::unique_ptr<QMenu> menu(spellCheckContextMenu(&field, at));
+    ASSERT_TRUE(menu);
+    QAction* the = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->objectName() == QStringLiteral("SpellSuggestion") && action->text() == QStringLiteral("the"))
+            the = action;
+    ASSERT_TRUE(the);
+    the->trigger();
+    EXPECT_EQ(field.text(), QStringLiteral("the the cat"));
+    EXPECT_TRUE(spellCheckMarks(&field).isEmpty());
+
+    unmarked.show();
+    enableSpellChecking(&unmarked, missingChecker());
+    QTest::keyClicks(&unmarked, QStringLiteral("the teh cat"));
+    EXPECT_EQ(unmarked.text(), QStringLiteral("the teh cat"));
+    EXPECT_TRUE(spellCheckMarks(&unmarked).isEmpty());
+    EXPECT_EQ(redPixels(unmarked), 0);
+    menu.reset(spellCheckContextMenu(&unmarked, QPoint(30, 10)));
+    ASSERT_TRUE(menu);
+    for (QAction* action : menu->actions())
+        EXPECT_NE(action->objectName(), QStringLiteral("SpellSuggestion"));
 }

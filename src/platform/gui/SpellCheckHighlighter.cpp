@@ -4,6 +4,9 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -15,6 +18,7 @@ namespace wg {
 namespace {
 
 const char* const noSpellCheckProperty = "wgNoSpellChecking";
+const char* const lineMarkerName = "SpellCheckLineMarker";
 
 bool isApostrophe(QChar c) { return c == QLatin1Char('\'') || c == QChar(0x2019); }
 bool isWordChar(QChar c) { return c.isLetterOrNumber() || c.isMark() || c == QLatin1Char('_') || isApostrophe(c); }
@@ -35,6 +39,17 @@ QWidget* viewportOf(QWidget* field)
     return nullptr;
 }
 
+// Shows the field's context menu for the event, with the suggestions for the
+// word under the mouse; false when the field has no menu.
+bool execSpellMenu(QWidget* field, QContextMenuEvent* event)
+{
+    std::unique_ptr<QMenu> menu(spellCheckContextMenu(field, event->pos()));
+    if (!menu)
+        return false;
+    menu->exec(event->globalPos());
+    return true;
+}
+
 // Shows the field's context menu with the suggestions for the word under the mouse.
 class SpellCheckMenuFilter final : public QObject {
 public:
@@ -48,17 +63,95 @@ protected:
     {
         if (event->type() != QEvent::ContextMenu || !m_field || watched != viewportOf(m_field))
             return false;
-        auto* menuEvent = static_cast<QContextMenuEvent*>(event);
-        std::unique_ptr<QMenu> menu(spellCheckContextMenu(m_field, menuEvent->pos()));
-        if (!menu)
-            return false;
-        menu->exec(menuEvent->globalPos());
-        return true;
+        return execSpellMenu(m_field, static_cast<QContextMenuEvent*>(event));
     }
 
 private:
     QPointer<QWidget> m_field;
 };
+
+// Marks the misspelt words of a single-line field, which keeps no document to
+// highlight: the underlines go in as the formats of an input-method event that
+// commits and replaces nothing, and the field draws them over its own text.
+class SpellCheckLineMarker final : public QObject {
+public:
+    SpellCheckLineMarker(QLineEdit* field, std::shared_ptr<const SpellChecker> checker)
+        : QObject(field), m_field(field), m_checker(std::move(checker))
+    {
+        setObjectName(QString::fromLatin1(lineMarkerName));
+        connect(field, &QLineEdit::textChanged, this, [this] { mark(); });
+        field->installEventFilter(this);
+        mark();
+    }
+
+    [[nodiscard]] const SpellChecker* checker() const { return m_checker.get(); }
+    [[nodiscard]] const QList<SpellWord>& marks() const { return m_marks; }
+
+    void mark()
+    {
+        m_marks = SpellCheckHighlighter::misspeltWords(*m_checker, m_field->text());
+        apply();
+    }
+    void unmark()
+    {
+        m_marks.clear();
+        apply();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_field || event->type() != QEvent::ContextMenu)
+            return false;
+        return execSpellMenu(m_field, static_cast<QContextMenuEvent*>(event));
+    }
+
+private:
+    void apply()
+    {
+        // The event's positions count from the cursor.
+        const int cursor = m_field->cursorPosition();
+        QList<QInputMethodEvent::Attribute> formats;
+        for (const SpellWord& word : std::as_const(m_marks))
+            formats << QInputMethodEvent::Attribute(QInputMethodEvent::TextFormat, word.start - cursor, word.length,
+                                                    SpellCheckHighlighter::underlined({}));
+        QInputMethodEvent event(QString(), formats);
+        QCoreApplication::sendEvent(m_field, &event);
+    }
+
+    QLineEdit* m_field;
+    std::shared_ptr<const SpellChecker> m_checker;
+    QList<SpellWord> m_marks;
+};
+
+SpellCheckLineMarker* lineMarker(const QWidget* field)
+{
+    return field ? field->findChild<SpellCheckLineMarker*>(QString::fromLatin1(lineMarkerName),
+                                                           Qt::FindDirectChildrenOnly)
+                 : nullptr;
+}
+
+// Puts the suggestions for `spelt` first in the menu; `replace` puts the chosen one in.
+void addSuggestions(QMenu* menu, const SpellChecker& checker, const QString& spelt,
+                    const std::function<void(const QString&)>& replace)
+{
+    QAction* first = menu->actions().value(0);
+    QList<QAction*> added;
+    for (const QString& suggestion : checker.suggestions(spelt)) {
+        auto* action = new QAction(suggestion, menu);
+        action->setObjectName(QStringLiteral("SpellSuggestion"));
+        QObject::connect(action, &QAction::triggered, menu, [replace, suggestion] { replace(suggestion); });
+        added.append(action);
+    }
+    if (added.isEmpty()) {
+        auto* none = new QAction(QObject::tr("No Suggestions"), menu);
+        none->setEnabled(false);
+        added.append(none);
+    }
+    menu->insertActions(first, added);
+    if (first)
+        menu->insertSeparator(first);
+}
 
 template <class Field>
 SpellCheckHighlighter* enableOn(Field* field, std::shared_ptr<const SpellChecker> checker, bool underline = true)
@@ -179,6 +272,21 @@ void enableSpellChecking(QPlainTextEdit* field, std::shared_ptr<const SpellCheck
     enableOn(field, std::move(checker));
 }
 
+void enableSpellChecking(QLineEdit* field, std::shared_ptr<const SpellChecker> checker)
+{
+    if (!field || field->property(noSpellCheckProperty).toBool() || lineMarker(field))
+        return;
+    if (!checker)
+        checker = SpellChecker::shared();
+    new SpellCheckLineMarker(field, std::move(checker));
+}
+
+QList<SpellWord> spellCheckMarks(const QWidget* field)
+{
+    const SpellCheckLineMarker* marker = lineMarker(field);
+    return marker ? marker->marks() : QList<SpellWord>();
+}
+
 SpellCheckHighlighter* enableSpellCheckingWithOwnUnderline(QPlainTextEdit* field,
                                                            std::shared_ptr<const SpellChecker> checker)
 {
@@ -191,6 +299,10 @@ void disableSpellChecking(QWidget* field)
         return;
     field->setProperty(noSpellCheckProperty, true);
     delete spellCheckHighlighter(field);
+    if (SpellCheckLineMarker* marker = lineMarker(field)) {
+        marker->unmark();
+        delete marker;
+    }
     if (auto* filter = field->findChild<SpellCheckMenuFilter*>(QStringLiteral("SpellCheckMenuFilter"),
                                                                Qt::FindDirectChildrenOnly)) {
         if (QWidget* viewport = viewportOf(field))
@@ -199,7 +311,10 @@ void disableSpellChecking(QWidget* field)
     }
 }
 
-bool isSpellCheckingEnabled(const QWidget* field) { return spellCheckHighlighter(field) != nullptr; }
+bool isSpellCheckingEnabled(const QWidget* field)
+{
+    return spellCheckHighlighter(field) != nullptr || lineMarker(field) != nullptr;
+}
 
 SpellCheckHighlighter* spellCheckHighlighter(const QWidget* field)
 {
@@ -211,6 +326,28 @@ SpellCheckHighlighter* spellCheckHighlighter(const QWidget* field)
 
 QMenu* spellCheckContextMenu(QWidget* field, const QPoint& viewportPosition)
 {
+    if (auto* line = qobject_cast<QLineEdit*>(field)) {
+        QMenu* menu = line->createStandardContextMenu();
+        const SpellCheckLineMarker* marker = lineMarker(line);
+        if (!menu || !marker || line->isReadOnly())
+            return menu;
+        const int at = line->cursorPositionAt(viewportPosition);
+        for (const SpellWord& word : marker->marks()) {
+            if (at < word.start || at > word.start + word.length)
+                continue;
+            QString spelt = line->text().mid(word.start, word.length);
+            spelt.replace(QChar(0x2019), QLatin1Char('\''));
+            const QPointer<QLineEdit> target = line;
+            addSuggestions(menu, *marker->checker(), spelt, [target, word](const QString& suggestion) {
+                if (!target)
+                    return;
+                target->setSelection(word.start, word.length);
+                target->insert(suggestion);
+            });
+            break;
+        }
+        return menu;
+    }
     QMenu* menu = nullptr;
     QTextCursor cursor;
     bool readOnly = true;
@@ -236,33 +373,17 @@ QMenu* spellCheckContextMenu(QWidget* field, const QPoint& viewportPosition)
             continue;
         QString spelt = block.text().mid(word.start, word.length);
         spelt.replace(QChar(0x2019), QLatin1Char('\''));
-        const QStringList suggestions = highlighter->checker()->suggestions(spelt);
-        QAction* first = menu->actions().value(0);
-        QList<QAction*> added;
         const QPointer<QTextDocument> document = documentOf(field);
         const int start = block.position() + word.start;
         const int length = word.length;
-        for (const QString& suggestion : suggestions) {
-            auto* action = new QAction(suggestion, menu);
-            action->setObjectName(QStringLiteral("SpellSuggestion"));
-            QObject::connect(action, &QAction::triggered, menu, [document, start, length, suggestion] {
-                if (!document)
-                    return;
-                QTextCursor replace(document);
-                replace.setPosition(start);
-                replace.setPosition(start + length, QTextCursor::KeepAnchor);
-                replace.insertText(suggestion);
-            });
-            added.append(action);
-        }
-        if (added.isEmpty()) {
-            auto* none = new QAction(QObject::tr("No Suggestions"), menu);
-            none->setEnabled(false);
-            added.append(none);
-        }
-        menu->insertActions(first, added);
-        if (first)
-            menu->insertSeparator(first);
+        addSuggestions(menu, *highlighter->checker(), spelt, [document, start, length](const QString& suggestion) {
+            if (!document)
+                return;
+            QTextCursor replace(document);
+            replace.setPosition(start);
+            replace.setPosition(start + length, QTextCursor::KeepAnchor);
+            replace.insertText(suggestion);
+        });
         break;
     }
     return menu;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QTextEdit;
@@ -72,6 +73,12 @@ private:
 // Nothing happens for a field marked "no spell checking".
 void enableSpellChecking(QTextEdit* field, std::shared_ptr<const SpellChecker> checker = {});
 void enableSpellChecking(QPlainTextEdit* field, std::shared_ptr<const SpellChecker> checker = {});
+// The same for a single-line field: its words are checked again at every
+// change of its text, and the misspelt ones drawn underlined.
+void enableSpellChecking(QLineEdit* field, std::shared_ptr<const SpellChecker> checker = {});
+// The words a single-line field shows underlined, in order; none for a field
+// without spell checking.
+[[nodiscard]] QList<SpellWord> spellCheckMarks(const QWidget* field);
 // The same for a field that draws the underline with its own highlighter;
 // returns the checker's holder (to set a range filter), or none when the field
 // is marked "no spell checking".

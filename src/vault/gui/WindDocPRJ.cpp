@@ -243,19 +243,6 @@ const DownloadFieldBinding kDownloadFields[] = {
      [](ProjectDownload& d, const QString& t) { d.setOtherURL(t); }, [](ProjectDownload& d) { return d.OtherURL(); }},
 };
 
-// Rows "-" of the form become separator lines that no click or key can choose;
-// their text stays "-" so that row lookups still see them.
-void makeSeparatorRows(QComboBox* popup)
-{
-    for (int row = 0; row < popup->count(); ++row) {
-        if (popup->itemText(row) != u"-")
-            continue;
-        popup->removeItem(row);
-        popup->insertSeparator(row);
-        popup->setItemText(row, u"-"_s);
-    }
-}
-
 // Chooses the row for a text, appending it (after a separator) when no row has it.
 void choosePopupRow(QComboBox* popup, const QString& text)
 {
@@ -294,7 +281,7 @@ WindDocPRJ::WindDocPRJ(QWidget* parent) : DocumentWindow(parent), ui(std::make_u
     ui->TabPanel1->setCurrentIndex(0);
     for (QComboBox* popup : centralWidget()->findChildren<QComboBox*>()) {
         if (popup != ui->ComboBox1)
-            makeSeparatorRows(popup);
+            KestinUIFunctions::MakeSeparatorRows(popup);
     }
     ui->ComboBox1->setCurrentIndex(-1);
     ui->ComboBox1->setEditText(QString());
