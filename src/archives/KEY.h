@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archives/ArchiveNames.h"
 #include "archives/BIF.h"
 #include "archives/KEYItem.h"
 #include "platform/CiMap.h"
@@ -91,6 +92,10 @@ public:
     // nothing when the folder or key is missing or no bytes can be read.
     void Export(const QString& key, const FolderItem& folder) const;
     void Export(qint32 index, const FolderItem& folder) const;
+    // Keeps every BIF open for as long as the answer lives: a bulk operation
+    // (an export of many resources) then opens each BIF once, and tries a
+    // missing one once, instead of once per resource.
+    [[nodiscard]] ArchiveNames::HeldReaders keepFilesOpen() const;
     void RemoveKey(const QString& key);
     void RemoveKey(qint32 index);
     // Removes many keys at once, in one pass over the table.

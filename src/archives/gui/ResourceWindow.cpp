@@ -244,6 +244,7 @@ void ResourceWindow::ExportSelected(const FolderItem& folder)
     if (!hasContainer() || folder.isNull() || !folder.Directory())
         return;
     const QList<int> rows = selectedRows();
+    const ArchiveNames::HeldReaders open = containerKeepFilesOpen();
     for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
         if (*it < m_model->count())
             containerExport(m_model->row(*it).key, folder);
@@ -405,6 +406,7 @@ QMimeData* ResourceWindow::DocData_DragRow()
             QTemporaryDir holder(base + QStringLiteral("/d-XXXXXX"));
             holder.setAutoRemove(false);
             const FolderItem folder(holder.path());
+            const ArchiveNames::HeldReaders open = self->containerKeepFilesOpen();
             for (const QString& key : keys) {
                 self->containerExport(key, folder);
                 const QString name = ArchiveNames::safeFileName(self->containerRow(key).key);

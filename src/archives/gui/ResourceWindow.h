@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archives/ArchiveNames.h"
 #include "archives/gui/ResourceListModel.h"
 #include "documents/DocumentWindow.h"
 #include "platform/FolderItem.h"
@@ -120,6 +121,8 @@ protected:
     // Many keys at once; the default removes them one by one.
     virtual void containerRemove(const QStringList& keys);
     virtual void containerExport(const QString& key, const FolderItem& folder) const = 0;
+    // Keeps the container's files open while an export of many entries runs.
+    [[nodiscard]] virtual ArchiveNames::HeldReaders containerKeepFilesOpen() const { return {}; }
     [[nodiscard]] virtual std::optional<QByteArray> containerData(const QString& key) const = 0;
     [[nodiscard]] virtual QString containerType(const QString& key) const = 0;
     // Extra button states of a subclass (Strip Module).

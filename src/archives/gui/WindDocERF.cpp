@@ -197,6 +197,11 @@ void WindDocERF::containerRemove(const QStringList& keys)
         m_erf->RemoveKeys(keys);
 }
 
+ArchiveNames::HeldReaders WindDocERF::containerKeepFilesOpen() const
+{
+    return m_erf ? m_erf->keepFilesOpen() : ArchiveNames::HeldReaders();
+}
+
 void WindDocERF::containerExport(const QString& key, const FolderItem& folder) const
 {
     if (m_erf)

@@ -50,6 +50,7 @@ protected:
     void containerRemove(const QString& key) override;
     void containerRemove(const QStringList& keys) override;
     void containerExport(const QString& key, const FolderItem& folder) const override;
+    [[nodiscard]] ArchiveNames::HeldReaders containerKeepFilesOpen() const override;
     [[nodiscard]] std::optional<QByteArray> containerData(const QString& key) const override;
     [[nodiscard]] QString containerType(const QString& key) const override;
     void enableOwnButtons() override;
