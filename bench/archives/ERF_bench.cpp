@@ -18,7 +18,7 @@
 #include "archives/BIF.h"
 #include "archives/ERF.h"
 #include "archives/KEY.h"
-#include "platform/RuntimeException.h"
+#include "support/PathMode.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -352,20 +352,12 @@ bool sameErf(ERF& a, ERF& b, QString& why)
     return true;
 }
 
-// Wall time since the last call, with the process's CPU time beside it: on a
-// busy machine the wall time mostly measures the wait for a processor.
+// A path-mode step's times, with the peak memory so far.
 struct Step {
-    QElapsedTimer wall;
-    std::clock_t cpu = std::clock();
-    Step() { wall.start(); }
+    wg::bench::StepTimer timer;
     QByteArray next()
     {
-        const double w = double(wall.nsecsElapsed()) / 1e6;
-        const double c = double(std::clock() - cpu) * 1000.0 / CLOCKS_PER_SEC;
-        wall.restart();
-        cpu = std::clock();
-        return QByteArray::number(w, 'f', 2) + " ms (cpu " + QByteArray::number(c, 'f', 2) + " ms, peak "
-            + QByteArray::number(double(peakMemory()) / 1048576.0, 'f', 1) + " MB)";
+        return timer.next(", peak " + QByteArray::number(double(peakMemory()) / 1048576.0, 'f', 1) + " MB");
     }
 };
 
@@ -473,21 +465,6 @@ bool runKeyPath(const QString& path)
     return wrongSize == 0;
 }
 
-// Runs one path's steps: a file the readers refuse with an error is reported
-// with its reason and counts as a failure, and the temporary folders of the
-// steps are removed as the error passes them.
-bool runPath(const QString& path, bool (*run)(const QString&))
-{
-    try {
-        return run(path);
-    } catch (const RuntimeException& e) {
-        std::printf("%s: refused: %s\n", qPrintable(path), qPrintable(e.Message));
-    } catch (const std::exception& e) {
-        std::printf("%s: refused: %s\n", qPrintable(path), e.what());
-    }
-    return false;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -515,9 +492,9 @@ int main(int argc, char** argv)
         for (const QString& path : paths) {
             const QString ext = QFileInfo(path).suffix().toLower();
             if (erfFamily.contains(ext)) {
-                ok = runPath(path, runErfPath) && ok;
+                ok = wg::bench::runReportingRefusal(path, runErfPath) && ok;
             } else if (ext == u"key") {
-                ok = runPath(path, runKeyPath) && ok;
+                ok = wg::bench::runReportingRefusal(path, runKeyPath) && ok;
             } else {
                 std::printf("%s: not an archive or KEY file\n", qPrintable(path));
                 ok = false;

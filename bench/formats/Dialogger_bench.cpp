@@ -9,7 +9,7 @@
 // --keep-data writes the generated table into the folder given after it and
 // prints its path (for the path mode's fresh-process figures on it).
 #include "formats/Dialogger.h"
-#include "platform/RuntimeException.h"
+#include "support/PathMode.h"
 #include "support/ProcessMemory.h"
 
 #include <QByteArray>
@@ -23,7 +23,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <ctime>
 #include <vector>
 
 using namespace wg;
@@ -149,22 +148,6 @@ void BM_DialoggerWrite(benchmark::State& state)
 }
 BENCHMARK(BM_DialoggerWrite)->Unit(benchmark::kMillisecond);
 
-// Wall and processor time since the last call, in ms: on a busy machine the
-// wall time mostly measures the wait for a processor.
-struct Step {
-    QElapsedTimer wall;
-    std::clock_t cpu = std::clock();
-    Step() { wall.start(); }
-    QByteArray next()
-    {
-        const double w = double(wall.nsecsElapsed()) / 1e6;
-        const double c = double(std::clock() - cpu) * 1000.0 / CLOCKS_PER_SEC;
-        wall.restart();
-        cpu = std::clock();
-        return QByteArray::number(w, 'f', 2) + " ms (cpu " + QByteArray::number(c, 'f', 2) + " ms)";
-    }
-};
-
 // Reads, writes and reads back one table; true when every entry survived.
 // Raises what the table raises (a damaged table is refused with an error).
 bool roundTrip(const QString& path)
@@ -172,7 +155,7 @@ bool roundTrip(const QString& path)
     QTemporaryDir dir;
     const FolderItem copyFile(dir.filePath(QStringLiteral("copy.tlk")));
     wg::bench::resetPeak();
-    Step step;
+    wg::bench::StepTimer step;
 
     Dialogger original;
     if (!original.openTLKFile(FolderItem(path))) {
@@ -228,20 +211,6 @@ bool roundTrip(const QString& path)
     return mismatches == 0;
 }
 
-// The round trip of one path: a refused table is reported with its reason and
-// counts as a failure instead of ending the program.
-bool checkTable(const QString& path)
-{
-    try {
-        return roundTrip(path);
-    } catch (const RuntimeException& e) {
-        std::printf("%s: refused: %s\n", qPrintable(path), qPrintable(e.Message));
-    } catch (const std::exception& e) {
-        std::printf("%s: refused: %s\n", qPrintable(path), e.what());
-    }
-    return false;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -268,7 +237,7 @@ int main(int argc, char** argv)
     if (!tables.empty()) {
         bool allSurvived = true;
         for (const QString& path : tables)
-            allSurvived = checkTable(path) && allSurvived;
+            allSurvived = wg::bench::runReportingRefusal(path, roundTrip) && allSurvived;
         return allSurvived ? 0 : 1;
     }
     benchmark::Initialize(&argc, argv);

@@ -110,7 +110,7 @@ public:
     }
 
 private:
-    static constexpr qint64 kWindowSize = qint64(1) << 20;
+    static constexpr qint64 kWindowSize = qint64(256) << 10;
 
     struct Window {
         QByteArray bytes;
@@ -862,11 +862,10 @@ bool Dialogger::writeTLKImage(bool fileForm, QFileDevice& out)
     // Records and texts are both made in index order, each into a piece of
     // its own that goes to its place in the file when full: the new file is
     // never held whole in memory.
-    constexpr qint64 kPieceSize = qint64(1) << 20;
+    constexpr qint64 kPieceSize = qint64(256) << 10;
     QByteArray recordPiece;
     QByteArray textPiece;
-    recordPiece.reserve(kPieceSize + kRecordSize);
-    textPiece.reserve(kPieceSize + 4096);
+    recordPiece.reserve(std::min(kPieceSize, kRecordSize * records) + kRecordSize);
     qint64 recordsAt = kHeaderSize;  // where recordPiece goes
     qint64 textsAt = dataOffset;     // where textPiece goes
     auto flush = [&out](QByteArray& piece, qint64& at) {
