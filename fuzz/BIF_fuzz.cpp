@@ -7,7 +7,9 @@
 #include <QtEndian>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 using namespace wg;
 
@@ -18,8 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!buffer.open(QIODevice::ReadOnly))
         return 0;
     BIF bif;
-    const qint32 count = size >= 12 ? qFromLittleEndian<qint32>(data + 8) : 0;
-    const qint32 probes[] = {-1, 0, 1, 2, count - 1, count, count + 1, 1048575};
+    // Around the header's count, kept inside the 32-bit range the reader takes.
+    const qint64 count = size >= 12 ? qFromLittleEndian<qint32>(data + 8) : 0;
+    auto near = [count](qint64 step) {
+        return static_cast<qint32>(std::clamp<qint64>(count + step, std::numeric_limits<qint32>::min(),
+                                                      std::numeric_limits<qint32>::max()));
+    };
+    const qint32 probes[] = {-1, 0, 1, 2, near(-1), near(0), near(1), 1048575};
     for (qint32 index : probes) {
         const qint32 listed = bif.DataSize(index, buffer);
         const QByteArray block = bif.Data(index, buffer);

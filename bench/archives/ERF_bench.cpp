@@ -10,12 +10,15 @@
 //  - .key: read, list and extract every resource whose BIF lies where the KEY
 //    names it, checking each size against its BIF; resources whose BIF is
 //    missing are counted and reported.
-// It exits non-zero when a file does not read, a comparison fails, or a path
-// is of no kind it handles. --keep-data generates the set, leaves it in /tmp
+// Each archive and BIF is opened once for all its extractions (size checks
+// included). A file that is refused is named with the reason; the program
+// exits non-zero when a file does not read, a comparison fails, or a path is
+// of no kind it handles, and leaves no temporary folder behind. --keep-data generates the set, leaves it in /tmp
 // and prints its KEY and ERF paths.
 #include "archives/BIF.h"
 #include "archives/ERF.h"
 #include "archives/KEY.h"
+#include "support/PathMode.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -24,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -262,6 +266,7 @@ void exportAll(benchmark::State& state, const QString& path)
             state.SkipWithError("did not read");
         state.ResumeTiming();
         const FolderItem folder(out.path());
+        const ArchiveNames::HeldReaders open = archive.keepFilesOpen();
         for (qint32 i = 0; i < archive.getTotalRows(); ++i)
             archive.Export(i, folder);
         state.PauseTiming();
@@ -347,20 +352,12 @@ bool sameErf(ERF& a, ERF& b, QString& why)
     return true;
 }
 
-// Wall time since the last call, with the process's CPU time beside it: on a
-// busy machine the wall time mostly measures the wait for a processor.
+// A path-mode step's times, with the peak memory so far.
 struct Step {
-    QElapsedTimer wall;
-    std::clock_t cpu = std::clock();
-    Step() { wall.start(); }
+    wg::bench::StepTimer timer;
     QByteArray next()
     {
-        const double w = double(wall.nsecsElapsed()) / 1e6;
-        const double c = double(std::clock() - cpu) * 1000.0 / CLOCKS_PER_SEC;
-        wall.restart();
-        cpu = std::clock();
-        return QByteArray::number(w, 'f', 2) + " ms (cpu " + QByteArray::number(c, 'f', 2) + " ms, peak "
-            + QByteArray::number(double(peakMemory()) / 1048576.0, 'f', 1) + " MB)";
+        return timer.next(", peak " + QByteArray::number(double(peakMemory()) / 1048576.0, 'f', 1) + " MB");
     }
 };
 
@@ -370,7 +367,8 @@ bool runErfPath(const QString& path)
     Step t;
     ERF first;
     if (!first.Read(FolderItem(path))) {
-        std::printf("%s: does not read\n", qPrintable(path));
+        std::printf("%s: refused: not an archive of the ERF family, or its header does not fit in the file\n",
+                    qPrintable(path));
         return false;
     }
     const QByteArray readMs = t.next();
@@ -379,8 +377,12 @@ bool runErfPath(const QString& path)
         listed += first.getResFullNameForIndex(i).size();
     const QByteArray listMs = t.next();
     QTemporaryDir out;
-    for (qint32 i = 0; i < first.getTotalRows(); ++i)
-        first.Export(i, FolderItem(out.path()));
+    {
+        const ArchiveNames::HeldReaders open = first.keepFilesOpen();
+        const FolderItem folder(out.path());
+        for (qint32 i = 0; i < first.getTotalRows(); ++i)
+            first.Export(i, folder);
+    }
     const QByteArray extractMs = t.next();
     qint64 extracted = 0;
     for (QDirIterator it(out.path(), QDir::Files | QDir::Hidden); it.hasNext(); it.next())
@@ -389,7 +391,7 @@ bool runErfPath(const QString& path)
     QTemporaryDir written;
     const FolderItem target(written.path() + QStringLiteral("/copy.") + QFileInfo(path).suffix());
     if (!first.Write(target)) {
-        std::printf("%s: does not write: %s\n", qPrintable(path), qPrintable(first.writeError()));
+        std::printf("%s: refused: does not write: %s\n", qPrintable(path), qPrintable(first.writeError()));
         return false;
     }
     const QByteArray writeMs = t.next();
@@ -420,7 +422,7 @@ bool runKeyPath(const QString& path)
     Step t;
     KEY key;
     if (!key.Read(FolderItem(path))) {
-        std::printf("%s: does not read\n", qPrintable(path));
+        std::printf("%s: refused: not a KEY index, or its header does not fit in the file\n", qPrintable(path));
         return false;
     }
     const QByteArray readMs = t.next();
@@ -433,10 +435,16 @@ bool runKeyPath(const QString& path)
     qint64 extracted = 0;
     qint64 withoutBif = 0;
     qint64 wrongSize = 0;
+    // Whether each BIF lies where the KEY names it, asked once per BIF.
+    QHash<const BIF*, bool> present;
+    const ArchiveNames::HeldReaders open = key.keepFilesOpen();
     for (qint32 i = 0; i < key.getTotalRows(); ++i) {
-        const KEYItem* e = key.item(key.getResKeyforIndex(i));
-        BIF* bif = e->BifParent();
-        if (!bif || bif->File().isNull() || !bif->File().Exists()) {
+        const KEYItem* e = key.itemAt(i);
+        BIF* bif = e ? e->BifParent() : nullptr;
+        auto known = bif ? present.constFind(bif) : present.constEnd();
+        if (bif && known == present.constEnd())
+            known = present.insert(bif, !bif->File().isNull() && QFileInfo(bif->File().path()).isFile());
+        if (!bif || !*known) {
             ++withoutBif;
             continue;
         }
@@ -484,9 +492,9 @@ int main(int argc, char** argv)
         for (const QString& path : paths) {
             const QString ext = QFileInfo(path).suffix().toLower();
             if (erfFamily.contains(ext)) {
-                ok = runErfPath(path) && ok;
+                ok = wg::bench::runReportingRefusal(path, runErfPath) && ok;
             } else if (ext == u"key") {
-                ok = runKeyPath(path) && ok;
+                ok = wg::bench::runReportingRefusal(path, runKeyPath) && ok;
             } else {
                 std::printf("%s: not an archive or KEY file\n", qPrintable(path));
                 ok = false;

@@ -2,13 +2,21 @@
 // 300,000 entries, generated deterministically.
 //
 // Given paths ending in ".tlk" on its command line instead, it round-trips each
-// file (read, write to a temporary file, read back), prints the times and
-// whether every entry survived, and exits non-zero on any mismatch.
+// file (read, write to a temporary file, read back), prints the times (wall
+// and processor) and the peak memory, and whether every entry survived. A file
+// that is refused (cannot be opened, read or written) is named with the reason;
+// the program exits non-zero when any file was refused or did not survive.
+// --keep-data writes the generated table into the folder given after it and
+// prints its path (for the path mode's fresh-process figures on it).
 #include "formats/Dialogger.h"
+#include "support/PathMode.h"
+#include "support/ProcessMemory.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -140,29 +148,28 @@ void BM_DialoggerWrite(benchmark::State& state)
 }
 BENCHMARK(BM_DialoggerWrite)->Unit(benchmark::kMillisecond);
 
-// Reads, writes and reads back one real table; true when every entry survived.
+// Reads, writes and reads back one table; true when every entry survived.
+// Raises what the table raises (a damaged table is refused with an error).
 bool roundTrip(const QString& path)
 {
     QTemporaryDir dir;
     const FolderItem copyFile(dir.filePath(QStringLiteral("copy.tlk")));
-    QElapsedTimer timer;
+    wg::bench::resetPeak();
+    wg::bench::StepTimer step;
 
-    timer.start();
     Dialogger original;
     if (!original.openTLKFile(FolderItem(path))) {
-        std::printf("%s: cannot be opened as a talk table\n", qPrintable(path));
+        std::printf("%s: refused: not a talk table whose header and entry table fit in the file\n", qPrintable(path));
         return false;
     }
-    const qint64 openNs = timer.nsecsElapsed();
+    const QByteArray openMs = step.next();
     original.ReadAllIntoDictionary();
-    const qint64 readNs = timer.nsecsElapsed();
-
-    timer.restart();
+    const QByteArray readMs = step.next();
     if (!original.WriteTLKFile(copyFile)) {
-        std::printf("%s: write failed\n", qPrintable(path));
+        std::printf("%s: refused: the copy could not be written\n", qPrintable(path));
         return false;
     }
-    const qint64 writeNs = timer.nsecsElapsed();
+    const QByteArray writeMs = step.next();
 
     Dialogger copy;
     if (!copy.openTLKFile(copyFile)) {
@@ -184,10 +191,22 @@ bool roundTrip(const QString& path)
                 std::printf("  entry %d differs\n", i);
             ++mismatches;
         }
+        // The copy's entries are dropped once compared, a block at a time: the
+        // check itself should not double the memory the round trip needs.
+        if (i % 4096 == 4095) {
+            copy.dictData->clear();
+            copy.dictSoundRef->clear();
+            copy.dictSoundLength->clear();
+        }
     }
-    std::printf("%s: %d entries (%lld with text), %s; open %.2f ms, read all %.2f ms, write %.2f ms; %s\n",
+    const QByteArray backMs = step.next();
+    const double peakMiB = double(wg::bench::statusKiB("VmHWM:")) / 1024.0;
+    const double fileMiB = double(QFileInfo(path).size()) / 1048576.0;
+    std::printf("%s: %d entries (%lld with text), %s; open %s, read all %s, write %s, read back %s; "
+                "peak %.1f MiB (%.2fx the file); %s\n",
                 qPrintable(path), original.Count(), static_cast<long long>(withText),
-                original.textIsUtf8() ? "UTF-8" : "Windows-1252", openNs / 1e6, readNs / 1e6, writeNs / 1e6,
+                original.textIsUtf8() ? "UTF-8" : "Windows-1252", openMs.constData(), readMs.constData(),
+                writeMs.constData(), backMs.constData(), peakMiB, fileMiB > 0 ? peakMiB / fileMiB : 0.0,
                 mismatches == 0 ? "every entry survived" : "MISMATCH");
     return mismatches == 0;
 }
@@ -196,6 +215,19 @@ bool roundTrip(const QString& path)
 
 int main(int argc, char** argv)
 {
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (QByteArray(argv[i]) == "--keep-data") {
+            const QString path = QDir(QString::fromLocal8Bit(argv[i + 1])).filePath(QStringLiteral("dialog.tlk"));
+            QFile f(path);
+            const QByteArray bytes = generatedTable();
+            if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
+                std::printf("%s: cannot be written\n", qPrintable(path));
+                return 1;
+            }
+            std::printf("%s\n", qPrintable(path));
+            return 0;
+        }
+    }
     std::vector<QString> tables;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
@@ -205,7 +237,7 @@ int main(int argc, char** argv)
     if (!tables.empty()) {
         bool allSurvived = true;
         for (const QString& path : tables)
-            allSurvived = roundTrip(path) && allSurvived;
+            allSurvived = wg::bench::runReportingRefusal(path, roundTrip) && allSurvived;
         return allSurvived ? 0 : 1;
     }
     benchmark::Initialize(&argc, argv);

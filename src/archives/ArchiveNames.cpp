@@ -203,6 +203,48 @@ bool RangeReader::read(qint64 offset, char* into, qint64 count) const
     return true;
 }
 
+std::shared_ptr<const RangeReader> SharedReader::get(const QString& path)
+{
+    if (m_holds == 0)
+        return std::make_shared<const RangeReader>(path);
+    if (!m_kept || m_path != path) {
+        m_kept = std::make_shared<const RangeReader>(path);
+        m_path = path;
+    }
+    return m_kept;
+}
+
+void SharedReader::release()
+{
+    if (m_holds > 0 && --m_holds == 0) {
+        m_kept.reset();
+        m_path.clear();
+    }
+}
+
+HeldReaders::HeldReaders(std::vector<std::shared_ptr<SharedReader>> readers) : m_readers(std::move(readers))
+{
+    for (const auto& reader : m_readers)
+        reader->hold();
+}
+
+HeldReaders::~HeldReaders()
+{
+    for (const auto& reader : m_readers)
+        reader->release();
+}
+
+HeldReaders& HeldReaders::operator=(HeldReaders&& other) noexcept
+{
+    if (this != &other) {
+        for (const auto& reader : m_readers)
+            reader->release();
+        m_readers = std::move(other.m_readers);
+        other.m_readers.clear();
+    }
+    return *this;
+}
+
 QString resolveInside(const QString& baseFolder, QString relativeName)
 {
     relativeName.replace(u'\\', u'/');

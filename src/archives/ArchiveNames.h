@@ -8,8 +8,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 namespace wg {
 
@@ -84,6 +86,43 @@ public:
 private:
     int m_fd = -1;
     qint64 m_size = -1;
+};
+
+// The reader an archive or BIF reads its resources through. Outside a bulk
+// operation each request opens the file for itself and closes it again, so
+// nothing stays open between a user's requests. While a bulk operation holds
+// it (an export of many resources), the file is opened once, on the first
+// request, and every request reads from that one descriptor; a file that
+// cannot be opened is tried once, not once per resource.
+class SharedReader {
+public:
+    // The reader of `path` for one request (closed when the last holder of the
+    // pointer lets it go).
+    [[nodiscard]] std::shared_ptr<const RangeReader> get(const QString& path);
+    void hold() { ++m_holds; }
+    void release();
+    [[nodiscard]] bool held() const { return m_holds > 0; }
+
+private:
+    int m_holds = 0;
+    QString m_path;
+    std::shared_ptr<const RangeReader> m_kept;
+};
+
+// Holds a set of shared readers for its lifetime: the files of one bulk
+// operation stay open until it ends.
+class [[nodiscard]] HeldReaders {
+public:
+    HeldReaders() = default;
+    explicit HeldReaders(std::vector<std::shared_ptr<SharedReader>> readers);
+    ~HeldReaders();
+    HeldReaders(HeldReaders&& other) noexcept = default;
+    HeldReaders& operator=(HeldReaders&& other) noexcept;
+    HeldReaders(const HeldReaders&) = delete;
+    HeldReaders& operator=(const HeldReaders&) = delete;
+
+private:
+    std::vector<std::shared_ptr<SharedReader>> m_readers;
 };
 
 // Drops the entries of an ordered key table whose keys `keys` names (letter

@@ -22,6 +22,10 @@ constexpr qint64 kVariableEntrySize = 16;  // id, data offset, data size, type
 
 } // namespace
 
+BIF::BIF() : m_reader(std::make_shared<ArchiveNames::SharedReader>()) {}
+
+BIF::~BIF() = default;
+
 QString BIF::FileType()
 {
     myFileType = myFileType.trimmed().toUpper();
@@ -139,18 +143,19 @@ bool BIF::entry(qint32 index, const ArchiveNames::RangeReader& in, Entry& out)
 }
 
 // Single requests (an export asks for every resource in turn) read with plain
-// system calls: open, three positioned reads, close.
+// system calls: open, positioned reads, close; the open is shared by every
+// request of a bulk operation.
 QByteArray BIF::Data(qint32 index)
 {
     const FolderItem item = File();
     if (item.isNull())
         return QByteArray();
-    const ArchiveNames::RangeReader in(item.path());
+    const std::shared_ptr<const ArchiveNames::RangeReader> in = m_reader->get(item.path());
     Entry e;
-    if (!in.isOpen() || !entry(index, in, e))
+    if (!in->isOpen() || !entry(index, *in, e))
         return QByteArray();
     QByteArray block(e.size, Qt::Uninitialized);
-    if (e.size > 0 && !in.read(e.offset, block.data(), e.size))
+    if (e.size > 0 && !in->read(e.offset, block.data(), e.size))
         return QByteArray();
     return block;
 }
@@ -160,9 +165,9 @@ qint32 BIF::DataSize(qint32 index)
     const FolderItem item = File();
     if (item.isNull())
         return -1;
-    const ArchiveNames::RangeReader in(item.path());
+    const std::shared_ptr<const ArchiveNames::RangeReader> in = m_reader->get(item.path());
     Entry e;
-    return in.isOpen() && entry(index, in, e) ? qint32(e.size) : -1;
+    return in->isOpen() && entry(index, *in, e) ? qint32(e.size) : -1;
 }
 
 QByteArray BIF::Data(qint32 index, QIODevice& device)

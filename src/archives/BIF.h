@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 class QFile;
 class QIODevice;
 
@@ -14,6 +16,7 @@ namespace wg {
 class KEY;
 namespace ArchiveNames {
 class RangeReader;
+class SharedReader;
 }
 
 // One BIF data file that a KEY index lists. It finds its file from the name
@@ -26,10 +29,12 @@ class RangeReader;
 // (id, data offset, data size, type). Every count and offset is checked
 // against the file's size before it is used: a resource that does not lie
 // whole inside the file reads as a failure (empty block, size -1).
-// Each request opens the file anew; no file stays open between requests.
+// Each request opens the file anew; no file stays open between requests,
+// except while a bulk operation holds the reader (see KEY::keepFilesOpen).
 class BIF {
 public:
-    BIF() = default;
+    BIF();
+    ~BIF();
     BIF(const BIF&) = delete;
     BIF& operator=(const BIF&) = delete;
 
@@ -70,6 +75,8 @@ public:
     [[nodiscard]] qint32 DataSize(qint32 index, QIODevice& device);
 
     [[nodiscard]] qint32 VarResourceCount() const { return myVarResourceCount; }
+    // The reader that single requests go through; a bulk operation holds it.
+    [[nodiscard]] const std::shared_ptr<ArchiveNames::SharedReader>& reader() const { return m_reader; }
 
 private:
     [[nodiscard]] bool ReadHeader(QByteArrayView block);
@@ -94,6 +101,7 @@ private:
     qint32 myFixedResourceCount = 0;
     qint32 myVariableTableOffset = 0;
     KEY* myKeyParent = nullptr;
+    std::shared_ptr<ArchiveNames::SharedReader> m_reader;
 };
 
 } // namespace wg

@@ -426,6 +426,8 @@ QString ERF::Export(const QString& key, const FolderItem& folder, ArchiveNames::
 
 void ERF::Export(qint32 index, const FolderItem& folder) const { Export(getResKeyforIndex(index), folder); }
 
+ArchiveNames::HeldReaders ERF::keepFilesOpen() const { return ArchiveNames::HeldReaders({m_reader}); }
+
 void ERF::RemoveKey(const QString& key)
 {
     if (myERFItems)

@@ -102,6 +102,12 @@ public:
     // has not handed out yet. Gives the name written, or empty for none.
     QString Export(const QString& key, const FolderItem& folder, ArchiveNames::ExportNames& names) const;
     void Export(qint32 index, const FolderItem& folder) const;
+    // Keeps the archive's file open for as long as the answer lives: a bulk
+    // operation (an export of many entries) then opens it once instead of
+    // once per entry.
+    [[nodiscard]] ArchiveNames::HeldReaders keepFilesOpen() const;
+    // The reader that entries read their bytes through.
+    [[nodiscard]] ArchiveNames::SharedReader& reader() const { return *m_reader; }
     void RemoveKey(const QString& key);
     void RemoveKey(qint32 index);
     // Removes many keys at once, in one pass over the table.
@@ -162,6 +168,7 @@ private:
     ProgressBar* ProgressBarDisplay = nullptr;
     QString m_importError;
     QString m_writeError;
+    std::shared_ptr<ArchiveNames::SharedReader> m_reader = std::make_shared<ArchiveNames::SharedReader>();
 };
 
 } // namespace wg

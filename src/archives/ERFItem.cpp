@@ -85,8 +85,10 @@ std::optional<QByteArray> ERFItem::fetch(bool keep, QFile* archive)
     if (file.isNull())
         return QByteArray();
     // One entry read on its own (as a bulk export does, entry by entry):
-    // plain reads, no buffered file object.
-    const ArchiveNames::RangeReader in(file.path());
+    // plain reads, no buffered file object, through the archive's one open
+    // file while a bulk operation holds it.
+    const std::shared_ptr<const ArchiveNames::RangeReader> reader = eERFContainer->reader().get(file.path());
+    const ArchiveNames::RangeReader& in = *reader;
     if (!in.isOpen())
         return QByteArray();
     const qint64 fileSize = in.size();

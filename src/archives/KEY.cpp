@@ -370,6 +370,15 @@ QString KEY::Export(const QString& key, const FolderItem& folder, ArchiveNames::
 
 void KEY::Export(qint32 index, const FolderItem& folder) const { Export(getResKeyforIndex(index), folder); }
 
+ArchiveNames::HeldReaders KEY::keepFilesOpen() const
+{
+    std::vector<std::shared_ptr<ArchiveNames::SharedReader>> readers;
+    readers.reserve(myBIFFiles.size());
+    for (const auto& bif : myBIFFiles)
+        readers.push_back(bif->reader());
+    return ArchiveNames::HeldReaders(std::move(readers));
+}
+
 void KEY::RemoveKey(const QString& key)
 {
     if (myKeyItems)

@@ -95,6 +95,10 @@ public:
     // has not handed out yet. Gives the name written, or empty for none.
     QString Export(const QString& key, const FolderItem& folder, ArchiveNames::ExportNames& names) const;
     void Export(qint32 index, const FolderItem& folder) const;
+    // Keeps every BIF open for as long as the answer lives: a bulk operation
+    // (an export of many resources) then opens each BIF once, and tries a
+    // missing one once, instead of once per resource.
+    [[nodiscard]] ArchiveNames::HeldReaders keepFilesOpen() const;
     void RemoveKey(const QString& key);
     void RemoveKey(qint32 index);
     // Removes many keys at once, in one pass over the table.

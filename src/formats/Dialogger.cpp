@@ -27,41 +27,34 @@
 
 namespace wg {
 
-// The open view of a talk table's bytes: the in-memory copy, the whole file
-// read at once (for whole-table work, where one read serves every entry) or a
-// file read piece by piece (for single lookups). The file is read, never
+// The open view of a talk table's bytes: the in-memory copy, or the file read
+// with plain positioned reads. A single lookup reads exactly its record and
+// text. Whole-table work reads through two reused windows (one over the entry
+// table, one over the string data), so a table whose texts follow their
+// entries is read once in large pieces without holding it whole; a table
+// whose texts lie out of order is read whole instead. The file is read, never
 // mapped: a file shortened while a whole-table operation runs must not take
-// the program down, and a copy of what was read stays consistent.
+// the program down, and what was read stays consistent.
 class Dialogger::Stream {
 public:
+    enum class Part { Records = 0, Texts = 1 };
+
     Stream() = default;
     ~Stream() = default;
     Stream(const Stream&) = delete;
     Stream& operator=(const Stream&) = delete;
 
-    // A regular file opened read-only; null when it cannot be opened or read.
-    static std::unique_ptr<Stream> open(const QString& path, bool readWhole)
+    // A regular file opened read-only; null when it cannot be opened.
+    static std::unique_ptr<Stream> open(const QString& path, bool bulk)
     {
         if (!QFileInfo(path).isFile())  // never block on a pipe or read a device
             return nullptr;
         auto stream = std::make_unique<Stream>();
         stream->m_file = std::make_unique<QFile>(path);
-        if (!stream->m_file->open(QIODevice::ReadOnly))
+        if (!stream->m_file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             return nullptr;
         stream->m_size = stream->m_file->size();
-        if (!readWhole || stream->m_size == 0) {
-            stream->m_direct = true;
-            return stream;
-        }
-        // One read of the known size; a file that shrank meanwhile gives fewer bytes.
-        stream->m_held = QByteArray(stream->m_size, Qt::Uninitialized);
-        const qint64 got = stream->m_file->read(stream->m_held.data(), stream->m_size);
-        if (got < 0)
-            return nullptr;
-        stream->m_held.truncate(got);
-        stream->m_bytes = stream->m_held;
-        stream->m_size = stream->m_held.size();
-        stream->m_file.reset();
+        stream->m_bulk = bulk;
         return stream;
     }
 
@@ -71,32 +64,81 @@ public:
         stream->m_held = memory;
         stream->m_bytes = stream->m_held;
         stream->m_size = stream->m_held.size();
+        stream->m_whole = true;
         return stream;
     }
 
     [[nodiscard]] qint64 size() const { return m_size; }
-    // Every byte; only for a stream read whole or in memory.
-    [[nodiscard]] QByteArrayView all() const { return m_bytes; }
+    [[nodiscard]] bool bulk() const { return m_bulk || m_whole; }
+    [[nodiscard]] bool inMemory() const { return m_whole; }
+
+    // Reads the whole file into memory at once (texts out of order would
+    // otherwise refill a window for nearly every entry). A file that shrank
+    // since it was opened gives what it still holds.
+    void holdWhole()
+    {
+        if (m_whole)
+            return;
+        m_held = QByteArray(m_size, Qt::Uninitialized);
+        const qint64 got = readAt(0, m_held.data(), m_size);
+        m_held.truncate(std::max<qint64>(got, 0));
+        m_bytes = m_held;
+        m_size = m_held.size();
+        m_whole = true;
+        m_windows[0] = Window();
+        m_windows[1] = Window();
+    }
 
     // The bytes [offset, offset + count), which the caller has checked against
     // size(). Shorter than asked when the file shrank since it was opened.
-    [[nodiscard]] QByteArrayView read(qint64 offset, qint64 count, QByteArray& buffer)
+    [[nodiscard]] QByteArrayView read(qint64 offset, qint64 count, QByteArray& buffer, Part part = Part::Texts)
     {
-        if (!m_direct)
-            return m_bytes.sliced(offset, count);
-        if (!m_file->seek(offset))
-            return {};
-        buffer.resize(count);
-        const qint64 got = m_file->read(buffer.data(), count);
-        return QByteArrayView(buffer.constData(), std::max<qint64>(got, 0));
+        if (m_whole)
+            return offset + count <= m_bytes.size() ? m_bytes.sliced(offset, count) : QByteArrayView();
+        Window& w = m_windows[static_cast<int>(part)];
+        if (m_bulk && offset >= w.start && offset + count <= w.start + w.bytes.size())
+            return QByteArrayView(w.bytes).sliced(offset - w.start, count);
+        if (!m_bulk || count > kWindowSize) {
+            buffer.resize(count);
+            return QByteArrayView(buffer.constData(), std::max<qint64>(readAt(offset, buffer.data(), count), 0));
+        }
+        // The window moves to start here; its buffer is kept, so no new memory is touched.
+        w.bytes.resize(std::min(kWindowSize, m_size - offset));
+        const qint64 got = readAt(offset, w.bytes.data(), w.bytes.size());
+        w.bytes.truncate(std::max<qint64>(got, 0));
+        w.start = offset;
+        return QByteArrayView(w.bytes).first(std::min<qint64>(count, w.bytes.size()));
     }
 
 private:
+    static constexpr qint64 kWindowSize = qint64(256) << 10;
+
+    struct Window {
+        QByteArray bytes;
+        qint64 start = 0;
+    };
+
+    qint64 readAt(qint64 offset, char* into, qint64 count)
+    {
+        if (!m_file->seek(offset))
+            return -1;
+        qint64 done = 0;
+        while (done < count) {
+            const qint64 got = m_file->read(into + done, count - done);
+            if (got <= 0)
+                break;
+            done += got;
+        }
+        return done;
+    }
+
     std::unique_ptr<QFile> m_file;
     QByteArray m_held;
     QByteArrayView m_bytes;
+    Window m_windows[2];
     qint64 m_size = 0;
-    bool m_direct = false;
+    bool m_bulk = false;
+    bool m_whole = false;
 };
 
 // Keeps the lookup stream open across a loop of lookups and puts the flag back
@@ -161,7 +203,7 @@ bool sameWord(QByteArrayView bytes, const char* word)
 
 // The header, when it is a TLK V3.0 header whose entry table and string-data
 // offset lie inside the file.
-std::optional<Header> parseHeader(QByteArrayView bytes)
+std::optional<Header> parseHeader(QByteArrayView bytes, qint64 fileSize)
 {
     if (bytes.size() < kHeaderSize)
         return std::nullopt;
@@ -173,9 +215,9 @@ std::optional<Header> parseHeader(QByteArrayView bytes)
     h.languageId = in.readInt32();
     h.stringCount = in.readInt32();
     h.dataOffset = in.readInt32();
-    if (h.stringCount < 0 || h.dataOffset < 0 || h.dataOffset > bytes.size())
+    if (h.stringCount < 0 || h.dataOffset < 0 || h.dataOffset > fileSize)
         return std::nullopt;
-    if (kHeaderSize + kRecordSize * qint64(h.stringCount) > bytes.size())
+    if (kHeaderSize + kRecordSize * qint64(h.stringCount) > fileSize)
         return std::nullopt;
     return h;
 }
@@ -210,8 +252,6 @@ bool validUtf8(QByteArrayView bytes)
     return true;
 }
 
-bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
 struct TextSpan {
     qint64 start = 0;
     qint64 size = 0;
@@ -231,34 +271,69 @@ std::optional<TextSpan> textSpan(QByteArrayView record, qint64 fileSize, qint64 
     return TextSpan{start, size};
 }
 
-// True when every text of the table is valid UTF-8, decided without decoding
-// any. The string data is checked as one block first (all ASCII settles it at
-// once; Qt's validator is vectorised); when the block is valid, a text is valid
-// exactly when it starts and ends on a character boundary. Texts that reach
-// outside the file are refused on lookup and do not count.
-bool textsAreUtf8(QByteArrayView bytes, const Header& h)
+// Texts starting before the text of the entry before them more often than this
+// make whole-table work read the file whole rather than through windows.
+constexpr qint64 kOutOfOrderLimit = 256;
+
+// Calls `visit` with the text span of every entry 1..count-1 whose text flag is
+// set and whose text lies inside the file, in entry order, until it answers
+// false. Entry 0 is left out: the table never reads it and always writes
+// "Bad Strref".
+template <typename Visit>
+void forEachTextSpan(Dialogger::Stream& in, qint64 count, qint64 dataOffset, Visit visit)
 {
-    const QByteArrayView data = bytes.sliced(h.dataOffset);
-    if (isAscii(data))
-        return true;
-    const bool blockValid = data.isValidUtf8();
-    // Entry 0 is left out: the table never reads it and always writes "Bad Strref".
-    for (qint64 i = 1; i < h.stringCount; ++i) {
-        const qint64 record = kHeaderSize + kRecordSize * i;
-        if (!(qFromLittleEndian<quint32>(bytes.data() + record) & kFlagText))
+    QByteArray buffer;
+    for (qint64 i = 1; i < count; ++i) {
+        const QByteArrayView record =
+            in.read(kHeaderSize + kRecordSize * i, kRecordSize, buffer, Dialogger::Stream::Part::Records);
+        if (record.size() != kRecordSize)
+            return;
+        if (!(qFromLittleEndian<quint32>(record.data()) & kFlagText))
             continue;
-        const std::optional<TextSpan> span = textSpan(bytes.sliced(record, kRecordSize), bytes.size(), h.dataOffset);
-        if (!span || span->size == 0)
-            continue;
-        if (blockValid) {
-            const qint64 end = span->start + span->size;
-            if (isContinuation(bytes[span->start]) || (end < bytes.size() && isContinuation(bytes[end])))
-                return false;
-        } else if (!validUtf8(bytes.sliced(span->start, span->size))) {
-            return false;
-        }
+        const std::optional<TextSpan> span = textSpan(record, in.size(), dataOffset);
+        if (span && span->size > 0 && !visit(*span))
+            return;
     }
-    return true;
+}
+
+// True when the texts lie so far out of entry order that a window over them
+// would be refilled for most entries.
+bool textsOutOfOrder(Dialogger::Stream& in, qint64 count, qint64 dataOffset)
+{
+    qint64 previous = 0;
+    qint64 backwards = 0;
+    forEachTextSpan(in, count, dataOffset, [&](const TextSpan& span) {
+        if (span.start < previous)
+            ++backwards;
+        previous = span.start;
+        return backwards <= kOutOfOrderLimit;
+    });
+    return backwards > kOutOfOrderLimit;
+}
+
+// True when every text of the table is valid UTF-8, decided without decoding
+// any. Texts that reach outside the file are refused on lookup and do not
+// count. At most `budget` bytes are checked: entries sharing long spans over
+// and over make a damaged table that whole-table work refuses anyway.
+bool textsAreUtf8(Dialogger::Stream& in, qint64 count, qint64 dataOffset, qint64 budget)
+{
+    bool utf8 = true;
+    qint64 checked = 0;
+    TextSpan last{-1, -1};
+    QByteArray buffer;
+    forEachTextSpan(in, count, dataOffset, [&](const TextSpan& span) {
+        if (span.start == last.start && span.size == last.size)
+            return true;
+        last = span;
+        checked += span.size;
+        if (checked > budget)
+            return false;
+        const QByteArrayView bytes = in.read(span.start, span.size, buffer);
+        // A text cut short by a file shrinking meanwhile reads as missing later.
+        utf8 = bytes.size() != span.size || validUtf8(bytes);
+        return utf8;
+    });
+    return utf8;
 }
 
 QString decodeText(QByteArrayView bytes, bool utf8)
@@ -397,31 +472,23 @@ bool Dialogger::openTLKFile(const FolderItem& file)
     if (file.isNull())
         throw NilObjectException(QStringLiteral("Dialogger.openTLKFile: no file was given."));
     mInited = false;
-    std::unique_ptr<Stream> stream = Stream::open(file.path(), true);
+    // The header alone: its counts are checked against the file's size, and
+    // the texts are looked at only when the first one is wanted.
+    std::unique_ptr<Stream> stream = Stream::open(file.path(), false);
     if (!stream)
         return false;
-    const std::optional<Header> header = parseHeader(stream->all());
+    QByteArray buffer;
+    const std::optional<Header> header = parseHeader(stream->read(0, std::min(kHeaderSize, stream->size()), buffer),
+                                                     stream->size());
     if (!header)
         return false;
-    m_utf8 = textsAreUtf8(stream->all(), *header);
-    startSource(stream->size(), header->stringCount, header->dataOffset);
+    startSource(stream->size(), header->languageId, header->stringCount, header->dataOffset);
     m_memory.clear();
     m_fromMemory = false;
     m_deviceFileName.clear();
-    intLanguageId = header->languageId;
-    intStringCount = header->stringCount;
-    intEntriesOffset = header->dataOffset;
-    m_sourceCount = header->stringCount;
-    m_sourceDataOffset = header->dataOffset;
-    const qint32 languageId = intLanguageId;
-    initTLKFile();
-    intLanguageId = languageId;
-    m_opened = true;
     strReadTLKFile = QFileInfo(file.path()).absoluteFilePath();
     mFile = file;
     bsholder.reset();
-    if (bstreamkeepopen)
-        bsholder = std::move(stream);
     return true;
 }
 
@@ -433,35 +500,33 @@ bool Dialogger::openTLKFile(QIODevice& device)
     if (!device.isReadable())
         return false;
     const QByteArray bytes = device.readAll();
-    const std::optional<Header> header = parseHeader(bytes);
+    const std::optional<Header> header = parseHeader(bytes, bytes.size());
     if (!header)
         return false;
-    m_utf8 = textsAreUtf8(bytes, *header);
-    startSource(bytes.size(), header->stringCount, header->dataOffset);
+    startSource(bytes.size(), header->languageId, header->stringCount, header->dataOffset);
     m_memory = bytes;
     m_fromMemory = true;
     const auto* fileDevice = qobject_cast<const QFileDevice*>(&device);
     m_deviceFileName = fileDevice ? QFileInfo(fileDevice->fileName()).fileName() : QString();
-    intLanguageId = header->languageId;
-    intStringCount = header->stringCount;
-    intEntriesOffset = header->dataOffset;
-    m_sourceCount = header->stringCount;
-    m_sourceDataOffset = header->dataOffset;
-    const qint32 languageId = intLanguageId;
-    initTLKFile();
-    intLanguageId = languageId;
-    m_opened = true;
     mFile = FolderItem();
     bsholder.reset();
     return true;
 }
 
-void Dialogger::startSource(qint64 size, qint32 count, qint32 dataOffset)
+void Dialogger::startSource(qint64 size, qint32 languageId, qint32 count, qint32 dataOffset)
 {
+    initTLKFile();
+    intLanguageId = languageId;
+    intStringCount = count;
+    intEntriesOffset = dataOffset;
+    m_sourceCount = count;
+    m_sourceDataOffset = dataOffset;
     m_recordRead.assign(static_cast<size_t>(count), false);
     m_decodedBytes = 0;
     m_overBudget = false;
     m_textBudget = 2 * (size - dataOffset) + kTextSlack;
+    m_encodingKnown = false;
+    m_opened = true;
 }
 
 void Dialogger::initTLKFile()
@@ -481,17 +546,51 @@ void Dialogger::initTLKFile()
 
 bool Dialogger::ensureStream()
 {
-    if (bsholder)
-        return true;
-    if (m_fromMemory)
-        bsholder = Stream::over(m_memory);
-    else if (!mFile.isNull())
-        bsholder = Stream::open(mFile.path(), bstreamkeepopen);
-    // A kept-open stream means many lookups follow: make room for them at once
-    // rather than rehashing all the way up.
-    if (bsholder && bstreamkeepopen && dictData && dictData->capacity() < intStringCount)
-        dictData->reserve(intStringCount);
-    return bsholder != nullptr;
+    if (!bsholder) {
+        if (m_fromMemory)
+            bsholder = Stream::over(m_memory);
+        else if (!mFile.isNull())
+            bsholder = Stream::open(mFile.path(), bstreamkeepopen);
+        if (!bsholder)
+            return false;
+        if (bstreamkeepopen) {
+            // Many lookups follow: texts far out of entry order are read from
+            // the file held whole, and the dictionary makes room for every
+            // entry at once rather than rehashing all the way up.
+            if (!bsholder->inMemory() && textsOutOfOrder(*bsholder, m_sourceCount, m_sourceDataOffset))
+                bsholder->holdWhole();
+            if (dictData && dictData->capacity() < intStringCount)
+                dictData->reserve(intStringCount);
+        }
+    }
+    if (!m_encodingKnown)
+        settleEncoding();
+    return true;
+}
+
+void Dialogger::settleEncoding()
+{
+    // A single lookup's stream reads exact pieces: the texts are looked at
+    // through a stream of their own that reads in windows.
+    std::unique_ptr<Stream> own;
+    Stream* in = bsholder.get();
+    if (!in || !in->bulk()) {
+        own = Stream::open(mFile.path(), true);
+        if (!own)
+            return;
+        if (textsOutOfOrder(*own, m_sourceCount, m_sourceDataOffset))
+            own->holdWhole();
+        in = own.get();
+    }
+    m_utf8 = textsAreUtf8(*in, m_sourceCount, m_sourceDataOffset, m_textBudget);
+    m_encodingKnown = true;
+}
+
+bool Dialogger::textIsUtf8()
+{
+    if (!m_encodingKnown && m_opened && ensureStream())
+        releaseStreamUnlessKept();
+    return m_utf8;
 }
 
 void Dialogger::releaseStreamUnlessKept()
@@ -520,6 +619,11 @@ bool Dialogger::lookUp(qint32 index, QString& text)
             return true;
         }
     }
+    return readEntry(index, text);
+}
+
+bool Dialogger::readEntry(qint32 index, QString& text)
+{
     if (index < 0 || index >= intStringCount) {
         text.clear();
         return false;
@@ -560,10 +664,14 @@ bool Dialogger::lookUp(qint32 index, QString& text)
         return false;
     }
     text = toPlatformLineEnds(decodeText(bytes, m_utf8));
-    const qsizetype before = dictData ? dictData->size() : 0;
-    saveStringValueToDictionary(index, text, true);
-    if (dictData && dictData->size() != before)
+    // Stored by the rule for texts read from the file (not empty, not "Bad
+    // Strref"); the entry is known to be absent, so one insert does it.
+    if (dictData && !text.isEmpty()
+        && (text.size() != badStrref().size() || text.compare(badStrref(), Qt::CaseInsensitive) != 0)) {
+        dictData->insert(index, text);
+        noteStored(index);
         m_decodedBytes += span->size;
+    }
     releaseStreamUnlessKept();
     return true;
 }
@@ -573,7 +681,7 @@ QByteArrayView Dialogger::readRecord(qint32 index, QByteArray& buffer)
     const qint64 record = kHeaderSize + kRecordSize * qint64(index);
     if (index < 0 || index >= m_sourceCount || record + kRecordSize > bsholder->size())
         return {};
-    const QByteArrayView fields = bsholder->read(record, kRecordSize, buffer);
+    const QByteArrayView fields = bsholder->read(record, kRecordSize, buffer, Stream::Part::Records);
     if (fields.size() == kRecordSize && static_cast<size_t>(index) < m_recordRead.size())
         m_recordRead[static_cast<size_t>(index)] = true;
     return fields;
@@ -652,7 +760,7 @@ try {
             continue;
         }
         // By index, not by reference: a table above 16777216 entries keeps its tail.
-        (void)lookUp(index, text);
+        (void)readEntry(index, text);
     }
     bsholder.reset();
     bstreamkeepopen = false;
@@ -731,13 +839,13 @@ void Dialogger::unsetProgessBar()
 
 // --- Writing --------------------------------------------------------------------------------
 
-bool Dialogger::buildTLKImage(bool fileForm, QByteArray& head, QByteArray& strings)
+bool Dialogger::writeTLKImage(bool fileForm, QFileDevice& out)
 {
     const qint64 highest = intHighestStoredOffset;
     const qint64 records = highest + (fileForm ? 2 : 1);
     const qint64 dataOffset = kHeaderSize + kRecordSize * records;
     // Offsets and sizes are signed 32-bit fields: refuse what they cannot hold
-    // before allocating anything.
+    // before writing anything.
     if (dataOffset > kInt32Max)
         return false;
     const qint64 step = progressStep(intStringCount);
@@ -752,91 +860,101 @@ bool Dialogger::buildTLKImage(bool fileForm, QByteArray& head, QByteArray& strin
             bar->setValue(nextProgress + highest);
     };
 
-    head = QByteArray(dataOffset, '\0');
-    char* const table = head.data() + kHeaderSize;
-    auto addFlag = [table](qint64 index, quint32 flag) {
-        char* at = table + kRecordSize * index;
-        put32(at, qFromLittleEndian<quint32>(at) | flag);
-    };
-
-    // Sound fields go straight into their records, in any order.
-    if (dictSoundRef) {
-        for (auto it = dictSoundRef->cbegin(); it != dictSoundRef->cend(); ++it) {
-            if (it.key() < 0 || it.key() > highest || it->isEmpty())
-                continue;
-            QByteArray field = Windows1252::encode(*it);
-            field.truncate(kResRefSize);  // the field holds 16 bytes
-            std::memcpy(table + kRecordSize * it.key() + kResRefOffset, field.constData(), size_t(field.size()));
-            addFlag(it.key(), kFlagSoundRef);
-        }
-    }
-    if (dictSoundLength) {
-        for (auto it = dictSoundLength->cbegin(); it != dictSoundLength->cend(); ++it) {
-            if (it.key() < 0 || it.key() > highest)
-                continue;
-            qToLittleEndian<float>(static_cast<float>(*it), table + kRecordSize * it.key() + kSoundLengthField);
-            addFlag(it.key(), kFlagSoundLength);
-        }
-    }
-
-    // Texts go into the string data in index order.
-    struct Text {
-        qint32 index;
-        QStringView text;
-    };
-    std::vector<Text> texts;
-    qint64 characters = 0;
-    if (dictData) {
-        texts.reserve(size_t(dictData->size()));
-        for (auto it = dictData->cbegin(); it != dictData->cend(); ++it) {
-            if (it.key() >= 0 && it.key() <= highest && !it->isEmpty()) {
-                texts.push_back({it.key(), *it});
-                characters += it->size();
-            }
-        }
-    }
-    std::sort(texts.begin(), texts.end(), [](const Text& a, const Text& b) { return a.index < b.index; });
-    strings.clear();
-    strings.reserve(std::min<qint64>(characters + characters / 8 + 64, kInt32Max));
-    QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-    for (size_t k = 0; k < texts.size(); ++k) {
-        // The texts lie all over the heap; ask for the next ones early.
-        if (k + 8 < texts.size())
-            __builtin_prefetch(texts[k + 8].text.data());
-        const qint32 index = texts[k].index;
-        const QStringView text = texts[k].text;
-        progressUpTo(index);
-        const qsizetype start = strings.size();
-        if (m_utf8) {
-            appendUtf8WithCrLf(strings, text, utf8);
-        } else {
-            const QString crLf = toCrLf(text.toString());
-            if (!Windows1252::canEncode(crLf)) {
-                if (bar)
-                    bar->setVisible(false);
-                throw UnsupportedFormatException(
-                    QStringLiteral("The talk table cannot be saved: entry %1 holds characters the table's "
-                                   "Windows-1252 text cannot store (\"%2\"). Nothing was written.")
-                        .arg(index)
-                        .arg(crLf.size() > 40 ? crLf.left(40) + QStringLiteral("...") : crLf));
-            }
-            strings += Windows1252::encode(crLf);
-        }
-        if (qint64(strings.size()) > kInt32Max)
+    // Records and texts are both made in index order, each into a piece of
+    // its own that goes to its place in the file when full: the new file is
+    // never held whole in memory.
+    constexpr qint64 kPieceSize = qint64(256) << 10;
+    QByteArray recordPiece;
+    QByteArray textPiece;
+    recordPiece.reserve(std::min(kPieceSize, kRecordSize * records) + kRecordSize);
+    qint64 recordsAt = kHeaderSize;  // where recordPiece goes
+    qint64 textsAt = dataOffset;     // where textPiece goes
+    auto flush = [&out](QByteArray& piece, qint64& at) {
+        if (piece.isEmpty())
+            return true;
+        if (!out.seek(at) || out.write(piece) != piece.size())
             return false;
-        char* record = table + kRecordSize * index;
-        put32(record + kTextOffsetField, static_cast<quint32>(start));
-        put32(record + kTextSizeField, static_cast<quint32>(strings.size() - start));
-        addFlag(index, kFlagText);
+        at += piece.size();
+        piece.resize(0);  // keeps its memory for the next piece
+        return true;
+    };
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    for (qint64 i = 0; i < records; ++i) {
+        progressUpTo(i);
+        char record[kRecordSize] = {};
+        quint32 flags = 0;
+        const auto index = static_cast<qint32>(i);
+        if (i <= highest && dictSoundRef) {
+            const auto it = dictSoundRef->constFind(index);
+            if (it != dictSoundRef->cend() && !it->isEmpty()) {
+                QByteArray field = Windows1252::encode(*it);
+                field.truncate(kResRefSize);  // the field holds 16 bytes
+                std::memcpy(record + kResRefOffset, field.constData(), size_t(field.size()));
+                flags |= kFlagSoundRef;
+            }
+        }
+        if (i <= highest && dictSoundLength) {
+            const auto it = dictSoundLength->constFind(index);
+            if (it != dictSoundLength->cend()) {
+                qToLittleEndian<float>(static_cast<float>(*it), record + kSoundLengthField);
+                flags |= kFlagSoundLength;
+            }
+        }
+        const auto text = i <= highest && dictData ? dictData->constFind(index) : QHash<qint32, QString>::const_iterator();
+        if (i <= highest && dictData && text != dictData->cend() && !text->isEmpty()) {
+            const qint64 start = textsAt - dataOffset + textPiece.size();
+            if (m_utf8) {
+                appendUtf8WithCrLf(textPiece, *text, utf8);
+            } else {
+                const QString crLf = toCrLf(*text);
+                if (!Windows1252::canEncode(crLf)) {
+                    if (bar)
+                        bar->setVisible(false);
+                    throw UnsupportedFormatException(
+                        QStringLiteral("The talk table cannot be saved: entry %1 holds characters the table's "
+                                       "Windows-1252 text cannot store (\"%2\"). Nothing was written.")
+                            .arg(index)
+                            .arg(crLf.size() > 40 ? crLf.left(40) + QStringLiteral("...") : crLf));
+                }
+                textPiece += Windows1252::encode(crLf);
+            }
+            const qint64 end = textsAt - dataOffset + textPiece.size();
+            if (end > kInt32Max)
+                return false;
+            put32(record + kTextOffsetField, static_cast<quint32>(start));
+            put32(record + kTextSizeField, static_cast<quint32>(end - start));
+            flags |= kFlagText;
+            if (textPiece.size() >= kPieceSize && !flush(textPiece, textsAt))
+                return false;
+        }
+        put32(record, flags);
+        recordPiece.append(record, kRecordSize);
+        if (recordPiece.size() >= kPieceSize && !flush(recordPiece, recordsAt))
+            return false;
     }
-    progressUpTo(records - 1);
+    if (!flush(recordPiece, recordsAt) || !flush(textPiece, textsAt))
+        return false;
 
-    char* header = head.data();
+    char header[kHeaderSize];
     std::memcpy(header, "TLK V3.0", 8);
     put32(header + 8, static_cast<quint32>(intLanguageId));
     put32(header + 12, static_cast<quint32>(highest + 1));
     put32(header + 16, static_cast<quint32>(dataOffset));
-    return true;
+    return out.seek(0) && out.write(header, kHeaderSize) == kHeaderSize;
+}
+
+bool Dialogger::writeTLKFileTo(const QString& path, bool fileForm)
+{
+    // The target is replaced only once the new file is complete; a refusal
+    // part-way (an exception included) leaves it untouched.
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    if (!writeTLKImage(fileForm, out)) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
 }
 
 void Dialogger::afterWriteTo(bool sameAsSource, qint64 dataOffset)
@@ -860,14 +978,12 @@ try {
     if (!dictData && !dictSoundRef && !dictSoundLength)
         return false;
     ReadAllIntoDictionary();
-    QByteArray head;
-    QByteArray strings;
-    if (!buildTLKImage(true, head, strings))
-        return false;
+    if (!m_encodingKnown && m_opened && ensureStream())
+        bsholder.reset();
     const QFileInfo target(file.path());
     const bool sameAsSource = !m_fromMemory && !mFile.isNull() && target.exists()
         && target.canonicalFilePath() == QFileInfo(mFile.path()).canonicalFilePath();
-    if (!writeWholeFile(file.path(), head, strings))
+    if (!writeTLKFileTo(file.path(), true))
         return false;
     afterWriteTo(sameAsSource, kHeaderSize + kRecordSize * (qint64(intHighestStoredOffset) + 2));
     return true;
@@ -880,15 +996,11 @@ bool Dialogger::WriteTLKFile(const QString& path)
     Q_UNUSED(path)
     if (!dictData || !dictSoundRef || !dictSoundLength)
         return false;
-    QByteArray head;
-    QByteArray strings;
-    if (!buildTLKImage(false, head, strings))
-        return false;
     const QString target = SpecialFolders::ApplicationFolder() + QStringLiteral("temp.tlk");
     const QFileInfo info(target);
     const bool sameAsSource = !m_fromMemory && !mFile.isNull() && info.exists()
         && info.canonicalFilePath() == QFileInfo(mFile.path()).canonicalFilePath();
-    if (!writeWholeFile(target, head, strings))
+    if (!writeTLKFileTo(target, false))
         return false;
     afterWriteTo(sameAsSource, kHeaderSize + kRecordSize * (qint64(intHighestStoredOffset) + 1));
     return true;

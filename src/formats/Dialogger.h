@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+class QFileDevice;
 class QIODevice;
 
 namespace wg {
@@ -36,14 +37,17 @@ class ProgressBar;
 //
 // A table keeps one text encoding for reading and writing: UTF-8 when every
 // text in the file is valid UTF-8 (the second game's tables), otherwise
-// Windows-1252 (the first game's). A new table uses UTF-8. Sound resrefs are
+// Windows-1252 (the first game's), settled by one pass over the texts before
+// the first is decoded. A new table uses UTF-8. Sound resrefs are
 // always Windows-1252, which keeps every byte of the 16-byte field. Inside the
 // table every line end of a text is CR, the platform's line end; files get
 // CR LF.
 //
 // Nothing in the file is trusted: counts, offsets and sizes are checked against
 // the real file size before anything is read, so a damaged file is refused
-// (open answers false) or its damaged entries read as missing.
+// (open answers false) or its damaged entries read as missing. Whole-table work
+// reads the file through two reused windows and never holds it whole unless
+// its texts lie far out of entry order; the writer streams into the new file.
 //
 // Not thread-safe; one owner uses it at a time. Copies are refused because the
 // object may hold its file open.
@@ -170,8 +174,9 @@ public:
     std::unique_ptr<Stream> bsholder;
     bool bstreamkeepopen = false;
 
-    // True when the table's texts are UTF-8, false for Windows-1252.
-    [[nodiscard]] bool textIsUtf8() const { return m_utf8; }
+    // True when the table's texts are UTF-8, false for Windows-1252. An opened
+    // table settles it when asked or at its first lookup.
+    [[nodiscard]] bool textIsUtf8();
 
 protected:
     FolderItem mFile;               ///< the opened file; null for a new or in-memory table
@@ -183,6 +188,9 @@ protected:
 
 private:
     [[nodiscard]] bool lookUp(qint32 index, QString& text);  ///< by entry index, no reference reduction
+    // The rest of a lookup for an entry the dictionary does not hold: reads it
+    // from the source and stores what the storing rules keep.
+    [[nodiscard]] bool readEntry(qint32 index, QString& text);
     // The entry's 40-byte record from the open stream; empty when the file
     // does not hold it whole.
     [[nodiscard]] QByteArrayView readRecord(qint32 index, QByteArray& buffer);
@@ -191,15 +199,23 @@ private:
     // Raises UnsupportedFormatException when a lookup was refused for passing
     // the bound on decoded text.
     void requireTextsWithinBound() const;
-    void startSource(qint64 size, qint32 count, qint32 dataOffset);
+    // Takes the header of a table being opened and starts a fresh table model.
+    void startSource(qint64 size, qint32 languageId, qint32 count, qint32 dataOffset);
+    // Opens the lookup stream when none is open and settles the encoding
+    // before the first text is decoded; false when the file cannot be opened.
     [[nodiscard]] bool ensureStream();
+    // Decides the table's encoding from every text of the source (see above);
+    // leaves it undecided when the file cannot be opened.
+    void settleEncoding();
     void releaseStreamUnlessKept();
     void noteStored(qint32 index);
-    // The file as the writer lays it out: header and entry table, then the
-    // string data. False when the table does not fit the format's 32-bit
-    // offsets. The file form also writes the zero record after the counted
-    // ones and reports progress.
-    [[nodiscard]] bool buildTLKImage(bool fileForm, QByteArray& head, QByteArray& strings);
+    // Writes the file as the writer lays it out (header and entry table, then
+    // the string data) into `out`. False when the table does not fit the
+    // format's 32-bit offsets or a write fails. The file form also writes the
+    // zero record after the counted ones and reports progress.
+    [[nodiscard]] bool writeTLKImage(bool fileForm, QFileDevice& out);
+    // The same into a new file that replaces `path` once it is complete.
+    [[nodiscard]] bool writeTLKFileTo(const QString& path, bool fileForm);
     void afterWriteTo(bool sameAsSource, qint64 dataOffset);
     // Writes an entry file for each entry with text that `wanted` accepts, into
     // `folder` or, when it is null, a folder the user chooses (title, prompt).
@@ -216,6 +232,7 @@ private:
     qint64 m_sourceDataOffset = 0;  ///< string-data offset of the source being read
     qint64 m_sourceCount = 0;       ///< entry records the source really holds
     bool m_utf8 = true;
+    bool m_encodingKnown = true;     ///< false from opening a table until its texts were looked at
     std::vector<bool> m_recordRead;  ///< by entry index: the source's record was read
     qint64 m_decodedBytes = 0;       ///< source bytes of the texts decoded and held
     qint64 m_textBudget = 0;         ///< the most of them: twice the string data and some

@@ -466,6 +466,28 @@ TEST_F(ErfTest, ExportWritesOneSafeFileAndNothingWhenItCannot)
     EXPECT_EQ(QDir(root() + u"out"_s).entryList(QDir::Files | QDir::Hidden).size(), 3);
 }
 
+// A bulk export holds the archive open: it is opened on the first request
+// and every entry is read from that one descriptor, so an archive removed
+// meanwhile still gives every entry. Once the hold ends, each request opens
+// the file again.
+TEST_F(ErfTest, HeldReaderOpensTheArchiveOncePerBulkExport)
+{
+    ERF erf;
+    ASSERT_TRUE(erf.Read(write(u"a.erf"_s, buildErf("ERF", "V1.1", {}, kThree))));
+    const FolderItem out = folder(u"out"_s);
+    {
+        const ArchiveNames::HeldReaders open = erf.keepFilesOpen();
+        erf.Export(0, out);
+        ASSERT_TRUE(QFile::remove(root() + u"a.erf"_s));
+        erf.Export(1, out);
+        erf.Export(2, out);
+    }
+    EXPECT_EQ(QDir(root() + u"out"_s).entryList(QDir::Files).size(), 3);
+    for (qint32 i = 0; i < 3; ++i)
+        EXPECT_EQ(readFile(root() + u"out/"_s + erf.getResFullNameForIndex(i)), kThree[i].data);
+    EXPECT_EQ(erf.getResDataForIndex(0).value_or("none"), QByteArray());
+}
+
 TEST_F(ErfTest, RemoveKeyDropsOnlyWhatItNames)
 {
     ERF erf;

@@ -212,6 +212,34 @@ TEST_F(KeyTest, ExportWritesTheResourceAndNothingWithoutBytes)
     EXPECT_FALSE(QFile::exists(root() + u"nowhere"_s));
 }
 
+// A bulk export holds the BIFs open: each is opened on its first request and
+// read from that one descriptor (so a BIF removed meanwhile still gives every
+// resource), and a missing one is tried once. Once the hold ends, every
+// request opens its file again.
+TEST_F(KeyTest, HeldReadersOpenEachBifOncePerBulkExport)
+{
+    KEY key;
+    ASSERT_TRUE(key.Read(game()));
+    const FolderItem out = folder(u"out"_s);
+    {
+        const ArchiveNames::HeldReaders open = key.keepFilesOpen();
+        key.Export(u"abc.2da"_s, out);
+        key.Export(u"nobif.2da"_s, out);
+        ASSERT_TRUE(QFile::remove(root() + u"game/data/one.bif"_s));
+        write(u"game/data/two.bif"_s, buildBif({"a", "b", "c", "d", "late"}));
+        key.Export(1, out);
+        key.Export(u"ghi.utc"_s, out);
+        key.Export(u"nobif.2da"_s, out);
+        EXPECT_EQ(key.getResDataSizeForIndex(u"ghi.utc"_s), 5);
+    }
+    EXPECT_EQ(readFile(root() + u"out/abc.2da"_s), QByteArray("first"));
+    EXPECT_EQ(readFile(root() + u"out/def.nss"_s), QByteArray("second!"));
+    EXPECT_EQ(readFile(root() + u"out/ghi.utc"_s), QByteArray("third"));
+    EXPECT_FALSE(QFile::exists(root() + u"out/nobif.2da"_s));
+    EXPECT_EQ(key.getResDataForIndex(u"abc.2da"_s), QByteArray());
+    EXPECT_EQ(key.getResDataForIndex(u"nobif.2da"_s), QByteArray("late"));
+}
+
 TEST_F(KeyTest, ImportAddsAKeyWithoutData)
 {
     KEY key;

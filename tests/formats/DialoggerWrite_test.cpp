@@ -17,6 +17,7 @@ namespace {
 using tlktest::get32;
 using tlktest::getFloat;
 using tlktest::RawEntry;
+using namespace Qt::StringLiterals;
 using tlktest::RawTable;
 using tlktest::textEntry;
 using tlktest::tlkBytes;
@@ -172,6 +173,69 @@ TEST_F(DialoggerWrite, RoundTripKeepsEveryEntry)
         EXPECT_EQ(second.GetSoundLengthForIndex(i), first.GetSoundLengthForIndex(i));
     }
     EXPECT_EQ(second.GetStringForIndex(4), u"caf\u00E9 \u2014 ok");
+}
+
+// Large tables are read and written in pieces: texts in entry order past
+// the reading windows and the writer's pieces, texts far out of entry order,
+// and a text larger than a window all come back whole, with their sound fields.
+TEST_F(DialoggerWrite, RoundTripOfLargeLayouts)
+{
+    struct Case {
+        const char* name;
+        qint32 entries;
+        bool reversed;          // string data laid out last entry first
+        qsizetype longText;     // size of entry 1's text, 0 for the usual ones
+    };
+    const Case cases[] = {
+        {"InOrderPastThePieces", 30000, false, 0},
+        {"FarOutOfOrder", 2000, true, 0},
+        {"TextLargerThanAWindow", 50, false, 1536 * 1024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<QByteArray> texts(c.entries);
+        for (qint32 i = 1; i < c.entries; ++i)
+            texts[i] = "Entry " + QByteArray::number(i) + (i % 7 == 0 ? " caf\xC3\xA9\r\nnext" : " plain") + QByteArray(i % 50, 'x');
+        if (c.longText > 0)
+            texts[1] = QByteArray(c.longText - 2, 'a') + "\xC3\xA9";
+        RawTable t;
+        QByteArray strings;
+        QList<qint32> offsets(c.entries, 0);
+        for (qint32 k = 1; k < c.entries; ++k) {
+            const qint32 i = c.reversed ? c.entries - k : k;
+            offsets[i] = qint32(strings.size());
+            strings += texts[i];
+        }
+        t.entries.append(textEntry(""));
+        for (qint32 i = 1; i < c.entries; ++i) {
+            const bool sound = i % 3 == 0;
+            t.entries.append(RawEntry{sound ? 7u : 1u, sound ? "vo_" + QByteArray::number(i) : QByteArray(), {},
+                                      sound ? 1.5f : 0.0f, offsets[i], qint32(texts[i].size())});
+        }
+        const FolderItem file(writeFile(u"large.tlk"_s, tlkBytes(t) + strings));
+
+        Dialogger d;
+        ASSERT_TRUE(d.openTLKFile(file));
+        ASSERT_TRUE(d.WriteTLKFile(FolderItem(root() + u"large-copy.tlk"_s)));
+        Dialogger copy;
+        ASSERT_TRUE(copy.openTLKFile(FolderItem(root() + u"large-copy.tlk"_s)));
+        EXPECT_TRUE(copy.textIsUtf8());
+        ASSERT_EQ(copy.Count(), c.entries);
+        copy.bstreamkeepopen = true;
+        qint32 wrong = 0;
+        for (qint32 i = 1; i < c.entries; ++i) {
+            QString expected = QString::fromUtf8(texts[i]);
+            expected.replace(u"\r\n"_s, u"\r"_s);
+            const bool sound = i % 3 == 0;
+            if (d.GetStringForIndex(i) != expected || copy.GetStringForIndex(i) != expected
+                || copy.GetResRefForIndex(i) != (sound ? u"vo_"_s + QString::number(i) : QString())
+                || copy.GetSoundLengthForIndex(i) != (sound ? 1.5 : 0.0)) {
+                if (++wrong < 5)
+                    ADD_FAILURE() << "entry " << i << " differs";
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 TEST_F(DialoggerWrite, EncodingOfTheTableIsKeptOnWrite)

@@ -244,6 +244,7 @@ void ResourceWindow::ExportSelected(const FolderItem& folder)
     if (!hasContainer() || folder.isNull() || !folder.Directory())
         return;
     const QList<int> rows = selectedRows();
+    const ArchiveNames::HeldReaders open = containerKeepFilesOpen();
     ArchiveNames::ExportNames names;
     for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
         if (*it < m_model->count())
@@ -406,6 +407,7 @@ QMimeData* ResourceWindow::DocData_DragRow()
             QTemporaryDir holder(base + QStringLiteral("/d-XXXXXX"));
             holder.setAutoRemove(false);
             const FolderItem folder(holder.path());
+            const ArchiveNames::HeldReaders open = self->containerKeepFilesOpen();
             ArchiveNames::ExportNames names;
             for (const QString& key : keys) {
                 const QString name = self->containerExport(key, folder, names);

@@ -124,6 +124,8 @@ protected:
     // `names` has not handed out in this export; gives the name, or empty.
     [[nodiscard]] virtual QString containerExport(const QString& key, const FolderItem& folder,
                                                   ArchiveNames::ExportNames& names) const = 0;
+    // Keeps the container's files open while an export of many entries runs.
+    [[nodiscard]] virtual ArchiveNames::HeldReaders containerKeepFilesOpen() const { return {}; }
     [[nodiscard]] virtual std::optional<QByteArray> containerData(const QString& key) const = 0;
     [[nodiscard]] virtual QString containerType(const QString& key) const = 0;
     // Extra button states of a subclass (Strip Module).

@@ -209,6 +209,11 @@ void WindDocERF::containerRemove(const QStringList& keys)
         m_erf->RemoveKeys(keys);
 }
 
+ArchiveNames::HeldReaders WindDocERF::containerKeepFilesOpen() const
+{
+    return m_erf ? m_erf->keepFilesOpen() : ArchiveNames::HeldReaders();
+}
+
 QString WindDocERF::containerExport(const QString& key, const FolderItem& folder,
                                     ArchiveNames::ExportNames& names) const
 {

@@ -51,6 +51,7 @@ protected:
     void containerRemove(const QStringList& keys) override;
     [[nodiscard]] QString containerExport(const QString& key, const FolderItem& folder,
                                           ArchiveNames::ExportNames& names) const override;
+    [[nodiscard]] ArchiveNames::HeldReaders containerKeepFilesOpen() const override;
     [[nodiscard]] std::optional<QByteArray> containerData(const QString& key) const override;
     [[nodiscard]] QString containerType(const QString& key) const override;
     void enableOwnButtons() override;

@@ -145,6 +145,11 @@ void WindDocKEY::containerRemove(const QStringList& keys)
         m_key->RemoveKeys(keys);
 }
 
+ArchiveNames::HeldReaders WindDocKEY::containerKeepFilesOpen() const
+{
+    return m_key ? m_key->keepFilesOpen() : ArchiveNames::HeldReaders();
+}
+
 QString WindDocKEY::containerExport(const QString& key, const FolderItem& folder,
                                     ArchiveNames::ExportNames& names) const
 {
