@@ -1,0 +1,191 @@
+// The installed program: `cmake --install` of this build into a temporary
+// prefix lays out the whole application folder, the desktop entry starts the
+// installed program with the files handed to it, the installed program opens
+// a real 2DA headless, and the update-script window colours from the
+// installed definitions.
+#include "documents/DataFolder.h"
+#include "documents/DocumentController.h"
+#include "documents/DocumentWindowClasses.h"
+#include "documents/MenuManager.h"
+#include "documents/SyntaxHighlightEditField.h"
+#include "documents/WindDocUPD.h"
+#include "platform/SpecialFolders.h"
+#include "preferences/KestinPreferences.h"
+#include "support/ScriptedDialogService.h"
+#include "support/TempRoot.h"
+#include "TestPaths.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace wg {
+namespace {
+
+class AppStartupInstalledTest : public TempRootTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_prefix = std::make_unique<QTemporaryDir>();
+        // A blank in the prefix: the desktop entry must quote the program.
+        s_folder = s_prefix->path() + QStringLiteral("/Games/Wyrm gate");
+        QProcess install;
+        install.setProcessChannelMode(QProcess::MergedChannels);
+        install.start(QStringLiteral(WG_CMAKE_COMMAND),
+                      {QStringLiteral("--install"), QStringLiteral(WG_BINARY_DIR), QStringLiteral("--prefix"), s_folder});
+        s_installed = install.waitForFinished(120000) && install.exitStatus() == QProcess::NormalExit &&
+                      install.exitCode() == 0;
+        s_installLog = install.readAll();
+    }
+    static void TearDownTestSuite() { s_prefix.reset(); }
+    void SetUp() override
+    {
+        TempRootTest::SetUp();
+        ASSERT_TRUE(s_installed) << s_installLog.toStdString();
+    }
+    static QString installed(const QString& relative) { return s_folder + u'/' + relative; }
+
+    static inline std::unique_ptr<QTemporaryDir> s_prefix;
+    static inline QString s_folder;
+    static inline bool s_installed = false;
+    static inline QByteArray s_installLog;
+};
+
+TEST_F(AppStartupInstalledTest, InstallLaysOutTheApplicationFolder)
+{
+    for (const char* program : {"Wyrmgate.app/Contents/MacOS/Wyrmgate", "Tools/Updater.app/Contents/MacOS/Updater",
+                                "Tools/ReplaceFile"})
+        EXPECT_TRUE(QFileInfo(installed(QString::fromLatin1(program))).isExecutable()) << program;
+    // Everything the program reads beside its bundle, as the source ships it.
+    QStringList shipped;
+    QDir data(QStringLiteral(WG_SOURCE_DIR "/data"));
+    for (const QString& name : {QStringLiteral("ReplaceAll.xml"), QStringLiteral("Definitions/NWScript.xml"),
+                                QStringLiteral("Definitions/UpdateScript.xml")}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(readFile(installed(QStringLiteral("Data/") + name)), readFile(data.filePath(name)));
+    }
+    for (const char* folder : {"Configs", "Configs_Camera", "Configs_Graphics", "Configs_Server"})
+        EXPECT_TRUE(QFileInfo(installed(QString::fromLatin1(folder))).isDir()) << folder;
+    if (QFileInfo::exists(QStringLiteral(WG_BINARY_DIR "/src/app/Tools/7za")))
+        EXPECT_TRUE(QFileInfo(installed(QStringLiteral("Tools/7za"))).isExecutable());
+    // Nothing from the build tree's own files ends up beside the program.
+    EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("CMakeFiles"))));
+}
+
+TEST_F(AppStartupInstalledTest, DesktopEntryOpensTheProgramsFileTypesInTheInstalledProgram)
+{
+    const QString entry = QString::fromUtf8(readFile(installed(QStringLiteral("share/applications/wyrmgate.desktop"))));
+    ASSERT_FALSE(entry.isEmpty());
+    EXPECT_TRUE(entry.startsWith(QStringLiteral("[Desktop Entry]\n")));
+    EXPECT_TRUE(entry.contains(QStringLiteral("\nExec=\"") + installed(QStringLiteral("Wyrmgate.app/Contents/MacOS/Wyrmgate")) +
+                               QStringLiteral("\" %F\n")))
+        << entry.toStdString();
+    const QString mime = QString::fromUtf8(readFile(installed(QStringLiteral("share/mime/packages/wyrmgate.xml"))));
+    struct Case {
+        const char* type;
+        QStringList globs;
+    };
+    const Case cases[] = {
+        {"application/x-wyrmgate-2da", {QStringLiteral("*.2da")}},
+        {"application/x-wyrmgate-tlk", {QStringLiteral("*.tlk")}},
+        {"application/x-wyrmgate-erf",
+         {QStringLiteral("*.erf"), QStringLiteral("*.mod"), QStringLiteral("*.hak"), QStringLiteral("*.pwc")}},
+        {"application/x-wyrmgate-key", {QStringLiteral("*.key")}},
+        {"application/x-wyrmgate-client-cfg", {QStringLiteral("*.client.cfg")}},
+        {"application/x-wyrmgate-server-cfg", {QStringLiteral("*.server.cfg")}},
+        {"application/x-wyrmgate-camera-cfg", {QStringLiteral("*.camera.cfg")}},
+        {"application/x-wyrmgate-graphics-cfg", {QStringLiteral("*.graphics.cfg")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const QString type = QString::fromLatin1(c.type);
+        EXPECT_TRUE(entry.contains(type + u';'));
+        const qsizetype start = mime.indexOf(QStringLiteral("<mime-type type=\"") + type + u'"');
+        ASSERT_GE(start, 0);
+        const QString block = mime.mid(start, mime.indexOf(QStringLiteral("</mime-type>"), start) - start);
+        for (const QString& glob : c.globs)
+            EXPECT_TRUE(block.contains(QStringLiteral("<glob pattern=\"") + glob + QStringLiteral("\"/>"))) << glob.toStdString();
+    }
+}
+
+// The installed program started as a file manager starts it. Only the 2DA
+// window reads the talk-table folder settings ("FolderPathDialogTLK"), so
+// their appearance in the preferences file shows that window opened.
+TEST_F(AppStartupInstalledTest, InstalledProgramOpensARealTableHeadless)
+{
+    const QString table = QStringLiteral(WG_REALDATA_DIR "/nwn1/2da/baseitems.2da");
+    if (!QFileInfo::exists(table))
+        GTEST_SKIP() << "no real 2DA files";
+    // The program runs without a network of its own, so it reaches no address
+    // outside the test, and with no version check at start.
+    if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("--net"), QStringLiteral("--"), QStringLiteral("true")}) != 0)
+        GTEST_SKIP() << "no network namespace for the program";
+    {
+        KestinPreferences settings;
+        settings.AllowVersionCheck(false);
+        settings.WriteOut();
+    }
+    const QString prefs = SpecialFolders::Preferences() + QStringLiteral("WyrmgatePrefs.dat");
+    ASSERT_TRUE(QFileInfo::exists(prefs));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("HOME"), SpecialFolders::Home());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), SpecialFolders::Preferences());
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(root());
+    program.start(QStringLiteral("unshare"), {QStringLiteral("--net"), QStringLiteral("--"),
+                                              installed(QStringLiteral("Wyrmgate.app/Contents/MacOS/Wyrmgate")), table});
+    ASSERT_TRUE(program.waitForStarted(30000));
+    const QDeadlineTimer deadline(60000);
+    bool opened = false;
+    while (!opened && program.state() == QProcess::Running && !deadline.hasExpired()) {
+        opened = readFile(prefs).contains("FolderPathDialogTLK");
+        if (!opened)
+            program.waitForFinished(50);
+    }
+    const bool running = program.state() == QProcess::Running;
+    program.kill();
+    program.waitForFinished(10000);
+    EXPECT_TRUE(opened) << program.readAllStandardError().toStdString();
+    EXPECT_TRUE(running);
+    EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("logs/errors")))) << "an error was reported";
+}
+
+TEST_F(AppStartupInstalledTest, UpdateScriptWindowColoursFromTheInstalledDefinitions)
+{
+    ScriptedDialogService::installed().reset();
+    DocumentController::reset();
+    DataFolder::reset();
+    registerDocumentWindowClasses();
+    SpecialFolders::setApplicationFolder(s_folder);
+    DocumentController::NewDocument(QStringLiteral("document/update"), QStringLiteral("# comment\rSET: 1,Label to x"),
+                                    QStringLiteral("patch"));
+    auto* window = qobject_cast<WindDocUPD*>(DocumentController::CurrentDocument());
+    ASSERT_NE(window, nullptr);
+    const auto close = qScopeGuard([window] {
+        window->SetDocumentEdited(false);
+        delete window;
+        DocumentController::reset();
+        DataFolder::reset();
+    });
+    QSignalSpy done(window->FldText(), &SyntaxHighlightEditField::HighlightingDone);
+    window->show();
+    ASSERT_NE(window->FldText()->Syntax(), nullptr);
+    ASSERT_TRUE(done.wait(10000));
+    EXPECT_EQ(window->FldText()->colourAt(10), 0x0000FF);  // SET
+    EXPECT_EQ(window->FldText()->colourAt(0), 0x808080);   // comment
+}
+
+} // namespace
+} // namespace wg
