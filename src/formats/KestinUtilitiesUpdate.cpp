@@ -48,6 +48,9 @@ bool emptyFolder(const QString& path)
 QByteArray downloadSignature(const QString& address)
 {
     HTTPSocket socket;
+    // A signature is a few dozen bytes.
+    socket.setBodyLimit(64 * 1024);
+    socket.setDeadline(60);
     const QByteArray signature = socket.Get(address + QStringLiteral(".sig"), 30);
     if (socket.HTTPStatusCode() != 200 || socket.LastErrorCode() != HTTPSocket::kNoError)
         return {};
@@ -88,6 +91,8 @@ bool downloadAndUnpack()
     removeFile(temporaryPath);
     {
         KestinHTTP http;
+        // The program's package is some tens of MB; a stream without end stops here.
+        http.setFileLimit(qint64(1) << 30);
         const std::optional<FolderItem> got = http.Download(address, FolderItem(temporaryPath));
         // An older package never stands in for a download that failed.
         removeFile(packagePath);
