@@ -26,11 +26,7 @@ using Response = LocalHttpServer::Response;
 
 namespace {
 
-test::SignedUpdatePackage& release()
-{
-    static test::SignedUpdatePackage package;
-    return package;
-}
+test::SignedUpdatePackage& release() { return test::SignedUpdatePackage::shared(); }
 
 // Runs the archive tool for real and records every other start without
 // running it, answering from `updaterStarts`.

@@ -22,11 +22,7 @@ using Response = LocalHttpServer::Response;
 
 namespace {
 
-test::SignedUpdatePackage& release()
-{
-    static test::SignedUpdatePackage package;
-    return package;
-}
+test::SignedUpdatePackage& release() { return test::SignedUpdatePackage::shared(); }
 
 class UpdateDownload : public TempRootTest {
 protected:

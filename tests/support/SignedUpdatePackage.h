@@ -49,6 +49,13 @@ public:
 
     static constexpr const char* kVersion = "9.9.9.9";
 
+    // One package for the whole test run: making it runs 7za and openssl.
+    static SignedUpdatePackage& shared()
+    {
+        static SignedUpdatePackage package;
+        return package;
+    }
+
     struct Run {
         int exitCode = -1;
         QString errors;

@@ -19,11 +19,7 @@
 namespace wg {
 namespace {
 
-test::SignedUpdatePackage& release()
-{
-    static test::SignedUpdatePackage package;
-    return package;
-}
+test::SignedUpdatePackage& release() { return test::SignedUpdatePackage::shared(); }
 
 class SignUpdate : public TempRootTest {
 protected:

@@ -113,6 +113,8 @@ TEST_F(Updater, SwapModeAnswersWithItsExitCodeAndTouchesNothingItMayNotInstall)
     EXPECT_EQ(run({QStringLiteral("--swap"), app}, 30000), 4);
     EXPECT_EQ(getFile(app + QStringLiteral("/Wyrmgate.app/Contents/Resources/version.txt")), "old");
     EXPECT_EQ(getFile(app + QStringLiteral("/newversion/Wyrmgate.app/Contents/Resources/version.txt")), "new");
+    // The refused copy made for the check is gone too.
+    EXPECT_FALSE(QFileInfo::exists(app + QStringLiteral("/.Wyrmgate.app.staging")));
     EXPECT_EQ(starts(), 0);
 }
 

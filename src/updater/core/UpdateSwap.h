@@ -24,8 +24,8 @@ class UpdateSwap {
 public:
     enum class Outcome {
         Done,          ///< the new bundle is in place
-        NothingToSwap, ///< no "newversion" or no bundle in it; nothing touched
-        Refused,       ///< the new bundle failed its check; nothing touched
+        NothingToSwap, ///< no "newversion" or no bundle in it; "newversion" untouched
+        Refused,       ///< the new bundle failed its check and stays where it is
         Retry,         ///< the try failed with the old bundle in place
         Stop,          ///< the old bundle could not be put back; it is in "oldversion"
     };
