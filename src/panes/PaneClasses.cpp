@@ -10,6 +10,11 @@
 #include "panes/HenchRacialPane.h"
 #include "panes/HenchSpellsPane.h"
 #include "panes/KVRLanguagesPane.h"
+#include "panes/Nwn2DeitiesPane.h"
+#include "panes/PlaceablesPane.h"
+#include "panes/PolymorphPane.h"
+#include "panes/RacialSubtypesPane.h"
+#include "panes/SummonPane.h"
 
 namespace wg {
 
@@ -24,6 +29,11 @@ void registerPanes()
     PaneRegistry::registerPaneClass(QStringLiteral("HenchClassesPane"), [] { return new HenchClassesPane; });
     PaneRegistry::registerPaneClass(QStringLiteral("HenchRacialPane"), [] { return new HenchRacialPane; });
     PaneRegistry::registerPaneClass(QStringLiteral("HenchSpellsPane"), [] { return new HenchSpellsPane; });
+    PaneRegistry::registerPaneClass(QStringLiteral("SummonPane"), [] { return new SummonPane; });
+    PaneRegistry::registerPaneClass(QStringLiteral("RacialSubtypesPane"), [] { return new RacialSubtypesPane; });
+    PaneRegistry::registerPaneClass(QStringLiteral("Nwn2DeitiesPane"), [] { return new Nwn2DeitiesPane; });
+    PaneRegistry::registerPaneClass(QStringLiteral("PolymorphPane"), [] { return new PolymorphPane; });
+    PaneRegistry::registerPaneClass(QStringLiteral("PlaceablesPane"), [] { return new PlaceablesPane; });
 }
 
 } // namespace wg
