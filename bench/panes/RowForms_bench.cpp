@@ -156,6 +156,31 @@ const QStringList kFeatColumns{
 const QStringList kHenchSpellColumns{"Label", "SpellInfo", "TargetInfo", "EffectTypes", "DamageInfo",
                                      "SaveType", "SaveDCType", "EffectWeight"};
 
+const QStringList kDeityColumns{
+    "FirstName", "LastName", "Removed", "NameStringref", "DescID", "IconID", "AllRaces", "SubraceID1", "SubraceID2",
+    "SubraceID3", "SubraceID4", "SubraceID5", "SubraceID6", "SubraceID7", "SubraceID8", "SubraceID9", "LG", "NG", "CG",
+    "LN", "TN", "CN", "LE", "NE", "CE", "Male", "Female", "Paladin", "Cleric", "Druid", "Doomguide", "Ranger",
+    "DomainID1", "DomainID2", "DomainID3", "DomainID4", "DomainID5", "DomainID6", "DomainID7", "DomainID8",
+    "DomainID9", "FavoredWeaponProficiency", "FavoredWeaponFocus", "FavoredWeaponSpecialization"};
+const QStringList kPlaceableColumns{
+    "Label", "StrRef", "ModelName", "LightColor", "LightOffsetX", "LightOffsetY", "LightOffsetZ", "SoundAppType",
+    "ShadowSize", "BodyBag", "LowGore", "Reflection", "DefaultAccessory", "IsAccessory", "PlaceableModelType",
+    "InterfacePT", "NWN2_ModelName", "NWN2_LowGore", "NWN2_Skeleton", "AttachedModelName", "Fade", "BlockLOS",
+    "SELECTION_SIZE", "NWN2_PartsCount", "DefaultDoor"};
+const QStringList kPolymorphColumns{
+    "Name", "AppearanceResRef", "RacialType", "PortraitId", "Portrait", "CreatureWeapon1", "CreatureWeapon2",
+    "CreatureWeapon3", "HideItem", "EQUIPPED", "STR", "CON", "DEX", "NATURALACBONUS", "HPBONUS", "SoundSet",
+    "SPELL1", "SPELL2", "SPELL3", "MergeW", "MergeI", "MergeA"};
+const QStringList kRacialSubtypeColumns{
+    "Label", "BaseRace", "ECL", "Abrev", "Name", "NamePlural", "NameLower", "NameLowerPlural", "ConverName",
+    "ConverNameLower", "Description", "StrAdjust", "DexAdjust", "IntAdjust", "ChaAdjust", "WisAdjust", "ConAdjust",
+    "Endurance", "Favored", "HasFavoredClass", "FeatsTable", "Biography", "PlayerRace", "Constant", "AGE",
+    "CRModifier", "Color2DA", "AppearanceIndex", "female_race_icon", "male_race_icon", "racial_banner", "ECLCap"};
+const QStringList kSummonColumns{
+    "Label", "Method", "Control", "Protection", "Formation", "ResRef_1", "ResRef_2", "ResRef_3", "ResRef_4",
+    "ResRef_5", "ResRef_6", "OnSummonScript", "OnUnSummonScript", "OnSummonEffect", "OnUnSummonEffect",
+    "DurationEffect", "LeveledStart", "LeveledSteps"};
+
 struct Case {
     const char* type;
     const char* file;
@@ -164,6 +189,11 @@ struct Case {
 const Case kCases[] = {
     {"FeatPane", "feat.2da", &kFeatColumns},
     {"HenchSpellsPane", "henchspells.2da", &kHenchSpellColumns},
+    {"Nwn2DeitiesPane", "nwn2_deities.2da", &kDeityColumns},
+    {"PlaceablesPane", "placeables.2da", &kPlaceableColumns},
+    {"PolymorphPane", "polymorph.2da", &kPolymorphColumns},
+    {"RacialSubtypesPane", "racialsubtypes.2da", &kRacialSubtypeColumns},
+    {"SummonPane", "summon_bench.2da", &kSummonColumns},
 };
 
 void BM_RowFormCreate(benchmark::State& state, const Case& c)

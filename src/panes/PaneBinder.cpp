@@ -85,6 +85,7 @@ void PaneBinder::resolve(const PaneBinding& row)
             m_controls.insert(row.source, controlOf<QLineEdit>(m_form, row.source));
         break;
     case BindKind::TickBox:
+    case BindKind::ValueBox:
         m_controls.insert(row.control, controlOf<QCheckBox>(m_form, row.control));
         break;
     case BindKind::CodePopup: {
@@ -194,6 +195,7 @@ void PaneBinder::connectRow(const PaneBinding& row)
             return kTextChange;
         case BindKind::TickBox:
         case BindKind::BitBox:
+        case BindKind::ValueBox:
             return kAction;
         case BindKind::CodePopup:
             return kChange;
@@ -224,6 +226,7 @@ void PaneBinder::connectRow(const PaneBinding& row)
                        });
     const bool writeOnLostFocus = row.options.testFlag(BindOption::WriteOnLostFocus);
     const bool writeAfterBox = row.options.testFlag(BindOption::WriteAfterBoxAction);
+    const bool writeBeforeMember = row.options.testFlag(BindOption::WriteBeforeMember);
     for (const PaneHandler& handler : row.members) {
         std::function<void()> run = handler.run;
         if (writeOnLostFocus && handler.control == row.control && handler.event == kLostFocus)
@@ -236,6 +239,12 @@ void PaneBinder::connectRow(const PaneBinding& row)
             run = [this, inner = handler.run] {
                 if (!m_cells.loadingFlag())
                     inner();
+            };
+        else if (writeBeforeMember && handler.control == row.control && handler.event == plainEvent)
+            // The write skips itself while loading; the member runs either way.
+            run = [this, row, inner = handler.run] {
+                writePlain(row);
+                inner();
             };
         else if (writeAfterBox && handler.control == row.customBox && handler.event == kAction)
             run = [this, row, inner = handler.run] {
@@ -283,6 +292,13 @@ void PaneBinder::writePlain(const PaneBinding& row)
     case BindKind::TickBox:
         m_cells.writeFlag(column, static_cast<QCheckBox*>(control)->isChecked());
         break;
+    case BindKind::ValueBox: {
+        const QString value = static_cast<QCheckBox*>(control)->isChecked() ? row.value : QStringLiteral("0");
+        // An unchanged cell is neither written nor marked.
+        if (m_cells.cell(row.column) != value)
+            m_cells.writeText(column, value);
+        break;
+    }
     case BindKind::CodePopup: {
         auto* popup = static_cast<QComboBox*>(control);
         m_cells.writeText(column, row.codes->onSave(popup->currentIndex() < 0 ? QString() : popup->currentText()));
@@ -346,6 +362,9 @@ void PaneBinder::fill(const PaneBinding& row)
         break;
     case BindKind::TickBox:
         static_cast<QCheckBox*>(control)->setChecked(m_cells.cell(row.column) == u"1");
+        break;
+    case BindKind::ValueBox:
+        static_cast<QCheckBox*>(control)->setChecked(m_cells.cell(row.column) == row.value);
         break;
     case BindKind::BitBox:
         static_cast<QCheckBox*>(control)->setChecked((PackedNumber::read(m_cells.cell(row.column)) >> row.bit) & 1u);

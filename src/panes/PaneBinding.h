@@ -23,6 +23,7 @@ enum class BindKind {
     BitBox,          ///< a check box bound to one bit of a raw field's packed number
     Unbound,         ///< a field, box or popup of no column: its handler is connected and guarded, writes
                      ///< nothing and marks nothing; a load leaves the control as the user set it
+    ValueBox,        ///< a check box ticked exactly by `value`; writes it or "0", only when the cell changes
 };
 
 enum class BindOption {
@@ -32,6 +33,7 @@ enum class BindOption {
     WriteAfterBoxAction = 4,  ///< a triple's box click writes the field again, after the box's member
     KeepAppendedCase = 8,  ///< a popup cell the code table lacks is appended as spelt, not lower-cased
     PreviewStarsAsEmpty = 16,  ///< a row reference's preview reads a "****" cell as empty
+    WriteBeforeMember = 32,  ///< the control's own change writes its column, then runs the member on that change
 };
 Q_DECLARE_FLAGS(BindOptions, BindOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(BindOptions)
@@ -67,6 +69,7 @@ struct PaneBinding {
     const QStringList* names = nullptr;  ///< ListReference: the names of entries 0, 1, 2...; outlives the binding
     QString source{};       ///< BitBox: the raw field whose text holds the packed number
     int bit = 0;            ///< BitBox: the bit, 0 the least significant
+    QString value{};        ///< ValueBox: the cell that ticks the box and that ticking writes
 };
 
 } // namespace wg

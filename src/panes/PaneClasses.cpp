@@ -15,6 +15,11 @@
 #include "panes/SkillsPane.h"
 #include "panes/VfxPersistentPane.h"
 #include "panes/VisualEffectsPane.h"
+#include "panes/Nwn2DeitiesPane.h"
+#include "panes/PlaceablesPane.h"
+#include "panes/PolymorphPane.h"
+#include "panes/RacialSubtypesPane.h"
+#include "panes/SummonPane.h"
 
 namespace wg {
 
@@ -34,6 +39,11 @@ void registerPanes()
     PaneRegistry::registerPaneClass(QStringLiteral("VfxPersistentPane"), [] { return new VfxPersistentPane; });
     PaneRegistry::registerPaneClass(QStringLiteral("ClassClsFeatPane"), [] { return new ClassClsFeatPane; });
     PaneRegistry::registerPaneClass(QStringLiteral("ModulesPane"), [] { return new ModulesPane; });
+    PaneRegistry::registerPaneClass(QStringLiteral("SummonPane"), [] { return new SummonPane; });
+    PaneRegistry::registerPaneClass(QStringLiteral("RacialSubtypesPane"), [] { return new RacialSubtypesPane; });
+    PaneRegistry::registerPaneClass(QStringLiteral("Nwn2DeitiesPane"), [] { return new Nwn2DeitiesPane; });
+    PaneRegistry::registerPaneClass(QStringLiteral("PolymorphPane"), [] { return new PolymorphPane; });
+    PaneRegistry::registerPaneClass(QStringLiteral("PlaceablesPane"), [] { return new PlaceablesPane; });
 }
 
 } // namespace wg

@@ -559,3 +559,54 @@ TEST_F(PaneBinderTest, UnboundControlsAreGuardedAndWriteNothing)
 }
 
 } // namespace wg
+
+namespace wg {
+
+TEST_F(PaneBinderTest, WriteBeforeMemberWritesThenRunsTheMemberAlsoWhileLoading)
+{
+    QList<PaneBinding> rows = table();
+    PaneBinding& popupRow = rows.last();
+    popupRow.options = BindOption::WriteBeforeMember;
+    popupRow.members = {{"MoveRatePopupMenu", "Change", "MoveRatePopupMenu_Change", [this] {
+                             cells.log << QStringLiteral("member loading=%1").arg(cells.loading);
+                         }}};
+    binder = new PaneBinder(form, cells, rows);
+    binder->load();  // row 0 selects "Normal": the member runs, nothing is written
+    EXPECT_EQ(cells.log, QStringList({"member loading=1"}));
+    cells.log.clear();
+    get<QComboBox>("MoveRatePopupMenu")->setCurrentIndex(3);
+    EXPECT_EQ(cells.log, QStringList({"MOVERATE=VFAST", "member loading=0"}));
+    EXPECT_EQ(binder->handlerNames().last(), "MoveRatePopupMenu_Change");
+    EXPECT_EQ(binder->handlerNames().count("MoveRatePopupMenu_Change"), 1);
+}
+
+TEST(PaneBinder, ValueBoxTicksForItsValueAndWritesOnlyAChange)
+{
+    QWidget form;
+    auto* box = new QCheckBox(&form);
+    box->setObjectName(QStringLiteral("CBModel"));
+    RecordingCells cells("2DA V2.0\n\n   Model\n0  1\n1  2\n2  ****\n");
+    PaneBinding row{BindKind::ValueBox, "Model", "CBModel", "CBModel_Action"};
+    row.value = QStringLiteral("2");
+    PaneBinder binder(form, cells, {row});
+    struct Case {
+        qint32 row;
+        bool ticked;
+        QStringList clicks;  // what each click writes: tick, clear, tick
+    };
+    // The recorded writes leave the table as it was, so every click compares
+    // with the loaded cell.
+    for (const Case& c : {Case{0, false, {"Model=2", "Model=0", "Model=2"}},
+                          Case{1, true, {"Model=0", "Model=0"}},
+                          Case{2, false, {"Model=2", "Model=0", "Model=2"}}}) {
+        cells.row = c.row;
+        binder.load();
+        EXPECT_EQ(box->isChecked(), c.ticked) << c.row;
+        cells.log.clear();
+        for (int click = 0; click < 3; ++click)
+            box->click();
+        EXPECT_EQ(cells.log, c.clicks) << c.row;
+    }
+}
+
+} // namespace wg
