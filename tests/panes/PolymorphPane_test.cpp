@@ -41,7 +41,7 @@ TEST_F(PolymorphPaneTest, FormHasItsGroupsFocusOrderAndLegendOutside)
                            "STRField", "CONField", "HPBONUSField", "NATURALACBONUSField", "CreatureWeapon3Field",
                            "CreatureWeapon2Field", "CreatureWeapon1Field", "EquippedField", "HideItemField"}));
     const QString legend = control<QLabel>(QStringLiteral("StaticText2611111111"))->text();
-    EXPECT_EQ(legend.split(QRegularExpression(QStringLiteral("[\r\n]"))).size(), 22);
+    ASSERT_EQ(legend.split(QRegularExpression(QStringLiteral("[\r\n]"))).size(), 22);
     EXPECT_EQ(legend.split(QRegularExpression(QStringLiteral("[\r\n]"))).at(2), "RacialType\t");
     EXPECT_EQ(control<QLabel>(QStringLiteral("StaticText2611111"))->text(), "Bite Slot");
     EXPECT_TRUE(PaneFormChecks::saveScreenshot(*pane, QStringLiteral("PolymorphPane")));
