@@ -72,4 +72,18 @@ struct PaneBinding {
     QString value{};        ///< ValueBox: the cell that ticks the box and that ticking writes
 };
 
+// Rows of the usual naming: the field "<column>Field" with its "_TextChange"
+// handler, the box "CB<column>" with its "_Action" handler.
+inline PaneBinding textFieldBinding(const QString& column, BindOptions options = {})
+{
+    return {BindKind::Text, column, column + QStringLiteral("Field"), column + QStringLiteral("Field_TextChange"),
+            nullptr, options};
+}
+
+inline PaneBinding tickBoxBinding(const QString& column)
+{
+    return {BindKind::TickBox, column, QStringLiteral("CB") + column,
+            QStringLiteral("CB") + column + QStringLiteral("_Action")};
+}
+
 } // namespace wg

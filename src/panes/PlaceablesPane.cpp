@@ -8,20 +8,6 @@ namespace wg {
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-PaneBinding text(const QString& column, BindOptions options = {})
-{
-    return {BindKind::Text, column, column + u"Field"_s, column + u"Field_TextChange"_s, nullptr, options};
-}
-
-PaneBinding box(const QString& column)
-{
-    return {BindKind::TickBox, column, u"CB"_s + column, u"CB"_s + column + u"_Action"_s};
-}
-
-} // namespace
-
 PlaceablesPane::PlaceablesPane(QWidget* parent)
     : RowFormPane(parent)
     , ui(std::make_unique<Ui::PlaceablesPane>())
@@ -40,37 +26,37 @@ PlaceablesPane::PlaceablesPane(QWidget* parent)
                         {u"CBStringRefCustomTlk"_s, u"Action"_s, u"CBStringRefCustomTlk_Action"_s,
                          [this] { CBStringRefCustomTlk_Action(); }}}};
     // Ticked exactly for "2": an animated model.
-    PaneBinding modelType = box(u"PlaceableModelType"_s);
+    PaneBinding modelType = tickBoxBinding(u"PlaceableModelType"_s);
     modelType.kind = BindKind::ValueBox;
     modelType.value = u"2"_s;
     // In load order.
     bind({
         {BindKind::RowLabel, {}, u"RowField"_s, {}},
-        text(u"Label"_s, BindOption::RefreshGridRow),
+        textFieldBinding(u"Label"_s, BindOption::RefreshGridRow),
         strRef,
-        text(u"NWN2_ModelName"_s),
-        text(u"NWN2_Skeleton"_s),
-        text(u"AttachedModelName"_s),
-        text(u"DefaultDoor"_s),
-        text(u"NWN2_LowGore"_s),
-        text(u"NWN2_PartsCount"_s),
-        text(u"DefaultAccessory"_s),
-        text(u"ModelName"_s),
-        text(u"LightColor"_s),
-        text(u"LightOffsetX"_s),
-        text(u"LightOffsetY"_s),
-        text(u"LightOffsetZ"_s),
+        textFieldBinding(u"NWN2_ModelName"_s),
+        textFieldBinding(u"NWN2_Skeleton"_s),
+        textFieldBinding(u"AttachedModelName"_s),
+        textFieldBinding(u"DefaultDoor"_s),
+        textFieldBinding(u"NWN2_LowGore"_s),
+        textFieldBinding(u"NWN2_PartsCount"_s),
+        textFieldBinding(u"DefaultAccessory"_s),
+        textFieldBinding(u"ModelName"_s),
+        textFieldBinding(u"LightColor"_s),
+        textFieldBinding(u"LightOffsetX"_s),
+        textFieldBinding(u"LightOffsetY"_s),
+        textFieldBinding(u"LightOffsetZ"_s),
         modelType,
-        box(u"Fade"_s),
-        box(u"IsAccessory"_s),
-        text(u"BodyBag"_s),
-        box(u"InterfacePT"_s),
-        box(u"BlockLOS"_s),
-        text(u"SoundAppType"_s),
-        text(u"SELECTION_SIZE"_s),
-        text(u"ShadowSize"_s),
-        text(u"LowGore"_s),
-        text(u"Reflection"_s),
+        tickBoxBinding(u"Fade"_s),
+        tickBoxBinding(u"IsAccessory"_s),
+        textFieldBinding(u"BodyBag"_s),
+        tickBoxBinding(u"InterfacePT"_s),
+        tickBoxBinding(u"BlockLOS"_s),
+        textFieldBinding(u"SoundAppType"_s),
+        textFieldBinding(u"SELECTION_SIZE"_s),
+        textFieldBinding(u"ShadowSize"_s),
+        textFieldBinding(u"LowGore"_s),
+        textFieldBinding(u"Reflection"_s),
     });
     binder().addRefresh([this] { UpdateCustomTLKCheckBoxes(); });
 }

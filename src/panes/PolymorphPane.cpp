@@ -17,10 +17,6 @@ PaneBinding text(const QString& column, const QString& control, const QString& m
     return row;
 }
 
-PaneBinding box(const QString& column)
-{
-    return {BindKind::TickBox, column, u"CB"_s + column, u"CB"_s + column + u"_Action"_s};
-}
 
 } // namespace
 
@@ -54,9 +50,9 @@ PolymorphPane::PolymorphPane(QWidget* parent)
         text(u"SPELL1"_s, u"Spell1Field"_s),
         text(u"SPELL2"_s, u"Spell2Field"_s),
         text(u"SPELL3"_s, u"Spell3Field"_s),
-        box(u"MergeW"_s),
-        box(u"MergeI"_s),
-        box(u"MergeA"_s),
+        tickBoxBinding(u"MergeW"_s),
+        tickBoxBinding(u"MergeI"_s),
+        tickBoxBinding(u"MergeA"_s),
     });
 }
 

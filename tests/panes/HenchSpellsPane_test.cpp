@@ -165,8 +165,9 @@ TEST_F(HenchSpellsPaneTest, DecodedEditsRewriteTheRawTextAndTheCell)
         window->ToggleDataShowRow(c.row);
         c.edit();
         EXPECT_EQ(cell(c.row, QString::fromLatin1(c.column)), c.cell);
-        if (QLineEdit* raw = field(QString::fromLatin1(c.column) + QStringLiteral("Field")))
+        if (QLineEdit* raw = field(QString::fromLatin1(c.column) + QStringLiteral("Field"))) {
             EXPECT_EQ(raw->text(), c.cell == u"****" ? QString() : c.cell);
+        }
     }
     // Clearing the last effect bit leaves the raw text empty, stored "****".
     window->ToggleDataShowRow(3);

@@ -81,8 +81,9 @@ TEST_F(Nwn2DeitiesPaneTest, NameEditsRefreshTheGridRowAtEveryKeystroke)
                           Case{"LGField", "LG", "1X", false}}) {
         QTest::keyClicks(field(QString::fromLatin1(c.field)), QStringLiteral("X"));
         EXPECT_EQ(cell(0, QString::fromLatin1(c.column)), QString::fromLatin1(c.typed)) << c.field;
-        if (c.refreshed)
+        if (c.refreshed) {
             EXPECT_EQ(gridCell(0, c.column), QString::fromLatin1(c.typed)) << c.field;
+        }
     }
     window->ToggleDataShowRow(1);  // leaving the row shows every edit
     EXPECT_EQ(gridCell(0, "DomainID3"), "7X");
