@@ -8,9 +8,10 @@ namespace {
 const QString kStars = QStringLiteral("****");
 }
 
-CodeTable::CodeTable(QList<Entry> entries, Appended appended)
+CodeTable::CodeTable(QList<Entry> entries, Appended appended, Key key)
     : m_entries(std::move(entries))
     , m_appended(appended)
+    , m_key(key)
 {
 }
 
@@ -24,13 +25,20 @@ QStringList CodeTable::captions() const
 
 CodeTable::LoadChoice CodeTable::onLoad(const QString& cell) const
 {
-    const QString value = cell.toLower();
-    if (value.isEmpty() || value == kStars)
+    if (cell.isEmpty() || cell == kStars)
         return {kStars, false};
-    for (const Entry& entry : m_entries)
-        if (!entry.code.isEmpty() && entry.code.compare(value, Qt::CaseInsensitive) == 0)
+    const QString key = m_key == Key::FirstCharacter ? cell.left(1).toUpper() : cell;
+    const QString value = key.toLower();
+    for (const Entry& entry : m_entries) {
+        if (entry.code.isEmpty())
+            continue;
+        if (entry.code.compare(value, Qt::CaseInsensitive) == 0)
             return {entry.caption, false};
-    return {m_appended == Appended::AsStored ? cell : value, true};
+        for (const QString& alias : entry.aliases)
+            if (alias.compare(value, Qt::CaseInsensitive) == 0)
+                return {entry.caption, false};
+    }
+    return {m_appended == Appended::AsStored ? key : value, true};
 }
 
 QString CodeTable::onSave(const QString& caption) const

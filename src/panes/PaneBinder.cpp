@@ -84,6 +84,10 @@ void PaneBinder::resolve(const PaneBinding& row)
         if (!m_controls.contains(row.source))
             m_controls.insert(row.source, controlOf<QLineEdit>(m_form, row.source));
         break;
+    case BindKind::LetterBox:
+        if (row.value.size() != 1)
+            throw RuntimeException(QStringLiteral("The box %1 has no single letter").arg(row.control));
+        [[fallthrough]];
     case BindKind::TickBox:
     case BindKind::ValueBox:
         m_controls.insert(row.control, controlOf<QCheckBox>(m_form, row.control));
@@ -196,6 +200,7 @@ void PaneBinder::connectRow(const PaneBinding& row)
         case BindKind::TickBox:
         case BindKind::BitBox:
         case BindKind::ValueBox:
+        case BindKind::LetterBox:
             return kAction;
         case BindKind::CodePopup:
             return kChange;
@@ -304,6 +309,16 @@ void PaneBinder::writePlain(const PaneBinding& row)
         m_cells.writeText(column, row.codes->onSave(popup->currentIndex() < 0 ? QString() : popup->currentText()));
         break;
     }
+    case BindKind::LetterBox: {
+        // Whichever box changed, the column gets every ticked letter, in table order.
+        QString letters;
+        for (const PaneBinding& other : std::as_const(m_table))
+            if (other.kind == BindKind::LetterBox && other.column == row.column &&
+                static_cast<QCheckBox*>(m_controls.value(other.control).data())->isChecked())
+                letters += other.value;
+        m_cells.writeText(column, letters);
+        break;
+    }
     }
     if (row.options.testFlag(BindOption::RefreshGridRow))
         m_cells.refreshGridRow();
@@ -324,6 +339,14 @@ void PaneBinder::showReference(const PaneBinding& row)
     m_controls.value(row.goButton)->setVisible(!preview->text().isEmpty());
 }
 
+bool PaneBinder::bitOf(const PaneBinding& row, const QString& raw)
+{
+    const quint32 value = row.options.testFlag(BindOption::HexNotation)
+                              ? static_cast<quint32>(KestinUtilities::GetRawInteger(raw))
+                              : PackedNumber::read(raw);
+    return (value >> row.bit) & 1u;
+}
+
 void PaneBinder::rewriteBit(const PaneBinding& row)
 {
     if (m_cells.loadingFlag())
@@ -331,6 +354,11 @@ void PaneBinder::rewriteBit(const PaneBinding& row)
     QLineEdit* raw = field(row.source);
     const quint32 mask = 1u << row.bit;
     const bool on = static_cast<QCheckBox*>(m_controls.value(row.control).data())->isChecked();
+    if (row.options.testFlag(BindOption::HexNotation)) {
+        // Bits are counted from 1 there; the other bits stay as the whole text reads.
+        raw->setText(KestinUtilities::SwapBitValueInString(row.bit + 1, on, raw->text(), QStringLiteral("Hex")));
+        return;
+    }
     const quint32 value = PackedNumber::insert(PackedNumber::read(raw->text()), on ? mask : 0u, mask);
     // The raw field's own change handler writes the column.
     raw->setText(PackedNumber::write(value));
@@ -367,7 +395,10 @@ void PaneBinder::fill(const PaneBinding& row)
         static_cast<QCheckBox*>(control)->setChecked(m_cells.cell(row.column) == row.value);
         break;
     case BindKind::BitBox:
-        static_cast<QCheckBox*>(control)->setChecked((PackedNumber::read(m_cells.cell(row.column)) >> row.bit) & 1u);
+        static_cast<QCheckBox*>(control)->setChecked(bitOf(row, m_cells.cell(row.column)));
+        break;
+    case BindKind::LetterBox:
+        static_cast<QCheckBox*>(control)->setChecked(m_cells.cell(row.column).contains(row.value, Qt::CaseInsensitive));
         break;
     case BindKind::CodePopup: {
         auto* popup = static_cast<QComboBox*>(control);
@@ -411,6 +442,23 @@ void PaneBinder::updateTalkTables()
             m_cells.updateTalkTable(static_cast<QLineEdit*>(m_controls.value(row.control).data()),
                                     static_cast<QCheckBox*>(m_controls.value(row.customBox).data()),
                                     static_cast<QLabel*>(m_controls.value(row.preview).data()));
+}
+
+void PaneBinder::updateBitBoxes(const QString& source)
+{
+    const QString raw = field(source) ? field(source)->text() : QString();
+    whileLoading([&] {
+        for (const PaneBinding& row : std::as_const(m_table))
+            if (row.kind == BindKind::BitBox && row.source == source)
+                static_cast<QCheckBox*>(m_controls.value(row.control).data())->setChecked(bitOf(row, raw));
+    });
+}
+
+void PaneBinder::refreshReferences()
+{
+    for (const PaneBinding& row : std::as_const(m_table))
+        if (row.kind == BindKind::RowReference || row.kind == BindKind::ListReference)
+            showReference(row);
 }
 
 QWidget* PaneBinder::control(const QString& name) const

@@ -51,6 +51,12 @@ public:
     void whileLoading(const std::function<void()>& fill);
     // Hands each talk-table triple, in table order, to the pane's update.
     void updateTalkTables();
+    // Sets the bit boxes of the raw field `source` from its current text, with
+    // the loading flag set so that no box rewrites the field.
+    void updateBitBoxes(const QString& source);
+    // Brings every reference's preview (and a row reference's Go button) in
+    // line with its field's text.
+    void refreshReferences();
 
     [[nodiscard]] QWidget* control(const QString& name) const;
     [[nodiscard]] QLineEdit* field(const QString& name) const;
@@ -76,6 +82,7 @@ private:
     void writePlain(const PaneBinding& row);
     void showReference(const PaneBinding& row);
     void rewriteBit(const PaneBinding& row);
+    [[nodiscard]] static bool bitOf(const PaneBinding& row, const QString& raw);
     [[nodiscard]] const PaneHandler* member(const PaneBinding& row, const QString& control, const QString& event) const;
 
     QWidget& m_form;

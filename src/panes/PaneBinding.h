@@ -24,6 +24,8 @@ enum class BindKind {
     Unbound,         ///< a field, box or popup of no column: its handler is connected and guarded, writes
                      ///< nothing and marks nothing; a load leaves the control as the user set it
     ValueBox,        ///< a check box ticked exactly by `value`; writes it or "0", only when the cell changes
+    LetterBox,       ///< one of the check boxes over one column, ticked when its letter (`value`) occurs in
+                     ///< the lower-cased cell; a change writes the ticked boxes' letters in table order
 };
 
 enum class BindOption {
@@ -34,6 +36,8 @@ enum class BindOption {
     KeepAppendedCase = 8,  ///< a popup cell the code table lacks is appended as spelt, not lower-cased
     PreviewStarsAsEmpty = 16,  ///< a row reference's preview reads a "****" cell as empty
     WriteBeforeMember = 32,  ///< the control's own change writes its column, then runs the member on that change
+    HexNotation = 64,  ///< a bit box reads the whole raw text as a raw integer and writes "0x" and upper-case
+                       ///< hex digits, an even count of at least two
 };
 Q_DECLARE_FLAGS(BindOptions, BindOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(BindOptions)
@@ -69,7 +73,7 @@ struct PaneBinding {
     const QStringList* names = nullptr;  ///< ListReference: the names of entries 0, 1, 2...; outlives the binding
     QString source{};       ///< BitBox: the raw field whose text holds the packed number
     int bit = 0;            ///< BitBox: the bit, 0 the least significant
-    QString value{};        ///< ValueBox: the cell that ticks the box and that ticking writes
+    QString value{};        ///< ValueBox: the cell that ticks the box and that ticking writes; LetterBox: its letter
 };
 
 // Rows of the usual naming: the field "<column>Field" with its "_TextChange"

@@ -91,3 +91,50 @@ TEST(CodeTable, FixedSeparatorsAndCellsAppendedAsStored)
 }
 
 } // namespace wg
+
+namespace wg {
+
+namespace {
+const CodeTable range({{"Personal", "P"}, {"Touch", "T"}, {"Short", "S"}, {"Medium", "M"}, {"Long", "L"}},
+                      CodeTable::Appended::AsStored, CodeTable::Key::FirstCharacter);
+const CodeTable orientation(QList<CodeTable::Entry>{{"Path", "path"}});
+const CodeTable immunity({{"Fire", "Fire"}, {"Mind Affecting", "Mind_Affecting"}, {"Positive", "Positive", {"Postive"}}},
+                         CodeTable::Appended::AsStored);
+} // namespace
+
+TEST(CodeTable, LoadKeysAliasesAndCaptionsThatAreNoCodes)
+{
+    struct Case {
+        const CodeTable* table;
+        QString cell;
+        CodeTable::LoadChoice expected;
+    };
+    const Case cases[] = {
+        {&range, "m", {"Medium", false}},
+        {&range, "Touch", {"Touch", false}},  // only the first character counts
+        {&range, "tx", {"Touch", false}},
+        {&range, "Area", {"A", true}},        // and only it is appended, upper-cased
+        {&range, "x", {"X", true}},
+        {&range, "****", {"****", false}},
+        {&range, "", {"****", false}},
+        {&orientation, "PATH", {"Path", false}},
+        {&orientation, "Arc", {"arc", true}},  // the whole cell, lower-cased
+        {&immunity, "Postive", {"Positive", false}},
+        {&immunity, "postive", {"Positive", false}},
+        {&immunity, "Mind_Affecting", {"Mind Affecting", false}},
+        {&immunity, "Mind Affecting", {"Mind Affecting", true}},  // a caption: found among the rows, as stored
+        {&immunity, "Earth", {"Earth", true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell.toStdString());
+        EXPECT_EQ(c.table->onLoad(c.cell), c.expected);
+    }
+    // Aliases are read, never written.
+    EXPECT_EQ(immunity.onSave("Positive"), "Positive");
+    EXPECT_EQ(immunity.onSave("Postive"), "Postive");
+    EXPECT_EQ(immunity.onSave("Mind Affecting"), "Mind_Affecting");
+    EXPECT_EQ(range.onSave("Medium"), "M");
+    EXPECT_EQ(range.onSave("A"), "A");
+}
+
+} // namespace wg

@@ -610,3 +610,223 @@ TEST(PaneBinder, ValueBoxTicksForItsValueAndWritesOnlyAChange)
 }
 
 } // namespace wg
+
+namespace wg {
+
+namespace {
+
+template <class T>
+T* addTo(QWidget& form, const QString& name)
+{
+    auto* control = new T(&form);
+    control->setObjectName(name);
+    return control;
+}
+
+} // namespace
+
+TEST(PaneBinder, LetterBoxesTickByTheirLettersAndWriteThemInOrder)
+{
+    QWidget form;
+    auto* verbal = addTo<QCheckBox>(form, "CBVerbal");
+    auto* spoken = addTo<QCheckBox>(form, "CBSpoken");
+    RecordingCells cells("2DA V2.0\n\n   VS\n0  vs\n1  SV\n2  V\n3  s\n4  ****\n5  -\n6  xyz\n");
+    PaneBinding verbalRow{BindKind::LetterBox, "VS", "CBVerbal", "CBVerbal_Action"};
+    verbalRow.value = "v";
+    PaneBinding spokenRow{BindKind::LetterBox, "VS", "CBSpoken", "CBSpoken_Action"};
+    spokenRow.value = "s";
+    PaneBinder binder(form, cells, {verbalRow, spokenRow});
+    struct Case {
+        qint32 row;
+        bool verbal;
+        bool spoken;
+        QStringList clicks;  // a click of the spoken box, then of the verbal box
+    };
+    const Case cases[] = {
+        {0, true, true, {"VS=v", "VS="}},
+        {1, true, true, {"VS=v", "VS="}},   // written lower-case, "v" first
+        {2, true, false, {"VS=vs", "VS=s"}},
+        {3, false, true, {"VS=", "VS=v"}},
+        {4, false, false, {"VS=s", "VS=vs"}},
+        {5, false, false, {"VS=s", "VS=vs"}},
+        {6, false, false, {"VS=s", "VS=vs"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        cells.row = c.row;
+        binder.load();
+        EXPECT_EQ(verbal->isChecked(), c.verbal);
+        EXPECT_EQ(spoken->isChecked(), c.spoken);
+        EXPECT_TRUE(cells.log.isEmpty());
+        spoken->click();
+        verbal->click();
+        EXPECT_EQ(cells.log, c.clicks);
+        cells.log.clear();
+    }
+    EXPECT_EQ(binder.handlerNames(), QStringList({"CBVerbal_Action", "CBSpoken_Action"}));
+    verbalRow.value = "vs";
+    EXPECT_THROW(PaneBinder(form, cells, {verbalRow}), RuntimeException);
+}
+
+namespace {
+
+// A raw hex field with seven boxes, bits 1 to 7, as a metamagic column has.
+class PaneBinderHexTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        raw = addTo<QLineEdit>(form, "MetaMagicField");
+        QList<PaneBinding> rows{{BindKind::Text, "MetaMagic", "MetaMagicField", "MetaMagicField_TextChange"}};
+        for (int bit = 1; bit <= 7; ++bit) {
+            const QString name = QStringLiteral("CBBit%1").arg(bit);
+            boxes << addTo<QCheckBox>(form, name);
+            PaneBinding row{BindKind::BitBox, "MetaMagic", name, name + "_Action", nullptr, BindOption::HexNotation};
+            row.source = "MetaMagicField";
+            row.bit = bit - 1;
+            rows << row;
+        }
+        rows[1].members = {{"CBBit1", "Action", "CBBit1_Action", [this] { cells.log << "member"; }}};
+        binder = new PaneBinder(form, cells, rows);
+    }
+    QString ticked() const
+    {
+        QString bits;
+        for (int bit = 1; bit <= 7; ++bit)
+            if (boxes.at(bit - 1)->isChecked())
+                bits += QString::number(bit);
+        return bits;
+    }
+
+    QWidget form;
+    RecordingCells cells{"2DA V2.0\n\n   MetaMagic\n0  ****\n1  0x141\n2  0x1\n3  12\n4  0xFF\n5  abc\n"
+                         "6  0x40\n7  &h21\n8  0x3f\n9  -5\n10 0X0a\n11 0x1FF\n"};
+    QLineEdit* raw = nullptr;
+    QList<QCheckBox*> boxes;
+    PaneBinder* binder = nullptr;  // child of the form
+};
+
+} // namespace
+
+TEST_F(PaneBinderHexTest, BoxesShowTheWholeRawNumberAndClicksWriteEvenUpperCaseHex)
+{
+    struct Case {
+        qint32 row;
+        QString ticked;  // the bits, 1 to 7, that the load ticks
+        int click;       // the bit whose box is clicked
+        QString raw;     // the raw text after the click, which the field's own change writes
+    };
+    const Case cases[] = {
+        {0, "", 2, "0x02"},
+        {1, "17", 2, "0x0143"},  // bit 9 stays set
+        {2, "1", 2, "0x03"},
+        {3, "34", 1, "0x0D"},    // decimal twelve
+        {4, "1234567", 1, "0xFE"},
+        {5, "", 1, "0x01"},      // unreadable: nought
+        {6, "7", 7, "0x00"},     // clearing the last box
+        {7, "16", 2, "0x23"},
+        {8, "123456", 7, "0x7F"},
+        {9, "13", 2, "0x80000007"},  // "-" marks bit 32
+        {10, "24", 4, "0x02"},
+        {11, "1234567", 7, "0x01BF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        cells.row = c.row;
+        binder->load();
+        EXPECT_EQ(ticked(), c.ticked);
+        EXPECT_TRUE(cells.log.isEmpty());
+        boxes.at(c.click - 1)->click();
+        EXPECT_EQ(raw->text(), c.raw);
+        QStringList expected{"MetaMagic=" + c.raw};
+        if (c.click == 1)
+            expected << "member";
+        EXPECT_EQ(cells.log, expected);
+        cells.log.clear();
+    }
+}
+
+TEST_F(PaneBinderHexTest, TypedTextReachesTheBoxesOnlyWhenDecodedUnderTheLoadingFlag)
+{
+    binder->load();
+    cells.loading = false;
+    for (const char* text : {"0x", "0x4", "0x40"})
+        raw->setText(QString::fromLatin1(text));
+    EXPECT_EQ(cells.log, QStringList({"MetaMagic=0x", "MetaMagic=0x4", "MetaMagic=0x40"}));
+    EXPECT_EQ(ticked(), "");
+    cells.log.clear();
+    raw->setText("0x41");  // writes; the boxes then follow without writing or running members
+    cells.log.clear();
+    binder->updateBitBoxes("MetaMagicField");
+    EXPECT_EQ(ticked(), "17");
+    EXPECT_TRUE(cells.log.isEmpty());
+    EXPECT_FALSE(cells.loading);
+    // A decode also clears the flag it finds set.
+    cells.loading = true;
+    raw->setText("");
+    binder->updateBitBoxes("MetaMagicField");
+    EXPECT_EQ(ticked(), "");
+    EXPECT_FALSE(cells.loading);
+    EXPECT_TRUE(cells.log.isEmpty());
+}
+
+TEST(PaneBinder, RowReferencesFollowEveryLoadAndTheTableOnRefresh)
+{
+    QWidget form;
+    RecordingCells cells("2DA V2.0\n\n   Label    Master     Sub\n"
+                         "0  Fireball ****       ****\n"
+                         "1  ****     2          2\n"
+                         "2  Magic    1          1\n"
+                         "3  Sleep    0          0\n"
+                         "4  Light    012        012\n"
+                         "5  Dark     12a        12a\n"
+                         "6  Mist     1.5        1.5\n"
+                         "7  Haste    abc        abc\n"
+                         "8  Slow     -1         -1\n"
+                         "9  Blur     99         99\n"
+                         "10 Bless    4294967298 4294967298\n"
+                         "11 Aid      2          2\n");
+    QList<PaneBinding> rows;
+    QList<QPushButton*> buttons;
+    for (const QString& column : {QStringLiteral("Master"), QStringLiteral("Sub")}) {
+        addTo<QLineEdit>(form, column + "Field");
+        addTo<QLabel>(form, column + "Preview");
+        buttons << addTo<QPushButton>(form, column + "FieldGo");
+        PaneBinding row{BindKind::RowReference, column, column + "Field", column + "Field_TextChange", nullptr,
+                        column == u"Sub" ? BindOptions(BindOption::PreviewStarsAsEmpty) : BindOptions()};
+        row.preview = column + "Preview";
+        row.goButton = column + "FieldGo";
+        row.lookupColumn = "Label";
+        rows << row;
+    }
+    PaneBinder binder(form, cells, rows);
+    struct Case {
+        qint32 row;
+        QString master;
+        QString sub;
+    };
+    const Case cases[] = {
+        {0, "", ""},  // the text stays empty, yet the Go buttons the form shows are hidden
+        {1, "Magic", "Magic"},
+        {2, "****", ""},  // the master shows a "****" label, the others read it as empty
+        {3, "", ""},  {4, "", ""},  {5, "", ""},  {6, "", ""},  {7, "", ""},
+        {8, "", ""},  {9, "", ""},  {10, "", ""}, {11, "Magic", "Magic"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        cells.row = c.row;
+        binder.load();
+        EXPECT_EQ(form.findChild<QLabel*>("MasterPreview")->text(), c.master);
+        EXPECT_EQ(form.findChild<QLabel*>("SubPreview")->text(), c.sub);
+        EXPECT_EQ(!buttons.at(0)->isHidden(), !c.master.isEmpty());
+        EXPECT_EQ(!buttons.at(1)->isHidden(), !c.sub.isEmpty());
+    }
+    EXPECT_TRUE(cells.log.isEmpty());
+    // The same link text on the next row raises no change; the refresh reads the table again.
+    cells.table.setValue(2, 1, "Greater Magic", true);
+    binder.refreshReferences();
+    EXPECT_EQ(form.findChild<QLabel*>("MasterPreview")->text(), "Greater Magic");
+    buttons.at(1)->click();
+    EXPECT_EQ(cells.log, QStringList({"show row 2"}));
+}
+
+} // namespace wg
