@@ -1,8 +1,15 @@
 #pragma once
 
+#include <QStringList>
+
 namespace wg {
 
 class CodeTable;
+
+// A code table of numbered captions ("7  Beneficial Conditional Single"): each
+// code is its caption's leading number, a caption "-" is a fixed separator,
+// and unlisted cells are appended as stored.
+[[nodiscard]] CodeTable numberedCodes(const QStringList& captions);
 
 // The AI categories of feats and spells ("7  Beneficial Conditional Single"
 // for "7"), grouped by kind with fixed "-" separators; the code is the
