@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -122,8 +123,9 @@ bool runPath(const QString& path, QTextStream& out)
     return good;
 }
 
-// A table of `rows` rows of the given columns, every cell varied a little.
-QByteArray generatedTable(const QStringList& columns, int rows)
+// A table of `rows` rows of the given columns, every cell varied a little;
+// a column with `choices` cycles through them.
+QByteArray generatedTable(const QStringList& columns, int rows, const QHash<QString, QStringList>& choices = {})
 {
     QByteArray text = "2DA V2.0\n\n   " + columns.join(u' ').toUtf8() + '\n';
     for (int row = 0; row < rows; ++row) {
@@ -134,6 +136,9 @@ QByteArray generatedTable(const QStringList& columns, int rows)
             if (columns.at(column).compare(u"LABEL", Qt::CaseInsensitive) == 0 ||
                 columns.at(column).compare(u"Label", Qt::CaseInsensitive) == 0)
                 line += "Row_" + QByteArray::number(row);
+            else if (choices.contains(columns.at(column)))
+                line += choices.value(columns.at(column)).at((row + value) % choices.value(columns.at(column)).size())
+                            .toUtf8();
             else if (value % 11 == 0)
                 line += "****";
             else
@@ -181,10 +186,42 @@ const QStringList kSummonColumns{
     "ResRef_5", "ResRef_6", "OnSummonScript", "OnUnSummonScript", "OnSummonEffect", "OnUnSummonEffect",
     "DurationEffect", "LeveledStart", "LeveledSteps"};
 
+// The game's spell columns, in its order, and their coded cells.
+const QStringList kSpellColumns{
+    "Label", "Name", "IconResRef", "School", "Range", "VS", "MetaMagic", "TargetType", "ImpactScript", "Bard",
+    "Cleric", "Druid", "Paladin", "Ranger", "Wiz_Sorc", "Warlock", "Innate", "ConjTime", "ConjAnim", "ConjVisual0",
+    "LowConjVisual0", "ConjVisual1", "ConjVisual2", "ConjSoundVFX", "ConjSoundMale", "ConjSoundFemale",
+    "ConjSoundOverride", "CastAnim", "CastTime", "CastVisual0", "LowCastVisual0", "CastVisual1", "CastVisual2",
+    "CastSound", "Proj", "ProjModel", "ProjSEF", "LowProjSEF", "ProjType", "ProjSpwnPoint", "ProjSound",
+    "ProjOrientation", "ImpactSEF", "LowImpactSEF", "ImmunityType", "ItemImmunity", "SubRadSpell1", "SubRadSpell2",
+    "SubRadSpell3", "SubRadSpell4", "SubRadSpell5", "Category", "Master", "UserType", "SpellDesc",
+    "UseConcentration", "SpontaneouslyCast", "SpontCastClassReq", "AltMessage", "HostileSetting", "FeatID",
+    "Counter1", "Counter2", "HasProjectile", "AsMetaMagic", "TargetingUI", "CastableOnDead", "REMOVED"};
+const QHash<QString, QStringList> kSpellChoices{
+    {"School", {"A", "C", "D", "E", "I", "N", "T", "V", "****"}},
+    {"Range", {"P", "T", "S", "M", "L"}},
+    {"VS", {"vs", "v", "s", "****"}},
+    {"MetaMagic", {"0x3F", "0x01", "0x7F", "0x00", "****"}},
+    {"TargetType", {"0x2A", "0x7F", "0x01", "0x09"}},
+    {"ConjAnim", {"hand", "head", "defensive", "****"}},
+    {"CastAnim", {"self", "touch", "out", "area"}},
+    {"ProjType", {"homing", "accelerating", "****"}},
+    {"ProjSpwnPoint", {"hand", "head", "****"}},
+    {"ProjOrientation", {"path", "****"}},
+    {"ImmunityType", {"Fire", "Cold", "Mind_Affecting", "****"}},
+    {"Category", {"1", "7", "11", "23"}},
+    {"UserType", {"1", "2", "3", "4"}},
+    {"TargetingUI", {"0", "6", "42", "45", "23"}},
+    {"Name", {"1000", "16777300", "****"}},
+    {"SpellDesc", {"2000", "16777400", "****"}},
+    {"AltMessage", {"****", "7"}},
+};
+
 struct Case {
     const char* type;
     const char* file;
     const QStringList* columns;
+    const QHash<QString, QStringList>* choices = nullptr;
 };
 const Case kCases[] = {
     {"FeatPane", "feat.2da", &kFeatColumns},
@@ -194,6 +231,7 @@ const Case kCases[] = {
     {"PolymorphPane", "polymorph.2da", &kPolymorphColumns},
     {"RacialSubtypesPane", "racialsubtypes.2da", &kRacialSubtypeColumns},
     {"SummonPane", "summon_bench.2da", &kSummonColumns},
+    {"SpellsPane", "spells.2da", &kSpellColumns, &kSpellChoices},
 };
 
 void BM_RowFormCreate(benchmark::State& state, const Case& c)
@@ -220,7 +258,7 @@ void BM_RowFormLoadRow(benchmark::State& state, const Case& c)
     {
         const QString path = dir.filePath(QString::fromLatin1(c.file));
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(generatedTable(*c.columns, 3000)) < 0) {
+        if (!file.open(QIODevice::WriteOnly) || file.write(generatedTable(*c.columns, 3000, c.choices ? *c.choices : QHash<QString, QStringList>())) < 0) {
             state.SkipWithError("cannot write the table");
             return;
         }
