@@ -13,6 +13,7 @@
 #include "panes/KVRLanguagesPane.h"
 #include "panes/ModulesPane.h"
 #include "panes/SkillsPane.h"
+#include "panes/SpellsPane.h"
 #include "panes/VfxPersistentPane.h"
 #include "panes/VisualEffectsPane.h"
 #include "panes/Nwn2DeitiesPane.h"
@@ -35,6 +36,7 @@ void registerPanes()
     PaneRegistry::registerPaneClass(QStringLiteral("HenchRacialPane"), [] { return new HenchRacialPane; });
     PaneRegistry::registerPaneClass(QStringLiteral("HenchSpellsPane"), [] { return new HenchSpellsPane; });
     PaneRegistry::registerPaneClass(QStringLiteral("SkillsPane"), [] { return new SkillsPane; });
+    PaneRegistry::registerPaneClass(QStringLiteral("SpellsPane"), [] { return new SpellsPane; });
     PaneRegistry::registerPaneClass(QStringLiteral("VisualEffectsPane"), [] { return new VisualEffectsPane; });
     PaneRegistry::registerPaneClass(QStringLiteral("VfxPersistentPane"), [] { return new VfxPersistentPane; });
     PaneRegistry::registerPaneClass(QStringLiteral("ClassClsFeatPane"), [] { return new ClassClsFeatPane; });

@@ -1,0 +1,377 @@
+#include "PaneHostTest.h"
+
+#include "panes/SpellsPane.h"
+#include "panes/TabPanel.h"
+
+#include <QGroupBox>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace wg;
+
+namespace {
+
+const QString kType = QStringLiteral("SpellsPane");
+
+// The columns of the game's spell table, in its order.
+const QStringList kColumns{
+    "Label", "Name", "IconResRef", "School", "Range", "VS", "MetaMagic", "TargetType", "ImpactScript", "Bard",
+    "Cleric", "Druid", "Paladin", "Ranger", "Wiz_Sorc", "Warlock", "Innate", "ConjTime", "ConjAnim", "ConjVisual0",
+    "LowConjVisual0", "ConjVisual1", "ConjVisual2", "ConjSoundVFX", "ConjSoundMale", "ConjSoundFemale",
+    "ConjSoundOverride", "CastAnim", "CastTime", "CastVisual0", "LowCastVisual0", "CastVisual1", "CastVisual2",
+    "CastSound", "Proj", "ProjModel", "ProjSEF", "LowProjSEF", "ProjType", "ProjSpwnPoint", "ProjSound",
+    "ProjOrientation", "ImpactSEF", "LowImpactSEF", "ImmunityType", "ItemImmunity", "SubRadSpell1",
+    "SubRadSpell2", "SubRadSpell3", "SubRadSpell4", "SubRadSpell5", "Category", "Master", "UserType", "SpellDesc",
+    "UseConcentration", "SpontaneouslyCast", "SpontCastClassReq", "AltMessage", "HostileSetting", "FeatID",
+    "Counter1", "Counter2", "HasProjectile", "AsMetaMagic", "TargetingUI", "CastableOnDead", "REMOVED"};
+
+// A spell table of the game's columns; each row names only its non-empty
+// cells, and rows up to `count` that the list lacks are all "****".
+QByteArray spellTable(const QList<QMap<QString, QString>>& rows, qsizetype count = 0)
+{
+    QByteArray text = "2DA V2.0\n\n   " + kColumns.join(u' ').toUtf8() + '\n';
+    for (qsizetype row = 0; row < std::max(count, rows.size()); ++row) {
+        QStringList line{QString::number(row)};
+        for (const QString& column : kColumns)
+            line << (row < rows.size() ? rows.at(row).value(column, QStringLiteral("****")) : QStringLiteral("****"));
+        text += line.join(u' ').toUtf8() + '\n';
+    }
+    return text;
+}
+
+const QByteArray kSpells = spellTable(
+    {
+        {{"Label", "Acid_Fog"}, {"Name", "5"}, {"SpellDesc", "16777300"}, {"School", "v"}, {"Range", "m"},
+         {"VS", "SV"}, {"MetaMagic", "0x141"}, {"TargetType", "0x1"}, {"Innate", "6"}, {"Wiz_Sorc", "6"},
+         {"ImmunityType", "Postive"}, {"Category", "26"}, {"ConjAnim", "defensive"}, {"ProjOrientation", "Arc"},
+         {"Master", "12"}, {"SubRadSpell1", "1"}, {"Counter1", "0"}, {"HostileSetting", "1"}, {"REMOVED", "0"}},
+        {{"Label", "****"}, {"School", "X"}, {"TargetingUI", "45"}, {"AltMessage", "7"}},
+        {{"Label", "Aid"}, {"School", "E"}, {"Range", "Touch"}, {"ImmunityType", "Mind_Affecting"}},
+    },
+    13);
+
+QStringList rowsOf(const QComboBox* popup)
+{
+    QStringList rows;
+    for (int row = 0; row < popup->count(); ++row)
+        rows << popup->itemText(row);
+    return rows;
+}
+
+// The named controls of one kind on `within`, as the form checks count them.
+template <class T>
+int countOf(const QWidget& within)
+{
+    int count = 0;
+    for (const T* widget : within.findChildren<T*>())
+        if (!widget->objectName().isEmpty() && !widget->objectName().startsWith(u"qt_") &&
+            !qobject_cast<const QComboBox*>(widget->parentWidget()))
+            ++count;
+    return count;
+}
+
+class SpellsPaneTest : public PaneHostTest {
+protected:
+    SpellsPane* open(const QByteArray& text = kSpells)
+    {
+        return dynamic_cast<SpellsPane*>(openText(QStringLiteral("spells.2da"), text, kType));
+    }
+    QPushButton* button(const QString& name) const { return control<QPushButton>(name); }
+    QString preview(const QString& name) const { return control<QLabel>(name)->text(); }
+};
+
+} // namespace
+
+TEST_F(SpellsPaneTest, FormHasItsTabsControlsAndFocusOrder)
+{
+    EXPECT_EQ(kColumns.size(), 68);
+    SpellsPane* pane = open();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->size(), QSize(564, 591));
+    auto* panel = pane->findChild<TabPanel*>(QStringLiteral("TabPanel1"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(PaneFormChecks::tabCaptions(*panel), QStringList({"SpellData", "Visuals", "OtherStuff"}));
+    EXPECT_EQ(panel->currentIndex(), 0);
+    EXPECT_TRUE(PaneFormChecks::duplicateNames(*pane).isEmpty());
+
+    // 183 controls: the tab panel and, by kind, these.
+    EXPECT_EQ(countOf<QLineEdit>(*pane), 49);
+    EXPECT_EQ(countOf<QCheckBox>(*pane), 27);
+    EXPECT_EQ(countOf<QComboBox>(*pane), 11);
+    EXPECT_EQ(countOf<QPushButton>(*pane), 11);
+    EXPECT_EQ(countOf<QLabel>(*pane), 75);
+    EXPECT_EQ(countOf<QGroupBox>(*pane), 9);
+
+    // Each page's controls stay on the panel; the header holds the rest.
+    struct Page {
+        int controls;
+        int buttons;
+    };
+    const Page pages[] = {{64, 0}, {62, 3}, {40, 8}};
+    for (int index = 0; index < 3; ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(PaneFormChecks::controlsOf(*panel->widget(index)).size(), pages[index].controls);
+        EXPECT_EQ(countOf<QPushButton>(*panel->widget(index)), pages[index].buttons);
+        EXPECT_EQ(PaneFormChecks::outside(*pane, *panel->widget(index), QRect(13, 28, 531, 548)), QStringList());
+    }
+
+    // The groups, their pages, captions, places in pane coordinates and sizes of their contents.
+    struct Group {
+        const char* name;
+        int page;
+        const char* title;
+        QRect bounds;
+        int controls;
+        int buttons;
+    };
+    const Group groups[] = {
+        {"GroupBox3", 0, "Levels", {370, 71, 168, 281}, 16, 0},
+        {"GroupBox2", 0, "Targeting", {24, 353, 336, 216}, 15, 0},
+        {"GroupBox1", 0, "Metamagic", {370, 354, 168, 212}, 8, 0},
+        {"ImpactGroup2", 1, "Conjuration", {21, 62, 517, 136}, 21, 1},
+        {"ImpactGroup1", 1, "Casting", {19, 208, 517, 140}, 15, 1},
+        {"ProjectileGroup", 1, "", {19, 363, 517, 132}, 16, 1},
+        {"ImpactGroup", 1, "Impact", {19, 493, 517, 79}, 6, 0},
+        {"ImpactGroup3", 2, "Radial Spells", {22, 67, 510, 195}, 20, 6},
+        {"ImpactGroup31", 2, "Radial Spells", {22, 261, 510, 199}, 18, 2},
+    };
+    for (const Group& g : groups) {
+        SCOPED_TRACE(g.name);
+        const auto* group = control<QGroupBox>(QString::fromLatin1(g.name));
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->parentWidget(), panel->widget(g.page));
+        EXPECT_EQ(group->title(), QString::fromLatin1(g.title));
+        EXPECT_EQ(QRect(group->mapTo(pane, QPoint(0, 0)), group->size()), g.bounds);
+        EXPECT_EQ(PaneFormChecks::controlsOf(*group).size(), g.controls);
+        EXPECT_EQ(countOf<QPushButton>(*group), g.buttons);
+    }
+
+    // A control at each depth of the form, with its place and size in pane coordinates.
+    struct Place {
+        const char* name;
+        QRect bounds;
+    };
+    const Place places[] = {
+        {"RowField", {68, 5, 88, 22}},
+        {"CBRemoved", {464, 6, 82, 20}},
+        {"TabPanel1", {13, 28, 531, 548}},
+        {"StaticText2612", {172, 69, 66, 20}},
+        {"SpellDescFieldPreview", {223, 111, 142, 210}},
+        {"CategoryPopupMenu", {86, 326, 279, 20}},
+        {"LevelWarlockField", {492, 273, 40, 22}},
+        {"TargetingUIPopupMenu", {37, 541, 310, 20}},
+        {"CBMetaPersistent", {379, 542, 111, 20}},
+        {"ConjSoundOverrideField", {389, 173, 143, 22}},
+        {"ButtonAutoFill_Casting", {27, 322, 110, 23}},
+        {"ButtonAutoFill_Projectile", {26, 467, 110, 23}},
+        {"StaticText26111111112112141111111122131121", {53, 553, 478, 13}},
+        {"MasterFieldGo", {157, 96, 41, 21}},
+        {"SubRadSpell5Preview", {204, 232, 308, 20}},
+        {"FeatIDField", {416, 92, 98, 22}},
+        {"AltMessageFieldPreview", {249, 419, 265, 20}},
+    };
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.name);
+        const QWidget* widget = control(QString::fromLatin1(p.name));
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(QRect(widget->mapTo(pane, QPoint(0, 0)), widget->size()), p.bounds);
+    }
+    EXPECT_FALSE(field("RowField")->isEnabled());
+    EXPECT_TRUE(field("RowField")->isReadOnly());
+
+    // Box captions and help tags.
+    struct Box {
+        const char* name;
+        const char* caption;
+    };
+    const Box boxes[] = {
+        {"CBRemoved", "Removed"}, {"CBNameCustomTlk", ""}, {"CBDescCustomTlk", ""}, {"CBVerbal", "Verbal"},
+        {"CBSpoken", "Somantic"}, {"CBUseConcentration", "Use Concentration"}, {"CBMetaEmpower", "Empower"},
+        {"CBMetaExtend", "Extend"}, {"CBMetaMaximize", "Maximize"}, {"CBMetaQuicken", "Quicken"},
+        {"CBMetaSilent", "Silent"}, {"CBMetaStill", "Still"}, {"CBMetaPersistent", "Persistent"},
+        {"CBTargetTypeSelf", "Self"}, {"CBTargetTypeCreature", "Creature"}, {"CBTargetTypeArea", "Area"},
+        {"CBTargetTypeItems", "Items"}, {"CBTargetTypeDoors", "Doors"}, {"CBTargetTypePlaceables", "Placeables"},
+        {"CBTargetTypeTraps", "Traps"}, {"CBHostile", "Hostile"}, {"CBCastableOnDead", "Castable on Dead"},
+        {"CBHasProjectile", "Has Projectile"}, {"CBProj", "Projectile (cast)"}, {"CBItemImmunity", "Item Immunity"},
+        {"CBSpontaneouslyCast", "Spontaneously Cast"}, {"CBAltMessageCustomTlk", ""},
+    };
+    for (const Box& b : boxes) {
+        SCOPED_TRACE(b.name);
+        ASSERT_NE(box(QString::fromLatin1(b.name)), nullptr);
+        EXPECT_EQ(box(QString::fromLatin1(b.name))->text(), QString::fromLatin1(b.caption));
+    }
+    EXPECT_EQ(box("CBNameCustomTlk")->toolTip(), "Toggles Custom TLK Value");
+    EXPECT_EQ(box("CBDescCustomTlk")->toolTip(), "Toggles Custom TLK Value");
+    EXPECT_EQ(box("CBAltMessageCustomTlk")->toolTip(), "");
+    for (const QPushButton* bevel : pane->findChildren<QPushButton*>()) {
+        SCOPED_TRACE(bevel->objectName().toStdString());
+        const bool autoFill = bevel->objectName().startsWith(u"ButtonAutoFill_");
+        EXPECT_EQ(bevel->text(), QString::fromLatin1(autoFill ? "Auto Fill" : "Go"));
+        EXPECT_EQ(bevel->focusPolicy(), Qt::NoFocus);
+    }
+
+    // Every popup's rows, "****" first.
+    struct Popup {
+        const char* name;
+        QStringList rows;
+    };
+    const Popup popups[] = {
+        {"SchoolPopupMenu",
+         {"****", "Abjuration", "Conjuration", "Divination", "Enchantment", "Illusion", "Necromancy",
+          "Transmutation", "Evocation"}},
+        {"UserTypePopupMenu", {"****", "Spell", "Spell-like Ability", "Feat", "Special"}},
+        {"CategoryPopupMenu",
+         {"****",
+          "1  Harmful AOE Discriminant",
+          "2  Harmful Ranged",
+          "3  Harmful Touch",
+          "11 Harmful AOE Indiscriminant",
+          "-",
+          "16 Persistent Area of Effect",
+          "-",
+          "19 Dragons Breath",
+          "-",
+          "22 Harmful Melee",
+          "-",
+          "4  Beneficial Healing AOE",
+          "5  Beneficial Healing Touch",
+          "17 Beneficial Healing Potion",
+          "-",
+          "6  Beneficial Conditional AOE",
+          "7  Beneficial Conditional Single",
+          "18 Beneficial Conditional Potion",
+          "-",
+          "8  Beneficial Enhancement Area Effect",
+          "9  Beneficial Enhancement Single",
+          "10 Beneficial Enhancement Self",
+          "21 Beneficial Enhancement Potion",
+          "-",
+          "12 Beneficial Protection Self",
+          "13 Beneficial Protection Single",
+          "14 Beneficial Protection AOE",
+          "20 Beneficial Protection Potion",
+          "-",
+          "15 Beneficial Summon",
+          "-",
+          "23 Dispel",
+          "-",
+          "24 Unknown1",
+          "25 Unknown2"}},
+        {"RangePopupMenu", {"****", "Personal", "Touch", "Short", "Medium", "Long"}},
+        {"TargetingUIPopupMenu",
+         {"****",
+          "0  Point Hostile",
+          "14 Point Mundane",
+          "-",
+          "48 Circle Hostile Small- (3')",
+          "47 Circle Hostile Small (5')",
+          "39 Circle Hostile Small+ (5.4')",
+          "6  Circle Hostile Medium (10')",
+          "42 Circle Hostile Medium+ (11')",
+          "45 Circle Hostile Medium+ (11')",
+          "41 Circle Hostile Large (15')",
+          "44 Circle Hostile Huge (19')",
+          "7  Circle Hostile Huge (20')",
+          "50 Circle Hostile Huge (22')",
+          "49 Circle Hostile Gargantuan (25')",
+          "8  Circle Hostile Colossal (30')",
+          "40 Circle Hostile Colossal+ (33')",
+          "46 Circle Hostile Colossal+ (33')",
+          "2  Circle Hostile Tremendous (40')",
+          "9  Circle Hostile Tremendous+ (50')",
+          "10 Circle Hostile Ginourmous (60')",
+          "43 Circle Hostile Ginourmous+ (65')",
+          "18 Circle Hostile Astronomic (80')",
+          "17 Circle Hostile Astronomic+ (100')",
+          "19 Circle Hostile Astronomic++ (120')",
+          "-",
+          "15 Circle Mundane Huge (20')",
+          "13 Circle Mundane Tremendous (40')",
+          "-",
+          "22 Cone Medium (10')",
+          "16 Cone Large (15')",
+          "4  Cone Gargantuan (26')",
+          "3  Cone Colossal (30')",
+          "5  Cone Tremendous (36')",
+          "21 Cone Vast (60')",
+          "-",
+          "24 Bolt Huge (10'x20')",
+          "12 Bolt Astronomic+ (10'x100')",
+          "-",
+          "23 Path (6'x60')",
+          "20 Square (10'x10')",
+          "11 Square (32'x3')",
+          "1  Square (32'x6')"}},
+        {"ConjAnimPopupMenu",
+         {"****", "Attack", "Bardsong", "Defense", "Defensive", "Defensive", "Hand", "Head", "Major", "Party", "Read",
+          "Touch"}},
+        {"CastAnimPopupMenu",
+         {"****", "Area", "Area Out", "Attack", "Bard Song", "Creature", "Defensive", "General", "Major", "Out", "Self",
+          "Touch", "Up"}},
+        {"ProjTypePopupMenu",
+         {"****", "Accelerating", "Ballistic", "Bounce", "Burst", "Burst Up", "High Ballistic", "Homing",
+          "Homing Spiral", "Launched Ballistic", "Linked", "Low Orbit", "Spiral", "Thrown Ballistic"}},
+        {"ProjSpwnPointPopupMenu",
+         {"****", "halo", "hand", "head", "lrhand", "monster0", "monster1", "monster2", "monster3", "monster4",
+          "mouth", "rhand"}},
+        {"ProjOrientationPopupMenu", {"****", "Path"}},
+        {"ImmunityTypePopupMenu",
+         {"****", "Acid", "Cold", "Constitution", "Death", "Disease", "Divine", "Electricity", "Evil", "Fear", "Fire",
+          "Force", "Good", "Mind Affecting", "Negative", "Poison", "Positive", "Sonic", "Water"}},
+    };
+    // A new form, before any binding could append a row.
+    const SpellsPane fresh;
+    for (const Popup& p : popups) {
+        SCOPED_TRACE(p.name);
+        const auto* menu = fresh.findChild<QComboBox*>(QString::fromLatin1(p.name));
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(rowsOf(menu), p.rows);
+        EXPECT_EQ(menu->currentIndex(), 0);
+    }
+
+    // The Tab key: the row label first, each page in the order of its groups;
+    // the description's custom box last on its page.
+    const QStringList all = PaneFormChecks::focusOrder(*pane, *pane);
+    ASSERT_FALSE(all.isEmpty());
+    EXPECT_EQ(all.first(), "LabelField");
+    for (const char* name : {"RowField", "CBRemoved", "CBNameCustomTlk", "CBAltMessageCustomTlk"})
+        EXPECT_FALSE(all.contains(QString::fromLatin1(name))) << name;
+    EXPECT_EQ(PaneFormChecks::focusOrder(*pane, *panel->widget(0)),
+              QStringList({"NameField",         "SpellDescField",         "CBVerbal",
+                           "CBSpoken",          "SchoolPopupMenu",        "CBUseConcentration",
+                           "IconResRefField",   "ImpactScriptField",      "UserTypePopupMenu",
+                           "CategoryPopupMenu", "LevelInnateField",       "LevelBardField",
+                           "LevelClericField",  "LevelDruidField",        "LevelPaladinField",
+                           "LevelRangerField",  "LevelWiz_SorcField",     "LevelWarlockField",
+                           "CBHostile",         "RangePopupMenu",         "TargetTypeField",
+                           "CBTargetTypeSelf",  "CBTargetTypeCreature",   "CBCastableOnDead",
+                           "CBTargetTypeArea",  "CBTargetTypePlaceables", "CBTargetTypeTraps",
+                           "CBTargetTypeDoors", "TargetingUIPopupMenu",   "CBTargetTypeItems",
+                           "MetaMagicField",    "CBMetaEmpower",          "CBMetaExtend",
+                           "CBMetaMaximize",    "CBMetaQuicken",          "CBMetaSilent",
+                           "CBMetaStill",       "CBMetaPersistent",       "CBDescCustomTlk"}));
+    EXPECT_EQ(PaneFormChecks::focusOrder(*pane, *panel->widget(1)),
+              QStringList({"ConjTimeField",          "ConjAnimPopupMenu",    "ConjVisual0Field",
+                           "LowConjVisual0Field",    "ConjVisual1Field",     "ConjVisual2Field",
+                           "ConjSoundVFXField",      "ConjSoundMaleField",   "ConjSoundFemaleField",
+                           "ConjSoundOverrideField", "CastTimeField",        "CastAnimPopupMenu",
+                           "CastVisual0Field",       "LowCastVisual0Field",  "CastVisual1Field",
+                           "CastVisual2Field",       "CastSoundField",       "CBHasProjectile",
+                           "CBProj",                 "ProjModelField",       "ProjSEFField",
+                           "LowProjSEFField",        "ProjTypePopupMenu",    "ProjSoundField",
+                           "ProjOrientationPopupMenu", "ProjSpwnPointPopupMenu", "ImpactSEFField",
+                           "LowImpactSEFField"}));
+    EXPECT_EQ(PaneFormChecks::focusOrder(*pane, *panel->widget(2)),
+              QStringList({"MasterField", "SubRadSpell1Field", "SubRadSpell2Field", "SubRadSpell3Field",
+                           "SubRadSpell4Field", "SubRadSpell5Field", "FeatIDField", "Counter1Field", "Counter2Field",
+                           "ImmunityTypePopupMenu", "CBItemImmunity", "AsMetaMagicField", "CBSpontaneouslyCast",
+                           "SpontCastClassReqField", "AltMessageField"}));
+    EXPECT_EQ(all.size(), 1 + 39 + 28 + 15);
+
+    EXPECT_TRUE(PaneFormChecks::saveScreenshot(*pane, kType));
+    panel->setCurrentIndex(1);
+    EXPECT_TRUE(PaneFormChecks::saveScreenshot(*pane, kType + QStringLiteral("Visuals")));
+    panel->setCurrentIndex(2);
+    EXPECT_TRUE(PaneFormChecks::saveScreenshot(*pane, kType + QStringLiteral("OtherStuff")));
+}
