@@ -454,6 +454,16 @@ void PaneBinder::updateBitBoxes(const QString& source)
     });
 }
 
+void PaneBinder::writeControl(const QString& control)
+{
+    for (const PaneBinding& row : std::as_const(m_table))
+        if (row.control == control) {
+            writePlain(row);
+            return;
+        }
+    throw NilObjectException(QStringLiteral("No binding row has the control %1").arg(control));
+}
+
 void PaneBinder::refreshReferences()
 {
     for (const PaneBinding& row : std::as_const(m_table))

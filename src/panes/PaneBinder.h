@@ -54,6 +54,10 @@ public:
     // Sets the bit boxes of the raw field `source` from its current text, with
     // the loading flag set so that no box rewrites the field.
     void updateBitBoxes(const QString& source);
+    // Writes the column of the control's row as a change of the control would
+    // (nothing while loading): code that sets a control to the value it
+    // already shows raises no change, yet may rely on the write.
+    void writeControl(const QString& control);
     // Brings every reference's preview (and a row reference's Go button) in
     // line with its field's text.
     void refreshReferences();

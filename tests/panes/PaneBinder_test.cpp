@@ -830,3 +830,22 @@ TEST(PaneBinder, RowReferencesFollowEveryLoadAndTheTableOnRefresh)
 }
 
 } // namespace wg
+
+namespace wg {
+
+TEST_F(PaneBinderTest, WriteControlWritesAsAChangeWouldEvenWithoutOne)
+{
+    makeBinder();
+    binder->load();
+    cells.log.clear();
+    binder->writeControl("MoveRatePopupMenu");  // "Normal" already shown
+    binder->writeControl("CBHasArms");
+    binder->writeControl("LABELField");
+    EXPECT_EQ(cells.log, QStringList({"MOVERATE=NORM", "HASARMS=true", "LABEL=Dwarf", "grid row"}));
+    cells.log.clear();
+    binder->whileLoading([this] { binder->writeControl("WALKDISTField"); });
+    EXPECT_TRUE(cells.log.isEmpty());
+    EXPECT_THROW(binder->writeControl("NoSuchField"), NilObjectException);
+}
+
+} // namespace wg

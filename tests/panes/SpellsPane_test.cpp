@@ -1,10 +1,12 @@
 #include "PaneHostTest.h"
 
+#include "panes/PaneBinder.h"
 #include "panes/SpellsPane.h"
 #include "panes/TabPanel.h"
 
 #include <QGroupBox>
 #include <QPushButton>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -369,9 +371,371 @@ TEST_F(SpellsPaneTest, FormHasItsTabsControlsAndFocusOrder)
                            "SpontCastClassReqField", "AltMessageField"}));
     EXPECT_EQ(all.size(), 1 + 39 + 28 + 15);
 
+    // Every handler is connected once, under the program's name.
+    const QStringList handlers = pane->binder().handlerNames();
+    EXPECT_EQ(handlers.size(), 102);
+    EXPECT_EQ(QSet<QString>(handlers.begin(), handlers.end()).size(), 102);
+    for (const char* name : {"LabelField_TextChange", "MasterFieldGo_Action", "CBMetaPersistent_Action",
+                             "TargetTypeField_LostFocus", "CBAltMessageCustomTlk_Action", "CBVerbal_Action",
+                             "ButtonAutoFill_Conjuration_Action", "CategoryPopupMenu_Change"})
+        EXPECT_TRUE(handlers.contains(QString::fromLatin1(name))) << name;
+
     EXPECT_TRUE(PaneFormChecks::saveScreenshot(*pane, kType));
     panel->setCurrentIndex(1);
     EXPECT_TRUE(PaneFormChecks::saveScreenshot(*pane, kType + QStringLiteral("Visuals")));
     panel->setCurrentIndex(2);
     EXPECT_TRUE(PaneFormChecks::saveScreenshot(*pane, kType + QStringLiteral("OtherStuff")));
+}
+
+// ---- The editing logic: loading, popups, bit boxes, letters, talk tables, links, auto fill.
+
+namespace {
+
+// Rows of the spell table for the logic tests; each names only its non-empty cells.
+const QByteArray kLogicSpells = spellTable({
+    {{"Label", "Magic_Missile"}, {"Name", "5"}, {"SpellDesc", "14001"}, {"AltMessage", "7"}, {"Master", "12"},
+     {"SubRadSpell1", "12"}, {"SubRadSpell2", "0"}, {"SubRadSpell3", "012"}, {"SubRadSpell4", "12a"},
+     {"SubRadSpell5", "1.5"}, {"Counter1", "abc"}, {"Counter2", "-1"}, {"Range", "m"}, {"School", "v"},
+     {"ImmunityType", "Postive"}, {"ConjAnim", "defensive"}, {"ProjOrientation", "PATH"}, {"Category", "7"},
+     {"TargetingUI", "45"}, {"VS", "SV"}, {"MetaMagic", "0x141"}, {"TargetType", "0x1"}, {"HostileSetting", "1"},
+     {"CastTime", "250"}, {"ConjSoundVFX", "vfx_keep"}, {"ConjSoundOverride", "keep_me"}},
+    {{"Label", "****"}, {"Range", "Area"}, {"School", "Evocation"}, {"ImmunityType", "\"Mind Affecting\""},
+     {"ProjOrientation", "Arc"}, {"Category", "26"}, {"MetaMagic", "12"}, {"TargetType", "0xFF"},
+     {"Master", "1"}, {"SubRadSpell1", "1"}, {"Name", "12a"}},
+    {{"Label", "Sleep"}, {"Range", "X"}, {"MetaMagic", "abc"}, {"TargetType", "0x40"}, {"VS", "s"}},
+    {{"Label", "Light"}},
+    {{"Label", "Haste"}},
+    {{"Label", "Slow"}},
+    {{"Label", "Blur"}},
+    {{"Label", "Bless"}},
+    {{"Label", "Aid"}},
+    {{"Label", "Fear"}},
+    {{"Label", "Web"}},
+    {{"Label", "Grease"}},
+    {{"Label", "Fireball"}},
+});
+
+} // namespace
+
+TEST_F(SpellsPaneTest, LoadingWritesNothingAndRowMinusOneEmptiesEveryControl)
+{
+    SpellsPane* pane = open(kLogicSpells);
+    ASSERT_NE(pane, nullptr);
+    const QList<QStringList> before = allCells();
+    showEveryRow();
+    window->ToggleDataShowRow(0);
+    EXPECT_EQ(allCells(), before);
+    EXPECT_FALSE(window->IsDocumentEdited());
+    // Right after the load the master previews row 12's label.
+    EXPECT_EQ(control<QLabel>("MasterPreview")->text(), "Fireball");
+    EXPECT_FALSE(control<QPushButton>("MasterFieldGo")->isHidden());
+
+    pane->LoadDataRows(-1);
+    EXPECT_EQ(pane->iCurentRow, -1);
+    for (QLineEdit* edit : pane->findChildren<QLineEdit*>())
+        EXPECT_EQ(edit->text(), "") << edit->objectName().toStdString();
+    for (QComboBox* list : pane->findChildren<QComboBox*>())
+        EXPECT_EQ(list->currentText(), "****") << list->objectName().toStdString();
+    for (QCheckBox* check : pane->findChildren<QCheckBox*>())
+        EXPECT_FALSE(check->isChecked()) << check->objectName().toStdString();
+    for (QLabel* label : pane->findChildren<QLabel*>())
+        if (label->objectName().endsWith(u"Preview"))
+            EXPECT_EQ(label->text(), "") << label->objectName().toStdString();
+    for (QPushButton* go : pane->findChildren<QPushButton*>())
+        if (go->objectName().endsWith(u"Go"))
+            EXPECT_TRUE(go->isHidden()) << go->objectName().toStdString();
+    EXPECT_EQ(allCells(), before);
+    EXPECT_FALSE(window->IsDocumentEdited());
+}
+
+TEST_F(SpellsPaneTest, PopupsShowCodesCaptionsAndAliasesAndAppendTheRest)
+{
+    ASSERT_NE(open(kLogicSpells), nullptr);
+    struct Case {
+        qint32 row;
+        const char* popup;
+        QString shown;
+        QStringList appended;  // the rows after the form's own
+    };
+    // Appended rows stay for the life of the pane, so the cases run in this order.
+    const Case cases[] = {
+        {0, "RangePopupMenu", "Medium", {}},
+        {0, "SchoolPopupMenu", "Evocation", {}},
+        {0, "ImmunityTypePopupMenu", "Positive", {}},
+        {0, "ConjAnimPopupMenu", "Defensive", {}},
+        {0, "ProjOrientationPopupMenu", "Path", {}},
+        {0, "CategoryPopupMenu", "7  Beneficial Conditional Single", {}},
+        {0, "TargetingUIPopupMenu", "45 Circle Hostile Medium+ (11')", {}},
+        {1, "RangePopupMenu", "A", {"-", "A"}},
+        {1, "SchoolPopupMenu", "Evocation", {}},
+        {1, "ImmunityTypePopupMenu", "Mind Affecting", {}},
+        {1, "ProjOrientationPopupMenu", "arc", {"-", "arc"}},
+        {1, "CategoryPopupMenu", "26", {"26"}},  // its own separators: no new "-"
+        {2, "RangePopupMenu", "X", {"-", "A", "X"}},
+    };
+    const QHash<QString, int> formRows{{"RangePopupMenu", 6},           {"SchoolPopupMenu", 9},
+                                       {"ImmunityTypePopupMenu", 19},   {"ConjAnimPopupMenu", 12},
+                                       {"ProjOrientationPopupMenu", 2}, {"CategoryPopupMenu", 36},
+                                       {"TargetingUIPopupMenu", 43}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.row) + ' ' + c.popup);
+        window->ToggleDataShowRow(c.row);
+        QComboBox* list = popup(QString::fromLatin1(c.popup));
+        EXPECT_EQ(list->currentText(), c.shown);
+        EXPECT_EQ(rowsOf(list).mid(formRows.value(QString::fromLatin1(c.popup))), c.appended);
+    }
+    // "defensive" selects the first of the two "Defensive" rows.
+    window->ToggleDataShowRow(0);
+    EXPECT_EQ(popup("ConjAnimPopupMenu")->currentIndex(), 4);
+    EXPECT_EQ(cell(0, "ImmunityType"), "Postive");  // kept until a choice
+    EXPECT_FALSE(window->IsDocumentEdited());
+}
+
+TEST_F(SpellsPaneTest, PopupChoicesWriteTheirCodes)
+{
+    ASSERT_NE(open(kLogicSpells), nullptr);
+    window->ToggleDataShowRow(1);
+    struct Case {
+        const char* popup;
+        QString caption;
+        const char* column;
+        QString written;
+    };
+    const Case cases[] = {
+        {"ImmunityTypePopupMenu", "Fire", "ImmunityType", "Fire"},
+        {"ImmunityTypePopupMenu", "Mind Affecting", "ImmunityType", "Mind_Affecting"},
+        {"RangePopupMenu", "Touch", "Range", "T"},
+        {"RangePopupMenu", "A", "Range", "A"},
+        {"SchoolPopupMenu", "Abjuration", "School", "A"},
+        {"SchoolPopupMenu", "Evocation", "School", "V"},
+        {"ConjAnimPopupMenu", "Defensive", "ConjAnim", "defensive"},
+        {"CastAnimPopupMenu", "Bard Song", "CastAnim", "bardsong"},
+        {"ProjTypePopupMenu", "Homing Spiral", "ProjType", "homingspiral"},
+        {"UserTypePopupMenu", "Spell-like Ability", "UserType", "2"},
+        {"CategoryPopupMenu", "23 Dispel", "Category", "23"},
+        {"ProjOrientationPopupMenu", "****", "ProjOrientation", "****"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption.toStdString());
+        popup(QString::fromLatin1(c.popup))->setCurrentText(c.caption);
+        EXPECT_EQ(cell(1, QString::fromLatin1(c.column)), c.written);
+    }
+    // Every targeting shape round-trips; "45 ..." and "42 ..." share a description.
+    QComboBox* shapes = popup("TargetingUIPopupMenu");
+    int shapesSeen = 0;
+    for (const QString& caption : rowsOf(shapes)) {
+        if (caption == u"-" || caption == u"****")
+            continue;
+        SCOPED_TRACE(caption.toStdString());
+        shapes->setCurrentText(caption);
+        const QString code = caption.section(u' ', 0, 0);
+        EXPECT_EQ(cell(1, "TargetingUI"), code);
+        window->ToggleDataShowRow(2);
+        window->ToggleDataShowRow(1);
+        EXPECT_EQ(shapes->currentText(), caption);
+        ++shapesSeen;
+    }
+    EXPECT_EQ(shapesSeen, 37);
+    shapes->setCurrentText("45 Circle Hostile Medium+ (11')");
+    EXPECT_EQ(cell(1, "TargetingUI"), "45");
+}
+
+TEST_F(SpellsPaneTest, BitBoxesReadTheWholeRawTextAndWriteEvenUpperCaseHex)
+{
+    ASSERT_NE(open(kLogicSpells), nullptr);
+    struct Case {
+        qint32 row;
+        const char* column;
+        const char* box;
+        QString written;
+    };
+    const Case cases[] = {
+        {3, "MetaMagic", "CBMetaExtend", "0x02"},         // empty
+        {0, "MetaMagic", "CBMetaExtend", "0x0143"},       // 0x141: bits 1 and 7
+        {0, "TargetType", "CBTargetTypeCreature", "0x03"},  // 0x1: bit 1
+        {1, "MetaMagic", "CBMetaEmpower", "0x0D"},        // decimal 12: bits 3 and 4
+        {1, "TargetType", "CBTargetTypeSelf", "0xFE"},
+        {2, "MetaMagic", "CBMetaEmpower", "0x01"},        // "abc"
+        {2, "TargetType", "CBTargetTypeTraps", "0x00"},   // clearing the last
+    };
+    const QHash<QString, QString> ticked{
+        {"0x141", "CBMetaEmpower CBMetaPersistent"}, {"0x1", "CBTargetTypeSelf"},
+        {"12", "CBMetaMaximize CBMetaQuicken"}, {"abc", ""}, {"0x40", "CBTargetTypeTraps"},
+        {"0xFF", "CBTargetTypeSelf CBTargetTypeCreature CBTargetTypeArea CBTargetTypeItems CBTargetTypeDoors "
+                 "CBTargetTypePlaceables CBTargetTypeTraps"},
+        {"", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.row) + ' ' + c.box);
+        window->ToggleDataShowRow(c.row);
+        const QString column = QString::fromLatin1(c.column);
+        const QString prefix = column == u"MetaMagic" ? QStringLiteral("CBMeta") : QStringLiteral("CBTargetType");
+        QStringList on;
+        for (QCheckBox* check : window->findChildren<QCheckBox*>())
+            if (check->objectName().startsWith(prefix) && check->isChecked())
+                on << check->objectName();
+        QStringList expected = ticked.value(field(column + "Field")->text()).split(u' ', Qt::SkipEmptyParts);
+        on.sort();
+        expected.sort();
+        EXPECT_EQ(on, expected);
+        box(QString::fromLatin1(c.box))->click();
+        EXPECT_EQ(cell(c.row, column), c.written);
+        EXPECT_EQ(field(column + "Field")->text(), c.written);
+    }
+    // Typed texts are stored as typed; the boxes follow at focus-out.
+    window->ToggleDataShowRow(3);
+    ASSERT_TRUE(showActive());
+    QLineEdit* raw = field("MetaMagicField");
+    raw->setFocus();
+    retype("MetaMagicField", "0x");
+    EXPECT_EQ(cell(3, "MetaMagic"), "0x");
+    QTest::keyClicks(raw, "4");
+    EXPECT_EQ(cell(3, "MetaMagic"), "0x4");
+    QTest::keyClicks(raw, "0");
+    EXPECT_EQ(cell(3, "MetaMagic"), "0x40");
+    EXPECT_FALSE(box("CBMetaPersistent")->isChecked());
+    field("IconResRefField")->setFocus();
+    EXPECT_TRUE(box("CBMetaPersistent")->isChecked());
+    EXPECT_FALSE(box("CBMetaMaximize")->isChecked());
+    EXPECT_EQ(cell(3, "MetaMagic"), "0x40");
+}
+
+TEST_F(SpellsPaneTest, ComponentBoxesWriteTheirLettersInOrder)
+{
+    ASSERT_NE(open(kLogicSpells), nullptr);
+    EXPECT_TRUE(box("CBVerbal")->isChecked());  // "SV"
+    EXPECT_TRUE(box("CBSpoken")->isChecked());
+    box("CBSpoken")->click();
+    EXPECT_EQ(cell(0, "VS"), "v");
+    box("CBSpoken")->click();
+    EXPECT_EQ(cell(0, "VS"), "vs");
+    box("CBVerbal")->click();
+    box("CBSpoken")->click();
+    EXPECT_EQ(cell(0, "VS"), "****");
+    window->ToggleDataShowRow(2);  // "s"
+    EXPECT_FALSE(box("CBVerbal")->isChecked());
+    EXPECT_TRUE(box("CBSpoken")->isChecked());
+    box("CBVerbal")->click();
+    box("CBVerbal")->click();
+    EXPECT_EQ(cell(2, "VS"), "s");
+}
+
+TEST_F(SpellsPaneTest, TalkTableReferencesConvertAndPreview)
+{
+    useTalkTables(true, true);
+    ASSERT_NE(open(kLogicSpells), nullptr);
+    EXPECT_EQ(control<QLabel>("SpellDescFieldPreview")->text(), "Hospitaler");
+    struct Case {
+        const char* field;
+        const char* box;
+        const char* column;
+        QString ticked;
+    };
+    // The name box writes again after its conversion; the message box leaves it to the field.
+    const Case cases[] = {{"NameField", "CBNameCustomTlk", "Name", "16777221"},
+                          {"AltMessageField", "CBAltMessageCustomTlk", "AltMessage", "16777223"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        const QString before = field(QString::fromLatin1(c.field))->text();
+        box(QString::fromLatin1(c.box))->click();
+        EXPECT_EQ(field(QString::fromLatin1(c.field))->text(), c.ticked);
+        EXPECT_EQ(cell(0, QString::fromLatin1(c.column)), c.ticked);
+        box(QString::fromLatin1(c.box))->click();
+        EXPECT_EQ(cell(0, QString::fromLatin1(c.column)), before);
+    }
+    // A reference that is no number stays as it is.
+    window->ToggleDataShowRow(1);
+    box("CBNameCustomTlk")->click();
+    EXPECT_EQ(cell(1, "Name"), "12a");
+    EXPECT_TRUE(box("CBNameCustomTlk")->isChecked());
+
+    // Leaving the description refreshes all three boxes and previews.
+    window->ToggleDataShowRow(0);
+    ASSERT_TRUE(showActive());
+    field("NameField")->setFocus();
+    retype("NameField", "16791218");
+    EXPECT_EQ(control<QLabel>("NameFieldPreview")->text(), "");
+    field("SpellDescField")->setFocus();
+    EXPECT_EQ(control<QLabel>("NameFieldPreview")->text(), "Hospitalers");
+    retype("AltMessageField", "14001");
+    retype("SpellDescField", "");
+    field("IconResRefField")->setFocus();
+    EXPECT_EQ(control<QLabel>("SpellDescFieldPreview")->text(), "");
+    EXPECT_EQ(control<QLabel>("AltMessageFieldPreview")->text(), "Hospitaler");
+    EXPECT_TRUE(box("CBNameCustomTlk")->isChecked());
+    EXPECT_EQ(cell(0, "SpellDesc"), "****");
+}
+
+TEST_F(SpellsPaneTest, LinksPreviewTheLabelAndGoToTheRow)
+{
+    ASSERT_NE(open(kLogicSpells), nullptr);
+    struct Case {
+        const char* link;
+        QString preview;
+    };
+    const Case cases[] = {
+        {"Master", "Fireball"}, {"SubRadSpell1", "Fireball"}, {"SubRadSpell2", ""},  // "0"
+        {"SubRadSpell3", ""},   {"SubRadSpell4", ""},         {"SubRadSpell5", ""},  // "012", "12a", "1.5"
+        {"Counter1", ""},       {"Counter2", ""},                                    // "abc", "-1"
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        const QString link = QString::fromLatin1(c.link);
+        EXPECT_EQ(control<QLabel>(link + "Preview")->text(), c.preview);
+        EXPECT_EQ(!control<QPushButton>(link + "FieldGo")->isHidden(), !c.preview.isEmpty());
+    }
+    // Row 1's label is stored "****": the master shows it, the radial reads it as empty.
+    window->ToggleDataShowRow(1);
+    EXPECT_EQ(control<QLabel>("MasterPreview")->text(), "****");
+    EXPECT_FALSE(control<QPushButton>("MasterFieldGo")->isHidden());
+    EXPECT_EQ(control<QLabel>("SubRadSpell1Preview")->text(), "");
+    EXPECT_TRUE(control<QPushButton>("SubRadSpell1FieldGo")->isHidden());
+    // A link to the shown row loads nothing: a label changed behind the pane stays unseen.
+    window->Base2DA->setValue(1, QStringLiteral("Label"), QStringLiteral("Behind"), true);
+    control<QPushButton>("MasterFieldGo")->click();
+    EXPECT_EQ(field("RowField")->text(), "1");
+    EXPECT_EQ(field("LabelField")->text(), "");
+    // Typing follows each text; beyond 32 bits names no row; Go loads the row named.
+    retype("Counter1Field", "4294967308");
+    EXPECT_EQ(control<QLabel>("Counter1Preview")->text(), "");
+    retype("Counter1Field", "12");
+    EXPECT_EQ(cell(1, "Counter1"), "12");
+    EXPECT_EQ(control<QLabel>("Counter1Preview")->text(), "Fireball");
+    control<QPushButton>("Counter1FieldGo")->click();
+    EXPECT_EQ(field("RowField")->text(), "12");
+    EXPECT_EQ(field("LabelField")->text(), "Fireball");
+}
+
+TEST_F(SpellsPaneTest, AutoFillButtonsWriteThroughTheControls)
+{
+    ASSERT_NE(open(kLogicSpells), nullptr);  // school "v", range "m", hostile
+    control<QPushButton>("ButtonAutoFill_Casting")->click();
+    EXPECT_EQ(cell(0, "CastTime"), "1000");
+    for (const char* column : {"CastVisual1", "CastVisual2", "CastSound"})
+        EXPECT_EQ(cell(0, QString::fromLatin1(column)), "****") << column;
+    EXPECT_EQ(cell(0, "CastVisual0"), "sp_evocation_cast.sef");
+    EXPECT_EQ(cell(0, "LowCastVisual0"), "sp_evocation_cast.sef");
+    EXPECT_EQ(cell(0, "CastAnim"), "attack");
+    EXPECT_EQ(popup("CastAnimPopupMenu")->currentText(), "Attack");
+
+    control<QPushButton>("ButtonAutoFill_Conjuration")->click();
+    EXPECT_EQ(cell(0, "ConjTime"), "1500");
+    EXPECT_EQ(cell(0, "ConjVisual0"), "sp_evocation_conjure.sef");
+    EXPECT_EQ(cell(0, "LowConjVisual0"), "sp_conjuration_conjure.sef");
+    EXPECT_EQ(cell(0, "ConjSoundMale"), "vs_chant_evoc_hm");
+    EXPECT_EQ(cell(0, "ConjSoundFemale"), "vs_chant_evoc_hf");
+    EXPECT_EQ(cell(0, "ConjAnim"), "attack");
+    EXPECT_EQ(field("ConjSoundVFXField")->text(), "vfx_keep");
+    EXPECT_EQ(cell(0, "ConjSoundVFX"), "vfx_keep");
+    EXPECT_EQ(cell(0, "ConjSoundOverride"), "keep_me");
+
+    control<QPushButton>("ButtonAutoFill_Projectile")->click();
+    EXPECT_EQ(cell(0, "HasProjectile"), "1");
+    EXPECT_EQ(cell(0, "Proj"), "1");
+    EXPECT_TRUE(box("CBHasProjectile")->isChecked());
+    EXPECT_EQ(cell(0, "ProjSEF"), "sp_evocation_travel.sef");
+    EXPECT_EQ(cell(0, "ProjModel"), "missingobject");
+    EXPECT_EQ(cell(0, "ProjOrientation"), "path");
+    EXPECT_EQ(cell(0, "ProjSpwnPoint"), "head");
+    EXPECT_EQ(cell(0, "ProjType"), "accelerating");
+    EXPECT_TRUE(window->IsDocumentEdited());
 }
