@@ -739,3 +739,31 @@ TEST_F(SpellsPaneTest, AutoFillButtonsWriteThroughTheControls)
     EXPECT_EQ(cell(0, "ProjType"), "accelerating");
     EXPECT_TRUE(window->IsDocumentEdited());
 }
+
+TEST_F(SpellsPaneTest, TableWithoutMostColumnsLoadsEmptyAndOffersNoEditOfThem)
+{
+    SpellsPane* pane = open("2DA V2.0\n\n   Label  School Master MetaMagic\n"
+                            "0  Web    Q      1      0x41\n"
+                            "1  Grease ****   0      ****\n");
+    ASSERT_NE(pane, nullptr);
+    const QList<QStringList> before = allCells();
+    showEveryRow();
+    window->ToggleDataShowRow(0);
+    EXPECT_EQ(allCells(), before);
+    EXPECT_FALSE(window->IsDocumentEdited());
+    EXPECT_EQ(popup("SchoolPopupMenu")->currentText(), "Q");
+    EXPECT_EQ(preview("MasterPreview"), "Grease");
+    EXPECT_TRUE(box("CBMetaEmpower")->isChecked());
+    EXPECT_TRUE(box("CBMetaPersistent")->isChecked());
+    for (const char* name : {"ConjSoundVFXField", "NameField", "CBNameCustomTlk", "CBVerbal", "CBSpoken",
+                             "RangePopupMenu", "CBTargetTypeSelf", "TargetTypeField", "SubRadSpell1Field"}) {
+        SCOPED_TRACE(name);
+        const QWidget* widget = control(QString::fromLatin1(name));
+        ASSERT_NE(widget, nullptr);
+        EXPECT_FALSE(widget->isEnabled());
+    }
+    EXPECT_TRUE(field("MasterField")->isEnabled());
+    // The buttons read the missing cells as empty and write only the columns the table has.
+    button("ButtonAutoFill_Casting")->click();
+    EXPECT_EQ(allCells(), before);
+}
