@@ -90,4 +90,15 @@ inline PaneBinding tickBoxBinding(const QString& column)
             QStringLiteral("CB") + column + QStringLiteral("_Action")};
 }
 
+// The same rows for a control of another name, its handler named after it.
+inline PaneBinding textFieldBinding(const QString& column, const QString& control, BindOptions options = {})
+{
+    return {BindKind::Text, column, control, control + QStringLiteral("_TextChange"), nullptr, options};
+}
+
+inline PaneBinding tickBoxBinding(const QString& column, const QString& control)
+{
+    return {BindKind::TickBox, column, control, control + QStringLiteral("_Action")};
+}
+
 } // namespace wg

@@ -90,16 +90,6 @@ const CodeTable kTargetingUI = numberedCodes(
      u"21 Cone Vast (60')"_s, u"-"_s, u"24 Bolt Huge (10'x20')"_s, u"12 Bolt Astronomic+ (10'x100')"_s, u"-"_s,
      u"23 Path (6'x60')"_s, u"20 Square (10'x10')"_s, u"11 Square (32'x3')"_s, u"1  Square (32'x6')"_s});
 
-PaneBinding text(const QString& column, const QString& control)
-{
-    return {BindKind::Text, column, control, control + u"_TextChange"_s};
-}
-
-PaneBinding box(const QString& column, const QString& control)
-{
-    return {BindKind::TickBox, column, control, control + u"_Action"_s};
-}
-
 PaneBinding popup(const CodeTable& codes, const QString& column)
 {
     const QString control = column + u"PopupMenu"_s;
@@ -149,8 +139,7 @@ SpellsPane::SpellsPane(QWidget* parent)
 {
     ui->setupUi(this);
 
-    PaneBinding label = text(u"Label"_s, u"LabelField"_s);
-    label.options = BindOption::RefreshGridRow;
+    const PaneBinding label = textFieldBinding(u"Label"_s, BindOption::RefreshGridRow);
     PaneBinding name = talkTableTriple(u"Name"_s, u"NameField"_s, u"CBNameCustomTlk"_s,
                                        [this] { NameField_LostFocus(); }, [this] { CBNameCustomTlk_Action(); });
     PaneBinding description =
@@ -161,10 +150,10 @@ SpellsPane::SpellsPane(QWidget* parent)
                         [this] { AltMessageField_LostFocus(); }, [this] { CBAltMessageCustomTlk_Action(); });
     // Its box's conversion is written by the field's own change alone.
     altMessage.options.setFlag(BindOption::WriteAfterBoxAction, false);
-    PaneBinding targetType = text(u"TargetType"_s, u"TargetTypeField"_s);
+    PaneBinding targetType = textFieldBinding(u"TargetType"_s);
     targetType.members = {{u"TargetTypeField"_s, u"LostFocus"_s, u"TargetTypeField_LostFocus"_s,
                            [this] { TargetTypeField_LostFocus(); }}};
-    PaneBinding metaMagic = text(u"MetaMagic"_s, u"MetaMagicField"_s);
+    PaneBinding metaMagic = textFieldBinding(u"MetaMagic"_s);
     metaMagic.members = {{u"MetaMagicField"_s, u"LostFocus"_s, u"MetaMagicField_LostFocus"_s,
                           [this] { MetaMagicField_LostFocus(); }}};
     PaneBinding conjTime = textFieldBinding(u"ConjTime"_s);
@@ -182,7 +171,7 @@ SpellsPane::SpellsPane(QWidget* parent)
     QList<PaneBinding> table{{BindKind::RowLabel, {}, u"RowField"_s, {}}, label, name, description, altMessage,
                              targetType, metaMagic};
     for (const char* level : {"Bard", "Cleric", "Druid", "Paladin", "Ranger", "Wiz_Sorc", "Warlock", "Innate"})
-        table << text(QLatin1String(level), u"Level"_s + QLatin1String(level) + u"Field"_s);
+        table << textFieldBinding(QLatin1String(level), u"Level"_s + QLatin1String(level) + u"Field"_s);
     table << textFieldBinding(u"IconResRef"_s) << textFieldBinding(u"ImpactScript"_s) << link(u"Master"_s);
     for (int radial = 1; radial <= 5; ++radial)
         table << link(u"SubRadSpell"_s + QString::number(radial));
@@ -202,10 +191,10 @@ SpellsPane::SpellsPane(QWidget* parent)
           << popup(kProjType, u"ProjType"_s) << popup(kTargetingUI, u"TargetingUI"_s)
           << popup(kImmunityType, u"ImmunityType"_s) << popup(kConjAnim, u"ConjAnim"_s)
           << popup(kCastAnim, u"CastAnim"_s) << popup(categoryCodes(), u"Category"_s);
-    table << box(u"REMOVED"_s, u"CBRemoved"_s) << box(u"HostileSetting"_s, u"CBHostile"_s)
+    table << tickBoxBinding(u"REMOVED"_s, u"CBRemoved"_s) << tickBoxBinding(u"HostileSetting"_s, u"CBHostile"_s)
           << tickBoxBinding(u"CastableOnDead"_s) << tickBoxBinding(u"ItemImmunity"_s)
           << tickBoxBinding(u"UseConcentration"_s) << tickBoxBinding(u"SpontaneouslyCast"_s)
-          << tickBoxBinding(u"HasProjectile"_s) << box(u"Proj"_s, u"CBProj"_s);
+          << tickBoxBinding(u"HasProjectile"_s) << tickBoxBinding(u"Proj"_s, u"CBProj"_s);
     table << letter(u"CBVerbal"_s, u"v"_s) << letter(u"CBSpoken"_s, u"s"_s);
     table << bitBoxes(u"TargetType"_s, {u"CBTargetTypeSelf"_s, u"CBTargetTypeCreature"_s, u"CBTargetTypeArea"_s,
                                         u"CBTargetTypeItems"_s, u"CBTargetTypeDoors"_s, u"CBTargetTypePlaceables"_s,
