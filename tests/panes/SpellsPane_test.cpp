@@ -5,10 +5,13 @@
 #include "panes/TabPanel.h"
 
 #include <QGroupBox>
+#include <QPalette>
 #include <QPushButton>
 #include <QSet>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace wg;
 
@@ -385,6 +388,132 @@ TEST_F(SpellsPaneTest, FormHasItsTabsControlsAndFocusOrder)
     EXPECT_TRUE(PaneFormChecks::saveScreenshot(*pane, kType + QStringLiteral("Visuals")));
     panel->setCurrentIndex(2);
     EXPECT_TRUE(PaneFormChecks::saveScreenshot(*pane, kType + QStringLiteral("OtherStuff")));
+}
+
+TEST_F(SpellsPaneTest, LabelsShowTheirCaptionsAlignedAndStyled)
+{
+    SpellsPane* pane = open();
+    ASSERT_NE(pane, nullptr);
+    // 'L', 'R', 'C': one line, left, right or centred; 'T': wrapped lines from the top left.
+    struct Label {
+        const char* name;
+        const char* caption;
+        char alignment;
+    };
+    const Label labels[] = {
+        {"StaticText6", "Row Id:", 'L'},
+        {"StaticText24", "Label:", 'R'},
+        {"StaticText2612", "Custom TLK", 'C'},
+        {"StaticText26", "Name:", 'R'},
+        {"NameFieldPreview", "", 'T'},
+        {"StaticText261", "Description:", 'R'},
+        {"SpellDescFieldPreview", "", 'T'},
+        {"StaticText2411", "School:", 'R'},
+        {"StaticIcon", "Icon:", 'R'},
+        {"StaticScript", "Script:", 'R'},
+        {"StaticText24111", "UserType:", 'R'},
+        {"StaticText241111", "Category:", 'R'},
+        {"StaticLevelInnate", "Innate:", 'R'},
+        {"StaticLevelBard", "Bard:", 'R'},
+        {"StaticLevelCleric", "Cleric:", 'R'},
+        {"StaticLevelDruid", "Druid:", 'R'},
+        {"StaticLevelPaladin", "Paladin:", 'R'},
+        {"StaticLevelRanger", "Ranger:", 'R'},
+        {"StaticLevelWiz_Sorc", "Wizard/Sorceror:", 'R'},
+        {"StaticLevelWarlock", "Warlock:", 'R'},
+        {"StaticText30", "Range", 'R'},
+        {"StaticTargetType", "TargetType", 'L'},
+        {"StaticText241", "Targeting UI:", 'R'},
+        {"StaticText37", "Time", 'L'},
+        {"StaticText66", "Visual", 'L'},
+        {"StaticText70", "Sound VFX", 'L'},
+        {"StaticText39", "Conjuration", 'L'},
+        {"StaticText67", "Low", 'R'},
+        {"StaticText72", "Male", 'R'},
+        {"StaticText65", "Animation", 'L'},
+        {"StaticText68", "Sef1", 'R'},
+        {"StaticText73", "Female", 'R'},
+        {"StaticText69", "Sef2", 'R'},
+        {"StaticText74", "Override", 'R'},
+        {"StaticText371", "Time", 'L'},
+        {"StaticText661", "Visual", 'L'},
+        {"StaticText77", "Sound VFX", 'L'},
+        {"StaticText59", "Casting", 'R'},
+        {"StaticText671", "Low", 'R'},
+        {"StaticText651", "Animation", 'L'},
+        {"StaticText681", "Sef1", 'R'},
+        {"StaticText691", "Sef2", 'R'},
+        {"StaticText61", "Model", 'L'},
+        {"StaticText6611", "Visual", 'L'},
+        {"StaticText771", "Sound VFX", 'L'},
+        {"StaticText75", "Low", 'R'},
+        {"StaticText752", "Orientation", 'R'},
+        {"StaticText76", "Type", 'R'},
+        {"StaticText79", "Spawn Point", 'R'},
+        {"StaticText621", "SEF", 'L'},
+        {"StaticText751", "LowSEF", 'L'},
+        {"StaticText78", "Impact Effect", 'R'},
+        {"StaticText26111111112112141111111122131121",
+         "Implement via scripting instead, if implemented here will show visual even if blocked.", 'T'},
+        {"StaticText35112", "Master", 'R'},
+        {"MasterPreview", "", 'L'},
+        {"StaticText351121", "FeatId", 'R'},
+        {"StaticText351", "Radial 1", 'R'},
+        {"SubRadSpell1Preview", "", 'L'},
+        {"StaticText3511", "2", 'R'},
+        {"SubRadSpell2Preview", "", 'L'},
+        {"StaticText35111", "3", 'R'},
+        {"SubRadSpell3Preview", "", 'L'},
+        {"StaticText351111", "4", 'R'},
+        {"SubRadSpell4Preview", "", 'L'},
+        {"StaticText3511111", "5", 'R'},
+        {"SubRadSpell5Preview", "", 'L'},
+        {"StaticText34", "Counterspells", 'R'},
+        {"Counter1Preview", "", 'L'},
+        {"Counter2Preview", "", 'L'},
+        {"StaticText2411111", "Immunity Type:", 'R'},
+        {"StaticText35", "As Metamagic", 'R'},
+        {"StaticText29", "Class", 'L'},
+        {"StaticText26121", "Custom TLK", 'C'},
+        {"StaticText2611", "Alt Message:", 'R'},
+        {"AltMessageFieldPreview", "", 'T'},
+    };
+    ASSERT_EQ(std::size(labels), 75u);
+    const std::map<char, Qt::Alignment> alignments{{'L', Qt::AlignLeft | Qt::AlignVCenter},
+                                                   {'R', Qt::AlignRight | Qt::AlignVCenter},
+                                                   {'C', Qt::AlignCenter},
+                                                   {'T', Qt::AlignLeft | Qt::AlignTop}};
+    for (const Label& l : labels) {
+        SCOPED_TRACE(l.name);
+        const auto* label = control<QLabel>(QString::fromLatin1(l.name));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), QString::fromLatin1(l.caption));
+        EXPECT_EQ(label->alignment(), alignments.at(l.alignment));
+        EXPECT_EQ(label->wordWrap(), l.alignment == 'T');
+    }
+
+    // The custom headings and the impact note in grey, the talk-table previews small.
+    struct Style {
+        const char* name;
+        int pixels;
+        QColor colour;
+    };
+    const Style styles[] = {
+        {"StaticText2612", 9, QColor(124, 124, 124)},
+        {"StaticText26121", 9, QColor(124, 124, 124)},
+        {"StaticText26111111112112141111111122131121", 11, QColor(103, 103, 103)},
+        {"NameFieldPreview", 9, QColor(Qt::black)},
+        {"SpellDescFieldPreview", 9, QColor(Qt::black)},
+        {"AltMessageFieldPreview", 9, QColor(Qt::black)},
+    };
+    for (const Style& s : styles) {
+        SCOPED_TRACE(s.name);
+        auto* label = control<QLabel>(QString::fromLatin1(s.name));
+        ASSERT_NE(label, nullptr);
+        label->ensurePolished();
+        EXPECT_EQ(label->font().pixelSize(), s.pixels);
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), s.colour);
+    }
 }
 
 // ---- The editing logic: loading, popups, bit boxes, letters, talk tables, links, auto fill.
