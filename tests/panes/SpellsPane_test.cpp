@@ -394,6 +394,8 @@ TEST_F(SpellsPaneTest, LabelsShowTheirCaptionsAlignedAndStyled)
 {
     SpellsPane* pane = open();
     ASSERT_NE(pane, nullptr);
+    // Row 0 links to row 12, whose label "****" the master previews; a row outside the table empties every preview.
+    pane->LoadDataRows(-1);
     // 'L', 'R', 'C': one line, left, right or centred; 'T': wrapped lines from the top left.
     struct Label {
         const char* name;
@@ -567,12 +569,16 @@ TEST_F(SpellsPaneTest, LoadingWritesNothingAndRowMinusOneEmptiesEveryControl)
         EXPECT_EQ(list->currentText(), "****") << list->objectName().toStdString();
     for (QCheckBox* check : pane->findChildren<QCheckBox*>())
         EXPECT_FALSE(check->isChecked()) << check->objectName().toStdString();
-    for (QLabel* label : pane->findChildren<QLabel*>())
-        if (label->objectName().endsWith(u"Preview"))
+    for (QLabel* label : pane->findChildren<QLabel*>()) {
+        if (label->objectName().endsWith(u"Preview")) {
             EXPECT_EQ(label->text(), "") << label->objectName().toStdString();
-    for (QPushButton* go : pane->findChildren<QPushButton*>())
-        if (go->objectName().endsWith(u"Go"))
+        }
+    }
+    for (QPushButton* go : pane->findChildren<QPushButton*>()) {
+        if (go->objectName().endsWith(u"Go")) {
             EXPECT_TRUE(go->isHidden()) << go->objectName().toStdString();
+        }
+    }
     EXPECT_EQ(allCells(), before);
     EXPECT_FALSE(window->IsDocumentEdited());
 }
