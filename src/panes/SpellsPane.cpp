@@ -117,6 +117,13 @@ PaneBinding letter(const QString& control, const QString& value)
     return row;
 }
 
+// The row with a member of the pane's own, named after its control and event.
+PaneBinding withMember(PaneBinding row, const QString& control, const QString& event, std::function<void()> run)
+{
+    row.members << PaneHandler{control, event, control + u'_' + event, std::move(run)};
+    return row;
+}
+
 // The seven boxes of a hex mask, bit 1 first.
 QList<PaneBinding> bitBoxes(const QString& column, const QStringList& boxes)
 {
@@ -150,21 +157,17 @@ SpellsPane::SpellsPane(QWidget* parent)
                         [this] { AltMessageField_LostFocus(); }, [this] { CBAltMessageCustomTlk_Action(); });
     // Its box's conversion is written by the field's own change alone.
     altMessage.options.setFlag(BindOption::WriteAfterBoxAction, false);
-    PaneBinding targetType = textFieldBinding(u"TargetType"_s);
-    targetType.members = {{u"TargetTypeField"_s, u"LostFocus"_s, u"TargetTypeField_LostFocus"_s,
-                           [this] { TargetTypeField_LostFocus(); }}};
-    PaneBinding metaMagic = textFieldBinding(u"MetaMagic"_s);
-    metaMagic.members = {{u"MetaMagicField"_s, u"LostFocus"_s, u"MetaMagicField_LostFocus"_s,
-                          [this] { MetaMagicField_LostFocus(); }}};
-    PaneBinding conjTime = textFieldBinding(u"ConjTime"_s);
-    conjTime.members = {{u"ButtonAutoFill_Conjuration"_s, u"Action"_s, u"ButtonAutoFill_Conjuration_Action"_s,
-                         [this] { ButtonAutoFill_Conjuration_Action(); }}};
-    PaneBinding castTime = textFieldBinding(u"CastTime"_s);
-    castTime.members = {{u"ButtonAutoFill_Casting"_s, u"Action"_s, u"ButtonAutoFill_Casting_Action"_s,
-                         [this] { ButtonAutoFill_Casting_Action(); }}};
-    PaneBinding projModel = textFieldBinding(u"ProjModel"_s);
-    projModel.members = {{u"ButtonAutoFill_Projectile"_s, u"Action"_s, u"ButtonAutoFill_Projectile_Action"_s,
-                          [this] { ButtonAutoFill_Projectile_Action(); }}};
+    const PaneBinding targetType = withMember(textFieldBinding(u"TargetType"_s), u"TargetTypeField"_s,
+                                              u"LostFocus"_s, [this] { TargetTypeField_LostFocus(); });
+    const PaneBinding metaMagic = withMember(textFieldBinding(u"MetaMagic"_s), u"MetaMagicField"_s, u"LostFocus"_s,
+                                             [this] { MetaMagicField_LostFocus(); });
+    // Each "Auto Fill" button is listed with a field of its group.
+    const PaneBinding conjTime = withMember(textFieldBinding(u"ConjTime"_s), u"ButtonAutoFill_Conjuration"_s,
+                                            u"Action"_s, [this] { ButtonAutoFill_Conjuration_Action(); });
+    const PaneBinding castTime = withMember(textFieldBinding(u"CastTime"_s), u"ButtonAutoFill_Casting"_s,
+                                            u"Action"_s, [this] { ButtonAutoFill_Casting_Action(); });
+    const PaneBinding projModel = withMember(textFieldBinding(u"ProjModel"_s), u"ButtonAutoFill_Projectile"_s,
+                                             u"Action"_s, [this] { ButtonAutoFill_Projectile_Action(); });
 
     // In load order: the row label, the text fields, the popups, the boxes,
     // the letter pair, then the bit boxes, which the after-load decode sets again.
