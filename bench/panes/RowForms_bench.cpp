@@ -11,8 +11,11 @@
 #include "documents/PaneRegistry.h"
 #include "documents/WindDoc2DA.h"
 #include "formats/TwoDayer.h"
+#include "foundation/KestinUtilities.h"
 #include "panes/PaneClasses.h"
 #include "platform/ErrorSink.h"
+#include "preferences/App.h"
+#include "preferences/KestinPreferences.h"
 #include "platform/RuntimeException.h"
 #include "platform/Services.h"
 #include "platform/SpecialFolders.h"
@@ -212,9 +215,9 @@ const QHash<QString, QStringList> kSpellChoices{
     {"Category", {"1", "7", "11", "23"}},
     {"UserType", {"1", "2", "3", "4"}},
     {"TargetingUI", {"0", "6", "42", "45", "23"}},
-    {"Name", {"1000", "16777300", "****"}},
-    {"SpellDesc", {"2000", "16777400", "****"}},
-    {"AltMessage", {"****", "7"}},
+    {"Name", {"14001", "16791218", "****"}},  // entries with text in the real talk table
+    {"SpellDesc", {"14002", "16791217", "****"}},
+    {"AltMessage", {"****", "14001"}},
 };
 
 struct Case {
@@ -222,6 +225,7 @@ struct Case {
     const char* file;
     const QStringList* columns;
     const QHash<QString, QStringList>* choices = nullptr;
+    bool talkTables = false;  ///< previews read the real custom talk table as both tables, when it is there
 };
 const Case kCases[] = {
     {"FeatPane", "feat.2da", &kFeatColumns},
@@ -231,7 +235,7 @@ const Case kCases[] = {
     {"PolymorphPane", "polymorph.2da", &kPolymorphColumns},
     {"RacialSubtypesPane", "racialsubtypes.2da", &kRacialSubtypeColumns},
     {"SummonPane", "summon_bench.2da", &kSummonColumns},
-    {"SpellsPane", "spells.2da", &kSpellColumns, &kSpellChoices},
+    {"SpellsPane", "spells.2da", &kSpellColumns, &kSpellChoices, true},
 };
 
 void BM_RowFormCreate(benchmark::State& state, const Case& c)
@@ -255,6 +259,12 @@ void BM_RowFormLoadRow(benchmark::State& state, const Case& c)
     }
     QTemporaryDir dir;
     SpecialFolders::setRoot(dir.path());
+    const QString tlk = QStringLiteral(WG_REALDATA_DIR "/tlk/nwn2_custom_kaedrin.tlk");
+    const bool withTalkTables = c.talkTables && QFileInfo::exists(tlk);
+    if (withTalkTables) {
+        App::kestinPreferences().KestinSetPathDialogTLK(KestinUtilities::ConvertRealPathToStoredPath(tlk));
+        App::kestinPreferences().KestinSetPathCustomTLK(KestinUtilities::ConvertRealPathToStoredPath(tlk));
+    }
     {
         const QString path = dir.filePath(QString::fromLatin1(c.file));
         QFile file(path);
@@ -277,7 +287,12 @@ void BM_RowFormLoadRow(benchmark::State& state, const Case& c)
             row = (row + 1) % rows;
         }
         state.SetItemsProcessed(state.iterations());
+        state.SetLabel(withTalkTables ? "real talk tables" : "no talk tables");
         window.SetDocumentEdited(false);
+    }
+    if (withTalkTables) {
+        App::kestinPreferences().KestinSetPathDialogTLK(QString());
+        App::kestinPreferences().KestinSetPathCustomTLK(QString());
     }
     SpecialFolders::setRoot(QString());
 }
