@@ -533,8 +533,9 @@ const QByteArray kLogicSpells = spellTable({
     {{"Label", "****"}, {"Range", "Area"}, {"School", "Evocation"}, {"ImmunityType", "\"Mind Affecting\""},
      {"ProjOrientation", "Arc"}, {"Category", "26"}, {"MetaMagic", "12"}, {"TargetType", "0xFF"},
      {"Master", "1"}, {"SubRadSpell1", "1"}, {"Name", "12a"}},
-    {{"Label", "Sleep"}, {"Range", "X"}, {"MetaMagic", "abc"}, {"TargetType", "0x40"}, {"VS", "s"}},
-    {{"Label", "Light"}},
+    {{"Label", "Sleep"}, {"Range", "X"}, {"MetaMagic", "abc"}, {"TargetType", "0x40"}, {"VS", "s"},
+     {"TargetingUI", "30"}, {"UserType", "Feat"}},
+    {{"Label", "Light"}, {"UserType", "5"}},
     {{"Label", "Haste"}},
     {{"Label", "Slow"}},
     {{"Label", "Blur"}},
@@ -607,11 +608,14 @@ TEST_F(SpellsPaneTest, PopupsShowCodesCaptionsAndAliasesAndAppendTheRest)
         {1, "ProjOrientationPopupMenu", "arc", {"-", "arc"}},
         {1, "CategoryPopupMenu", "26", {"26"}},  // its own separators: no new "-"
         {2, "RangePopupMenu", "X", {"-", "A", "X"}},
+        {2, "TargetingUIPopupMenu", "30", {"30"}},
+        {2, "UserTypePopupMenu", "Feat", {}},  // a caption selects its own row
+        {3, "UserTypePopupMenu", "5", {"-", "5"}},
     };
     const QHash<QString, int> formRows{{"RangePopupMenu", 6},           {"SchoolPopupMenu", 9},
                                        {"ImmunityTypePopupMenu", 19},   {"ConjAnimPopupMenu", 12},
                                        {"ProjOrientationPopupMenu", 2}, {"CategoryPopupMenu", 36},
-                                       {"TargetingUIPopupMenu", 43}};
+                                       {"TargetingUIPopupMenu", 43},    {"UserTypePopupMenu", 5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.row) + ' ' + c.popup);
         window->ToggleDataShowRow(c.row);
