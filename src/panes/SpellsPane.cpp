@@ -173,8 +173,12 @@ SpellsPane::SpellsPane(QWidget* parent)
     // the letter pair, then the bit boxes, which the after-load decode sets again.
     QList<PaneBinding> table{{BindKind::RowLabel, {}, u"RowField"_s, {}}, label, name, description, altMessage,
                              targetType, metaMagic};
-    for (const char* level : {"Bard", "Cleric", "Druid", "Paladin", "Ranger", "Wiz_Sorc", "Warlock", "Innate"})
-        table << textFieldBinding(QLatin1String(level), u"Level"_s + QLatin1String(level) + u"Field"_s);
+    // A spell level is one digit.
+    for (const char* level : {"Bard", "Cleric", "Druid", "Paladin", "Ranger", "Wiz_Sorc", "Warlock", "Innate"}) {
+        PaneBinding row = textFieldBinding(QLatin1String(level), u"Level"_s + QLatin1String(level) + u"Field"_s);
+        row.mask = u"9"_s;
+        table << row;
+    }
     table << textFieldBinding(u"IconResRef"_s) << textFieldBinding(u"ImpactScript"_s) << link(u"Master"_s);
     for (int radial = 1; radial <= 5; ++radial)
         table << link(u"SubRadSpell"_s + QString::number(radial));

@@ -738,6 +738,19 @@ TEST_F(SpellsPaneTest, BitBoxesReadTheWholeRawTextAndWriteEvenUpperCaseHex)
     EXPECT_EQ(cell(3, "MetaMagic"), "0x40");
 }
 
+TEST_F(SpellsPaneTest, LevelFieldsTakeOneDigitAndOtherFieldsAnything)
+{
+    ASSERT_NE(open(kLogicSpells), nullptr);
+    retype("LevelBardField", "12");
+    EXPECT_EQ(cell(0, "Bard"), "1");
+    retype("LevelWiz_SorcField", "-3");
+    EXPECT_EQ(cell(0, "Wiz_Sorc"), "3");
+    retype("LevelInnateField", "");
+    EXPECT_EQ(cell(0, "Innate"), "****");
+    retype("IconResRefField", "is_fireball 2");
+    EXPECT_EQ(cell(0, "IconResRef"), "is_fireball 2");
+}
+
 TEST_F(SpellsPaneTest, ComponentBoxesWriteTheirLettersInOrder)
 {
     ASSERT_NE(open(kLogicSpells), nullptr);
