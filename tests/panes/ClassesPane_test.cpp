@@ -20,14 +20,6 @@ const QByteArray kClasses = QByteArrayLiteral(
     "1  Wizard  16777216  12a       ****   16791217    XYZ         int       4      ****        ****\n"
     "2  Cleric  14002     ****      ****   ****        xyz         Wisdom    8      0           ****\n");
 
-QStringList rowsOf(const QComboBox* popup)
-{
-    QStringList rows;
-    for (int row = 0; row < popup->count(); ++row)
-        rows << popup->itemText(row);
-    return rows;
-}
-
 class ClassesPaneTest : public PaneHostTest {
 protected:
     ClassesPane* open(const QByteArray& text = kClasses)

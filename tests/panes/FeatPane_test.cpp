@@ -48,14 +48,6 @@ const QByteArray kFeats = featTable({
     {{"LABEL", "Dodge"}, {"PREREQFEAT1", "2"}, {"AlignRestrict", "0"}, {"MAXSTR", "123"}},
 });
 
-QStringList rowsOf(const QComboBox* popup)
-{
-    QStringList rows;
-    for (int row = 0; row < popup->count(); ++row)
-        rows << popup->itemText(row);
-    return rows;
-}
-
 class FeatPaneTest : public PaneHostTest {
 protected:
     FeatPane* open(const QByteArray& text = kFeats)

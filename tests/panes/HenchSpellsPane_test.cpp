@@ -21,14 +21,6 @@ const QByteArray kSpells = QByteArrayLiteral(
     "2  Cure           -5        &h38       abc          -5          ****       -1072955392  epic\n"
     "3  ****           ****      ****       ****         ****        ****       ****         ****\n");
 
-QStringList rowsOf(const QComboBox* popup)
-{
-    QStringList rows;
-    for (int row = 0; row < popup->count(); ++row)
-        rows << popup->itemText(row);
-    return rows;
-}
-
 class HenchSpellsPaneTest : public PaneHostTest {
 protected:
     HenchSpellsPane* open(const QByteArray& text = kSpells)

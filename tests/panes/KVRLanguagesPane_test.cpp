@@ -24,14 +24,6 @@ const QByteArray kLanguages = QByteArrayLiteral(
     "2  Deep   16777216  ****        ****  ****    ****      ****   ****     ****       ****            ****       "
     "****   ****     ****   ****       Sign     Underdark Secret ****    Common   ****\n");
 
-QStringList rowsOf(const QComboBox* popup)
-{
-    QStringList rows;
-    for (int row = 0; row < popup->count(); ++row)
-        rows << popup->itemText(row);
-    return rows;
-}
-
 class KVRLanguagesPaneTest : public PaneHostTest {
 protected:
     void TearDown() override

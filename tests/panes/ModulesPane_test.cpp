@@ -31,14 +31,6 @@ const QStringList kLooseFields{"NameField1121",  "NameField1132",  "NameField113
                                "NameField1122",  "NameField1141",  "NameField11411",   "NameField11412",
                                "NameField11112", "NameField11111", "NameField111111",  "NameField1141211"};
 
-QStringList rowsOf(const QComboBox* popup)
-{
-    QStringList rows;
-    for (int row = 0; row < popup->count(); ++row)
-        rows << popup->itemText(row);
-    return rows;
-}
-
 bool choosable(const QComboBox* popup, int row)
 {
     const auto* model = qobject_cast<const QStandardItemModel*>(popup->model());

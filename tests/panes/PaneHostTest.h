@@ -22,6 +22,15 @@
 
 namespace wg {
 
+// A popup's rows as it shows them, separators included.
+inline QStringList rowsOf(const QComboBox* popup)
+{
+    QStringList rows;
+    for (int row = 0; row < popup->count(); ++row)
+        rows << popup->itemText(row);
+    return rows;
+}
+
 // Hosts a row-form pane the way the program does: a table opened in a 2DA
 // window, whose pane shows the rows the test asks for. The preferences name
 // the custom talk table of the real data as both talk tables when asked.

@@ -31,14 +31,6 @@ const QByteArray kSkills = QByteArrayLiteral(
     "5  Odd       ****      ****        ****  01        ****       true              ****             ****     "
     "****  ****       ****         ****    ****            ****             ****       ****\n");
 
-QStringList rowsOf(const QComboBox* popup)
-{
-    QStringList rows;
-    for (int row = 0; row < popup->count(); ++row)
-        rows << popup->itemText(row);
-    return rows;
-}
-
 const QStringList kAbilities{"****", "Strength", "Dexterity", "Constitution", "Wisdom", "Intelligence", "Charisma"};
 
 class SkillsPaneTest : public PaneHostTest {

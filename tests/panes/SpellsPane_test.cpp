@@ -56,14 +56,6 @@ const QByteArray kSpells = spellTable(
     },
     13);
 
-QStringList rowsOf(const QComboBox* popup)
-{
-    QStringList rows;
-    for (int row = 0; row < popup->count(); ++row)
-        rows << popup->itemText(row);
-    return rows;
-}
-
 // The named controls of one kind on `within`, as the form checks count them.
 template <class T>
 int countOf(const QWidget& within)
