@@ -131,6 +131,14 @@ private:
     void ReadKeys(QIODevice& device, qint64 fileSize);
     void Reset();
     QString importName(const QString& name);
+    // Turns the keys as read into the keyed map, for a change to the keys.
+    void takeKeysIntoMap();
+    [[nodiscard]] qint32 rowCount() const;
+
+    // The keys as read and not changed since: the key table's bytes with a
+    // hash of their folded names; entries are made when first asked for.
+    struct ReadTable;
+    std::unique_ptr<ReadTable> myReadKeys;
 
     FolderItem fKeyFile;
     std::optional<QDateTime> myBuildDate;
