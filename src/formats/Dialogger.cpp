@@ -222,32 +222,38 @@ std::optional<Header> parseHeader(QByteArrayView bytes, qint64 fileSize)
     return h;
 }
 
-// UTF-8 validity, fast over ASCII: a multi-byte sequence holds no ASCII byte, so
-// each run of non-ASCII bytes can be checked on its own.
+// UTF-8 validity, fast over ASCII (sixteen bytes at a time) and two-byte
+// characters; any longer sequence is checked on its own.
 bool validUtf8(QByteArrayView bytes)
 {
-    const char* p = bytes.data();
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype n = bytes.size();
     qsizetype i = 0;
     while (i < n) {
-        if (i + 8 <= n) {
-            quint64 word;
-            std::memcpy(&word, p + i, 8);
-            if (!(word & 0x8080808080808080ull)) {
-                i += 8;
-                continue;
-            }
+        while (i + 16 <= n) {
+            quint64 words[2];
+            std::memcpy(words, p + i, 16);
+            if ((words[0] | words[1]) & 0x8080808080808080ull)
+                break;
+            i += 16;
         }
-        if (!(static_cast<unsigned char>(p[i]) & 0x80)) {
+        if (i >= n)
+            break;
+        const unsigned char c = p[i];
+        if (c < 0x80) {
             ++i;
             continue;
         }
-        qsizetype j = i + 1;
-        while (j < n && (static_cast<unsigned char>(p[j]) & 0x80))
-            ++j;
-        if (!isValidUtf8(bytes.sliced(i, j - i)))
+        if (c >= 0xC2 && c <= 0xDF) {
+            if (i + 1 >= n || (p[i + 1] & 0xC0) != 0x80)
+                return false;
+            i += 2;
+            continue;
+        }
+        const qsizetype length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 1;
+        if (length > n - i || !isValidUtf8(bytes.sliced(i, length)))
             return false;
-        i = j;
+        i += length;
     }
     return true;
 }

@@ -35,7 +35,7 @@ TalkTexts::Entry TalkTexts::entry(qint32 index) const
         const auto it = m_held.constFind(index);
         return {QByteArrayView(), it == m_held.cend() ? nullptr : &*it, true};
     }
-    return {QByteArrayView(m_bytes.constData() + span->offset, span->size), nullptr, true};
+    return {QByteArrayView(m_bytes.data() + span->offset, span->size), nullptr, true};
 }
 
 void TalkTexts::insert(qint32 index, const QString& text)
@@ -49,15 +49,15 @@ void TalkTexts::clear()
     // The reserved index range stays; the memory goes.
     m_texts.clear();
     m_held = QHash<qint32, QString>();
-    m_bytes = QByteArray();
+    m_bytes = std::vector<char>();
     m_anyEncoded = false;
 }
 
 void TalkTexts::reserve(qint64 entries, qint64 bytes)
 {
     m_texts.reserve(entries);
-    if (bytes > m_bytes.capacity() && bytes <= std::numeric_limits<quint32>::max())
-        m_bytes.reserve(bytes);
+    if (bytes > qint64(m_bytes.capacity()) && bytes <= std::numeric_limits<qint32>::max())
+        m_bytes.reserve(size_t(bytes));
 }
 
 void TalkTexts::insertEncoded(qint32 index, QByteArrayView bytes, bool utf8)
@@ -73,29 +73,21 @@ void TalkTexts::insertEncoded(qint32 index, QByteArrayView bytes, bool utf8)
     }
     m_utf8 = utf8;
     m_anyEncoded = true;
-    const qsizetype at = m_bytes.size();
-    m_bytes.append(bytes.data(), bytes.size());
-    // Line ends become CR in place: LF and CR are single bytes in both
-    // encodings and never part of another character.
-    qsizetype end = m_bytes.size();
-    const char* firstLf = static_cast<const char*>(std::memchr(m_bytes.constData() + at, '\n', size_t(bytes.size())));
-    if (firstLf) {
-        char* d = m_bytes.data();
-        qsizetype out = firstLf - d;
-        char previous = out > at ? d[out - 1] : '\0';
-        for (qsizetype i = out; i < end; ++i) {
-            const char c = d[i];
-            if (c != '\n')
-                d[out++] = c;
-            else if (previous != '\r')  // a CR LF keeps its CR only
-                d[out++] = '\r';
-            previous = c;
-        }
-        m_bytes.truncate(out);
-        end = out;
+    // Copied piece by piece between line feeds, each line end made CR on the
+    // way: LF and CR are single bytes in both encodings and never part of
+    // another character, and a CR LF keeps its CR only.
+    const size_t at = m_bytes.size();
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while (const auto* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))) {
+        m_bytes.insert(m_bytes.end(), p, lf);
+        if (lf == bytes.data() || lf[-1] != '\r')
+            m_bytes.push_back('\r');
+        p = lf + 1;
     }
+    m_bytes.insert(m_bytes.end(), p, end);
     m_held.remove(index);
-    m_texts.insert(index, Span{quint32(at), qint32(end - at)});
+    m_texts.insert(index, Span{quint32(at), qint32(m_bytes.size() - at)});
 }
 
 } // namespace wg

@@ -7,15 +7,16 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace wg {
 
-// Values of a talk table by entry index: a vector indexed by entry for the
-// indexes a table holds (one look-up without hashing, and no allocation per
-// entry), and a hash for indexes far beyond them (custom references set by
-// hand). Answers like a QHash of the same key and value for what the talk
-// table and its callers ask.
+// Values of a talk table by entry index: pages of 4096 entries, each made on
+// its first value, for the indexes a table holds (one look-up without
+// hashing, and no allocation per entry), and a hash for indexes far beyond
+// them (custom references set by hand). Answers like a QHash of the same key
+// and value for what the talk table and its callers ask.
 template <class T>
 class TalkEntryMap {
 public:
@@ -25,24 +26,31 @@ public:
         const T* found = find(index);
         return found ? *found : fallback;
     }
-    // The stored value, or nullptr; valid until the next insert or clear.
+    // The stored value, or nullptr; valid until the next clear.
     [[nodiscard]] const T* find(qint32 index) const
     {
-        if (index >= 0 && size_t(index) < m_present.size())
-            return m_present[size_t(index)] ? &m_values[size_t(index)] : nullptr;
+        if (index >= 0 && qint64(index) < denseLimit()) {
+            const size_t page = size_t(index) >> kPageBits;
+            if (page >= m_pages.size() || !m_pages[page])
+                return nullptr;
+            const size_t at = size_t(index) & (kPageSize - 1);
+            return m_pages[page]->present[at] ? &m_pages[page]->values[at] : nullptr;
+        }
         const auto it = m_far.constFind(index);
         return it == m_far.cend() ? nullptr : &*it;
     }
     void insert(qint32 index, const T& value)
     {
         if (index >= 0 && qint64(index) < denseLimit()) {
-            if (size_t(index) >= m_present.size()) {
-                m_present.resize(size_t(index) + 1, 0);
-                m_values.resize(size_t(index) + 1);
-            }
-            m_count += m_present[size_t(index)] ? 0 : 1;
-            m_present[size_t(index)] = 1;
-            m_values[size_t(index)] = value;
+            const size_t page = size_t(index) >> kPageBits;
+            if (page >= m_pages.size())
+                m_pages.resize(page + 1);
+            if (!m_pages[page])
+                m_pages[page] = std::make_unique<Page>();
+            const size_t at = size_t(index) & (kPageSize - 1);
+            m_count += m_pages[page]->present[at] ? 0 : 1;
+            m_pages[page]->present[at] = true;
+            m_pages[page]->values[at] = value;
             return;
         }
         if (!m_far.contains(index))
@@ -54,25 +62,30 @@ public:
     // Frees what is held; the reserved index range stays.
     void clear()
     {
-        const qint64 reserved = m_reserved;
-        *this = TalkEntryMap();
-        m_reserved = reserved;
+        m_pages.clear();
+        m_far.clear();
+        m_count = 0;
     }
-    // Indexes below `entries` are held in the vector (nothing is touched yet).
+    // Indexes below `entries` are held in pages (nothing is made yet).
     void reserve(qint64 entries)
     {
         m_reserved = std::max(m_reserved, entries);
-        m_values.reserve(size_t(std::max<qint64>(entries, 0)));
-        m_present.reserve(size_t(std::max<qint64>(entries, 0)));
+        m_pages.reserve(size_t((std::max<qint64>(entries, 0) >> kPageBits) + 1));
     }
 
 private:
-    // A small table's vector may grow to this many entries before hand-set
-    // indexes go to the hash; a read table's vector covers its entries.
+    static constexpr int kPageBits = 12;
+    static constexpr size_t kPageSize = size_t(1) << kPageBits;
+    struct Page {
+        T values[kPageSize] = {};
+        bool present[kPageSize] = {};
+    };
+
+    // A small table's pages may reach this many entries before hand-set
+    // indexes go to the hash; a read table's pages cover its entries.
     [[nodiscard]] qint64 denseLimit() const { return std::max<qint64>(m_reserved, qint64(1) << 16); }
 
-    std::vector<T> m_values;
-    std::vector<quint8> m_present;
+    std::vector<std::unique_ptr<Page>> m_pages;
     QHash<qint32, T> m_far;
     qsizetype m_count = 0;
     qint64 m_reserved = 0;
@@ -124,7 +137,7 @@ private:
     };
     TalkEntryMap<Span> m_texts;
     QHash<qint32, QString> m_held;
-    QByteArray m_bytes;
+    std::vector<char> m_bytes;
     bool m_utf8 = true;
     bool m_anyEncoded = false;
 };
