@@ -37,6 +37,8 @@ class ResourceManager;
 // that lie whole inside the file. Keys keep the order in which they were read.
 // The KEY owns its BIF and KEYItem objects; the entries are shared with an
 // attached resource manager, which keeps the KEY alive as long as it uses them.
+// Without a manager, the entries are made when first asked for (lookups of a
+// const KEY may make them), so one KEY is used by one thread at a time.
 class KEY {
 public:
     KEY();

@@ -26,7 +26,7 @@ class ProgressBar;
 // resref, two unused variance fields, text offset and size, sound length as
 // a float) and the string data. Opening reads the header only; an entry moves
 // from the file into the three dictionaries on its first lookup and is served
-// from them afterwards. Edits store into the same dictionaries, and the writer
+// from them afterwards (a text as its bytes, decoded on each request). Edits store into the same dictionaries, and the writer
 // writes what they hold, so an entry the dictionaries never saw is not written.
 // An entry whose text was set without a lookup keeps the sound resref and
 // length of its record in the file when the table is written.
