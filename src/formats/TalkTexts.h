@@ -12,7 +12,7 @@
 
 namespace wg {
 
-// Values of a talk table by entry index: pages of 4096 entries, each made on
+// Values of a talk table by entry index: pages of 1024 entries, each made on
 // its first value, for the indexes a table holds (one look-up without
 // hashing, and no allocation per entry), and a hash for indexes far beyond
 // them (custom references set by hand). Answers like a QHash of the same key
@@ -74,7 +74,7 @@ public:
     }
 
 private:
-    static constexpr int kPageBits = 12;
+    static constexpr int kPageBits = 10;
     static constexpr size_t kPageSize = size_t(1) << kPageBits;
     struct Page {
         T values[kPageSize] = {};
