@@ -48,6 +48,182 @@ qsizetype resrefLength(QByteArrayView field)
 
 } // namespace
 
+// The keys of a KEY as read: the key table's bytes stay as they are (22 per
+// entry) and an entry object is made only for rows asked for, 1024 at a time,
+// so opening a large index touches little more memory than its key table.
+// Rows follow the map's rules: a name and type read again (letter case
+// ignored) replaces the row's entry and keeps its first spelling.
+struct KEY::ReadTable {
+    static constexpr qint32 kChunk = 1024;
+
+    KEY* owner = nullptr;
+    const std::vector<std::shared_ptr<BIF>>* bifs = nullptr;
+    QByteArray table;
+    std::vector<qint32> rows;              // row -> entry of the key table
+    QHash<qint32, qint32> firstSpelling;   // row -> entry spelling its key, where a later one replaced it
+    std::vector<quint32> buckets;            // row + 1 by hash of the folded key; 0 is free
+    QHash<qint32, std::pair<QString, QString>> extensions;  // type -> extension, folded extension
+    std::vector<std::shared_ptr<KEYItem[]>> chunks;
+
+    [[nodiscard]] const char* record(qint32 entry) const { return table.constData() + qint64(entry) * kKeyEntrySize; }
+    [[nodiscard]] QByteArrayView name(qint32 entry) const
+    {
+        const QByteArrayView field(record(entry), kResRefSize);
+        return field.first(resrefLength(field));
+    }
+    [[nodiscard]] qint32 type(qint32 entry) const { return qFromLittleEndian<quint16>(record(entry) + 16); }
+
+    const std::pair<QString, QString>& extension(qint32 type)
+    {
+        auto it = extensions.find(type);
+        if (it == extensions.end()) {
+            const QString ext = ArchiveGameLink::extensionForResourceType(type);
+            it = extensions.insert(type, {ext, ext.toCaseFolded()});
+        }
+        return *it;
+    }
+
+    [[nodiscard]] QString keyOf(qint32 entry) { return ArchiveNames::resourceKey(name(entry), extension(type(entry)).first); }
+
+    static quint64 step(quint64 h, char16_t unit) { return (h ^ unit) * 0x100000001b3ull; }
+    static quint64 hashOf(QStringView folded)
+    {
+        quint64 h = 0xcbf29ce484222325ull;
+        for (const QChar c : folded)
+            h = step(h, c.unicode());
+        return h;
+    }
+    static char16_t lower(char byte)
+    {
+        return byte >= 'A' && byte <= 'Z' ? char16_t(byte - 'A' + 'a') : char16_t(static_cast<unsigned char>(byte));
+    }
+
+    // The key folded as the map folds it; plain ASCII names without a detour.
+    [[nodiscard]] QString foldedKey(qint32 entry)
+    {
+        const QByteArrayView n = name(entry);
+        if (!isAscii(n))
+            return keyOf(entry).toCaseFolded();
+        const QString& ext = extension(type(entry)).second;
+        QString key(n.size() + 1 + ext.size(), Qt::Uninitialized);
+        QChar* out = key.data();
+        for (const char byte : n)
+            *out++ = QChar(lower(byte));
+        *out++ = u'.';
+        std::copy(ext.cbegin(), ext.cend(), out);
+        return key;
+    }
+    // True when the entry's folded key is `folded`.
+    [[nodiscard]] bool isKey(qint32 entry, QStringView folded)
+    {
+        const QByteArrayView n = name(entry);
+        if (!isAscii(n))
+            return foldedKey(entry) == folded;
+        const QString& ext = extension(type(entry)).second;
+        if (folded.size() != n.size() + 1 + ext.size() || folded[n.size()] != u'.')
+            return false;
+        for (qsizetype i = 0; i < n.size(); ++i) {
+            if (folded[i].unicode() != lower(n[i]))
+                return false;
+        }
+        return folded.sliced(n.size() + 1) == ext;
+    }
+    [[nodiscard]] quint64 hashOfEntry(qint32 entry)
+    {
+        const QByteArrayView n = name(entry);
+        if (!isAscii(n))
+            return hashOf(foldedKey(entry));
+        quint64 h = 0xcbf29ce484222325ull;
+        for (const char byte : n)
+            h = step(h, lower(byte));
+        h = step(h, u'.');
+        for (const QChar c : extension(type(entry)).second)
+            h = step(h, c.unicode());
+        return h;
+    }
+
+    // Reads `count` entries from the table's bytes into rows.
+    void build(qint32 count)
+    {
+        rows.reserve(size_t(count));
+        size_t size = 16;
+        while (size < size_t(count) * 2)
+            size *= 2;
+        buckets.assign(size, 0);
+        const size_t mask = size - 1;
+        for (qint32 entry = 0; entry < count; ++entry) {
+            const quint64 h = hashOfEntry(entry);
+            size_t at = size_t(h) & mask;
+            bool replaced = false;
+            for (; buckets[at] != 0; at = (at + 1) & mask) {
+                const qint32 row = qint32(buckets[at] - 1);
+                const qint32 held = rows[size_t(row)];
+                if (hashOfEntry(held) == h && foldedKey(held) == foldedKey(entry)) {
+                    if (!firstSpelling.contains(row))
+                        firstSpelling.insert(row, held);
+                    rows[size_t(row)] = entry;
+                    replaced = true;
+                    break;
+                }
+            }
+            if (!replaced) {
+                buckets[at] = quint32(rows.size() + 1);
+                rows.push_back(entry);
+            }
+        }
+        chunks.resize((rows.size() + kChunk - 1) / kChunk);
+    }
+
+    // The row of a key, or -1.
+    [[nodiscard]] qint32 find(const QString& key)
+    {
+        const QString folded = key.toCaseFolded();
+        const quint64 h = hashOf(folded);
+        const size_t mask = buckets.size() - 1;
+        for (size_t at = size_t(h) & mask; buckets[at] != 0; at = (at + 1) & mask) {
+            const qint32 row = qint32(buckets[at] - 1);
+            const qint32 entry = rows[size_t(row)];
+            if (hashOfEntry(entry) == h && isKey(entry, folded))
+                return row;
+        }
+        return -1;
+    }
+
+    [[nodiscard]] QString keyAt(qint32 row) { return keyOf(firstSpelling.value(row, rows[size_t(row)])); }
+
+    [[nodiscard]] std::shared_ptr<KEYItem> item(qint32 row)
+    {
+        std::shared_ptr<KEYItem[]>& chunk = chunks[size_t(row / kChunk)];
+        if (!chunk) {
+            const qint32 first = row / kChunk * kChunk;
+            const qint32 n = std::min<qint32>(kChunk, qint32(rows.size()) - first);
+            chunk.reset(new KEYItem[size_t(n)]);
+            for (qint32 k = 0; k < n; ++k) {
+                const qint32 entry = rows[size_t(first + k)];
+                fillItem(chunk[k], *owner, *bifs, entry, record(entry), keyOf(entry));
+            }
+        }
+        return std::shared_ptr<KEYItem>(chunk, &chunk[row % kChunk]);
+    }
+
+    // One entry as the map held it, from its 22 bytes.
+    static void fillItem(KEYItem& e, KEY& key, const std::vector<std::shared_ptr<BIF>>& bifs, qint32 entry,
+                         const char* bytes, const QString& resourceKey)
+    {
+        const qint32 id = le32(bytes + 18);
+        const qint32 bifIndex = id / kItemsPerBif;
+        e.KeyParent(&key);
+        if (bifIndex >= 0 && bifIndex < qint64(bifs.size()))
+            e.BifParent(bifs[size_t(bifIndex)]);
+        e.KeyIndex(entry);
+        e.BIfIndex(bifIndex);
+        e.BIfItemIndex(id % kItemsPerBif);
+        e.ResRefFromKey(resourceKey, resrefLength(QByteArrayView(bytes, kResRefSize)));
+        e.ResType(qFromLittleEndian<quint16>(bytes + 16));
+        e.ResId(id);
+    }
+};
+
 KEY::KEY() = default;
 
 KEY::KEY(const FolderItem& file) { (void)Read(file); }
@@ -89,6 +265,7 @@ void KEY::Reset()
         bif->KeyParent(nullptr);
     myBIFFiles.clear();
     myKeyItems.emplace();
+    myReadKeys.reset();
 }
 
 bool KEY::readAll(QIODevice& device)
@@ -160,28 +337,27 @@ void KEY::ReadKeys(QIODevice& device, qint64 fileSize)
             return;
         const QByteArray table = device.read(count * kKeyEntrySize);
         count = table.size() / kKeyEntrySize;
+        if (!oResourceManager && myKeyItems->isEmpty()) {
+            // Nothing needs the entries yet: rows are made from the table's
+            // bytes and entries only when asked for.
+            myReadKeys = std::make_unique<ReadTable>();
+            myReadKeys->owner = this;
+            myReadKeys->bifs = &myBIFFiles;
+            myReadKeys->table = table;
+            myReadKeys->build(qint32(count));
+            return;
+        }
         // One block holds every entry; each shared entry points into it.
         auto block = std::make_shared<std::vector<KEYItem>>(size_t(count));
         myKeyItems->reserve(myKeyItems->size() + count);
         for (qint64 i = 0; i < count; ++i) {
             const char* e = table.constData() + i * kKeyEntrySize;
             const QByteArrayView field(e, kResRefSize);
-            const qsizetype nameLength = resrefLength(field);
             const qint32 type = qFromLittleEndian<quint16>(e + 16);
-            const qint32 id = le32(e + 18);
-            const qint32 bifIndex = id / kItemsPerBif;
-            const QString key = ArchiveNames::resourceKey(field.first(nameLength),
+            const QString key = ArchiveNames::resourceKey(field.first(resrefLength(field)),
                                                           ArchiveGameLink::extensionForResourceType(type));
             const std::shared_ptr<KEYItem> entry(block, &(*block)[size_t(i)]);
-            entry->KeyParent(this);
-            if (bifIndex >= 0 && bifIndex < qint64(myBIFFiles.size()))
-                entry->BifParent(myBIFFiles[size_t(bifIndex)]);
-            entry->KeyIndex(qint32(i));
-            entry->BIfIndex(bifIndex);
-            entry->BIfItemIndex(id % kItemsPerBif);
-            entry->ResRefFromKey(key, nameLength);
-            entry->ResType(type);
-            entry->ResId(id);
+            ReadTable::fillItem(*entry, *this, myBIFFiles, qint32(i), e, key);
             myKeyItems->insert(key, entry);
             if (oResourceManager)
                 oResourceManager->KeyItem(key, entry);
@@ -249,6 +425,10 @@ BIF* KEY::BifFile(qint32 index) const
 
 KEYItem* KEY::item(const QString& key) const
 {
+    if (myReadKeys) {
+        const qint32 row = myReadKeys->find(key);
+        return row < 0 ? nullptr : myReadKeys->item(row).get();
+    }
     if (!myKeyItems)
         return nullptr;
     const auto* found = myKeyItems->find(key);
@@ -257,15 +437,39 @@ KEYItem* KEY::item(const QString& key) const
 
 KEYItem* KEY::itemAt(qint32 index) const
 {
+    if (myReadKeys)
+        return index >= 0 && index < rowCount() ? myReadKeys->item(index).get() : nullptr;
     if (!myKeyItems || index < 0 || index >= myKeyItems->size())
         return nullptr;
     return myKeyItems->valueAt(index).get();
 }
 
-qint32 KEY::getTotalRows() const { return myKeyItems ? qint32(myKeyItems->size()) : 0; }
+qint32 KEY::rowCount() const
+{
+    if (myReadKeys)
+        return qint32(myReadKeys->rows.size());
+    return myKeyItems ? qint32(myKeyItems->size()) : 0;
+}
+
+qint32 KEY::getTotalRows() const { return rowCount(); }
+
+void KEY::takeKeysIntoMap()
+{
+    if (!myReadKeys)
+        return;
+    const qint32 rows = rowCount();
+    CiMap<std::shared_ptr<KEYItem>> map;
+    map.reserve(rows);
+    for (qint32 row = 0; row < rows; ++row)
+        map.insert(myReadKeys->keyAt(row), myReadKeys->item(row));
+    myKeyItems = std::move(map);
+    myReadKeys.reset();
+}
 
 QString KEY::getResKeyforIndex(qint32 index) const
 {
+    if (myReadKeys)
+        return index >= 0 && index < rowCount() ? myReadKeys->keyAt(index) : QString();
     if (!myKeyItems || index < 0 || index >= myKeyItems->size())
         return QString();
     return myKeyItems->keyAt(index);
@@ -275,7 +479,8 @@ bool KEY::hasResRef(const QString& key) const { return item(key) != nullptr; }
 
 std::optional<QByteArray> KEY::getResDataForIndex(qint32 index) const
 {
-    return getResDataForIndex(getResKeyforIndex(index));
+    const KEYItem* e = itemAt(index);
+    return e ? std::optional<QByteArray>(e->Data()) : std::nullopt;
 }
 std::optional<QByteArray> KEY::getResDataForIndex(const QString& key) const
 {
@@ -283,7 +488,11 @@ std::optional<QByteArray> KEY::getResDataForIndex(const QString& key) const
     return e ? std::optional<QByteArray>(e->Data()) : std::nullopt;
 }
 
-qint32 KEY::getResDataSizeForIndex(qint32 index) const { return getResDataSizeForIndex(getResKeyforIndex(index)); }
+qint32 KEY::getResDataSizeForIndex(qint32 index) const
+{
+    const KEYItem* e = itemAt(index);
+    return e ? e->DataSize() : 0;
+}
 qint32 KEY::getResDataSizeForIndex(const QString& key) const
 {
     const KEYItem* e = item(key);
@@ -292,7 +501,8 @@ qint32 KEY::getResDataSizeForIndex(const QString& key) const
 
 QString KEY::getResFullNameForIndex(qint32 index) const
 {
-    return getResFullNameForIndex(getResKeyforIndex(index));
+    const KEYItem* e = itemAt(index);
+    return e ? e->ResRef() + u'.' + ArchiveGameLink::extensionForResourceType(e->ResType()) : QString();
 }
 QString KEY::getResFullNameForIndex(const QString& key) const
 {
@@ -300,21 +510,33 @@ QString KEY::getResFullNameForIndex(const QString& key) const
     return e ? e->ResRef() + u'.' + ArchiveGameLink::extensionForResourceType(e->ResType()) : QString();
 }
 
-qint32 KEY::getResIDForIndex(qint32 index) const { return getResIDForIndex(getResKeyforIndex(index)); }
+qint32 KEY::getResIDForIndex(qint32 index) const
+{
+    const KEYItem* e = itemAt(index);
+    return e ? e->ResId() : 0;
+}
 qint32 KEY::getResIDForIndex(const QString& key) const
 {
     const KEYItem* e = item(key);
     return e ? e->ResId() : 0;
 }
 
-QString KEY::getResRefForIndex(qint32 index) const { return getResRefForIndex(getResKeyforIndex(index)); }
+QString KEY::getResRefForIndex(qint32 index) const
+{
+    const KEYItem* e = itemAt(index);
+    return e ? e->ResRef() : QString();
+}
 QString KEY::getResRefForIndex(const QString& key) const
 {
     const KEYItem* e = item(key);
     return e ? e->ResRef() : QString();
 }
 
-QString KEY::getResTypeForIndex(qint32 index) const { return getResTypeForIndex(getResKeyforIndex(index)); }
+QString KEY::getResTypeForIndex(qint32 index) const
+{
+    const KEYItem* e = itemAt(index);
+    return e ? ArchiveGameLink::extensionForResourceType(e->ResType()) : QString();
+}
 QString KEY::getResTypeForIndex(const QString& key) const
 {
     const KEYItem* e = item(key);
@@ -323,7 +545,8 @@ QString KEY::getResTypeForIndex(const QString& key) const
 
 qint32 KEY::getResTypeIntegerForIndex(qint32 index) const
 {
-    return getResTypeIntegerForIndex(getResKeyforIndex(index));
+    const KEYItem* e = itemAt(index);
+    return e ? e->ResType() : 0;
 }
 qint32 KEY::getResTypeIntegerForIndex(const QString& key) const
 {
@@ -381,6 +604,7 @@ ArchiveNames::HeldReaders KEY::keepFilesOpen() const
 
 void KEY::RemoveKey(const QString& key)
 {
+    takeKeysIntoMap();
     if (myKeyItems)
         myKeyItems->remove(key);
 }
@@ -389,7 +613,10 @@ void KEY::RemoveKey(qint32 index) { RemoveKey(getResKeyforIndex(index)); }
 
 void KEY::RemoveKeys(const QStringList& keys)
 {
-    if (!myKeyItems || keys.isEmpty())
+    if (keys.isEmpty())
+        return;
+    takeKeysIntoMap();
+    if (!myKeyItems)
         return;
     if (keys.size() == 1) {
         RemoveKey(keys.front());
@@ -423,6 +650,7 @@ QString KEY::importName(const QString& name)
     entry->ResRef(resref);
     entry->ResType(type);
     entry->ResId(0);
+    takeKeysIntoMap();
     if (!myKeyItems)
         myKeyItems.emplace();
     myKeyItems->insert(key, entry);

@@ -37,6 +37,8 @@ class ResourceManager;
 // that lie whole inside the file. Keys keep the order in which they were read.
 // The KEY owns its BIF and KEYItem objects; the entries are shared with an
 // attached resource manager, which keeps the KEY alive as long as it uses them.
+// Without a manager, the entries are made when first asked for (lookups of a
+// const KEY may make them), so one KEY is used by one thread at a time.
 class KEY {
 public:
     KEY();
@@ -131,6 +133,14 @@ private:
     void ReadKeys(QIODevice& device, qint64 fileSize);
     void Reset();
     QString importName(const QString& name);
+    // Turns the keys as read into the keyed map, for a change to the keys.
+    void takeKeysIntoMap();
+    [[nodiscard]] qint32 rowCount() const;
+
+    // The keys as read and not changed since: the key table's bytes with a
+    // hash of their folded names; entries are made when first asked for.
+    struct ReadTable;
+    std::unique_ptr<ReadTable> myReadKeys;
 
     FolderItem fKeyFile;
     std::optional<QDateTime> myBuildDate;

@@ -222,32 +222,38 @@ std::optional<Header> parseHeader(QByteArrayView bytes, qint64 fileSize)
     return h;
 }
 
-// UTF-8 validity, fast over ASCII: a multi-byte sequence holds no ASCII byte, so
-// each run of non-ASCII bytes can be checked on its own.
+// UTF-8 validity, fast over ASCII (sixteen bytes at a time) and two-byte
+// characters; any longer sequence is checked on its own.
 bool validUtf8(QByteArrayView bytes)
 {
-    const char* p = bytes.data();
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype n = bytes.size();
     qsizetype i = 0;
     while (i < n) {
-        if (i + 8 <= n) {
-            quint64 word;
-            std::memcpy(&word, p + i, 8);
-            if (!(word & 0x8080808080808080ull)) {
-                i += 8;
-                continue;
-            }
+        while (i + 16 <= n) {
+            quint64 words[2];
+            std::memcpy(words, p + i, 16);
+            if ((words[0] | words[1]) & 0x8080808080808080ull)
+                break;
+            i += 16;
         }
-        if (!(static_cast<unsigned char>(p[i]) & 0x80)) {
+        if (i >= n)
+            break;
+        const unsigned char c = p[i];
+        if (c < 0x80) {
             ++i;
             continue;
         }
-        qsizetype j = i + 1;
-        while (j < n && (static_cast<unsigned char>(p[j]) & 0x80))
-            ++j;
-        if (!isValidUtf8(bytes.sliced(i, j - i)))
+        if (c >= 0xC2 && c <= 0xDF) {
+            if (i + 1 >= n || (p[i + 1] & 0xC0) != 0x80)
+                return false;
+            i += 2;
+            continue;
+        }
+        const qsizetype length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 1;
+        if (length > n - i || !isValidUtf8(bytes.sliced(i, length)))
             return false;
-        i = j;
+        i += length;
     }
     return true;
 }
@@ -336,14 +342,7 @@ bool textsAreUtf8(Dialogger::Stream& in, qint64 count, qint64 dataOffset, qint64
     return utf8;
 }
 
-QString decodeText(QByteArrayView bytes, bool utf8)
-{
-    if (!utf8)
-        return Windows1252::decode(bytes);
-    if (isAscii(bytes))
-        return QString::fromLatin1(bytes);
-    return QString::fromUtf8(bytes);
-}
+QString decodeText(QByteArrayView bytes, bool utf8) { return TalkTexts::decode(bytes, utf8); }
 
 // Resrefs are resource names, ASCII in every real table; Windows-1252 both
 // ways keeps any other byte as it was and never outgrows the 16-byte field.
@@ -444,6 +443,24 @@ void appendUtf8WithCrLf(QByteArray& out, QStringView text, QStringEncoder& encod
         start = i + 1;
     }
     append(text.sliced(start));
+}
+
+// Appends encoded text whose line ends are CR (as the table holds them) with
+// every CR made CR LF, as files carry them.
+void appendWithCrLf(QByteArray& out, QByteArrayView bytes)
+{
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while (p < end) {
+        const auto* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(end - p)));
+        if (!cr) {
+            out.append(p, end - p);
+            return;
+        }
+        out.append(p, cr - p);
+        out.append("\r\n", 2);
+        p = cr + 1;
+    }
 }
 
 std::optional<FolderItem> chooseEntryFolder(const QString& title, const QString& prompt)
@@ -559,8 +576,12 @@ bool Dialogger::ensureStream()
             // entry at once rather than rehashing all the way up.
             if (!bsholder->inMemory() && textsOutOfOrder(*bsholder, m_sourceCount, m_sourceDataOffset))
                 bsholder->holdWhole();
-            if (dictData && dictData->capacity() < intStringCount)
-                dictData->reserve(intStringCount);
+            if (dictData)
+                dictData->reserve(intStringCount, bsholder->size() - m_sourceDataOffset);
+            if (dictSoundRef)
+                dictSoundRef->reserve(intStringCount);
+            if (dictSoundLength)
+                dictSoundLength->reserve(intStringCount);
         }
     }
     if (!m_encodingKnown)
@@ -613,19 +634,23 @@ QString Dialogger::GetStringForIndex(qint32 reference)
 bool Dialogger::lookUp(qint32 index, QString& text)
 {
     if (dictData) {
-        const auto it = dictData->constFind(index);
-        if (it != dictData->constEnd()) {
-            text = *it;
+        const TalkTexts::Entry held = dictData->entry(index);
+        if (held.present) {
+            text = held.text ? *held.text : TalkTexts::decode(held.encoded, dictData->encodedUtf8());
             return true;
         }
     }
-    return readEntry(index, text);
+    return readEntry(index, &text);
 }
 
-bool Dialogger::readEntry(qint32 index, QString& text)
+bool Dialogger::readEntry(qint32 index, QString* text)
 {
+    auto clearText = [text] {
+        if (text)
+            text->clear();
+    };
     if (index < 0 || index >= intStringCount) {
-        text.clear();
+        clearText();
         return false;
     }
     if (!ensureStream())
@@ -635,43 +660,51 @@ bool Dialogger::readEntry(qint32 index, QString& text)
     const QByteArrayView fields = readRecord(index, recordBuffer);
     if (fields.size() != kRecordSize) {
         // The file changed under the table, or was written shorter since.
-        text.clear();
+        clearText();
         releaseStreamUnlessKept();
         return false;
     }
     takeSoundFields(index, fields);
     const quint32 flags = qFromLittleEndian<quint32>(fields.data());
     if (!(flags & kFlagText)) {
-        text.clear();
+        clearText();
         releaseStreamUnlessKept();
         return true;
     }
     const std::optional<TextSpan> span = textSpan(fields, bsholder->size(), m_sourceDataOffset);
-    // Entries may share or overlap their texts; what is decoded in all stays
+    // Entries may share or overlap their texts; what is held in all stays
     // within a bound set by the string data, so a crafted table cannot fill
     // the memory with copies of one long span.
     if (span && m_decodedBytes + span->size > m_textBudget) {
         m_overBudget = true;
-        text.clear();
+        clearText();
         releaseStreamUnlessKept();
         return false;
     }
     QByteArray textBuffer;
     const QByteArrayView bytes = span ? bsholder->read(span->start, span->size, textBuffer) : QByteArrayView();
     if (!span || bytes.size() != span->size) {
-        text.clear();
+        clearText();
         releaseStreamUnlessKept();
         return false;
     }
-    text = toPlatformLineEnds(decodeText(bytes, m_utf8));
     // Stored by the rule for texts read from the file (not empty, not "Bad
-    // Strref"); the entry is known to be absent, so one insert does it.
-    if (dictData && !text.isEmpty()
-        && (text.size() != badStrref().size() || text.compare(badStrref(), Qt::CaseInsensitive) != 0)) {
-        dictData->insert(index, text);
+    // Strref"), as its bytes: a text is decoded only when it is asked for.
+    // Only a text of 10 to 30 bytes can decode to "Bad Strref".
+    QString decoded;
+    const bool decodedNow = text || (bytes.size() >= 10 && bytes.size() <= 30);
+    if (decodedNow)
+        decoded = toPlatformLineEnds(decodeText(bytes, m_utf8));
+    const bool keep = !bytes.isEmpty()
+        && (!decodedNow || decoded.size() != badStrref().size()
+            || decoded.compare(badStrref(), Qt::CaseInsensitive) != 0);
+    if (dictData && keep) {
+        dictData->insertEncoded(index, bytes, m_utf8);
         noteStored(index);
         m_decodedBytes += span->size;
     }
+    if (text)
+        *text = std::move(decoded);
     releaseStreamUnlessKept();
     return true;
 }
@@ -742,7 +775,6 @@ try {
         ProgressBarDisplay->setMaximum(n * 3 / 2);
     }
     bstreamkeepopen = true;
-    QString text;
     QByteArray recordBuffer;
     for (qint64 i = 1; i < n && !m_overBudget; ++i) {
         if (i % step == 0 && ProgressBarDisplay)
@@ -760,7 +792,7 @@ try {
             continue;
         }
         // By index, not by reference: a table above 16777216 entries keeps its tail.
-        (void)readEntry(index, text);
+        (void)readEntry(index, nullptr);
     }
     bsholder.reset();
     bstreamkeepopen = false;
@@ -885,28 +917,36 @@ bool Dialogger::writeTLKImage(bool fileForm, QFileDevice& out)
         quint32 flags = 0;
         const auto index = static_cast<qint32>(i);
         if (i <= highest && dictSoundRef) {
-            const auto it = dictSoundRef->constFind(index);
-            if (it != dictSoundRef->cend() && !it->isEmpty()) {
-                QByteArray field = Windows1252::encode(*it);
+            const QString* resref = dictSoundRef->find(index);
+            if (resref && !resref->isEmpty()) {
+                QByteArray field = Windows1252::encode(*resref);
                 field.truncate(kResRefSize);  // the field holds 16 bytes
                 std::memcpy(record + kResRefOffset, field.constData(), size_t(field.size()));
                 flags |= kFlagSoundRef;
             }
         }
         if (i <= highest && dictSoundLength) {
-            const auto it = dictSoundLength->constFind(index);
-            if (it != dictSoundLength->cend()) {
-                qToLittleEndian<float>(static_cast<float>(*it), record + kSoundLengthField);
+            if (const double* length = dictSoundLength->find(index)) {
+                qToLittleEndian<float>(static_cast<float>(*length), record + kSoundLengthField);
                 flags |= kFlagSoundLength;
             }
         }
-        const auto text = i <= highest && dictData ? dictData->constFind(index) : QHash<qint32, QString>::const_iterator();
-        if (i <= highest && dictData && text != dictData->cend() && !text->isEmpty()) {
+        const TalkTexts::Entry text = i <= highest && dictData ? dictData->entry(index) : TalkTexts::Entry();
+        const bool encodedAsWritten = text.present && !text.text && dictData->encodedUtf8() == m_utf8;
+        // A text read from the file and written in its own encoding is copied
+        // as its bytes, its CR line ends made CR LF; any other is encoded.
+        std::optional<QString> decoded;
+        if (text.present && !text.text && !encodedAsWritten)
+            decoded = TalkTexts::decode(text.encoded, dictData->encodedUtf8());
+        const QString* asText = text.text ? text.text : decoded ? &*decoded : nullptr;
+        if (encodedAsWritten ? !text.encoded.isEmpty() : asText && !asText->isEmpty()) {
             const qint64 start = textsAt - dataOffset + textPiece.size();
-            if (m_utf8) {
-                appendUtf8WithCrLf(textPiece, *text, utf8);
+            if (encodedAsWritten) {
+                appendWithCrLf(textPiece, text.encoded);
+            } else if (m_utf8) {
+                appendUtf8WithCrLf(textPiece, *asText, utf8);
             } else {
-                const QString crLf = toCrLf(*text);
+                const QString crLf = toCrLf(*asText);
                 if (!Windows1252::canEncode(crLf)) {
                     if (bar)
                         bar->setVisible(false);

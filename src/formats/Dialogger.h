@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formats/TalkTexts.h"
 #include "platform/FolderItem.h"
 
 #include <QByteArray>
@@ -25,7 +26,7 @@ class ProgressBar;
 // resref, two unused variance fields, text offset and size, sound length as
 // a float) and the string data. Opening reads the header only; an entry moves
 // from the file into the three dictionaries on its first lookup and is served
-// from them afterwards. Edits store into the same dictionaries, and the writer
+// from them afterwards (a text as its bytes, decoded on each request). Edits store into the same dictionaries, and the writer
 // writes what they hold, so an entry the dictionaries never saw is not written.
 // An entry whose text was set without a lookup keeps the sound resref and
 // length of its record in the file when the table is written.
@@ -158,10 +159,11 @@ public:
 
     // --- Public state ------------------------------------------------------------------
 
-    // The table model by entry index; absent before open/initTLKFile.
-    std::optional<QHash<qint32, QString>> dictData;
-    std::optional<QHash<qint32, QString>> dictSoundRef;
-    std::optional<QHash<qint32, double>> dictSoundLength;
+    // The table model by entry index; absent before open/initTLKFile. Texts
+    // read from the file are held encoded and decoded when asked for.
+    std::optional<TalkTexts> dictData;
+    std::optional<TalkEntryMap<QString>> dictSoundRef;
+    std::optional<TalkEntryMap<double>> dictSoundLength;
 
     ProgressBar* ProgressBarDisplay = nullptr;  ///< not owned; may be null
     qint32 intCurrentIndex = 0;                 ///< entry index most recently stored
@@ -189,8 +191,9 @@ protected:
 private:
     [[nodiscard]] bool lookUp(qint32 index, QString& text);  ///< by entry index, no reference reduction
     // The rest of a lookup for an entry the dictionary does not hold: reads it
-    // from the source and stores what the storing rules keep.
-    [[nodiscard]] bool readEntry(qint32 index, QString& text);
+    // from the source and stores what the storing rules keep. The text is
+    // decoded into `text` when one is given.
+    [[nodiscard]] bool readEntry(qint32 index, QString* text);
     // The entry's 40-byte record from the open stream; empty when the file
     // does not hold it whole.
     [[nodiscard]] QByteArrayView readRecord(qint32 index, QByteArray& buffer);

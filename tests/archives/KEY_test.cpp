@@ -240,6 +240,45 @@ TEST_F(KeyTest, HeldReadersOpenEachBifOncePerBulkExport)
     EXPECT_EQ(key.getResDataForIndex(u"nobif.2da"_s), QByteArray("late"));
 }
 
+// Rows, keys and entries of a read index answer the same before and after a
+// change to its keys: a name read again (letter case ignored, Windows-1252
+// letters included) replaces the row's entry and keeps its first spelling,
+// and entries handed out before the change stay the same objects.
+TEST_F(KeyTest, RowsAndLookupsHoldBeforeAndAfterAChange)
+{
+    KEY key;
+    ASSERT_TRUE(key.Read(write(u"x.key"_s, buildKey({}, {{"Caf\xC9", 2017, 1},
+                                                          {"door", 2042, 2},
+                                                          {"caf\xE9", 2017, 3},
+                                                          {"Door", 2009, 4},
+                                                          {"DOOR", 2042, 5},
+                                                          {"CAF\xC9", 2017, 6}}))));
+    KEYItem* const first = key.itemAt(0);
+    ASSERT_NE(first, nullptr);
+    for (const char* when : {"as read", "after a change"}) {
+        SCOPED_TRACE(when);
+        ASSERT_EQ(key.getTotalRows(), 3);
+        EXPECT_EQ(key.getResKeyforIndex(0), u"Caf\u00C9.2da"_s);
+        EXPECT_EQ(key.getResKeyforIndex(1), u"door.utd"_s);
+        EXPECT_EQ(key.getResKeyforIndex(2), u"Door.nss"_s);
+        EXPECT_EQ(key.itemAt(0), first);
+        EXPECT_EQ(key.item(u"caf\u00E9.2DA"_s), first);
+        EXPECT_EQ(first->ResId(), 6);
+        EXPECT_EQ(first->ResRef(), u"CAF\u00C9"_s);
+        EXPECT_EQ(first->KeyIndex(), 5);
+        EXPECT_EQ(key.getResIDForIndex(1), 5);
+        EXPECT_EQ(key.getResIDForIndex(u"DOOR.UTD"_s), 5);
+        EXPECT_EQ(key.getResFullNameForIndex(2), u"Door.nss"_s);
+        EXPECT_EQ(key.item(u"door.nss"_s), key.itemAt(2));
+        EXPECT_EQ(key.item(u"door"_s), nullptr);
+        EXPECT_EQ(key.item(u"caf.2da"_s), nullptr);
+        EXPECT_EQ(key.itemAt(3), nullptr);
+        // A change turns the read rows into the keyed map.
+        EXPECT_EQ(key.Import(QByteArray(), u"new.nss"_s), u"new.nss"_s);
+        key.RemoveKey(u"NEW.nss"_s);
+    }
+}
+
 TEST_F(KeyTest, ImportAddsAKeyWithoutData)
 {
     KEY key;

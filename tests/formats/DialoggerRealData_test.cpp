@@ -70,12 +70,13 @@ TEST_F(DialoggerRealData, SecondGameCustomTableFacts)
     d.ReadAllIntoDictionary();
     qsizetype withText = 0;
     qsizetype nonAscii = 0;
-    for (auto it = d.dictData->cbegin(); it != d.dictData->cend(); ++it) {
-        if (it.key() == 0 || it->isEmpty())
+    for (qint32 i = 1; i < d.Count(); ++i) {
+        const QString text = d.dictData->value(i);
+        if (text.isEmpty())
             continue;
         ++withText;
-        EXPECT_FALSE(it->contains(QChar(0xFFFD))) << it.key();
-        if (std::any_of(it->cbegin(), it->cend(), [](QChar c) { return c.unicode() > 0x7F; }))
+        EXPECT_FALSE(text.contains(QChar(0xFFFD))) << i;
+        if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() > 0x7F; }))
             ++nonAscii;
     }
     EXPECT_EQ(withText, 2498);

@@ -262,6 +262,35 @@ TEST_F(DialoggerWrite, EncodingOfTheTableIsKeptOnWrite)
     }
 }
 
+// Texts read from the file are written back from their bytes: every line end
+// (CR LF, lone CR, lone LF) leaves as CR LF and every other byte as it was, in
+// either encoding, with or without a lookup first.
+TEST_F(DialoggerWrite, ReadTextsKeepTheirBytesWithCrLfLineEnds)
+{
+    struct Case {
+        const char* name;
+        QByteArray fileText;
+        QByteArray writtenText;
+        bool lookedUp;
+    };
+    const Case cases[] = {
+        {"Utf8", "\nA\r\nb\rc\n\nd\xC3\xA9\r", "\r\nA\r\nb\r\nc\r\n\r\nd\xC3\xA9\r\n", false},
+        {"Utf8LookedUp", "x\ny\xE2\x80\x94", "x\r\ny\xE2\x80\x94", true},
+        {"Windows1252", "\xE9\n\x81\x8D\r\n\x9D", "\xE9\r\n\x81\x8D\r\n\x9D", false},
+        {"Windows1252LookedUp", "\r\xFF\r", "\r\n\xFF\r\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawTable t;
+        t.entries = {textEntry(""), textEntry(c.fileText), textEntry("end")};
+        Dialogger d;
+        ASSERT_TRUE(d.openTLKFile(tlkFile(t)));
+        if (c.lookedUp)
+            (void)d.GetStringForIndex(1);
+        EXPECT_TRUE(written(d).endsWith("Bad Strref" + c.writtenText + "end"));
+    }
+}
+
 // A Windows-1252 table cannot hold a character outside its code page: the
 // save is refused, naming the entry, rather than writing "?".
 TEST_F(DialoggerWrite, CharacterOutsideTheCodePageIsRefused)

@@ -464,6 +464,14 @@ TEST_F(DialoggerRead, EncodingIsChosenForTheWholeTable)
         {"Windows1252", {"caf\xE9", "\x80 5"}, false, u"caf\u00E9"},
         {"OneEntryNotUtf8", {"caf\xC3\xA9", "na\xEFve"}, false, u"caf\u00C3\u00A9"},
         {"UndefinedBytesKept", {"\x81\x8D\x8F\x90\x9D", "x"}, false, u"\u0081\u008D\u008F\u0090\u009D"},
+        // Sequences past sixteen ASCII bytes, where the check runs fastest.
+        {"FourByteAfterLongAscii", {"sixteen ascii by\xF0\x9F\x98\x80", "x"}, true, u"sixteen ascii by\U0001F600"},
+        {"OverlongAfterLongAscii", {"sixteen ascii by\xC0\x80", "x"}, false, u"sixteen ascii by\u00C0\u20AC"},
+        {"SurrogateAfterLongAscii", {"sixteen ascii bytes\xED\xA0\x80", "x"}, false,
+         u"sixteen ascii bytes\u00ED\u00A0\u20AC"},
+        {"PastTheLastCodePoint", {"\xF4\x90\x80\x80", "x"}, false, u"\u00F4\u0090\u20AC\u20AC"},
+        {"LeadByteAtTheEnd", {"ok", "sixteen ascii bytes\xC3"}, false, u"ok"},
+        {"ContinuationAlone", {"ok", "\x80" "abc"}, false, u"ok"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
