@@ -173,8 +173,9 @@ TEST_F(DialoggerSql, HostileTextsStayValuesInEveryMode)
             ASSERT_EQ(insert.literals.size(), 2);
             QString expected = QString::fromUtf8(texts[i]);
             expected.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
-            if (backslashes || !expected.contains(u'\\') && !expected.contains(u'\n'))
+            if (backslashes || (!expected.contains(u'\\') && !expected.contains(u'\n'))) {
                 EXPECT_EQ(insert.literals[1], expected);
+            }
         }
     }
 

@@ -239,8 +239,9 @@ TEST_F(TwoDayerSql, HostileCellsStayValuesInEveryMode)
             EXPECT_EQ(insert.text, u"INSERT INTO `victim` (`id`, `Label`) VALUES (?, ?)");
             ASSERT_EQ(insert.literals.size(), 2);
             EXPECT_EQ(insert.literals[0], QString::number(i));
-            if (backslashes || i == 0 || i == cells.size() - 1)
+            if (backslashes || i == 0 || i == cells.size() - 1) {
                 EXPECT_EQ(insert.literals[1], cells[i]);
+            }
         }
     }
 
