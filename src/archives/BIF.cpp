@@ -142,6 +142,39 @@ bool BIF::entry(qint32 index, const ArchiveNames::RangeReader& in, Entry& out)
     return out.offset + out.size <= fileSize && out.size <= std::numeric_limits<qint32>::max();
 }
 
+bool BIF::entry(qint32 index, const std::shared_ptr<const ArchiveNames::RangeReader>& in, Entry& out)
+{
+    if (!m_reader->held())
+        return entry(index, *in, out);
+    if (m_tableReader.lock() != in) {
+        // One read of the table instead of one per resource; only entries that
+        // lie whole inside the file are kept, so a damaged count sizes nothing.
+        m_table.clear();
+        m_tableReader = in;
+        const qint64 fileSize = in->size();
+        if (!headerInMemory()) {
+            char header[kHeaderSize];
+            if (!in->read(0, header, kHeaderSize) || !ReadHeader(QByteArrayView(header, kHeaderSize)))
+                return false;
+        }
+        if (myVarResourceCount > 0 && myVariableTableOffset >= 0) {
+            const qint64 available = std::max<qint64>(0, (fileSize - myVariableTableOffset) / kVariableEntrySize);
+            const qint64 readable = std::min<qint64>(myVarResourceCount, available);
+            if (readable > 0) {
+                m_table.resize(readable * kVariableEntrySize);
+                if (!in->read(myVariableTableOffset, m_table.data(), m_table.size()))
+                    m_table.clear();
+            }
+        }
+    }
+    if (index < 0 || index >= myVarResourceCount || qint64(index) * kVariableEntrySize >= m_table.size())
+        return false;
+    const char* record = m_table.constData() + qint64(index) * kVariableEntrySize;
+    out.offset = qFromLittleEndian<quint32>(record + 4);
+    out.size = qFromLittleEndian<quint32>(record + 8);
+    return out.offset + out.size <= in->size() && out.size <= std::numeric_limits<qint32>::max();
+}
+
 // Single requests (an export asks for every resource in turn) read with plain
 // system calls: open, positioned reads, close; the open is shared by every
 // request of a bulk operation.
@@ -152,7 +185,7 @@ QByteArray BIF::Data(qint32 index)
         return QByteArray();
     const std::shared_ptr<const ArchiveNames::RangeReader> in = m_reader->get(item.path());
     Entry e;
-    if (!in->isOpen() || !entry(index, *in, e))
+    if (!in->isOpen() || !entry(index, in, e))
         return QByteArray();
     QByteArray block(e.size, Qt::Uninitialized);
     if (e.size > 0 && !in->read(e.offset, block.data(), e.size))
@@ -167,7 +200,7 @@ qint32 BIF::DataSize(qint32 index)
         return -1;
     const std::shared_ptr<const ArchiveNames::RangeReader> in = m_reader->get(item.path());
     Entry e;
-    return in->isOpen() && entry(index, *in, e) ? qint32(e.size) : -1;
+    return in->isOpen() && entry(index, in, e) ? qint32(e.size) : -1;
 }
 
 QByteArray BIF::Data(qint32 index, QIODevice& device)

@@ -89,6 +89,9 @@ private:
     };
     [[nodiscard]] bool entry(qint32 index, QIODevice& device, Entry& out);
     [[nodiscard]] bool entry(qint32 index, const ArchiveNames::RangeReader& in, Entry& out);
+    // The same through the reader a bulk operation holds: the table is read
+    // whole on the first request and kept while that reader lives.
+    [[nodiscard]] bool entry(qint32 index, const std::shared_ptr<const ArchiveNames::RangeReader>& in, Entry& out);
     [[nodiscard]] bool openFile(QFile& file);
 
     qint32 myFileSize = 0;
@@ -102,6 +105,8 @@ private:
     qint32 myVariableTableOffset = 0;
     KEY* myKeyParent = nullptr;
     std::shared_ptr<ArchiveNames::SharedReader> m_reader;
+    std::weak_ptr<const ArchiveNames::RangeReader> m_tableReader;  ///< the held reader `m_table` was read through
+    QByteArray m_table;  ///< the variable-resource entries that lie whole inside the file
 };
 
 } // namespace wg

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace wg;
 using namespace wg::test;
 using namespace Qt::StringLiterals;
@@ -238,6 +240,43 @@ TEST_F(KeyTest, HeldReadersOpenEachBifOncePerBulkExport)
     EXPECT_FALSE(QFile::exists(root() + u"out/nobif.2da"_s));
     EXPECT_EQ(key.getResDataForIndex(u"abc.2da"_s), QByteArray());
     EXPECT_EQ(key.getResDataForIndex(u"nobif.2da"_s), QByteArray("late"));
+}
+
+// A bulk export reads each BIF's resource table once; it must refuse what
+// single requests refuse: a record cut off by the end of the file and a
+// resource that does not lie whole inside it.
+TEST_F(KeyTest, HeldAndSingleRequestsReadADamagedBifAlike)
+{
+    KEY key;
+    ASSERT_TRUE(key.Read(game()));
+    QByteArray header(20, '\0');
+    memcpy(header.data(), "BIFFV1  ", 8);
+    putLe32(header, 8, 3);
+    const QByteArray data = "firstsecond!third";
+    putLe32(header, 16, qint32(20 + data.size()));
+    QByteArray table(48, '\0');
+    const qint32 offsets[] = {20, 25, 32};
+    const qint32 sizes[] = {5, 1000, 5};  // the second runs past the end
+    for (int i = 0; i < 3; ++i) {
+        putLe32(table, i * 16, i);
+        putLe32(table, i * 16 + 4, offsets[i]);
+        putLe32(table, i * 16 + 8, sizes[i]);
+    }
+    table.chop(4);  // the third record is cut
+    write(u"game/data/one.bif"_s, header + data + table);
+    const QList<QByteArray> expected{"first", {}, {}};
+    const QList<qint32> expectedSizes{5, -1, -1};
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held" : "single");
+        std::optional<ArchiveNames::HeldReaders> open;
+        if (held)
+            open.emplace(key.keepFilesOpen());
+        const QStringList names{u"abc.2da"_s, u"def.nss"_s, u"ghi.utc"_s};
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(key.getResDataSizeForIndex(names[i]), expectedSizes[i]) << names[i].toStdString();
+            EXPECT_EQ(key.getResDataForIndex(names[i]), expected[i]) << names[i].toStdString();
+        }
+    }
 }
 
 // Rows, keys and entries of a read index answer the same before and after a
