@@ -54,8 +54,6 @@ protected:
     {
         return dynamic_cast<FeatPane*>(openText(QStringLiteral("feat.2da"), text, kType));
     }
-    QPushButton* button(const QString& name) const { return control<QPushButton>(name); }
-    QString preview(const QString& name) const { return control<QLabel>(name)->text(); }
 };
 
 } // namespace

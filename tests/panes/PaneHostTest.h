@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 namespace wg {
@@ -87,6 +88,9 @@ protected:
     QLineEdit* field(const QString& name) const { return control<QLineEdit>(name); }
     QCheckBox* box(const QString& name) const { return control<QCheckBox>(name); }
     QComboBox* popup(const QString& name) const { return control<QComboBox>(name); }
+    QPushButton* button(const QString& name) const { return control<QPushButton>(name); }
+    // A preview label's text.
+    QString preview(const QString& name) const { return control<QLabel>(name)->text(); }
     [[nodiscard]] QString cell(qint32 row, const QString& column) const
     {
         return window->Base2DA->getValue(row, column, false);

@@ -74,8 +74,6 @@ protected:
     {
         return dynamic_cast<SpellsPane*>(openText(QStringLiteral("spells.2da"), text, kType));
     }
-    QPushButton* button(const QString& name) const { return control<QPushButton>(name); }
-    QString preview(const QString& name) const { return control<QLabel>(name)->text(); }
 };
 
 } // namespace
