@@ -380,13 +380,9 @@ void PaneBinder::fill(const PaneBinding& row)
         return;
     case BindKind::Text:
     case BindKind::TalkTableTriple:
-        static_cast<QLineEdit*>(control)->setText(m_cells.cell(row.column));
-        break;
     case BindKind::RowReference:
     case BindKind::ListReference:
         static_cast<QLineEdit*>(control)->setText(m_cells.cell(row.column));
-        // An unchanged text raises no change; the preview follows the load all the same.
-        showReference(row);
         break;
     case BindKind::TickBox:
         static_cast<QCheckBox*>(control)->setChecked(m_cells.cell(row.column) == u"1");
@@ -423,6 +419,8 @@ void PaneBinder::load()
         for (const PaneBinding& row : std::as_const(m_table))
             fill(row);
     });
+    // An unchanged text raises no change; every preview follows the load all the same.
+    refreshReferences();
     for (const auto& refresh : std::as_const(m_refreshes))
         refresh();
 }

@@ -44,7 +44,8 @@ public:
     void addRefresh(std::function<void()> refresh);
 
     // Fills every bound control from the row on display under the loading flag
-    // (cleared on every exit, also by an error), then runs the refreshes.
+    // (cleared on every exit, also by an error), brings every reference's
+    // preview in line with its text, then runs the refreshes.
     void load();
     // Runs `fill` with the loading flag set, so the controls it sets write
     // nothing, and leaves the flag clear on every exit, also by an error.

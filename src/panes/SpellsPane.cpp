@@ -213,7 +213,6 @@ SpellsPane::SpellsPane(QWidget* parent)
     binder().addRefresh([this] { UpdateTargetTypeBitFields(); });
     binder().addRefresh([this] { UpdateMetaMagicBitFields(); });
     binder().addRefresh([this] { UpdateCustomTLKCheckBoxes(); });
-    binder().addRefresh([this] { binder().refreshReferences(); });
 }
 
 SpellsPane::~SpellsPane() = default;
