@@ -342,8 +342,6 @@ bool textsAreUtf8(Dialogger::Stream& in, qint64 count, qint64 dataOffset, qint64
     return utf8;
 }
 
-QString decodeText(QByteArrayView bytes, bool utf8) { return TalkTexts::decode(bytes, utf8); }
-
 // Resrefs are resource names, ASCII in every real table; Windows-1252 both
 // ways keeps any other byte as it was and never outgrows the 16-byte field.
 QString decodeResRef(QByteArrayView bytes) { return Windows1252::decode(bytes); }
@@ -633,12 +631,9 @@ QString Dialogger::GetStringForIndex(qint32 reference)
 
 bool Dialogger::lookUp(qint32 index, QString& text)
 {
-    if (dictData) {
-        const TalkTexts::Entry held = dictData->entry(index);
-        if (held.present) {
-            text = held.text ? *held.text : TalkTexts::decode(held.encoded, dictData->encodedUtf8());
-            return true;
-        }
+    if (dictData && dictData->contains(index)) {
+        text = dictData->value(index);
+        return true;
     }
     return readEntry(index, &text);
 }
@@ -694,7 +689,7 @@ bool Dialogger::readEntry(qint32 index, QString* text)
     QString decoded;
     const bool decodedNow = text || (bytes.size() >= 10 && bytes.size() <= 30);
     if (decodedNow)
-        decoded = toPlatformLineEnds(decodeText(bytes, m_utf8));
+        decoded = toPlatformLineEnds(TalkTexts::decode(bytes, m_utf8));
     const bool keep = !bytes.isEmpty()
         && (!decodedNow || decoded.size() != badStrref().size()
             || decoded.compare(badStrref(), Qt::CaseInsensitive) != 0);
