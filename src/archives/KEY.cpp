@@ -78,12 +78,15 @@ struct KEY::ReadTable {
         auto it = extensions.find(type);
         if (it == extensions.end()) {
             const QString ext = ArchiveGameLink::extensionForResourceType(type);
-            it = extensions.insert(type, {ext, ext.toCaseFolded()});
+            it = extensions.insert(type, {ext, fold(ext)});
         }
         return *it;
     }
 
     [[nodiscard]] QString keyOf(qint32 entry) { return ArchiveNames::resourceKey(name(entry), extension(type(entry)).first); }
+
+    // The keyed map's own folding, so rows answer as the map would.
+    static QString fold(const QString& key) { return CiMap<int>::fold(key); }
 
     static quint64 step(quint64 h, char16_t unit) { return (h ^ unit) * 0x100000001b3ull; }
     static quint64 hashOf(QStringView folded)
@@ -103,7 +106,7 @@ struct KEY::ReadTable {
     {
         const QByteArrayView n = name(entry);
         if (!isAscii(n))
-            return keyOf(entry).toCaseFolded();
+            return fold(keyOf(entry));
         const QString& ext = extension(type(entry)).second;
         QString key(n.size() + 1 + ext.size(), Qt::Uninitialized);
         QChar* out = key.data();
@@ -177,7 +180,7 @@ struct KEY::ReadTable {
     // The row of a key, or -1.
     [[nodiscard]] qint32 find(const QString& key)
     {
-        const QString folded = key.toCaseFolded();
+        const QString folded = fold(key);
         const quint64 h = hashOf(folded);
         const size_t mask = buckets.size() - 1;
         for (size_t at = size_t(h) & mask; buckets[at] != 0; at = (at + 1) & mask) {
