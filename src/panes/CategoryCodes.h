@@ -11,9 +11,8 @@ class CodeTable;
 // and unlisted cells are appended as stored.
 [[nodiscard]] CodeTable numberedCodes(const QStringList& captions);
 
-// The AI categories of feats and spells ("7  Beneficial Conditional Single"
-// for "7"), grouped by kind with fixed "-" separators; the code is the
-// caption's leading number, and unlisted cells are appended as stored.
+// The AI categories of feats and spells as numbered codes, grouped by kind
+// with fixed "-" separators.
 [[nodiscard]] const CodeTable& categoryCodes();
 
 } // namespace wg
