@@ -104,6 +104,14 @@ bool BIF::ReadHeader(QByteArrayView block)
     });
 }
 
+bool BIF::decodeEntry(const char* record, qint64 fileSize, Entry& out)
+{
+    out.offset = qFromLittleEndian<quint32>(record + 4);
+    out.size = qFromLittleEndian<quint32>(record + 8);
+    // A resource that does not lie whole inside the file is not handed out.
+    return out.offset + out.size <= fileSize && out.size <= std::numeric_limits<qint32>::max();
+}
+
 bool BIF::entry(qint32 index, QIODevice& device, Entry& out)
 {
     const qint64 fileSize = device.size();
@@ -117,10 +125,7 @@ bool BIF::entry(qint32 index, QIODevice& device, Entry& out)
     const QByteArray record = device.read(kVariableEntrySize);
     if (record.size() != kVariableEntrySize)
         return false;
-    out.offset = qFromLittleEndian<quint32>(record.constData() + 4);
-    out.size = qFromLittleEndian<quint32>(record.constData() + 8);
-    // A resource that does not lie whole inside the file is not handed out.
-    return out.offset + out.size <= fileSize && out.size <= std::numeric_limits<qint32>::max();
+    return decodeEntry(record.constData(), fileSize, out);
 }
 
 bool BIF::entry(qint32 index, const ArchiveNames::RangeReader& in, Entry& out)
@@ -137,9 +142,13 @@ bool BIF::entry(qint32 index, const ArchiveNames::RangeReader& in, Entry& out)
     char record[kVariableEntrySize];
     if (at + kVariableEntrySize > fileSize || !in.read(at, record, kVariableEntrySize))
         return false;
-    out.offset = qFromLittleEndian<quint32>(record + 4);
-    out.size = qFromLittleEndian<quint32>(record + 8);
-    return out.offset + out.size <= fileSize && out.size <= std::numeric_limits<qint32>::max();
+    return decodeEntry(record, fileSize, out);
+}
+
+qint64 BIF::readableEntries(qint64 fileSize) const
+{
+    const qint64 available = std::max<qint64>(0, (fileSize - myVariableTableOffset) / kVariableEntrySize);
+    return std::min<qint64>(myVarResourceCount, available);
 }
 
 bool BIF::entry(qint32 index, const std::shared_ptr<const ArchiveNames::RangeReader>& in, Entry& out)
@@ -158,8 +167,7 @@ bool BIF::entry(qint32 index, const std::shared_ptr<const ArchiveNames::RangeRea
                 return false;
         }
         if (myVarResourceCount > 0 && myVariableTableOffset >= 0) {
-            const qint64 available = std::max<qint64>(0, (fileSize - myVariableTableOffset) / kVariableEntrySize);
-            const qint64 readable = std::min<qint64>(myVarResourceCount, available);
+            const qint64 readable = readableEntries(fileSize);
             if (readable > 0) {
                 m_table.resize(readable * kVariableEntrySize);
                 if (!in->read(myVariableTableOffset, m_table.data(), m_table.size()))
@@ -170,9 +178,7 @@ bool BIF::entry(qint32 index, const std::shared_ptr<const ArchiveNames::RangeRea
     if (index < 0 || index >= myVarResourceCount || qint64(index) * kVariableEntrySize >= m_table.size())
         return false;
     const char* record = m_table.constData() + qint64(index) * kVariableEntrySize;
-    out.offset = qFromLittleEndian<quint32>(record + 4);
-    out.size = qFromLittleEndian<quint32>(record + 8);
-    return out.offset + out.size <= in->size() && out.size <= std::numeric_limits<qint32>::max();
+    return decodeEntry(record, in->size(), out);
 }
 
 // Single requests (an export asks for every resource in turn) read with plain
@@ -237,19 +243,16 @@ QList<qint32> BIF::DataSizes()
     // Only the entries that lie whole inside the file are read, and only they
     // get a place in the list: the header's count is the file's word, and a
     // damaged one would otherwise size the list far beyond the file.
-    const qint64 available = std::max<qint64>(0, (fileSize - myVariableTableOffset) / kVariableEntrySize);
-    const qint64 readable = std::min<qint64>(myVarResourceCount, available);
+    const qint64 readable = readableEntries(fileSize);
     if (readable <= 0 || !file.seek(myVariableTableOffset))
         return {};
     const QByteArray table = file.read(readable * kVariableEntrySize);
     const qint64 whole = table.size() / kVariableEntrySize;
     QList<qint32> sizes(whole, -1);
     for (qint64 i = 0; i < whole; ++i) {
-        const char* record = table.constData() + i * kVariableEntrySize;
-        const qint64 offset = qFromLittleEndian<quint32>(record + 4);
-        const qint64 size = qFromLittleEndian<quint32>(record + 8);
-        if (offset + size <= fileSize && size <= std::numeric_limits<qint32>::max())
-            sizes[i] = qint32(size);
+        Entry e;
+        if (decodeEntry(table.constData() + i * kVariableEntrySize, fileSize, e))
+            sizes[i] = qint32(e.size);
     }
     return sizes;
 }

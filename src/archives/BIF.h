@@ -81,18 +81,24 @@ public:
 private:
     [[nodiscard]] bool ReadHeader(QByteArrayView block);
     [[nodiscard]] bool headerInMemory() const { return myVarResourceCount != 0 || myVariableTableOffset != 0; }
-    // Opens the file, reads the header when needed and the table entry of the
-    // index; false on any failure. Leaves `file` open on success.
     struct Entry {
         qint64 offset = 0;
         qint64 size = 0;
     };
+    // A 16-byte table record's offset and size; false unless the resource lies
+    // whole inside a file of `fileSize` bytes.
+    [[nodiscard]] static bool decodeEntry(const char* record, qint64 fileSize, Entry& out);
+    // Reads the header when needed and the table entry of the index; false on
+    // any failure.
     [[nodiscard]] bool entry(qint32 index, QIODevice& device, Entry& out);
     [[nodiscard]] bool entry(qint32 index, const ArchiveNames::RangeReader& in, Entry& out);
     // The same through the reader a bulk operation holds: the table is read
     // whole on the first request and kept while that reader lives.
     [[nodiscard]] bool entry(qint32 index, const std::shared_ptr<const ArchiveNames::RangeReader>& in, Entry& out);
     [[nodiscard]] bool openFile(QFile& file);
+    // How many table entries lie whole inside a file of `fileSize` bytes: the
+    // header's count is the file's word, and a damaged one sizes nothing.
+    [[nodiscard]] qint64 readableEntries(qint64 fileSize) const;
 
     qint32 myFileSize = 0;
     qint32 myDrive = 0;
