@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QtGlobal>
+
+#include <cerrno>
 #include <unistd.h>
 
 #include <utility>
@@ -35,5 +38,21 @@ public:
 private:
     int m_fd;
 };
+
+// Writes all `size` bytes to `fd`, again after an interruption or a short
+// write; false when the system refuses (errno says why) or writes nothing.
+inline bool writeAll(int fd, const char* data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
 
 } // namespace wg

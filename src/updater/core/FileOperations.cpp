@@ -46,20 +46,6 @@ std::optional<QList<QByteArray>> namesIn(int folderFd)
     return names;
 }
 
-bool writeAll(int fd, const char* data, qint64 size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
 } // namespace
 
 // The folder that holds an entry, open, and the entry's own name in it.
