@@ -1,6 +1,7 @@
 #include "archives/ArchiveNames.h"
 
 #include "foundation/Windows1252.h"
+#include "platform/Descriptor.h"
 #include "platform/FolderItem.h"
 
 #include <QFile>
@@ -51,23 +52,6 @@ QString resourceKey(QByteArrayView name, const QString& extension)
     std::copy(extension.cbegin(), extension.cend(), out + name.size() + 1);
     return key;
 }
-
-namespace {
-bool writeAll(int fd, const char* data, qint64 count)
-{
-    while (count > 0) {
-        const ssize_t n = ::write(fd, data, size_t(count));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        count -= n;
-    }
-    return true;
-}
-} // namespace
 
 bool writeWholeFile(const QString& path, const QByteArray& bytes)
 {

@@ -1,7 +1,6 @@
 // The update script that brings another version of a table to this one.
 #include "formats/TwoDayer.h"
 
-
 #include <QStringList>
 
 namespace wg {
@@ -90,14 +89,16 @@ QString TwoDayer::Diff(const TwoDayer* other, const QString& name) const
                 continue;
             const QByteArrayView here = cellBytes(r, c);
             const qint32 at = otherColumn[static_cast<size_t>(c)];
-            QByteArray there;
+            // A cell of the other table is compared where it lies, not copied.
+            QByteArray filled;
+            QByteArrayView there;
             if (voided || !theirsExists)
-                there = filler(r, c, !voided);
+                there = filled = filler(r, c, !voided);
             else if (at >= 0)
-                there = other->cellBytes(r, at).toByteArray();
+                there = other->cellBytes(r, at);
             else
-                there = QByteArrayLiteral("****");  // "addColumn:" fills the column with stars
-            if (here == QByteArrayView(there))
+                there = "****";  // "addColumn:" fills the column with stars
+            if (here == there)
                 continue;
             if (!blockOpen) {
                 lines << QString();

@@ -1,5 +1,7 @@
 #include "platform/FileReplace.h"
 
+#include "platform/Descriptor.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,31 +16,6 @@
 namespace wg::FileReplace {
 
 namespace {
-
-// A descriptor closed when the holder goes.
-class [[nodiscard]] Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    void reset(int fd = -1)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-    [[nodiscard]] int get() const { return m_fd; }
-    [[nodiscard]] int release()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
 
 QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 

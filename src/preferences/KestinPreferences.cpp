@@ -66,6 +66,29 @@ QByteArray decodeBytes(const QByteArray& bytes)
     return out;
 }
 
+// The bytes a record's value takes after its name: for text, its length
+// field (the text follows); -1 for a type that carries no value.
+qint64 valueSizeOf(quint8 type)
+{
+    switch (type) {
+    case kBoolean:
+    case kInt8:
+        return 1;
+    case kInt16:
+        return 2;
+    case kInt32:
+        return 4;
+    case kColor:
+        return 3;
+    case kNumber:
+        return 8;
+    case kText:
+        return 2;
+    default:
+        return -1;
+    }
+}
+
 // Overwrites with blanks the values of the text records named in `secrets`,
 // walking the records as the reader does and stopping where they stop being
 // whole. Lengths stay, so the rest of a damaged file keeps its place.
@@ -87,27 +110,20 @@ void blankSecretTexts(QByteArray& bytes, const QList<QByteArray>& secrets)
         if (encoded)
             name = decodeBytes(name);
         at += nameLength;
-        switch (type) {
-        case kBoolean:
-        case kInt8: at += 1; break;
-        case kInt16: at += 2; break;
-        case kInt32: at += 4; break;
-        case kColor: at += 3; break;
-        case kNumber: at += 8; break;
-        case kText: {
-            if (n - at < 2)
-                return;
-            const qsizetype length = u16(at);
-            at += 2;
-            if (n - at < length)
-                return;
-            if (secrets.contains(name))
-                std::fill(bytes.begin() + at, bytes.begin() + at + length, ' ');
-            at += length;
-            break;
+        if (type != kText) {
+            // A type with no value: the next byte starts the next record.
+            at += std::max<qint64>(valueSizeOf(type), 0);
+            continue;
         }
-        default: break; // no value: the next byte starts the next record
-        }
+        if (n - at < 2)
+            return;
+        const qsizetype length = u16(at);
+        at += 2;
+        if (n - at < length)
+            return;
+        if (secrets.contains(name))
+            std::fill(bytes.begin() + at, bytes.begin() + at + length, ' ');
+        at += length;
     }
 }
 
@@ -303,25 +319,7 @@ void KestinPreferences::readInLocked()
         if (encoded)
             name = decodeBytes(name);
 
-        const qint64 valueSize = [&]() -> qint64 {
-            switch (type) {
-            case kBoolean:
-            case kInt8:
-                return 1;
-            case kInt16:
-                return 2;
-            case kInt32:
-                return 4;
-            case kColor:
-                return 3;
-            case kNumber:
-                return 8;
-            case kText:
-                return 2; // the length; the text is checked below
-            default:
-                return -1;
-            }
-        }();
+        const qint64 valueSize = valueSizeOf(type); // for text the length; the text is checked below
         // A record of an unknown type carries no value: only its type, flag
         // and name are taken, and the next byte starts the next record. It is
         // not written again, so the file counts as damaged and is kept.

@@ -1,5 +1,6 @@
 #include "updater/core/FileOperations.h"
 
+#include "platform/Descriptor.h"
 #include "platform/EventYield.h"
 
 #include <QCryptographicHash>
@@ -20,35 +21,6 @@ namespace wg {
 namespace {
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
-
-// An open descriptor that closes itself.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd() { reset(); }
-    Fd(Fd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    Fd& operator=(Fd&& other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            m_fd = std::exchange(other.m_fd, -1);
-        }
-        return *this;
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    [[nodiscard]] int get() const { return m_fd; }
-    [[nodiscard]] bool valid() const { return m_fd >= 0; }
-    void reset()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd;
-};
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
@@ -74,25 +46,11 @@ std::optional<QList<QByteArray>> namesIn(int folderFd)
     return names;
 }
 
-bool writeAll(int fd, const char* data, qint64 size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
 } // namespace
 
 // The folder that holds an entry, open, and the entry's own name in it.
 struct FileOperations::Parent {
-    Fd fd;
+    Descriptor fd;
     QByteArray name;
 };
 
@@ -135,11 +93,11 @@ FileOperations::Parent FileOperations::parentOf(const QString& path) const
         if (parts.isEmpty())
             return parent;
         parent.name = native(parts.takeLast());
-        Fd current(::dup(m_anchor));
+        Descriptor current(::dup(m_anchor));
         for (const QString& part : parts) {
             if (!current.valid() || part == u"..")
                 return parent;
-            current = Fd(::openat(current.get(), native(part).constData(), kFolderFlags));
+            current = Descriptor(::openat(current.get(), native(part).constData(), kFolderFlags));
         }
         parent.fd = std::move(current);
         return parent;
@@ -149,7 +107,7 @@ FileOperations::Parent FileOperations::parentOf(const QString& path) const
         return parent;
     parent.name = native(path.mid(slash + 1));
     const QString folder = slash == 0 ? QStringLiteral("/") : path.left(slash);
-    parent.fd = Fd(::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    parent.fd = Descriptor(::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     return parent;
 }
 
@@ -234,12 +192,12 @@ bool FileOperations::makeFolder(const QString& path)
 void FileOperations::emptyFolder(const QString& folder)
 {
     struct Frame {
-        Fd fd;
+        Descriptor fd;
         QByteArray name;  ///< in the folder below it on the stack
         QString path;
         QList<QByteArray> names;
     };
-    Fd top(openFolder(folder));
+    Descriptor top(openFolder(folder));
     if (!top.valid())
         return;
     QList<QByteArray> topNames = namesIn(top.get()).value_or(QList<QByteArray>());
@@ -265,7 +223,7 @@ void FileOperations::emptyFolder(const QString& folder)
         if (S_ISDIR(st.st_mode)) {
             if (stack.size() > static_cast<size_t>(kDepthLimit))
                 continue;
-            Fd child(::openat(frame.fd.get(), name.constData(), kFolderFlags));
+            Descriptor child(::openat(frame.fd.get(), name.constData(), kFolderFlags));
             if (child.valid()) {
                 QList<QByteArray> names = namesIn(child.get()).value_or(QList<QByteArray>());
                 stack.push_back({std::move(child), name, path, std::move(names)});
@@ -281,20 +239,20 @@ void FileOperations::emptyFolder(const QString& folder)
 bool FileOperations::copyBundle(const QString& from, const QString& to, UpdateSignature::Contents& contents)
 {
     contents = UpdateSignature::Contents();
-    Fd sourceRoot(openFolder(from));
+    Descriptor sourceRoot(openFolder(from));
     if (!sourceRoot.valid())
         return false;
     const Parent target = parentOf(to);
     if (!target.fd.valid() || target.name.isEmpty()
         || ::mkdirat(target.fd.get(), target.name.constData(), 0700) != 0)
         return false;
-    Fd targetRoot(::openat(target.fd.get(), target.name.constData(), kFolderFlags));
+    Descriptor targetRoot(::openat(target.fd.get(), target.name.constData(), kFolderFlags));
     if (!targetRoot.valid())
         return false;
 
     struct Frame {
-        Fd source;
-        Fd target;
+        Descriptor source;
+        Descriptor target;
         QString relative;  ///< empty for the bundle itself
         QList<QByteArray> names;
     };
@@ -335,11 +293,11 @@ bool FileOperations::copyBundle(const QString& from, const QString& to, UpdateSi
         } else if (S_ISDIR(st.st_mode)) {
             if (stack.size() > static_cast<size_t>(kDepthLimit))
                 return false;
-            Fd source(::openat(frame.source.get(), name.constData(), kFolderFlags));
+            Descriptor source(::openat(frame.source.get(), name.constData(), kFolderFlags));
             if (!source.valid() || ::mkdirat(frame.target.get(), name.constData(), 0755) != 0)
                 return false;
             giveAway(frame.target.get(), name);
-            Fd copy(::openat(frame.target.get(), name.constData(), kFolderFlags));
+            Descriptor copy(::openat(frame.target.get(), name.constData(), kFolderFlags));
             std::optional<QList<QByteArray>> names = namesIn(source.get());
             if (!copy.valid() || !names)
                 return false;
@@ -347,11 +305,12 @@ bool FileOperations::copyBundle(const QString& from, const QString& to, UpdateSi
             stack.push_back({std::move(source), std::move(copy), relative, std::move(*names)});
         } else if (S_ISREG(st.st_mode)) {
             // O_NONBLOCK: a file swapped for a pipe must not hold the copy.
-            Fd in(::openat(frame.source.get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            Descriptor in(
+                ::openat(frame.source.get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
             struct stat opened {};
             if (!in.valid() || ::fstat(in.get(), &opened) != 0 || !S_ISREG(opened.st_mode))
                 return false;
-            Fd out(::openat(frame.target.get(), name.constData(),
+            Descriptor out(::openat(frame.target.get(), name.constData(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
             if (!out.valid())
                 return false;
@@ -405,7 +364,7 @@ std::optional<QByteArray> FileOperations::readFile(const QString& path, qint64 l
     const Parent parent = parentOf(path);
     if (!parent.fd.valid() || parent.name.isEmpty())
         return std::nullopt;
-    Fd in(::openat(parent.fd.get(), parent.name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    Descriptor in(::openat(parent.fd.get(), parent.name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
     if (!in.valid() || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > limit)
         return std::nullopt;
