@@ -395,8 +395,9 @@ TEST_F(CorvaneShellTest, DeeplyNestedListingsAreReadTheCutWay)
         CorvaneShell shell;
         EXPECT_EQ(shell.GetGameList(u"NWN1"_s, QString()), c.listed);
         EXPECT_EQ(shell.totalRows(), c.listed ? 1 : 0);
-        if (c.listed)
+        if (c.listed) {
             EXPECT_EQ(shell.GetServerInfo(0)->value(u"ServerName"_s), u"Deep"_s);
+        }
     }
 }
 

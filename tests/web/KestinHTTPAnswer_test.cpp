@@ -201,8 +201,9 @@ TEST_F(KestinHTTPAnswerTest, EndlessAndTricklingAnswersEndWithTheirError)
         http.SubmitRestRequest(QStringLiteral("GET"), at("/hostile"), QString(), QStringLiteral("json"));
         EXPECT_EQ(http.GetResultCode(), 515);
         EXPECT_EQ(http.LastErrorCode(), c.error);
-        if (c.bodySize >= 0)
+        if (c.bodySize >= 0) {
             EXPECT_EQ(http.pageResultBytes().size(), c.bodySize);
+        }
     }
 }
 
