@@ -39,11 +39,13 @@ public:
     QSet<QString> failingRenameSources;  ///< file names of sources whose move fails
     QSet<QString> failingRenameTargets;  ///< parent folder names of targets whose move fails
     bool writable = true;
+    bool protectedFolder = true;  ///< the answer for a folder the user may not write
     int renames = 0;
     // Runs before each entry of a copy or an emptying is opened: a racing user.
     std::function<void(const QString&)> onVisit;
 
     bool canWrite(const QString& folder) override { return writable && FileOperations::canWrite(folder); }
+    bool isProtectedFolder(const QString&) override { return protectedFolder; }
     bool rename(const QString& from, const QString& to) override
     {
         ++renames;
@@ -494,6 +496,50 @@ TEST_F(UpdaterTest, AFolderTheUserMayNotWriteGoesThroughOnePrivilegedSwap)
     EXPECT_EQ(launches(), 1);  // by the user's own process runner
 }
 
+// Rights are asked for only over a folder that root owns and no one else may
+// write; for any other folder the user learns why the update stopped.
+TEST_F(UpdaterTest, AFolderOthersMayChangeIsNeverSwappedWithRights)
+{
+    const QString told = QStringLiteral(
+        "Wyrmgate could not be updated: you may not write the folder \"%1\", and administrator rights install an "
+        "update only into a folder that belongs to root and that no other user may write. Make the folder yours or "
+        "give it to root, then update again.").arg(app);
+    ProcessResult unprotected;
+    unprotected.started = true;
+    unprotected.exitCode = UpdateSwap::exitCodeFor(UpdateSwap::Outcome::Unprotected);
+    struct Case {
+        const char* name;
+        bool protectedFolder;
+        int privilegedRuns;
+    };
+    const Case cases[] = {
+        {"the user's own folder, made read-only", false, 0},
+        {"the swap with rights finds it unprotected", true, 1},
+    };
+    makeBundle(installed(), "old", false);
+    makeBundle(fresh(), "new", true);
+    files.writable = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedDialogService::installed().reset();
+        FakePrivilegedRunner runner;
+        runner.enqueue(unprotected);
+        files.protectedFolder = c.protectedFolder;
+        UpdaterApp::Seams seams{&clock, &processes, &runner, &files};
+        const int before = launches();
+        UpdaterApp updater(seams, app + QStringLiteral("/Tools"), QStringLiteral("/opt/Updater"));
+        updater.run();
+        EXPECT_EQ(runner.requests().size(), c.privilegedRuns);
+        EXPECT_EQ(updater.tries(), 1);
+        EXPECT_EQ(launches() - before, 1);
+        ASSERT_EQ(ScriptedDialogService::installed().asked.size(), 1);
+        EXPECT_EQ(ScriptedDialogService::installed().asked.front().text, told);
+        EXPECT_EQ(versionAt(installed()), "old");
+        EXPECT_EQ(versionAt(fresh()), "new");
+    }
+    ScriptedDialogService::installed().reset();
+}
+
 TEST_F(UpdaterTest, PrivilegedAnswersDecideTheTries)
 {
     struct Case {
@@ -573,7 +619,7 @@ protected:
 TEST_F(UpdateSwap, OnlyACheckedCopyGoesInAndNothingOutsideTheApplicationFolderIsTouched)
 {
     using Outcome = wg::UpdateSwap::Outcome;
-    constexpr uid_t kFolderOwner = 4321;
+    constexpr uid_t kFolderOwner = 0;  // the swap with rights works only in root's folders
     constexpr uid_t kUser = 65534;  // nobody
     const QString victim = root() + QStringLiteral("victim");
     const QString newContents = fresh() + QStringLiteral("/Contents");
@@ -597,7 +643,7 @@ TEST_F(UpdateSwap, OnlyACheckedCopyGoesInAndNothingOutsideTheApplicationFolderIs
     };
     const QByteArray oldProgram = "#!/bin/sh\n";
     const Case cases[] = {
-        {"a foreign owner", {}, {}, Outcome::Done, oldProgram},
+        {"newversion of another user", {}, {}, Outcome::Done, oldProgram},
         {"a link to outside in place of a folder",
          [&] {
              QDir(newContents + QStringLiteral("/Resources")).removeRecursively();
@@ -649,6 +695,75 @@ TEST_F(UpdateSwap, OnlyACheckedCopyGoesInAndNothingOutsideTheApplicationFolderIs
             EXPECT_EQ(versionAt(installed()), "old");
         }
     }
+}
+
+// A folder a user may rearrange would let that user aim the swap's changes of
+// mode and owner: the swap with rights leaves it as it is.
+TEST_F(UpdateSwap, AFolderAnyoneButRootMayChangeIsRefusedUntouched)
+{
+    struct Case {
+        const char* name;
+        uid_t owner;
+        mode_t mode;
+    };
+    const Case cases[] = {
+        {"a user's folder", 4321, 0755},
+        {"a user's folder made read-only", 4321, 0555},
+        {"root's, group-writable", 0, 0775},
+        {"root's, writable by all", 0, 0757},
+        {"root's, writable by all but sticky", 0, 01777},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(app).removeRecursively();
+        makeBundle(installed(), "old", false);
+        makeBundle(fresh(), "new", true);
+        chownTree(app, 0);
+        ASSERT_EQ(::chown(QFile::encodeName(app).constData(), c.owner, c.owner), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(app).constData(), c.mode), 0);
+        EXPECT_FALSE(files.FileOperations::isProtectedFolder(app));
+        EXPECT_EQ(wg::UpdateSwap(files, wg::UpdateSwap::Mode::Staged).swap(app), wg::UpdateSwap::Outcome::Unprotected);
+        EXPECT_EQ(QDir(app).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  (QStringList{QStringLiteral("newversion"), QStringLiteral("Wyrmgate.app")}));
+        EXPECT_EQ(versionAt(installed()), "old");
+        EXPECT_EQ(versionAt(fresh()), "new");
+        ASSERT_EQ(::chmod(QFile::encodeName(app).constData(), 0755), 0);
+    }
+    ASSERT_EQ(::chown(QFile::encodeName(app).constData(), 0, 0), 0);
+    EXPECT_TRUE(files.FileOperations::isProtectedFolder(app));
+}
+
+// The staging folder is given its mode through the handle it was made with:
+// whatever takes its name meanwhile (here a link to a private file of root's,
+// put there mid-copy) keeps its own mode.
+TEST_F(UpdateSwap, TheStagingCopyChangesTheModeOfNothingButItself)
+{
+    makeBundle(installed(), "old", false);
+    makeBundle(fresh(), "new", true);
+    chownTree(app, 0);
+    const QString secret = root() + QStringLiteral("secret");
+    putFile(secret, "root only");
+    ASSERT_EQ(::chmod(QFile::encodeName(secret).constData(), 0600), 0);
+    const QString staging = app + u'/' + wg::UpdateSwap::kStagingFolder;
+    const QString aside = root() + QStringLiteral("staging-aside");
+    bool planted = false;
+    files.onVisit = [&](const QString& visited) {
+        if (visited != fresh() + QStringLiteral("/Contents") || planted)
+            return;
+        planted = true;
+        ASSERT_TRUE(QDir().rename(staging, aside));
+        ASSERT_TRUE(QFile::link(secret, staging));
+    };
+    (void)wg::UpdateSwap(files, wg::UpdateSwap::Mode::Staged).swap(app);
+    files.onVisit = {};
+    ASSERT_TRUE(planted);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(secret).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(getFile(secret), "root only");
+    // The copy moved aside got the mode meant for it.
+    ASSERT_EQ(::stat(QFile::encodeName(aside).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
 }
 
 TEST_F(UpdateSwap, ALinkInPlaceOfTheApplicationFolderIsRefused)

@@ -13,6 +13,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -46,6 +47,30 @@ std::optional<QList<QByteArray>> namesIn(int folderFd)
     return names;
 }
 
+// Only root may change the folder behind `fd`: root's, no group/other write
+// bit, and no access list (a named entry could let a user write).
+bool onlyRootMayChange(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != 0 || (st.st_mode & 022) != 0)
+        return false;
+    const ssize_t acl = ::fgetxattr(fd, "system.posix_acl_access", nullptr, 0);
+    return acl < 0 && (errno == ENODATA || errno == ENOTSUP);
+}
+
+// A folder made inside an open folder gets its mode on its own descriptor,
+// whatever the umask, never by name, so a link put in its place meanwhile is
+// not followed. The open folder, or none.
+Descriptor makeFolderAt(int parentFd, const QByteArray& name, mode_t mode)
+{
+    if (::mkdirat(parentFd, name.constData(), 0700) != 0)
+        return Descriptor();
+    Descriptor made(::openat(parentFd, name.constData(), kFolderFlags));
+    if (!made.valid() || ::fchmod(made.get(), mode) != 0)
+        return Descriptor();
+    return made;
+}
+
 } // namespace
 
 // The folder that holds an entry, open, and the entry's own name in it.
@@ -64,6 +89,15 @@ void FileOperations::release()
         ::close(m_anchor);
     m_anchor = -1;
     m_anchorPath.clear();
+    m_protected = false;
+}
+
+bool FileOperations::anchorIsProtected() const { return m_anchor >= 0 && m_protected; }
+
+bool FileOperations::isProtectedFolder(const QString& folder)
+{
+    const Descriptor fd(::open(native(folder).constData(), kFolderFlags));
+    return fd.valid() && onlyRootMayChange(fd.get());
 }
 
 bool FileOperations::anchor(const QString& folder, bool followLink)
@@ -82,6 +116,7 @@ bool FileOperations::anchor(const QString& folder, bool followLink)
     m_anchorPath = folder;
     m_owner = st.st_uid;
     m_group = st.st_gid;
+    m_protected = onlyRootMayChange(fd);
     return true;
 }
 
@@ -124,6 +159,11 @@ void FileOperations::giveAway(int folderFd, const QByteArray& name) const
     // Only a process with rights changes owners; the user's own run keeps its own.
     if (m_anchor >= 0 && ::geteuid() == 0)
         (void)::fchownat(folderFd, name.constData(), m_owner, m_group, AT_SYMLINK_NOFOLLOW);
+}
+
+bool FileOperations::giveAway(int fd) const
+{
+    return m_anchor < 0 || ::geteuid() != 0 || ::fchown(fd, m_owner, m_group) == 0;
 }
 
 bool FileOperations::exists(const QString& path)
@@ -182,11 +222,10 @@ bool FileOperations::remove(const QString& path)
 bool FileOperations::makeFolder(const QString& path)
 {
     const Parent parent = parentOf(path);
-    if (!parent.fd.valid() || parent.name.isEmpty()
-        || ::mkdirat(parent.fd.get(), parent.name.constData(), 0755) != 0)
+    if (!parent.fd.valid() || parent.name.isEmpty())
         return false;
-    giveAway(parent.fd.get(), parent.name);
-    return true;
+    const Descriptor made = makeFolderAt(parent.fd.get(), parent.name, 0755);
+    return made.valid() && giveAway(made.get());
 }
 
 void FileOperations::emptyFolder(const QString& folder)
@@ -243,11 +282,14 @@ bool FileOperations::copyBundle(const QString& from, const QString& to, UpdateSi
     if (!sourceRoot.valid())
         return false;
     const Parent target = parentOf(to);
-    if (!target.fd.valid() || target.name.isEmpty()
-        || ::mkdirat(target.fd.get(), target.name.constData(), 0700) != 0)
+    if (!target.fd.valid() || target.name.isEmpty())
         return false;
-    Descriptor targetRoot(::openat(target.fd.get(), target.name.constData(), kFolderFlags));
+    // Out of everyone's reach until the copy is whole.
+    Descriptor targetRoot = makeFolderAt(target.fd.get(), target.name, 0700);
     if (!targetRoot.valid())
+        return false;
+    const Descriptor staging(::dup(targetRoot.get()));
+    if (!staging.valid())
         return false;
 
     struct Frame {
@@ -294,12 +336,11 @@ bool FileOperations::copyBundle(const QString& from, const QString& to, UpdateSi
             if (stack.size() > static_cast<size_t>(kDepthLimit))
                 return false;
             Descriptor source(::openat(frame.source.get(), name.constData(), kFolderFlags));
-            if (!source.valid() || ::mkdirat(frame.target.get(), name.constData(), 0755) != 0)
+            if (!source.valid())
                 return false;
-            giveAway(frame.target.get(), name);
-            Descriptor copy(::openat(frame.target.get(), name.constData(), kFolderFlags));
+            Descriptor copy = makeFolderAt(frame.target.get(), name, 0755);
             std::optional<QList<QByteArray>> names = namesIn(source.get());
-            if (!copy.valid() || !names)
+            if (!copy.valid() || !giveAway(copy.get()) || !names)
                 return false;
             contents.folders.insert(relative);
             stack.push_back({std::move(source), std::move(copy), relative, std::move(*names)});
@@ -340,7 +381,7 @@ bool FileOperations::copyBundle(const QString& from, const QString& to, UpdateSi
             const mode_t mode = (opened.st_mode & 0111) != 0 ? 0755 : 0644;
             if (::fchmod(out.get(), mode) != 0 || ::fsync(out.get()) != 0)
                 return false;
-            if (m_anchor >= 0 && ::geteuid() == 0 && ::fchown(out.get(), m_owner, m_group) != 0)
+            if (!giveAway(out.get()))
                 return false;
             if (relative == UpdateSignature::kListName)
                 contents.list = kept;
@@ -353,10 +394,8 @@ bool FileOperations::copyBundle(const QString& from, const QString& to, UpdateSi
             contents.others << relative;
         }
     }
-    if (::fchmodat(target.fd.get(), target.name.constData(), 0755, 0) != 0)
-        return false;
-    giveAway(target.fd.get(), target.name);
-    return true;
+    // On the descriptor made above: whatever now has that name is not touched.
+    return ::fchmod(staging.get(), 0755) == 0 && giveAway(staging.get());
 }
 
 std::optional<QByteArray> FileOperations::readFile(const QString& path, qint64 limit)

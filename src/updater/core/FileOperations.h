@@ -28,6 +28,12 @@ public:
     bool anchor(const QString& folder, bool followLink);
     // Lets the anchored folder go; paths are taken by path again.
     void release();
+    // Whether only root may change the anchored folder: it belongs to root,
+    // has no group/other write bit and no access list that could grant more.
+    // The swap with rights works only in such a folder.
+    [[nodiscard]] virtual bool anchorIsProtected() const;
+    // The same for a folder by path, the link at `folder` itself not followed.
+    [[nodiscard]] virtual bool isProtectedFolder(const QString& folder);
 
     // True when the entry exists (a dangling link counts).
     [[nodiscard]] virtual bool exists(const QString& path);
@@ -72,11 +78,14 @@ private:
     [[nodiscard]] Parent parentOf(const QString& path) const;
     [[nodiscard]] int openFolder(const QString& path) const;
     void giveAway(int folderFd, const QByteArray& name) const;
+    // The same on an open entry; false when the change of owner failed.
+    [[nodiscard]] bool giveAway(int fd) const;
 
     int m_anchor = -1;
     QString m_anchorPath;
     uid_t m_owner = 0;
     gid_t m_group = 0;
+    bool m_protected = false;
 };
 
 } // namespace wg

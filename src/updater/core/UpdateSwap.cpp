@@ -49,6 +49,8 @@ UpdateSwap::Outcome UpdateSwap::swap(const QString& applicationFolder)
     if (app.isEmpty() || !m_files.anchor(app, m_mode == Mode::InPlace))
         return Outcome::NothingToSwap;
     const auto release = qScopeGuard([this] { m_files.release(); });
+    if (m_mode == Mode::Staged && !m_files.anchorIsProtected())
+        return Outcome::Unprotected;
     const QString oldBundle = app + u'/' + kBundleName;
     const QString oldFolder = app + u'/' + kOldFolder;
     const QString keptBundle = oldFolder + u'/' + kBundleName;
@@ -125,6 +127,7 @@ int UpdateSwap::exitCodeFor(Outcome outcome)
     case Outcome::Refused: return 4;
     case Outcome::Retry: return 1;
     case Outcome::Stop: return 2;
+    case Outcome::Unprotected: return 5;
     }
     return 1;
 }
@@ -136,6 +139,7 @@ UpdateSwap::Outcome UpdateSwap::outcomeForExitCode(int code)
     case 2: return Outcome::Stop;
     case 3: return Outcome::NothingToSwap;
     case 4: return Outcome::Refused;
+    case 5: return Outcome::Unprotected;
     default: return Outcome::Retry;
     }
 }

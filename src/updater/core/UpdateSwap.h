@@ -20,6 +20,8 @@ class FileOperations;
 // else: the bundle is copied by handles into a staging folder of the
 // application folder, the copy is checked, and only the copy is moved into
 // place, so nothing the user changes afterwards reaches the installed program.
+// It works only in an application folder that root owns and no one else may
+// write; any other folder its caller could rearrange under it.
 class UpdateSwap {
 public:
     enum class Outcome {
@@ -28,6 +30,7 @@ public:
         Refused,       ///< the new bundle failed its check and stays where it is
         Retry,         ///< the try failed with the old bundle in place
         Stop,          ///< the old bundle could not be put back; it is in "oldversion"
+        Unprotected,   ///< with rights: a folder that someone but root may change; untouched
     };
     enum class Mode { InPlace, Staged };
 

@@ -57,6 +57,16 @@ void UpdaterApp::reportNothingRunnable()
                            .arg(app, UpdateSwap::kOldFolder, UpdateSwap::kBundleName));
 }
 
+void UpdaterApp::reportUnprotected(const QString& app)
+{
+    DialogService& dialogs = m_seams.dialogs ? *m_seams.dialogs : Services::dialogs();
+    dialogs.messageBox(QStringLiteral("Wyrmgate could not be updated: you may not write the folder \"%1\", and "
+                                      "administrator rights install an update only into a folder that belongs to "
+                                      "root and that no other user may write. Make the folder yours or give it to "
+                                      "root, then update again.")
+                           .arg(app));
+}
+
 bool UpdaterApp::Update()
 {
     HelperFunctions::Pause(kWaitSeconds, *m_seams.clock);
@@ -73,6 +83,10 @@ bool UpdaterApp::Update()
                 && m_seams.files->exists(app + u'/' + UpdateSwap::kOldFolder + u'/' + UpdateSwap::kBundleName));
         if (m_seams.files->canWrite(app) || !work) {
             outcome = UpdateSwap(*m_seams.files).swap(app);
+        } else if (!m_seams.files->isProtectedFolder(app)) {
+            // Rights for a folder its user could rearrange would be rights over
+            // whatever the user puts there.
+            outcome = UpdateSwap::Outcome::Unprotected;
         } else {
             // Only the swap itself runs with rights: no shell, no preferences.
             ProcessRequest request;
@@ -93,6 +107,9 @@ bool UpdaterApp::Update()
             return false;
         case UpdateSwap::Outcome::Stop:
             m_stop = true;
+            return true;
+        case UpdateSwap::Outcome::Unprotected:
+            reportUnprotected(app);
             return true;
         }
     } catch (...) {
