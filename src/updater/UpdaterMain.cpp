@@ -17,6 +17,8 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -34,35 +36,99 @@ QString ownFolder()
     return dir.absolutePath();
 }
 
+// A run as root (pkexec's, or a root user's) or with set-id rights.
+bool runsWithRights()
+{
+    return ::getuid() == 0 || ::geteuid() == 0 || ::getuid() != ::geteuid() || ::getgid() != ::getegid();
+}
+
+// Qt's variables choose plugins and the loader's choose libraries: with
+// rights, none of the caller's reaches this process's Qt or anything it starts.
+void dropSteeringEnvironment()
+{
+    QList<QByteArray> names;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const QByteArray text(*entry);
+        const QByteArray name = text.left(text.indexOf('='));
+        if (name.startsWith("QT_") || name.startsWith("LD_"))
+            names << name;
+    }
+    for (const QByteArray& name : std::as_const(names))
+        ::unsetenv(name.constData());
+}
+
+// The Qt core object with a fixed argument list, so no Qt option on the
+// caller's command line is read.
+struct FixedCore {
+    int argc = 1;
+    char name[8] = "Updater";
+    char* argv[2] = {name, nullptr};
+    QCoreApplication core{argc, argv};
+};
+
+int usage()
+{
+    std::fputs("usage: Updater [\"\"] | --swap FOLDER | --check BUNDLE PUBLIC-KEY-HEX\n"
+               "With administrator rights only these forms are taken, and no window is shown.\n",
+               stderr);
+    return 2;
+}
+
 } // namespace
 
 // The Updater swaps a downloaded version of the application into place and
 // starts it again. Started as "Updater --swap FOLDER" (with rights, by itself)
 // it runs only the swap on that folder and answers through its exit code.
+// With rights it takes only its own argument forms, reads no Qt option or
+// variable, and shows no window.
 int main(int argc, char** argv)
 {
     using namespace wg;
-    if (argc == 3 && QString::fromLocal8Bit(argv[1]) == UpdaterApp::kSwapArgument) {
-        QCoreApplication core(argc, argv);
+    const bool rights = runsWithRights();
+    if (rights) {
+        dropSteeringEnvironment();
+        // Whatever the caller's umask, what the swap makes is readable by all.
+        ::umask(022);
+    }
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+
+    if (arguments.size() == 2 && arguments[0] == UpdaterApp::kSwapArgument) {
+        FixedCore fixed;
         FileOperations files;
         // Run with rights on a "newversion" the user wrote: only a checked copy goes in.
-        return UpdateSwap::exitCodeFor(
-            UpdateSwap(files, UpdateSwap::Mode::Staged).swap(QString::fromLocal8Bit(argv[2])));
+        return UpdateSwap::exitCodeFor(UpdateSwap(files, UpdateSwap::Mode::Staged).swap(arguments[1]));
     }
     // "Updater --check BUNDLE KEY": the release script's check of a bundle it
     // signed, with the public key (64 hex digits) it signed with. Any version
     // counts; the answer is the exit code and the reason on standard error.
-    if (argc == 4 && QString::fromLocal8Bit(argv[1]) == QStringLiteral("--check")) {
-        QCoreApplication core(argc, argv);
-        UpdateSignature::setPublicKeyForTesting(QByteArray::fromHex(QByteArray(argv[3])));
+    if (arguments.size() == 3 && arguments[0] == QStringLiteral("--check")) {
+        FixedCore fixed;
+        UpdateSignature::setPublicKeyForTesting(QByteArray::fromHex(arguments[2].toLatin1()));
         QString reason;
         if (UpdateSignature::publicKey().size() != 32) {
             reason = QStringLiteral("the key is not 64 hex digits");
-        } else if (UpdateSignature::verifyBundle(QString::fromLocal8Bit(argv[2]), {}, &reason)) {
+        } else if (UpdateSignature::verifyBundle(arguments[1], {}, &reason)) {
             return 0;
         }
         std::fprintf(stderr, "Updater: %s\n", qPrintable(reason));
         return 1;
+    }
+
+    // The hand-over starts it with one empty argument (or none).
+    const bool handOver = arguments.isEmpty() || arguments == QStringList{QString()};
+    if (rights) {
+        if (!handOver)
+            return usage();
+        // The whole run, without a window.
+        FixedCore fixed;
+        FileOperations files;
+        UpdaterApp::Seams seams{&Services::clock(), &Services::processes(), &Services::privileged(), &files,
+                                &Services::dialogs()};
+        UpdaterApp updater(seams, ownFolder(), QCoreApplication::applicationFilePath());
+        updater.run([] { EventYield::yieldNow(); });
+        return 0;
     }
 
     QApplication app(argc, argv);

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace wg {
 namespace {
 
@@ -72,8 +74,9 @@ protected:
         ASSERT_EQ(signing.exitCode, 0) << signing.errors.toStdString();
     }
 
-    // Runs the Updater with its preferences and home under the test root.
-    int run(const QStringList& arguments, int timeoutMs)
+    // Runs the Updater with its preferences and home under the test root;
+    // `extra` variables are added last.
+    int run(const QStringList& arguments, int timeoutMs, const QProcessEnvironment& extra = {})
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -82,6 +85,7 @@ protected:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), preferences);
         env.insert(QStringLiteral("HOME"), root() + QStringLiteral("Home"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(extra);
         process.setProcessEnvironment(env);
         process.start(program, arguments);
         if (!process.waitForFinished(timeoutMs)) {
@@ -90,6 +94,7 @@ protected:
             ADD_FAILURE() << "the Updater did not end in time";
             return -1;
         }
+        errors = process.readAllStandardError();
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
     }
 
@@ -102,6 +107,7 @@ protected:
     QString app;
     QString program;
     QString installed;
+    QByteArray errors;  ///< the last run's standard error
 };
 
 TEST_F(Updater, SwapModeAnswersWithItsExitCodeAndTouchesNothingItMayNotInstall)
@@ -127,6 +133,33 @@ TEST_F(Updater, AForeignSignedVersionIsRefusedAndTheInstalledProgramStartsOnce)
     EXPECT_EQ(getFile(app + QStringLiteral("/newversion/Wyrmgate.app/Contents/Resources/version.txt")), "new");
     EXPECT_FALSE(QFileInfo::exists(app + QStringLiteral("/oldversion/Wyrmgate.app")));
     // The start is detached: wait for the fake to write its log.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return starts() > 0; }, 10000));
+    EXPECT_EQ(starts(), 1);
+}
+
+// Run as root, as pkexec runs it, the Updater builds no window: Qt options
+// on its command line and Qt's variables that would load a platform plugin
+// from a folder of the caller's are not taken.
+TEST_F(Updater, WithRightsItTakesOnlyItsOwnArgumentsAndNoQtOption)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a run with rights needs root";
+    const QString plugins = root() + QStringLiteral("plugins");
+    putFile(plugins + QStringLiteral("/platforms/libqevil.so"), "not a library");
+    QProcessEnvironment steering;
+    steering.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("evil"));
+    steering.insert(QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH"), plugins + QStringLiteral("/platforms"));
+    steering.insert(QStringLiteral("QT_PLUGIN_PATH"), plugins);
+    const QStringList qtOptions{QStringLiteral("-platformpluginpath"), plugins + QStringLiteral("/platforms"),
+                                QStringLiteral("-platform"), QStringLiteral("evil")};
+    // A window would need the "evil" platform, and Qt ends a program whose platform will not load.
+    EXPECT_EQ(run(QStringList{QString()} + qtOptions, 30000, steering), 2);
+    EXPECT_TRUE(errors.startsWith("usage: Updater")) << errors.toStdString();
+    EXPECT_EQ(run(QStringList{QStringLiteral("--swap"), app} + qtOptions, 30000, steering), 2);
+    EXPECT_EQ(run(qtOptions, 30000, steering), 2);
+    EXPECT_EQ(starts(), 0);
+    // The hand-over itself runs whole without a window, and starts the program.
+    EXPECT_EQ(run({QString()}, 60000, steering), 0) << errors.toStdString();
     EXPECT_TRUE(QTest::qWaitFor([this] { return starts() > 0; }, 10000));
     EXPECT_EQ(starts(), 1);
 }
