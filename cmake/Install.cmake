@@ -17,3 +17,5 @@ if(WG_SYSTEM_7ZA)
         COMPONENT application)
 endif()
 install(SCRIPT "${PROJECT_SOURCE_DIR}/cmake/InstallDesktopEntry.cmake" COMPONENT application)
+# The polkit actions of the programs run with rights (ReplaceFile, the Updater).
+install(SCRIPT "${PROJECT_SOURCE_DIR}/cmake/InstallPolkitPolicy.cmake" COMPONENT application)

@@ -6,6 +6,8 @@
 #include "platform/Services.h"
 #include "platform/SpecialFolders.h"
 
+#include <QDir>
+
 #include <chrono>
 #include <future>
 
@@ -24,7 +26,9 @@ QStringList arguments(const QString& target, qint64 size, FileReplace::InPlace i
 
 bool replace(const QString& path, const QByteArray& bytes, FileReplace::InPlace inPlace, Wait wait)
 {
-    const QString target = FileReplace::resolvedTarget(path);
+    // The helper follows no link: the path goes as it is, and a link on it is
+    // refused there rather than resolved here.
+    const QString target = QDir::cleanPath(path);
     ProcessRequest request;
     request.program = helperProgram();
     request.arguments = arguments(target, bytes.size(), inPlace);

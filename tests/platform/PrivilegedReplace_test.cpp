@@ -86,6 +86,7 @@ TEST_F(PrivilegedReplaceTest, EveryFailureIsShownAndLeavesTheFile)
     const QString path = writeFile(QStringLiteral("etc/hosts"), "127.0.0.1 localhost\n");
     const QString folder = root() + QStringLiteral("etc/folder");
     ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral(".ini")));
     ProcessResult dismissed;
     dismissed.started = true;
     dismissed.exitCode = 126;
@@ -110,9 +111,13 @@ TEST_F(PrivilegedReplaceTest, EveryFailureIsShownAndLeavesTheFile)
         {"helper killed", killed, path,
          QStringLiteral("The file ") + path +
              QStringLiteral(" was not replaced.\r\nthe replacing program ended before it finished")},
-        {"helper refuses a folder", std::nullopt, folder,
+        {"helper refuses what is no settings file", std::nullopt, folder,
          QStringLiteral("The file ") + folder + QStringLiteral(" was not replaced.\r\nThe file ") + folder +
-             QStringLiteral(" is not a regular file")},
+             QStringLiteral(" is not replaced with administrator rights: only the hosts file and the settings files "
+                            "(.ini) of a game are")},
+        {"helper refuses a folder", std::nullopt, folder + QStringLiteral(".ini"),
+         QStringLiteral("The file ") + folder + QStringLiteral(".ini was not replaced.\r\nThe file ") + folder +
+             QStringLiteral(".ini is not replaced with administrator rights: it is not a regular file")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,6 +132,7 @@ TEST_F(PrivilegedReplaceTest, EveryFailureIsShownAndLeavesTheFile)
         EXPECT_EQ(shown(), QStringList{c.message});
         EXPECT_EQ(readFile(path), QByteArray("127.0.0.1 localhost\n"));
         EXPECT_TRUE(QFileInfo(folder).isDir());
+        EXPECT_TRUE(QFileInfo(folder + QStringLiteral(".ini")).isDir());
     }
 }
 
@@ -189,6 +195,81 @@ TEST_F(PrivilegedReplaceTest, HelperKilledOrCutOffMidWriteLeavesOneWholeFile)
     EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
     EXPECT_EQ(readFile(path), next);
     EXPECT_TRUE(strays(path).isEmpty());
+}
+
+// The caller hands the path over as it is: a settings file reached through a
+// link (the link itself, or a linked folder) is refused by the helper, never
+// resolved into the file the link leads to.
+TEST_F(PrivilegedReplaceTest, LinksOnThePathAreRefusedNotResolved)
+{
+    const QString real = writeFile(QStringLiteral("game/nwn2.ini"), "[A]\nk=1\n");
+    const QString linkedFile = root() + QStringLiteral("game/linked.ini");
+    const QString linkedFolder = root() + QStringLiteral("linked game");
+    ASSERT_TRUE(QFile::link(real, linkedFile));
+    ASSERT_TRUE(QFile::link(root() + QStringLiteral("game"), linkedFolder));
+    struct Case {
+        QString target;
+        QString why;
+    };
+    const Case cases[] = {
+        {linkedFile, QStringLiteral("it is a link")},
+        {linkedFolder + QStringLiteral("/nwn2.ini"), QStringLiteral("a folder on its path is a link or no folder")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        ScriptedDialogService::installed().reset();
+        FakePrivilegedRunner runner;
+        runner.setRunsRequests(true);
+        const ScopedService<PrivilegedRunner> guard(&runner, Services::setPrivileged, Services::installedPrivileged);
+        EXPECT_FALSE(PrivilegedReplace::replace(c.target, "[A]\r\nk=2\r\n", FileReplace::InPlace::Refused,
+                                                PrivilegedReplace::Wait::Blocking));
+        ASSERT_EQ(runner.requests().size(), 1);
+        EXPECT_EQ(runner.requests().first().arguments.last(), c.target);
+        EXPECT_EQ(shown(), QStringList{QStringLiteral("The file ") + c.target +
+                                       QStringLiteral(" was not replaced.\r\nThe file ") + c.target +
+                                       QStringLiteral(" is not replaced with administrator rights: ") + c.why});
+        EXPECT_EQ(readFile(real), QByteArray("[A]\nk=1\n"));
+    }
+}
+
+// The installed helper takes the system's hosts file only: a hosts file
+// anywhere else, any other system file and a file that does not exist are
+// refused before anything is written or made.
+TEST_F(PrivilegedReplaceTest, TheInstalledHelperTakesOnlyTheSystemHostsFileAndGameSettings)
+{
+    const QString hosts = writeFile(QStringLiteral("etc/hosts"), "127.0.0.1 localhost\n");
+    const QString passwords = writeFile(QStringLiteral("etc/shadow"), "root:*:1::::::\n");
+    const QString game = writeFile(QStringLiteral("game/nwn.ini"), "[A]\n");
+    struct Case {
+        QString target;
+        int exitCode;
+        QByteArray why;
+    };
+    const Case cases[] = {
+        {hosts, 1, "only the hosts file and the settings files (.ini) of a game are"},
+        {passwords, 1, "only the hosts file and the settings files (.ini) of a game are"},
+        {root() + QStringLiteral("etc/new.ini"), 1, "it does not exist, and none is created"},
+        {root() + QStringLiteral("game/../etc/x.ini"), 1, "it is not an absolute, clean file path"},
+        {game, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        QProcess child;
+        child.start(QStringLiteral(WG_REPLACE_FILE_PROGRAM),
+                    PrivilegedReplace::arguments(c.target, 4, FileReplace::InPlace::AllowedBackupExists));
+        ASSERT_TRUE(child.waitForStarted(10000));
+        child.write("[B]\n");
+        child.closeWriteChannel();
+        ASSERT_TRUE(child.waitForFinished(30000));
+        EXPECT_EQ(child.exitCode(), c.exitCode);
+        EXPECT_TRUE(child.readAllStandardError().contains(c.why));
+    }
+    EXPECT_EQ(readFile(hosts), QByteArray("127.0.0.1 localhost\n"));
+    EXPECT_EQ(readFile(passwords), QByteArray("root:*:1::::::\n"));
+    EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("etc/new.ini")));
+    EXPECT_EQ(readFile(game), QByteArray("[B]\n"));
+    EXPECT_EQ(QDir(root() + QStringLiteral("etc")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("hosts"), QStringLiteral("shadow")}));
 }
 
 } // namespace

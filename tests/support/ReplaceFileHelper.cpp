@@ -13,10 +13,8 @@ namespace wg {
 
 QString installReplaceFileHelper()
 {
-    // The build puts the helper beside the program, "src/app/Tools", and the
-    // test executables in "tests".
-    const QString built = QDir::cleanPath(QCoreApplication::applicationDirPath() +
-                                          QStringLiteral("/../src/app/Tools/ReplaceFile"));
+    // The tests' build of the helper, which takes the temporary roots' hosts files.
+    const QString built = QStringLiteral(WG_REPLACE_FILE_FOR_TESTS);
     const QString path = SpecialFolders::ApplicationFolder() + QStringLiteral("Tools/ReplaceFile");
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile::remove(path);

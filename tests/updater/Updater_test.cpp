@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -162,6 +163,76 @@ TEST_F(Updater, WithRightsItTakesOnlyItsOwnArgumentsAndNoQtOption)
     EXPECT_EQ(run({QString()}, 60000, steering), 0) << errors.toStdString();
     EXPECT_TRUE(QTest::qWaitFor([this] { return starts() > 0; }, 10000));
     EXPECT_EQ(starts(), 1);
+}
+
+// The polkit actions of the two programs pkexec runs, as the install writes
+// them for a prefix with characters XML must escape: each its own action id,
+// message and program path. pkaction answers only for actions the system has
+// installed, so where it knows none of ours the file is checked against
+// polkit's own document type with xmllint.
+TEST(PolkitPolicy, EachProgramRunWithRightsHasItsOwnAction)
+{
+    const QString pkaction = QStandardPaths::findExecutable(QStringLiteral("pkaction"));
+    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+    if (pkaction.isEmpty() && xmllint.isEmpty())
+        GTEST_SKIP() << "neither pkaction nor xmllint is installed";
+    QTemporaryDir dir;
+    const QString prefix = dir.path() + QStringLiteral("/Games & <Wyrmgate>");
+    QProcess install;
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start(QStringLiteral(WG_CMAKE_COMMAND),
+                  {QStringLiteral("-DCMAKE_INSTALL_PREFIX=") + prefix, QStringLiteral("-P"),
+                   QStringLiteral(WG_SOURCE_DIR "/cmake/InstallPolkitPolicy.cmake")});
+    ASSERT_TRUE(install.waitForFinished(60000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
+    const QString policy = prefix + QStringLiteral("/share/polkit-1/actions/org.wyrmgate.policy");
+    const QByteArray text = getFile(policy);
+    struct Action {
+        QByteArray id;
+        QByteArray message;
+        QByteArray program;
+    };
+    const Action actions[] = {
+        {"org.wyrmgate.replace-file",
+         "Authentication is required for Wyrmgate to replace the hosts file or a game's settings file",
+         "/Tools/ReplaceFile"},
+        {"org.wyrmgate.update", "Authentication is required to install the downloaded Wyrmgate update",
+         "/Tools/Updater.app/Contents/MacOS/Updater"},
+    };
+    const QByteArray escapedPrefix = QFile::encodeName(prefix).replace("&", "&amp;").replace("<", "&lt;").replace(
+        ">", "&gt;");
+    bool probedInstalled = false;
+    for (const Action& a : actions) {
+        SCOPED_TRACE(a.id.toStdString());
+        const qsizetype start = text.indexOf("<action id=\"" + a.id + "\">");
+        ASSERT_GE(start, 0);
+        const QByteArray action = text.mid(start, text.indexOf("</action>", start) - start);
+        EXPECT_TRUE(action.contains("<message>" + a.message + "</message>"));
+        EXPECT_TRUE(action.contains("<annotate key=\"org.freedesktop.policykit.exec.path\">" + escapedPrefix +
+                                    a.program + "</annotate>"));
+        EXPECT_EQ(action.count("auth_admin<"), 3) << "every caller must give an administrator's password";
+        if (!pkaction.isEmpty()) {
+            QProcess probe;
+            probe.start(pkaction, {QStringLiteral("--action-id"), QString::fromLatin1(a.id), QStringLiteral("--verbose")});
+            if (probe.waitForFinished(10000) && probe.exitCode() == 0) {
+                const QByteArray answer = probe.readAllStandardOutput();
+                EXPECT_TRUE(answer.contains(a.message)) << answer.toStdString();
+                probedInstalled = true;
+            }
+        }
+    }
+    if (probedInstalled || xmllint.isEmpty())
+        return;
+    QStringList arguments{QStringLiteral("--noout")};
+    const QString dtd = QStringLiteral("/usr/share/polkit-1/policyconfig-1.dtd");
+    if (QFileInfo::exists(dtd))
+        arguments << QStringLiteral("--dtdvalid") << dtd;
+    arguments << policy;
+    QProcess lint;
+    lint.setProcessChannelMode(QProcess::MergedChannels);
+    lint.start(xmllint, arguments);
+    ASSERT_TRUE(lint.waitForFinished(30000));
+    EXPECT_EQ(lint.exitCode(), 0) << lint.readAll().toStdString();
 }
 
 } // namespace

@@ -4,14 +4,18 @@
 //
 // It reads exactly N bytes of new content from its standard input and
 // replaces TARGET with them through FileReplace (a temporary file beside the
-// target, flushed, given the target's owner and mode, renamed over it). It
-// opens no file the user names other than TARGET, follows no link, and runs
-// no other program. "--in-place" says a backup of the old file exists, so a
-// file that cannot be renamed over (a bind mount) may be rewritten in place.
+// target, flushed, given the target's owner and mode, renamed over it). TARGET
+// must be the system's hosts file or an existing settings file of a game (see
+// ReplaceTarget); it is reached without following any link and nothing is
+// created. It runs no other program. "--in-place" says a backup of the old
+// file exists, so a hosts file that cannot be renamed over (a bind mount) may
+// be rewritten in place; a game's settings file never is, as its folder's
+// owner could swap the file for another between the check and the write.
 //
 // Exit status: 0 replaced; 1 not replaced (the reason on standard error);
 // 2 wrong arguments. 126 and 127 are left to pkexec.
 #include "platform/FileReplace.h"
+#include "platform/ReplaceTarget.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -20,9 +24,28 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// The one hosts file. The tests' own build of this program takes the hosts
+// files of their temporary roots ("<root>/etc/hosts") instead.
+bool isHostsFile(const QString& path)
+{
+#ifdef WG_REPLACE_FILE_TEST_HOSTS
+    return path.endsWith(QStringLiteral("/etc/hosts"));
+#else
+    return path == QStringLiteral("/etc/hosts");
+#endif
+}
+
+int refuse(const QString& reason)
+{
+    std::fputs(reason.toLocal8Bit().constData(), stderr);
+    std::fputc('\n', stderr);
+    return 1;
+}
 
 constexpr qint64 kMaximumSize = qint64(1) << 30;
 
@@ -63,6 +86,8 @@ QString copyInput(QIODevice& out, qint64 size)
 
 int main(int argc, char** argv)
 {
+    // Whatever the caller's umask: the modes given are the modes meant.
+    ::umask(022);
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QFile::decodeName(argv[i]);
@@ -88,13 +113,14 @@ int main(int argc, char** argv)
     if (size < 0 || target.isEmpty())
         return usage();
 
+    const wg::ReplaceTarget::Verdict verdict = wg::ReplaceTarget::check(target, isHostsFile);
+    if (verdict.kind == wg::ReplaceTarget::Kind::Refused)
+        return refuse(verdict.reason);
+    const bool mayRewrite = inPlace && verdict.kind == wg::ReplaceTarget::Kind::HostsFile;
     const wg::FileReplace::Result result = wg::FileReplace::replace(
         target, [size](QIODevice& out) { return copyInput(out, size); },
-        inPlace ? wg::FileReplace::InPlace::AllowedBackupExists : wg::FileReplace::InPlace::Refused);
-    if (!result.ok) {
-        std::fputs(result.message.toLocal8Bit().constData(), stderr);
-        std::fputc('\n', stderr);
-        return 1;
-    }
+        mayRewrite ? wg::FileReplace::InPlace::AllowedBackupExists : wg::FileReplace::InPlace::Refused);
+    if (!result.ok)
+        return refuse(result.message);
     return 0;
 }

@@ -1,0 +1,23 @@
+# Runs at install time: writes the polkit actions of the two programs pkexec
+# runs, "Tools/ReplaceFile" and the Updater, with their installed paths, so
+# the prompt names what the rights are for. polkit reads actions only from
+# /usr/share/polkit-1/actions: an install under another prefix must copy or
+# link the file there.
+cmake_policy(VERSION 3.25)
+set(WG_APP_ROOT "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+
+function(wg_xml_text out text)
+    string(REPLACE "&" "&amp;" text "${text}")
+    string(REPLACE "<" "&lt;" text "${text}")
+    string(REPLACE ">" "&gt;" text "${text}")
+    set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+wg_xml_text(WG_REPLACE_FILE "${CMAKE_INSTALL_PREFIX}/Tools/ReplaceFile")
+wg_xml_text(WG_UPDATER "${CMAKE_INSTALL_PREFIX}/Tools/Updater.app/Contents/MacOS/Updater")
+
+file(READ "${CMAKE_CURRENT_LIST_DIR}/../dist/linux/wyrmgate.policy.in" policy)
+string(REPLACE "@WG_REPLACE_FILE@" "${WG_REPLACE_FILE}" policy "${policy}")
+string(REPLACE "@WG_UPDATER@" "${WG_UPDATER}" policy "${policy}")
+file(MAKE_DIRECTORY "${WG_APP_ROOT}/share/polkit-1/actions")
+file(WRITE "${WG_APP_ROOT}/share/polkit-1/actions/org.wyrmgate.policy" "${policy}")
+message(STATUS "Installing: ${WG_APP_ROOT}/share/polkit-1/actions/org.wyrmgate.policy")
