@@ -766,6 +766,40 @@ TEST_F(UpdateSwap, TheStagingCopyChangesTheModeOfNothingButItself)
     EXPECT_EQ(st.st_mode & 07777, 0755u);
 }
 
+// Under a tight umask the folders the swap makes still get their modes, so
+// every user can start the program it installs.
+TEST_F(UpdateSwap, ATightUmaskLeavesTheInstalledBundleOpenToAll)
+{
+    makeBundle(installed(), "old", false);
+    makeBundle(fresh(), "new", true);
+    chownTree(app, 0);
+    ::chmod(QFile::encodeName(app + QStringLiteral("/newversion")).constData(), 0700);
+    const mode_t saved = ::umask(077);
+    const wg::UpdateSwap::Outcome outcome = wg::UpdateSwap(files, wg::UpdateSwap::Mode::Staged).swap(app);
+    ::umask(saved);
+    ASSERT_EQ(outcome, wg::UpdateSwap::Outcome::Done);
+    QStringList wrong;
+    for (const QString& top : {installed(), app + QStringLiteral("/oldversion")}) {
+        QStringList paths{top};
+        QDirIterator it(top, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            paths << it.next();
+        for (const QString& path : paths) {
+            struct stat st {};
+            ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+            if (S_ISDIR(st.st_mode) && (st.st_mode & 07777) != 0755)
+                wrong << QStringLiteral("%1 %2").arg(path).arg(st.st_mode & 07777, 0, 8);
+        }
+    }
+    EXPECT_EQ(wrong, QStringList());
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(installed() + QStringLiteral("/Contents/MacOS/Wyrmgate")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    ASSERT_EQ(::stat(QFile::encodeName(installed() + QStringLiteral("/Contents/Resources/version.txt")).constData(), &st),
+              0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
 TEST_F(UpdateSwap, ALinkInPlaceOfTheApplicationFolderIsRefused)
 {
     makeBundle(installed(), "old", false);
