@@ -194,16 +194,14 @@ bool UpdateSignature::readContents(const QString& bundlePath, Contents& contents
     return true;
 }
 
-bool UpdateSignature::verifyContents(const Contents& contents, const Version& installed, QString* reason)
+bool UpdateSignature::readList(const QByteArray& list, const QByteArray& signature, const Version& installed,
+                               Listed& listed, QString* reason)
 {
-    if (!contents.list)
-        return fail(reason, QStringLiteral("the file list is missing"));
-    if (!contents.signature)
-        return fail(reason, QStringLiteral("the signature is missing"));
-    if (!verify(*contents.list, *contents.signature))
+    listed.clear();
+    if (!verify(list, signature))
         return fail(reason, QStringLiteral("the signature does not match"));
 
-    QList<QByteArray> lines = contents.list->split('\n');
+    QList<QByteArray> lines = list.split('\n');
     lines.removeAll(QByteArray());
     const std::optional<Version> version = lines.isEmpty() ? std::nullopt : versionLine(lines.front());
     if (!version)
@@ -213,8 +211,6 @@ bool UpdateSignature::verifyContents(const Contents& contents, const Version& in
         return fail(reason, QStringLiteral("version %1 is not newer than the installed %2")
                                 .arg(KestinUtilities::VersionText(*version), KestinUtilities::VersionText(installed)));
 
-    // What the list promises: path -> (size, hash).
-    QHash<QString, Contents::File> listed;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QString line = QString::fromUtf8(lines[i]);
         const qsizetype first = line.indexOf(u' ');
@@ -226,12 +222,25 @@ bool UpdateSignature::verifyContents(const Contents& contents, const Version& in
         const qint64 size = line.mid(first + 1, second - first - 1).toLongLong(&sizeOk);
         const QString path = line.mid(second + 1);
         const QString clean = QDir::cleanPath(path);
-        if (!sizeOk || hash.size() != 64 || path.isEmpty() || path.startsWith(u'/') || clean != path
+        if (!sizeOk || size < 0 || hash.size() != 64 || path.isEmpty() || path.startsWith(u'/') || clean != path
             || clean == u".." || clean.startsWith(QStringLiteral("../")) || listed.contains(path)
             || path == kListName || path == kSignatureName)
             return fail(reason, QStringLiteral("the file list is malformed"));
         listed.insert(path, {size, hash});
     }
+    return true;
+}
+
+bool UpdateSignature::verifyContents(const Contents& contents, const Version& installed, QString* reason)
+{
+    if (!contents.list)
+        return fail(reason, QStringLiteral("the file list is missing"));
+    if (!contents.signature)
+        return fail(reason, QStringLiteral("the signature is missing"));
+    // What the list promises: path -> (size, hash).
+    Listed listed;
+    if (!readList(*contents.list, *contents.signature, installed, listed, reason))
+        return false;
 
     if (!contents.others.isEmpty())
         return fail(reason, QStringLiteral("an unlisted file: %1").arg(contents.others.front()));

@@ -56,6 +56,13 @@ public:
     // Reads the bundle folder without following any link in it. False (with
     // `reason`) when the bundle is not a folder or holds too many entries.
     [[nodiscard]] static bool readContents(const QString& bundlePath, Contents& contents, QString* reason = nullptr);
+    // What a list promises: each listed path with its size and hash.
+    using Listed = QHash<QString, Contents::File>;
+    // The list's own check, before any file is looked at: the signature holds,
+    // the version is newer than `installed`, and every line is well formed.
+    // Fills `listed`; on failure `reason` (when given) says what is wrong.
+    [[nodiscard]] static bool readList(const QByteArray& list, const QByteArray& signature, const Version& installed,
+                                       Listed& listed, QString* reason = nullptr);
     // The check described above on gathered contents. On failure `reason`
     // (when given) says what did not match.
     [[nodiscard]] static bool verifyContents(const Contents& contents, const Version& installed,

@@ -98,7 +98,11 @@ int main(int argc, char** argv)
         FixedCore fixed;
         FileOperations files;
         // Run with rights on a "newversion" the user wrote: only a checked copy goes in.
-        return UpdateSwap::exitCodeFor(UpdateSwap(files, UpdateSwap::Mode::Staged).swap(arguments[1]));
+        UpdateSwap swap(files, UpdateSwap::Mode::Staged);
+        const UpdateSwap::Outcome outcome = swap.swap(arguments[1]);
+        if (!swap.reason().isEmpty())
+            std::fprintf(stderr, "Updater: %s\n", qPrintable(swap.reason()));
+        return UpdateSwap::exitCodeFor(outcome);
     }
     // "Updater --check BUNDLE KEY": the release script's check of a bundle it
     // signed, with the public key (64 hex digits) it signed with. Any version

@@ -25,8 +25,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -798,6 +800,74 @@ TEST_F(UpdateSwap, ATightUmaskLeavesTheInstalledBundleOpenToAll)
     ASSERT_EQ(::stat(QFile::encodeName(installed() + QStringLiteral("/Contents/Resources/version.txt")).constData(), &st),
               0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+// The signed list is checked before anything is copied, and only what it
+// names is copied, up to its listed size: an unlisted or grown file cannot
+// fill the disk. A copy the disk cannot take is a failure to try again, not
+// a refused bundle. The file size limit stands for a small disk.
+TEST_F(UpdateSwap, OnlyListedFilesAreCopiedUpToTheirListedSizes)
+{
+    using Outcome = wg::UpdateSwap::Outcome;
+    constexpr qint64 kDisk = qint64(8) << 20;
+    constexpr qint64 kHuge = qint64(1) << 32;  // sparse: it takes no room until copied
+    const QString resources = fresh() + QStringLiteral("/Contents/Resources");
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;  ///< after the new bundle is signed
+        QByteArray extra;               ///< a listed file of this size, signed with the bundle
+        Outcome outcome;
+        bool copied;                    ///< whether the copy began
+        QString reason;
+    };
+    const Case cases[] = {
+        {"an unlisted huge file",
+         [&] {
+             putFile(resources + QStringLiteral("/unlisted.bin"), "");
+             ASSERT_TRUE(QFile::resize(resources + QStringLiteral("/unlisted.bin"), kHuge));
+         },
+         {},
+         Outcome::Refused, true, QStringLiteral("the new version holds what its signed list does not promise")},
+        {"a listed file grown huge",
+         [&] { ASSERT_TRUE(QFile::resize(resources + QStringLiteral("/version.txt"), kHuge)); }, {},
+         Outcome::Refused, true, QStringLiteral("the new version holds what its signed list does not promise")},
+        {"a signature that does not hold",
+         [&] { putFile(fresh() + QStringLiteral("/Contents/files.sha256.sig"), QByteArray(64, 'x')); }, {},
+         Outcome::Refused, false, QStringLiteral("the signature does not match")},
+        {"a listed file larger than the disk", {}, QByteArray(kDisk + 4096, 'x'), Outcome::Retry, true,
+         QStringLiteral("the new version could not be written into %1: File too large").arg(app)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(app).removeRecursively();
+        makeBundle(installed(), "old", false);
+        makeBundle(fresh(), "new", false);
+        if (!c.extra.isEmpty())
+            putFile(resources + QStringLiteral("/big.bin"), c.extra);
+        wg::signBundle(fresh(), QStringLiteral("9.0.0.0"));
+        if (c.arrange)
+            c.arrange();
+        chownTree(app, 0);
+        bool began = false;
+        files.onVisit = [&](const QString&) { began = true; };
+        rlimit saved{};
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit disk = saved;
+        disk.rlim_cur = kDisk;
+        ::setrlimit(RLIMIT_FSIZE, &disk);
+        wg::UpdateSwap swap(files, wg::UpdateSwap::Mode::Staged);
+        const Outcome outcome = swap.swap(app);
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, handler);
+        files.onVisit = {};
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(swap.reason(), c.reason);
+        EXPECT_EQ(began, c.copied);
+        EXPECT_FALSE(QFileInfo::exists(app + u'/' + wg::UpdateSwap::kStagingFolder));
+        EXPECT_EQ(versionAt(installed()), "old");
+        EXPECT_TRUE(QFileInfo(fresh()).isDir());
+    }
 }
 
 TEST_F(UpdateSwap, ALinkInPlaceOfTheApplicationFolderIsRefused)

@@ -275,22 +275,30 @@ void FileOperations::emptyFolder(const QString& folder)
     }
 }
 
-bool FileOperations::copyBundle(const QString& from, const QString& to, UpdateSignature::Contents& contents)
+FileOperations::CopyResult FileOperations::copyBundle(const QString& from, const QString& to,
+                                                      const UpdateSignature::Listed& listed,
+                                                      UpdateSignature::Contents& contents)
 {
     contents = UpdateSignature::Contents();
+    m_writeError = 0;
+    // A failure to write into the copy: the disk, not the bundle, is at fault.
+    const auto writeFailed = [this] {
+        m_writeError = errno != 0 ? errno : EIO;
+        return CopyResult::WriteFailed;
+    };
     Descriptor sourceRoot(openFolder(from));
     if (!sourceRoot.valid())
-        return false;
+        return CopyResult::Refused;
     const Parent target = parentOf(to);
     if (!target.fd.valid() || target.name.isEmpty())
-        return false;
+        return writeFailed();
     // Out of everyone's reach until the copy is whole.
     Descriptor targetRoot = makeFolderAt(target.fd.get(), target.name, 0700);
     if (!targetRoot.valid())
-        return false;
+        return writeFailed();
     const Descriptor staging(::dup(targetRoot.get()));
     if (!staging.valid())
-        return false;
+        return writeFailed();
 
     struct Frame {
         Descriptor source;
@@ -302,7 +310,7 @@ bool FileOperations::copyBundle(const QString& from, const QString& to, UpdateSi
     {
         std::optional<QList<QByteArray>> names = namesIn(sourceRoot.get());
         if (!names)
-            return false;
+            return CopyResult::Refused;
         stack.push_back({std::move(sourceRoot), std::move(targetRoot), QString(), std::move(*names)});
     }
     QByteArray buffer(1 << 16, Qt::Uninitialized);
@@ -316,73 +324,79 @@ bool FileOperations::copyBundle(const QString& from, const QString& to, UpdateSi
         const QString relative =
             frame.relative.isEmpty() ? QFile::decodeName(name) : frame.relative + u'/' + QFile::decodeName(name);
         if (++contents.entries > UpdateSignature::kEntryLimit)
-            return false;
+            return CopyResult::Refused;
         struct stat st {};
         if (::fstatat(frame.source.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            return false;
+            return CopyResult::Refused;
         visiting(from + u'/' + relative);
         if (S_ISLNK(st.st_mode)) {
             QByteArray text(4096, '\0');
             const ssize_t n = ::readlinkat(frame.source.get(), name.constData(), text.data(),
                                            static_cast<size_t>(text.size()));
             if (n <= 0 || n >= text.size())
-                return false;
+                return CopyResult::Refused;
             text.truncate(n);
             if (::symlinkat(text.constData(), frame.target.get(), name.constData()) != 0)
-                return false;
+                return writeFailed();
             giveAway(frame.target.get(), name);
             contents.links.insert(relative, text);
         } else if (S_ISDIR(st.st_mode)) {
             if (stack.size() > static_cast<size_t>(kDepthLimit))
-                return false;
+                return CopyResult::Refused;
             Descriptor source(::openat(frame.source.get(), name.constData(), kFolderFlags));
-            if (!source.valid())
-                return false;
+            std::optional<QList<QByteArray>> names = source.valid() ? namesIn(source.get()) : std::nullopt;
+            if (!names)
+                return CopyResult::Refused;
             Descriptor copy = makeFolderAt(frame.target.get(), name, 0755);
-            std::optional<QList<QByteArray>> names = namesIn(source.get());
-            if (!copy.valid() || !giveAway(copy.get()) || !names)
-                return false;
+            if (!copy.valid() || !giveAway(copy.get()))
+                return writeFailed();
             contents.folders.insert(relative);
             stack.push_back({std::move(source), std::move(copy), relative, std::move(*names)});
         } else if (S_ISREG(st.st_mode)) {
+            // Only what the signed list names is copied, and no more of it than
+            // the list says: a file it does not name, or one grown past its
+            // size, ends the copy before it can fill the disk.
+            const bool small = relative == UpdateSignature::kListName || relative == UpdateSignature::kSignatureName;
+            const auto promised = listed.constFind(relative);
+            if (!small && promised == listed.cend())
+                return CopyResult::Refused;
+            const qint64 limit = small ? UpdateSignature::kListLimit : promised->size;
             // O_NONBLOCK: a file swapped for a pipe must not hold the copy.
             Descriptor in(
                 ::openat(frame.source.get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
             struct stat opened {};
             if (!in.valid() || ::fstat(in.get(), &opened) != 0 || !S_ISREG(opened.st_mode))
-                return false;
+                return CopyResult::Refused;
             Descriptor out(::openat(frame.target.get(), name.constData(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
             if (!out.valid())
-                return false;
-            const bool small = relative == UpdateSignature::kListName || relative == UpdateSignature::kSignatureName;
+                return writeFailed();
             QByteArray kept;
             QCryptographicHash hash(QCryptographicHash::Sha256);
             qint64 size = 0;
             for (;;) {
-                const ssize_t n = ::read(in.get(), buffer.data(), static_cast<size_t>(buffer.size()));
+                // One byte past the limit shows a file longer than promised.
+                const qint64 want = std::min<qint64>(buffer.size(), limit - size + 1);
+                const ssize_t n = ::read(in.get(), buffer.data(), static_cast<size_t>(want));
                 if (n < 0 && errno == EINTR)
                     continue;
                 if (n < 0)
-                    return false;
+                    return CopyResult::Refused;
                 if (n == 0)
                     break;
+                if (size + n > limit)
+                    return CopyResult::Refused;
                 if (!writeAll(out.get(), buffer.constData(), n))
-                    return false;
+                    return writeFailed();
                 hash.addData(QByteArrayView(buffer.constData(), n));
                 size += n;
-                if (small) {
-                    if (size > UpdateSignature::kListLimit)
-                        return false;
+                if (small)
                     kept.append(buffer.constData(), n);
-                }
             }
             // Executable bits stay; set-id bits and group/other write do not.
             const mode_t mode = (opened.st_mode & 0111) != 0 ? 0755 : 0644;
-            if (::fchmod(out.get(), mode) != 0 || ::fsync(out.get()) != 0)
-                return false;
-            if (!giveAway(out.get()))
-                return false;
+            if (::fchmod(out.get(), mode) != 0 || ::fsync(out.get()) != 0 || !giveAway(out.get()))
+                return writeFailed();
             if (relative == UpdateSignature::kListName)
                 contents.list = kept;
             else if (relative == UpdateSignature::kSignatureName)
@@ -395,7 +409,9 @@ bool FileOperations::copyBundle(const QString& from, const QString& to, UpdateSi
         }
     }
     // On the descriptor made above: whatever now has that name is not touched.
-    return ::fchmod(staging.get(), 0755) == 0 && giveAway(staging.get());
+    if (::fchmod(staging.get(), 0755) != 0 || !giveAway(staging.get()))
+        return writeFailed();
+    return CopyResult::Copied;
 }
 
 std::optional<QByteArray> FileOperations::readFile(const QString& path, qint64 limit)

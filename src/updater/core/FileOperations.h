@@ -54,14 +54,23 @@ public:
     // Failed deletions are not reported. Nesting deeper than kDepthLimit is
     // left in place.
     virtual void emptyFolder(const QString& folder);
+    enum class CopyResult {
+        Copied,
+        Refused,      ///< the source is not what the list promised, or changed during the copy
+        WriteFailed,  ///< the copy could not be written (a full disk); `writeError` says why
+    };
     // Copies the bundle folder `from` into the new folder `to` (it must not
     // exist) by handles, never through a link: links are copied as links,
     // files byte by byte with what was written hashed into `contents`, so the
-    // check of `contents` is a check of the copy. Run with rights inside an
-    // anchored folder, the copy belongs to the anchored folder's owner, with
-    // no set-id or group/other write bits. False when the source cannot be
-    // read whole, an entry changes kind during the copy, or writing fails.
-    virtual bool copyBundle(const QString& from, const QString& to, UpdateSignature::Contents& contents);
+    // check of `contents` is a check of the copy. Only files `listed` names
+    // (and the list and its signature) are copied, each up to its listed
+    // size: an unlisted file or one grown longer ends the copy. Run with
+    // rights inside an anchored folder, the copy belongs to the anchored
+    // folder's owner, with no set-id or group/other write bits.
+    virtual CopyResult copyBundle(const QString& from, const QString& to, const UpdateSignature::Listed& listed,
+                                  UpdateSignature::Contents& contents);
+    // The errno of the last copy's failed write; 0 when none failed.
+    [[nodiscard]] int writeError() const { return m_writeError; }
     // A file of at most `limit` bytes read whole, never through a link.
     [[nodiscard]] virtual std::optional<QByteArray> readFile(const QString& path, qint64 limit);
 
@@ -86,6 +95,7 @@ private:
     uid_t m_owner = 0;
     gid_t m_group = 0;
     bool m_protected = false;
+    int m_writeError = 0;
 };
 
 } // namespace wg

@@ -8,6 +8,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <cstring>
 
 namespace wg {
 
@@ -41,6 +42,7 @@ void UpdateSwap::discard(const QString& folder)
 
 UpdateSwap::Outcome UpdateSwap::swap(const QString& applicationFolder)
 {
+    m_reason.clear();
     const QString app = applicationFolder.endsWith(u'/') && applicationFolder.size() > 1
         ? applicationFolder.chopped(1)
         : applicationFolder;
@@ -72,13 +74,38 @@ UpdateSwap::Outcome UpdateSwap::swap(const QString& applicationFolder)
     if (m_mode == Mode::Staged) {
         incoming = app + u'/' + kStagingFolder;
         discard(incoming);  // left by a run that was killed
+        // The signed list first: nothing is copied for a bundle whose list
+        // does not hold, and then only what it names, up to the listed sizes.
+        const std::optional<QByteArray> list =
+            m_files.readFile(newBundle + u'/' + UpdateSignature::kListName, UpdateSignature::kListLimit);
+        const std::optional<QByteArray> signature =
+            m_files.readFile(newBundle + u'/' + UpdateSignature::kSignatureName, UpdateSignature::kListLimit);
+        UpdateSignature::Listed listed;
+        if (!list || !signature) {
+            m_reason = QStringLiteral("the file list or its signature is missing");
+            return Outcome::Refused;
+        }
+        if (!UpdateSignature::readList(*list, *signature, installed, listed, &m_reason))
+            return Outcome::Refused;
         UpdateSignature::Contents contents;
-        if (!m_files.copyBundle(newBundle, incoming, contents)
-            || !UpdateSignature::verifyContents(contents, installed)) {
+        const FileOperations::CopyResult copied = m_files.copyBundle(newBundle, incoming, listed, contents);
+        if (copied == FileOperations::CopyResult::WriteFailed) {
+            // A full disk is no fault of the bundle: another try may pass.
+            m_reason = QStringLiteral("the new version could not be written into %1: %2")
+                           .arg(app, QString::fromLocal8Bit(std::strerror(m_files.writeError())));
+            discard(incoming);
+            return Outcome::Retry;
+        }
+        if (copied == FileOperations::CopyResult::Refused) {
+            m_reason = QStringLiteral("the new version holds what its signed list does not promise");
             discard(incoming);
             return Outcome::Refused;
         }
-    } else if (!UpdateSignature::verifyBundle(newBundle, installed)) {
+        if (!UpdateSignature::verifyContents(contents, installed, &m_reason)) {
+            discard(incoming);
+            return Outcome::Refused;
+        }
+    } else if (!UpdateSignature::verifyBundle(newBundle, installed, &m_reason)) {
         return Outcome::Refused;
     }
 

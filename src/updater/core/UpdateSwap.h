@@ -47,6 +47,9 @@ public:
     // own and the one the installed bundle's signed list names.
     [[nodiscard]] UpdateSignature::Version installedVersion(const QString& installedBundle);
 
+    // Why the last swap refused the new bundle or could not copy it; empty otherwise.
+    [[nodiscard]] const QString& reason() const { return m_reason; }
+
     // Exit codes of the privileged swap run.
     [[nodiscard]] static int exitCodeFor(Outcome outcome);
     [[nodiscard]] static Outcome outcomeForExitCode(int code);
@@ -56,6 +59,7 @@ private:
 
     FileOperations& m_files;
     Mode m_mode;
+    QString m_reason;
 };
 
 } // namespace wg
