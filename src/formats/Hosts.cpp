@@ -1,16 +1,18 @@
 #include "formats/Hosts.h"
 
 #include "foundation/BugReporterModule.h"
-#include "games/NeverwinterFunctions.h"
-#include "platform/FolderItem.h"
 #include "platform/PrivilegedReplace.h"
 #include "platform/RuntimeException.h"
 #include "platform/SpecialFolders.h"
 #include "web/DNSModule.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
+
+#include <cerrno>
+#include <cstring>
 
 namespace wg {
 
@@ -329,10 +331,15 @@ QString Hosts::hosts_getHostsFile() { return SpecialFolders::HostsFile(); }
 
 QString Hosts::hosts_getBackupVersion()
 {
-    const FolderItem backup = NeverwinterFunctions::GetWyrmgateBackupDir(true);
-    if (backup.isNull())
-        return {};
-    return backup.path() + (backup.path().endsWith(u'/') ? QString() : QStringLiteral("/")) + QStringLiteral("hosts");
+    // The user's own data folder: an install the user may not write (root's)
+    // still gets its backup, and no user reads another's.
+    const QString folder = SpecialFolders::UserData() + QStringLiteral("backup/");
+    if (!QDir().mkpath(folder)) {
+        const int error = errno;
+        throw IOException(QStringLiteral("The hosts file was not changed: the folder for its backup copy, ") + folder +
+                          QStringLiteral(", could not be made: ") + QString::fromLocal8Bit(std::strerror(error)));
+    }
+    return folder + QStringLiteral("hosts");
 }
 
 namespace {
@@ -379,16 +386,21 @@ void Hosts::hosts_WriteHostsFile()
             throw IOException(QStringLiteral("The hosts file ") + path +
                               QStringLiteral(" exists but could not be read; it is left as it is"));
         const QString backup = hosts_getBackupVersion();
-        if (backup.isEmpty())
-            return;
         // The backup keeps the file as it was before the program first wrote
-        // it; it is itself written whole or not at all. A failed backup stops
-        // no replace by rename, but the file is then never rewritten in place.
+        // it; it is itself written whole or not at all, and without it the
+        // file is not changed.
         if (!QFileInfo::exists(backup) && QFileInfo(path).isFile()) {
             QFile old(path);
-            if (old.open(QIODevice::ReadOnly))
-                (void)FileReplace::replace(FileReplace::resolvedTarget(backup), old.readAll(),
-                                           FileReplace::InPlace::Refused);
+            if (!old.open(QIODevice::ReadOnly))
+                throw IOException(QStringLiteral("The hosts file ") + path +
+                                  QStringLiteral(" was not changed: it could not be read for its backup copy: ") +
+                                  old.errorString());
+            const FileReplace::Result copied = FileReplace::replace(FileReplace::resolvedTarget(backup), old.readAll(),
+                                                                    FileReplace::InPlace::Refused);
+            if (!copied.ok)
+                throw IOException(QStringLiteral("The hosts file ") + path +
+                                  QStringLiteral(" was not changed: its backup copy could not be made: ") +
+                                  copied.message);
         }
         const FileReplace::InPlace inPlace =
             QFileInfo::exists(backup) ? FileReplace::InPlace::AllowedBackupExists : FileReplace::InPlace::Refused;

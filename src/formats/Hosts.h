@@ -20,8 +20,9 @@ namespace wg {
 // host an operation is about, that is when its second field equals the host
 // ignoring ASCII letter case; aliases are never compared.
 //
-// Before the first write, one copy of the file goes to "hosts" in the
-// program's backup folder and is never replaced. The file is replaced whole
+// Before the first write, one copy of the file goes to "backup/hosts" in the
+// user's data folder (SpecialFolders::UserData) and is never replaced; when
+// that copy cannot be made the file is not changed and the user is told why. The file is replaced whole
 // through FileReplace (a temporary file beside it renamed over it, owner and
 // mode kept); only a file a rename cannot replace (a bind mount) is rewritten
 // in place, and only once the backup exists. When the user may not write the

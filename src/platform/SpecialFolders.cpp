@@ -44,6 +44,15 @@ QString Home()
     return withSlash(QDir::homePath());
 }
 
+QString UserData()
+{
+    const QMutexLocker lock(&g_mutex);
+    if (!g_root.isEmpty())
+        return rooted(QStringLiteral("UserData"));
+    return withSlash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)) +
+           QStringLiteral("Wyrmgate/");
+}
+
 QString HostsFile()
 {
     const QMutexLocker lock(&g_mutex);

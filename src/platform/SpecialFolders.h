@@ -23,13 +23,17 @@ QString ApplicationFolder();
 // That rule on an executable's folder.
 [[nodiscard]] QString applicationFolderOf(const QString& executableFolder);
 QString Home();
+// The program's own folder of the user's data, "Wyrmgate/" in the XDG data
+// folder (~/.local/share/Wyrmgate/); not made here. Under a test root,
+// root/UserData/.
+QString UserData();
 // The system hosts file ("/etc/hosts"); under a test root, root/etc/hosts, so
 // no test can reach the real one.
 QString HostsFile();
 
 // Points every special folder into `root` (root/Preferences/, root/Desktop/,
 // root/Documents/, root/Applications/, root/Temporary/, root/Application/,
-// root/Home/; the hosts file becomes root/etc/hosts). The folders are created. An empty root restores the real ones.
+// root/Home/, root/UserData/; the hosts file becomes root/etc/hosts). The folders are created. An empty root restores the real ones.
 void setRoot(const QString& root);
 // Overrides only the application folder (the real one is the executable's folder).
 void setApplicationFolder(const QString& folder);

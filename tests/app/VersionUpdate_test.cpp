@@ -17,9 +17,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QProcess>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace wg;
 using Response = LocalHttpServer::Response;
@@ -148,6 +151,32 @@ TEST_F(HandOver, FailuresShowDownloadFailedAndStartNothing)
         EXPECT_EQ(m_quits, 0);
         EXPECT_TRUE(QDir(app(QStringLiteral("newversion"))).isEmpty());
     }
+}
+
+// An install the user may not write (root's) cannot take the download:
+// the user is told so before anything is fetched, and nothing is started.
+TEST_F(HandOver, AnInstallTheUserMayNotWriteSaysItCannotBeUpdated)
+{
+    const QString folder = app(QString());
+    const auto setWritable = [&](bool writable) {
+        if (::geteuid() == 0)
+            QProcess::execute(QStringLiteral("chattr"), {writable ? QStringLiteral("-i") : QStringLiteral("+i"), folder});
+        else
+            QFile::setPermissions(folder, writable ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                   : QFile::ReadOwner | QFile::ExeOwner);
+    };
+    serveRelease(release().signature);
+    setWritable(false);
+    KestinUtilities::VersionUpdate(m_quit);
+    setWritable(true);
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("message:Wyrmgate cannot be updated in \"") +
+                                      QDir::cleanPath(folder) +
+                                      QStringLiteral("\": you may not write that folder. Ask whoever administers it to "
+                                                     "install the new version, or install Wyrmgate in a folder of "
+                                                     "your own.")});
+    EXPECT_TRUE(m_runner.started.isEmpty());
+    EXPECT_EQ(m_quits, 0);
+    EXPECT_FALSE(QFileInfo::exists(app(QStringLiteral("newversion"))));
 }
 
 TEST_F(HandOver, WithoutTheUpdaterTheProgramKeepsRunning)

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -32,7 +33,7 @@ protected:
         // CI runs as root: a path outside the root would be the real file.
         ASSERT_TRUE(hostsPath.startsWith(root())) << hostsPath.toStdString();
         ASSERT_NE(hostsPath, QStringLiteral("/etc/hosts"));
-        backupPath = SpecialFolders::ApplicationFolder() + QStringLiteral("backup/hosts");
+        backupPath = SpecialFolders::UserData() + QStringLiteral("backup/hosts");
         ScriptedDialogService::installed().reset();
     }
     void TearDown() override
@@ -294,6 +295,53 @@ TEST_F(HostsTest, DirectRouteOnAFullDiskKeepsTheOldFile)
     std::signal(SIGXFSZ, handler);
     EXPECT_EQ(readFile(hostsPath), old);
     EXPECT_EQ(readFile(backupPath), old);
+}
+
+// In an install the user may not write (root's), the backup goes to the
+// user's own data folder and the change is made; when no backup can be made
+// anywhere, the file is left as it is and the user learns why.
+TEST_F(HostsTest, TheBackupLivesInTheUsersDataFolderAndAFailedBackupSaysWhy)
+{
+    const QString application = SpecialFolders::ApplicationFolder();
+    const auto setWritable = [&](bool writable) {
+        if (::geteuid() == 0)
+            QProcess::execute(QStringLiteral("chattr"), {writable ? QStringLiteral("-i") : QStringLiteral("+i"),
+                                                         application});
+        else
+            QFile::setPermissions(application, writable ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                        : QFile::ReadOwner | QFile::ExeOwner);
+    };
+    writeHosts("127.0.0.1 localhost\n");
+    setWritable(false);
+    {
+        Hosts hosts;
+        hosts.Load();
+        hosts.Set(QStringLiteral("0.0.0.0"), QStringLiteral("h"), QStringLiteral("# c"));
+        EXPECT_NO_THROW(hosts.Save());
+    }
+    const bool madeInTheInstall = QFileInfo::exists(application + QStringLiteral("backup"));
+    setWritable(true);
+    EXPECT_FALSE(madeInTheInstall);
+    EXPECT_EQ(readFile(hostsPath), QByteArray("127.0.0.1 localhost\n\n0.0.0.0\th\t# c"));
+    EXPECT_EQ(readFile(backupPath), QByteArray("127.0.0.1 localhost\n"));
+
+    // A file where the backup folder should be: nothing can be made there.
+    ASSERT_TRUE(QFile::remove(backupPath));
+    ASSERT_TRUE(QDir(SpecialFolders::UserData()).rmdir(QStringLiteral("backup")));
+    writeFile(backupPath.chopped(QStringLiteral("/hosts").size()).mid(root().size()), "in the way");
+    Hosts hosts;
+    hosts.Load();
+    hosts.Remove(QStringLiteral("h"));
+    try {
+        hosts.Save();
+        ADD_FAILURE() << "the save went on without a backup";
+    } catch (const IOException& e) {
+        EXPECT_TRUE(e.Message.startsWith(QStringLiteral("The hosts file was not changed: the folder for its backup "
+                                                        "copy, ") + SpecialFolders::UserData() +
+                                         QStringLiteral("backup/, could not be made: ")))
+            << e.Message.toStdString();
+    }
+    EXPECT_EQ(readFile(hostsPath), QByteArray("127.0.0.1 localhost\n\n0.0.0.0\th\t# c"));
 }
 
 TEST_F(HostsTest, CancelledPrivilegedCopyLeavesTheFileAndSaysSo)

@@ -155,7 +155,7 @@ TEST_F(WindowConfigureSystemTest, BlockAndUnBlockEditTheFileAndSwapTheButtons)
     EXPECT_EQ(readFile(hostsPath),
               QByteArray("127.0.0.1 localhost\n0.0.0.0\tnwn.master.gamespy.com\t# mine\n\n"
                          "0.0.0.0\tnwn2.master.gamespy.com\t# Appended by Wyrmgate"));
-    EXPECT_EQ(readFile(SpecialFolders::ApplicationFolder() + QStringLiteral("backup/hosts")),
+    EXPECT_EQ(readFile(SpecialFolders::UserData() + QStringLiteral("backup/hosts")),
               QByteArray("127.0.0.1 localhost\n5.5.5.5 nwn.master.gamespy.com # mine\n"));
     EXPECT_EQ(m_clock.sleeps().size() > 0, true);  // the one-second wait
     EXPECT_EQ(shownHostsButton(), QStringLiteral("UnBlock"));
@@ -195,7 +195,7 @@ TEST_F(WindowConfigureSystemTest, AddressThatWouldSplitTheLineIsRefused)
         EXPECT_EQ(readFile(hostsPath), QByteArray("127.0.0.1 localhost\n"));
         EXPECT_EQ(shownHostsButton(), QStringLiteral("Block"));
     }
-    EXPECT_FALSE(QFileInfo::exists(SpecialFolders::ApplicationFolder() + QStringLiteral("backup/hosts")));
+    EXPECT_FALSE(QFileInfo::exists(SpecialFolders::UserData() + QStringLiteral("backup/hosts")));
 }
 
 TEST_F(WindowConfigureSystemTest, CancelledOrFailedPrivilegedCopyLeavesFileAndState)

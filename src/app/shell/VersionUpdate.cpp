@@ -12,8 +12,12 @@
 #include "preferences/KestinPreferences.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QWidget>
+
+#include <unistd.h>
 
 namespace wg::KestinUtilities {
 
@@ -56,6 +60,19 @@ void VersionUpdate(const std::function<void()>& quit)
                 window->close();
             EventYield::yieldNow();
         }
+    }
+
+    // The release is unpacked into "newversion" beside the program with the
+    // user's rights: in a folder the user may not write (an install of root's)
+    // that cannot be made, and the rights of the swap do not reach the download.
+    const FolderItem installFolder = NeverwinterFunctions::GetWyrmgateDir();
+    if (!installFolder.isNull() && installFolder.Exists() &&
+        ::access(QFile::encodeName(installFolder.path()).constData(), W_OK | X_OK) != 0) {
+        Services::dialogs().messageBox(
+            QStringLiteral("Wyrmgate cannot be updated in \"%1\": you may not write that folder. Ask whoever "
+                           "administers it to install the new version, or install Wyrmgate in a folder of your own.")
+                .arg(QDir::cleanPath(installFolder.path())));
+        return;
     }
 
     // A failed download, check or unpack hands nothing over: the Updater would

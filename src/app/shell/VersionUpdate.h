@@ -15,7 +15,9 @@ namespace KestinUtilities {
 bool VersionDownloadUpdate();
 
 // The hand-over, after the user agreed to install a newer version:
-// 1. with more than one window open, closes them one after another;
+// 1. with more than one window open, closes them one after another; in an
+//    application folder the user may not write, says the update cannot be
+//    made there and stops;
 // 2. downloads and unpacks; on failure shows "Download failed" and stops:
 //    nothing is started and the program keeps running;
 // 3. stores the application folder in "ActualAppFolder" (empty when absent);
