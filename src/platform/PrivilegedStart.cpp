@@ -77,6 +77,9 @@ void reportFailure(const Outcome& outcome)
         return;
     if (outcome.cancelled || outcome.status == 0)
         Services::dialogs().messageBox(QStringLiteral("User Cancelled it!"));
+    else if (outcome.status == kToolExecuteFailure)
+        // The privileged runner is pkexec: without it nothing can be run with rights.
+        Services::dialogs().messageBox(kPkexecMissing);
     else
         Services::dialogs().messageBox(QStringLiteral("Unknown error! ") + QStringLiteral("\r\n") +
                                        errorDescription(outcome.status));

@@ -29,8 +29,14 @@ struct Outcome {
 // The text of an authorization status: name, CR LF, description.
 [[nodiscard]] QString errorDescription(int status);
 
-// Shows "User Cancelled it!" or "Unknown error! " + CR LF + the description
-// for a failed outcome; nothing for a success.
+// What the user is told when pkexec could not be started at all.
+inline const QString kPkexecMissing = QStringLiteral(
+    "Administrator rights are asked for through pkexec (polkit), and pkexec could not be started. Install it (the "
+    "package \"pkexec\"), then try again.");
+
+// Shows "User Cancelled it!", kPkexecMissing when nothing could be started,
+// or "Unknown error! " + CR LF + the description for another failed outcome;
+// nothing for a success.
 void reportFailure(const Outcome& outcome);
 
 } // namespace PrivilegedStart

@@ -502,8 +502,8 @@ TEST_F(INITest, PrivilegedWriteRefusedKeepsTheTarget)
                         "authorization for one or more requested rights. This error is also returned if there was "
                         "no definition found in the policy database, or a definition could not be created.")},
         {"not started", notStarted,
-         QStringLiteral("Unknown error! \r\nerrAuthorizationToolExecuteFailure (-60031)\r\nThe tool failed to "
-                        "execute.")},
+         QStringLiteral("Administrator rights are asked for through pkexec (polkit), and pkexec could not be "
+                        "started. Install it (the package \"pkexec\"), then try again.")},
         {"replace failed", diskFull,
          QStringLiteral("The file ") + target + QStringLiteral(" was not replaced.\r\nNo space left on device")},
     };

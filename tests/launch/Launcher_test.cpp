@@ -157,8 +157,8 @@ TEST(LauncherStartAuthenticated, FailuresAreShown)
                         "authorization for one or more requested rights. This error is also returned if there was "
                         "no definition found in the policy database, or a definition could not be created.")},
         {"not started", false, -1,
-         QStringLiteral("Unknown error! \r\nerrAuthorizationToolExecuteFailure (-60031)\r\nThe tool failed to "
-                        "execute.")},
+         QStringLiteral("Administrator rights are asked for through pkexec (polkit), and pkexec could not be "
+                        "started. Install it (the package \"pkexec\"), then try again.")},
         {"program failed on its own", true, 3, QString()},
     };
     for (const Case& c : cases) {

@@ -217,7 +217,10 @@ TEST_F(WindowConfigureSystemTest, CancelledOrFailedPrivilegedCopyLeavesFileAndSt
     runner.enqueue(notStarted);
     runner.enqueue(failed);
     open();
-    for (const char* expected : {"User Cancelled it!", "Unknown error! ", "The file "}) {
+    // Without pkexec the user learns what the privileged route needs.
+    for (const char* expected : {"User Cancelled it!", "Administrator rights are asked for through pkexec (polkit), "
+                                 "and pkexec could not be started. Install it (the package \"pkexec\"), then try "
+                                 "again.", "The file "}) {
         SCOPED_TRACE(expected);
         ScriptedDialogService::installed().reset();
         control<QPushButton>("Bevel_BlockHosts")->click();
