@@ -542,6 +542,25 @@ TEST_F(UpdaterTest, AFolderOthersMayChangeIsNeverSwappedWithRights)
     ScriptedDialogService::installed().reset();
 }
 
+TEST_F(UpdaterTest, WithoutPkexecTheUserLearnsWhatThePrivilegedSwapNeeds)
+{
+    makeBundle(installed(), "old", false);
+    makeBundle(fresh(), "new", true);
+    files.writable = false;
+    privileged.enqueue(ProcessResult());  // not started
+    ScriptedDialogService::installed().reset();
+    auto updater = makeApp();
+    updater->run();
+    EXPECT_EQ(updater->tries(), 1);
+    EXPECT_EQ(launches(), 1);
+    ASSERT_EQ(ScriptedDialogService::installed().asked.size(), 1);
+    EXPECT_EQ(ScriptedDialogService::installed().asked.front().text,
+              QStringLiteral("Administrator rights are asked for through pkexec (polkit), and pkexec could not be "
+                             "started. Install it (the package \"pkexec\"), then try again."));
+    EXPECT_EQ(versionAt(installed()), "old");
+    ScriptedDialogService::installed().reset();
+}
+
 TEST_F(UpdaterTest, PrivilegedAnswersDecideTheTries)
 {
     struct Case {

@@ -1,6 +1,7 @@
 #include "updater/core/UpdaterApp.h"
 
 #include "platform/DialogService.h"
+#include "platform/PrivilegedStart.h"
 #include "platform/ProcessRunner.h"
 #include "platform/Services.h"
 #include "preferences/KestinPreferences.h"
@@ -93,7 +94,12 @@ bool UpdaterApp::Update()
             request.program = m_ownExecutable;
             request.arguments = {kSwapArgument, app};
             const ProcessResult result = m_seams.privileged->runPrivileged(request);
-            if (!result.started || result.exitCode == kPkexecNotAuthorized
+            if (!result.started) {
+                DialogService& dialogs = m_seams.dialogs ? *m_seams.dialogs : Services::dialogs();
+                dialogs.messageBox(PrivilegedStart::kPkexecMissing);
+                return true;  // start what is installed
+            }
+            if (result.exitCode == kPkexecNotAuthorized
                 || result.exitCode == kPkexecAuthFailed)
                 return true;  // no rights given: start what is installed
             outcome = UpdateSwap::outcomeForExitCode(result.exitCode);
