@@ -5,6 +5,7 @@
 #include "formats/NWNAssembler.h"
 
 #include "formats/Dialogger.h"
+#include "DialoggerTlkBytes.h"
 #include "formats/TwoDayer.h"
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
@@ -305,6 +306,31 @@ TEST_F(NWNAssemblerRun, EmptyCustomNameSavesDialogTlk)
     Dialogger written;
     ASSERT_TRUE(written.openTLKFile(FolderItem(root() + QStringLiteral("Out/dialog.TLK"))));
     EXPECT_EQ(written.GetStringForIndex(3), QStringLiteral("Three"));
+}
+
+// Gathered entries of a table past 65,536 entries land on both sides of that
+// number.
+TEST_F(NWNAssemblerRun, GatheredEntriesOfALargeTableAreAllWritten)
+{
+    tlktest::RawTable t;
+    t.entries.reserve(70000);
+    for (qint32 i = 0; i < 70000; ++i)
+        t.entries.append(tlktest::textEntry("Old " + QByteArray::number(i)));
+    const QString path = writeFile(QStringLiteral("big.tlk"), tlktest::tlkBytes(t));
+    writeFile(QStringLiteral("Src/500.en.upt"), "New 500");
+    writeFile(QStringLiteral("Src/66000.en.upt"), "New 66000");
+    Dialogger table;
+    ASSERT_TRUE(table.openTLKFile(FolderItem(path)));
+    NWNAssembler assembler;
+    configure(assembler);
+    assembler.setDialogger(&table);
+    assembler.Assemble();
+    Dialogger written;
+    ASSERT_TRUE(written.openTLKFile(FolderItem(root() + QStringLiteral("Out/dialog.TLK"))));
+    EXPECT_EQ(written.Count(), 70000);
+    EXPECT_EQ(written.GetStringForIndex(500), QStringLiteral("New 500"));
+    EXPECT_EQ(written.GetStringForIndex(66000), QStringLiteral("New 66000"));
+    EXPECT_EQ(written.GetStringForIndex(66001), QStringLiteral("Old 66001"));
 }
 
 TEST_F(NWNAssemblerRun, SettingsTalkTableKeepsItsEntriesWithTheGatheredOnesInPlace)
