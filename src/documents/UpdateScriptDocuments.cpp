@@ -138,6 +138,11 @@ public:
         TwoDayer* t = table();
         return t && t->getColumnId(name) >= 0;
     }
+    QString cellRefusal(const QString& value) override
+    {
+        TwoDayer* t = table();
+        return t ? t->cellRefusal(value) : QString();
+    }
 
 private:
     [[nodiscard]] TwoDayer* table() const { return m_window ? m_window->Base2DA.get() : nullptr; }

@@ -76,7 +76,7 @@ public:
     void setRawScript(const QString& script) override { m_interpreter.setRawScript(script); }
     void setFlag(const QString& name, bool value) override { m_interpreter.setFlag(name, value); }
     void Run(const QString& mode) override { m_interpreter.Run(mode); }
-    void Batch2DADictSave() override { m_interpreter.Batch2DADictSave(); }
+    QStringList Batch2DADictSave() override { return m_interpreter.Batch2DADictSave(); }
     QStringList failures() const override { return m_interpreter.failures(); }
 
 private:
@@ -171,7 +171,8 @@ void NWNAssembler::Assemble()
         myDialogger->setProgessBar(myProgressBar);
     if (ScriptObject) {
         try {
-            ScriptObject->Batch2DADictSave();
+            for (const QString& table : ScriptObject->Batch2DADictSave())
+                m_skipped << table;
         } catch (RuntimeException& e) {
             m_skipped << e.Message;
         }

@@ -27,8 +27,9 @@ public:
     virtual void setRawScript(const QString& script) = 0;
     virtual void setFlag(const QString& name, bool value) = 0;
     virtual void Run(const QString& mode) = 0;
-    // Writes every cached table into the assembly folder and empties the cache.
-    virtual void Batch2DADictSave() = 0;
+    // Writes every cached table into the assembly folder and empties the
+    // cache; answers the tables it could not write, each with its reason.
+    virtual QStringList Batch2DADictSave() = 0;
     // The lines the last Run refused or could not carry out.
     [[nodiscard]] virtual QStringList failures() const { return {}; }
 };

@@ -306,6 +306,17 @@ bool UpdateInterpreter::columnAllowed(const RunState& state, const QString& colu
     return false;
 }
 
+bool UpdateInterpreter::valueAllowed(const RunState& state, const QString& value)
+{
+    if (!hasTarget())
+        return true;
+    const QString refusal = documentMode() ? Target2DA->cellRefusal(value) : Target2DABatch->cellRefusal(value);
+    if (refusal.isEmpty())
+        return true;
+    fail(state, refusal);
+    return false;
+}
+
 // ---------------------------------------------------------------------------
 // USE and the batch cache
 
@@ -404,17 +415,24 @@ void UpdateInterpreter::Batch2DACloseFile()
     Target2DABatch.reset();
 }
 
-void UpdateInterpreter::Batch2DADictSave()
+QStringList UpdateInterpreter::Batch2DADictSave()
 {
+    QStringList unwritten;
     if (!Target2DABatchDict)
-        return;
+        return unwritten;
     for (const auto& [name, table] : *Target2DABatchDict) {
         Target2DABatch = table;
         Target2DABatchName = name;
-        writeBatchTable(*table, name);
+        try {
+            writeBatchTable(*table, name);
+        } catch (RuntimeException& e) {
+            unwritten << name + QStringLiteral(": ") + e.Message;
+        }
         yieldNow();
     }
+    Target2DABatch.reset();
     Target2DABatchDict.reset();
+    return unwritten;
 }
 
 TwoDayer* UpdateInterpreter::cachedTable(const QString& name) const
@@ -460,14 +478,15 @@ void UpdateInterpreter::cellCommand(RunState& state, const QString& word, const 
     QString value = after(rest, kTo).trimmed();
 
     if (word == u"SETDIALOGVAL") {
-        if (rowAllowed(state, row) && columnAllowed(state, column))
-            setCell(row, column, talkTableValue(value, QString()));
+        const QString converted = talkTableValue(value, QString());
+        if (rowAllowed(state, row) && columnAllowed(state, column) && valueAllowed(state, converted))
+            setCell(row, column, converted);
         return;
     }
     if (word == u"SETRESREF") {
         state.inText = true;
         state.collected.clear();
-        state.resRefAllowed = rowAllowed(state, row) && columnAllowed(state, column);
+        state.resRefAllowed = rowAllowed(state, row) && columnAllowed(state, column) && valueAllowed(state, value);
         state.row = row;
         state.column = column;
         state.value = value;
@@ -479,6 +498,8 @@ void UpdateInterpreter::cellCommand(RunState& state, const QString& word, const 
         return;
     if (word == u"SETCUSTOMVAL")
         value = talkTableValue(value, QStringLiteral("Custom"));
+    if (!valueAllowed(state, value))
+        return;
     state.currentRow = row;
     padTo(row);
     setCell(row, column, value);
@@ -616,7 +637,7 @@ void UpdateInterpreter::FillColumn(const RunState& state, const QString& args)
 {
     const QString column = before(args, kTo).trimmed();
     const QString value = after(args, kTo).trimmed();
-    if (!columnAllowed(state, column))
+    if (!columnAllowed(state, column) || !valueAllowed(state, value))
         return;
     if (documentMode()) {
         if (Target2DA)

@@ -41,8 +41,10 @@ class UpdateScriptTarget;
 //
 // Main thread only. Format code: it never touches the event loop itself; the
 // optional yield callback runs after each line and each row of the per-row
-// loops. Only a batch table that cannot be written at the end of a run (or in
-// Batch2DADictSave) passes its error out.
+// loops. A value the table's file could not store as a cell (by the 2DA
+// writer's rule) is refused with its line. Only a batch table that cannot be
+// written at the end of a run passes its error out; Batch2DADictSave lists
+// the tables it could not write.
 class UpdateInterpreter {
 public:
     // Far above any real table (the largest game tables have some thousands
@@ -70,8 +72,10 @@ public:
     void setFlag(const QString& name, bool value);
     [[nodiscard]] bool getFlag(const QString& name) const;
     void Batch2DADictOpen(const QString& name);
-    // Writes every cached table into the assembly folder, then drops the cache.
-    void Batch2DADictSave();
+    // Writes every cached table into the assembly folder, then drops the
+    // cache. A table that cannot be written costs that table only: the
+    // answer lists each as "<name>: <reason>".
+    QStringList Batch2DADictSave();
 
     // Not owned; must outlive every run in mode "Document".
     void setHost(UpdateScriptHost* host) { m_host = host; }
@@ -103,6 +107,9 @@ private:
     // or the column a number past the target's columns.
     [[nodiscard]] bool rowAllowed(const RunState& state, const QString& row);
     [[nodiscard]] bool columnAllowed(const RunState& state, const QString& column);
+    // False (and the line recorded) when the target's file could not store
+    // the value as a cell, by the writer's own rule.
+    [[nodiscard]] bool valueAllowed(const RunState& state, const QString& value);
     [[nodiscard]] bool hasTarget() const;
     void Use(RunState& state, const QString& args);
     void cellCommand(RunState& state, const QString& word, const QString& args);

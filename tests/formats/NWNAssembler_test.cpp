@@ -34,7 +34,11 @@ public:
         m_log.append(QStringLiteral("flag ") + name + (value ? QStringLiteral(" on") : QStringLiteral(" off")));
     }
     void Run(const QString& mode) override { m_log.append(QStringLiteral("run ") + mode); }
-    void Batch2DADictSave() override { m_log.append(QStringLiteral("save")); }
+    QStringList Batch2DADictSave() override
+    {
+        m_log.append(QStringLiteral("save"));
+        return {};
+    }
 
 private:
     QStringList& m_log;

@@ -408,6 +408,7 @@ public:
     }
     qint32 columnCount() override { return table.getTotalColumns(); }
     bool hasColumnName(const QString& name) override { return table.getColumnId(name) >= 0; }
+    QString cellRefusal(const QString& value) override { return table.cellRefusal(value); }
     TwoDayer table;
 };
 
@@ -540,6 +541,74 @@ TEST_F(UpdateInterpreterBatch, HostileLinesAreRefusedAndTheRunFinishes)
     }
 }
 
+// A value the table's file could not hold is refused with its line by the
+// writer's own rule, in both modes; the table stays writable.
+TEST_F(UpdateInterpreterBatch, ValuesTheFileCannotHoldAreRefused)
+{
+    const QString form = QStringLiteral(" (a line break, a double quote at its start, or a double quote together with "
+                                        "a blank or tab)");
+    struct Case { const char* line; QString failure; };
+    const Case cases[] = {
+        {"SET: 1,Label to a \"b\"", QStringLiteral("a 2DA cell cannot hold a \"b\"") + form},
+        {"SETCUSTOMVAL: 1,Name to x\"y z", QStringLiteral("a 2DA cell cannot hold x\"y z") + form},
+        {"FILLCOLUMN: Name to \"quoted", QStringLiteral("a 2DA cell cannot hold \"quoted") + form},
+        {"SETRESREF: 1,Label to \"r r", QStringLiteral("a 2DA cell cannot hold \"r r") + form},
+    };
+    for (const char* mode : {"Batch", "Document"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(mode) + ": " + c.line);
+            TableHost host;
+            host.windows.push_back({QStringLiteral("spells.2da"), std::make_unique<TableTarget>(kSpells)});
+            interpreter.setHost(&host);
+            interpreter.setTargetFolder(std::nullopt);
+            writeFile(QStringLiteral("out/spells.2da"), kSpells);
+            interpreter.setRawScript(script({"USE: spells.2da", c.line, "SET: 0,Label to \"after it\"x"}));
+            interpreter.Run(QString::fromUtf8(mode));
+            const bool document = QByteArray(mode) == "Document";
+            TwoDayer* t = document ? &host.windows.front().target->table : interpreter.cachedTable(QStringLiteral("spells.2da"));
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(interpreter.failures(),
+                      QStringList({QStringLiteral("Line 2 (%1): %2").arg(QString::fromUtf8(c.line), c.failure),
+                                   QStringLiteral("Line 3 (SET: 0,Label to \"after it\"x): a 2DA cell cannot hold "
+                                                  "\"after it\"x") + form}));
+            EXPECT_EQ(t->getValue(1, 1, false), u"Bless");
+            EXPECT_EQ(t->getValue(1, 2, false), u"101");
+            EXPECT_EQ(t->getValue(0, 1, false), u"Acid");
+            EXPECT_TRUE(t->Write(FolderItem(root() + QStringLiteral("check.2da"))));
+            interpreter.Batch2DADictSave();
+        }
+    }
+
+    // A table read as Windows-1252 holds only what that code page has.
+    writeFile(QStringLiteral("out/spells.2da"), "2DA V2.0\n\n   Label\n0 Caf\xE9\n");
+    TwoDayer& t = run(script({"SET: 0,Label to \u20ACuro", "SET: 0,Label to \u0100x"}));
+    EXPECT_EQ(t.getValue(0, 1, false), u"\u20ACuro");
+    EXPECT_EQ(interpreter.failures(),
+              QStringList({QStringLiteral("Line 3 (SET: 0,Label to \u0100x): the table's Windows-1252 text cannot hold "
+                                          "\u0100x")}));
+}
+
+// Batch2DADictSave writes every table it can and lists the others.
+TEST_F(UpdateInterpreterBatch, TableThatCannotBeWrittenCostsItselfOnly)
+{
+    writeFile(QStringLiteral("ref/feats.2da"), "2DA V2.0\n\n   Label\n0 Alertness\n");
+    writeFile(QStringLiteral("ref/classes.2da"), "2DA V2.0\n\n   Label\n0 Barbarian\n");
+    // A folder where the first table's file would go.
+    QDir().mkpath(root() + QStringLiteral("out/spells.2da"));
+    interpreter.setRawScript(script({"USE: spells.2da", "SET: 0,Label to S", "USE: feats.2da", "SET: 0,Label to F",
+                                     "USE: classes.2da", "SET: 0,Label to C"}));
+    interpreter.Run(QStringLiteral("Batch"));
+    const QStringList unwritten = interpreter.Batch2DADictSave();
+    ASSERT_EQ(unwritten.size(), 1);
+    EXPECT_TRUE(unwritten.first().startsWith(u"spells.2da: ")) << unwritten.first().toStdString();
+    EXPECT_EQ(interpreter.cachedTableCount(), 0);
+    for (const char* name : {"feats.2da", "classes.2da"}) {
+        TwoDayer written;
+        ASSERT_TRUE(written.Read(FolderItem(root() + QStringLiteral("out/") + QString::fromUtf8(name)))) << name;
+        EXPECT_EQ(written.getValue(0, 1, false).size(), 1) << name;
+    }
+}
+
 TEST_F(UpdateInterpreterBatch, ColumnsStopAtTheLimit)
 {
     QStringList lines{QStringLiteral("USE: spells.2da")};
@@ -576,6 +645,7 @@ TEST_F(UpdateInterpreterBatch, FailingOperationCostsItsLineOnly)
         void fixLineNumbers() override {}
         qint32 columnCount() override { return 3; }
         bool hasColumnName(const QString&) override { return true; }
+        QString cellRefusal(const QString&) override { return QString(); }
         QStringList values;
     };
     class OneWindow final : public UpdateScriptHost {
