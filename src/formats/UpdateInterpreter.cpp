@@ -130,6 +130,7 @@ struct UpdateInterpreter::RunState {
     bool resRefAllowed = true;   ///< the pending SETRESREF names a cell within the bounds
     QString currentRow;        ///< what "currow" stands for; empty when none is set
     bool passOver = false;     ///< between an IF on an unset flag and its FI
+    qint64 addedCells = 0;     ///< cells the run's lines have added
 };
 
 UpdateInterpreter::UpdateInterpreter() { Reset(); }
@@ -317,6 +318,49 @@ bool UpdateInterpreter::valueAllowed(const RunState& state, const QString& value
     return false;
 }
 
+bool UpdateInterpreter::growthAllowed(RunState& state, qint64 rows, qint64 columns)
+{
+    if (!hasTarget() || (rows <= 0 && columns <= 0))
+        return true;
+    qint64 haveRows = 0;
+    qint64 haveColumns = 0;
+    if (documentMode()) {
+        haveRows = Target2DA->rowCount();
+        haveColumns = Target2DA->columnCount();
+    } else {
+        haveRows = Target2DABatch->getTotalRows();
+        haveColumns = std::max(Target2DABatch->getTotalColumns(), Target2DABatch->storeColumnCount());
+    }
+    const qint64 added = (haveRows + rows) * (haveColumns + columns) - haveRows * haveColumns;
+    if ((haveRows + rows) * (haveColumns + columns) > TwoDayer::kMaxCells) {
+        fail(state, QStringLiteral("the table would pass the limit of %1 cells (%2 rows of %3 columns)")
+                        .arg(TwoDayer::kMaxCells)
+                        .arg(haveRows + rows)
+                        .arg(haveColumns + columns));
+        return false;
+    }
+    if (state.addedCells + added > kMaxAddedCells) {
+        fail(state, QStringLiteral("the script would add more than %1 cells").arg(kMaxAddedCells));
+        return false;
+    }
+    state.addedCells += added;
+    return true;
+}
+
+qint64 UpdateInterpreter::rowsToPad(const QString& row) const
+{
+    if (!hasTarget())
+        return 0;
+    const bool labelled = documentMode() ? Target2DA->hasRowLabel(row) : Target2DABatch->getRowId(row) >= 0;
+    const qint64 n = wholeNumber(row);
+    if (labelled || n < 0)
+        return 0;
+    const qint64 rows = documentMode() ? Target2DA->rowCount() : Target2DABatch->getTotalRows();
+    // A table without column names takes no rows.
+    const qint64 columns = documentMode() ? Target2DA->columnCount() : Target2DABatch->getTotalColumns();
+    return columns > 0 ? std::max<qint64>(0, n + 1 - rows) : 0;
+}
+
 // ---------------------------------------------------------------------------
 // USE and the batch cache
 
@@ -498,7 +542,7 @@ void UpdateInterpreter::cellCommand(RunState& state, const QString& word, const 
         return;
     if (word == u"SETCUSTOMVAL")
         value = talkTableValue(value, QStringLiteral("Custom"));
-    if (!valueAllowed(state, value))
+    if (!valueAllowed(state, value) || !growthAllowed(state, rowsToPad(row), 0))
         return;
     state.currentRow = row;
     padTo(row);
@@ -526,7 +570,7 @@ void UpdateInterpreter::SetBit(RunState& state, const QString& args)
     const QString bitPart = after(rest, kWith);
     const qint32 bit = number(before(bitPart, kTo).trimmed());
     const QString digit = after(bitPart, kTo).trimmed();
-    if (!rowAllowed(state, row) || !columnAllowed(state, column))
+    if (!rowAllowed(state, row) || !columnAllowed(state, column) || !growthAllowed(state, rowsToPad(row), 0))
         return;
     state.currentRow = row;
     padTo(row);
@@ -546,7 +590,7 @@ void UpdateInterpreter::SetBit(RunState& state, const QString& args)
     setCell(row, column, cell);
 }
 
-void UpdateInterpreter::VoidOrPad(const RunState& state, const QString& word, const QString& args,
+void UpdateInterpreter::VoidOrPad(RunState& state, const QString& word, const QString& args,
                                   const QString& line)
 {
     std::optional<qint64> first;
@@ -589,6 +633,8 @@ void UpdateInterpreter::VoidOrPad(const RunState& state, const QString& word, co
         return;
     }
     const auto padRow = static_cast<qint32>(*last);
+    if (!growthAllowed(state, rowsToPad(QString::number(padRow)), 0))
+        return;
     if (documentMode()) {
         if (Target2DA)
             Target2DA->PadToRow(padRow);
@@ -606,6 +652,8 @@ void UpdateInterpreter::VoidOrPad(const RunState& state, const QString& word, co
 
 void UpdateInterpreter::AppendRow(RunState& state)
 {
+    if (!growthAllowed(state, 1, 0))
+        return;
     if (documentMode()) {
         if (Target2DA)
             state.currentRow = QString::number(Target2DA->AppendRow());
@@ -614,7 +662,7 @@ void UpdateInterpreter::AppendRow(RunState& state)
     }
 }
 
-void UpdateInterpreter::AddColumn(const RunState& state, const QString& args)
+void UpdateInterpreter::AddColumn(RunState& state, const QString& args)
 {
     const QString name = firstWord(args);
     if (hasTarget()) {
@@ -624,6 +672,8 @@ void UpdateInterpreter::AddColumn(const RunState& state, const QString& args)
             fail(state, QStringLiteral("the table has %1 columns already, the most a table may have").arg(columns));
             return;
         }
+        if (!exists && !growthAllowed(state, 0, 1))
+            return;
     }
     if (documentMode()) {
         if (Target2DA)

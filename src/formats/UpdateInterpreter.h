@@ -35,7 +35,9 @@ class UpdateScriptTarget;
 // Scripts come from content packages, so every line is hostile: a row number
 // of kMaxRows or more, a column number past the table's columns, a column
 // past kMaxColumns and a negative VOID or PAD bound are refused, and VOID
-// acts on existing rows only. A refused line, a USE that selects nothing and
+// acts on existing rows only. A line that would grow the table past
+// TwoDayer::kMaxCells cells, or the run past kMaxAddedCells added cells, is
+// refused before it changes anything. A refused line, a USE that selects nothing and
 // a line whose table operation fails are recorded in failures() and the run
 // goes on with the next line.
 //
@@ -51,6 +53,10 @@ public:
     // of rows and a few hundred columns).
     static constexpr qint64 kMaxRows = 1000000;
     static constexpr qint32 kMaxColumns = 4096;
+    // Cells one run of a script may add (rows padded or appended times the
+    // table's columns, columns added times its rows): some times what the
+    // largest game tables hold, so a run stays within seconds.
+    static constexpr qint64 kMaxAddedCells = qint64(1) << 21;
 
     UpdateInterpreter();
     ~UpdateInterpreter();
@@ -110,14 +116,21 @@ private:
     // False (and the line recorded) when the target's file could not store
     // the value as a cell, by the writer's own rule.
     [[nodiscard]] bool valueAllowed(const RunState& state, const QString& value);
+    // False (and the line recorded) when adding `rows` rows and `columns`
+    // columns to the target would pass the table's cell limit or what one run
+    // may add; checked before the line changes anything. True counts the
+    // cells against the run.
+    [[nodiscard]] bool growthAllowed(RunState& state, qint64 rows, qint64 columns);
+    // The rows a SET or SETBIT on that row text would pad.
+    [[nodiscard]] qint64 rowsToPad(const QString& row) const;
     [[nodiscard]] bool hasTarget() const;
     void Use(RunState& state, const QString& args);
     void cellCommand(RunState& state, const QString& word, const QString& args);
     void applyResRef(RunState& state);
     void SetBit(RunState& state, const QString& args);
-    void VoidOrPad(const RunState& state, const QString& word, const QString& args, const QString& line);
+    void VoidOrPad(RunState& state, const QString& word, const QString& args, const QString& line);
     void AppendRow(RunState& state);
-    void AddColumn(const RunState& state, const QString& args);
+    void AddColumn(RunState& state, const QString& args);
     void FillColumn(const RunState& state, const QString& args);
     void Renumber();
     // Cell writes and reads of the current mode's target.

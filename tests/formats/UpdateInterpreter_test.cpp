@@ -409,6 +409,8 @@ public:
     qint32 columnCount() override { return table.getTotalColumns(); }
     bool hasColumnName(const QString& name) override { return table.getColumnId(name) >= 0; }
     QString cellRefusal(const QString& value) override { return table.cellRefusal(value); }
+    qint32 rowCount() override { return table.getTotalRows(); }
+    bool hasRowLabel(const QString& label) override { return table.getRowId(label) >= 0; }
     TwoDayer table;
 };
 
@@ -588,6 +590,59 @@ TEST_F(UpdateInterpreterBatch, ValuesTheFileCannotHoldAreRefused)
                                           "\u0100x")}));
 }
 
+// A line that would grow the table too far is refused whole, before it
+// changes anything, and one run adds a bounded number of cells.
+TEST_F(UpdateInterpreterBatch, GrowthIsCheckedBeforeTheLineChangesAnything)
+{
+    QByteArray wide = "2DA V2.0\n\n  ";
+    for (int c = 1; c < 69; ++c)
+        wide += " C" + QByteArray::number(c);
+    wide += "\n0";
+    for (int c = 1; c < 69; ++c)
+        wide += " x";
+    wide += "\n";
+    const QString budget = QStringLiteral("the script would add more than 2097152 cells");
+    struct Case {
+        const char* name;
+        QByteArray table;
+        QStringList lines;
+        qint32 rows;
+        QStringList failures;
+    };
+    const Case cases[] = {
+        {"pad past the cell limit", wide, {QStringLiteral("PAD: 999999")}, 1,
+         {QStringLiteral("Line 2 (PAD: 999999): the table would pass the limit of 67108864 cells (1000000 rows of 69 "
+                         "columns)")}},
+        {"set past the cell limit", wide, {QStringLiteral("SET: 999999,C1 to y")}, 1,
+         {QStringLiteral("Line 2 (SET: 999999,C1 to y): the table would pass the limit of 67108864 cells (1000000 rows "
+                         "of 69 columns)")}},
+        {"pad past the run's budget", kSpells, {QStringLiteral("PAD: 999999")}, 5,
+         {QStringLiteral("Line 2 (PAD: 999999): ") + budget}},
+        {"budget spent over lines", kSpells,
+         {QStringLiteral("PAD: 300000"), QStringLiteral("SETBIT: 600000,Flags with 1 to 1"),
+          QStringLiteral("APPENDROW:")},
+         300002, {QStringLiteral("Line 3 (SETBIT: 600000,Flags with 1 to 1): ") + budget}},
+    };
+    for (const char* mode : {"Batch", "Document"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(mode) + ": " + c.name);
+            TableHost host;
+            host.windows.push_back({QStringLiteral("t.2da"), std::make_unique<TableTarget>(c.table)});
+            interpreter.setHost(&host);
+            interpreter.setTargetFolder(std::nullopt);
+            writeFile(QStringLiteral("out/t.2da"), c.table);
+            interpreter.setRawScript(QStringLiteral("USE: t.2da\r") + c.lines.join(u'\r'));
+            interpreter.Run(QString::fromUtf8(mode));
+            const bool document = QByteArray(mode) == "Document";
+            const TwoDayer* t = document ? &host.windows.front().target->table : interpreter.cachedTable(QStringLiteral("t.2da"));
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(t->getTotalRows(), c.rows);
+            EXPECT_EQ(interpreter.failures(), c.failures);
+            interpreter.Batch2DADictSave();
+        }
+    }
+}
+
 // Batch2DADictSave writes every table it can and lists the others.
 TEST_F(UpdateInterpreterBatch, TableThatCannotBeWrittenCostsItselfOnly)
 {
@@ -646,6 +701,8 @@ TEST_F(UpdateInterpreterBatch, FailingOperationCostsItsLineOnly)
         qint32 columnCount() override { return 3; }
         bool hasColumnName(const QString&) override { return true; }
         QString cellRefusal(const QString&) override { return QString(); }
+        qint32 rowCount() override { return 3; }
+        bool hasRowLabel(const QString&) override { return true; }
         QStringList values;
     };
     class OneWindow final : public UpdateScriptHost {
