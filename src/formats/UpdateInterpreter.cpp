@@ -67,6 +67,17 @@ qint64 wholeNumber(const QString& text)
     return value;
 }
 
+// A value as a line gives it: trimmed, and one held in double quotes stands
+// for the text between them, its blanks kept (a 2DA cell cannot begin with a
+// quote, so no value is taken for another).
+QString valueText(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.size() >= 2 && trimmed.startsWith(u'"') && trimmed.endsWith(u'"'))
+        return trimmed.mid(1, trimmed.size() - 2);
+    return trimmed;
+}
+
 // The first word of the trimmed text: up to its first blank.
 QString firstWord(const QString& text)
 {
@@ -281,29 +292,42 @@ bool UpdateInterpreter::hasTarget() const { return documentMode() ? Target2DA !=
 bool UpdateInterpreter::rowAllowed(const RunState& state, const QString& row)
 {
     const qint64 n = wholeNumber(row);
-    if (n < kMaxRows)
+    if (n >= kMaxRows) {
+        fail(state,
+             QStringLiteral("the row number %1 is not below the limit of %2 rows").arg(row.trimmed()).arg(kMaxRows));
+        return false;
+    }
+    if (n >= 0 || !hasTarget())
         return true;
-    fail(state, QStringLiteral("the row number %1 is not below the limit of %2 rows").arg(row.trimmed()).arg(kMaxRows));
+    const bool labelled =
+        documentMode() ? Target2DA->hasRowLabel(row.trimmed()) : Target2DABatch->getRowId(row.trimmed()) >= 0;
+    if (labelled)
+        return true;
+    fail(state, QStringLiteral("the table has no row labelled \"%1\"").arg(row.trimmed()));
     return false;
 }
 
 bool UpdateInterpreter::columnAllowed(const RunState& state, const QString& column)
 {
-    const qint64 n = wholeNumber(column);
-    if (n < 0 || !hasTarget())
+    if (!hasTarget())
         return true;
+    const qint64 n = wholeNumber(column);
     qint32 columns = 0;
     bool named = false;
     if (documentMode()) {
         columns = Target2DA->columnCount();
         named = Target2DA->hasColumnName(column.trimmed());
     } else {
-        columns = Target2DABatch->getTotalColumns();
+        // A table read without column names holds its cells by number only.
+        columns = std::max(Target2DABatch->getTotalColumns(), Target2DABatch->storeColumnCount());
         named = Target2DABatch->getColumnId(column.trimmed()) >= 0;
     }
-    if (named || n < columns)
+    if (named || (n >= 0 && n < columns))
         return true;
-    fail(state, QStringLiteral("the table has no column %1 (it has %2)").arg(column.trimmed()).arg(columns));
+    if (n < 0)
+        fail(state, QStringLiteral("the table has no column named \"%1\"").arg(column.trimmed()));
+    else
+        fail(state, QStringLiteral("the table has no column %1 (it has %2)").arg(column.trimmed()).arg(columns));
     return false;
 }
 
@@ -519,7 +543,7 @@ void UpdateInterpreter::cellCommand(RunState& state, const QString& word, const 
     QString row = before(args, kComma).trimmed();
     const QString rest = after(args, kComma);
     const QString column = before(rest, kTo).trimmed();
-    QString value = after(rest, kTo).trimmed();
+    QString value = valueText(after(rest, kTo));
 
     if (word == u"SETDIALOGVAL") {
         const QString converted = talkTableValue(value, QString());
@@ -686,7 +710,7 @@ void UpdateInterpreter::AddColumn(RunState& state, const QString& args)
 void UpdateInterpreter::FillColumn(const RunState& state, const QString& args)
 {
     const QString column = before(args, kTo).trimmed();
-    const QString value = after(args, kTo).trimmed();
+    const QString value = valueText(after(args, kTo));
     if (!columnAllowed(state, column) || !valueAllowed(state, value))
         return;
     if (documentMode()) {

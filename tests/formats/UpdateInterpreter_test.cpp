@@ -643,6 +643,52 @@ TEST_F(UpdateInterpreterBatch, GrowthIsCheckedBeforeTheLineChangesAnything)
     }
 }
 
+// A row label or column name that names nothing is reported with its line;
+// a value in quotes keeps its blanks.
+TEST_F(UpdateInterpreterBatch, UnknownNamesAreReportedAndQuotedValuesKeepTheirBlanks)
+{
+    struct Case { const char* line; const char* failure; };
+    const Case cases[] = {
+        {"SET: 1,Nmae to x", "the table has no column named \"Nmae\""},
+        {"SET: Fireball,Label to x", "the table has no row labelled \"Fireball\""},
+        {"SETCUSTOMVAL: currow,Name to 5", "the table has no row labelled \"currow\""},
+        {"SETBIT: 1,Flgs with 1 to 1", "the table has no column named \"Flgs\""},
+        {"SETBIT: Nobody,Flags with 1 to 1", "the table has no row labelled \"Nobody\""},
+        {"SETDIALOGVAL: 2,Nope to 5", "the table has no column named \"Nope\""},
+        {"FILLCOLUMN: Nope to x", "the table has no column named \"Nope\""},
+        {"SET: Bless,Name to \"  both ends \"", nullptr},
+        {"FILLCOLUMN: Name to \" lead\"", nullptr},
+    };
+    for (const char* mode : {"Batch", "Document"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(mode) + ": " + c.line);
+            TableHost host;
+            host.windows.push_back({QStringLiteral("spells.2da"), std::make_unique<TableTarget>(kSpells)});
+            interpreter.setHost(&host);
+            interpreter.setTargetFolder(std::nullopt);
+            writeFile(QStringLiteral("out/spells.2da"), kSpells);
+            interpreter.setRawScript(script({"USE: spells.2da", c.line}));
+            interpreter.Run(QString::fromUtf8(mode));
+            const bool document = QByteArray(mode) == "Document";
+            const TwoDayer* t = document ? &host.windows.front().target->table : interpreter.cachedTable(QStringLiteral("spells.2da"));
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(t->getTotalRows(), 5);
+            if (c.failure) {
+                EXPECT_EQ(interpreter.failures(), QStringList({QStringLiteral("Line 2 (%1): %2")
+                                                                   .arg(QString::fromUtf8(c.line),
+                                                                        QString::fromUtf8(c.failure))}));
+                EXPECT_EQ(t->getValue(1, 2, false), u"101");
+            } else {
+                EXPECT_TRUE(interpreter.failures().isEmpty()) << interpreter.failures().join(u'\n').toStdString();
+            }
+            interpreter.Batch2DADictSave();
+        }
+    }
+    const TwoDayer& t = run(script({"SET: Bless,Name to \"  both ends \"", "SET: 3,Name to \"\""}));
+    EXPECT_EQ(t.getValue(1, 2, false), u"  both ends ");
+    EXPECT_EQ(t.getValue(3, 2, false), u"");
+}
+
 // Batch2DADictSave writes every table it can and lists the others.
 TEST_F(UpdateInterpreterBatch, TableThatCannotBeWrittenCostsItselfOnly)
 {
