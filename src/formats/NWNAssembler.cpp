@@ -78,6 +78,7 @@ public:
     void Run(const QString& mode) override { m_interpreter.Run(mode); }
     QStringList Batch2DADictSave() override { return m_interpreter.Batch2DADictSave(); }
     QStringList failures() const override { return m_interpreter.failures(); }
+    QStringList notes() const override { return m_interpreter.notes(); }
 
 private:
     UpdateInterpreter m_interpreter;
@@ -166,6 +167,7 @@ void NWNAssembler::Assemble()
     bTLKCreated = false;
     m_walked.clear();
     m_skipped.clear();
+    m_notes.clear();
     AssembleContent(myFolderInput, myFolderOutput, 0);
     if (myProgressBar && myDialogger)
         myDialogger->setProgessBar(myProgressBar);
@@ -179,6 +181,9 @@ void NWNAssembler::Assemble()
     }
     if (bTLKCreated)
         SaveTlkFile();
+    if (!m_notes.isEmpty())
+        Services::dialogs().messageBox(
+            UpdateInterpreter::failureReport(QStringLiteral("The update scripts' SETRESREF texts:"), m_notes));
     if (m_skipped.isEmpty())
         return;
     Services::dialogs().messageBox(
@@ -269,6 +274,8 @@ void NWNAssembler::runScript(const FolderItem& file)
     }
     for (const QString& failure : ScriptObject->failures())
         m_skipped << file.Name() + QStringLiteral(" ") + failure;
+    for (const QString& note : ScriptObject->notes())
+        m_notes << file.Name() + QStringLiteral(" ") + note;
 }
 
 void NWNAssembler::takeTalkEntry(const FolderItem& file)

@@ -32,6 +32,8 @@ public:
     virtual QStringList Batch2DADictSave() = 0;
     // The lines the last Run refused or could not carry out.
     [[nodiscard]] virtual QStringList failures() const { return {}; }
+    // The SETRESREF text blocks of the last Run.
+    [[nodiscard]] virtual QStringList notes() const { return {}; }
 };
 
 // The content assembler: walks a source folder of game content (links
@@ -141,6 +143,7 @@ private:
     std::function<void()> m_yield;
     QSet<QString> m_walked;  ///< real paths of the folders this run entered
     QStringList m_skipped;
+    QStringList m_notes;  ///< the scripts' SETRESREF texts, shown in one message at the end
 };
 
 } // namespace wg

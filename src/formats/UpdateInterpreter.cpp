@@ -139,6 +139,7 @@ struct UpdateInterpreter::RunState {
     QString collected;         ///< the block's text, each line led by a CR
     QString row, column, value;  ///< of the pending SETRESREF
     bool resRefAllowed = true;   ///< the pending SETRESREF names a cell within the bounds
+    qint64 resRefLine = 0;       ///< the line number of the pending SETRESREF
     QString currentRow;        ///< what "currow" stands for; empty when none is set
     bool passOver = false;     ///< between an IF on an unset flag and its FI
     qint64 addedCells = 0;     ///< cells the run's lines have added
@@ -192,6 +193,7 @@ void UpdateInterpreter::Run(const QString& mode)
     static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
     const QStringList lines = m_rawScript.split(lineEnd);
     m_failures.clear();
+    m_notes.clear();
     for (const QString& line : lines) {
         ++state.lineNumber;
         state.line = line;
@@ -553,6 +555,7 @@ void UpdateInterpreter::cellCommand(RunState& state, const QString& word, const 
     }
     if (word == u"SETRESREF") {
         state.inText = true;
+        state.resRefLine = state.lineNumber;
         state.collected.clear();
         state.resRefAllowed = rowAllowed(state, row) && columnAllowed(state, column) && valueAllowed(state, value);
         state.row = row;
@@ -577,7 +580,12 @@ void UpdateInterpreter::applyResRef(RunState& state)
 {
     if (state.resRefAllowed)
         setCell(state.row, state.column, state.value);
-    Services::dialogs().messageBox(QStringLiteral("SETRESREF") + u'\r' + state.collected);
+    if (documentMode()) {
+        Services::dialogs().messageBox(QStringLiteral("SETRESREF") + u'\r' + state.collected);
+    } else if (m_notes.size() < 1000) {
+        // A batch run (an assembly) reports every block at once, not one box each.
+        m_notes << QStringLiteral("Line %1: SETRESREF").arg(state.resRefLine) + u'\r' + state.collected;
+    }
     state.row.clear();
     state.column.clear();
     state.value.clear();

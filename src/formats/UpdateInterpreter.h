@@ -99,6 +99,10 @@ public:
     // "Line <n> (<line>): <reason>" (the first 1,000, then one line saying
     // where the rest began); emptied when a run starts.
     [[nodiscard]] const QStringList& failures() const { return m_failures; }
+    // In mode "Batch", the text blocks of the last run's SETRESREF lines, each
+    // as "Line <n>: SETRESREF" and the block (the first 1,000); mode
+    // "Document" shows each in a message box instead. Emptied when a run starts.
+    [[nodiscard]] const QStringList& notes() const { return m_notes; }
     // A message of the heading and the first 40 of the lines, joined by CR,
     // with "... and <n> more" for the rest.
     [[nodiscard]] static QString failureReport(const QString& heading, const QStringList& lines);
@@ -152,6 +156,7 @@ private:
     UpdateScriptHost* m_host = nullptr;
     std::function<void()> m_yield;
     QStringList m_failures;
+    QStringList m_notes;
 };
 
 } // namespace wg

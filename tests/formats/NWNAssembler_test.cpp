@@ -244,6 +244,34 @@ TEST_F(NWNAssemblerRun, BadLinesAndEntriesAreSkippedAndTheRunFinishes)
               QStringLiteral("The assembly skipped what it could not take:\r") + expected.join(u'\r'));
 }
 
+// The SETRESREF blocks of every script reach one message at the end.
+TEST_F(NWNAssemblerRun, SetResRefTextsOfEveryScriptShowInOneMessage)
+{
+    writeFile(QStringLiteral("Src/A/spells.2da"), "2DA V2.0\n\n   Label\n0 Acid\n1 Bless\n");
+    QByteArray many = "USE: spells.2da\r\n";
+    for (int i = 0; i < 50; ++i)
+        many += "SETRESREF: 0,Label to r" + QByteArray::number(i) + "\r\n:text " + QByteArray::number(i) + "\r\n";
+    many += "SET: 1,Label to done\r\n";
+    writeFile(QStringLiteral("Src/B/many.upd"), many);
+    NWNAssembler assembler;
+    assembler.setFolderInput(FolderItem(root() + QStringLiteral("Src")));
+    assembler.setFolderOutPut(FolderItem(root() + QStringLiteral("Out")));
+    assembler.Assemble();
+    const auto& asked = ScriptedDialogService::installed().asked;
+    ASSERT_FALSE(asked.isEmpty());
+    qsizetype boxes = 0;
+    for (const auto& question : asked)
+        boxes += question.text.contains(u"SETRESREF") ? 1 : 0;
+    EXPECT_EQ(boxes, 1);
+    EXPECT_TRUE(asked.last().text.startsWith(
+        QStringLiteral("The update scripts' SETRESREF texts:\rmany.upd Line 2: SETRESREF\r\rtext 0\rmany.upd Line 4: ")))
+        << asked.last().text.toStdString();
+    EXPECT_TRUE(asked.last().text.endsWith(QStringLiteral("... and 10 more")));
+    TwoDayer patched;
+    ASSERT_TRUE(patched.Read(FolderItem(root() + QStringLiteral("Out/2DA/spells.2da"))));
+    EXPECT_EQ(patched.getValue(0, 1, false), u"r49");
+}
+
 TEST(NWNAssemblerRules, DevelopmentPhases)
 {
     struct Case { const char* given; const char* stored; };

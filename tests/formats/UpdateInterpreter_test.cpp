@@ -250,13 +250,15 @@ TEST_F(UpdateInterpreterBatch, PhaseFlagsFromTheCaller)
 
 TEST_F(UpdateInterpreterBatch, SetResRefBlock)
 {
+    // Mode "Batch" collects the blocks for the assembly's report, in a box of none.
     auto& dialogs = ScriptedDialogService::installed();
     TwoDayer& t = run(script({"SETRESREF: 2,Label to res_ref", ":first", "not part of it", "   :second",
-                              "SET: 3,Label to later"}));
-    ASSERT_EQ(dialogs.asked.size(), 1);
-    EXPECT_EQ(dialogs.asked.at(0).text, u"SETRESREF\r\rfirst\rsecond");
+                              "SET: 3,Label to later", "SETRESREF: 1,Label to again", ":third", "SET: 0,Label to x"}));
+    EXPECT_TRUE(dialogs.asked.isEmpty());
+    EXPECT_EQ(interpreter.notes(), QStringList({QStringLiteral("Line 2: SETRESREF\r\rfirst\rsecond"), QStringLiteral("Line 7: SETRESREF\r\rthird")}));
     EXPECT_EQ(t.getValue(2, 1, false), u"res_ref");
     EXPECT_EQ(t.getValue(3, 1, false), u"later");
+
 
     // A block open at the end is dropped: no cell, no message.
     dialogs.reset();
@@ -468,6 +470,22 @@ TEST_F(UpdateInterpreterBatch, DocumentModeEditsOpenWindows)
     EXPECT_EQ(t.getValue(10, 1, false), u"appended");
     EXPECT_TRUE(host.opened.isEmpty());
     EXPECT_FALSE(QFile::exists(root() + QStringLiteral("out/skills.2da")));
+}
+
+// Mode "Document" shows each SETRESREF block in a box of its own.
+TEST_F(UpdateInterpreterBatch, DocumentModeShowsEachSetResRefBlock)
+{
+    auto& dialogs = ScriptedDialogService::installed();
+    TableHost host;
+    host.windows.push_back({QStringLiteral("spells.2da"), std::make_unique<TableTarget>(kSpells)});
+    interpreter.setHost(&host);
+    interpreter.setTargetFolder(std::nullopt);
+    interpreter.setRawScript(script({"USE: spells.2da", "SETRESREF: 2,Label to res_ref", ":first", "SET: 3,Label to later"}));
+    interpreter.Run(QStringLiteral("Document"));
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    EXPECT_EQ(dialogs.asked.at(0).text, u"SETRESREF\r\rfirst");
+    EXPECT_TRUE(interpreter.notes().isEmpty());
+    EXPECT_EQ(host.windows.front().target->table.getValue(2, 1, false), u"res_ref");
 }
 
 TEST_F(UpdateInterpreterBatch, DocumentModeOpensDetachedReferenceCopies)
