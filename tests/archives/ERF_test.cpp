@@ -741,6 +741,29 @@ TEST_F(ErfTest, EntriesThatNoLongerYieldTheirBytesFailTheWriteAndLeaveTheTarget)
     EXPECT_EQ(QDir(root()).entryList(QDir::Files | QDir::Hidden).size(), 2);  // no leftovers
 }
 
+// An entry of no bytes is an empty resource wherever its offset points, and
+// the archive holding it saves.
+TEST_F(ErfTest, EmptyEntriesAtAnyOffsetAreEmptyResources)
+{
+    const QByteArray good = buildErf("ERF", "V1.1", {}, kThree);
+    const qint32 resourceOffset = le32At(good, 28);
+    for (const qint32 offset : {0, -7, 0x7FFFFFF0}) {
+        SCOPED_TRACE(offset);
+        QByteArray bytes = good;
+        putLe32(bytes, resourceOffset + 8, offset);  // bravo
+        putLe32(bytes, resourceOffset + 8 + 4, 0);
+        ERF erf;
+        ASSERT_TRUE(erf.Read(write(u"empty.erf"_s, bytes)));
+        EXPECT_EQ(erf.getResDataForIndex(u"bravo.nss"_s), std::optional<QByteArray>(QByteArray()));
+        ASSERT_TRUE(erf.Write(FolderItem(root() + u"saved.erf"_s))) << erf.writeError().toStdString();
+        ERF again;
+        ASSERT_TRUE(again.Read(FolderItem(root() + u"saved.erf"_s)));
+        ASSERT_EQ(again.getTotalRows(), 3);
+        EXPECT_EQ(again.getResDataSizeForIndex(u"bravo.nss"_s), 0);
+        EXPECT_EQ(again.getResDataForIndex(u"charlie.utc"_s), QByteArray(300, 'c'));
+    }
+}
+
 TEST_F(ErfTest, WriterMovesTheProgressBar)
 {
     QList<ErfEntry> entries;
