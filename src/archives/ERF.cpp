@@ -40,6 +40,19 @@ const QStringList& knownTypeWords()
 
 qint32 le32(QByteArrayView b, qint64 at) { return qFromLittleEndian<qint32>(b.data() + at); }
 
+// Why a header is not one of the ERF family, or the empty text when it is:
+// one of the type words (or a blank one, as some second-game archives have)
+// and version V1.0 or V1.1.
+QString notTheFamily(QByteArrayView header)
+{
+    const QString word = QString::fromLatin1(header.first(4)).remove(u'\0').trimmed().toUpper();
+    const QString version = QString::fromLatin1(header.sliced(4, 4)).toUpper();
+    if ((!word.isEmpty() && !knownTypeWords().contains(word) && word != u"PWC")
+        || (version != u"V1.0" && version != u"V1.1"))
+        return QStringLiteral("Not an ERF file: it begins with neither an archive type word nor version V1.0 or V1.1.");
+    return QString();
+}
+
 // The length of a resref field's name: the NULs that pad the field go.
 qsizetype nameLengthOf(QByteArrayView field)
 {
@@ -115,10 +128,29 @@ bool ERF::Read(QIODevice& device)
 
 bool ERF::readAll(QIODevice& device)
 {
+    m_readError.clear();
     const qint64 fileSize = device.size();
     if (!device.seek(0))
         return false;
     const QByteArray header = device.read(kHeaderSize);
+    if (header.size() < kHeaderSize) {
+        m_readError = QStringLiteral("Not an ERF file: it is shorter than an archive's 160-byte header.");
+        return false;
+    }
+    m_readError = notTheFamily(header);
+    if (m_readError.isEmpty() && le32(header, 16) > 0) {
+        for (const qint64 at : {24, 28}) {
+            const qint64 offset = le32(header, at);
+            if (offset < kHeaderSize || offset > fileSize)
+                m_readError = QStringLiteral("Not an ERF file: its %1 list would begin at byte %2, outside the file "
+                                             "of %3 bytes.")
+                                  .arg(at == 24 ? QStringLiteral("key") : QStringLiteral("resource"))
+                                  .arg(offset)
+                                  .arg(fileSize);
+        }
+    }
+    if (!m_readError.isEmpty())
+        return false;
     if (!ReadHeader(header))
         return false;
     if (myOffsetToLocalizedString > 0 && myLocalizedStringSize >= 0

@@ -49,10 +49,14 @@ public:
 
     // --- Reading ------------------------------------------------------------------
     // True when the file's 160-byte header was read. Adds to the tables the
-    // object already has.
+    // object already has. A file whose type word and version are not those of
+    // the ERF family (ERF, MOD, SAV, HAK, NWM, PWC or a blank word; V1.0 or
+    // V1.1), or whose key or resource list begins outside the file, is
+    // refused: false, and readError() says why.
     [[nodiscard]] bool Read(const FolderItem& file);
     // The same from the rest of a device (the entries then have no file).
     [[nodiscard]] bool Read(QIODevice& device);
+    [[nodiscard]] QString readError() const { return m_readError; }
 
     [[nodiscard]] QString FileType();
     void FileType(const QString& word);
@@ -168,6 +172,7 @@ private:
     ProgressBar* ProgressBarDisplay = nullptr;
     QString m_importError;
     QString m_writeError;
+    QString m_readError;
     std::shared_ptr<ArchiveNames::SharedReader> m_reader = std::make_shared<ArchiveNames::SharedReader>();
 };
 

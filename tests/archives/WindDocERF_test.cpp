@@ -59,6 +59,21 @@ TEST_F(WindDocERFTest, MissingAndShortFilesFailToLoad)
     }
 }
 
+TEST_F(WindDocERFTest, FileThatIsNoArchiveIsRefusedWithItsReason)
+{
+    const QString file = writeFile("binary.hak", QByteArray("\x7F" "ELF\x02\x01\x01") + QByteArray(400, 'x'));
+    dialogs().reset();
+    WindDocERF window;
+    window.Constructor(file, nullptr);
+    EXPECT_FALSE(window.DocumentDidLoad());
+    EXPECT_EQ(window.resourceModel()->count(), 0);
+    ASSERT_EQ(dialogs().asked.size(), 1);
+    EXPECT_EQ(dialogs().asked[0].kind, u"message");
+    EXPECT_EQ(dialogs().asked[0].text,
+              u"Not an ERF file: it begins with neither an archive type word nor version V1.0 or V1.1.");
+    window.SetDocumentEdited(false);
+}
+
 TEST_F(WindDocERFTest, RealArchivesListEveryEntryUnedited)
 {
     const QDir dir(realData("erf"));

@@ -69,8 +69,13 @@ bool WindDocERF::OpenERF(const QString& file)
     return cascading(QStringLiteral("WindDocERF.OpenERF"), [&] {
         m_erf = std::make_unique<ERF>();
         const FolderItem item(file);
-        if (file.isEmpty() || !item.Exists() || item.Directory() || !m_erf->Read(item))
+        if (file.isEmpty() || !item.Exists() || item.Directory())
             return false;
+        if (!m_erf->Read(item)) {
+            if (!m_erf->readError().isEmpty())
+                Services::dialogs().messageBox(m_erf->readError());
+            return false;
+        }
         DisplayERF();
         return true;
     });
