@@ -440,20 +440,44 @@ void ERF::Export(const QString& key, const FolderItem& folder) const
 
 QString ERF::Export(const QString& key, const FolderItem& folder, ArchiveNames::ExportNames& names) const
 {
-    if (folder.isNull() || !ArchiveNames::isFolder(folder.path()))
+    m_exportError.clear();
+    if (folder.isNull() || !ArchiveNames::isFolder(folder.path())) {
+        m_exportError = QStringLiteral("\"%1\": the folder to export into is gone.").arg(key);
         return QString();
+    }
+    const ERFItem* e = item(key);
+    if (!e) {
+        m_exportError = QStringLiteral("\"%1\": the archive no longer holds it.").arg(key);
+        return QString();
+    }
     const QString fullName = getResFullNameForIndex(key);
-    if (ArchiveNames::safeFileName(fullName).isEmpty())
+    if (ArchiveNames::safeFileName(fullName).isEmpty()) {
+        m_exportError = QStringLiteral("\"%1\": its name cannot be a file name.").arg(key);
         return QString();
+    }
     const std::optional<QByteArray> bytes = getResDataForIndex(key);
-    if (!bytes)
+    if (!bytes) {
+        m_exportError = QStringLiteral("Archive entry \"%1\" yields no bytes: its file is gone.").arg(key);
         return QString();
-    // An empty block from an entry that lists bytes means its archive could
-    // not be read: writing an empty file would pass for the resource.
-    if (bytes->isEmpty() && getResDataSizeForIndex(key) != 0)
+    }
+    // An entry read from the archive that yields other than the bytes it
+    // lists (its file was cut or damaged) would pass for the resource.
+    const bool fromArchive = e->bLoadedERF && !e->bLoadedMemory && !e->bLoadedFolderItem;
+    if ((fromArchive && bytes->size() != std::max<qint32>(e->DataSize(), 0))
+        || (bytes->isEmpty() && e->DataSize() != 0)) {
+        m_exportError = QStringLiteral("Archive entry \"%1\" yields %2 of its %3 bytes: the archive's file is damaged "
+                                       "or gone.")
+                            .arg(key)
+                            .arg(bytes->size())
+                            .arg(e->DataSize());
         return QString();
+    }
     const QString name = names.claim(fullName);
-    return ArchiveNames::writeWholeFile(folder.path() + u'/' + name, *bytes) ? name : QString();
+    if (!ArchiveNames::writeWholeFile(folder.path() + u'/' + name, *bytes)) {
+        m_exportError = QStringLiteral("\"%1\" could not be written into the folder.").arg(name);
+        return QString();
+    }
+    return name;
 }
 
 void ERF::Export(qint32 index, const FolderItem& folder) const { Export(getResKeyforIndex(index), folder); }

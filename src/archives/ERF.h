@@ -103,9 +103,12 @@ public:
     // entry yields no bytes.
     void Export(const QString& key, const FolderItem& folder) const;
     // The same as one file of a larger export: the name is one that `names`
-    // has not handed out yet. Gives the name written, or empty for none.
+    // has not handed out yet. Gives the name written, or empty for none with
+    // exportError() saying why. An entry read from the archive that yields
+    // fewer or more bytes than it lists is not written.
     QString Export(const QString& key, const FolderItem& folder, ArchiveNames::ExportNames& names) const;
     void Export(qint32 index, const FolderItem& folder) const;
+    [[nodiscard]] QString exportError() const { return m_exportError; }
     // Keeps the archive's file open for as long as the answer lives: a bulk
     // operation (an export of many entries) then opens it once instead of
     // once per entry.
@@ -173,6 +176,7 @@ private:
     QString m_importError;
     QString m_writeError;
     QString m_readError;
+    mutable QString m_exportError;
     std::shared_ptr<ArchiveNames::SharedReader> m_reader = std::make_shared<ArchiveNames::SharedReader>();
 };
 

@@ -225,6 +225,8 @@ QString WindDocERF::containerExport(const QString& key, const FolderItem& folder
     return m_erf ? m_erf->Export(key, folder, names) : QString();
 }
 
+QString WindDocERF::containerExportError() const { return m_erf ? m_erf->exportError() : QString(); }
+
 std::optional<QByteArray> WindDocERF::containerData(const QString& key) const
 {
     return m_erf ? m_erf->getResDataForIndex(key) : std::nullopt;
