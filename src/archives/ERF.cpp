@@ -40,6 +40,19 @@ const QStringList& knownTypeWords()
 
 qint32 le32(QByteArrayView b, qint64 at) { return qFromLittleEndian<qint32>(b.data() + at); }
 
+// Why a header is not one of the ERF family, or the empty text when it is:
+// one of the type words (or a blank one, as some second-game archives have)
+// and version V1.0 or V1.1.
+QString notTheFamily(QByteArrayView header)
+{
+    const QString word = QString::fromLatin1(header.first(4)).remove(u'\0').trimmed().toUpper();
+    const QString version = QString::fromLatin1(header.sliced(4, 4)).toUpper();
+    if ((!word.isEmpty() && !knownTypeWords().contains(word) && word != u"PWC")
+        || (version != u"V1.0" && version != u"V1.1"))
+        return QStringLiteral("Not an ERF file: it begins with neither an archive type word nor version V1.0 or V1.1.");
+    return QString();
+}
+
 // The length of a resref field's name: the NULs that pad the field go.
 qsizetype nameLengthOf(QByteArrayView field)
 {
@@ -115,10 +128,29 @@ bool ERF::Read(QIODevice& device)
 
 bool ERF::readAll(QIODevice& device)
 {
+    m_readError.clear();
     const qint64 fileSize = device.size();
     if (!device.seek(0))
         return false;
     const QByteArray header = device.read(kHeaderSize);
+    if (header.size() < kHeaderSize) {
+        m_readError = QStringLiteral("Not an ERF file: it is shorter than an archive's 160-byte header.");
+        return false;
+    }
+    m_readError = notTheFamily(header);
+    if (m_readError.isEmpty() && le32(header, 16) > 0) {
+        for (const qint64 at : {24, 28}) {
+            const qint64 offset = le32(header, at);
+            if (offset < kHeaderSize || offset > fileSize)
+                m_readError = QStringLiteral("Not an ERF file: its %1 list would begin at byte %2, outside the file "
+                                             "of %3 bytes.")
+                                  .arg(at == 24 ? QStringLiteral("key") : QStringLiteral("resource"))
+                                  .arg(offset)
+                                  .arg(fileSize);
+        }
+    }
+    if (!m_readError.isEmpty())
+        return false;
     if (!ReadHeader(header))
         return false;
     if (myOffsetToLocalizedString > 0 && myLocalizedStringSize >= 0
@@ -408,20 +440,44 @@ void ERF::Export(const QString& key, const FolderItem& folder) const
 
 QString ERF::Export(const QString& key, const FolderItem& folder, ArchiveNames::ExportNames& names) const
 {
-    if (folder.isNull() || !ArchiveNames::isFolder(folder.path()))
+    m_exportError.clear();
+    if (folder.isNull() || !ArchiveNames::isFolder(folder.path())) {
+        m_exportError = QStringLiteral("\"%1\": the folder to export into is gone.").arg(key);
         return QString();
+    }
+    const ERFItem* e = item(key);
+    if (!e) {
+        m_exportError = QStringLiteral("\"%1\": the archive no longer holds it.").arg(key);
+        return QString();
+    }
     const QString fullName = getResFullNameForIndex(key);
-    if (ArchiveNames::safeFileName(fullName).isEmpty())
+    if (ArchiveNames::safeFileName(fullName).isEmpty()) {
+        m_exportError = QStringLiteral("\"%1\": its name cannot be a file name.").arg(key);
         return QString();
+    }
     const std::optional<QByteArray> bytes = getResDataForIndex(key);
-    if (!bytes)
+    if (!bytes) {
+        m_exportError = QStringLiteral("Archive entry \"%1\" yields no bytes: its file is gone.").arg(key);
         return QString();
-    // An empty block from an entry that lists bytes means its archive could
-    // not be read: writing an empty file would pass for the resource.
-    if (bytes->isEmpty() && getResDataSizeForIndex(key) != 0)
+    }
+    // An entry read from the archive that yields other than the bytes it
+    // lists (its file was cut or damaged) would pass for the resource.
+    const bool fromArchive = e->bLoadedERF && !e->bLoadedMemory && !e->bLoadedFolderItem;
+    if ((fromArchive && bytes->size() != std::max<qint32>(e->DataSize(), 0))
+        || (bytes->isEmpty() && e->DataSize() != 0)) {
+        m_exportError = QStringLiteral("Archive entry \"%1\" yields %2 of its %3 bytes: the archive's file is damaged "
+                                       "or gone.")
+                            .arg(key)
+                            .arg(bytes->size())
+                            .arg(e->DataSize());
         return QString();
+    }
     const QString name = names.claim(fullName);
-    return ArchiveNames::writeWholeFile(folder.path() + u'/' + name, *bytes) ? name : QString();
+    if (!ArchiveNames::writeWholeFile(folder.path() + u'/' + name, *bytes)) {
+        m_exportError = QStringLiteral("\"%1\" could not be written into the folder.").arg(name);
+        return QString();
+    }
+    return name;
 }
 
 void ERF::Export(qint32 index, const FolderItem& folder) const { Export(getResKeyforIndex(index), folder); }

@@ -49,10 +49,14 @@ public:
 
     // --- Reading ------------------------------------------------------------------
     // True when the file's 160-byte header was read. Adds to the tables the
-    // object already has.
+    // object already has. A file whose type word and version are not those of
+    // the ERF family (ERF, MOD, SAV, HAK, NWM, PWC or a blank word; V1.0 or
+    // V1.1), or whose key or resource list begins outside the file, is
+    // refused: false, and readError() says why.
     [[nodiscard]] bool Read(const FolderItem& file);
     // The same from the rest of a device (the entries then have no file).
     [[nodiscard]] bool Read(QIODevice& device);
+    [[nodiscard]] QString readError() const { return m_readError; }
 
     [[nodiscard]] QString FileType();
     void FileType(const QString& word);
@@ -99,9 +103,12 @@ public:
     // entry yields no bytes.
     void Export(const QString& key, const FolderItem& folder) const;
     // The same as one file of a larger export: the name is one that `names`
-    // has not handed out yet. Gives the name written, or empty for none.
+    // has not handed out yet. Gives the name written, or empty for none with
+    // exportError() saying why. An entry read from the archive that yields
+    // fewer or more bytes than it lists is not written.
     QString Export(const QString& key, const FolderItem& folder, ArchiveNames::ExportNames& names) const;
     void Export(qint32 index, const FolderItem& folder) const;
+    [[nodiscard]] QString exportError() const { return m_exportError; }
     // Keeps the archive's file open for as long as the answer lives: a bulk
     // operation (an export of many entries) then opens it once instead of
     // once per entry.
@@ -168,6 +175,8 @@ private:
     ProgressBar* ProgressBarDisplay = nullptr;
     QString m_importError;
     QString m_writeError;
+    QString m_readError;
+    mutable QString m_exportError;
     std::shared_ptr<ArchiveNames::SharedReader> m_reader = std::make_shared<ArchiveNames::SharedReader>();
 };
 

@@ -20,7 +20,8 @@ ERFItem::ERFItem(ERF* archive, const QString& resRef, qint32 resType, qint32 off
     DataSize(size);
     ResId(resId);
     ResType(resType);
-    bLoadedERF = offset > 0;
+    // An entry of no bytes is an empty resource wherever its offset points.
+    bLoadedERF = offset > 0 || size == 0;
 }
 
 ERFItem::ERFItem(ERF* archive, const QString& resRef, qint32 resType, const wg::FolderItem& file) try {
@@ -126,7 +127,7 @@ void ERFItem::repoint(qint32 offset, qint32 size)
 {
     mOffsetToResource = offset;
     mResourceSize = size;
-    bLoadedERF = offset > 0;
+    bLoadedERF = offset > 0 || size == 0;
 }
 
 void ERFItem::OffsetToResource(qint32 offset) { mOffsetToResource = offset; }

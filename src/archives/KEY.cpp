@@ -577,21 +577,43 @@ void KEY::Export(const QString& key, const FolderItem& folder) const
 
 QString KEY::Export(const QString& key, const FolderItem& folder, ArchiveNames::ExportNames& names) const
 {
-    if (folder.isNull() || !ArchiveNames::isFolder(folder.path()))
+    m_exportError.clear();
+    if (folder.isNull() || !ArchiveNames::isFolder(folder.path())) {
+        m_exportError = QStringLiteral("\"%1\": the folder to export into is gone.").arg(key);
         return QString();
+    }
     const KEYItem* e = item(key);
-    if (!e)
+    if (!e) {
+        m_exportError = QStringLiteral("\"%1\": the index no longer holds it.").arg(key);
         return QString();
+    }
     const QString fullName = getResFullNameForIndex(key);
-    if (ArchiveNames::safeFileName(fullName).isEmpty())
+    if (ArchiveNames::safeFileName(fullName).isEmpty()) {
+        m_exportError = QStringLiteral("\"%1\": its name cannot be a file name.").arg(key);
         return QString();
+    }
     const QByteArray bytes = e->Data();
     // An empty block stands for "no bytes" (no BIF, or one that cannot be read)
     // unless the BIF really lists the resource as empty.
-    if (bytes.isEmpty() && (!e->BifParent() || e->DataSize() != 0))
+    if (bytes.isEmpty() && (!e->BifParent() || e->DataSize() != 0)) {
+        if (!e->BifParent())
+            m_exportError = QStringLiteral("\"%1\": the index names no BIF file for it.").arg(key);
+        else if (e->DataSize() < 0)
+            m_exportError = QStringLiteral("\"%1\": its BIF file \"%2\" is missing or damaged.")
+                                .arg(key, e->BifParent()->FilePath());
+        else
+            m_exportError = QStringLiteral("\"%1\" yields 0 of its %2 bytes: its BIF file \"%3\" is damaged.")
+                                .arg(key)
+                                .arg(e->DataSize())
+                                .arg(e->BifParent()->FilePath());
         return QString();
+    }
     const QString name = names.claim(fullName);
-    return ArchiveNames::writeWholeFile(folder.path() + u'/' + name, bytes) ? name : QString();
+    if (!ArchiveNames::writeWholeFile(folder.path() + u'/' + name, bytes)) {
+        m_exportError = QStringLiteral("\"%1\" could not be written into the folder.").arg(name);
+        return QString();
+    }
+    return name;
 }
 
 void KEY::Export(qint32 index, const FolderItem& folder) const { Export(getResKeyforIndex(index), folder); }

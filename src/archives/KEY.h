@@ -97,6 +97,8 @@ public:
     // has not handed out yet. Gives the name written, or empty for none.
     QString Export(const QString& key, const FolderItem& folder, ArchiveNames::ExportNames& names) const;
     void Export(qint32 index, const FolderItem& folder) const;
+    // Why the last Export wrote nothing (a missing BIF among the reasons).
+    [[nodiscard]] QString exportError() const { return m_exportError; }
     // Keeps every BIF open for as long as the answer lives: a bulk operation
     // (an export of many resources) then opens each BIF once, and tries a
     // missing one once, instead of once per resource.
@@ -126,6 +128,7 @@ public:
     qint32 myOffsetToKeyTable = 0;
 
 private:
+    mutable QString m_exportError;
     [[nodiscard]] bool readAll(QIODevice& device);
     [[nodiscard]] bool ReadHeader(QByteArrayView block);
     void setBuildDateFromHeader(qint32 dayOfYear, qint32 yearsSince1900);

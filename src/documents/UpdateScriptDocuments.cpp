@@ -138,6 +138,21 @@ public:
         TwoDayer* t = table();
         return t && t->getColumnId(name) >= 0;
     }
+    qint32 rowCount() override
+    {
+        TwoDayer* t = table();
+        return t ? t->getTotalRows() : 0;
+    }
+    bool hasRowLabel(const QString& label) override
+    {
+        TwoDayer* t = table();
+        return t && t->getRowId(label) >= 0;
+    }
+    QString cellRefusal(const QString& value) override
+    {
+        TwoDayer* t = table();
+        return t ? t->cellRefusal(value) : QString();
+    }
 
 private:
     [[nodiscard]] TwoDayer* table() const { return m_window ? m_window->Base2DA.get() : nullptr; }

@@ -76,8 +76,9 @@ public:
     void setRawScript(const QString& script) override { m_interpreter.setRawScript(script); }
     void setFlag(const QString& name, bool value) override { m_interpreter.setFlag(name, value); }
     void Run(const QString& mode) override { m_interpreter.Run(mode); }
-    void Batch2DADictSave() override { m_interpreter.Batch2DADictSave(); }
+    QStringList Batch2DADictSave() override { return m_interpreter.Batch2DADictSave(); }
     QStringList failures() const override { return m_interpreter.failures(); }
+    QStringList notes() const override { return m_interpreter.notes(); }
 
 private:
     UpdateInterpreter m_interpreter;
@@ -166,18 +167,23 @@ void NWNAssembler::Assemble()
     bTLKCreated = false;
     m_walked.clear();
     m_skipped.clear();
+    m_notes.clear();
     AssembleContent(myFolderInput, myFolderOutput, 0);
     if (myProgressBar && myDialogger)
         myDialogger->setProgessBar(myProgressBar);
     if (ScriptObject) {
         try {
-            ScriptObject->Batch2DADictSave();
+            for (const QString& table : ScriptObject->Batch2DADictSave())
+                m_skipped << table;
         } catch (RuntimeException& e) {
             m_skipped << e.Message;
         }
     }
     if (bTLKCreated)
         SaveTlkFile();
+    if (!m_notes.isEmpty())
+        Services::dialogs().messageBox(
+            UpdateInterpreter::failureReport(QStringLiteral("The update scripts' SETRESREF texts:"), m_notes));
     if (m_skipped.isEmpty())
         return;
     Services::dialogs().messageBox(
@@ -268,6 +274,8 @@ void NWNAssembler::runScript(const FolderItem& file)
     }
     for (const QString& failure : ScriptObject->failures())
         m_skipped << file.Name() + QStringLiteral(" ") + failure;
+    for (const QString& note : ScriptObject->notes())
+        m_notes << file.Name() + QStringLiteral(" ") + note;
 }
 
 void NWNAssembler::takeTalkEntry(const FolderItem& file)

@@ -27,10 +27,13 @@ public:
     virtual void setRawScript(const QString& script) = 0;
     virtual void setFlag(const QString& name, bool value) = 0;
     virtual void Run(const QString& mode) = 0;
-    // Writes every cached table into the assembly folder and empties the cache.
-    virtual void Batch2DADictSave() = 0;
+    // Writes every cached table into the assembly folder and empties the
+    // cache; answers the tables it could not write, each with its reason.
+    virtual QStringList Batch2DADictSave() = 0;
     // The lines the last Run refused or could not carry out.
     [[nodiscard]] virtual QStringList failures() const { return {}; }
+    // The SETRESREF text blocks of the last Run.
+    [[nodiscard]] virtual QStringList notes() const { return {}; }
 };
 
 // The content assembler: walks a source folder of game content (links
@@ -140,6 +143,7 @@ private:
     std::function<void()> m_yield;
     QSet<QString> m_walked;  ///< real paths of the folders this run entered
     QStringList m_skipped;
+    QStringList m_notes;  ///< the scripts' SETRESREF texts, shown in one message at the end
 };
 
 } // namespace wg

@@ -66,11 +66,27 @@ public:
         m_far.clear();
         m_count = 0;
     }
-    // Indexes below `entries` are held in pages (nothing is made yet).
+    // Indexes below `entries` are held in pages (nothing is made yet). Values
+    // the hash holds below the new limit move into the pages, where find()
+    // now looks for them.
     void reserve(qint64 entries)
     {
+        const qint64 was = denseLimit();
         m_reserved = std::max(m_reserved, entries);
         m_pages.reserve(size_t((std::max<qint64>(entries, 0) >> kPageBits) + 1));
+        if (denseLimit() == was || m_far.isEmpty())
+            return;
+        for (auto it = m_far.begin(); it != m_far.end();) {
+            if (it.key() >= 0 && qint64(it.key()) < denseLimit()) {
+                const qint32 index = it.key();
+                const T value = std::move(it.value());
+                it = m_far.erase(it);
+                --m_count;
+                insert(index, value);
+            } else {
+                ++it;
+            }
+        }
     }
 
 private:

@@ -121,6 +121,11 @@ public:
     void setValue(const QString& row, const QString& column, const QString& text, bool starsForEmpty);
     void setValue(qint32 row, const QString& column, const QString& text, bool starsForEmpty);
 
+    // Empty when Write can store the text as a cell of this table (the rule
+    // it applies to every cell, the table's encoding included); otherwise why
+    // it cannot.
+    [[nodiscard]] QString cellRefusal(const QString& text) const;
+
     // Whether this table's cell holds the same text as a cell of `other`,
     // letter case not counted (cells outside a table read as the empty text).
     // Plain ASCII cells are compared in place, without making a text.

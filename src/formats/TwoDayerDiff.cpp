@@ -38,19 +38,36 @@ QString TwoDayer::Diff(const TwoDayer* other, const QString& name) const
 
     const qint32 theirRows = other->getTotalRows();
     const qint32 rows = std::max(getTotalRows(), theirRows);
-    const qint32 columns = getTotalColumns();
+    // Cells past the named columns (all of them in a table read without
+    // column names) are compared too.
+    const qint32 columns = std::max(getTotalColumns(), storeColumnCount());
     // Rows this table has past the other's end: padding rows first, so that
     // rows equal to padding exist too.
     if (getTotalRows() > theirRows && other->getTotalColumns() > 0)
         lines << QStringLiteral("pad: %1").arg(getTotalRows() - 1);
 
     // The other table's column under each of this table's names, found once.
+    // A nameless column is addressed by its number, and compared with the
+    // other table's column of that number when that one is nameless too.
     std::vector<qint32> otherColumn(static_cast<size_t>(std::max(columns, 0)), -1);
+    std::vector<QString> address(static_cast<size_t>(std::max(columns, 0)));
     for (qint32 c = 0; c < columns; ++c) {
         const QString column = getColumnName(c);
-        if (!column.isEmpty())
+        if (!column.isEmpty()) {
             otherColumn[static_cast<size_t>(c)] = other->getColumnId(column);
+            address[static_cast<size_t>(c)] = column;
+        } else if (other->getColumnName(c).isEmpty()) {
+            otherColumn[static_cast<size_t>(c)] = c;
+            address[static_cast<size_t>(c)] = QString::number(c);
+        }
     }
+    // A cell with blanks at either end goes in quotes, which keep them.
+    const auto valueOf = [](QByteArrayView cell) {
+        const QString text = QString::fromUtf8(cell);
+        if (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()))
+            return u'"' + text + u'"';
+        return text;
+    };
     // The text voidRow gives a column of a voided or padding row.
     const auto filler = [&](qint32 r, qint32 c, bool padding) -> QByteArray {
         const qint32 at = otherColumn[static_cast<size_t>(c)];
@@ -84,7 +101,7 @@ QString TwoDayer::Diff(const TwoDayer* other, const QString& name) const
 
         bool blockOpen = false;
         for (qint32 c = 0; c < columns; ++c) {
-            const QString column = getColumnName(c);
+            const QString& column = address[static_cast<size_t>(c)];
             if (column.isEmpty())
                 continue;
             const QByteArrayView here = cellBytes(r, c);
@@ -106,7 +123,7 @@ QString TwoDayer::Diff(const TwoDayer* other, const QString& name) const
                 lines << QStringLiteral("SetRow: %1").arg(r);
                 blockOpen = true;
             }
-            lines << QStringLiteral("set: currow, ") + column + QStringLiteral(" to ") + QString::fromUtf8(here);
+            lines << QStringLiteral("set: currow, ") + column + QStringLiteral(" to ") + valueOf(here);
         }
     }
     return lines.join(QStringLiteral("\r\n"));

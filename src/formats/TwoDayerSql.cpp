@@ -9,6 +9,7 @@
 #include "foundation/KestinUtilities.h"
 
 #include <QSaveFile>
+#include <QSet>
 
 #include <limits>
 
@@ -107,15 +108,27 @@ bool TwoDayer::saveSQLFile(const FolderItem& file)
     std::vector<Exported> exported;
     QString definitions;
     QStringList names;
+    // A database takes column names ignoring case, and a table's columns
+    // (the id column among them) may repeat a name: a name already taken gets
+    // the first free suffix "_2", "_3", ...
+    QSet<QString> taken;
+    const auto unique = [&taken](const QString& name) {
+        QString candidate = name;
+        for (qint32 n = 2; taken.contains(candidate.toCaseFolded()); ++n)
+            candidate = name + QStringLiteral("_%1").arg(n);
+        taken.insert(candidate.toCaseFolded());
+        return candidate;
+    };
     for (qint32 c = 0; c <= m_totalColumns; ++c) {
-        const QString name = getColumnName(c);
-        const bool id = c == 0 || name.compare(u"id", Qt::CaseInsensitive) == 0;
-        if (!id && (name.isEmpty() || name == u"****"))
+        const QString fileName = getColumnName(c);
+        const bool id = c == 0 || fileName.compare(u"id", Qt::CaseInsensitive) == 0;
+        if (!id && (fileName.isEmpty() || fileName == u"****"))
             continue;
         const QString kind = id ? QString() : getColumnType(c);
         exported.push_back(Exported{c, id, kind});
+        const QString name = unique(id ? key : fileName);
         if (id)
-            definitions += identifier(key) + QStringLiteral(" int(11)  default NULL");
+            definitions += identifier(name) + QStringLiteral(" int(11)  default NULL");
         else if (kind == u"resref")
             definitions += identifier(name) + QStringLiteral(" varchar(255) default NULL");
         else if (kind == u"resreflarge")
@@ -123,7 +136,7 @@ bool TwoDayer::saveSQLFile(const FolderItem& file)
         else
             definitions += identifier(name) + QStringLiteral(" varchar(%1) default NULL").arg(getColumnWidth(c));
         definitions += u',';
-        names << identifier(id ? key : name);
+        names << identifier(name);
     }
 
     const QString head = QStringLiteral("CREATE TABLE ") + identifier(table) + QStringLiteral(" (\r\n") + definitions

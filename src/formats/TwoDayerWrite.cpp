@@ -209,6 +209,18 @@ bool named(const QString& name)
 
 } // namespace
 
+QString TwoDayer::cellRefusal(const QString& text) const
+{
+    const QByteArray utf8 = text.toUtf8();
+    if (!utf8.isEmpty() && fieldForm(utf8) == FieldForm::Unwritable)
+        return QStringLiteral("a 2DA cell cannot hold %1 (a line break, a double quote at its start, or a double "
+                              "quote together with a blank or tab)")
+            .arg(shown(utf8));
+    if (m_encoding == TextEncoding::Windows1252 && !Windows1252::canEncode(text))
+        return QStringLiteral("the table's Windows-1252 text cannot hold %1").arg(shown(utf8));
+    return QString();
+}
+
 QByteArray TwoDayer::WriteData(TextEncoding encoding, bool& lossless, QIODevice* device)
 {
     fixColumns();

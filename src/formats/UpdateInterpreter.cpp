@@ -67,6 +67,17 @@ qint64 wholeNumber(const QString& text)
     return value;
 }
 
+// A value as a line gives it: trimmed, and one held in double quotes stands
+// for the text between them, its blanks kept (a 2DA cell cannot begin with a
+// quote, so no value is taken for another).
+QString valueText(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.size() >= 2 && trimmed.startsWith(u'"') && trimmed.endsWith(u'"'))
+        return trimmed.mid(1, trimmed.size() - 2);
+    return trimmed;
+}
+
 // The first word of the trimmed text: up to its first blank.
 QString firstWord(const QString& text)
 {
@@ -128,8 +139,10 @@ struct UpdateInterpreter::RunState {
     QString collected;         ///< the block's text, each line led by a CR
     QString row, column, value;  ///< of the pending SETRESREF
     bool resRefAllowed = true;   ///< the pending SETRESREF names a cell within the bounds
+    qint64 resRefLine = 0;       ///< the line number of the pending SETRESREF
     QString currentRow;        ///< what "currow" stands for; empty when none is set
     bool passOver = false;     ///< between an IF on an unset flag and its FI
+    qint64 addedCells = 0;     ///< cells the run's lines have added
 };
 
 UpdateInterpreter::UpdateInterpreter() { Reset(); }
@@ -180,6 +193,7 @@ void UpdateInterpreter::Run(const QString& mode)
     static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
     const QStringList lines = m_rawScript.split(lineEnd);
     m_failures.clear();
+    m_notes.clear();
     for (const QString& line : lines) {
         ++state.lineNumber;
         state.line = line;
@@ -280,30 +294,97 @@ bool UpdateInterpreter::hasTarget() const { return documentMode() ? Target2DA !=
 bool UpdateInterpreter::rowAllowed(const RunState& state, const QString& row)
 {
     const qint64 n = wholeNumber(row);
-    if (n < kMaxRows)
+    if (n >= kMaxRows) {
+        fail(state,
+             QStringLiteral("the row number %1 is not below the limit of %2 rows").arg(row.trimmed()).arg(kMaxRows));
+        return false;
+    }
+    if (n >= 0 || !hasTarget())
         return true;
-    fail(state, QStringLiteral("the row number %1 is not below the limit of %2 rows").arg(row.trimmed()).arg(kMaxRows));
+    const bool labelled =
+        documentMode() ? Target2DA->hasRowLabel(row.trimmed()) : Target2DABatch->getRowId(row.trimmed()) >= 0;
+    if (labelled)
+        return true;
+    fail(state, QStringLiteral("the table has no row labelled \"%1\"").arg(row.trimmed()));
     return false;
 }
 
 bool UpdateInterpreter::columnAllowed(const RunState& state, const QString& column)
 {
-    const qint64 n = wholeNumber(column);
-    if (n < 0 || !hasTarget())
+    if (!hasTarget())
         return true;
+    const qint64 n = wholeNumber(column);
     qint32 columns = 0;
     bool named = false;
     if (documentMode()) {
         columns = Target2DA->columnCount();
         named = Target2DA->hasColumnName(column.trimmed());
     } else {
-        columns = Target2DABatch->getTotalColumns();
+        // A table read without column names holds its cells by number only.
+        columns = std::max(Target2DABatch->getTotalColumns(), Target2DABatch->storeColumnCount());
         named = Target2DABatch->getColumnId(column.trimmed()) >= 0;
     }
-    if (named || n < columns)
+    if (named || (n >= 0 && n < columns))
         return true;
-    fail(state, QStringLiteral("the table has no column %1 (it has %2)").arg(column.trimmed()).arg(columns));
+    if (n < 0)
+        fail(state, QStringLiteral("the table has no column named \"%1\"").arg(column.trimmed()));
+    else
+        fail(state, QStringLiteral("the table has no column %1 (it has %2)").arg(column.trimmed()).arg(columns));
     return false;
+}
+
+bool UpdateInterpreter::valueAllowed(const RunState& state, const QString& value)
+{
+    if (!hasTarget())
+        return true;
+    const QString refusal = documentMode() ? Target2DA->cellRefusal(value) : Target2DABatch->cellRefusal(value);
+    if (refusal.isEmpty())
+        return true;
+    fail(state, refusal);
+    return false;
+}
+
+bool UpdateInterpreter::growthAllowed(RunState& state, qint64 rows, qint64 columns)
+{
+    if (!hasTarget() || (rows <= 0 && columns <= 0))
+        return true;
+    qint64 haveRows = 0;
+    qint64 haveColumns = 0;
+    if (documentMode()) {
+        haveRows = Target2DA->rowCount();
+        haveColumns = Target2DA->columnCount();
+    } else {
+        haveRows = Target2DABatch->getTotalRows();
+        haveColumns = std::max(Target2DABatch->getTotalColumns(), Target2DABatch->storeColumnCount());
+    }
+    const qint64 added = (haveRows + rows) * (haveColumns + columns) - haveRows * haveColumns;
+    if ((haveRows + rows) * (haveColumns + columns) > TwoDayer::kMaxCells) {
+        fail(state, QStringLiteral("the table would pass the limit of %1 cells (%2 rows of %3 columns)")
+                        .arg(TwoDayer::kMaxCells)
+                        .arg(haveRows + rows)
+                        .arg(haveColumns + columns));
+        return false;
+    }
+    if (state.addedCells + added > kMaxAddedCells) {
+        fail(state, QStringLiteral("the script would add more than %1 cells").arg(kMaxAddedCells));
+        return false;
+    }
+    state.addedCells += added;
+    return true;
+}
+
+qint64 UpdateInterpreter::rowsToPad(const QString& row) const
+{
+    if (!hasTarget())
+        return 0;
+    const bool labelled = documentMode() ? Target2DA->hasRowLabel(row) : Target2DABatch->getRowId(row) >= 0;
+    const qint64 n = wholeNumber(row);
+    if (labelled || n < 0)
+        return 0;
+    const qint64 rows = documentMode() ? Target2DA->rowCount() : Target2DABatch->getTotalRows();
+    // A table without column names takes no rows.
+    const qint64 columns = documentMode() ? Target2DA->columnCount() : Target2DABatch->getTotalColumns();
+    return columns > 0 ? std::max<qint64>(0, n + 1 - rows) : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -404,17 +485,24 @@ void UpdateInterpreter::Batch2DACloseFile()
     Target2DABatch.reset();
 }
 
-void UpdateInterpreter::Batch2DADictSave()
+QStringList UpdateInterpreter::Batch2DADictSave()
 {
+    QStringList unwritten;
     if (!Target2DABatchDict)
-        return;
+        return unwritten;
     for (const auto& [name, table] : *Target2DABatchDict) {
         Target2DABatch = table;
         Target2DABatchName = name;
-        writeBatchTable(*table, name);
+        try {
+            writeBatchTable(*table, name);
+        } catch (RuntimeException& e) {
+            unwritten << name + QStringLiteral(": ") + e.Message;
+        }
         yieldNow();
     }
+    Target2DABatch.reset();
     Target2DABatchDict.reset();
+    return unwritten;
 }
 
 TwoDayer* UpdateInterpreter::cachedTable(const QString& name) const
@@ -457,17 +545,19 @@ void UpdateInterpreter::cellCommand(RunState& state, const QString& word, const 
     QString row = before(args, kComma).trimmed();
     const QString rest = after(args, kComma);
     const QString column = before(rest, kTo).trimmed();
-    QString value = after(rest, kTo).trimmed();
+    QString value = valueText(after(rest, kTo));
 
     if (word == u"SETDIALOGVAL") {
-        if (rowAllowed(state, row) && columnAllowed(state, column))
-            setCell(row, column, talkTableValue(value, QString()));
+        const QString converted = talkTableValue(value, QString());
+        if (rowAllowed(state, row) && columnAllowed(state, column) && valueAllowed(state, converted))
+            setCell(row, column, converted);
         return;
     }
     if (word == u"SETRESREF") {
         state.inText = true;
+        state.resRefLine = state.lineNumber;
         state.collected.clear();
-        state.resRefAllowed = rowAllowed(state, row) && columnAllowed(state, column);
+        state.resRefAllowed = rowAllowed(state, row) && columnAllowed(state, column) && valueAllowed(state, value);
         state.row = row;
         state.column = column;
         state.value = value;
@@ -479,6 +569,8 @@ void UpdateInterpreter::cellCommand(RunState& state, const QString& word, const 
         return;
     if (word == u"SETCUSTOMVAL")
         value = talkTableValue(value, QStringLiteral("Custom"));
+    if (!valueAllowed(state, value) || !growthAllowed(state, rowsToPad(row), 0))
+        return;
     state.currentRow = row;
     padTo(row);
     setCell(row, column, value);
@@ -488,7 +580,12 @@ void UpdateInterpreter::applyResRef(RunState& state)
 {
     if (state.resRefAllowed)
         setCell(state.row, state.column, state.value);
-    Services::dialogs().messageBox(QStringLiteral("SETRESREF") + u'\r' + state.collected);
+    if (documentMode()) {
+        Services::dialogs().messageBox(QStringLiteral("SETRESREF") + u'\r' + state.collected);
+    } else if (m_notes.size() < 1000) {
+        // A batch run (an assembly) reports every block at once, not one box each.
+        m_notes << QStringLiteral("Line %1: SETRESREF").arg(state.resRefLine) + u'\r' + state.collected;
+    }
     state.row.clear();
     state.column.clear();
     state.value.clear();
@@ -505,7 +602,7 @@ void UpdateInterpreter::SetBit(RunState& state, const QString& args)
     const QString bitPart = after(rest, kWith);
     const qint32 bit = number(before(bitPart, kTo).trimmed());
     const QString digit = after(bitPart, kTo).trimmed();
-    if (!rowAllowed(state, row) || !columnAllowed(state, column))
+    if (!rowAllowed(state, row) || !columnAllowed(state, column) || !growthAllowed(state, rowsToPad(row), 0))
         return;
     state.currentRow = row;
     padTo(row);
@@ -525,7 +622,7 @@ void UpdateInterpreter::SetBit(RunState& state, const QString& args)
     setCell(row, column, cell);
 }
 
-void UpdateInterpreter::VoidOrPad(const RunState& state, const QString& word, const QString& args,
+void UpdateInterpreter::VoidOrPad(RunState& state, const QString& word, const QString& args,
                                   const QString& line)
 {
     std::optional<qint64> first;
@@ -568,6 +665,8 @@ void UpdateInterpreter::VoidOrPad(const RunState& state, const QString& word, co
         return;
     }
     const auto padRow = static_cast<qint32>(*last);
+    if (!growthAllowed(state, rowsToPad(QString::number(padRow)), 0))
+        return;
     if (documentMode()) {
         if (Target2DA)
             Target2DA->PadToRow(padRow);
@@ -585,6 +684,8 @@ void UpdateInterpreter::VoidOrPad(const RunState& state, const QString& word, co
 
 void UpdateInterpreter::AppendRow(RunState& state)
 {
+    if (!growthAllowed(state, 1, 0))
+        return;
     if (documentMode()) {
         if (Target2DA)
             state.currentRow = QString::number(Target2DA->AppendRow());
@@ -593,7 +694,7 @@ void UpdateInterpreter::AppendRow(RunState& state)
     }
 }
 
-void UpdateInterpreter::AddColumn(const RunState& state, const QString& args)
+void UpdateInterpreter::AddColumn(RunState& state, const QString& args)
 {
     const QString name = firstWord(args);
     if (hasTarget()) {
@@ -603,6 +704,8 @@ void UpdateInterpreter::AddColumn(const RunState& state, const QString& args)
             fail(state, QStringLiteral("the table has %1 columns already, the most a table may have").arg(columns));
             return;
         }
+        if (!exists && !growthAllowed(state, 0, 1))
+            return;
     }
     if (documentMode()) {
         if (Target2DA)
@@ -615,8 +718,8 @@ void UpdateInterpreter::AddColumn(const RunState& state, const QString& args)
 void UpdateInterpreter::FillColumn(const RunState& state, const QString& args)
 {
     const QString column = before(args, kTo).trimmed();
-    const QString value = after(args, kTo).trimmed();
-    if (!columnAllowed(state, column))
+    const QString value = valueText(after(args, kTo));
+    if (!columnAllowed(state, column) || !valueAllowed(state, value))
         return;
     if (documentMode()) {
         if (Target2DA)

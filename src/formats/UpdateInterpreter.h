@@ -35,20 +35,28 @@ class UpdateScriptTarget;
 // Scripts come from content packages, so every line is hostile: a row number
 // of kMaxRows or more, a column number past the table's columns, a column
 // past kMaxColumns and a negative VOID or PAD bound are refused, and VOID
-// acts on existing rows only. A refused line, a USE that selects nothing and
+// acts on existing rows only. A line that would grow the table past
+// TwoDayer::kMaxCells cells, or the run past kMaxAddedCells added cells, is
+// refused before it changes anything. A refused line, a USE that selects nothing and
 // a line whose table operation fails are recorded in failures() and the run
 // goes on with the next line.
 //
 // Main thread only. Format code: it never touches the event loop itself; the
 // optional yield callback runs after each line and each row of the per-row
-// loops. Only a batch table that cannot be written at the end of a run (or in
-// Batch2DADictSave) passes its error out.
+// loops. A value the table's file could not store as a cell (by the 2DA
+// writer's rule) is refused with its line. Only a batch table that cannot be
+// written at the end of a run passes its error out; Batch2DADictSave lists
+// the tables it could not write.
 class UpdateInterpreter {
 public:
     // Far above any real table (the largest game tables have some thousands
     // of rows and a few hundred columns).
     static constexpr qint64 kMaxRows = 1000000;
     static constexpr qint32 kMaxColumns = 4096;
+    // Cells one run of a script may add (rows padded or appended times the
+    // table's columns, columns added times its rows): some times what the
+    // largest game tables hold, so a run stays within seconds.
+    static constexpr qint64 kMaxAddedCells = qint64(1) << 21;
 
     UpdateInterpreter();
     ~UpdateInterpreter();
@@ -70,8 +78,10 @@ public:
     void setFlag(const QString& name, bool value);
     [[nodiscard]] bool getFlag(const QString& name) const;
     void Batch2DADictOpen(const QString& name);
-    // Writes every cached table into the assembly folder, then drops the cache.
-    void Batch2DADictSave();
+    // Writes every cached table into the assembly folder, then drops the
+    // cache. A table that cannot be written costs that table only: the
+    // answer lists each as "<name>: <reason>".
+    QStringList Batch2DADictSave();
 
     // Not owned; must outlive every run in mode "Document".
     void setHost(UpdateScriptHost* host) { m_host = host; }
@@ -89,6 +99,10 @@ public:
     // "Line <n> (<line>): <reason>" (the first 1,000, then one line saying
     // where the rest began); emptied when a run starts.
     [[nodiscard]] const QStringList& failures() const { return m_failures; }
+    // In mode "Batch", the text blocks of the last run's SETRESREF lines, each
+    // as "Line <n>: SETRESREF" and the block (the first 1,000); mode
+    // "Document" shows each in a message box instead. Emptied when a run starts.
+    [[nodiscard]] const QStringList& notes() const { return m_notes; }
     // A message of the heading and the first 40 of the lines, joined by CR,
     // with "... and <n> more" for the rest.
     [[nodiscard]] static QString failureReport(const QString& heading, const QStringList& lines);
@@ -103,14 +117,24 @@ private:
     // or the column a number past the target's columns.
     [[nodiscard]] bool rowAllowed(const RunState& state, const QString& row);
     [[nodiscard]] bool columnAllowed(const RunState& state, const QString& column);
+    // False (and the line recorded) when the target's file could not store
+    // the value as a cell, by the writer's own rule.
+    [[nodiscard]] bool valueAllowed(const RunState& state, const QString& value);
+    // False (and the line recorded) when adding `rows` rows and `columns`
+    // columns to the target would pass the table's cell limit or what one run
+    // may add; checked before the line changes anything. True counts the
+    // cells against the run.
+    [[nodiscard]] bool growthAllowed(RunState& state, qint64 rows, qint64 columns);
+    // The rows a SET or SETBIT on that row text would pad.
+    [[nodiscard]] qint64 rowsToPad(const QString& row) const;
     [[nodiscard]] bool hasTarget() const;
     void Use(RunState& state, const QString& args);
     void cellCommand(RunState& state, const QString& word, const QString& args);
     void applyResRef(RunState& state);
     void SetBit(RunState& state, const QString& args);
-    void VoidOrPad(const RunState& state, const QString& word, const QString& args, const QString& line);
+    void VoidOrPad(RunState& state, const QString& word, const QString& args, const QString& line);
     void AppendRow(RunState& state);
-    void AddColumn(const RunState& state, const QString& args);
+    void AddColumn(RunState& state, const QString& args);
     void FillColumn(const RunState& state, const QString& args);
     void Renumber();
     // Cell writes and reads of the current mode's target.
@@ -132,6 +156,7 @@ private:
     UpdateScriptHost* m_host = nullptr;
     std::function<void()> m_yield;
     QStringList m_failures;
+    QStringList m_notes;
 };
 
 } // namespace wg

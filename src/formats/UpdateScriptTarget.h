@@ -30,6 +30,13 @@ public:
     // (letter case ignored); the interpreter refuses column numbers past them.
     [[nodiscard]] virtual qint32 columnCount() = 0;
     [[nodiscard]] virtual bool hasColumnName(const QString& name) = 0;
+    // The rows the table holds, and whether a row has that label (letter case
+    // ignored); the interpreter counts the rows a line would add from them.
+    [[nodiscard]] virtual qint32 rowCount() = 0;
+    [[nodiscard]] virtual bool hasRowLabel(const QString& label) = 0;
+    // Empty when the table's file can store the value as a cell; otherwise
+    // why not (the interpreter refuses such a line before it changes anything).
+    [[nodiscard]] virtual QString cellRefusal(const QString& value) = 0;
 };
 
 // The document side of mode "Document": opening reference tables and finding

@@ -30,6 +30,19 @@ void runGuarded(F&& handler) noexcept
     }
 }
 
+// Calls the handler with the signal's arguments when it takes them, else
+// without. A function template of its own: a compiler may check a lambda's
+// body inside a discarded branch when the branch does not depend on the
+// lambda's own parameters.
+template <class Receiver, class Handler, class... Args>
+void invokeHandler(Receiver* receiver, const Handler& handler, Args&&... args)
+{
+    if constexpr (std::is_invocable_v<const Handler&, Receiver*, Args...>)
+        std::invoke(handler, receiver, std::forward<Args>(args)...);
+    else
+        std::invoke(handler, receiver);
+}
+
 // Connects a signal to a member handler through runGuarded, because Qt calls a
 // throwing slot undefined behaviour. Handlers keep the program's names:
 //   connectHandler(ui->Bevel_StartGame, &QPushButton::clicked, this, &WindowMain::Bevel_StartGame_Action);
@@ -37,12 +50,7 @@ template <class Sender, class Signal, class Receiver, class Handler>
 QMetaObject::Connection connectHandler(Sender* sender, Signal signal, Receiver* receiver, Handler handler)
 {
     return QObject::connect(sender, signal, receiver, [receiver, handler](auto&&... args) {
-        runGuarded([&] {
-            if constexpr (std::is_invocable_v<Handler, Receiver*, decltype(args)...>)
-                std::invoke(handler, receiver, std::forward<decltype(args)>(args)...);
-            else
-                std::invoke(handler, receiver);
-        });
+        runGuarded([&] { invokeHandler(receiver, handler, std::forward<decltype(args)>(args)...); });
     });
 }
 

@@ -42,6 +42,67 @@ const QList<ErfEntry> kThree = {
 
 // --- Reading -------------------------------------------------------------------------
 
+// What is not an archive of the family, or whose lists begin outside the
+// file, is refused with the reason; nothing is read.
+TEST_F(ErfTest, FilesThatAreNoArchiveAreRefused)
+{
+    const QByteArray good = buildErf("HAK", "V1.1", {}, kThree);
+    const qint32 keyOffset = le32At(good, 24);
+    const QString family = u"Not an ERF file: it begins with neither an archive type word nor version V1.0 or V1.1."_s;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString error;
+    };
+    QByteArray program = QByteArray("\x7F" "ELF\x02\x01\x01") + QByteArray(400, 'x');
+    QByteArray otherWord = good;
+    otherWord.replace(0, 4, "XYZ ");
+    QByteArray otherVersion = good;
+    otherVersion.replace(4, 4, "V2.0");
+    QByteArray keysPast = good;
+    putLe32(keysPast, 24, 0x7FFFFFF0);
+    QByteArray keysBefore = good;
+    putLe32(keysBefore, 24, -40);
+    QByteArray resourcesPast = good;
+    putLe32(resourcesPast, 28, good.size() + 1);
+    const Case cases[] = {
+        {"a program", program, family},
+        {"another type word", otherWord, family},
+        {"another version", otherVersion, family},
+        {"short", good.left(100), u"Not an ERF file: it is shorter than an archive's 160-byte header."_s},
+        {"key list past the end", keysPast,
+         u"Not an ERF file: its key list would begin at byte 2147483632, outside the file of %1 bytes."_s.arg(good.size())},
+        {"key list before the start", keysBefore,
+         u"Not an ERF file: its key list would begin at byte -40, outside the file of %1 bytes."_s.arg(good.size())},
+        {"resource list past the end", resourcesPast,
+         u"Not an ERF file: its resource list would begin at byte %1, outside the file of %2 bytes."_s
+             .arg(good.size() + 1).arg(good.size())},
+        {"cut inside the key list", good.left(keyOffset + 20),
+         u"Not an ERF file: its resource list would begin at byte %1, outside the file of %2 bytes."_s
+             .arg(le32At(good, 28)).arg(keyOffset + 20)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ERF erf;
+        EXPECT_FALSE(erf.Read(write(u"binary.hak"_s, c.bytes)));
+        EXPECT_EQ(erf.readError(), c.error);
+        EXPECT_EQ(erf.getTotalRows(), 0);
+    }
+    // Blank type words and PWC stay archives; an empty one lists nothing.
+    for (const char* word : {"    ", "PWC "}) {
+        QByteArray bytes = good;
+        bytes.replace(0, 4, word);
+        ERF erf;
+        EXPECT_TRUE(erf.Read(write(u"blank.hak"_s, bytes))) << word;
+        EXPECT_EQ(erf.readError(), QString());
+        EXPECT_EQ(erf.getTotalRows(), 3);
+    }
+    ERF empty;
+    QByteArray none = buildErf("ERF", "V1.0", {}, {});
+    putLe32(none, 24, 0x7FFFFFF0);
+    EXPECT_TRUE(empty.Read(write(u"none.erf"_s, none)));
+}
+
 TEST_F(ErfTest, HeaderOf159BytesFailsAndOf160BytesReadsEmpty)
 {
     QByteArray empty = buildErf("ERF", "V1.0", {}, {});
@@ -66,7 +127,7 @@ TEST_F(ErfTest, TypeWordsReadAsTheFiveOrErf)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"mod ", "MOD"}, {"PWC ", "ERF"}, {"    ", "ERF"}, {"HAK ", "HAK"},
-        {"sav ", "SAV"}, {"NWM ", "NWM"}, {"ERF ", "ERF"}, {"XYZ ", "ERF"},
+        {"sav ", "SAV"}, {"NWM ", "NWM"}, {"ERF ", "ERF"},
     };
     for (const auto& [word, expected] : cases) {
         ERF erf;
@@ -79,7 +140,7 @@ TEST_F(ErfTest, VersionChoosesResrefWidth)
 {
     // The 16-byte V1.0 layout read as V1.1 would give garbage, and vice versa.
     const std::tuple<const char*, const char*, qint64> cases[] = {
-        {"V1.0", "V1.0", 16}, {"V1.1", "V1.1", 32}, {"V2.0", "V1.1", 32}, {"v1.0", "V1.0", 16}};
+        {"V1.0", "V1.0", 16}, {"V1.1", "V1.1", 32}, {"v1.1", "V1.1", 32}, {"v1.0", "V1.0", 16}};
     for (const auto& [stored, reads, width] : cases) {
         QByteArray bytes = buildErf("MOD", width == 16 ? "V1.0" : "V1.1", {}, kThree);
         memcpy(bytes.data() + 4, stored, 4);
@@ -196,15 +257,11 @@ TEST_F(ErfTest, LyingHeadersGiveTheWholeEntriesOnly)
         {"huge entry count", 16, 0x7FFFFFFF,
          qint32(std::min((qint64(good.size()) - keyOffset) / 40, (qint64(good.size()) - resourceOffset) / 8)), 1, 0},
         {"negative entry count", 16, -5, 0, 1, 0},
-        {"key list past the end", 24, 0x7FFFFFF0, 0, 1, 0},
-        {"negative key list offset", 24, -40, 0, 1, 0},
-        {"resource list past the end", 28, 0x7FFFFFF0, 0, 1, 0},
         {"huge language count", 8, 0x7FFFFFFF, 3, 1, 0},
         {"string size past the end", 12, 0x7FFFFFFF, 3, 0, 0},
         {"negative string size", 12, -1, 3, 0, 0},
         {"string list offset past the end", 20, 0x7FFFFFF0, 3, 0, 0},
         {"file cut inside the resource list", 0, 0, 1, 1, qint64(good.size()) - resourceOffset - 12},
-        {"file cut inside the key list", 0, 0, 0, 1, qint64(good.size()) - keyOffset - 20},
     };
     for (const Case& c : cases) {
         QByteArray bytes = good;
@@ -739,6 +796,29 @@ TEST_F(ErfTest, EntriesThatNoLongerYieldTheirBytesFailTheWriteAndLeaveTheTarget)
         EXPECT_EQ(readFile(target), QByteArray("precious"));
     }
     EXPECT_EQ(QDir(root()).entryList(QDir::Files | QDir::Hidden).size(), 2);  // no leftovers
+}
+
+// An entry of no bytes is an empty resource wherever its offset points, and
+// the archive holding it saves.
+TEST_F(ErfTest, EmptyEntriesAtAnyOffsetAreEmptyResources)
+{
+    const QByteArray good = buildErf("ERF", "V1.1", {}, kThree);
+    const qint32 resourceOffset = le32At(good, 28);
+    for (const qint32 offset : {0, -7, 0x7FFFFFF0}) {
+        SCOPED_TRACE(offset);
+        QByteArray bytes = good;
+        putLe32(bytes, resourceOffset + 8, offset);  // bravo
+        putLe32(bytes, resourceOffset + 8 + 4, 0);
+        ERF erf;
+        ASSERT_TRUE(erf.Read(write(u"empty.erf"_s, bytes)));
+        EXPECT_EQ(erf.getResDataForIndex(u"bravo.nss"_s), std::optional<QByteArray>(QByteArray()));
+        ASSERT_TRUE(erf.Write(FolderItem(root() + u"saved.erf"_s))) << erf.writeError().toStdString();
+        ERF again;
+        ASSERT_TRUE(again.Read(FolderItem(root() + u"saved.erf"_s)));
+        ASSERT_EQ(again.getTotalRows(), 3);
+        EXPECT_EQ(again.getResDataSizeForIndex(u"bravo.nss"_s), 0);
+        EXPECT_EQ(again.getResDataForIndex(u"charlie.utc"_s), QByteArray(300, 'c'));
+    }
 }
 
 TEST_F(ErfTest, WriterMovesTheProgressBar)

@@ -59,6 +59,21 @@ TEST_F(WindDocERFTest, MissingAndShortFilesFailToLoad)
     }
 }
 
+TEST_F(WindDocERFTest, FileThatIsNoArchiveIsRefusedWithItsReason)
+{
+    const QString file = writeFile("binary.hak", QByteArray("\x7F" "ELF\x02\x01\x01") + QByteArray(400, 'x'));
+    dialogs().reset();
+    WindDocERF window;
+    window.Constructor(file, nullptr);
+    EXPECT_FALSE(window.DocumentDidLoad());
+    EXPECT_EQ(window.resourceModel()->count(), 0);
+    ASSERT_EQ(dialogs().asked.size(), 1);
+    EXPECT_EQ(dialogs().asked[0].kind, u"message");
+    EXPECT_EQ(dialogs().asked[0].text,
+              u"Not an ERF file: it begins with neither an archive type word nor version V1.0 or V1.1.");
+    window.SetDocumentEdited(false);
+}
+
 TEST_F(WindDocERFTest, RealArchivesListEveryEntryUnedited)
 {
     const QDir dir(realData("erf"));
@@ -538,6 +553,33 @@ TEST_F(WindDocERFTest, ExportKeepsResourcesWhoseNamesReduceAlike)
         dragged.append(url.toLocalFile());
     EXPECT_EQ(dragged.size(), 4);
     EXPECT_EQ(contents(dragged), expected);
+}
+
+// An export from an archive cut short writes the whole entries and says,
+// for each other one, how many of its bytes it yields.
+TEST_F(WindDocERFTest, ExportSaysWhatTheCutArchiveCannotGive)
+{
+    const QByteArray bytes = buildErf("MOD ", "V1.0", {}, {{"whole", typeOf("txt"), "whole"},
+                                                          {"cut", typeOf("txt"), QByteArray(680, 'c')},
+                                                          {"past", typeOf("txt"), "past the end"}});
+    const QString file = writeFile("cut.mod", bytes);
+    WindDocERF* window = openErf(file);
+    ASSERT_NE(window, nullptr);
+    writeFile("cut.mod", bytes.left(bytes.size() - 12 - 196));
+    const QString out = folder("out");
+    window->resourceList()->selectAll();
+    dialogs().reset();
+    dialogs().answer(out);
+    button(window, "Button_Export")->setEnabled(true);
+    button(window, "Button_Export")->click();
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList({"whole.txt"}));
+    ASSERT_FALSE(dialogs().asked.isEmpty());
+    const QString said = dialogs().asked.last().text;
+    EXPECT_TRUE(said.startsWith(u"The export wrote 1 of 3 entries; these it could not write:\r")) << said.toStdString();
+    EXPECT_TRUE(said.contains(u"Archive entry \"cut.txt\" yields 484 of its 680 bytes: the archive's file is damaged or gone."))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(u"Archive entry \"past.txt\" yields 0 of its 12 bytes")) << said.toStdString();
+    window->SetDocumentEdited(false);
 }
 
 TEST_F(WindDocERFTest, ExportOverwritesAndKeepsHostileNamesInside)

@@ -54,6 +54,9 @@ TEST_F(WindDocKEYTest, LoadsKeysAndBifsAndFailsOnMissingFiles)
     EXPECT_EQ(model(window).row(2).size, 300);
     EXPECT_EQ(window->resourceModel()->index(2, 2).data().toString(), u"300 bytes");
     EXPECT_EQ(model(window).row(7).size, 0);  // its BIF is missing
+    EXPECT_TRUE(model(window).row(7).bifMissing);
+    EXPECT_EQ(window->resourceModel()->index(7, 2).data().toString(), u"BIF missing");
+    EXPECT_FALSE(model(window).row(2).bifMissing);
     EXPECT_FALSE(window->IsDocumentEdited());
 
     WindDocKEY missing;
@@ -163,6 +166,43 @@ TEST_F(WindDocKEYTest, ExportWritesBifBytesAndEmptyFilesForImportedKeys)
     ASSERT_TRUE(QFileInfo::exists(out + "/added.nss"));
     EXPECT_EQ(readFile(out + "/added.nss"), QByteArray());
     EXPECT_FALSE(QFileInfo::exists(out + "/nobif.2da"));  // no BIF, no bytes
+    // The export ends by saying what it left out, and why.
+    ASSERT_FALSE(dialogs().asked.isEmpty());
+    const QString said = dialogs().asked.last().text;
+    EXPECT_TRUE(said.startsWith(u"The export wrote 2 of 3 entries; these it could not write:\r\"nobif.2da\": its BIF "
+                                u"file \"")) << said.toStdString();
+    EXPECT_TRUE(said.endsWith(u"\" is missing or damaged.")) << said.toStdString();
+}
+
+// A resource the BIF really holds empty shows as empty, one whose BIF is
+// missing says so; the empty one exports as an empty file.
+TEST_F(WindDocKEYTest, EmptyResourceAndMissingBifAreTold)
+{
+    writeFile("game/data/one.bif", buildBif({QByteArray(), QByteArray("abc")}));
+    const QString key = writeFile("game/chitin.key", buildKey({"data\\one.bif", "data\\two.bif"},
+                                                             {{"empty", typeOf("txt"), 0},
+                                                              {"full", typeOf("txt"), 1},
+                                                              {"gone", typeOf("txt"), kBif}}));
+    WindDocKEY* window = open<WindDocKEY>(key);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(model(window).count(), 3);
+    EXPECT_EQ(window->resourceModel()->index(0, 2).data().toString(), ResourceListModel::sizeText(0));
+    EXPECT_FALSE(model(window).row(0).bifMissing);
+    EXPECT_EQ(window->resourceModel()->index(2, 2).data().toString(), u"BIF missing");
+    const QString out = folder("out");
+    window->resourceList()->selectAll();
+    dialogs().reset();
+    dialogs().answer(out);
+    window->findChild<QPushButton*>("Button_Export")->setEnabled(true);
+    window->findChild<QPushButton*>("Button_Export")->click();
+    ASSERT_TRUE(QFileInfo::exists(out + "/empty.txt"));
+    EXPECT_EQ(readFile(out + "/empty.txt"), QByteArray());
+    EXPECT_EQ(readFile(out + "/full.txt"), QByteArray("abc"));
+    EXPECT_FALSE(QFileInfo::exists(out + "/gone.txt"));
+    ASSERT_FALSE(dialogs().asked.isEmpty());
+    EXPECT_TRUE(dialogs().asked.last().text.startsWith(
+        u"The export wrote 2 of 3 entries; these it could not write:\r\"gone.txt\""))
+        << dialogs().asked.last().text.toStdString();
 }
 
 TEST_F(WindDocKEYTest, SavingSaysKeysCannotBeSavedAndStaysEdited)

@@ -358,6 +358,28 @@ TEST_F(DialoggerWrite, EditedEntriesKeepTheirSoundFields)
     }
 }
 
+// Texts set before any lookup in a table past 65,536 entries are written, on
+// both sides of that number, and the file's other texts with them.
+TEST_F(DialoggerWrite, EditsBeforeAnyLookupInALargeTableAreWritten)
+{
+    RawTable t;
+    t.entries.reserve(70000);
+    for (qint32 i = 0; i < 70000; ++i)
+        t.entries.append(textEntry(i % 1000 == 0 || i == 69999 ? QByteArray::number(i) : QByteArray()));
+    Dialogger d;
+    ASSERT_TRUE(d.openTLKFile(tlkFile(t)));
+    d.saveStringValueToDictionary(500, QStringLiteral("New 500"), false);
+    d.saveStringValueToDictionary(66000, QStringLiteral("New 66000"), false);
+    (void)written(d);
+
+    Dialogger again;
+    ASSERT_TRUE(again.openTLKFile(FolderItem(root() + QStringLiteral("out.tlk"))));
+    EXPECT_EQ(again.Count(), 70000);
+    EXPECT_EQ(again.GetStringForIndex(500), u"New 500");
+    EXPECT_EQ(again.GetStringForIndex(66000), u"New 66000");
+    EXPECT_EQ(again.GetStringForIndex(67000), u"67000");
+}
+
 TEST_F(DialoggerWrite, ResRefsAreWrittenAsWindows1252)
 {
     Dialogger d;

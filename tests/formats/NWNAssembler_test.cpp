@@ -5,6 +5,7 @@
 #include "formats/NWNAssembler.h"
 
 #include "formats/Dialogger.h"
+#include "DialoggerTlkBytes.h"
 #include "formats/TwoDayer.h"
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
@@ -33,7 +34,11 @@ public:
         m_log.append(QStringLiteral("flag ") + name + (value ? QStringLiteral(" on") : QStringLiteral(" off")));
     }
     void Run(const QString& mode) override { m_log.append(QStringLiteral("run ") + mode); }
-    void Batch2DADictSave() override { m_log.append(QStringLiteral("save")); }
+    QStringList Batch2DADictSave() override
+    {
+        m_log.append(QStringLiteral("save"));
+        return {};
+    }
 
 private:
     QStringList& m_log;
@@ -239,6 +244,34 @@ TEST_F(NWNAssemblerRun, BadLinesAndEntriesAreSkippedAndTheRunFinishes)
               QStringLiteral("The assembly skipped what it could not take:\r") + expected.join(u'\r'));
 }
 
+// The SETRESREF blocks of every script reach one message at the end.
+TEST_F(NWNAssemblerRun, SetResRefTextsOfEveryScriptShowInOneMessage)
+{
+    writeFile(QStringLiteral("Src/A/spells.2da"), "2DA V2.0\n\n   Label\n0 Acid\n1 Bless\n");
+    QByteArray many = "USE: spells.2da\r\n";
+    for (int i = 0; i < 50; ++i)
+        many += "SETRESREF: 0,Label to r" + QByteArray::number(i) + "\r\n:text " + QByteArray::number(i) + "\r\n";
+    many += "SET: 1,Label to done\r\n";
+    writeFile(QStringLiteral("Src/B/many.upd"), many);
+    NWNAssembler assembler;
+    assembler.setFolderInput(FolderItem(root() + QStringLiteral("Src")));
+    assembler.setFolderOutPut(FolderItem(root() + QStringLiteral("Out")));
+    assembler.Assemble();
+    const auto& asked = ScriptedDialogService::installed().asked;
+    ASSERT_FALSE(asked.isEmpty());
+    qsizetype boxes = 0;
+    for (const auto& question : asked)
+        boxes += question.text.contains(u"SETRESREF") ? 1 : 0;
+    EXPECT_EQ(boxes, 1);
+    EXPECT_TRUE(asked.last().text.startsWith(
+        QStringLiteral("The update scripts' SETRESREF texts:\rmany.upd Line 2: SETRESREF\r\rtext 0\rmany.upd Line 4: ")))
+        << asked.last().text.toStdString();
+    EXPECT_TRUE(asked.last().text.endsWith(QStringLiteral("... and 10 more")));
+    TwoDayer patched;
+    ASSERT_TRUE(patched.Read(FolderItem(root() + QStringLiteral("Out/2DA/spells.2da"))));
+    EXPECT_EQ(patched.getValue(0, 1, false), u"r49");
+}
+
 TEST(NWNAssemblerRules, DevelopmentPhases)
 {
     struct Case { const char* given; const char* stored; };
@@ -305,6 +338,31 @@ TEST_F(NWNAssemblerRun, EmptyCustomNameSavesDialogTlk)
     Dialogger written;
     ASSERT_TRUE(written.openTLKFile(FolderItem(root() + QStringLiteral("Out/dialog.TLK"))));
     EXPECT_EQ(written.GetStringForIndex(3), QStringLiteral("Three"));
+}
+
+// Gathered entries of a table past 65,536 entries land on both sides of that
+// number.
+TEST_F(NWNAssemblerRun, GatheredEntriesOfALargeTableAreAllWritten)
+{
+    tlktest::RawTable t;
+    t.entries.reserve(70000);
+    for (qint32 i = 0; i < 70000; ++i)
+        t.entries.append(tlktest::textEntry("Old " + QByteArray::number(i)));
+    const QString path = writeFile(QStringLiteral("big.tlk"), tlktest::tlkBytes(t));
+    writeFile(QStringLiteral("Src/500.en.upt"), "New 500");
+    writeFile(QStringLiteral("Src/66000.en.upt"), "New 66000");
+    Dialogger table;
+    ASSERT_TRUE(table.openTLKFile(FolderItem(path)));
+    NWNAssembler assembler;
+    configure(assembler);
+    assembler.setDialogger(&table);
+    assembler.Assemble();
+    Dialogger written;
+    ASSERT_TRUE(written.openTLKFile(FolderItem(root() + QStringLiteral("Out/dialog.TLK"))));
+    EXPECT_EQ(written.Count(), 70000);
+    EXPECT_EQ(written.GetStringForIndex(500), QStringLiteral("New 500"));
+    EXPECT_EQ(written.GetStringForIndex(66000), QStringLiteral("New 66000"));
+    EXPECT_EQ(written.GetStringForIndex(66001), QStringLiteral("Old 66001"));
 }
 
 TEST_F(NWNAssemblerRun, SettingsTalkTableKeepsItsEntriesWithTheGatheredOnesInPlace)

@@ -113,5 +113,29 @@ TEST(TalkEntryMapTest, AnswersLikeAHashOverNearAndFarIndexes)
     EXPECT_EQ(lengths.find(70000), nullptr);
 }
 
+// Values stored past the first limit before a table's size is known stay
+// reachable once the pages grow over them, in the map and in the texts.
+TEST(TalkEntryMapTest, ValuesStoredBeforeReserveStayReachable)
+{
+    TalkEntryMap<double> lengths;
+    TalkTexts texts;
+    for (const qint32 index : {500, 66000, 69999, 80000, -3}) {
+        lengths.insert(index, index + 0.5);
+        texts.insert(index, QString::number(index));
+    }
+    lengths.reserve(70000);
+    texts.reserve(70000, 1000);
+    lengths.reserve(10);
+    for (const qint32 index : {500, 66000, 69999, 80000, -3}) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(lengths.value(index), index + 0.5);
+        EXPECT_EQ(texts.value(index), QString::number(index));
+        lengths.insert(index, 1.0);
+    }
+    EXPECT_EQ(lengths.size(), 5);
+    EXPECT_EQ(texts.size(), 5);
+    EXPECT_FALSE(lengths.contains(65999));
+}
+
 } // namespace
 } // namespace wg

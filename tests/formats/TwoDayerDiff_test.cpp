@@ -138,6 +138,45 @@ TEST_F(TwoDayerDiff, TableWithoutFileName)
 // the same tables, each way, and a real table against an edited copy (rows
 // voided, a label turned to "****", a case-only change, padding and rows
 // appended).
+// Applied, the script gives every cell back: cells of a table read without
+// column names (addressed by number), and quoted cells with their blanks.
+TEST_F(TwoDayerDiff, EveryCellComesBackWhenApplied)
+{
+    struct Case {
+        const char* name;
+        QByteArray older;
+        QByteArray newer;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"no column names", "2DA V2.0\n\n\n  LevelDiff Balance Bonus\n0 -8 4.00 0\n1 -7 3.60 0\n",
+         "2DA V2.0\n\n\n  LevelDiff Balance Bonus\n0 -8 4.00 0\n1 -7 9.99 0\n", "set: currow, 2 to 9.99"},
+        {"blanks in quotes", "2DA V2.0\n\n   Label Name\n0 a b\n1 c d\n",
+         "2DA V2.0\n\n   Label Name\n0 a \" leading\"\n1 \"trailing \" d\n", "set: currow, Name to \" leading\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TwoDayer newer;
+        ASSERT_TRUE(readText(newer, c.newer, QStringLiteral("t.2da")));
+        writeFile(QStringLiteral("ref/t.2da"), c.older);
+        QDir().mkpath(root() + QStringLiteral("out"));
+        TwoDayer older;
+        ASSERT_TRUE(older.Read(FolderItem(root() + QStringLiteral("ref/t.2da"))));
+        const QString diff = newer.Diff(&older, QString());
+        EXPECT_TRUE(diff.split(QStringLiteral("\r\n")).contains(QString::fromUtf8(c.line))) << diff.toStdString();
+        UpdateInterpreter interpreter;
+        interpreter.setTargetFolder(FolderItem(root() + QStringLiteral("ref/")));
+        interpreter.setAssemblyFolder(FolderItem(root() + QStringLiteral("out/")));
+        interpreter.setRawScript(diff);
+        interpreter.Run(QStringLiteral("Batch"));
+        EXPECT_TRUE(interpreter.failures().isEmpty()) << interpreter.failures().join(u'\n').toStdString();
+        const TwoDayer* result = interpreter.cachedTable(QStringLiteral("t.2da"));
+        ASSERT_NE(result, nullptr);
+        EXPECT_TRUE(sameCells(*result, newer));
+        QDir(root() + QStringLiteral("out")).removeRecursively();
+    }
+}
+
 TEST_F(TwoDayerDiff, AppliedToTheOlderTableGivesTheNewer)
 {
     const QString real = QStringLiteral(WG_REALDATA_DIR);

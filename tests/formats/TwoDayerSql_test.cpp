@@ -3,6 +3,7 @@
 #include "SqlTestSupport.h"
 
 #include "formats/Dialogger.h"
+#include "formats/SqlScript.h"
 
 #include <QDir>
 #include <QtEndian>
@@ -127,8 +128,8 @@ TEST_F(TwoDayerSql, Cases)
          QStringLiteral("`id` int(11)  default NULL,`A` varchar(1) default NULL,`B` varchar(1) default NULL,"),
          {QStringLiteral("(`id`, `A`, `B`) VALUES ('0', 'a', 'b');")}},
         {"two id columns", "2DA V2.0\n\n   ID A\n0 7 a\n",
-         QStringLiteral("`id` int(11)  default NULL,`id` int(11)  default NULL,`A` varchar(1) default NULL,"),
-         {QStringLiteral("(`id`, `id`, `A`) VALUES ('0', '0', 'a');")}},
+         QStringLiteral("`id` int(11)  default NULL,`id_2` int(11)  default NULL,`A` varchar(1) default NULL,"),
+         {QStringLiteral("(`id`, `id_2`, `A`) VALUES ('0', '0', 'a');")}},
         {"padding, void and voided rows give no insert",
          "2DA V2.0\n\n   Label Cost\n0 a 1\n1 padding 1\n2 **** 1\n3 d 1\n",
          QStringLiteral("`id` int(11)  default NULL,`Label` varchar(7) default NULL,`Cost` varchar(4) default NULL,"),
@@ -251,6 +252,31 @@ TEST_F(TwoDayerSql, HostileCellsStayValuesInEveryMode)
     if (!loaded)
         GTEST_SKIP() << "sqlite3 is not installed";
     EXPECT_EQ(*loaded, QStringLiteral(u"7\nx'); DROP TABLE victim; -- \n日本語 café ‘curly’ “double” \"plain\"\n"));
+}
+
+// Names a database would take as one (letter case ignored, or a second id
+// column) become unique with a suffix, and the script loads.
+TEST_F(TwoDayerSql, RepeatedColumnNamesBecomeUnique)
+{
+    TwoDayer table;
+    ASSERT_TRUE(readText(table, "2DA V2.0\n\n   Label label ID Label_2 id\n0 a b 7 c 9\n", QStringLiteral("dup.2da")));
+    const QString path = root() + QStringLiteral("out.sql");
+    ASSERT_TRUE(table.saveSQLFile(FolderItem(path)));
+    const QString script = QString::fromUtf8(readFile(path));
+    EXPECT_TRUE(script.contains(QStringLiteral("INSERT INTO `dup` (`id`, `Label`, `label_2`, `id_2`, `Label_2_2`, `id_3`) "
+                                               "VALUES ('0', 'a', 'b', '0', 'c', '0');")))
+        << script.toStdString();
+    EXPECT_TRUE(script.contains(QStringLiteral("UNIQUE KEY  (`id`)")));
+
+    // sqlite3 takes the script once the MySQL-only table syntax is put its way.
+    QString portable = script;
+    portable.replace(QStringLiteral("UNIQUE KEY  ("), QStringLiteral("UNIQUE ("))
+        .replace(QString::fromLatin1(SqlScript::tableOptions()), QStringLiteral(");\r\n"));
+    const auto loaded = sqltest::sqliteRun(root(), QString(), portable.toUtf8(),
+                                           QStringLiteral("SELECT Label, label_2, Label_2_2, id_3 FROM dup;"));
+    if (!loaded)
+        GTEST_SKIP() << "sqlite3 is not installed";
+    EXPECT_EQ(*loaded, QStringLiteral("a|b|c|0\n"));
 }
 
 using TwoDayerTalk = TwoDayerSql;

@@ -250,13 +250,15 @@ TEST_F(UpdateInterpreterBatch, PhaseFlagsFromTheCaller)
 
 TEST_F(UpdateInterpreterBatch, SetResRefBlock)
 {
+    // Mode "Batch" collects the blocks for the assembly's report, in a box of none.
     auto& dialogs = ScriptedDialogService::installed();
     TwoDayer& t = run(script({"SETRESREF: 2,Label to res_ref", ":first", "not part of it", "   :second",
-                              "SET: 3,Label to later"}));
-    ASSERT_EQ(dialogs.asked.size(), 1);
-    EXPECT_EQ(dialogs.asked.at(0).text, u"SETRESREF\r\rfirst\rsecond");
+                              "SET: 3,Label to later", "SETRESREF: 1,Label to again", ":third", "SET: 0,Label to x"}));
+    EXPECT_TRUE(dialogs.asked.isEmpty());
+    EXPECT_EQ(interpreter.notes(), QStringList({QStringLiteral("Line 2: SETRESREF\r\rfirst\rsecond"), QStringLiteral("Line 7: SETRESREF\r\rthird")}));
     EXPECT_EQ(t.getValue(2, 1, false), u"res_ref");
     EXPECT_EQ(t.getValue(3, 1, false), u"later");
+
 
     // A block open at the end is dropped: no cell, no message.
     dialogs.reset();
@@ -408,6 +410,9 @@ public:
     }
     qint32 columnCount() override { return table.getTotalColumns(); }
     bool hasColumnName(const QString& name) override { return table.getColumnId(name) >= 0; }
+    QString cellRefusal(const QString& value) override { return table.cellRefusal(value); }
+    qint32 rowCount() override { return table.getTotalRows(); }
+    bool hasRowLabel(const QString& label) override { return table.getRowId(label) >= 0; }
     TwoDayer table;
 };
 
@@ -465,6 +470,22 @@ TEST_F(UpdateInterpreterBatch, DocumentModeEditsOpenWindows)
     EXPECT_EQ(t.getValue(10, 1, false), u"appended");
     EXPECT_TRUE(host.opened.isEmpty());
     EXPECT_FALSE(QFile::exists(root() + QStringLiteral("out/skills.2da")));
+}
+
+// Mode "Document" shows each SETRESREF block in a box of its own.
+TEST_F(UpdateInterpreterBatch, DocumentModeShowsEachSetResRefBlock)
+{
+    auto& dialogs = ScriptedDialogService::installed();
+    TableHost host;
+    host.windows.push_back({QStringLiteral("spells.2da"), std::make_unique<TableTarget>(kSpells)});
+    interpreter.setHost(&host);
+    interpreter.setTargetFolder(std::nullopt);
+    interpreter.setRawScript(script({"USE: spells.2da", "SETRESREF: 2,Label to res_ref", ":first", "SET: 3,Label to later"}));
+    interpreter.Run(QStringLiteral("Document"));
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    EXPECT_EQ(dialogs.asked.at(0).text, u"SETRESREF\r\rfirst");
+    EXPECT_TRUE(interpreter.notes().isEmpty());
+    EXPECT_EQ(host.windows.front().target->table.getValue(2, 1, false), u"res_ref");
 }
 
 TEST_F(UpdateInterpreterBatch, DocumentModeOpensDetachedReferenceCopies)
@@ -540,6 +561,173 @@ TEST_F(UpdateInterpreterBatch, HostileLinesAreRefusedAndTheRunFinishes)
     }
 }
 
+// A value the table's file could not hold is refused with its line by the
+// writer's own rule, in both modes; the table stays writable.
+TEST_F(UpdateInterpreterBatch, ValuesTheFileCannotHoldAreRefused)
+{
+    const QString form = QStringLiteral(" (a line break, a double quote at its start, or a double quote together with "
+                                        "a blank or tab)");
+    struct Case { const char* line; QString failure; };
+    const Case cases[] = {
+        {"SET: 1,Label to a \"b\"", QStringLiteral("a 2DA cell cannot hold a \"b\"") + form},
+        {"SETCUSTOMVAL: 1,Name to x\"y z", QStringLiteral("a 2DA cell cannot hold x\"y z") + form},
+        {"FILLCOLUMN: Name to \"quoted", QStringLiteral("a 2DA cell cannot hold \"quoted") + form},
+        {"SETRESREF: 1,Label to \"r r", QStringLiteral("a 2DA cell cannot hold \"r r") + form},
+    };
+    for (const char* mode : {"Batch", "Document"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(mode) + ": " + c.line);
+            TableHost host;
+            host.windows.push_back({QStringLiteral("spells.2da"), std::make_unique<TableTarget>(kSpells)});
+            interpreter.setHost(&host);
+            interpreter.setTargetFolder(std::nullopt);
+            writeFile(QStringLiteral("out/spells.2da"), kSpells);
+            interpreter.setRawScript(script({"USE: spells.2da", c.line, "SET: 0,Label to \"after it\"x"}));
+            interpreter.Run(QString::fromUtf8(mode));
+            const bool document = QByteArray(mode) == "Document";
+            TwoDayer* t = document ? &host.windows.front().target->table : interpreter.cachedTable(QStringLiteral("spells.2da"));
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(interpreter.failures(),
+                      QStringList({QStringLiteral("Line 2 (%1): %2").arg(QString::fromUtf8(c.line), c.failure),
+                                   QStringLiteral("Line 3 (SET: 0,Label to \"after it\"x): a 2DA cell cannot hold "
+                                                  "\"after it\"x") + form}));
+            EXPECT_EQ(t->getValue(1, 1, false), u"Bless");
+            EXPECT_EQ(t->getValue(1, 2, false), u"101");
+            EXPECT_EQ(t->getValue(0, 1, false), u"Acid");
+            EXPECT_TRUE(t->Write(FolderItem(root() + QStringLiteral("check.2da"))));
+            interpreter.Batch2DADictSave();
+        }
+    }
+
+    // A table read as Windows-1252 holds only what that code page has.
+    writeFile(QStringLiteral("out/spells.2da"), "2DA V2.0\n\n   Label\n0 Caf\xE9\n");
+    TwoDayer& t = run(script({"SET: 0,Label to \u20ACuro", "SET: 0,Label to \u0100x"}));
+    EXPECT_EQ(t.getValue(0, 1, false), u"\u20ACuro");
+    EXPECT_EQ(interpreter.failures(),
+              QStringList({QStringLiteral("Line 3 (SET: 0,Label to \u0100x): the table's Windows-1252 text cannot hold "
+                                          "\u0100x")}));
+}
+
+// A line that would grow the table too far is refused whole, before it
+// changes anything, and one run adds a bounded number of cells.
+TEST_F(UpdateInterpreterBatch, GrowthIsCheckedBeforeTheLineChangesAnything)
+{
+    QByteArray wide = "2DA V2.0\n\n  ";
+    for (int c = 1; c < 69; ++c)
+        wide += " C" + QByteArray::number(c);
+    wide += "\n0";
+    for (int c = 1; c < 69; ++c)
+        wide += " x";
+    wide += "\n";
+    const QString budget = QStringLiteral("the script would add more than 2097152 cells");
+    struct Case {
+        const char* name;
+        QByteArray table;
+        QStringList lines;
+        qint32 rows;
+        QStringList failures;
+    };
+    const Case cases[] = {
+        {"pad past the cell limit", wide, {QStringLiteral("PAD: 999999")}, 1,
+         {QStringLiteral("Line 2 (PAD: 999999): the table would pass the limit of 67108864 cells (1000000 rows of 69 "
+                         "columns)")}},
+        {"set past the cell limit", wide, {QStringLiteral("SET: 999999,C1 to y")}, 1,
+         {QStringLiteral("Line 2 (SET: 999999,C1 to y): the table would pass the limit of 67108864 cells (1000000 rows "
+                         "of 69 columns)")}},
+        {"pad past the run's budget", kSpells, {QStringLiteral("PAD: 999999")}, 5,
+         {QStringLiteral("Line 2 (PAD: 999999): ") + budget}},
+        {"budget spent over lines", kSpells,
+         {QStringLiteral("PAD: 300000"), QStringLiteral("SETBIT: 600000,Flags with 1 to 1"),
+          QStringLiteral("APPENDROW:")},
+         300002, {QStringLiteral("Line 3 (SETBIT: 600000,Flags with 1 to 1): ") + budget}},
+    };
+    for (const char* mode : {"Batch", "Document"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(mode) + ": " + c.name);
+            TableHost host;
+            host.windows.push_back({QStringLiteral("t.2da"), std::make_unique<TableTarget>(c.table)});
+            interpreter.setHost(&host);
+            interpreter.setTargetFolder(std::nullopt);
+            writeFile(QStringLiteral("out/t.2da"), c.table);
+            interpreter.setRawScript(QStringLiteral("USE: t.2da\r") + c.lines.join(u'\r'));
+            interpreter.Run(QString::fromUtf8(mode));
+            const bool document = QByteArray(mode) == "Document";
+            const TwoDayer* t = document ? &host.windows.front().target->table : interpreter.cachedTable(QStringLiteral("t.2da"));
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(t->getTotalRows(), c.rows);
+            EXPECT_EQ(interpreter.failures(), c.failures);
+            interpreter.Batch2DADictSave();
+        }
+    }
+}
+
+// A row label or column name that names nothing is reported with its line;
+// a value in quotes keeps its blanks.
+TEST_F(UpdateInterpreterBatch, UnknownNamesAreReportedAndQuotedValuesKeepTheirBlanks)
+{
+    struct Case { const char* line; const char* failure; };
+    const Case cases[] = {
+        {"SET: 1,Nmae to x", "the table has no column named \"Nmae\""},
+        {"SET: Fireball,Label to x", "the table has no row labelled \"Fireball\""},
+        {"SETCUSTOMVAL: currow,Name to 5", "the table has no row labelled \"currow\""},
+        {"SETBIT: 1,Flgs with 1 to 1", "the table has no column named \"Flgs\""},
+        {"SETBIT: Nobody,Flags with 1 to 1", "the table has no row labelled \"Nobody\""},
+        {"SETDIALOGVAL: 2,Nope to 5", "the table has no column named \"Nope\""},
+        {"FILLCOLUMN: Nope to x", "the table has no column named \"Nope\""},
+        {"SET: Bless,Name to \"  both ends \"", nullptr},
+        {"FILLCOLUMN: Name to \" lead\"", nullptr},
+    };
+    for (const char* mode : {"Batch", "Document"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(mode) + ": " + c.line);
+            TableHost host;
+            host.windows.push_back({QStringLiteral("spells.2da"), std::make_unique<TableTarget>(kSpells)});
+            interpreter.setHost(&host);
+            interpreter.setTargetFolder(std::nullopt);
+            writeFile(QStringLiteral("out/spells.2da"), kSpells);
+            interpreter.setRawScript(script({"USE: spells.2da", c.line}));
+            interpreter.Run(QString::fromUtf8(mode));
+            const bool document = QByteArray(mode) == "Document";
+            const TwoDayer* t = document ? &host.windows.front().target->table : interpreter.cachedTable(QStringLiteral("spells.2da"));
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(t->getTotalRows(), 5);
+            if (c.failure) {
+                EXPECT_EQ(interpreter.failures(), QStringList({QStringLiteral("Line 2 (%1): %2")
+                                                                   .arg(QString::fromUtf8(c.line),
+                                                                        QString::fromUtf8(c.failure))}));
+                EXPECT_EQ(t->getValue(1, 2, false), u"101");
+            } else {
+                EXPECT_TRUE(interpreter.failures().isEmpty()) << interpreter.failures().join(u'\n').toStdString();
+            }
+            interpreter.Batch2DADictSave();
+        }
+    }
+    const TwoDayer& t = run(script({"SET: Bless,Name to \"  both ends \"", "SET: 3,Name to \"\""}));
+    EXPECT_EQ(t.getValue(1, 2, false), u"  both ends ");
+    EXPECT_EQ(t.getValue(3, 2, false), u"");
+}
+
+// Batch2DADictSave writes every table it can and lists the others.
+TEST_F(UpdateInterpreterBatch, TableThatCannotBeWrittenCostsItselfOnly)
+{
+    writeFile(QStringLiteral("ref/feats.2da"), "2DA V2.0\n\n   Label\n0 Alertness\n");
+    writeFile(QStringLiteral("ref/classes.2da"), "2DA V2.0\n\n   Label\n0 Barbarian\n");
+    // A folder where the first table's file would go.
+    QDir().mkpath(root() + QStringLiteral("out/spells.2da"));
+    interpreter.setRawScript(script({"USE: spells.2da", "SET: 0,Label to S", "USE: feats.2da", "SET: 0,Label to F",
+                                     "USE: classes.2da", "SET: 0,Label to C"}));
+    interpreter.Run(QStringLiteral("Batch"));
+    const QStringList unwritten = interpreter.Batch2DADictSave();
+    ASSERT_EQ(unwritten.size(), 1);
+    EXPECT_TRUE(unwritten.first().startsWith(u"spells.2da: ")) << unwritten.first().toStdString();
+    EXPECT_EQ(interpreter.cachedTableCount(), 0);
+    for (const char* name : {"feats.2da", "classes.2da"}) {
+        TwoDayer written;
+        ASSERT_TRUE(written.Read(FolderItem(root() + QStringLiteral("out/") + QString::fromUtf8(name)))) << name;
+        EXPECT_EQ(written.getValue(0, 1, false).size(), 1) << name;
+    }
+}
+
 TEST_F(UpdateInterpreterBatch, ColumnsStopAtTheLimit)
 {
     QStringList lines{QStringLiteral("USE: spells.2da")};
@@ -576,6 +764,9 @@ TEST_F(UpdateInterpreterBatch, FailingOperationCostsItsLineOnly)
         void fixLineNumbers() override {}
         qint32 columnCount() override { return 3; }
         bool hasColumnName(const QString&) override { return true; }
+        QString cellRefusal(const QString&) override { return QString(); }
+        qint32 rowCount() override { return 3; }
+        bool hasRowLabel(const QString&) override { return true; }
         QStringList values;
     };
     class OneWindow final : public UpdateScriptHost {

@@ -155,9 +155,9 @@ QVariant ResourceListModel::data(const QModelIndex& index, int role) const
     case 1:
         return r.type;
     case 2:
-        return sizeText(r.size);
+        return r.bifMissing ? QStringLiteral("BIF missing") : sizeText(r.size);
     case 3:
-        return QString::number(r.size);
+        return r.bifMissing ? QStringLiteral("-1") : QString::number(r.size);
     default:
         return {};
     }

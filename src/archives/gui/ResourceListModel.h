@@ -25,6 +25,7 @@ public:
         QString resref;
         QString type;
         qint64 size = 0;
+        bool bifMissing = false;  ///< a KEY's resource whose BIF cannot be read: no size at all
     };
 
     explicit ResourceListModel(QObject* parent = nullptr);

@@ -246,11 +246,28 @@ void ResourceWindow::ExportSelected(const FolderItem& folder)
     const QList<int> rows = selectedRows();
     const ArchiveNames::HeldReaders open = containerKeepFilesOpen();
     ArchiveNames::ExportNames names;
+    QStringList unwritten;
+    qsizetype tried = 0;
     for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
-        if (*it < m_model->count())
-            (void)containerExport(m_model->row(*it).key, folder, names);
+        if (*it < m_model->count()) {
+            ++tried;
+            if (containerExport(m_model->row(*it).key, folder, names).isEmpty())
+                unwritten << containerExportError();
+        }
         EventYield::yieldNow();
     }
+    if (unwritten.isEmpty())
+        return;
+    // Said once at the end, with each reason: an export that left entries out
+    // must not pass for a whole one.
+    constexpr qsizetype kShown = 40;
+    QStringList shown = unwritten.mid(0, kShown);
+    if (unwritten.size() > kShown)
+        shown << QStringLiteral("... and %1 more").arg(unwritten.size() - kShown);
+    Services::dialogs().messageBox(QStringLiteral("The export wrote %1 of %2 entries; these it could not write:")
+                                       .arg(tried - unwritten.size())
+                                       .arg(tried)
+                                   + u'\r' + shown.join(u'\r'));
 }
 
 // --- import -------------------------------------------------------------------------------

@@ -124,6 +124,8 @@ protected:
     // `names` has not handed out in this export; gives the name, or empty.
     [[nodiscard]] virtual QString containerExport(const QString& key, const FolderItem& folder,
                                                   ArchiveNames::ExportNames& names) const = 0;
+    // Why the last containerExport wrote nothing.
+    [[nodiscard]] virtual QString containerExportError() const { return {}; }
     // Keeps the container's files open while an export of many entries runs.
     [[nodiscard]] virtual ArchiveNames::HeldReaders containerKeepFilesOpen() const { return {}; }
     [[nodiscard]] virtual std::optional<QByteArray> containerData(const QString& key) const = 0;

@@ -69,8 +69,13 @@ bool WindDocERF::OpenERF(const QString& file)
     return cascading(QStringLiteral("WindDocERF.OpenERF"), [&] {
         m_erf = std::make_unique<ERF>();
         const FolderItem item(file);
-        if (file.isEmpty() || !item.Exists() || item.Directory() || !m_erf->Read(item))
+        if (file.isEmpty() || !item.Exists() || item.Directory())
             return false;
+        if (!m_erf->Read(item)) {
+            if (!m_erf->readError().isEmpty())
+                Services::dialogs().messageBox(m_erf->readError());
+            return false;
+        }
         DisplayERF();
         return true;
     });
@@ -219,6 +224,8 @@ QString WindDocERF::containerExport(const QString& key, const FolderItem& folder
 {
     return m_erf ? m_erf->Export(key, folder, names) : QString();
 }
+
+QString WindDocERF::containerExportError() const { return m_erf ? m_erf->exportError() : QString(); }
 
 std::optional<QByteArray> WindDocERF::containerData(const QString& key) const
 {

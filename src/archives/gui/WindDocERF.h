@@ -49,6 +49,7 @@ protected:
     [[nodiscard]] QString containerImport(const FolderItem& file, QString& error) override;
     void containerRemove(const QString& key) override;
     void containerRemove(const QStringList& keys) override;
+    [[nodiscard]] QString containerExportError() const override;
     [[nodiscard]] QString containerExport(const QString& key, const FolderItem& folder,
                                           ArchiveNames::ExportNames& names) const override;
     [[nodiscard]] ArchiveNames::HeldReaders containerKeepFilesOpen() const override;

@@ -109,7 +109,10 @@ ResourceListModel::Row WindDocKEY::rowOf(const KEYItem& entry) const
     row.resref = entry.ResRef();
     row.type = ArchiveGameLink::extensionForResourceType(entry.ResType());
     row.key = row.resref + u'.' + row.type;
-    row.size = std::max(sizeOf(entry), 0);  // a missing BIF gives -1
+    const qint32 size = sizeOf(entry);
+    // A missing or unreadable BIF gives -1: shown as such, not as an empty resource.
+    row.size = std::max(size, 0);
+    row.bifMissing = size < 0;
     return row;
 }
 
@@ -153,6 +156,7 @@ ArchiveNames::HeldReaders WindDocKEY::containerKeepFilesOpen() const
 QString WindDocKEY::containerExport(const QString& key, const FolderItem& folder,
                                     ArchiveNames::ExportNames& names) const
 {
+    m_exportError.clear();
     if (!m_key)
         return QString();
     // An imported key has no bytes: its export is an empty file of its name.
@@ -161,13 +165,20 @@ QString WindDocKEY::containerExport(const QString& key, const FolderItem& folder
         const KEYItem* entry = m_key->item(key);
         if (entry && entry->BIfIndex() < 0) {
             const QString fullName = m_key->getResFullNameForIndex(key);
-            if (ArchiveNames::safeFileName(fullName).isEmpty() || !folder.Directory())
+            const QString name = ArchiveNames::safeFileName(fullName).isEmpty() || !folder.Directory()
+                ? QString()
+                : names.claim(fullName);
+            if (name.isEmpty() || !ArchiveNames::writeWholeFile(folder.path() + u'/' + name, QByteArray())) {
+                m_exportError = QStringLiteral("\"%1\" could not be written into the folder.").arg(fullName);
                 return QString();
-            const QString name = names.claim(fullName);
-            return ArchiveNames::writeWholeFile(folder.path() + u'/' + name, QByteArray()) ? name : QString();
+            }
+            return name;
         }
     }
-    return m_key->Export(key, folder, names);
+    const QString name = m_key->Export(key, folder, names);
+    if (name.isEmpty())
+        m_exportError = m_key->exportError();
+    return name;
 }
 
 std::optional<QByteArray> WindDocKEY::containerData(const QString& key) const

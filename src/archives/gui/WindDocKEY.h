@@ -47,6 +47,7 @@ protected:
     [[nodiscard]] QString containerImport(const FolderItem& file, QString& error) override;
     void containerRemove(const QString& key) override;
     void containerRemove(const QStringList& keys) override;
+    [[nodiscard]] QString containerExportError() const override { return m_exportError; }
     [[nodiscard]] QString containerExport(const QString& key, const FolderItem& folder,
                                           ArchiveNames::ExportNames& names) const override;
     [[nodiscard]] ArchiveNames::HeldReaders containerKeepFilesOpen() const override;
@@ -61,6 +62,7 @@ private:
     std::unique_ptr<KEY> m_key;
     // Each BIF's table of sizes, read once while the list is filled.
     mutable QHash<const BIF*, QList<qint32>> m_bifSizes;
+    mutable QString m_exportError;  ///< why the last containerExport wrote nothing
 };
 
 } // namespace wg
