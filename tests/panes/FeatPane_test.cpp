@@ -243,3 +243,21 @@ TEST_F(FeatPaneTest, ChosenTabSurvivesARowLoad)
     EXPECT_EQ(panel->currentIndex(), 2);
     EXPECT_EQ(field("MAXSTRField")->text(), "123");  // a stored value the mask refuses still shows
 }
+
+TEST_F(FeatPaneTest, TalkTablePreviewsShowTheEntrysLineBreaks)
+{
+    useTalkTables(true, true);
+    ASSERT_NE(open(featTable({{{"LABEL", "Epic"}, {"FEAT", "14005"}, {"DESCRIPTION", "16791221"}}})), nullptr);
+    // Line ends become line breaks, and a tag is shown as written, so it cannot turn the text into markup.
+    const QString shown = QStringLiteral("Type of Feat: Epic\nUse: Automatic.\n<i>You heal quickly.</i>");
+    for (const char* name : {"FeatFieldPreview", "DescriptionFieldPreview"}) {
+        SCOPED_TRACE(name);
+        const QLabel* label = control<QLabel>(QString::fromLatin1(name));
+        EXPECT_EQ(label->text(), shown);
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    }
+    // The description's preview is tall enough to show all three lines, one under the other.
+    const QLabel* description = control<QLabel>(QStringLiteral("DescriptionFieldPreview"));
+    EXPECT_GE(description->heightForWidth(description->width()), 3 * description->fontMetrics().height());
+    EXPECT_FALSE(window->IsDocumentEdited());
+}
