@@ -1,9 +1,12 @@
 #include "PaneHostTest.h"
 
+#include "panes/CaptionFit.h"
 #include "panes/FeatPane.h"
 #include "panes/TabPanel.h"
 
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include <gtest/gtest.h>
 
@@ -260,4 +263,31 @@ TEST_F(FeatPaneTest, TalkTablePreviewsShowTheEntrysLineBreaks)
     const QLabel* description = control<QLabel>(QStringLiteral("DescriptionFieldPreview"));
     EXPECT_GE(description->heightForWidth(description->width()), 3 * description->fontMetrics().height());
     EXPECT_FALSE(window->IsDocumentEdited());
+}
+
+TEST_F(FeatPaneTest, SmallTextsAreNinePixelsAndCaptionsShowWholeOrElideInTheMiddle)
+{
+    FeatPane* pane = open();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(showActive());
+    for (const char* name : {"StaticText3", "FeatFieldPreview", "DescriptionFieldPreview", "BevelButton1"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(control(QString::fromLatin1(name))->font().pixelSize(), 9);
+    }
+    const QLabel* heading = control<QLabel>(QStringLiteral("StaticText3"));
+    EXPECT_EQ(heading->text(), "Custom TLK");
+    const QString shown = CaptionFit::shownText(*heading);
+    if (shown != heading->text()) {
+        EXPECT_TRUE(shown.startsWith(u'C') && shown.endsWith(u'K') && shown.contains(QChar(0x2026)))
+            << shown.toStdString();
+        EXPECT_EQ(heading->toolTip(), "Custom TLK");
+    }
+    // The button's caption fits inside the button's frame.
+    const QPushButton* copy = button(QStringLiteral("BevelButton1"));
+    EXPECT_EQ(copy->text(), "Copy Label");
+    QStyleOptionButton option;
+    option.initFrom(copy);
+    option.text = copy->text();
+    const QRect inside = copy->style()->subElementRect(QStyle::SE_PushButtonContents, &option, copy);
+    EXPECT_LE(copy->fontMetrics().horizontalAdvance(copy->text()), inside.width());
 }
