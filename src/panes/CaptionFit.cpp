@@ -27,8 +27,23 @@ QRect textRect(const QLabel& label)
     return label.contentsRect().adjusted(margin, margin, -margin, -margin);
 }
 
-// Paints the elided text in place of the label's own painting, and gives the
-// label its whole text as tooltip once it is elided.
+// Gives an elided label its whole text as tooltip, and takes the tooltip away
+// again once the text fits; a tooltip the form gave is left alone. A label
+// whose text changes (a preview of one line) keeps its tooltip current.
+void updateTip(QLabel& label, const QString& shown)
+{
+    const char* const kOurs = "captionFitTip";
+    const bool ours = label.toolTip().isEmpty() || label.toolTip() == label.property(kOurs).toString();
+    if (!ours)
+        return;
+    const QString tip = shown == label.text() ? QString() : label.text();
+    if (label.toolTip() != tip) {
+        label.setToolTip(tip);
+        label.setProperty(kOurs, tip);
+    }
+}
+
+// Paints the elided text in place of the label's own painting.
 class CaptionWatcher : public QObject {
 public:
     using QObject::QObject;
@@ -42,10 +57,9 @@ protected:
         if (!label)
             return false;
         const QString shown = CaptionFit::shownText(*label);
+        updateTip(*label, shown);
         if (shown == label->text())
             return false;
-        if (label->toolTip().isEmpty())
-            label->setToolTip(label->text());
         QPainter painter(label);
         painter.setFont(label->font());
         label->style()->drawItemText(&painter, textRect(*label),
@@ -65,8 +79,7 @@ void CaptionFit::apply(QWidget& form)
         label->installEventFilter(watcher);
         // The tooltip is there before the first painting; a style sheet's font counts.
         label->ensurePolished();
-        if (label->toolTip().isEmpty() && shownText(*label) != label->text())
-            label->setToolTip(label->text());
+        updateTip(*label, shownText(*label));
     }
 }
 
