@@ -161,7 +161,13 @@ void ContainerPane::UpdateCustomTLKFields(QLineEdit* field, QCheckBox* box, QLab
             WindDoc2DA& window = parentWindow("UpdateCustomTLKFields");
             if (!window.DialogObject)
                 window.OpenTLK();
-            label->setText(window.viewOffset(n));
+            // Talk-table texts end their lines with CR, which a label does not break on; shown as
+            // plain text, so that tags in a text neither hide its line breaks nor format it.
+            QString text = window.viewOffset(n);
+            text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            text.replace(u'\r', u'\n');
+            label->setTextFormat(Qt::PlainText);
+            label->setText(text);
         }
     }
     bLoading = false;

@@ -48,7 +48,7 @@ public:
     // or plain form; texts that are not whole numbers stay as they are.
     virtual void ToggleTLKCheckBox(QLineEdit* field, bool custom);
     // Ticks `box` for a custom reference and shows the reference's text in
-    // `label` (when given).
+    // `label` (when given), as plain text with its line breaks.
     virtual void UpdateCustomTLKFields(QLineEdit* field, QCheckBox* box, QLabel* label);
 
     TwoDayer* Base2DA = nullptr;

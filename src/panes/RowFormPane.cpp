@@ -2,6 +2,7 @@
 
 #include "documents/WindDoc2DA.h"
 #include "formats/TwoDayer.h"
+#include "panes/CaptionFit.h"
 #include "panes/PaneBinder.h"
 #include "panes/TabPanel.h"
 
@@ -22,6 +23,7 @@ void RowFormPane::bind(QList<PaneBinding> table)
 {
     for (TabPanel* panel : findChildren<TabPanel*>())
         panel->syncTabs();
+    CaptionFit::apply(*this);
     m_binder = new PaneBinder(*this, *this, std::move(table));
 }
 

@@ -11,7 +11,8 @@ class PaneBinder;
 // The base of the row forms built on a binding table: the pane's cells are the
 // row on display of its table, its writes go through Save2daValue, and
 // LoadDataRows hands the filling to the pane's binder. A derived pane sets up
-// its form and calls bind() once with its table.
+// its form and calls bind() once with its table; bind() also makes the form's
+// one-line captions fit (CaptionFit).
 class RowFormPane : public ContainerPane, protected PaneCells {
     Q_OBJECT
 public:

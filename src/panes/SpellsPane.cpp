@@ -256,6 +256,9 @@ void SpellsPane::apply(const QList<SpellAutoFill::Assignment>& assignments)
 {
     for (const SpellAutoFill::Assignment& assignment : assignments) {
         QWidget* control = binder().control(assignment.control);
+        // A control of a column the table lacks is disabled; a value there would show what is not stored.
+        if (control && !control->isEnabled())
+            continue;
         bool changed = false;
         if (auto* field = qobject_cast<QLineEdit*>(control)) {
             changed = field->text() != assignment.value;

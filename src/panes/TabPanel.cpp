@@ -19,6 +19,9 @@ TabPanel::TabPanel(QWidget* parent)
             setCurrentIndex(index);
     });
     connect(this, &QStackedWidget::currentChanged, this, [this](int index) {
+        // The stack raises the page it shows, which would cover the tabs and
+        // swallow every later click on them.
+        m_tabs->raise();
         if (index >= 0 && index != m_tabs->currentIndex())
             m_tabs->setCurrentIndex(index);
     });

@@ -1,9 +1,12 @@
 #include "PaneHostTest.h"
 
+#include "panes/CaptionFit.h"
 #include "panes/FeatPane.h"
 #include "panes/TabPanel.h"
 
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include <gtest/gtest.h>
 
@@ -242,4 +245,49 @@ TEST_F(FeatPaneTest, ChosenTabSurvivesARowLoad)
     window->ToggleDataShowRow(2);
     EXPECT_EQ(panel->currentIndex(), 2);
     EXPECT_EQ(field("MAXSTRField")->text(), "123");  // a stored value the mask refuses still shows
+}
+
+TEST_F(FeatPaneTest, TalkTablePreviewsShowTheEntrysLineBreaks)
+{
+    useTalkTables(true, true);
+    ASSERT_NE(open(featTable({{{"LABEL", "Epic"}, {"FEAT", "14005"}, {"DESCRIPTION", "16791221"}}})), nullptr);
+    // Line ends become line breaks, and a tag is shown as written, so it cannot turn the text into markup.
+    const QString shown = QStringLiteral("Type of Feat: Epic\nUse: Automatic.\n<i>You heal quickly.</i>");
+    for (const char* name : {"FeatFieldPreview", "DescriptionFieldPreview"}) {
+        SCOPED_TRACE(name);
+        const QLabel* label = control<QLabel>(QString::fromLatin1(name));
+        EXPECT_EQ(label->text(), shown);
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    }
+    // The description's preview is tall enough to show all three lines, one under the other.
+    const QLabel* description = control<QLabel>(QStringLiteral("DescriptionFieldPreview"));
+    EXPECT_GE(description->heightForWidth(description->width()), 3 * description->fontMetrics().height());
+    EXPECT_FALSE(window->IsDocumentEdited());
+}
+
+TEST_F(FeatPaneTest, SmallTextsAreNinePixelsAndCaptionsShowWholeOrElideInTheMiddle)
+{
+    FeatPane* pane = open();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(showActive());
+    for (const char* name : {"StaticText3", "FeatFieldPreview", "DescriptionFieldPreview", "BevelButton1"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(control(QString::fromLatin1(name))->font().pixelSize(), 9);
+    }
+    const QLabel* heading = control<QLabel>(QStringLiteral("StaticText3"));
+    EXPECT_EQ(heading->text(), "Custom TLK");
+    const QString shown = CaptionFit::shownText(*heading);
+    if (shown != heading->text()) {
+        EXPECT_TRUE(shown.startsWith(u'C') && shown.endsWith(u'K') && shown.contains(QChar(0x2026)))
+            << shown.toStdString();
+        EXPECT_EQ(heading->toolTip(), "Custom TLK");
+    }
+    // The button's caption fits inside the button's frame.
+    const QPushButton* copy = button(QStringLiteral("BevelButton1"));
+    EXPECT_EQ(copy->text(), "Copy Label");
+    QStyleOptionButton option;
+    option.initFrom(copy);
+    option.text = copy->text();
+    const QRect inside = copy->style()->subElementRect(QStyle::SE_PushButtonContents, &option, copy);
+    EXPECT_LE(copy->fontMetrics().horizontalAdvance(copy->text()), inside.width());
 }

@@ -208,10 +208,8 @@ TEST_F(KVRLanguagesPaneTest, LeavingAReferenceStoresAndRefreshes)
     EXPECT_FALSE(box("CBDescCustomTlk")->isChecked());
 }
 
-TEST_F(KVRLanguagesPaneTest, PreviewsFromTheRealTalkTable)
+TEST_F(KVRLanguagesPaneTest, PreviewsFromTheTalkTable)
 {
-    if (!haveRealData())
-        GTEST_SKIP() << "no real data";
     useTalkTables(true, true);
     ASSERT_NE(open(), nullptr);
     EXPECT_EQ(label("NameFieldPreview")->text(), "Hospitaler");

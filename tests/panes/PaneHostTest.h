@@ -7,6 +7,7 @@
 #include "documents/TwoDayerModel.h"
 #include "documents/WindDoc2DA.h"
 #include "foundation/KestinUtilities.h"
+#include "formats/Dialogger.h"
 #include "formats/TwoDayer.h"
 #include "panes/PaneClasses.h"
 #include "preferences/App.h"
@@ -34,7 +35,7 @@ inline QStringList rowsOf(const QComboBox* popup)
 
 // Hosts a row-form pane the way the program does: a table opened in a 2DA
 // window, whose pane shows the rows the test asks for. The preferences name
-// the custom talk table of the real data as both talk tables when asked.
+// a small talk table written for the test as both talk tables when asked.
 class PaneHostTest : public DocumentTest {
 protected:
     void SetUp() override
@@ -63,9 +64,22 @@ protected:
         return QStringLiteral(WG_REALDATA_DIR "/") + QString::fromLatin1(relative);
     }
     static bool haveRealData() { return QFileInfo::exists(QStringLiteral(WG_REALDATA_DIR)); }
-    static void useTalkTables(bool dialog, bool custom)
+    // Writes a small talk table under the root and names it as the dialog
+    // and/or the custom talk table: entries 14001 "Hospitaler", 14002
+    // "Hospitalers" and 14005, a text of three lines (CR as the table keeps them).
+    void useTalkTables(bool dialog, bool custom)
     {
-        const QString tlk = QStringLiteral(WG_REALDATA_DIR "/tlk/nwn2_custom_kaedrin.tlk");
+        const QString tlk = root() + QStringLiteral("tlk/custom.tlk");
+        if (!QFileInfo::exists(tlk)) {
+            Dialogger table;
+            table.initTLKFile();
+            table.saveStringValueToDictionary(14001, QStringLiteral("Hospitaler"), false);
+            table.saveStringValueToDictionary(14002, QStringLiteral("Hospitalers"), false);
+            table.saveStringValueToDictionary(
+                14005, QStringLiteral("Type of Feat: Epic\rUse: Automatic.\r<i>You heal quickly.</i>"), false);
+            QDir().mkpath(root() + QStringLiteral("tlk"));
+            EXPECT_TRUE(table.WriteTLKFile(FolderItem(tlk)));
+        }
         App::kestinPreferences().KestinSetPathDialogTLK(
             dialog ? KestinUtilities::ConvertRealPathToStoredPath(tlk) : QString());
         App::kestinPreferences().KestinSetPathCustomTLK(

@@ -206,10 +206,8 @@ TEST_F(SkillsPaneTest, CustomBoxesConvertAndStore)
     EXPECT_EQ(cell(1, "Name"), "5");
 }
 
-TEST_F(SkillsPaneTest, PreviewsFromTheRealTalkTable)
+TEST_F(SkillsPaneTest, PreviewsFromTheTalkTable)
 {
-    if (!haveRealData())
-        GTEST_SKIP() << "no real data";
     useTalkTables(true, true);
     ASSERT_NE(open(), nullptr);
     window->ToggleDataShowRow(4);

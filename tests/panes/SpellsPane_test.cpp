@@ -909,3 +909,45 @@ TEST_F(SpellsPaneTest, TableWithoutMostColumnsLoadsEmptyAndOffersNoEditOfThem)
     button("ButtonAutoFill_Casting")->click();
     EXPECT_EQ(allCells(), before);
 }
+
+TEST_F(SpellsPaneTest, AutoFillLeavesTheControlsOfMissingColumnsEmpty)
+{
+    // The first game's spell table: no effect-file, low-variant, override or projectile-effect columns.
+    SpellsPane* pane = open("2DA V2.0\n\n"
+                            "   Label         School Range ImmunityType HostileSetting ConjTime ConjAnim ConjSoundVFX "
+                            "ConjSoundMale ConjSoundFemale CastAnim CastTime CastSound Proj ProjModel ProjType "
+                            "ProjSpwnPoint ProjSound ProjOrientation HasProjectile\n"
+                            "0  Magic_Missile v      m     ****         1              ****     ****     ****         "
+                            "****          ****            ****     ****     ****      ****   ****      ****     "
+                            "****          ****      ****            ****\n");
+    ASSERT_NE(pane, nullptr);
+    QMap<QString, QString> popupsBefore;
+    for (const QComboBox* list : pane->findChildren<QComboBox*>())
+        popupsBefore.insert(list->objectName(), list->currentText());
+    for (const char* name : {"ButtonAutoFill_Casting", "ButtonAutoFill_Conjuration", "ButtonAutoFill_Projectile"})
+        button(QString::fromLatin1(name))->click();
+    // What the table holds is filled in.
+    EXPECT_EQ(cell(0, "CastTime"), "1000");
+    EXPECT_EQ(field("CastTimeField")->text(), "1000");
+    EXPECT_EQ(cell(0, "ConjSoundMale"), "vs_chant_evoc_hm");
+    EXPECT_EQ(cell(0, "ProjModel"), "missingobject");
+    EXPECT_EQ(cell(0, "ProjType"), "accelerating");
+    // The disabled controls show nothing new: empty fields, clear boxes, popups as loaded.
+    int disabled = 0;
+    for (const QLineEdit* edit : pane->findChildren<QLineEdit*>()) {
+        // The row number is never editable.
+        if (edit->isEnabled() || edit->objectName() == u"RowField" || qobject_cast<const QComboBox*>(edit->parentWidget()))
+            continue;
+        ++disabled;
+        EXPECT_EQ(edit->text(), "") << edit->objectName().toStdString();
+    }
+    for (const QCheckBox* check : pane->findChildren<QCheckBox*>())
+        if (!check->isEnabled())
+            EXPECT_FALSE(check->isChecked()) << check->objectName().toStdString();
+    for (const QComboBox* list : pane->findChildren<QComboBox*>())
+        if (!list->isEnabled())
+            EXPECT_EQ(list->currentText(), popupsBefore.value(list->objectName())) << list->objectName().toStdString();
+    EXPECT_FALSE(field("ProjSEFField")->isEnabled());
+    EXPECT_FALSE(field("CastVisual0Field")->isEnabled());
+    EXPECT_GT(disabled, 10);
+}

@@ -1,5 +1,6 @@
 #include "PaneHostTest.h"
 
+#include "panes/CaptionFit.h"
 #include "panes/PaneBinder.h"
 #include "panes/VisualEffectsPane.h"
 
@@ -131,4 +132,38 @@ TEST_F(VisualEffectsPaneTest, MissingColumnLoadsEmptyAndCannotBeEdited)
     EXPECT_FALSE(field("LowQualityField")->isEnabled());
     EXPECT_TRUE(field("LowViolenceField")->isEnabled());
     EXPECT_FALSE(window->IsDocumentEdited());
+}
+
+TEST_F(VisualEffectsPaneTest, CaptionsOfImpactDurationAndCessationAreToldApart)
+{
+    ContainerPane* pane = open();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(showActive());
+    // Each caption shows whole, or its start and end around an ellipsis with the whole text as tooltip.
+    QMap<QString, QString> shownBy;
+    for (const QLabel* label : pane->findChildren<QLabel*>()) {
+        const QString text = label->text();
+        if (text.isEmpty())
+            continue;
+        SCOPED_TRACE(text.toStdString());
+        const QString shown = CaptionFit::shownText(*label);
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width());
+        if (shown != text) {
+            const qsizetype dots = shown.indexOf(QChar(0x2026));
+            ASSERT_GT(dots, 0);
+            EXPECT_TRUE(text.startsWith(shown.left(dots)));
+            EXPECT_TRUE(text.endsWith(shown.mid(dots + 1)));
+            EXPECT_EQ(label->toolTip(), text);
+        }
+        shownBy.insert(text, shown);
+    }
+    for (const char* node : {"HeadCon", "Impact", "Root_S", "Root_M", "Root_L", "Root_H"}) {
+        SCOPED_TRACE(node);
+        const QString impact = shownBy.value(QStringLiteral("Imp_%1_Node").arg(QLatin1String(node)));
+        const QString duration = shownBy.value(QStringLiteral("Dur_%1_Node").arg(QLatin1String(node)));
+        const QString cessation = shownBy.value(QStringLiteral("Ces_%1_Node").arg(QLatin1String(node)));
+        EXPECT_TRUE(impact.startsWith(u"Imp")) << impact.toStdString();
+        EXPECT_TRUE(duration.startsWith(u"Dur")) << duration.toStdString();
+        EXPECT_TRUE(cessation.startsWith(u"Ces")) << cessation.toStdString();
+    }
 }
