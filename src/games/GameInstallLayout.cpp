@@ -83,11 +83,6 @@ QList<FolderItem> subfolders(const FolderItem& folder)
     return result;
 }
 
-QString posix(const FolderItem& item)
-{
-    return item.path();
-}
-
 // The second game's player folder inside a Wine prefix: the first user's
 // "Documents/Neverwinter Nights 2" that exists, else that of Proton's
 // "steamuser", else that of the first user; "Public" is no player.
@@ -475,7 +470,7 @@ GameInstallLayout::Start GameInstallLayout::startOf(const FolderItem& file, cons
         return start;
     }
     if (m_kind == Kind::None) {
-        start.failure = u"Program does not exist: %1 holds no %2 installation"_s.arg(posix(m_folder), name);
+        start.failure = u"Program does not exist: %1 holds no %2 installation"_s.arg(m_folder.path(), name);
         return start;
     }
     if (!present(file)) {

@@ -19,7 +19,6 @@ using namespace Qt::StringLiterals;
 
 namespace wg::NeverwinterFunctions {
 
-using detail::childOf;
 using detail::present;
 using detail::presentChild;
 using detail::resolveStoredPath;
