@@ -1,5 +1,6 @@
 #include "archives/ArchiveGameLink.h"
 
+#include "games/GameInstallLayout.h"
 #include "games/NeverwinterFunctions.h"
 
 #include <QMutex>
@@ -55,6 +56,24 @@ FolderItem nwn1OverrideFolder()
         return FolderItem(appOverride()).Child(QStringLiteral("override"));
     lock.unlock();
     return NeverwinterFunctions::GetNWN1OverrideFolder();
+}
+
+QList<FolderItem> nwn1KeyFiles()
+{
+    QMutexLocker lock(&folderLock());
+    if (!appOverride().isEmpty()) {
+        const FolderItem app(appOverride());
+        lock.unlock();
+        QList<FolderItem> keys;
+        for (const char* name : {"chitin.key", "xp1.key", "xp2.key", "xp3.key", "xp2patch.key"}) {
+            const FolderItem key = app.Child(QString::fromLatin1(name));
+            if (!key.isNull() && key.Exists())
+                keys.append(key);
+        }
+        return keys;
+    }
+    lock.unlock();
+    return GameInstallLayout::detect(QStringLiteral("NWN1")).keyFiles();
 }
 
 void setNWN1Folders(const QString& appFolder, const QString& overrideFolder)

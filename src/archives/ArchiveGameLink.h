@@ -2,6 +2,7 @@
 
 #include "platform/FolderItem.h"
 
+#include <QList>
 #include <QString>
 
 namespace wg {
@@ -23,6 +24,11 @@ namespace ArchiveGameLink {
 // when the game is not installed.
 [[nodiscard]] FolderItem nwn1AppFolder();
 [[nodiscard]] FolderItem nwn1OverrideFolder();
+// The first game's KEY files in load order, as its detected install holds
+// them ("chitin.key", "xp1.key"... or the Enhanced Edition's
+// "data/nwn_base.key"); with the folders replaced, the classic names in the
+// replaced application folder.
+[[nodiscard]] QList<FolderItem> nwn1KeyFiles();
 // Replaces both folders until called with empty paths (tests only).
 void setNWN1Folders(const QString& appFolder, const QString& overrideFolder);
 

@@ -64,7 +64,15 @@ FolderItem BIF::File()
         base = ArchiveGameLink::nwn1AppFolder();
     if (base.isNull())
         return {};
-    const QString path = ArchiveNames::resolveInside(base.path(), myFilePath);
+    QString path = ArchiveNames::resolveInside(base.path(), myFilePath);
+    // The Enhanced Edition keeps its KEY in "data" and names its BIFs
+    // "data\..." from the installation folder above it.
+    if (!path.isEmpty() && !QFileInfo::exists(path) && !keyFile.isNull() && keyFile.Exists()) {
+        const FolderItem above = base.Parent();
+        const QString fromAbove = above.isNull() ? QString() : ArchiveNames::resolveInside(above.path(), myFilePath);
+        if (!fromAbove.isEmpty() && QFileInfo::exists(fromAbove))
+            path = fromAbove;
+    }
     if (path.isEmpty())
         return {};
     fBifFile = FolderItem(path);

@@ -15,13 +15,6 @@
 
 namespace wg {
 
-namespace {
-
-// The first game's KEY files in load order: a later file's entry wins.
-const char* const kKeyFiles[] = {"chitin.key", "xp1.key", "xp2.key", "xp3.key", "xp2patch.key"};
-
-} // namespace
-
 ResourceManager::ResourceManager(const QString& gameType) : sGameType(gameType) {}
 
 ResourceManager::~ResourceManager() = default;
@@ -51,8 +44,9 @@ void ResourceManager::LoadNWN1GameResources()
     const FolderItem app = ArchiveGameLink::nwn1AppFolder();
     if (app.isNull() || !app.Exists())
         return;
-    for (const char* name : kKeyFiles)
-        (void)_LoadKeyResourceFile(app, QString::fromLatin1(name));
+    // In load order: a later file's entry wins.
+    for (const FolderItem& key : ArchiveGameLink::nwn1KeyFiles())
+        (void)_LoadKeyResourceFile(key.Parent(), key.Name());
     _LoadNWN1OverrideResources();
     bInited.store(true);
 }

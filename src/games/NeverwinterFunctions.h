@@ -18,12 +18,11 @@ class PopupTarget;
 // expansions and languages are installed, and the fixed tables of resource
 // types, game types, languages, install targets and vault categories.
 //
-// The games keep the layout of their original installers: an application
-// folder holding "<Game>.app/Contents/MacOS/<Game>" and
-// "<Game>.app/Contents/Info.plist", the expansion markers beside them, the
-// second game's data in "Data/Data". Every child is looked up by its exact name
-// first and then ignoring letter case, since the games' files come from
-// case-blind file systems.
+// Where a game lies and what its installation holds comes from
+// GameInstallLayout: the Linux client, the Enhanced Edition, the second game
+// under Wine or Proton, or the original installers' "<Game>.app" bundle. Every
+// child is looked up by its exact name first and then ignoring letter case,
+// since the games' files come from case-blind file systems.
 //
 // Nothing is cached: every getter looks its folder and its settings up afresh,
 // so a folder the user installs, moves or chooses counts at the next call. The
@@ -47,20 +46,23 @@ void SetSelectedNWNGameVersion(const QString& game);
 [[nodiscard]] QString GetSelectedNWNGameVersion();
 
 // ---- Game installations -------------------------------------------------------
-// The setting "Game<id>ApplicationPath" when it names an existing item, else
-// "<Game>" in the Applications folder. The second game falls back to the
-// program's own folder when the setting is empty (a portable layout).
+// The detected installation's folder (GameInstallLayout::detect): the setting
+// "Game<id>ApplicationPath" when it names an existing item, else the first
+// usual place holding the game, else "<Game>" in the Applications folder; the
+// second game also a recognised install in the program's own folder.
 [[nodiscard]] FolderItem GetNWN1AppFolder();
 [[nodiscard]] FolderItem GetNWN2AppFolder();
-// The application folder's POSIX path, or "/Applications/Neverwinter Nights[ 2]/".
+// The application folder's POSIX path, or the game's first usual place.
 [[nodiscard]] QString GetNWN1AppFolderStr();
 [[nodiscard]] QString GetNWN2AppFolderStr();
+// The program the detected layout starts; null when missing.
 [[nodiscard]] FolderItem GetNWN1Executable();
 [[nodiscard]] FolderItem GetNWN2Executable();
-// "Data/Data" inside the second game's application folder.
+// The second game's "Data" (Wine) or "Data/Data" (bundle).
 [[nodiscard]] FolderItem GetNWN2DataFolder();
 [[nodiscard]] bool GetNWN1Installed();
 [[nodiscard]] bool GetNWN2Installed();
+// The Enhanced Edition counts both expansions as installed.
 [[nodiscard]] bool GetNWN1InstalledSOU();  ///< "xp1.key" in the application folder
 [[nodiscard]] bool GetNWN1InstalledHOTU(); ///< "xp2.key" in the application folder
 [[nodiscard]] bool GetNWN2InstalledMOTB(); ///< "2DA_X1.zip" in the data folder
@@ -68,12 +70,16 @@ void SetSelectedNWNGameVersion(const QString& game);
 [[nodiscard]] bool GetNWN1AllExpansions();
 [[nodiscard]] bool GetNWN2AllExpansions();
 // The bundle's version from its XML Info.plist; empty when not found (a binary
-// property list included).
+// property list included) and for the Linux and Wine installs.
 [[nodiscard]] QString GetNWN1Version();
 [[nodiscard]] QString GetNWN2Version();
 
 // ---- Player, override, module and talk-table folders ------------------------------
-// "Neverwinter Nights 2" in Documents, else the setting "FolderNeverwinterUser".
+// The first game's player folder: the Linux client's own folder, or
+// "~/.local/share/Neverwinter Nights" for the Enhanced Edition; may not exist.
+[[nodiscard]] FolderItem GetNWN1PlayerFolder();
+// The detected Wine prefix's "Documents/Neverwinter Nights 2" when it exists,
+// else "Neverwinter Nights 2" in Documents, else the setting "FolderNeverwinterUser".
 [[nodiscard]] FolderItem GetNWN2DefaultPlayerFolder();
 [[nodiscard]] FolderItem GetNWN2PlayerFolder();
 [[nodiscard]] QString GetNWN2PlayerFolderStr(); ///< empty when there is no player folder

@@ -5,6 +5,7 @@
 #include "foundation/BugReporterModule.h"
 #include "foundation/FileUtilities.h"
 #include "foundation/KestinUtilities.h"
+#include "games/GameInstallLayout.h"
 #include "games/NeverwinterFunctionsDetail.h"
 #include "platform/SpecialFolders.h"
 #include "preferences/App.h"
@@ -18,7 +19,6 @@ using namespace Qt::StringLiterals;
 
 namespace wg::NeverwinterFunctions {
 
-using detail::childOf;
 using detail::present;
 using detail::presentChild;
 using detail::resolveStoredPath;
@@ -28,85 +28,27 @@ namespace {
 QMutex g_selectedMutex;
 QString g_NWN_Selected_Version; ///< empty at start, which reads as "NWN2"
 
-// Info.plist is a few kilobytes; a larger file is not a bundle's property list.
-constexpr qint64 kMaxInfoPlistBytes = 16 * 1024 * 1024;
-
-struct GameNames {
-    QString id;          ///< "NWN1", "NWN2"
-    QString folder;      ///< in the Applications folder; also the bundle's and executable's base name
-    QString missingText; ///< path text when the application folder is missing
-    QByteArray versionKey;
-};
-
-const GameNames& nwn1()
+GameInstallLayout first()
 {
-    static const GameNames names{u"NWN1"_s, u"Neverwinter Nights"_s, u"/Applications/Neverwinter Nights/"_s,
-                                 "<key>CFBundleVersion</key>"};
-    return names;
+    return GameInstallLayout::detect(u"NWN1"_s);
 }
 
-const GameNames& nwn2()
+GameInstallLayout second()
 {
-    static const GameNames names{u"NWN2"_s, u"Neverwinter Nights 2"_s, u"/Applications/Neverwinter Nights 2/"_s,
-                                 "<key>CFBundleShortVersionString</key>"};
-    return names;
+    return GameInstallLayout::detect(u"NWN2"_s);
 }
 
-// The setting when it names an existing item, else the game in the
-// Applications folder; the second game then tries the setting once more
-// without the emptiness test, so an empty setting gives the program's folder.
-FolderItem appFolder(const GameNames& game, bool portableFallback)
+FolderItem presentOrNull(const FolderItem& item)
 {
-    const QString setting = App::kestinPreferences().GameApplicationFolder(game.id);
-    if (!setting.isEmpty()) {
-        const FolderItem item = resolveStoredPath(setting);
-        if (present(item))
-            return item;
-    }
-    const FolderItem applications(SpecialFolders::Applications());
-    if (present(applications)) {
-        const FolderItem item = presentChild(applications, game.folder);
-        if (!item.isNull())
-            return item;
-    }
-    if (portableFallback)
-        return resolveStoredPath(App::kestinPreferences().GameApplicationFolder(game.id));
-    return {};
+    return present(item) ? item : FolderItem();
 }
 
-FolderItem bundle(const GameNames& game, const FolderItem& application)
+// The folder's path, or the first usual place of the game: where a Linux
+// install would lie, as a hint of where to put or point at it.
+QString appFolderStr(const QString& game, const FolderItem& application)
 {
-    return presentChild(application, game.folder + u".app"_s);
-}
-
-FolderItem executable(const GameNames& game, const FolderItem& application)
-{
-    const FolderItem macOS = presentChild(presentChild(bundle(game, application), u"Contents"_s), u"MacOS"_s);
-    return presentChild(macOS, game.folder);
-}
-
-QString appFolderStr(const GameNames& game, const FolderItem& application)
-{
-    return present(application) ? FileUtilities::PosixPath(application) : game.missingText;
-}
-
-// The text after "<string>" in the stretch between the key and the next
-// "</string>", as the bundle's XML property list writes it. A binary property
-// list holds no such text and gives the empty version.
-QString version(const GameNames& game, const FolderItem& application)
-{
-    const FolderItem plist = presentChild(presentChild(bundle(game, application), u"Contents"_s), u"Info.plist"_s);
-    if (plist.isNull())
-        return {};
-    QFile file(plist.path());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.read(kMaxInfoPlistBytes);
-    file.close();
-    const QByteArray stretch = KestinUtilities::GetBetweenB(bytes, game.versionKey, "</string>");
-    if (stretch.isEmpty())
-        return {};
-    return KestinUtilities::GetAfter(GameTextEncoding::MacRoman().decode(stretch), u"<string>"_s);
+    return present(application) ? FileUtilities::PosixPath(application)
+                                : GameInstallLayout::usualPlaces(game).value(0);
 }
 
 template <class F> auto absentOnError(F&& body) -> decltype(body())
@@ -141,72 +83,69 @@ QString GetSelectedNWNGameVersion()
 
 FolderItem GetNWN1AppFolder()
 {
-    return absentOnError([] { return appFolder(nwn1(), false); });
+    return absentOnError([] { return presentOrNull(first().folder()); });
 }
 
 FolderItem GetNWN2AppFolder()
 {
-    return absentOnError([] { return appFolder(nwn2(), true); });
+    return absentOnError([] { return presentOrNull(second().folder()); });
 }
 
 QString GetNWN1AppFolderStr()
 {
     return cascading(u"NeverwinterFunctions.GetNWN1AppFolderStr"_s,
-                     [] { return appFolderStr(nwn1(), GetNWN1AppFolder()); });
+                     [] { return appFolderStr(u"NWN1"_s, GetNWN1AppFolder()); });
 }
 
 QString GetNWN2AppFolderStr()
 {
     return cascading(u"NeverwinterFunctions.GetNWN2AppFolderStr"_s,
-                     [] { return appFolderStr(nwn2(), GetNWN2AppFolder()); });
+                     [] { return appFolderStr(u"NWN2"_s, GetNWN2AppFolder()); });
 }
 
 FolderItem GetNWN1Executable()
 {
-    return cascading(u"NeverwinterFunctions.GetNWN1Executable"_s,
-                     [] { return executable(nwn1(), GetNWN1AppFolder()); });
+    return cascading(u"NeverwinterFunctions.GetNWN1Executable"_s, [] { return first().program(); });
 }
 
 FolderItem GetNWN2Executable()
 {
-    return cascading(u"NeverwinterFunctions.GetNWN2Executable"_s,
-                     [] { return executable(nwn2(), GetNWN2AppFolder()); });
+    return cascading(u"NeverwinterFunctions.GetNWN2Executable"_s, [] { return second().program(); });
 }
 
 FolderItem GetNWN2DataFolder()
 {
-    return cascading(u"NeverwinterFunctions.GetNWN2DataFolder"_s,
-                     [] { return presentChild(presentChild(GetNWN2AppFolder(), u"Data"_s), u"Data"_s); });
+    return cascading(u"NeverwinterFunctions.GetNWN2DataFolder"_s, [] { return second().dataFolder(); });
 }
 
 bool GetNWN1Installed()
 {
-    return absentOnError([] { return present(GetNWN1AppFolder()); });
+    return absentOnError([] { return first().installed(); });
 }
 
 bool GetNWN2Installed()
 {
-    return absentOnError([] { return present(GetNWN2DataFolder()); });
+    return absentOnError([] { return second().installed(); });
 }
 
 bool GetNWN1InstalledSOU()
 {
-    return absentOnError([] { return !presentChild(GetNWN1AppFolder(), u"xp1.key"_s).isNull(); });
+    return absentOnError([] { return first().firstExpansion(); });
 }
 
 bool GetNWN1InstalledHOTU()
 {
-    return absentOnError([] { return !presentChild(GetNWN1AppFolder(), u"xp2.key"_s).isNull(); });
+    return absentOnError([] { return first().secondExpansion(); });
 }
 
 bool GetNWN2InstalledMOTB()
 {
-    return absentOnError([] { return !presentChild(GetNWN2DataFolder(), u"2DA_X1.zip"_s).isNull(); });
+    return absentOnError([] { return second().firstExpansion(); });
 }
 
 bool GetNWN2InstalledSOZ()
 {
-    return absentOnError([] { return !presentChild(GetNWN2DataFolder(), u"2DA_X2.zip"_s).isNull(); });
+    return absentOnError([] { return second().secondExpansion(); });
 }
 
 bool GetNWN1AllExpansions()
@@ -221,12 +160,12 @@ bool GetNWN2AllExpansions()
 
 QString GetNWN1Version()
 {
-    return absentOnError([] { return version(nwn1(), GetNWN1AppFolder()); });
+    return absentOnError([] { return first().version(); });
 }
 
 QString GetNWN2Version()
 {
-    return absentOnError([] { return version(nwn2(), GetNWN2AppFolder()); });
+    return absentOnError([] { return second().version(); });
 }
 
 // ---- Player, override, module and talk-table folders ------------------------------
@@ -234,6 +173,10 @@ QString GetNWN2Version()
 FolderItem GetNWN2DefaultPlayerFolder()
 {
     return cascading(u"NeverwinterFunctions.GetNWN2DefaultPlayerFolder"_s, []() -> FolderItem {
+        // The player folder of the detected Wine/Proton install comes first.
+        const FolderItem inPrefix = second().playerFolder();
+        if (present(inPrefix) && inPrefix.Directory())
+            return inPrefix;
         const FolderItem documents(SpecialFolders::Documents());
         if (!documents.Directory())
             return {};
@@ -243,6 +186,11 @@ FolderItem GetNWN2DefaultPlayerFolder()
         const FolderItem fromSetting = resolveStoredPath(App::kestinPreferences().KestinGetFolderNeverwinterUser());
         return present(fromSetting) ? fromSetting : FolderItem();
     });
+}
+
+FolderItem GetNWN1PlayerFolder()
+{
+    return cascading(u"NeverwinterFunctions.GetNWN1PlayerFolder"_s, [] { return first().playerFolder(); });
 }
 
 FolderItem GetNWN2PlayerFolder()
@@ -273,8 +221,7 @@ FolderItem GetNWN2OverrideFolder(const FolderItem& playerFolder, bool create)
 
 FolderItem GetNWN1OverrideFolder()
 {
-    return cascading(u"NeverwinterFunctions.GetNWN1OverrideFolder"_s,
-                     [] { return childOf(GetNWN1AppFolder(), u"Override"_s); });
+    return cascading(u"NeverwinterFunctions.GetNWN1OverrideFolder"_s, [] { return first().overrideFolder(); });
 }
 
 FolderItem GetNWN2ManagedFolder(const FolderItem& playerFolder, bool create)
@@ -307,7 +254,7 @@ FolderItem GetNWN1ManagedFolder(bool create)
 FolderItem GetNWN1ModuleFolder()
 {
     return cascading(u"NeverwinterFunctions.GetNWN1ModuleFolder"_s,
-                     [] { return presentChild(GetNWN1AppFolder(), u"modules"_s); });
+                     [] { return presentOrNull(first().moduleFolder()); });
 }
 
 FolderItem GetNWN2ModuleFolder()
@@ -323,16 +270,15 @@ FolderItem GetNWN2ModuleFolder()
 
 FolderItem GetNWN1TlkFile()
 {
-    return cascading(u"NeverwinterFunctions.GetNWN1TlkFile"_s,
-                     [] { return presentChild(GetNWN1AppFolder(), u"Dialog.TLK"_s); });
+    return cascading(u"NeverwinterFunctions.GetNWN1TlkFile"_s, [] { return first().talkTable(); });
 }
 
 FolderItem GetNWN2TlkFile()
 {
     return cascading(u"NeverwinterFunctions.GetNWN2TlkFile"_s, []() -> FolderItem {
-        const FolderItem inData = presentChild(presentChild(GetNWN2AppFolder(), u"Data"_s), u"dialog.tlk"_s);
-        if (!inData.isNull())
-            return inData;
+        const FolderItem installed = second().talkTable();
+        if (!installed.isNull())
+            return installed;
         const FolderItem fromSetting = resolveStoredPath(App::kestinPreferences().KestinGetPathDialogTLK());
         return present(fromSetting) ? fromSetting : FolderItem();
     });

@@ -61,10 +61,20 @@ bool applicationFolderAllowed(const QString& game)
 }
 
 // The application folder's text only when the game is there: the getters'
-// fallback text names another platform's folder, no place to install into.
+// fallback text names a usual place, no place to install into.
 QString installedAppFolderText(const FolderItem& folder, QString (*text)())
 {
     return folder.isNull() ? QString() : text();
+}
+
+// The first game's content (haks, modules, override...) goes into its player
+// folder: the Linux client's own folder, the Enhanced Edition's user folder.
+QString firstGameContentFolderText()
+{
+    if (GetNWN1AppFolder().isNull())
+        return {};
+    const FolderItem player = GetNWN1PlayerFolder();
+    return player.isNull() || !player.Directory() ? QString() : FileUtilities::PosixPath(player);
 }
 
 } // namespace
@@ -109,7 +119,7 @@ QString getTargetedInstallFolderResolved(const QString& installPath)
     // Tried in this order; the first that applies is the only one replaced.
     const Placeholder placeholders[] = {
         {u"%NWN1APPLICATIONFOLDER%"_s, [] { return applicationFolderAllowed(u"NWN1"_s); },
-         [] { return installedAppFolderText(GetNWN1AppFolder(), &GetNWN1AppFolderStr); }},
+         &firstGameContentFolderText},
         {u"%NWN2PLAYERFOLDER%"_s, [] { return true; }, &GetNWN2PlayerFolderStr},
         {u"%NWNX2%"_s, [] { return true; }, &GetWyrmgateNWNX2DirStr},
         {u"%NWNX4%"_s, [] { return true; }, &GetWyrmgateNWNX4DirStr},

@@ -20,7 +20,7 @@ FolderItem GetFolderPlayer(bool secondGame, const QString& typedPlayerFolder)
 {
     return cascading(QStringLiteral("Wyrmgate.GetFolderPlayer"), [&] {
         if (!secondGame)
-            return NeverwinterFunctions::GetNWN1AppFolder();
+            return NeverwinterFunctions::GetNWN1PlayerFolder();
         if (!typedPlayerFolder.isEmpty())
             return typedFolder(typedPlayerFolder);
         return NeverwinterFunctions::GetNWN2DefaultPlayerFolder();

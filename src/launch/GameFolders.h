@@ -11,7 +11,8 @@ namespace wg {
 class Dialogger;
 
 // The folders of the game chosen on the play panel. The first game's player
-// folder is its application folder; the second game's is the typed one (it
+// folder is that of its detected install (the Linux client's own folder, the
+// Enhanced Edition's user folder); the second game's is the typed one (it
 // must exist) or, with an empty field, the default player folder.
 namespace GameFolders {
 [[nodiscard]] FolderItem GetFolderPlayer(bool secondGame, const QString& typedPlayerFolder);

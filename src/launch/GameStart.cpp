@@ -108,6 +108,25 @@ FolderItem executable(const GameStartChoice& choice)
                                  : NeverwinterFunctions::GetNWN2Executable();
 }
 
+GameInstallLayout::Start command(const GameStartChoice& choice, const QStringList& arguments)
+{
+    const bool extender = choice.secondGame ? choice.clientExtender : choice.clientExtender && !choice.dungeonMaster;
+    if (extender) {
+        GameInstallLayout::Start none;
+        none.failure = QStringLiteral("Program does not exist");
+        return none;
+    }
+    const GameInstallLayout layout =
+        GameInstallLayout::detect(choice.secondGame ? QStringLiteral("NWN2") : QStringLiteral("NWN1"));
+    QStringList given = arguments;
+    // The Windows game reads its "-home" folder as a Windows path.
+    if (layout.kind() == GameInstallLayout::Kind::Wine)
+        for (qsizetype i = 0; i + 1 < given.size(); ++i)
+            if (given.at(i) == QLatin1String("-home"))
+                given[i + 1] = layout.windowsPath(given.at(i + 1));
+    return layout.startOf(layout.program(), given);
+}
+
 FolderItem startingFolder(const GameStartChoice& choice)
 {
     return choice.secondGame ? NeverwinterFunctions::GetNWN2AppFolder() : NeverwinterFunctions::GetNWN1AppFolder();

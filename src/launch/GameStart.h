@@ -1,5 +1,6 @@
 #pragma once
 
+#include "games/GameInstallLayout.h"
 #include "platform/FolderItem.h"
 
 #include <QString>
@@ -22,7 +23,7 @@ struct GameStartChoice {
 // item, so no text from a listing can change what runs.
 struct GameStartPlan {
     QString label;        ///< "NWN 1", "DM Client NWN 2", ...
-    QString bundleName;   ///< the game's bundle, the name the start watch looks for
+    QString bundleName;   ///< the game's bundle; the start's processName names the detected program
     FolderItem playerFolder;         ///< the second game's player folder, or none
     QStringList homeArguments;       ///< {"-home", folder} or empty
     QStringList selectionArguments;  ///< {"+connect", "host:port"}, {"+LoadNewModule", name}, ...
@@ -36,6 +37,12 @@ namespace GameStart {
 // The executable and starting folder of the installed games.
 [[nodiscard]] FolderItem executable(const GameStartChoice& choice);
 [[nodiscard]] FolderItem startingFolder(const GameStartChoice& choice);
+// The chosen game's start through its detected install: the program with
+// `arguments` as a list, its working folder and environment ("wine
+// nwn2main.exe ARGS" with WINEPREFIX for the second game), or the failure
+// naming the path tried and why. The client extender, which this platform
+// lacks, gives "Program does not exist".
+[[nodiscard]] GameInstallLayout::Start command(const GameStartChoice& choice, const QStringList& arguments);
 // A host name or IPv4/IPv6 address (letters, digits, "-", "." and ":" for
 // IPv6 only) and a port of 1 to 65535; nothing else reaches the game.
 [[nodiscard]] bool isValidHost(const QString& host);

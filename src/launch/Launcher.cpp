@@ -141,6 +141,7 @@ void Launcher::Start()
         request.arguments = startArguments();
         if (!m_startingDirectory.isNull() && m_startingDirectory.Directory())
             request.workingDirectory = m_startingDirectory.path();
+        request.environment = m_environment;
         // Detached: the caller's window keeps answering while the program runs.
         request.detach = true;
         const ProcessResult result = Services::processes().run(request);

@@ -24,6 +24,10 @@ public:
     // an existing folder.
     void setStartingDirectory(const FolderItem& folder);
     void setStartingDirectory(const QString& path);
+    // "NAME=value" items set on top of the inherited environment of the
+    // plain start ("WINEPREFIX=..." for a game run through Wine).
+    void setEnvironment(const QStringList& environment) { m_environment = environment; }
+    [[nodiscard]] QStringList environment() const { return m_environment; }
     // The core mask and the process it is meant for; kept for the caller,
     // which applies the mask once the process runs.
     void setCoreAffinity(qint32 mask, const QString& executableName);
@@ -90,6 +94,7 @@ private:
 
     FolderItem m_application;
     FolderItem m_startingDirectory;
+    QStringList m_environment;
     QString m_coreAffinity;
     QString m_affinityExecutableName;
     bool m_doDebugging = false;

@@ -4,6 +4,23 @@
 
 namespace wg {
 
+namespace {
+
+// The inherited environment with the request's "NAME=value" items on top;
+// an item without "=" is ignored.
+QProcessEnvironment environmentOf(const ProcessRequest& request)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& item : request.environment) {
+        const qsizetype equals = item.indexOf(u'=');
+        if (equals > 0)
+            environment.insert(item.left(equals), item.mid(equals + 1));
+    }
+    return environment;
+}
+
+} // namespace
+
 ProcessResult RealProcessRunner::run(const ProcessRequest& request)
 {
     ProcessResult result;
@@ -13,6 +30,8 @@ ProcessResult RealProcessRunner::run(const ProcessRequest& request)
         process.setArguments(request.arguments);
         if (!request.workingDirectory.isEmpty())
             process.setWorkingDirectory(request.workingDirectory);
+        if (!request.environment.isEmpty())
+            process.setProcessEnvironment(environmentOf(request));
         process.setStandardInputFile(QProcess::nullDevice());
         process.setStandardOutputFile(QProcess::nullDevice());
         process.setStandardErrorFile(QProcess::nullDevice());
@@ -24,6 +43,8 @@ ProcessResult RealProcessRunner::run(const ProcessRequest& request)
     QProcess process;
     if (!request.workingDirectory.isEmpty())
         process.setWorkingDirectory(request.workingDirectory);
+    if (!request.environment.isEmpty())
+        process.setProcessEnvironment(environmentOf(request));
     process.start(request.program, request.arguments);
     if (!process.waitForStarted(30000)) {
         result.standardError = process.errorString().toUtf8();

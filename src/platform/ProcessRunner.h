@@ -12,6 +12,7 @@ struct ProcessRequest {
     QString program;
     QStringList arguments;
     QString workingDirectory;  ///< empty: the current one
+    QStringList environment;   ///< "NAME=value" items set on top of the inherited environment
     QByteArray standardInput;
     int timeoutMs = -1;        ///< -1: wait until it ends
     bool detach = false;       ///< start it and return at once; no output is collected

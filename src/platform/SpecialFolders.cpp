@@ -61,6 +61,22 @@ QString HostsFile()
     return QStringLiteral("/etc/hosts");
 }
 
+QString SystemRoot()
+{
+    const QMutexLocker lock(&g_mutex);
+    if (!g_root.isEmpty())
+        return withSlash(g_root);
+    return QStringLiteral("/");
+}
+
+QStringList ExecutableSearchPath()
+{
+    const QMutexLocker lock(&g_mutex);
+    if (!g_root.isEmpty())
+        return {rooted(QStringLiteral("bin"))};
+    return {};
+}
+
 QString Preferences()
 {
     const QMutexLocker lock(&g_mutex);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace wg {
 
@@ -30,10 +31,18 @@ QString UserData();
 // The system hosts file ("/etc/hosts"); under a test root, root/etc/hosts, so
 // no test can reach the real one.
 QString HostsFile();
+// The file system's root ("/"), under which the system-wide game folders
+// ("/opt/...", "/usr/local/games/...") are looked for; under a test root, the
+// root itself, so no test looks at the machine's own folders.
+QString SystemRoot();
+// The folders searched for helper programs such as "wine": empty for the
+// system's PATH; under a test root only root/bin/.
+QStringList ExecutableSearchPath();
 
 // Points every special folder into `root` (root/Preferences/, root/Desktop/,
 // root/Documents/, root/Applications/, root/Temporary/, root/Application/,
-// root/Home/, root/UserData/; the hosts file becomes root/etc/hosts). The folders are created. An empty root restores the real ones.
+// root/Home/, root/UserData/; the hosts file becomes root/etc/hosts, the system root the root
+// itself and the program search path root/bin/). The folders are created. An empty root restores the real ones.
 void setRoot(const QString& root);
 // Overrides only the application folder (the real one is the executable's folder).
 void setApplicationFolder(const QString& folder);

@@ -123,11 +123,14 @@ constexpr TextKey kGameSpyFilter{u"GameSpyFilter", u"( numplayers > 0 )"};
 constexpr TextKey kNexus_username{u"nexus_username", u""};
 // Stored paths: a special folder and a relative part.
 const PathKey kFolderNeverwinterUser{u"FolderNeverwinterUser", &SpecialFolders::Documents, u"Neverwinter Nights 2/"};
-const PathKey kFolderPathDialogTLK{u"FolderPathDialogTLK", &SpecialFolders::Applications, u"Atari/Neverwinter Nights 2/dialog.TLK"};
+// The second game's usual Wine install (see GameInstallLayout).
+const PathKey kFolderPathDialogTLK{u"FolderPathDialogTLK", &SpecialFolders::Home,
+                                   u".wine/drive_c/Program Files (x86)/Atari/Neverwinter Nights 2/dialog.tlk"};
 const PathKey kFolderInput{u"FolderInput", &SpecialFolders::Desktop, u"NWN Input/"};
 const PathKey kFolderOutput{u"FolderOutput", &SpecialFolders::Desktop, u"NWN Output/"};
 const PathKey kFolderSave{u"FolderSave", &SpecialFolders::Desktop, u""};
-const PathKey kFolderNeverwinter{u"FolderNeverwinter", &SpecialFolders::Applications, u"Atari/Neverwinter Nights 2/"};
+const PathKey kFolderNeverwinter{u"FolderNeverwinter", &SpecialFolders::Home,
+                                 u".wine/drive_c/Program Files (x86)/Atari/Neverwinter Nights 2/"};
 const PathKey kFolderWyrmgateCache{u"FolderWyrmgateCache", &SpecialFolders::Documents, u"WyrmgateCache/"};
 const PathKey kFolderCatalog{u"FolderCatalog", &SpecialFolders::Desktop, u"Catalog Images/"};
 // Booleans kept as "TRUE"/"FALSE" texts, and plain booleans.

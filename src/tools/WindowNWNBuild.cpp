@@ -9,7 +9,9 @@
 #include "foundation/FileUtilities.h"
 #include "foundation/KestinFileAccessors.h"
 #include "foundation/KestinUtilities.h"
+#include "games/GameInstallLayout.h"
 #include "games/NeverwinterFunctions.h"
+#include "launch/Launcher.h"
 #include "platform/DialogService.h"
 #include "platform/HandlerGuard.h"
 #include "platform/RuntimeException.h"
@@ -269,7 +271,7 @@ void WindowNWNBuild::openGameSubfolder(const QString& name, const QString& first
                                        const QString& secondMissing)
 {
     const bool first = isFirstGame();
-    const FolderItem parent = first ? NeverwinterFunctions::GetNWN1AppFolder() : playerFolder();
+    const FolderItem parent = first ? NeverwinterFunctions::GetNWN1PlayerFolder() : playerFolder();
     if (!isFolder(parent)) {
         showMessage(first ? firstParentMissing : secondParentMissing);
         return;
@@ -373,7 +375,31 @@ void WindowNWNBuild::BevelButton1_Action() { ToolWindows::showWindow(QStringLite
 
 void WindowNWNBuild::Bevel_toolset_Action()
 {
-    showMessage(QStringLiteral("Feature only works in Windows at this moment in time"));
+    // The toolset is a Windows program: only the second game's Wine install has one to start.
+    const GameInstallLayout layout = GameInstallLayout::detect(QStringLiteral("NWN2"));
+    if (layout.kind() != GameInstallLayout::Kind::Wine) {
+        showMessage(QStringLiteral("Feature only works in Windows at this moment in time"));
+        return;
+    }
+    const FolderItem toolset = layout.toolset();
+    if (toolset.isNull()) {
+        showMessage(QStringLiteral("Program does not exist: ") + layout.folder().path() +
+                    QStringLiteral("/NWN2ToolsetLauncher.exe"));
+        return;
+    }
+    const GameInstallLayout::Start start = layout.startOf(toolset, {});
+    if (!start.failure.isEmpty()) {
+        showMessage(start.failure);
+        return;
+    }
+    Launcher launcher;
+    launcher.setApplication(FolderItem(start.program));
+    launcher.setStartingDirectory(FolderItem(start.workingFolder));
+    launcher.setParameters(start.arguments);
+    launcher.setEnvironment(start.environment);
+    launcher.Start();
+    if (!launcher.sResult.isEmpty())
+        showMessage(launcher.sResult);
 }
 
 void WindowNWNBuild::openFileDialog(const QString& prompt, const QString& filter)

@@ -283,19 +283,21 @@ void WindowWyrmgatePrefs::UpdateWindowBasedOnGameVersion()
             ui->ButttonOpenApplication->setEnabled(false);
             ui->ButttonOpenApplication->setText(second ? u"Show NWN2 Folder"_s : u"Show NWN1 Folder"_s);
             LoadPreferencesToWindow();
-            const bool installed =
-                second ? NeverwinterFunctions::GetNWN2Installed() : NeverwinterFunctions::GetNWN1Installed();
-            QString version;
-            bool x1 = false;
-            bool x2 = false;
-            if (installed) {
-                version = second ? NeverwinterFunctions::GetNWN2Version() : NeverwinterFunctions::GetNWN1Version();
-                x1 = second ? NeverwinterFunctions::GetNWN2InstalledSOZ() : NeverwinterFunctions::GetNWN1InstalledSOU();
-                x2 = second ? NeverwinterFunctions::GetNWN2InstalledMOTB() : NeverwinterFunctions::GetNWN1InstalledHOTU();
-                ui->ButttonOpenApplication->setEnabled(true);
-            }
-            ui->Label_InstalledVersion->setText(versionLine(game, installed, version, x1, x2));
         }
+        // Worked out on every call, so a folder chosen or an alternate
+        // folder ticked or unticked shows at once.
+        const bool installed =
+            second ? NeverwinterFunctions::GetNWN2Installed() : NeverwinterFunctions::GetNWN1Installed();
+        QString version;
+        bool x1 = false;
+        bool x2 = false;
+        if (installed) {
+            version = second ? NeverwinterFunctions::GetNWN2Version() : NeverwinterFunctions::GetNWN1Version();
+            x1 = second ? NeverwinterFunctions::GetNWN2InstalledSOZ() : NeverwinterFunctions::GetNWN1InstalledSOU();
+            x2 = second ? NeverwinterFunctions::GetNWN2InstalledMOTB() : NeverwinterFunctions::GetNWN1InstalledHOTU();
+        }
+        ui->ButttonOpenApplication->setEnabled(installed);
+        ui->Label_InstalledVersion->setText(versionLine(game, installed, version, x1, x2));
         ui->Label_ApplicationPath->setText(second ? NeverwinterFunctions::GetNWN2AppFolderStr()
                                                   : NeverwinterFunctions::GetNWN1AppFolderStr());
         QString nwnx = second ? NeverwinterFunctions::GetWyrmgateNWNX4DirStr() : NeverwinterFunctions::GetWyrmgateNWNX2DirStr();
@@ -452,10 +454,13 @@ WG_BOOL_SETTER(Checkbox_AllowVersionCheck, AllowVersionCheck)
 
 void WindowWyrmgatePrefs::Checkbox_UseAltGameFolder_Action()
 {
-    if (!bLoading)
-        prefs().GameUseAltGameFolder(sCurrentDisplayedGameVersion, ui->Checkbox_UseAltGameFolder->isChecked());
-    // Unticking only hides the path: the stored folder stays in use while it exists.
     updateAltFolderVisibility();
+    if (bLoading)
+        return;
+    // The game lookup reads the tick on every call: unticking keeps the typed
+    // folder but stops using and showing it, at once.
+    prefs().GameUseAltGameFolder(sCurrentDisplayedGameVersion, ui->Checkbox_UseAltGameFolder->isChecked());
+    UpdateWindowBasedOnGameVersion();
 }
 
 void WindowWyrmgatePrefs::FieldNetworkGlobalTimeout_TextChange()

@@ -93,9 +93,58 @@ TEST_F(WyrmgatePlay, MissingGameIsReportedAndTheButtonsComeBack)
     named<QPushButton>("Bevel_StartGame")->click();
     EXPECT_TRUE(runner.requests().isEmpty());
     EXPECT_TRUE(window->Message_Shown);
-    EXPECT_EQ(window->Message_Text, QStringLiteral("Program does not exist"));
+    // The message names where the game was looked for.
+    EXPECT_TRUE(window->Message_Text.startsWith(
+        QStringLiteral("Program does not exist: no Neverwinter Nights 2 installation was found in ")))
+        << window->Message_Text.toStdString();
+    EXPECT_TRUE(window->Message_Text.contains(root() + QStringLiteral("Home/.wine/")));
     EXPECT_TRUE(named<QPushButton>("Bevel_StartGame")->isEnabled());
     EXPECT_TRUE(named<QPushButton>("Bevel_StartSelectedGame")->isEnabled());
+}
+
+TEST_F(WyrmgatePlay, LinuxInstallsShowTheirExpansionsAndStartTheirProgram)
+{
+    FakeProcessRunner runner;
+    const ScopedService<ProcessRunner> guard(&runner, Services::setProcesses, Services::installedProcesses);
+    // The Enhanced Edition from Steam: its expansions belong to the base game.
+    const QString ee = root() + QStringLiteral("Home/.local/share/Steam/steamapps/common/Neverwinter Nights/");
+    const QString program = installFakeProgram(
+        QStringLiteral("Home/.local/share/Steam/steamapps/common/Neverwinter Nights/bin/linux-x86/nwmain-linux"));
+    writeFile(QStringLiteral("Home/.local/share/Steam/steamapps/common/Neverwinter Nights/data/nwn_base.key"), "x");
+
+    window->RadioAppName(0)->click();
+    EXPECT_EQ(named<QLabel>("Label_Version")->text(), QStringLiteral(" ( SOU HOTU )"));
+    EXPECT_FALSE(window->Message_Shown);
+    ASSERT_TRUE(named("Bevel_StartGame")->isEnabled());
+    window->Selected_Address = QStringLiteral("PW:NWN1:play.example.org:5121");
+    // As Direct Connect starts it: the game with the selected listing.
+    window->StartGame(true);
+    ASSERT_EQ(runner.requests().size(), 1) << window->Message_Text.toStdString();
+    const ProcessRequest request = runner.requests().first();
+    EXPECT_EQ(request.program, program);
+    EXPECT_EQ(request.arguments, (QStringList{QStringLiteral("+connect"), QStringLiteral("play.example.org:5121")}));
+    EXPECT_EQ(request.workingDirectory, ee + QStringLiteral("bin/linux-x86"));
+    EXPECT_TRUE(request.environment.isEmpty());
+
+    // The second game in a Wine prefix, with no wine to run it.
+    const QString exe =
+        writeFile(QStringLiteral("Home/.wine/drive_c/Program Files (x86)/Atari/Neverwinter Nights 2/nwn2main.exe"), "MZ");
+    window->RadioAppName(1)->click();
+    EXPECT_EQ(named<QLabel>("Label_Version")->text(), QStringLiteral(" ( OC Only )"));
+    EXPECT_EQ(window->Message_Text, QStringLiteral("You need to install all the expansions for NWN2"));
+    named<QPushButton>("Bevel_StartGame")->click();
+    EXPECT_EQ(window->Message_Text, QStringLiteral("wine was not found: it is needed to start ") + exe);
+    EXPECT_EQ(runner.requests().size(), 1);
+
+    // With wine: "wine nwn2main.exe", in the game's folder, in its prefix.
+    const QString wine = installFakeProgram(QStringLiteral("bin/wine"));
+    named<QPushButton>("Bevel_StartGame")->click();
+    ASSERT_EQ(runner.requests().size(), 2);
+    const ProcessRequest second = runner.requests().last();
+    EXPECT_EQ(second.program, wine);
+    EXPECT_EQ(second.arguments, QStringList{QStringLiteral("nwn2main.exe")});
+    EXPECT_EQ(second.workingDirectory, QFileInfo(exe).path());
+    EXPECT_EQ(second.environment, QStringList{QStringLiteral("WINEPREFIX=") + root() + QStringLiteral("Home/.wine")});
 }
 
 TEST_F(WyrmgatePlay, CoreBoxesTickOneAndStoreTheChoice)
@@ -270,6 +319,8 @@ TEST_F(WyrmgatePlay, PanelByGameWithItsVersionLine)
     EXPECT_TRUE(version->isHidden());
     EXPECT_FALSE(buy->isHidden());
     EXPECT_EQ(buy->text(), QStringLiteral("Buy NWN 2"));
+    // No word of expansions for a game that is not there.
+    EXPECT_FALSE(window->Message_Shown);
     EXPECT_FALSE(named("Bevel_StartGame")->isEnabled());
     EXPECT_FALSE(named("Bevel_StartDMSelectedGame")->isEnabled());
     EXPECT_FALSE(named("Bevel_ShowPlayerFolder")->isHidden());
@@ -360,7 +411,8 @@ TEST_F(WyrmgatePlay, SmallButtonsOpenPagesAndFoldersOrSayWhatIsMissing)
 
     named<QPushButton>("Bevel_StartServer")->setEnabled(true);
     named<QPushButton>("Bevel_StartServer")->click();
-    EXPECT_EQ(window->Message_Text, QStringLiteral("Feature only works in Windows at this moment in time"));
+    EXPECT_TRUE(window->Message_Text.startsWith(
+        QStringLiteral("Program does not exist: no Neverwinter Nights installation was found in ")));
 
     auto* shortcut = named<QPushButton>("Bevel_CreateShortCut");
     shortcut->setEnabled(true);

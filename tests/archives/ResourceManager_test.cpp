@@ -102,6 +102,23 @@ TEST_F(ResourceManagerTest, LaterKeyFilesWinInLoadOrder)
     EXPECT_EQ(manager.keyItemCount(), 5);
 }
 
+TEST_F(ResourceManagerTest, EnhancedEditionFromItsDetectedInstall)
+{
+    // No replaced folders: the detected install under the temporary home.
+    ArchiveGameLink::setNWN1Folders(QString(), QString());
+    const QString game = u"Home/.local/share/Steam/steamapps/common/Neverwinter Nights/"_s;
+    writeFile(game + u"bin/linux-x86/nwmain-linux"_s, "x");
+    // Its KEY lies in "data" and names its BIF from the installation folder.
+    writeFile(game + u"data/base.bif"_s, buildBif({"base:abc", "base:def"}));
+    writeFile(game + u"data/nwn_base.key"_s, buildKey({"data\\base.bif"}, {{"abc", 2017, 0}, {"def", 2017, 1}}));
+    writeFile(u"Home/.local/share/Neverwinter Nights/override/def.2da"_s, "player's def");
+    ResourceManager manager(u"NWN1"_s);
+    manager.LoadNWN1GameResources();
+    EXPECT_TRUE(manager.IsInited());
+    EXPECT_EQ(manager.getResData(u"abc.2da"_s), QByteArray("base:abc"));
+    EXPECT_EQ(manager.getResData(u"def.2da"_s), QByteArray("player's def"));
+}
+
 TEST_F(ResourceManagerTest, OverrideFilesComeFirst)
 {
     installKey(u"chitin.key"_s, {"abc", "def", "ghi", "hid"});

@@ -19,6 +19,14 @@ namespace wg {
 // root/Application, and the preferences store reads root/Preferences.
 class GameTreeTest : public TempRootTest {
 protected:
+    // Sets the game's folder as the preferences window stores it: the folder
+    // counts only with its "alternate folder" box ticked.
+    static void chooseGameFolder(const QString& game, const QString& folder)
+    {
+        prefs().GameUseAltGameFolder(game, true);
+        prefs().GameApplicationFolder(game, folder);
+    }
+
     static KestinPreferences& prefs() { return App::kestinPreferences(); }
 
     // Makes the folder (and its parents) and returns its path without a trailing "/".

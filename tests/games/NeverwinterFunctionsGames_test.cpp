@@ -36,10 +36,15 @@ protected:
 TEST_F(GameInstallTest, NoSettingAndNoGame)
 {
     EXPECT_TRUE(NF::GetNWN1AppFolder().isNull());
-    EXPECT_EQ(NF::GetNWN1AppFolderStr(), u"/Applications/Neverwinter Nights/"_s);
-    // An empty setting is the program's own folder: a portable layout.
+    // The path texts name the first usual Linux place.
+    EXPECT_EQ(NF::GetNWN1AppFolderStr(), root() + u"Home/nwn/"_s);
+    // The program's own folder counts only when it holds the second game.
+    EXPECT_TRUE(NF::GetNWN2AppFolder().isNull());
+    EXPECT_EQ(NF::GetNWN2AppFolderStr(), root() + u"Home/.wine/drive_c/Program Files (x86)/Atari/Neverwinter Nights 2/"_s);
+    makeFile(u"Application/nwn2main.exe"_s);
     EXPECT_EQ(NF::GetNWN2AppFolder().path(), appFolder());
-    EXPECT_EQ(NF::GetNWN2AppFolderStr(), appFolder());
+    EXPECT_TRUE(NF::GetNWN2Installed());
+    QFile::remove(path(u"Application/nwn2main.exe"_s));
     EXPECT_TRUE(NF::GetNWN1Executable().isNull());
     EXPECT_TRUE(NF::GetNWN2Executable().isNull());
     EXPECT_FALSE(NF::GetNWN1Installed());
@@ -76,11 +81,11 @@ TEST_F(GameInstallTest, NamesInAnotherLetterCaseAreFound)
 
 TEST_F(GameInstallTest, SettingNamingAMissingFolder)
 {
-    prefs().GameApplicationFolder(u"NWN1"_s, root() + u"gone/"_s);
-    prefs().GameApplicationFolder(u"NWN2"_s, root() + u"gone2/"_s);
+    chooseGameFolder(u"NWN1"_s, root() + u"gone/"_s);
+    chooseGameFolder(u"NWN2"_s, root() + u"gone2/"_s);
     EXPECT_TRUE(NF::GetNWN1AppFolder().isNull());
     EXPECT_TRUE(NF::GetNWN2AppFolder().isNull());
-    EXPECT_EQ(NF::GetNWN2AppFolderStr(), u"/Applications/Neverwinter Nights 2/"_s);
+    EXPECT_EQ(NF::GetNWN2AppFolderStr(), root() + u"Home/.wine/drive_c/Program Files (x86)/Atari/Neverwinter Nights 2/"_s);
     EXPECT_FALSE(exists(u"gone"_s));
 
     installNWN1();
@@ -93,14 +98,14 @@ TEST_F(GameInstallTest, SettingWinsOverApplications)
 {
     installNWN1();
     installNWN1(u"Games/NWN/"_s);
-    prefs().GameApplicationFolder(u"NWN1"_s, root() + u"Games/NWN/"_s);
+    chooseGameFolder(u"NWN1"_s, root() + u"Games/NWN/"_s);
     EXPECT_EQ(NF::GetNWN1AppFolder().path(), path(u"Games/NWN"_s));
 }
 
 TEST_F(GameInstallTest, SettingNamingAFile)
 {
     const QString file = makeFile(u"Games/notafolder"_s);
-    prefs().GameApplicationFolder(u"NWN1"_s, file);
+    chooseGameFolder(u"NWN1"_s, file);
     EXPECT_EQ(NF::GetNWN1AppFolder().path(), file);
     EXPECT_TRUE(NF::GetNWN1Executable().isNull());
     EXPECT_EQ(NF::GetNWN1Version(), QString());
@@ -329,7 +334,7 @@ TEST_F(GameDataFoldersTest, SecondGameTalkTable)
 {
     // Only the first game: the setting's file, when it exists, names the language.
     installNWN1();
-    prefs().GameApplicationFolder(u"NWN2"_s, root() + u"nowhere/"_s);
+    chooseGameFolder(u"NWN2"_s, root() + u"nowhere/"_s);
     prefs().KestinSetPathDialogTLK(root() + u"tables/none.tlk"_s);
     EXPECT_TRUE(NF::GetNWN2TlkFile().isNull());
     EXPECT_EQ(NF::GetNWN2Language(), QString());
@@ -340,7 +345,7 @@ TEST_F(GameDataFoldersTest, SecondGameTalkTable)
 
     // "dialog.tlk" directly in the application folder is not the game's table.
     installNWN2();
-    prefs().GameApplicationFolder(u"NWN2"_s, QString());
+    chooseGameFolder(u"NWN2"_s, QString());
     makeFile(u"Applications/Neverwinter Nights 2/dialog.tlk"_s, tlkHeader("TLK ", "V3.0", 4));
     EXPECT_EQ(NF::GetNWN2TlkFile().path(), setting);
     const QString inData =

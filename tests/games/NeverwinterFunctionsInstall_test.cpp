@@ -137,9 +137,13 @@ TEST_F(InstallResolutionTest, WithTheFirstGamesSettingOffAndOn)
 
 TEST_F(InstallResolutionTest, SecondGameApplicationFolderOnlyWithItsSetting)
 {
-    const QString nwn2 = appFolder(); // no second game: the program's own folder
     EXPECT_EQ(NF::getTargetedInstallFolderResolved(u"%NWN2APPLICATIONFOLDER%/x/"_s), QString());
     prefs().GameAllowApplicationfolderModification(u"NWN2"_s, true);
+    // No second game: no folder to install into.
+    EXPECT_EQ(NF::getTargetedInstallFolderResolved(u"%NWN2APPLICATIONFOLDER%/x/"_s), QString());
+    const QString nwn2 = QFileInfo(makeFile(u"Home/.wine/drive_c/Games/NWN2/nwn2main.exe"_s)).path();
+    EXPECT_EQ(NF::getTargetedInstallFolderResolved(u"%NWN2APPLICATIONFOLDER%/x/"_s), QString());
+    chooseGameFolder(u"NWN2"_s, nwn2 + u'/');
     EXPECT_EQ(NF::getTargetedInstallFolderResolved(u"%NWN2APPLICATIONFOLDER%/x/"_s), nwn2 + u"/x/"_s);
 }
 
@@ -152,13 +156,13 @@ TEST_F(InstallResolutionTest, AnAbsentBaseFolderResolvesToNothing)
     EXPECT_EQ(NF::getTargetedInstallFolderResolved(u"%NWNX2%/"_s), QString());
     EXPECT_EQ(NF::getTargetedInstallFolderResolved(u"%TOOLS%"_s), QString());
     // No first game: its placeholder resolves to nothing, not to the getter's
-    // fallback text "/Applications/Neverwinter Nights/".
+    // fallback text, the first usual place.
     prefs().GameAllowApplicationfolderModification(u"NWN1"_s, true);
     QDir(path(u"Applications/Neverwinter Nights"_s)).removeRecursively();
-    EXPECT_EQ(NF::GetNWN1AppFolderStr(), u"/Applications/Neverwinter Nights/"_s);
+    EXPECT_EQ(NF::GetNWN1AppFolderStr(), root() + u"Home/nwn/"_s);
     EXPECT_EQ(NF::getTargetedInstallFolderResolved(u"%NWN1APPLICATIONFOLDER%/hak/"_s), QString());
     prefs().GameAllowApplicationfolderModification(u"NWN2"_s, true);
-    prefs().GameApplicationFolder(u"NWN2"_s, root() + u"gone2/"_s);
+    chooseGameFolder(u"NWN2"_s, root() + u"gone2/"_s);
     EXPECT_EQ(NF::getTargetedInstallFolderResolved(u"%NWN2APPLICATIONFOLDER%/x/"_s), QString());
     prefs().KestinSetFolderNeverwinterUser(root() + u"gone/"_s);
     QDir(path(u"Documents"_s)).rmdir(u"Neverwinter Nights 2"_s);

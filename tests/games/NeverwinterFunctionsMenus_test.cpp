@@ -111,7 +111,7 @@ TEST_F(ModuleMenuTest, ModuleFilesAndFolders)
 
 TEST_F(ModuleMenuTest, NoSecondGame)
 {
-    prefs().GameApplicationFolder(u"NWN2"_s, root() + u"nowhere/"_s);
+    chooseGameFolder(u"NWN2"_s, root() + u"nowhere/"_s);
     RecordingPopup popup;
     popup.rows = {u"stale"_s};
     EXPECT_FALSE(NF::SetupNWN2ModuleMenu(popup, FolderItem()));

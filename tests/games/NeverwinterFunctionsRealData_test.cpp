@@ -20,7 +20,7 @@ TEST_F(GameRealDataTest, LanguageOfARealTalkTable)
         GTEST_SKIP() << "no real talk table at " << tlk.toStdString();
     EXPECT_EQ(NF::ReadLanguageIntFromTlkFile(FolderItem(tlk)), 0);
     // As the second game's talk-table setting, with no second game installed.
-    prefs().GameApplicationFolder(u"NWN2"_s, root() + u"nowhere/"_s);
+    chooseGameFolder(u"NWN2"_s, root() + u"nowhere/"_s);
     prefs().KestinSetPathDialogTLK(tlk);
     EXPECT_EQ(NF::GetNWN2TlkFile().path(), QDir::cleanPath(tlk));
     EXPECT_EQ(NF::GetNWN2Language(), u"English"_s);

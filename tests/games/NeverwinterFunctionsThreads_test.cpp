@@ -22,7 +22,9 @@ TEST_F(LoaderThreadTest, FirstGameFoldersReadWhileTheSettingChanges)
 {
     const QString a = makeDir(u"GamesA/NWN"_s);
     const QString b = makeDir(u"GamesB/NWN"_s);
-    prefs().GameApplicationFolder(u"NWN1"_s, a + u'/');
+    makeFile(u"GamesA/NWN/chitin.key"_s);
+    makeFile(u"GamesB/NWN/chitin.key"_s);
+    chooseGameFolder(u"NWN1"_s, a + u'/');
     constexpr int kRounds = 60;
     std::atomic<bool> done{false};
     std::atomic<int> odd{0};
@@ -39,7 +41,7 @@ TEST_F(LoaderThreadTest, FirstGameFoldersReadWhileTheSettingChanges)
         }
     });
     for (int i = 0; i < kRounds; ++i)
-        prefs().GameApplicationFolder(u"NWN1"_s, (i % 2 ? a : b) + u'/');
+        chooseGameFolder(u"NWN1"_s, (i % 2 ? a : b) + u'/');
     ASSERT_TRUE(QTest::qWaitFor([&] { return reads > 0; }, 10000));
     done = true;
     loader.join();

@@ -2,6 +2,7 @@
 
 #include "support/TempRoot.h"
 
+#include <QStandardPaths>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -64,6 +65,25 @@ TEST_F(RealProcessRunnerTest, ArgumentsArriveExactlyAsGivenWithoutAShell)
     EXPECT_EQ(result.standardOutput, QByteArray("printed\r\nbytes\n"));
     EXPECT_EQ(loggedRuns(), QList<QStringList>{arguments});
     EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("out.txt")));
+}
+
+TEST_F(RealProcessRunnerTest, EnvironmentItemsAreAddedToTheInheritedOnes)
+{
+    const QString printenv = QStandardPaths::findExecutable(QStringLiteral("printenv"));
+    if (printenv.isEmpty())
+        GTEST_SKIP() << "no printenv";
+    RealProcessRunner runner;
+    ProcessRequest request;
+    request.program = printenv;
+    request.arguments = {QStringLiteral("WG_PREFIX_TEST"), QStringLiteral("PATH")};
+    // The value keeps blanks and further "=" signs; an item without "=" is ignored.
+    request.environment = {QStringLiteral("WG_PREFIX_TEST=/a b/c=d"), QStringLiteral("NOEQUALS")};
+    const ProcessResult result = runner.run(request);
+    ASSERT_TRUE(result.started);
+    const QList<QByteArray> lines = result.standardOutput.split('\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines.at(0), QByteArray("/a b/c=d"));
+    EXPECT_EQ(lines.at(1), qgetenv("PATH"));
 }
 
 TEST_F(RealProcessRunnerTest, ExitCodeDefaultsToZero)

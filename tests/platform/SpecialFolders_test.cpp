@@ -48,6 +48,9 @@ TEST(SpecialFolders, SetRootPutsEveryFolderBelowTheRootAndCreatesIt)
         EXPECT_TRUE(QFileInfo(path).isDir());
     }
     EXPECT_EQ(modeOf(SpecialFolders::Temporary()), 0700u);
+    // System-wide game folders and helper programs are looked for under the root only.
+    EXPECT_EQ(SpecialFolders::SystemRoot(), dir.path() + u'/');
+    EXPECT_EQ(SpecialFolders::ExecutableSearchPath(), QStringList{dir.path() + QStringLiteral("/bin/")});
 }
 
 TEST(SpecialFolders, EmptyRootRestoresTheRealFolders)
@@ -68,6 +71,8 @@ TEST(SpecialFolders, EmptyRootRestoresTheRealFolders)
     EXPECT_EQ(SpecialFolders::Documents(), QDir::homePath() + QStringLiteral("/Documents/"));
     EXPECT_EQ(SpecialFolders::Applications(), QDir::homePath() + QStringLiteral("/Applications/"));
     EXPECT_EQ(SpecialFolders::ApplicationFolder(), QCoreApplication::applicationDirPath() + u'/');
+    EXPECT_EQ(SpecialFolders::SystemRoot(), QStringLiteral("/"));
+    EXPECT_TRUE(SpecialFolders::ExecutableSearchPath().isEmpty());  // the system's PATH
     // The real temporary folder is private too, and stays the same for the run.
     const QString temporary = SpecialFolders::Temporary();
     EXPECT_EQ(modeOf(temporary), 0700u);

@@ -23,6 +23,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -358,6 +359,29 @@ TEST_F(WindowNWNBuildTest, ToolLaunchersOpenByNameAndToolsetIsWindowsOnly)
     control<QPushButton>("Bevel_toolset")->click();
     control<QPushButton>("Bevel_toolset")->click();
     EXPECT_EQ(message(), QStringLiteral("Feature only works in Windows at this moment in time"));
+
+    // The second game under Wine: its toolset starts through wine in the game's folder.
+    const QString game = QStringLiteral("Home/.wine/drive_c/Program Files (x86)/Atari/Neverwinter Nights 2/");
+    writeFile(game + QStringLiteral("nwn2main.exe"), "MZ");
+    control<QPushButton>("Bevel_toolset")->click();
+    EXPECT_EQ(message(), QStringLiteral("Program does not exist: ") + root() + game +
+                             QStringLiteral("NWN2ToolsetLauncher.exe"));
+    writeFile(game + QStringLiteral("NWN2ToolsetLauncher.exe"), "MZ");
+    {
+        FakeProcessRunner runner;
+        const ScopedService<ProcessRunner> guard(&runner, Services::setProcesses, Services::installedProcesses);
+        control<QPushButton>("Bevel_toolset")->click();
+        EXPECT_TRUE(message().startsWith(QStringLiteral("wine was not found")));
+        const QString wine = writeFile(QStringLiteral("bin/wine"), "#!/bin/sh\n");
+        ASSERT_TRUE(QFile::setPermissions(wine, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        control<QPushButton>("Bevel_toolset")->click();
+        ASSERT_EQ(runner.requests().size(), 1);
+        EXPECT_EQ(runner.requests().first().program, wine);
+        EXPECT_EQ(runner.requests().first().arguments, QStringList{QStringLiteral("NWN2ToolsetLauncher.exe")});
+        EXPECT_EQ(runner.requests().first().workingDirectory, QDir::cleanPath(root() + game));
+        EXPECT_EQ(runner.requests().first().environment,
+                  QStringList{QStringLiteral("WINEPREFIX=") + root() + QStringLiteral("Home/.wine")});
+    }
 
     // Without an installed call the compare window is shown directly, and reused.
     control<QPushButton>("Bevel_toolset11")->click();

@@ -503,6 +503,29 @@ TEST_F(WindowWyrmgatePrefsTest, AlternateFolderBoxShowsThePathAndKeepsItWhenUnti
     EXPECT_TRUE(field(u"fieldGameApplicationPath"_s)->isHidden());
 }
 
+TEST_F(WindowWyrmgatePrefsTest, AlternateFolderTickTakesEffectAtOnce)
+{
+    // The second game in a folder of the user's own; a usual place holds nothing.
+    const QString chosen = QFileInfo(writeFile(u"Games/nwn2/drive_c/NWN2/nwn2main.exe"_s, "MZ")).path();
+    writeFile(u"Games/nwn2/drive_c/NWN2/Data/2DA_X1.zip"_s, "x");
+    prefs().GameApplicationFolder(u"NWN2"_s, chosen + u'/');
+    prefs().GameUseAltGameFolder(u"NWN2"_s, true);
+    open();
+    EXPECT_EQ(label(u"Label_ApplicationPath"_s), chosen);
+    EXPECT_EQ(label(u"Label_InstalledVersion"_s), u"Installed NWN2 Version:  ( MOTB )"_s);
+
+    box(u"Checkbox_UseAltGameFolder"_s)->click();
+    EXPECT_FALSE(prefs().GameUseAltGameFolder(u"NWN2"_s));
+    EXPECT_EQ(label(u"Label_ApplicationPath"_s),
+              root() + u"Home/.wine/drive_c/Program Files (x86)/Atari/Neverwinter Nights 2/"_s);
+    EXPECT_EQ(label(u"Label_InstalledVersion"_s), u"NWN 2 Application Not Present"_s);
+    EXPECT_FALSE(find<QPushButton>(u"ButttonOpenApplication"_s)->isEnabled());
+
+    box(u"Checkbox_UseAltGameFolder"_s)->click();
+    EXPECT_EQ(label(u"Label_ApplicationPath"_s), chosen);
+    EXPECT_TRUE(find<QPushButton>(u"ButttonOpenApplication"_s)->isEnabled());
+}
+
 TEST_F(WindowWyrmgatePrefsTest, PasswordsNeverReachTheFileAndClosingStoresNothing)
 {
     open();

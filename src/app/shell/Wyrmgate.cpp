@@ -506,21 +506,24 @@ void Wyrmgate::startAGame(bool withSelection, bool dungeonMaster)
     ShowMessageBox(QStringLiteral("Launching ") + plan.label, true);
     const qint32 mask = GetSelectedCoreMask();
 
-    const FolderItem program = GameStart::executable(choice);
-    if (program.isNull() || !program.Exists()) {
-        ShowMessageBox(QStringLiteral("Program does not exist"), true);
+    const GameInstallLayout::Start start =
+        GameStart::command(choice, plan.arguments(choice.secondGame, dungeonMaster));
+    if (!start.failure.isEmpty()) {
+        ShowMessageBox(start.failure, true);
         return;
     }
     Launcher launcher;
-    launcher.setApplication(program);
-    launcher.setStartingDirectory(GameStart::startingFolder(choice));
-    launcher.setParameters(plan.arguments(choice.secondGame, dungeonMaster));
+    launcher.setApplication(FolderItem(start.program));
+    if (!start.workingFolder.isEmpty())
+        launcher.setStartingDirectory(FolderItem(start.workingFolder));
+    launcher.setParameters(start.arguments);
+    launcher.setEnvironment(start.environment);
     if (choice.secondGame)
         SetNWN2IniOptions(plan.playerFolder, ui->Checkbox_FullScreen->isChecked());
     if (App::kestinPreferences().PrefDebugging())
         launcher.setDebugging(true);
     if (mask > 0)
-        launcher.setCoreAffinity(mask, plan.bundleName);
+        launcher.setCoreAffinity(mask, start.processName);
     AppendToActivityLog(QStringLiteral("Starting ") + plan.label + u'.', true);
     launcher.setKeepResultsInSameWindow(true);
     Launcher::setDebugDocumentOpener([](const QString& type, const QString& text, const QString& name) {
@@ -533,8 +536,8 @@ void Wyrmgate::startAGame(bool withSelection, bool dungeonMaster)
         return;
     }
     if (mask > 0)
-        SetTaskToCore(plan.bundleName, mask, 15);
-    SetTaskToWaiting(plan.bundleName, plan.label, 15);
+        SetTaskToCore(start.processName, mask, 15);
+    SetTaskToWaiting(start.processName, plan.label, 15);
     activateWindow();
     ShowMessageBox(false);
 }
@@ -671,7 +674,8 @@ void Wyrmgate::HideOrShowNWN1Options()
                 control->setVisible(allowed);
             if (!allowed)
                 ui->Checkbox_PlayOptions->setVisible(false);
-            if (NeverwinterFunctions::GetNWN2AllExpansions())
+            // No word of expansions for a game that is not there.
+            if (!NeverwinterFunctions::GetNWN2Installed() || NeverwinterFunctions::GetNWN2AllExpansions())
                 ShowMessageBox(QString(), false);
             else
                 ShowMessageBox(QStringLiteral("You need to install all the expansions for NWN2"), true);
@@ -684,7 +688,7 @@ void Wyrmgate::HideOrShowNWN1Options()
             ui->Checkbox_ClientExtender->setVisible(NeverwinterFunctions::GetNWNCXInstalled());
             for (QWidget* control : configurationControls())
                 control->setVisible(false);
-            if (NeverwinterFunctions::GetNWN1AllExpansions())
+            if (!NeverwinterFunctions::GetNWN1Installed() || NeverwinterFunctions::GetNWN1AllExpansions())
                 ShowMessageBox(QString(), false);
             else
                 ShowMessageBox(QStringLiteral("You need to install all the expansions for NWN1"), true);
@@ -1231,7 +1235,29 @@ void Wyrmgate::ModulePopupMenu_Change()
 
 void Wyrmgate::Bevel_StartServer_Action()
 {
-    ShowMessageBox(QStringLiteral("Feature only works in Windows at this moment in time"), true);
+    cascading(QStringLiteral("Wyrmgate.Bevel_StartServer_Action"), [&] {
+        // The chosen game's dedicated server, with the chosen module.
+        const GameInstallLayout layout =
+            GameInstallLayout::detect(secondGameChosen() ? QStringLiteral("NWN2") : QStringLiteral("NWN1"));
+        const QString module = ui->ModulePopupMenu->currentText();
+        const QStringList arguments =
+            module.isEmpty() ? QStringList() : QStringList{QStringLiteral("-module"), module};
+        const FolderItem server = layout.server();
+        GameInstallLayout::Start start = layout.startOf(server, arguments);
+        if (layout.installed() && server.isNull())
+            start.failure = QStringLiteral("Program does not exist: no server program in ") + layout.folder().path();
+        if (!start.failure.isEmpty()) {
+            ShowMessageBox(start.failure, true);
+            return;
+        }
+        Launcher launcher;
+        launcher.setApplication(FolderItem(start.program));
+        launcher.setStartingDirectory(FolderItem(start.workingFolder));
+        launcher.setParameters(start.arguments);
+        launcher.setEnvironment(start.environment);
+        launcher.Start();
+        ShowMessageBox(launcher.sResult, !launcher.sResult.isEmpty());
+    });
 }
 
 void Wyrmgate::Bevel_StopServer_Action()
