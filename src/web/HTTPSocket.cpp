@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 namespace wg {
 
 namespace {
@@ -440,7 +442,9 @@ void HTTPSocket::finish(int error)
         if (error == kNoError && m_reader && m_reader->hasHeaders() && (m_status < 200 || m_status > 299))
             error = kNotSuccessful;
         if (error == kNoError && m_reader && m_reader->hasHeaders()) {
-            fileComplete = m_file->commit();
+            // The last bytes are flushed and on the disk before the rename:
+            // commit alone does not see a full disk's late write failure.
+            fileComplete = m_file->flush() && ::fsync(m_file->handle()) == 0 && m_file->commit();
             if (!fileComplete)
                 error = kFileFailed;
         } else {
