@@ -232,6 +232,12 @@ bool KestinHTTP::ParseURL(const QString& address)
     SetRequestHeader(QStringLiteral("Host"), ServerAddress + u':' + QString::number(ServerPort));
     setAddress(ServerAddress, ServerIP, ServerPort);
     Path = ServerPath;
+    // The header built from the credentials goes only to the origin it was
+    // built for, whichever request comes next.
+    if (m_authorizationOrigin &&
+        !(same(m_authorizationOrigin->protocol, ServerProtocol) && same(m_authorizationOrigin->address, ServerAddress) &&
+          m_authorizationOrigin->port == ServerPort))
+        dropAuthorization();
     return true;
 }
 
@@ -414,7 +420,7 @@ void KestinHTTP::guardRedirect(const QString& originProtocol, const QString& ori
         setCookieHeaderForRequest();
         return;
     }
-    SetRequestHeader(QStringLiteral("Authorization"), QString());
+    dropAuthorization();
     SetRequestHeader(QStringLiteral("Cookie"), QString());
 }
 
@@ -522,13 +528,25 @@ void KestinHTTP::SetAuthentication(const QString& login, const QString& password
         sAuthLogin.clear();
         sAuthPassword.clear();
         sAuthMethod.clear();
+        dropAuthorization();
     }
+}
+
+void KestinHTTP::dropAuthorization()
+{
+    SetRequestHeader(QStringLiteral("Authorization"), QString());
+    m_authorizationOrigin.reset();
 }
 
 void KestinHTTP::setAuthorizationHeader(const QString& prefix)
 {
-    if (sAuthLogin.isEmpty() || sAuthPassword.isEmpty())
+    // Credentials cleared take their header with them, so it cannot go out
+    // with a later request.
+    if (sAuthLogin.isEmpty() || sAuthPassword.isEmpty()) {
+        dropAuthorization();
         return;
+    }
+    m_authorizationOrigin = Origin{ServerProtocol, ServerAddress, ServerPort};
     if (same(sAuthMethod, u"BASIC"_s)) {
         SetRequestHeader(QStringLiteral("Authorization"),
                          prefix + QStringLiteral("Basic ") +

@@ -197,6 +197,8 @@ private:
     [[nodiscard]] QByteArray multipartBody(bool put);
     [[nodiscard]] QByteArray formDataBody();
     void setAuthorizationHeader(const QString& prefix);
+    // Removes the Authorization header and forgets its origin.
+    void dropAuthorization();
     void inflatePageResult();
     void onHeadersReceived(const InternetHeaders& received, int status);
 
@@ -215,6 +217,7 @@ private:
         qint32 port = 0;
     };
     std::optional<Origin> m_redirectOrigin; ///< set while Ping follows a redirect chain
+    std::optional<Origin> m_authorizationOrigin; ///< where the Authorization built from the credentials may go
 };
 
 } // namespace wg
