@@ -334,6 +334,7 @@ QString CorvaneShell::exchange(const QString& operation, const QString& envelope
     const QString base = serviceBase();
     http.SubmitSoapRequest(base + u"/NWNMasterServerAPI.svc/ASMX"_s, envelope,
                            base + u"/INWNMasterServerAPI/"_s + operation);
+    m_reached = http.PageHeaders().has_value();
     // An answer past its limit is no answer; one cut by silence, the deadline
     // or a lost connection is read as far as it came, as it always was.
     if (http.LastErrorCode() == HTTPSocket::kBodyTooLarge)
