@@ -356,8 +356,8 @@ void ProjectItem::processVaultComments(const QString& text, const QString& categ
             comment->setPostDate(between(posted, u"</b> at "_s, u"</i>"_s));
             comment->setCommentBody(between(piece, u"<span class=\"comment_body\">"_s, u"</span>"_s));
             comment->setVote(between(piece, u"&nbsp;&nbsp;&nbsp;&nbsp;Voted "_s, u"<br>"_s));
-            const qint64 size =
-                comment->Poster().size() + comment->PostDate().size() + comment->CommentBody().size() + comment->Vote().size();
+            const qint64 size = comment->Poster().size() + comment->PostDate().size() + comment->CommentBody().size() +
+                                comment->Vote().size();
             if (taken >= kMaxComments || kept + size > kMaxCommentText)
                 return false;
             kept += size;

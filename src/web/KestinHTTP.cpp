@@ -235,8 +235,8 @@ bool KestinHTTP::ParseURL(const QString& address)
     // The header built from the credentials goes only to the origin it was
     // built for, whichever request comes next.
     if (m_authorizationOrigin &&
-        !(same(m_authorizationOrigin->protocol, ServerProtocol) && same(m_authorizationOrigin->address, ServerAddress) &&
-          m_authorizationOrigin->port == ServerPort))
+        !(same(m_authorizationOrigin->protocol, ServerProtocol) &&
+          same(m_authorizationOrigin->address, ServerAddress) && m_authorizationOrigin->port == ServerPort))
         dropAuthorization();
     return true;
 }
@@ -334,8 +334,8 @@ void KestinHTTP::processReceivedHeaders()
     // A body cut short (limit passed, connection lost, silence, deadline,
     // broken chunks) is no answer, whatever status came before it.
     const int error = LastErrorCode();
-    const bool cut = !isBusy() && (error == kBodyTooLarge || error == kLostConnection || error == kTimedOut ||
-                                   error == kBadAnswer);
+    const bool cut =
+        !isBusy() && (error == kBodyTooLarge || error == kLostConnection || error == kTimedOut || error == kBadAnswer);
     iResultCode = cut ? 515 : number;
     clearAnswerFields();
     for (int i = 0; i < headers->Count(); ++i) {
@@ -887,7 +887,8 @@ qint32 KestinHTTP::pingFollowingRedirects(const QString& address)
 {
     qint32 status = Ping(address);
     // Each hop is guarded against the first request's origin, as in Get and SendRequest.
-    const QScopedValueRollback origin(m_redirectOrigin, std::optional(Origin{ServerProtocol, ServerAddress, ServerPort}));
+    const QScopedValueRollback origin(m_redirectOrigin,
+                                      std::optional(Origin{ServerProtocol, ServerAddress, ServerPort}));
     for (int i = 0; i < 3 && isRedirect(status); ++i)
         status = Ping(RedirectURL);
     return status;
