@@ -12,10 +12,10 @@
 #include "platform/Services.h"
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
+#include "web/DNSModule.h"
 #include "web/KestinHTTP.h"
 
 #include <QHostAddress>
-#include <QHostInfo>
 #include <QNetworkDatagram>
 #include <QScopedValueRollback>
 #include <QUdpSocket>
@@ -334,6 +334,7 @@ QString CorvaneShell::exchange(const QString& operation, const QString& envelope
     const QString base = serviceBase();
     http.SubmitSoapRequest(base + u"/NWNMasterServerAPI.svc/ASMX"_s, envelope,
                            base + u"/INWNMasterServerAPI/"_s + operation);
+    m_reached = http.PageHeaders().has_value();
     // An answer past its limit is no answer; one cut by silence, the deadline
     // or a lost connection is read as far as it came, as it always was.
     if (http.LastErrorCode() == HTTPSocket::kBodyTooLarge)
@@ -689,34 +690,29 @@ void CorvaneShell::GamespyDirectQuery(const QString& address, const QString& por
         const qint64 number = CorvaneShellText::leadingNumber(usePort);
         const quint16 portNumber = number > 0 && number <= 65535 ? static_cast<quint16>(number) : 0;
 
+        const QScopedValueRollback querying(m_querying, true);
+        // The deadline starts before a listed name is resolved, and the lookup
+        // runs within it without holding the event loop.
+        const qint64 started = Services::clock().ticks();
+        const qint64 limit = timeout > 0 ? qint64(timeout) * UdpQuery::kTicksPerTimeoutUnit : 0;
         QHostAddress host(address);
         if (host.isNull()) {
-            const QHostInfo info = QHostInfo::fromName(address);
-            for (const QHostAddress& candidate : info.addresses()) {
-                if (candidate.protocol() == QAbstractSocket::IPv4Protocol) {
-                    host = candidate;
-                    break;
-                }
-            }
-            if (host.isNull() && !info.addresses().isEmpty())
-                host = info.addresses().constFirst();
+            const int lookupMs = limit > 0 ? static_cast<int>(limit * 1000 / 60) : DNSModule::kLookupDeadlineMs;
+            host = QHostAddress(DNSModule::LookupDNSforHost(address, lookupMs));
         }
 
-        const QScopedValueRollback querying(m_querying, true);
         QByteArray reply;
         {
             QUdpSocket socket;
             const bool v6 = host.protocol() == QAbstractSocket::IPv6Protocol;
             if (!socket.bind(v6 ? QHostAddress(QHostAddress::AnyIPv6) : QHostAddress(QHostAddress::AnyIPv4), 0))
                 return;
-            const qint64 started = Services::clock().ticks();
             if (!host.isNull() && portNumber != 0) {
                 QNetworkDatagram request(kStatusRequest, host, portNumber);
                 request.setHopLimit(kStatusHopLimit);
                 socket.writeDatagram(request);
             }
             // Only the queried server's answer counts; anyone else's is dropped.
-            const qint64 limit = timeout > 0 ? qint64(timeout) * UdpQuery::kTicksPerTimeoutUnit : 0;
             reply = UdpQuery::waitForFirstDatagram(socket, started, limit, UdpQuery::Sender{host, portNumber},
                                                    ProgressWheelDisplay)
                         .value_or(QByteArray());

@@ -101,6 +101,9 @@ public:
 
     // True while a status query of this object waits for its answer.
     [[nodiscard]] bool isQuerying() const { return m_querying; }
+    // False when the last request to the master server got no answer at all
+    // (the name did not resolve, no connection, nothing came back).
+    [[nodiscard]] bool lastRequestReachedServer() const { return m_reached; }
 
     // --- State (read by the windows and tests) ----------------------------------------
     [[nodiscard]] bool hasGSInfo() const { return GSInfo.has_value(); }
@@ -150,6 +153,7 @@ private:
     ProgressBar* ProgressBarDisplay = nullptr;  ///< borrowed; the window outlives its use
     std::function<void()> ProgressWheelDisplay;
     bool m_querying = false;
+    bool m_reached = true;
 };
 
 // Texts the master server and the status query share.

@@ -54,22 +54,26 @@ std::optional<QByteArray> exchange(const QString& address, const QString& portTe
                                    int hopLimit, qint32 timeoutCount)
 {
     const quint16 port = portOf(portText);
-    const QHostAddress destination(DNSModule::LookupDNSforHost(address));
-    if (port == 0 || destination.isNull() || destination.protocol() != QAbstractSocket::IPv4Protocol)
+    if (port == 0)
+        return std::nullopt;
+    // A name is resolved within the request's deadline, which starts here.
+    const qint64 start = Services::clock().ticks();
+    const qint32 units = timeoutCount < 1 ? 1 : timeoutCount;
+    const int lookupMs = static_cast<int>(units * kTicksPerTimeoutUnit * 1000 / 60);
+    const QHostAddress destination(DNSModule::LookupDNSforHost(address, lookupMs));
+    if (destination.isNull() || destination.protocol() != QAbstractSocket::IPv4Protocol)
         return std::nullopt;
 
     QUdpSocket socket;
     // The system picks the local port.
     if (!socket.bind(QHostAddress::AnyIPv4, 0))
         return std::nullopt;
-    const qint64 start = Services::clock().ticks();
     QNetworkDatagram datagram(request, destination, port);
     datagram.setHopLimit(hopLimit);
     if (socket.writeDatagram(datagram) != request.size()) {
         socket.close();
         return std::nullopt;
     }
-    const qint32 units = timeoutCount < 1 ? 1 : timeoutCount;
     std::optional<QByteArray> answer =
         waitForFirstDatagram(socket, start, units * kTicksPerTimeoutUnit, Sender{destination, port});
     socket.close();

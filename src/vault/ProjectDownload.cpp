@@ -174,8 +174,8 @@ std::optional<FolderItem> ProjectDownload::DownloadFile(bool /*flag*/)
             if (address.isEmpty())
                 continue;
             KestinHTTP http;
-            if (!sSHA1.isEmpty() && sizeKnown && size > 0)
-                http.setFileLimit(size);
+            // A record without a size still bounds what a server may write.
+            http.setFileLimit(!sSHA1.isEmpty() && sizeKnown && size > 0 ? size : kUnsizedFileLimit);
             if (!http.DownloadPing(address))
                 continue;
             if (temporary.Exists())

@@ -22,6 +22,9 @@ class ProgressBar;
 // with "set" in front. Main thread only.
 class ProjectDownload {
 public:
+    // Largest file written from a web address when the record gives no size.
+    static constexpr qint64 kUnsizedFileLimit = qint64(4) << 30;
+
     // The name without a folder part: after its last "/", else "\", else ":";
     // the cut name is stored, so only one kind of separator goes per read.
     [[nodiscard]] QString Name();

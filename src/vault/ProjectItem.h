@@ -174,7 +174,12 @@ public:
     // `text` holds the page's bytes one character each, as received.
     void parseVaultHTML(const QString& text);
     void parseVaultFanFictionHTML(const QString& text);
+    // The comments of the page and of its further comment pages (at most 100),
+    // each page read as it comes; at most kMaxComments comments and
+    // kMaxCommentText characters of them are kept, and reading stops there.
     void processVaultComments(const QString& text, const QString& category, qint32 id);
+    static constexpr qint64 kMaxComments = 3000;
+    static constexpr qint64 kMaxCommentText = 4 * 1024 * 1024;
     [[nodiscard]] bool LookupByVaultID(const QString& category, qint32 id);
     [[nodiscard]] QString GetURL() const;
     // The cache file name of an entry: "vlt_" + category + id + ".html", the

@@ -309,7 +309,7 @@ void ProjectItem::processVaultComments(const QString& text, const QString& categ
 {
     const QString startMarker = u"<font face=\"Arial\" size=\"2\"><b>Comments"_s;
     const QString endMarker = u"<a name=\"NewComment\" />"_s;
-    QString block = between(text, startMarker, endMarker);
+    const QString block = between(text, startMarker, endMarker);
     const qint32 count = VaultValues::leadingInt(between(block, u"("_s, u")"_s));
     if (count <= 0)
         return;
@@ -317,50 +317,76 @@ void ProjectItem::processVaultComments(const QString& text, const QString& categ
     // than kMaxCommentPages pages, and reading stops at a page without one.
     constexpr qint64 kMaxCommentPages = 100;
     const auto pages = static_cast<qint32>(std::min<qint64>((qint64(count) + 29) / 30, kMaxCommentPages));
-    KestinHTTP http;
-    http.setBodyLimit(kVaultPageLimit);
-    http.setDeadline(kVaultPageDeadline);
     // The vault API's copy already holds every comment when its count is the
     // page's: nothing to read again.
     if (iCommentsCount > 0 && iCommentsCount == count)
         return;
+    if (!dComments)
+        dComments.emplace();
+    // Each page is read into comments as it comes and then let go, so only
+    // the comments stay, and they stop at a total: what a hostile site sends
+    // never piles up page on page.
+    qint64 kept = 0;
+    qint64 taken = 0;
+    const QString separator = u"<table cellspacing=1 cellpadding=10 border=0 width=100% class=\"fmstborder\">"_s;
+    const auto takeComments = [&](const QString& pageBlock) {
+        for (qsizetype at = 0; at <= pageBlock.size();) {
+            qsizetype next = pageBlock.indexOf(separator, at);
+            if (next < 0)
+                next = pageBlock.size();
+            const QString piece = pageBlock.mid(at, next - at);
+            at = next + separator.size();
+            EventYield::yieldNow();
+            if (!piece.contains(u"comment_body", Qt::CaseInsensitive))
+                continue;
+            auto comment = std::make_shared<ProjectComments>();
+            const QString posted = between(piece, u"Posted by <b>"_s, u"</span>"_s);
+            if (posted.contains(u"User.Profile&id=", Qt::CaseInsensitive)) {
+                comment->setPosterVaultId(between(posted, u"User.Profile&id="_s, u"\">"_s));
+                comment->setPoster(between(posted, u"\">"_s, u"</a>"_s));
+            } else if (posted.contains(u"mailto:", Qt::CaseInsensitive) ||
+                       posted.contains(u"href=", Qt::CaseInsensitive)) {
+                comment->setPosterVaultId(QString());
+                comment->setPoster(between(posted, u"\">"_s, u"</a>"_s));
+            } else {
+                comment->setPosterVaultId(QString());
+                const qsizetype open = posted.lastIndexOf(u'(');
+                comment->setPoster(open < 0 ? QString() : posted.left(open));
+            }
+            comment->setPostDate(between(posted, u"</b> at "_s, u"</i>"_s));
+            comment->setCommentBody(between(piece, u"<span class=\"comment_body\">"_s, u"</span>"_s));
+            comment->setVote(between(piece, u"&nbsp;&nbsp;&nbsp;&nbsp;Voted "_s, u"<br>"_s));
+            const qint64 size = comment->Poster().size() + comment->PostDate().size() + comment->CommentBody().size() +
+                                comment->Vote().size();
+            if (taken >= kMaxComments || kept + size > kMaxCommentText)
+                return false;
+            kept += size;
+            ++taken;
+            dComments->insert(comment->PostDate(), comment);
+        }
+        return true;
+    };
+    if (!takeComments(block))
+        return;
+    KestinHTTP http;
+    http.setBodyLimit(kVaultPageLimit);
+    http.setDeadline(kVaultPageDeadline);
     for (qint32 page = 2; page <= pages; ++page) {
         const QString address =
             NeverwinterFunctions::SourceURLgenerate(category, id) + u"&comment_page="_s + QString::number(page);
         KestinUtilities::PauseTicks(1);
-        const QString answer = QString::fromLatin1(http.Get(address, 3));
-        const QString more =
-            !answer.isEmpty() && http.GetResultCode() == 200 ? between(answer, startMarker, endMarker) : QString();
+        QString more;
+        {
+            const QByteArray answer = http.Get(address, 3);
+            if (!answer.isEmpty() && http.GetResultCode() == 200)
+                more = between(QString::fromLatin1(answer), startMarker, endMarker);
+            http.Reset();  // the client's copy of the page goes too
+        }
         if (!more.contains(u"comment_body"_s, Qt::CaseInsensitive))
             break;
-        block += more;
+        if (!takeComments(more))
+            break;
         EventYield::yieldNow();
-    }
-    if (!dComments)
-        dComments.emplace();
-    const QStringList pieces =
-        block.split(u"<table cellspacing=1 cellpadding=10 border=0 width=100% class=\"fmstborder\">"_s);
-    for (const QString& piece : pieces) {
-        EventYield::yieldNow();
-        if (!piece.contains(u"comment_body", Qt::CaseInsensitive))
-            continue;
-        auto comment = std::make_shared<ProjectComments>();
-        const QString posted = between(piece, u"Posted by <b>"_s, u"</span>"_s);
-        if (posted.contains(u"User.Profile&id=", Qt::CaseInsensitive)) {
-            comment->setPosterVaultId(between(posted, u"User.Profile&id="_s, u"\">"_s));
-            comment->setPoster(between(posted, u"\">"_s, u"</a>"_s));
-        } else if (posted.contains(u"mailto:", Qt::CaseInsensitive) || posted.contains(u"href=", Qt::CaseInsensitive)) {
-            comment->setPosterVaultId(QString());
-            comment->setPoster(between(posted, u"\">"_s, u"</a>"_s));
-        } else {
-            comment->setPosterVaultId(QString());
-            const qsizetype open = posted.lastIndexOf(u'(');
-            comment->setPoster(open < 0 ? QString() : posted.left(open));
-        }
-        comment->setPostDate(between(posted, u"</b> at "_s, u"</i>"_s));
-        comment->setCommentBody(between(piece, u"<span class=\"comment_body\">"_s, u"</span>"_s));
-        comment->setVote(between(piece, u"&nbsp;&nbsp;&nbsp;&nbsp;Voted "_s, u"<br>"_s));
-        dComments->insert(comment->PostDate(), comment);
     }
 }
 

@@ -2,8 +2,19 @@
 
 #include "platform/CiMap.h"
 
+#include <optional>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QHostAddress>
 #include <QHostInfo>
+#include <QThread>
+#include <QTimer>
+
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace wg {
 
@@ -30,18 +41,78 @@ public:
 SystemResolver g_systemResolver;
 HostResolver* g_resolver = nullptr;
 CiMap<QString> dCheckedAddress;
+
+// How often a waiting caller looks whether the answer came.
+constexpr int kPollMs = 5;
+
+// One question on its way; shared with the thread that asks it, which may
+// outlive a caller whose deadline passed.
+struct PendingLookup {
+    std::mutex mutex;
+    bool done = false;
+    QString answer;
+
+    [[nodiscard]] bool finished()
+    {
+        const std::lock_guard lock(mutex);
+        return done;
+    }
+};
+
+// Runs the resolver on a thread and waits for it until the deadline, in a
+// nested event loop on the main thread; none when no answer came in time.
+std::optional<QString> ask(HostResolver* resolver, const QString& host, int deadlineMs)
+{
+    auto pending = std::make_shared<PendingLookup>();
+    std::thread([pending, resolver, host] {
+        QString answer = resolver->lookup(host);
+        const std::lock_guard lock(pending->mutex);
+        pending->answer = std::move(answer);
+        pending->done = true;
+    }).detach();
+    const QDeadlineTimer deadline(deadlineMs);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) {
+        QEventLoop loop;
+        QTimer poll;
+        poll.setInterval(kPollMs);
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (pending->finished() || deadline.hasExpired())
+                loop.quit();
+        });
+        poll.start();
+        if (!pending->finished())
+            loop.exec();
+    } else {
+        while (!pending->finished() && !deadline.hasExpired())
+            QThread::msleep(kPollMs);
+    }
+    const std::lock_guard lock(pending->mutex);
+    if (!pending->done)
+        return std::nullopt;
+    return pending->answer;
+}
 } // namespace
 
 namespace DNSModule {
 
 QString LookupDNSforHost(const QString& host)
 {
+    return LookupDNSforHost(host, kLookupDeadlineMs);
+}
+
+QString LookupDNSforHost(const QString& host, int deadlineMs)
+{
     if (const QString* known = dCheckedAddress.find(host))
         return *known;
-    HostResolver& resolver = g_resolver ? *g_resolver : g_systemResolver;
-    const QString answer = resolver.lookup(host);
-    dCheckedAddress.insert(host, answer);
-    return answer;
+    if (deadlineMs <= 0)
+        return {};
+    const std::optional<QString> answer = ask(g_resolver ? g_resolver : &g_systemResolver, host, deadlineMs);
+    if (!answer)
+        return {};
+    // Another lookup of the same host may have finished while this one waited.
+    dCheckedAddress.insert(host, *answer);
+    return *answer;
 }
 
 void ResetDNSCache()

@@ -6,6 +6,7 @@ namespace wg {
 
 // Asks the system resolver for a host's IPv4 address. One seam, so tests can
 // count the questions and answer made-up names without any name server.
+// Called on a thread of its own, never the main thread.
 class HostResolver {
 public:
     virtual ~HostResolver() = default;
@@ -15,18 +16,29 @@ public:
 
 // Host-name lookups remembered for the rest of the run: the resolver is asked
 // about a host at most once until ResetDNSCache. Failed lookups (the empty
-// answer) are remembered too. Host names are compared ignoring letter case.
-// Main thread only.
+// answer) are remembered too; a lookup that ran out of time is not. Host
+// names are compared ignoring letter case. Main thread only.
+//
+// The resolver runs on a thread of its own while the caller waits in a
+// nested event loop, so a name server that never answers does not freeze the
+// windows: they keep handling input until the answer or the deadline.
 namespace DNSModule {
 
+// How long a lookup may take unless the caller gives a deadline of its own.
+inline constexpr int kLookupDeadlineMs = 10000;
+
 // The host's dotted IPv4 address, from the cache or the resolver; the empty
-// text when it does not resolve. An address literal comes back unchanged.
+// text when it does not resolve or no answer came within `deadlineMs`
+// milliseconds (0 or less: only the cache answers). An address literal comes
+// back unchanged.
 [[nodiscard]] QString LookupDNSforHost(const QString& host);
+[[nodiscard]] QString LookupDNSforHost(const QString& host, int deadlineMs);
 // Empties the cache. The system keeps no resolver cache of its own that a user
 // program could flush here, so nothing else is done.
 void ResetDNSCache();
 
-// Test hook: the resolver used from now on (nullptr: the system's). Not owned.
+// Test hook: the resolver used from now on (nullptr: the system's). Not owned;
+// it must outlive every lookup it was asked.
 void setResolver(HostResolver* resolver);
 [[nodiscard]] HostResolver* installedResolver();
 

@@ -12,6 +12,9 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace wg {
 
 namespace {
@@ -22,6 +25,9 @@ constexpr qint64 kMaxQueuedWrite = 1024 * 1024;
 // Bytes taken from the system per read; bounds memory while a download runs.
 constexpr qint64 kReadBuffer = 1024 * 1024;
 constexpr qsizetype kReadSlice = 256 * 1024;
+// How much of a download is written before the system is asked to start
+// putting it on the disk.
+constexpr qint64 kWriteBackStep = 8 * 1024 * 1024;
 
 QList<QSslCertificate>& extraCertificates()
 {
@@ -176,6 +182,7 @@ bool HTTPSocket::start(const QByteArray& method, const QString& url, int timeout
     m_body.clear();
     m_endedWithTimeout = false;
     m_limitReached = false;
+    m_writtenBack = 0;
 
     const std::optional<Target> target = parseTarget(url);
     if (!target) {
@@ -208,7 +215,10 @@ bool HTTPSocket::start(const QByteArray& method, const QString& url, int timeout
                 m_limitReached = true;
                 return false;
             }
-            return m_file->write(data, size) == size;
+            if (m_file->write(data, size) != size)
+                return false;
+            startWriteBack();
+            return true;
         });
     } else {
         m_reader->setSink([this](const char* data, qsizetype size) {
@@ -272,6 +282,17 @@ bool HTTPSocket::start(const QByteArray& method, const QString& url, int timeout
     if (synchronous)
         waitForEnd();
     return true;
+}
+
+void HTTPSocket::startWriteBack()
+{
+    // The file is synced before it replaces the target; starting the disk
+    // writes as the download goes keeps that sync short for a large file.
+    const qint64 at = m_file->pos();
+    if (at - m_writtenBack < kWriteBackStep || !m_file->flush())
+        return;
+    (void)::sync_file_range(m_file->handle(), m_writtenBack, at - m_writtenBack, SYNC_FILE_RANGE_WRITE);
+    m_writtenBack = at;
 }
 
 void HTTPSocket::waitForEnd()
@@ -440,7 +461,9 @@ void HTTPSocket::finish(int error)
         if (error == kNoError && m_reader && m_reader->hasHeaders() && (m_status < 200 || m_status > 299))
             error = kNotSuccessful;
         if (error == kNoError && m_reader && m_reader->hasHeaders()) {
-            fileComplete = m_file->commit();
+            // The last bytes are flushed and on the disk before the rename:
+            // commit alone does not see a full disk's late write failure.
+            fileComplete = m_file->flush() && ::fsync(m_file->handle()) == 0 && m_file->commit();
             if (!fileComplete)
                 error = kFileFailed;
         } else {

@@ -164,6 +164,7 @@ private:
     void onError();
     void armIdleTimer();
     void writeMore();
+    void startWriteBack();
     void finish(int error);
 
     QList<std::pair<QString, QString>> m_requestHeaders;
@@ -195,6 +196,7 @@ private:
     QByteArray m_body;
     QByteArray m_readBuffer; ///< reused for every read of the socket
     std::unique_ptr<QSaveFile> m_file;
+    qint64 m_writtenBack = 0; ///< bytes of the file whose write to the disk was started
     QString m_filePath;
     QEventLoop* m_loop = nullptr;
     bool m_endedWithTimeout = false;

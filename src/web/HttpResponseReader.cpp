@@ -202,12 +202,17 @@ qsizetype HttpResponseReader::feedChunked(const char* data, qsizetype size)
             break;
         }
         case ChunkState::DataEnd: {
-            // The CR LF after a chunk's data; a bare LF is taken too.
+            // The CR LF after a chunk's data; a bare LF is taken too, but no
+            // more than one CR, so a peer sending CRs for ever is cut off.
             const char c = data[at++];
-            if (c == '\n')
+            if (c == '\n') {
                 m_chunkState = ChunkState::Size;
-            else if (c != '\r')
+                m_dataEndCr = false;
+            } else if (c == '\r' && !m_dataEndCr) {
+                m_dataEndCr = true;
+            } else {
                 fail(Failure::BadChunk);
+            }
             break;
         }
         }

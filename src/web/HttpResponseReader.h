@@ -14,9 +14,9 @@ namespace wg {
 // itself holds at most one header block and one chunk-size line.
 //
 // Hostile input is bounded: a header block or a chunked answer's trailer over
-// kMaxHeaderBlock bytes, a chunk-size line over kMaxChunkLine bytes or a chunk
-// size that is not hexadecimal fails the answer; a sink that returns false
-// stops it.
+// kMaxHeaderBlock bytes, a chunk-size line over kMaxChunkLine bytes, a chunk
+// size that is not hexadecimal or anything but one CR and an LF after a
+// chunk's data fails the answer; a sink that returns false stops it.
 class HttpResponseReader {
 public:
     static constexpr qsizetype kMaxHeaderBlock = 64 * 1024;
@@ -71,6 +71,7 @@ private:
     qint64 m_bodyBytes = 0;
     ChunkState m_chunkState = ChunkState::Size;
     qint64 m_chunkLeft = 0;
+    bool m_dataEndCr = false; ///< the CR after a chunk's data came
     qint64 m_trailerBytes = 0;
 };
 

@@ -82,6 +82,10 @@ bool KestinCookie::Match(const QString& host, const QString& path) const
         return false;
     if (myDomain.split(u'.').size() <= 2)
         return false;
+    // An address is no domain with subdomains: "1.2.3.4" is not inside "2.3.4",
+    // so an address matches only itself.
+    if (KestinUtilities::IsIP(myDomain) || KestinUtilities::IsIP(host))
+        return host.compare(myDomain, Qt::CaseInsensitive) == 0;
     return host.size() >= myDomain.size() && host.endsWith(myDomain, Qt::CaseInsensitive);
 }
 

@@ -22,6 +22,8 @@
 
 #include <cmath>
 
+#include <unistd.h>
+
 namespace wg {
 
 using namespace Qt::Literals::StringLiterals;
@@ -56,6 +58,23 @@ double leadingNumber(const QString& text)
     bool ok = false;
     const double value = t.left(i).toDouble(&ok);
     return ok ? value : 0;
+}
+
+// A length from a header: a whole decimal number of digits only, below 10^15;
+// -1 for anything else (none, a sign, a fraction, an exponent, too many digits),
+// so a hostile value can neither go negative nor overflow a 64-bit cast.
+qint64 saneLength(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t.size() > 15)
+        return -1;
+    qint64 value = 0;
+    for (const QChar c : t) {
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
 }
 
 // A header value's first ";" field, trimmed.
@@ -213,6 +232,12 @@ bool KestinHTTP::ParseURL(const QString& address)
     SetRequestHeader(QStringLiteral("Host"), ServerAddress + u':' + QString::number(ServerPort));
     setAddress(ServerAddress, ServerIP, ServerPort);
     Path = ServerPath;
+    // The header built from the credentials goes only to the origin it was
+    // built for, whichever request comes next.
+    if (m_authorizationOrigin &&
+        !(same(m_authorizationOrigin->protocol, ServerProtocol) &&
+          same(m_authorizationOrigin->address, ServerAddress) && m_authorizationOrigin->port == ServerPort))
+        dropAuthorization();
     return true;
 }
 
@@ -265,10 +290,32 @@ QString* KestinHTTP::plainField(const QString& headerName)
     return nullptr;
 }
 
+void KestinHTTP::clearAnswerLength()
+{
+    Size = 0;
+    IsChunked = false;
+    for (QString* field : {&hdrContentLength, &hdrContentFileName, &hdrContentDisposition})
+        field->clear();
+}
+
+void KestinHTTP::clearAnswerFields()
+{
+    clearAnswerLength();
+    for (QString* field :
+         {&hdrContentDescription, &hdrCacheControl, &hdrConnection, &hdrContentEncoding, &hdrContentTransferEncoding,
+          &hdrContentType, &hdrDate, &hdrExpires, &hdrLastModified, &hdrPragma, &hdrServer, &hdrSetCookie,
+          &hdrXPoweredBy, &hdrCharset, &hdrUncompressedContentLength})
+        field->clear();
+}
+
 void KestinHTTP::processReceivedHeaders()
 {
     if (!headers)
         headers = PageHeaders();
+    // Each answer, each redirect hop's too, describes only itself: a length or
+    // file name left from an earlier answer must not cap or name this one,
+    // even when this one brought no usable headers.
+    clearAnswerLength();
     QString status;
     if (headers) {
         const QByteArray& source = headers->Source();
@@ -287,9 +334,10 @@ void KestinHTTP::processReceivedHeaders()
     // A body cut short (limit passed, connection lost, silence, deadline,
     // broken chunks) is no answer, whatever status came before it.
     const int error = LastErrorCode();
-    const bool cut = !isBusy() && (error == kBodyTooLarge || error == kLostConnection || error == kTimedOut ||
-                                   error == kBadAnswer);
+    const bool cut =
+        !isBusy() && (error == kBodyTooLarge || error == kLostConnection || error == kTimedOut || error == kBadAnswer);
     iResultCode = cut ? 515 : number;
+    clearAnswerFields();
     for (int i = 0; i < headers->Count(); ++i) {
         const QString name = headers->Name(i);
         const QString value = headers->Value(i);
@@ -309,14 +357,14 @@ void KestinHTTP::processReceivedHeaders()
                 hdrCharset = parameter.section(u'=', 1, 1);
         } else if (same(name, u"Content-Length"_s)) {
             hdrContentLength = firstField(value);
-            Size = leadingNumber(hdrContentLength);
+            Size = static_cast<double>(std::max<qint64>(0, saneLength(hdrContentLength)));
         } else if (same(name, u"Content-Disposition"_s)) {
             hdrContentDisposition = firstField(value);
             const QString parameter = value.section(u';', 1, 1).trimmed();
             hdrContentFileName = Unquote(parameter.section(u'=', 1, 1).trimmed());
         } else if (same(name, u"Content-Range"_s)) {
             if (Size == 0)
-                Size = leadingNumber(value.trimmed().section(u'/', 1, 1));
+                Size = static_cast<double>(std::max<qint64>(0, saneLength(value.trimmed().section(u'/', 1, 1))));
         } else if (same(name, u"Transfer-Encoding"_s)) {
             IsChunked = same(value.trimmed(), u"chunked"_s);
         }
@@ -372,7 +420,7 @@ void KestinHTTP::guardRedirect(const QString& originProtocol, const QString& ori
         setCookieHeaderForRequest();
         return;
     }
-    SetRequestHeader(QStringLiteral("Authorization"), QString());
+    dropAuthorization();
     SetRequestHeader(QStringLiteral("Cookie"), QString());
 }
 
@@ -480,13 +528,25 @@ void KestinHTTP::SetAuthentication(const QString& login, const QString& password
         sAuthLogin.clear();
         sAuthPassword.clear();
         sAuthMethod.clear();
+        dropAuthorization();
     }
+}
+
+void KestinHTTP::dropAuthorization()
+{
+    SetRequestHeader(QStringLiteral("Authorization"), QString());
+    m_authorizationOrigin.reset();
 }
 
 void KestinHTTP::setAuthorizationHeader(const QString& prefix)
 {
-    if (sAuthLogin.isEmpty() || sAuthPassword.isEmpty())
+    // Credentials cleared take their header with them, so it cannot go out
+    // with a later request.
+    if (sAuthLogin.isEmpty() || sAuthPassword.isEmpty()) {
+        dropAuthorization();
         return;
+    }
+    m_authorizationOrigin = Origin{ServerProtocol, ServerAddress, ServerPort};
     if (same(sAuthMethod, u"BASIC"_s)) {
         SetRequestHeader(QStringLiteral("Authorization"),
                          prefix + QStringLiteral("Basic ") +
@@ -827,7 +887,8 @@ qint32 KestinHTTP::pingFollowingRedirects(const QString& address)
 {
     qint32 status = Ping(address);
     // Each hop is guarded against the first request's origin, as in Get and SendRequest.
-    const QScopedValueRollback origin(m_redirectOrigin, std::optional(Origin{ServerProtocol, ServerAddress, ServerPort}));
+    const QScopedValueRollback origin(m_redirectOrigin,
+                                      std::optional(Origin{ServerProtocol, ServerAddress, ServerPort}));
     for (int i = 0; i < 3 && isRedirect(status); ++i)
         status = Ping(RedirectURL);
     return status;
@@ -898,11 +959,13 @@ std::optional<FolderItem> KestinHTTP::Download(const QString& address, const Fol
     else
         Timeout = 3000;
     // The file stops at the length the probe announced for the resource, or at
-    // the caller's limit when that is smaller or nothing was announced.
+    // the caller's limit when that is smaller or nothing usable was announced
+    // (Size holds only a sane whole number).
     const qint64 callerLimit = fileLimit();
     const auto restoreLimit = qScopeGuard([&] { setFileLimit(callerLimit); });
-    if (status >= 200 && status <= 299 && Size > 0 && (callerLimit < 0 || Size < callerLimit))
-        setFileLimit(static_cast<qint64>(Size));
+    const qint64 announced = status >= 200 && status <= 299 && Size > 0 ? static_cast<qint64>(Size) : -1;
+    if (announced > 0 && (callerLimit < 0 || announced < callerLimit))
+        setFileLimit(announced);
     FolderItem file = target;
     if (target.Directory() || target.NativePath().endsWith(u'/')) {
         const QString name = safeFileName(getFileName());
@@ -913,10 +976,15 @@ std::optional<FolderItem> KestinHTTP::Download(const QString& address, const Fol
     const FolderItem parent = file.Parent();
     if (!parent.isNull() && !parent.Exists())
         QDir().mkdir(parent.path());
-    if (SynchronousBool)
-        HTTPSocket::Get(getURL(), file.path(), Timeout);
-    else
+    if (!SynchronousBool) {
+        // DownloadComplete tells whether the file came.
         HTTPSocket::Get(getURL(), file.path());
+        FileLastDownloaded = file;
+        return file;
+    }
+    // A failed or cut transfer wrote nothing, so there is no file to name.
+    if (!HTTPSocket::Get(getURL(), file.path(), Timeout))
+        return std::nullopt;
     FileLastDownloaded = file;
     return file;
 }
@@ -980,7 +1048,8 @@ void KestinHTTP::SavePageResultToFile(const FolderItem& target)
         file = FolderItem(QDir(target.path()).filePath(name));
     }
     QSaveFile out(file.path());
-    if (!out.open(QIODevice::WriteOnly) || out.write(pageresult) != pageresult.size() || !out.commit())
+    if (!out.open(QIODevice::WriteOnly) || out.write(pageresult) != pageresult.size() || !out.flush() ||
+        ::fsync(out.handle()) != 0 || !out.commit())
         throw NilObjectException(QStringLiteral("SavePageResultToFile: \"%1\" could not be written").arg(file.path()));
     FileLastDownloaded = file;
 }

@@ -81,7 +81,8 @@ public:
     // offers, reduced to one safe name). None on 404, no answer or a refused name.
     // Only a whole 2xx answer is written; the file stops at the length the
     // probe announced, or at fileLimit() when that is smaller or none was
-    // announced, and a transfer past it writes nothing.
+    // announced, and a transfer past it writes nothing. A synchronous call
+    // returns the file only when it was written; LastErrorCode says why not.
     std::optional<FolderItem> Download(const QString& url, const FolderItem& target);
     std::optional<FolderItem> Download(const QString& url, const QString& path);
     // Raises ProgressChange("Download Cancelled"); the transfer is left alone.
@@ -178,6 +179,10 @@ signals:
 private:
     bool ParseURL(const QString& url);
     void processReceivedHeaders();
+    // Empties what an answer's headers set: the size, length and file name
+    // alone, or every header field.
+    void clearAnswerLength();
+    void clearAnswerFields();
     // The field that keeps an answer header stored as its first field alone;
     // nullptr for headers with rules of their own.
     QString* plainField(const QString& headerName);
@@ -192,6 +197,8 @@ private:
     [[nodiscard]] QByteArray multipartBody(bool put);
     [[nodiscard]] QByteArray formDataBody();
     void setAuthorizationHeader(const QString& prefix);
+    // Removes the Authorization header and forgets its origin.
+    void dropAuthorization();
     void inflatePageResult();
     void onHeadersReceived(const InternetHeaders& received, int status);
 
@@ -210,6 +217,7 @@ private:
         qint32 port = 0;
     };
     std::optional<Origin> m_redirectOrigin; ///< set while Ping follows a redirect chain
+    std::optional<Origin> m_authorizationOrigin; ///< where the Authorization built from the credentials may go
 };
 
 } // namespace wg

@@ -27,6 +27,7 @@
 #include "support/ScriptedDialogService.h"
 #include "support/TempRoot.h"
 #include "support/UdpResponder.h"
+#include "web/WebTestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -164,6 +165,50 @@ TEST_F(WyrmgateBrowser, TotalsTexts)
         service.addServer(server(u"10.0.0.%1:5121"_s.arg(i), u"S%1"_s.arg(i), u"0"_s));
     named<QPushButton>("BevelButton_ReloadList")->click();
     EXPECT_EQ(named<QLabel>("LabelTotalPlayers")->text(), u"No Players Found on 5 listed servers"_s);
+}
+
+// A name server that never answers freezes nothing: while the master server's
+// name is looked up the window shows that the list is loading and handles
+// clicks (a second Reload List is ignored), and a listing that reached no
+// server says so instead of "No Servers Listed".
+TEST_F(WyrmgateBrowser, ASilentNameServerLeavesTheWindowAnsweringAndTheFailureShown)
+{
+    service.addServer(server(u"10.0.0.1:5121"_s, u"Alpha"_s, u"9"_s));
+    ServiceAddresses::setOverride(ServiceAddress::MasterServer,
+                                  u"master.example.test:%1"_s.arg(service.http().port()));
+    window->show();
+    const auto firstVisit = [&] { named<QPushButton>("BevelButton17")->click(); };
+    const auto reload = [&] { QTest::mouseClick(named<QPushButton>("BevelButton_ReloadList"), Qt::LeftButton); };
+    for (const bool reloading : {false, true}) {
+        SCOPED_TRACE(reloading ? "Reload List" : "first visit");
+        SilentResolver names;
+        bool handledMeanwhile = false;
+        QTimer::singleShot(0, window, [&] {
+            EXPECT_EQ(window->Message_Text, u"Loading MP List"_s);
+            EXPECT_TRUE(window->Message_Shown);
+            reload();  // the window takes the click; the load under way is not started twice
+            handledMeanwhile = true;
+            names.answer(QString());
+        });
+        if (reloading)
+            reload();
+        else
+            firstVisit();
+        EXPECT_TRUE(handledMeanwhile);
+        EXPECT_EQ(names.questions.load(), 1);
+        EXPECT_EQ(named<QLabel>("LabelTotalPlayers")->text(), u"Could not reach the master server"_s);
+        EXPECT_FALSE(window->Message_Shown);
+        EXPECT_TRUE(service.requests().isEmpty());
+    }
+
+    // Once the name resolves the request goes out; a server that answers
+    // without a listing (here a fault: the stand-in knows only its own
+    // address) is an empty list, not an unreachable one.
+    FakeResolver names;
+    names.add(u"master.example.test"_s, u"127.0.0.1"_s);
+    reload();
+    EXPECT_EQ(service.requests().size(), 1);
+    EXPECT_EQ(named<QLabel>("LabelTotalPlayers")->text(), u"No Servers Listed"_s);
 }
 
 TEST_F(WyrmgateBrowser, FullListingQueuesDamagedServersThatTheTimerRepairs)

@@ -3,6 +3,9 @@
 #include "platform/Services.h"
 #include "support/FakeClock.h"
 #include "support/UdpResponder.h"
+#include "web/WebTestSupport.h"
+
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -192,6 +195,33 @@ TEST(CorvaneShellStatusQuery, StrangersAreDroppedAndALateAnswerStillCounts)
     shell.GamespyDirectQuery(u"127.0.0.1"_s, port(server), 1);
     ASSERT_TRUE(shell.GetServerInfoLastAdded().has_value());
     EXPECT_EQ(shell.GetServerInfoLastAdded()->value(u"hostname"_s), u"Real"_s);
+}
+
+// A listed name is resolved without holding the event loop, within the
+// query's own deadline: a name server that never answers ends the query
+// by that deadline, with nothing sent.
+TEST(CorvaneShellStatusQuery, ANameIsResolvedWithinTheQuerysDeadline)
+{
+    UdpResponder server;
+    server.setResponder(UdpResponder::gameSpyStatus({{"hostname", "Named"}}));
+    {
+        FakeResolver names;
+        names.add(u"game.example.test"_s, u"127.0.0.1"_s);
+        CorvaneShell shell;
+        shell.GamespyDirectQuery(u"game.example.test"_s, port(server), 1);
+        ASSERT_TRUE(shell.GetServerInfoLastAdded().has_value());
+        EXPECT_EQ(shell.GetServerInfoLastAdded()->value(u"hostname"_s), u"Named"_s);
+        EXPECT_EQ(names.asked, QStringList{u"game.example.test"_s});
+    }
+    SilentResolver silent;
+    bool ranMeanwhile = false;
+    QTimer::singleShot(0, [&] { ranMeanwhile = true; });
+    CorvaneShell shell;
+    shell.GamespyDirectQuery(u"silent.example.test"_s, port(server), 1);
+    EXPECT_TRUE(ranMeanwhile);
+    EXPECT_EQ(silent.questions.load(), 1);
+    EXPECT_FALSE(shell.GetServerInfoLastAdded().has_value());
+    EXPECT_EQ(server.datagramCount(), 1);  // only the first query's
 }
 
 } // namespace wg

@@ -6,6 +6,7 @@
 #include "vault/ProjectComments.h"
 #include "vault/ProjectDownload.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -267,6 +268,55 @@ TEST_F(ProjectItemVaultPageTest, CommentPagesAreCappedAndEndAtAPageWithoutCommen
         item.processVaultComments(page(QString(), block), u"NWN2ModulesEnglish"_s, 1234);
         EXPECT_EQ(pages.requestCount(), c.requests);
         EXPECT_EQ(item.CommentRecords()->size(), 1);
+    }
+}
+
+// Comment pages are read into comments one by one, and what is kept stops at
+// a total: large or countless comments end the reading.
+TEST_F(ProjectItemVaultPageTest, KeptCommentsStopAtTheirTotal)
+{
+    struct Case {
+        const char* name;
+        int perPage;
+        qsizetype bodySize;
+        qsizetype kept;
+        qsizetype requests;
+    };
+    const Case cases[] = {
+        // 1 MiB bodies: two from page 1, one from page 2, then the text total is reached.
+        {"large comments", 2, 1024 * 1024, 3, 1},
+        // More comments on the first page than any listing holds.
+        {"countless comments", int(ProjectItem::kMaxComments) + 500, 1, ProjectItem::kMaxComments, 0},
+        {"ordinary pages", 30, 200, 30 * 100, 99},
+    };
+    const auto pageOf = [](int number, const Case& c) {
+        QString comments;
+        for (int i = 0; i < c.perPage; ++i)
+        {
+            // A date of its own for each comment: comments are kept by date.
+            const QDateTime posted = QDateTime(QDate(2009, 1, 1), QTime(0, 0), Qt::UTC).addSecs(number * 10000 + i);
+            comments += comment(u"Zed</b> at "_s + posted.toString(u"yyyy-MM-dd hh:mm:ss"_s) + u"</i>"_s,
+                                QString(c.bodySize, u'b'), u"1"_s);
+        }
+        return page(QString(), commentBlock(3000, comments));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalHttpServer pages;
+        ServiceAddresses::setOverride(ServiceAddress::OldVaultSite, pages.url(u"/"_s).toString());
+        pages.setHandler([&](const LocalHttpServer::Request& r) {
+            const int number = QString::fromLatin1(r.target.mid(r.target.lastIndexOf('=') + 1)).toInt();
+            return LocalHttpServer::Response().withBody(pageOf(number, c).toLatin1());
+        });
+        ProjectItem item;
+        item.processVaultComments(pageOf(1, c), u"NWN2ModulesEnglish"_s, 1234);
+        EXPECT_EQ(pages.requestCount(), c.requests);
+        ASSERT_TRUE(item.CommentRecords());
+        EXPECT_EQ(item.CommentRecords()->size(), c.kept);
+        qint64 text = 0;
+        for (const auto& entry : *item.CommentRecords())
+            text += entry.second->CommentBody().size();
+        EXPECT_LE(text, ProjectItem::kMaxCommentText);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "WebTestSupport.h"
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 using namespace wg;
@@ -32,4 +34,22 @@ TEST(DNSModule, SystemResolverGivesLiteralsBackWithoutAsking)
     EXPECT_EQ(DNSModule::LookupDNSforHost(QStringLiteral("127.0.0.1")), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(DNSModule::LookupDNSforHost(QString()), QString());
     DNSModule::ResetDNSCache();
+}
+
+// A name server that never answers holds no window: the caller waits in an
+// event loop that keeps running timers and input, and the deadline ends the wait.
+TEST(DNSModule, ASilentNameServerKeepsTheEventLoopRunningUntilTheDeadline)
+{
+    SilentResolver resolver;
+    bool ranMeanwhile = false;
+    QTimer::singleShot(0, [&] { ranMeanwhile = true; });
+    EXPECT_EQ(DNSModule::LookupDNSforHost(QStringLiteral("master.example.test"), 300), QString());
+    EXPECT_TRUE(ranMeanwhile);
+
+    // A lookup that ran out of time is not remembered as a failure.
+    resolver.answer(QStringLiteral("127.0.0.9"));
+    EXPECT_EQ(DNSModule::LookupDNSforHost(QStringLiteral("master.example.test")), QStringLiteral("127.0.0.9"));
+    // No time at all: only the cache answers.
+    EXPECT_EQ(DNSModule::LookupDNSforHost(QStringLiteral("master.example.test"), 0), QStringLiteral("127.0.0.9"));
+    EXPECT_EQ(DNSModule::LookupDNSforHost(QStringLiteral("other.example.test"), 0), QString());
 }

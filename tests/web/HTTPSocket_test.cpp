@@ -52,6 +52,15 @@ TEST(HttpResponseReader, SameResultWhateverTheReadSizes)
          "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n" +
              QByteArray("X-T: aaaaaaaaaa\r\n").repeated(5000) + "\r\n",
          false, HttpResponseReader::State::Failed, 200, "ok"},
+        {"bare LF after a chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\n0\r\n\r\n", false,
+         HttpResponseReader::State::Done, 200, "ok"},
+        // After a chunk's data one CR may come before the LF, no more.
+        {"two CRs after a chunk",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\r\n0\r\n\r\n", false,
+         HttpResponseReader::State::Failed, 200, "ok"},
+        {"endless CRs after a chunk",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok" + QByteArray(100000, '\r'), false,
+         HttpResponseReader::State::Failed, 200, "ok"},
     };
     for (const Case& c : cases) {
         for (const qsizetype slice : {qsizetype(1), qsizetype(3), qsizetype(4096)}) {

@@ -138,6 +138,11 @@ TEST_F(KestinCookieTest, MatchByHostAndPath)
         {"127.0.0.1", "/", "127.0.0.1", "/", true},
         {"127.0.0.1", "/", "127.0.0.2", "/", false},
         {".a.b", "/", "evil.a.b.attacker.org", "/", false},
+        // An address matches only itself, never a longer address ending in it.
+        {"1.2.3.4", "/", "11.2.3.4", "/", false},
+        {"1.2.3.4", "/", "201.2.3.4", "/", false},
+        {"1.2.3.4", "/", "1.2.3.4", "/x", true},
+        {".0.0.1", "/", "127.0.0.1", "/", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.domain) + " " + c.host + c.requestPath);

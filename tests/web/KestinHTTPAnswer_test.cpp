@@ -190,6 +190,11 @@ TEST_F(KestinHTTPAnswerTest, EndlessAndTricklingAnswersEndWithTheirError)
          Response().withRaw("HTTP/1.1 200 OK\r\n\r\n").followedForeverBy(QByteArray(4096, 'e')),
          HTTPSocket::kBodyTooLarge, 1024 * 1024},
         {"one byte every 200 ms", Response().withBody(QByteArray(100, 't')).trickled(200), HTTPSocket::kTimedOut, -1},
+        {"endless carriage returns after a chunk",
+         Response()
+             .withRaw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc")
+             .followedForeverBy(QByteArray(1024, '\r')),
+         HTTPSocket::kBadAnswer, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,6 +209,34 @@ TEST_F(KestinHTTPAnswerTest, EndlessAndTricklingAnswersEndWithTheirError)
         if (c.bodySize >= 0) {
             EXPECT_EQ(http.pageResultBytes().size(), c.bodySize);
         }
+    }
+}
+
+// A trickle keeps the idle time-out from firing; the deadline ends the
+// exchange wherever the answer's reading stands.
+TEST_F(KestinHTTPAnswerTest, TheDeadlineHoldsWhereverTheReadingStands)
+{
+    struct Case {
+        const char* name;
+        QByteArray answer;
+    };
+    const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const Case cases[] = {
+        {"in the header block", "HTTP/1.1 200 OK\r\nX-Slow: " + QByteArray(100, 'h')},
+        {"in a chunk-size line", chunked + "1" + QByteArray(100, '0')},
+        {"in a chunk's data", chunked + "FFFF\r\n" + QByteArray(100, 'd')},
+        {"in the trailer", chunked + "0\r\nX-T: " + QByteArray(100, 't')},
+        {"in a body to the close", "HTTP/1.1 200 OK\r\n\r\n" + QByteArray(100, 'b')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.enqueue(Response().withRaw(c.answer).trickled(150));
+        KestinHTTP http;
+        http.Timeout = 1;
+        http.setDeadline(2);
+        http.SubmitRestRequest(QStringLiteral("GET"), at("/trickle"), QString(), QStringLiteral("json"));
+        EXPECT_EQ(http.GetResultCode(), 515);
+        EXPECT_EQ(http.LastErrorCode(), HTTPSocket::kTimedOut);
     }
 }
 

@@ -172,6 +172,61 @@ TEST_F(KestinHTTPCookiesTest, RedirectToAnotherOriginCarriesNoCredentials)
     }
 }
 
+// The Authorization built from the credentials goes only to the origin it was
+// built for, and no longer once the credentials are cleared.
+TEST_F(KestinHTTPCookiesTest, AuthorizationStaysWithItsOriginAndItsCredentials)
+{
+    enum class Next { ClearedThenEngine, ClearedThenGet, FieldsEmptiedThenEngine, OtherHostGet, OtherHostPing,
+                      SameHostGet };
+    struct Case {
+        const char* name;
+        Next next;
+        bool carries;
+    };
+    const Case cases[] = {
+        {"credentials cleared, engine request", Next::ClearedThenEngine, false},
+        {"credentials cleared, Get", Next::ClearedThenGet, false},
+        {"login emptied, engine request", Next::FieldsEmptiedThenEngine, false},
+        {"another host, Get", Next::OtherHostGet, false},
+        {"another host, Ping", Next::OtherHostPing, false},
+        {"the same host, Get", Next::SameHostGet, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.enqueue(Response());
+        m_server.enqueue(Response());
+        KestinHTTP http;
+        http.SetAuthentication(QStringLiteral("user"), QStringLiteral("pass"), QStringLiteral("BASIC"));
+        http.SendRequest(QStringLiteral("GET"), at("a.example.org", "/first"));
+        ASSERT_TRUE(m_server.requests().last().hasHeader("Authorization"));
+        switch (c.next) {
+        case Next::ClearedThenEngine:
+            http.SetAuthentication(QString(), QString(), QString());
+            http.SendRequest(QStringLiteral("GET"), at("a.example.org", "/next"));
+            break;
+        case Next::ClearedThenGet:
+            http.SetAuthentication(QString(), QString(), QString());
+            http.Get(at("a.example.org", "/next"), 0);
+            break;
+        case Next::FieldsEmptiedThenEngine:
+            http.sAuthLogin.clear();
+            http.SendRequest(QStringLiteral("GET"), at("a.example.org", "/next"));
+            break;
+        case Next::OtherHostGet:
+            http.Get(at("b.example.org", "/next"), 0);
+            break;
+        case Next::OtherHostPing:
+            http.Ping(at("b.example.org", "/next"));
+            break;
+        case Next::SameHostGet:
+            http.Get(at("a.example.org", "/next"), 0);
+            break;
+        }
+        EXPECT_EQ(m_server.requests().last().target, QByteArray("/next"));
+        EXPECT_EQ(m_server.requests().last().hasHeader("Authorization"), c.carries);
+    }
+}
+
 TEST_F(KestinHTTPCookiesTest, JarOperations)
 {
     KestinHTTP http;

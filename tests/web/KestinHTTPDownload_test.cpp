@@ -121,7 +121,9 @@ TEST_F(KestinHTTPDownloadTest, CutDownloadLeavesTheOldFileWhole)
     m_server.enqueue(Response().withHeader("Content-Length", "100"));
     m_server.enqueue(Response().withRaw("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly part"));
     KestinHTTP http;
-    ASSERT_TRUE(http.Download(at("/f"), FolderItem(target)).has_value());
+    EXPECT_FALSE(http.Download(at("/f"), FolderItem(target)).has_value());
+    EXPECT_FALSE(http.GetFileLastDownloaded().has_value());
+    EXPECT_EQ(http.LastErrorCode(), HTTPSocket::kLostConnection);
     EXPECT_EQ(read(target), QByteArray("old content"));
 
     // A server that sends more than it announced is read only to the length it announced.
@@ -154,6 +156,18 @@ TEST_F(KestinHTTPDownloadTest, OnlyAWholeSuccessfulAnswerWithinItsLimitBecomesTh
          100000, HTTPSocket::kBodyTooLarge},
         {"whole and within", Response().withHeader("Content-Length", "3"), Response().withBody("new"), 100000,
          HTTPSocket::kNoError},
+        // A length that is no sane whole number is no length: the caller's limit holds.
+        {"no length announced", Response().withRaw("HTTP/1.1 200 OK\r\n\r\n"), endless, 100000,
+         HTTPSocket::kBodyTooLarge},
+        {"length -1", Response().withHeader("Content-Length", "-1"), endless, 100000, HTTPSocket::kBodyTooLarge},
+        {"length of 20 digits", Response().withHeader("Content-Length", "99999999999999999999"), endless, 100000,
+         HTTPSocket::kBodyTooLarge},
+        {"length past a 64-bit integer as a float", Response().withHeader("Content-Length", "1e300"), endless, 100000,
+         HTTPSocket::kBodyTooLarge},
+        {"length with a fraction", Response().withHeader("Content-Length", "3.5"), Response().withBody("new"), 100000,
+         HTTPSocket::kNoError},
+        {"range total of 20 digits", Response().withHeader("Content-Range", "bytes 0-1/99999999999999999999"), endless,
+         100000, HTTPSocket::kBodyTooLarge},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,12 +181,49 @@ TEST_F(KestinHTTPDownloadTest, OnlyAWholeSuccessfulAnswerWithinItsLimitBecomesTh
         m_server.enqueue(c.answer);
         KestinHTTP http;
         http.setFileLimit(c.callerLimit);
-        ASSERT_TRUE(http.Download(at("/package.hak"), FolderItem(target)).has_value());
+        // A file is named only when it was written.
+        const std::optional<FolderItem> file = http.Download(at("/package.hak"), FolderItem(target));
+        EXPECT_EQ(file.has_value(), c.error == HTTPSocket::kNoError);
+        EXPECT_EQ(http.GetFileLastDownloaded().has_value(), c.error == HTTPSocket::kNoError);
         EXPECT_EQ(http.LastErrorCode(), c.error);
         EXPECT_EQ(read(target), c.error == HTTPSocket::kNoError ? QByteArray("new") : QByteArray("old"));
         EXPECT_EQ(http.fileLimit(), c.callerLimit);
         EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files).size(), 1);  // no partial file beside it
     }
+}
+
+// Each answer describes only itself: a length or a file name from a redirect's
+// probe or from an earlier request of the same client neither caps nor names
+// the file.
+TEST_F(KestinHTTPDownloadTest, EachAnswerAloneSetsTheLengthAndTheName)
+{
+    const QByteArray content(5000, 'g');
+    const Response redirect = Response()
+                                  .withStatus(302, "Found")
+                                  .withHeader("Location", at("/real.bin").toLatin1())
+                                  .withHeader("Content-Length", "5")
+                                  .withHeader("Content-Disposition", "attachment; filename=\"old.bin\"");
+
+    // A good download behind a 302 whose probe announced a short length.
+    m_server.enqueue(redirect);
+    m_server.enqueue(Response().withRaw("HTTP/1.1 200 OK\r\n\r\n")); // the probe of the real file announces nothing
+    m_server.enqueue(Response().withRaw("HTTP/1.1 200 OK\r\n\r\n" + content));
+    KestinHTTP http;
+    const QString target = path(QStringLiteral("real.bin"));
+    ASSERT_TRUE(http.Download(at("/moved.bin"), FolderItem(target)).has_value());
+    EXPECT_EQ(http.LastErrorCode(), HTTPSocket::kNoError);
+    EXPECT_EQ(read(target), content);
+    EXPECT_EQ(m_server.requests().last().target, QByteArray("/real.bin"));
+
+    // The next request of the same client: its probe names no file, so a folder target gets none.
+    m_server.enqueue(redirect);
+    m_server.enqueue(Response().withRaw("HTTP/1.1 200 OK\r\n\r\n"));
+    QTemporaryDir folder;
+    EXPECT_FALSE(http.Download(at("/moved.bin"), FolderItem(folder.path() + u'/')).has_value());
+    EXPECT_EQ(http.Size, 0);
+    EXPECT_TRUE(http.hdrContentLength.isEmpty());
+    EXPECT_TRUE(http.getFileName().isEmpty());
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 0);
 }
 
 TEST_F(KestinHTTPDownloadTest, SavePageResultToFile)

@@ -5,6 +5,11 @@
 #include <QHash>
 #include <QString>
 
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 namespace wg {
 
 // A resolver that answers from a table (address literals answer themselves)
@@ -30,6 +35,7 @@ public:
 
     QString lookup(const QString& host) override
     {
+        const std::lock_guard lock(m_mutex);
         ++questions;
         asked.append(host);
         const QStringList parts = host.split(u'.');
@@ -49,6 +55,60 @@ public:
 
 private:
     QHash<QString, QString> m_table;
+    HostResolver* m_previous = nullptr;
+    std::mutex m_mutex;
+};
+
+// A name server that does not answer until the test lets it: every question
+// waits until `answer` (or the end of the object) and then gets that answer.
+// Installed like FakeResolver.
+class SilentResolver final : public HostResolver {
+public:
+    SilentResolver() : m_gate(std::make_shared<Gate>())
+    {
+        DNSModule::ResetDNSCache();
+        m_previous = DNSModule::installedResolver();
+        DNSModule::setResolver(this);
+    }
+    ~SilentResolver() override
+    {
+        answer(QString());
+        DNSModule::setResolver(m_previous);
+        DNSModule::ResetDNSCache();
+    }
+    SilentResolver(const SilentResolver&) = delete;
+    SilentResolver& operator=(const SilentResolver&) = delete;
+
+    // Lets every waiting and later question through with this answer.
+    void answer(const QString& address)
+    {
+        const std::lock_guard lock(m_gate->mutex);
+        m_gate->open = true;
+        m_gate->address = address;
+        m_gate->opened.notify_all();
+    }
+
+    QString lookup(const QString&) override
+    {
+        // The gate is shared, so a question still waiting when the object goes
+        // touches nothing that went with it.
+        const std::shared_ptr<Gate> gate = m_gate;
+        ++questions;
+        std::unique_lock lock(gate->mutex);
+        gate->opened.wait(lock, [&] { return gate->open; });
+        return gate->address;
+    }
+
+    std::atomic<int> questions = 0;
+
+private:
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+        QString address;
+    };
+    std::shared_ptr<Gate> m_gate;
     HostResolver* m_previous = nullptr;
 };
 

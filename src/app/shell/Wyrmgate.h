@@ -341,6 +341,7 @@ private:
     std::function<void(const QString&)> m_showWindow;
     std::function<void(const QString&)> m_runOperation;
     bool m_requeryRunning = false;  ///< a status query of the timer is waiting for its answer
+    bool m_listLoading = false;  ///< a listing request runs; the page and Reload List wait for it
 
     std::unique_ptr<Ui::Wyrmgate> ui;
     QTimer* m_timer1;

@@ -40,6 +40,10 @@ namespace wg {
 
 namespace {
 
+// The totals line when the listing request got no answer at all, so a user
+// does not take an unreachable server for an empty list.
+const QString kMasterServerUnreachable = QStringLiteral("Could not reach the master server");
+
 Wyrmgate::ProjectHandOff& projectHandOff()
 {
     static Wyrmgate::ProjectHandOff handOff;
@@ -232,6 +236,11 @@ void Wyrmgate::DisplayPWList()
         const QString game = chosenGame();
         if (game == u"NWN1"_s ? bMP_NWN1_ListLoaded : bMP_NWN2_ListLoaded)
             return;
+        // The request waits in an event loop that keeps the window answering;
+        // a second load meanwhile would fill the same list twice.
+        if (m_listLoading)
+            return;
+        const QScopedValueRollback loading(m_listLoading, true);
         bMP_NWN1_ListLoaded = false;
         bMP_NWN2_ListLoaded = false;
         ShowMessageBox(u"Loading MP List"_s, true);
@@ -258,7 +267,8 @@ void Wyrmgate::DisplayPWList()
 
         const qint32 total = shell->totalRows();
         if (total < 1) {
-            ui->LabelTotalPlayers->setText(u"No Servers Listed"_s);
+            ui->LabelTotalPlayers->setText(shell->lastRequestReachedServer() ? u"No Servers Listed"_s
+                                                                              : kMasterServerUnreachable);
             ShowMessageBox(QString(), false);
             return;
         }
@@ -711,6 +721,8 @@ void Wyrmgate::TabPanelGameBrowser_Change()
 
 void Wyrmgate::BevelButton_ReloadList_Action()
 {
+    if (m_listLoading)
+        return;
     if (chosenGame() == u"NWN1"_s)
         bMP_NWN1_ListLoaded = false;
     else

@@ -246,7 +246,10 @@ void WindowDirectConnect::PingServer(bool showDetails, qint32 timeout)
             ui->TextField_Port->setText(QStringLiteral("5121"));
         ui->ProgressWheel_PingCurrentServer->repaint();
 
+        // The lookup waits in an event loop, in which the window may close.
         const QString resolved = DNSModule::LookupDNSforHost(ui->TextField_IP->text());
+        if (!self)
+            return;
         if (!KestinUtilities::getIsValidIPAddress(resolved)) {
             collapse();
             return;
