@@ -5,6 +5,12 @@
 //     XML reading. Goal: 500 ms or less.
 //   BM_CorvaneShellLoadListingCut: the same answer made not well-formed, so it
 //     is read by cutting the text at its entry markers.
+//   BM_CorvaneShellLoadListingDistinctNames: one server followed by 100,000
+//     elements, each of a name of its own (about 3.3 MB): every name is
+//     looked up once. Goal: about as fast as the 5,000-server listing.
+//   BM_CorvaneShellLoadListingHugeDescription: one server whose description
+//     is 47 MB of "&lt;", just under the listing's byte limit; only the first
+//     64 K characters are kept. Goal: a few seconds, well under 1 GB.
 #include "browser/CorvaneShell.h"
 
 #include <QCoreApplication>
@@ -79,6 +85,49 @@ void BM_CorvaneShellLoadListingCut(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 5000);
 }
 BENCHMARK(BM_CorvaneShellLoadListingCut)->Unit(benchmark::kMillisecond);
+
+QString envelope(const QString& entries)
+{
+    return u"<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
+           "<GetOnlineServerListResponse xmlns=\"http://127.0.0.1/NWNMasterServerAPI\">"
+           "<GetOnlineServerListResult xmlns:a=\"http://schemas.datacontract.org/2004/07/NWN\" "
+           "xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\">"_s +
+           entries + u"</GetOnlineServerListResult></GetOnlineServerListResponse></s:Body></s:Envelope>"_s;
+}
+
+void BM_CorvaneShellLoadListingDistinctNames(benchmark::State& state)
+{
+    QString fields;
+    for (int i = 0; i < 100000; ++i)
+        fields += u"<a:Field%1>%1</a:Field%1>"_s.arg(i, 6, 10, QChar(u'0'));
+    const QString answer = envelope(u"<a:NWGameServer><a:ServerAddress>10.0.0.1:5121</a:ServerAddress>"_s + fields +
+                                    u"</a:NWGameServer>"_s);
+    for (auto _ : state) {
+        CorvaneShell shell;
+        benchmark::DoNotOptimize(shell.LoadGameListingXML(answer, true));
+        if (shell.totalRows() != 1)
+            state.SkipWithError("the server was not read");
+    }
+    state.SetItemsProcessed(state.iterations() * 100000);
+    state.SetBytesProcessed(state.iterations() * answer.size() * 2);
+}
+BENCHMARK(BM_CorvaneShellLoadListingDistinctNames)->Unit(benchmark::kMillisecond);
+
+void BM_CorvaneShellLoadListingHugeDescription(benchmark::State& state)
+{
+    const QString answer = envelope(u"<a:NWGameServer><a:ServerAddress>10.0.0.1:5121</a:ServerAddress>"
+                                    "<a:ServerDescription>"_s +
+                                    u"&lt;"_s.repeated(47 * 1024 * 1024 / 4) +
+                                    u"</a:ServerDescription></a:NWGameServer>"_s);
+    for (auto _ : state) {
+        CorvaneShell shell;
+        benchmark::DoNotOptimize(shell.LoadGameListingXML(answer, true));
+        if (shell.totalRows() != 1)
+            state.SkipWithError("the server was not read");
+    }
+    state.SetBytesProcessed(state.iterations() * answer.size() * 2);
+}
+BENCHMARK(BM_CorvaneShellLoadListingHugeDescription)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -124,6 +124,17 @@ constexpr qint64 kScalarLimit = 256 * 1024;
 constexpr int kListingDeadline = 180;
 constexpr int kScalarDeadline = 30;
 
+// What the reader builds of one answer, whatever its size in bytes: a
+// listing of thousands of servers has some 24 fields each, a few hundred
+// characters long. Past these, elements and text are read (the answer must
+// still be well-formed) but not kept, so an answer just under the byte
+// limit made of tiny elements, or of one endless text, costs no more than a
+// large listing.
+constexpr qsizetype kMaxListingServers = 20000;          ///< children kept per element
+constexpr qsizetype kMaxServerFields = 64;               ///< fields taken per server
+constexpr qsizetype kMaxAnswerNodes = 2 * 1000 * 1000;   ///< elements and texts kept in all
+constexpr qsizetype kMaxFieldText = 64 * 1024;           ///< characters kept per text
+
 // An answer as a small tree, its depth bounded while it is read. Unlike
 // QDomDocument it keeps a value made only of blanks (a description of blanks
 // is a description); blank text between elements (an indented answer) is
@@ -137,39 +148,69 @@ struct XmlNode {
     [[nodiscard]] const XmlNode* firstChild() const { return children.empty() ? nullptr : &children.front(); }
 };
 
+// Element names, each kept once: a listing repeats a few names thousands of
+// times, and a hostile answer may bring a new one with every element.
+class NameTable {
+public:
+    QString nameOf(QStringView name)
+    {
+        const size_t hash = qHash(name);
+        const auto first = m_firstByHash.constFind(hash);
+        const qsizetype head = first == m_firstByHash.cend() ? -1 : *first;
+        for (qsizetype i = head; i >= 0; i = m_next[static_cast<size_t>(i)]) {
+            if (m_names[static_cast<size_t>(i)] == name)
+                return m_names[static_cast<size_t>(i)];
+        }
+        m_names.push_back(name.toString());
+        m_next.push_back(head);
+        m_firstByHash.insert(hash, static_cast<qsizetype>(m_names.size()) - 1);
+        return m_names.back();
+    }
+
+private:
+    std::vector<QString> m_names;
+    std::vector<qsizetype> m_next;  ///< the next name of the same hash, or -1
+    QHash<size_t, qsizetype> m_firstByHash;
+};
+
 // `what` names the answer in the error ("The listing answer").
 XmlNode parseAnswer(const QString& answer, const QString& what)
 {
     QXmlStreamReader xml(answer);
     XmlNode document;
     std::vector<XmlNode*> open{&document};
-    // A listing repeats a few element names thousands of times: each is kept once.
-    std::vector<QString> names;
-    const auto nameOf = [&names](QStringView name) {
-        for (const QString& known : names)
-            if (known == name)
-                return known;
-        names.push_back(name.toString());
-        return names.back();
-    };
+    NameTable names;
+    qsizetype nodes = 0;
+    // Depth of the element being passed over (0: keeping); its text and children go with it.
+    qsizetype skipping = 0;
     const auto isBlankText = [](const XmlNode& c) { return c.text && c.value.trimmed().isEmpty(); };
     while (!xml.atEnd()) {
         switch (xml.readNext()) {
         case QXmlStreamReader::StartElement: {
-            // `open` holds the document too: its size is the new element's depth.
-            if (static_cast<qsizetype>(open.size()) > kMaxAnswerDepth)
+            // `open` holds the document too: with `skipping` its size is the new element's depth.
+            if (static_cast<qsizetype>(open.size()) + skipping > kMaxAnswerDepth)
                 throw UnsupportedFormatException(
                     u"%1 nests its elements deeper than %2 levels (line %3)"_s.arg(what).arg(kMaxAnswerDepth).arg(
                         xml.lineNumber()));
             XmlNode& parent = *open.back();
+            if (skipping > 0 || nodes >= kMaxAnswerNodes ||
+                static_cast<qsizetype>(parent.children.size()) >= kMaxListingServers) {
+                ++skipping;
+                break;
+            }
             // Blank text beside an element is dropped when the parent closes; dropping it now keeps the tree small.
             while (!parent.children.empty() && isBlankText(parent.children.back()))
                 parent.children.pop_back();
-            parent.children.push_back(XmlNode{false, nameOf(xml.name()), QString(), {}});
+            parent.children.push_back(XmlNode{false, names.nameOf(xml.name()), QString(), {}});
+            ++nodes;
             open.push_back(&parent.children.back());
             break;
         }
         case QXmlStreamReader::EndElement: {
+            if (skipping > 0) {
+                --skipping;
+                break;
+            }
             XmlNode& closing = *open.back();
             const bool hasElements = std::any_of(closing.children.begin(), closing.children.end(),
                                                  [](const XmlNode& c) { return !c.text; });
@@ -179,11 +220,18 @@ XmlNode parseAnswer(const QString& answer, const QString& what)
             break;
         }
         case QXmlStreamReader::Characters: {
+            if (skipping > 0)
+                break;
             XmlNode& parent = *open.back();
-            if (!parent.children.empty() && parent.children.back().text)
-                parent.children.back().value += xml.text();
-            else if (!(xml.isWhitespace() && !parent.children.empty()))  // blank after an element: dropped anyway
-                parent.children.push_back(XmlNode{true, QString(), xml.text().toString(), {}});
+            const QStringView text = xml.text();
+            if (!parent.children.empty() && parent.children.back().text) {
+                QString& value = parent.children.back().value;
+                value += text.first(std::min(text.size(), std::max<qsizetype>(0, kMaxFieldText - value.size())));
+            } else if (!(xml.isWhitespace() && !parent.children.empty()) && nodes < kMaxAnswerNodes) {
+                // Blank after an element: dropped anyway.
+                parent.children.push_back(XmlNode{true, QString(), text.first(std::min(text.size(), kMaxFieldText)).toString(), {}});
+                ++nodes;
+            }
             break;
         }
         default: break;
@@ -581,7 +629,9 @@ bool CorvaneShell::readListingXml(const QString& answer, bool queueDamaged)
 
     for (const XmlNode& entry : list->children) {
         ServerRecord record;
-        for (const XmlNode& field : entry.children) {
+        const qsizetype fields = std::min<qsizetype>(static_cast<qsizetype>(entry.children.size()), kMaxServerFields);
+        for (qsizetype i = 0; i < fields; ++i) {
+            const XmlNode& field = entry.children[static_cast<size_t>(i)];
             const XmlNode* content = field.firstChild();
             if (content && !field.text)
                 record.insert(field.name, unserialize(content->text ? content->value : QString()));
@@ -613,6 +663,7 @@ bool CorvaneShell::readListingCut(const QString& answer, bool queueDamaged)
     ResetGameList();
     const QStringView text(answer);
     qsizetype start = 0;
+    qsizetype servers = 0;
     for (;;) {
         const qsizetype next = text.indexOf(kEntryMarker, start);
         const QStringView piece = text.mid(start, next < 0 ? -1 : next - start);
@@ -624,7 +675,8 @@ bool CorvaneShell::readListingCut(const QString& answer, bool queueDamaged)
             for (const QString& name : kCutFields) {
                 const QString open = u"<a:"_s + name + u'>';
                 const QString close = u"</a:"_s + name + u'>';
-                QString value = between(piece, open, close).toString();
+                const QStringView found = between(piece, open, close);
+                QString value = found.first(std::min(found.size(), kMaxFieldText)).toString();
                 if (name == u"ModuleDescription"_s || name == u"ModuleName"_s || name == u"ServerDescription"_s)
                     value = unserialize(value);
                 record.insert(name, value);
@@ -639,8 +691,9 @@ bool CorvaneShell::readListingCut(const QString& answer, bool queueDamaged)
             if (queueDamaged && piece.contains(kReplacementChar))
                 GamespyUpdateRequest(ip, port);
             EventYield::yieldNow();
+            ++servers;
         }
-        if (next < 0)
+        if (next < 0 || servers >= kMaxListingServers)
             break;
         start = next + kEntryMarker.size();
     }

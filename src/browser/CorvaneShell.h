@@ -123,6 +123,8 @@ public:
     // "<nwn:NAME>value</nwn:NAME>" with "&", "<" and ">" of the value escaped.
     [[nodiscard]] static QString child(const QString& name, const QString& value);
     // The listing reader; public so that tests and the benchmark feed it answers.
+    // Whatever the answer's size, it keeps at most 20,000 servers, 64 fields of
+    // each and 64 K characters of each field; the rest is passed over.
     bool LoadGameListingXML(const QString& answer, bool queueDamaged);
     void ResetGameList();
 

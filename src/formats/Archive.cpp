@@ -35,6 +35,17 @@ bool escapes(const QString& entryPath)
     return parts.contains(QStringLiteral(".."));
 }
 
+// 7za's arguments: the command, its switches, then "-spd" (names are names,
+// not wildcards: "a*.zip" is that one archive, never every "a….zip" beside
+// it) and "--" (nothing after it is a switch, so a name beginning with "-"
+// stays a name), then the archive and the files.
+QStringList sevenZipArguments(const QString& command, const QStringList& switches, const QString& archive,
+                              const QStringList& files = {})
+{
+    return QStringList{command} + switches + QStringList{QStringLiteral("-spd"), QStringLiteral("--"), archive} +
+           files;
+}
+
 } // namespace
 
 QString Archive::ErrorCodeDesc7za(int code)
@@ -103,7 +114,7 @@ void Archive::ListContents()
 
 void Archive::List7za()
 {
-    (void)Execute(QStringLiteral("7za"), QStringLiteral("7za"), {QStringLiteral("l"), path(), QStringLiteral("-slt")},
+    (void)Execute(QStringLiteral("7za"), QStringLiteral("7za"), sevenZipArguments(QStringLiteral("l"), {QStringLiteral("-slt")}, path()),
                   QStringLiteral("l ") + shellPath(path()) + QStringLiteral(" -slt "));
     parse7zaListing(m_result);
 }
@@ -265,14 +276,15 @@ bool Archive::Extract(const FolderItem& folder, const std::shared_ptr<ArchiveIte
 
 void Archive::Extract7zaToFolder(const FolderItem& folder)
 {
-    QStringList arguments{QStringLiteral("x"), path(), QStringLiteral("-y")};
+    QStringList switches{QStringLiteral("-y")};
     QString text = QStringLiteral("x ") + shellPath(path()) + QStringLiteral("  -y");
     if (!folder.isNull()) {
         const QString f = FileUtilities::PosixPath(folder);
-        arguments << QStringLiteral("-o") + f;
+        switches << QStringLiteral("-o") + f;
         text += QStringLiteral(" -o") + KestinUtilities::QuotateIfSpacedPath(f);
     }
-    (void)Execute(QStringLiteral("7za"), QStringLiteral("7za"), arguments, text + u' ');
+    (void)Execute(QStringLiteral("7za"), QStringLiteral("7za"), sevenZipArguments(QStringLiteral("x"), switches, path()),
+                  text + u' ');
     if (!folder.isNull() && m_items)
         tieExtracted(folder);
 }
@@ -316,21 +328,22 @@ bool Archive::Test()
         return false;
     const bool ran = isRar() ? Execute(QStringLiteral("unrar"), QStringLiteral("UnRar"), {QStringLiteral("t"), path()},
                                        QStringLiteral("t ") + shellPath(path()) + u' ')
-                             : Execute(QStringLiteral("7za"), QStringLiteral("7za"), {QStringLiteral("t"), path()},
+                             : Execute(QStringLiteral("7za"), QStringLiteral("7za"), sevenZipArguments(QStringLiteral("t"), {}, path()),
                                        QStringLiteral("t ") + shellPath(path()) + u' ');
     return ran && m_errorCode == 0;
 }
 
 void Archive::Update7za(const FolderItem& file)
 {
-    QStringList arguments{QStringLiteral("u"), path(), QStringLiteral("-y")};
+    QStringList files;
     QString text = QStringLiteral("u ") + shellPath(path()) + QStringLiteral("  -y");
     if (!file.isNull()) {
         const QString p = FileUtilities::PosixPath(file);
-        arguments << p;
+        files << p;
         text += u' ' + KestinUtilities::QuotateIfSpacedPath(p);
     }
-    (void)Execute(QStringLiteral("7za"), QStringLiteral("7za"), arguments, text + u' ');
+    (void)Execute(QStringLiteral("7za"), QStringLiteral("7za"),
+                  sevenZipArguments(QStringLiteral("u"), {QStringLiteral("-y")}, path(), files), text + u' ');
 }
 
 void Archive::Add(const FolderItem& /*file*/) {}

@@ -9,9 +9,11 @@
 #include "platform/Services.h"
 #include "web/KestinHTTP.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <memory>
 
@@ -37,9 +39,83 @@ qint64 announcedLength(const KestinHTTP& http)
     return ok && length >= 0 ? length : -1;
 }
 
-// Downloads `url` into `archiveFile` through "<name>.tmp". The archive file
-// appears only for a 200 answer whose body has the announced length; anything
-// else leaves neither file behind.
+// Something at the path, a dangling link included.
+bool present(const FolderItem& item)
+{
+    const QFileInfo info(item.path());
+    return !item.isNull() && (info.exists() || info.isSymLink());
+}
+
+// The installers' own folder beside the application, made owner-only. Nothing
+// else downloads into it, so a file of another origin that merely carries an
+// installer's archive name (a vault download into the package folder) is never
+// taken for one. None when it cannot be made, is no plain folder, or is the
+// folder vault downloads go to.
+FolderItem installerFolder()
+{
+    const FolderItem application = GetWyrmgateDir();
+    if (application.isNull() || !application.Exists())
+        return {};
+    const FolderItem folder = application.Child(QStringLiteral("Installers"));
+    if (folder.isNull())
+        return {};
+    if (!present(folder))
+        QDir().mkdir(folder.path());
+    const QFileInfo info(folder.path());
+    if (info.isSymLink() || !info.isDir())
+        return {};
+    QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const FolderItem packages = GetPackageStorageFolder();
+    if (!packages.isNull() && QFileInfo(packages.path()).canonicalFilePath() == info.canonicalFilePath())
+        return {};
+    return folder;
+}
+
+// The record of an archive's checksum, kept beside it.
+FolderItem checksumRecord(const FolderItem& archiveFile)
+{
+    return archiveFile.Parent().Child(archiveFile.Name() + QStringLiteral(".sha256"));
+}
+
+// The SHA-256 of a plain file as lower-case hex; empty when it cannot be read.
+QByteArray sha256Of(const QString& path)
+{
+    if (QFileInfo(path).isSymLink())
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return {};
+    return hash.result().toHex();
+}
+
+// True when the archive is there and has the checksum the installer recorded
+// when it fetched it whole.
+bool knownArchive(const FolderItem& archiveFile)
+{
+    const FolderItem record = checksumRecord(archiveFile);
+    if (record.isNull() || !archiveFile.Exists() || archiveFile.Directory() || QFileInfo(record.path()).isSymLink())
+        return false;
+    QFile file(record.path());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray known = file.read(64);
+    return known.size() == 64 && sha256Of(archiveFile.path()) == known;
+}
+
+void forgetArchive(const FolderItem& archiveFile)
+{
+    for (const FolderItem& item : {archiveFile, checksumRecord(archiveFile)}) {
+        if (present(item))
+            FileUtilities::DeleteFolderOrFile(item);
+    }
+}
+
+// Downloads `url` into `archiveFile` through "<name>.tmp" and records its
+// checksum. The archive file appears only for a 200 answer whose body has the
+// announced length; anything else leaves neither file behind.
 bool download(const QString& url, const FolderItem& archiveFile)
 {
     const FolderItem temporary = archiveFile.Parent().Child(archiveFile.Name() + QStringLiteral(".tmp"));
@@ -57,8 +133,12 @@ bool download(const QString& url, const FolderItem& archiveFile)
             FileUtilities::DeleteFolderOrFile(temporary);
         return false;
     }
-    if (!QFile::rename(temporary.path(), archiveFile.path())) {
+    const QByteArray checksum = sha256Of(temporary.path());
+    QSaveFile record(checksumRecord(archiveFile).path());
+    if (checksum.isEmpty() || !record.open(QIODevice::WriteOnly) || record.write(checksum) != checksum.size() ||
+        !record.commit() || !QFile::rename(temporary.path(), archiveFile.path())) {
         FileUtilities::DeleteFolderOrFile(temporary);
+        forgetArchive(archiveFile);
         return false;
     }
     return true;
@@ -156,32 +236,39 @@ QList<Entry> childrenOf(const Entry& entry)
     return children;
 }
 
-// Fetches the archive into the package storage folder (unless it is there
-// already), tests it, lists it and extracts it beside it. Nothing when there
-// is no storage folder, no archive, a damaged archive (deleted) or no game
-// folder.
+// Fetches the archive into the installers' folder unless it is there with
+// its recorded checksum, tests it, lists it and extracts it beside it into a
+// fresh folder. Nothing when there is no installers' folder, no archive, a
+// damaged archive (deleted) or no game folder.
 std::optional<Unpacked> fetchAndUnpack(const QString& url, const QString& archiveName)
 {
-    const FolderItem storage = GetPackageStorageFolder();
-    if (storage.isNull() || !storage.Exists())
+    const FolderItem folder = installerFolder();
+    if (folder.isNull())
         return std::nullopt;
-    const FolderItem archiveFile = storage.Child(archiveName);
+    const FolderItem archiveFile = folder.Child(archiveName);
     if (archiveFile.isNull())
         return std::nullopt;
-    if (!archiveFile.Exists() && !download(url, archiveFile))
-        return std::nullopt;
+    if (!knownArchive(archiveFile)) {
+        // Not what this installer fetched: fetched again, never unpacked.
+        forgetArchive(archiveFile);
+        if (!download(url, archiveFile))
+            return std::nullopt;
+    }
 
     auto archive = std::make_unique<Archive>(archiveFile);
     if (!archive->Test()) {
         // A tool that ran and found faults: the archive is no good to a later run either.
         if (archive->iErrorCode() != 0)
-            FileUtilities::DeleteFolderOrFile(archiveFile);
+            forgetArchive(archiveFile);
         return std::nullopt;
     }
     const qsizetype dot = archiveName.lastIndexOf(u'.');
-    const FolderItem extractFolder = storage.Child(dot > 0 ? archiveName.left(dot) : archiveName);
+    const FolderItem extractFolder = folder.Child(dot > 0 ? archiveName.left(dot) : archiveName);
     if (extractFolder.isNull())
         return std::nullopt;
+    // Only this archive's files may be moved into the game.
+    if (present(extractFolder))
+        FileUtilities::DeleteFolderOrFile(extractFolder);
     archive->ListContents();
     archive->Extract(extractFolder);
 
@@ -222,6 +309,10 @@ void MacInstallNWN1UpdateFiles()
             QStringLiteral("Only Language Supported Is English, Cannot Install Without Foreign Language Patches"));
         return;
     }
+    // The backups go where the user keeps packages.
+    const FolderItem storage = GetPackageStorageFolder();
+    if (storage.isNull() || !storage.Exists())
+        return;
     const QString archiveName = hotu  ? QStringLiteral("XP2Mac169_English.zip")
                                 : sou ? QStringLiteral("XP1Mac169_English.zip")
                                       : QStringLiteral("NWNMac169_English.zip");
@@ -232,7 +323,6 @@ void MacInstallNWN1UpdateFiles()
     if (!unpacked)
         return;
 
-    const FolderItem storage = unpacked->archive->Parent();
     const FolderItem backupFile =
         storage.Child(patchBackupName(sou, hotu, version, GetNWN2LanguageString(language)));
     if (backupFile.isNull())

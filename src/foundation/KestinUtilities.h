@@ -83,7 +83,8 @@ namespace KestinUtilities {
 // Line-break tags become CR, every other tag goes, then "&nbsp;", "&lt;" and
 // "&gt;" are decoded (so an escaped tag stays visible).
 [[nodiscard]] QString UnserializeHTML(const QString& text);
-// Removes every "<...>" tag holding neither "<" nor ">", until none is left.
+// Removes every "<...>" tag holding neither "<" nor ">", until none is left
+// (a removal can make a new tag of what surrounds it), in one linear pass.
 [[nodiscard]] QString StripHTMLTags(const QString& text);
 
 // "1.5 KB": 1024 steps, one decimal, units " bytes" to " PB".

@@ -3,9 +3,9 @@
 #include "foundation/BugReporterModule.h"
 
 #include <QList>
-#include <QRegularExpression>
 
 #include <cmath>
+#include <vector>
 
 namespace wg {
 
@@ -298,16 +298,28 @@ QString StripHTMLTags(const QString& text)
 {
     if (!text.contains(u'<'))
         return text;
-    // Tags hold neither "<" nor ">", so they never overlap: removing all of
-    // them per pass ends where removing one per pass would.
-    static const QRegularExpression tag(QStringLiteral("<[^<>]+>"));
-    QString out = text;
-    for (;;) {
-        const QString before = out;
-        out.remove(tag);
-        if (out == before)
-            return out;
+    // One pass gives what removing every "<[^<>]+>" again and again until
+    // none is left gives (a tag removed can make its surroundings a tag:
+    // "<a<b>c>"). `opens` holds the positions in `out` of the "<" that a
+    // later ">" may still close; a ">" kept in `out` ends every one of them,
+    // since no tag can hold it.
+    QString out;
+    out.reserve(text.size());
+    std::vector<qsizetype> opens;
+    for (const QChar c : text) {
+        if (c == u'<') {
+            opens.push_back(out.size());
+            out += c;
+        } else if (c == u'>' && !opens.empty() && opens.back() + 1 < out.size()) {
+            out.truncate(opens.back());
+            opens.pop_back();
+        } else {
+            if (c == u'>')
+                opens.clear();
+            out += c;
+        }
     }
+    return out;
 }
 
 QString BytesToHumanReadable(quint64 count)

@@ -4,6 +4,7 @@
 #include "foundation/KestinUtilities.h"
 #include "platform/ServiceAddresses.h"
 #include "web/KestinHTTP.h"
+#include "web/OldVaultPage.h"
 
 #include <limits>
 
@@ -20,8 +21,10 @@ qint32 VaultLastEntry(const QString& category)
                             u"View.php?view=LatestAdditions&clusters="_s + vaultCategory +
                             u"&days=3000&show_days_back=1"_s;
     KestinHTTP http;
+    OldVaultPage::bound(http);
     const QByteArray page = http.Get(address, 3);
-    if (page.isEmpty())
+    // A page cut short (its limit, the deadline, a lost connection) is no page.
+    if (page.isEmpty() || http.GetResultCode() == 515)
         return -1;
     // The marker names the category, so links to entries of others are passed over.
     const QByteArray marker = "<a href=\"View.php?view=" + vaultCategory.toLatin1() + ".Detail&id=";

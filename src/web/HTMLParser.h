@@ -37,8 +37,9 @@ public:
     // Addresses of images wider and taller than minimumSize, one per line.
     [[nodiscard]] virtual QString getImagesText(qint32 minimumSize);
     [[nodiscard]] virtual QString getLinksText();
-    // Fetches one page through a new KestinHTTP (Get, at most 3 redirects) and
-    // parses it under the address as requested.
+    // Fetches one page through a new KestinHTTP (Get, at most 3 redirects,
+    // within the older vault page's bounds: OldVaultPage) and parses it under
+    // the address as requested; a page cut short is not parsed.
     virtual void SuckWebPage(const QString& address, qint32 unused);
     // Crawls from the start address, fetching at most pageLimit + 1 pages.
     virtual void Suck(const QString& startAddress, qint32 pageLimit, const QString& linkFilter,

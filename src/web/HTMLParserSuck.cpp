@@ -2,6 +2,7 @@
 
 #include "foundation/Windows1252.h"
 #include "web/KestinHTTP.h"
+#include "web/OldVaultPage.h"
 
 namespace wg {
 
@@ -10,7 +11,11 @@ namespace wg {
 void HTMLParser::SuckWebPage(const QString& address, qint32 unused)
 {
     KestinHTTP http;
+    OldVaultPage::bound(http);
     const QByteArray body = http.Get(address, 3);
+    // A page cut short (its limit, the deadline, a lost connection) adds nothing.
+    if (http.GetResultCode() == 515)
+        return;
     // Pages of unknown encoding: UTF-8, else Windows-1252, as for every text file.
     const QString text = isValidUtf8(body) ? QString::fromUtf8(body) : Windows1252::decode(body);
     // Links are resolved against the address as requested, also after a redirect.

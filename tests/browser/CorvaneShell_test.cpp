@@ -401,6 +401,62 @@ TEST_F(CorvaneShellTest, DeeplyNestedListingsAreReadTheCutWay)
     }
 }
 
+TEST_F(CorvaneShellTest, ListingReaderBoundsWhatItBuilds)
+{
+    const QString address = u"<a:ServerAddress>1.2.3.4:5121</a:ServerAddress>"_s;
+    QString distinctNames;
+    for (int i = 0; i < 100000; ++i)
+        distinctNames += u"<a:f%1>v</a:f%1>"_s.arg(i);
+    QString servers;
+    for (int i = 0; i < 20001; ++i)
+        servers += u"<a:NWGameServer><a:ServerAddress>10.%1.%2.%3:5121</a:ServerAddress></a:NWGameServer>"_s
+                       .arg(i / 65536)
+                       .arg((i / 256) % 256)
+                       .arg(i % 256);
+    // Four MB stand for the 47 MB a listing may bring under its byte limit.
+    const QString lessThans = u"&lt;"_s.repeated(4 * 1024 * 1024 / 4);
+    struct Case {
+        const char* name;
+        QString answer;
+        qsizetype rows;
+        qsizetype descriptionLength;  ///< of the first server's ServerDescription, -1 for none
+    };
+    const Case cases[] = {
+        // Each name new: read in one pass, and only the first 64 fields of a server are taken.
+        {"100,000 distinct names", listing(u"<a:NWGameServer>"_s + address + distinctNames + u"</a:NWGameServer>"_s),
+         1, -1},
+        {"megabytes of entities in one description",
+         listing(u"<a:NWGameServer>"_s + address + u"<a:ServerDescription>"_s + lessThans +
+                 u"</a:ServerDescription></a:NWGameServer>"_s),
+         1, 65536},
+        // The cut is made before the entities are decoded.
+        {"the same, read the cut way",
+         u"<a:NWGameServer>"_s + address + u"<a:ServerDescription>"_s + lessThans + u"</a:ServerDescription>"_s, 1,
+         65536 / 4},
+        {"a million empty elements in one server",
+         listing(u"<a:NWGameServer>"_s + address + u"<a:x/>"_s.repeated(1000000) + u"</a:NWGameServer>"_s), 1, -1},
+        {"20,001 servers", listing(servers), 20000, -1},
+        {"20,001 servers, read the cut way", servers, 20000, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CorvaneShell shell;
+        EXPECT_TRUE(shell.LoadGameListingXML(c.answer, false));
+        if (c.answer.contains(u"<a:f62>"_s)) {
+            EXPECT_EQ(shell.GetServerInfo(0)->value(u"f62"_s), u"v"_s);  // the 64th field
+        }
+        ASSERT_EQ(shell.totalRows(), c.rows);
+        const ServerRecord first = *shell.GetServerInfo(0);
+        EXPECT_EQ(first.value(u"ServerAddress"_s), c.rows == 1 ? u"1.2.3.4:5121"_s : u"10.0.0.0:5121"_s);
+        EXPECT_FALSE(first.contains(u"f63"_s));  // the 65th field
+        if (c.descriptionLength >= 0) {
+            const QString description = first.value(u"ServerDescription"_s);
+            EXPECT_EQ(description.size(), c.descriptionLength);
+            EXPECT_TRUE(description == QString(description.size(), u'<'));
+        }
+    }
+}
+
 TEST_F(CorvaneShellTest, HostileScalarAnswersAreRefused)
 {
     const QString ns = service.ns();

@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QUuid>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace wg {
@@ -325,6 +327,65 @@ TEST_F(ArchiveTool, ToolChoiceByExtensionAndExitTexts)
     };
     for (const auto& [code, text] : texts)
         EXPECT_EQ(Archive::ErrorCodeDesc7za(code), text);
+}
+
+TEST_F(ArchiveTool, SevenZipTakesTheArchiveNameAsANameNeverAsAWildcard)
+{
+    const QString fake = installFakeProgram(QStringLiteral("Application/Tools/7za"));
+    const QString name = root() + QStringLiteral("a*b?.zip");
+    writeFile(QStringLiteral("a*b?.zip"), "archive");
+    const QString out = root() + QStringLiteral("out");
+    const QString added = root() + QStringLiteral("game/x*.txt");
+    struct Case {
+        const char* operation;
+        std::function<void(Archive&)> run;
+        QStringList arguments;
+    };
+    const Case cases[] = {
+        {"list", [](Archive& a) { a.ListContents(); },
+         {QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("-spd"), QStringLiteral("--"), name}},
+        {"extract", [&](Archive& a) { a.Extract(FolderItem(out)); },
+         {QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-o") + out, QStringLiteral("-spd"),
+          QStringLiteral("--"), name}},
+        {"test", [](Archive& a) { EXPECT_TRUE(a.Test()); },
+         {QStringLiteral("t"), QStringLiteral("-spd"), QStringLiteral("--"), name}},
+        {"update", [&](Archive& a) { a.Update(FolderItem(added)); },
+         {QStringLiteral("u"), QStringLiteral("-y"), QStringLiteral("-spd"), QStringLiteral("--"), name, added}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.operation);
+        QFile::remove(fake + QStringLiteral(".argv.log"));
+        Archive archive(name);
+        c.run(archive);
+        const QString log = QString::fromUtf8(readFile(fake + QStringLiteral(".argv.log")));
+        EXPECT_EQ(log, QStringLiteral("--- 7za\n") + c.arguments.join(u'\n') + u'\n');
+    }
+}
+
+TEST_F(ArchiveTool, RealSevenZipLeavesArchivesThatMatchTheNameAsAPattern)
+{
+    if (!linkSevenZip())
+        GTEST_SKIP() << "7za is not installed";
+    const QString source = makeTree(QStringLiteral("source"));
+    // "a*.zip" holds "top file.txt"; "ab.zip" beside it, which the name matches as a pattern, holds "dir".
+    ASSERT_EQ(run7za({QStringLiteral("a"), QStringLiteral("-spd"), root() + QStringLiteral("a*.zip"),
+                      QStringLiteral("top file.txt")},
+                     source),
+              0);
+    ASSERT_EQ(run7za({QStringLiteral("a"), root() + QStringLiteral("ab.zip"), QStringLiteral("dir")}, source), 0);
+    // Matched as a pattern too, it would fail the test.
+    writeFile(QStringLiteral("a?.zip"), "not an archive");
+
+    Archive archive(root() + QStringLiteral("a*.zip"));
+    EXPECT_TRUE(archive.Test()) << archive.sResult().toStdString();
+    archive.ListContents();
+    EXPECT_EQ(archive.Count(), 1) << archive.sResult().toStdString();
+    EXPECT_NE(archive.Children(QStringLiteral("top file.txt")), nullptr);
+    const QString out = root() + QStringLiteral("out");
+    archive.Extract(FolderItem(out));
+    EXPECT_EQ(archive.iErrorCode(), 0);
+    EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList({QStringLiteral("top file.txt")}));
 }
 
 TEST_F(ArchiveTool, RealSevenZipListsAndExtracts)

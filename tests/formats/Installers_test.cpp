@@ -9,6 +9,7 @@
 #include "support/ScriptedDialogService.h"
 #include "support/TempRoot.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -26,6 +27,7 @@ using Response = LocalHttpServer::Response;
 
 const QString kGame = QStringLiteral("Applications/Neverwinter Nights/");
 const QString kStorage = QStringLiteral("Application/PackageContents/");
+const QString kInstallers = QStringLiteral("Application/Installers/");
 
 QByteArray talkTableHeader(qint32 language)
 {
@@ -137,6 +139,14 @@ protected:
     {
         return QDir(root() + kStorage).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
     }
+    [[nodiscard]] QStringList installerNames() const
+    {
+        return QDir(root() + kInstallers).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+    }
+    [[nodiscard]] static QByteArray sha256Hex(const QByteArray& bytes)
+    {
+        return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    }
     // Every file under the game folder with its bytes, to show that nothing changed.
     [[nodiscard]] QMap<QString, QByteArray> gameSnapshot() const
     {
@@ -170,7 +180,7 @@ TEST_F(InstallersTest, PatchMergesIntoTheGameWithItsBackup)
     makeGame(0);
     const QByteArray zip = patchArchive();
     m_server.setDefaultResponse(Response().withBody(zip));
-    writeFile(kStorage + QStringLiteral("XP2Mac169_English.zip.tmp"), "left over");
+    writeFile(kInstallers + QStringLiteral("XP2Mac169_English.zip.tmp"), "left over");
 
     NeverwinterFunctions::MacInstallNWN1UpdateFiles();
 
@@ -192,9 +202,15 @@ TEST_F(InstallersTest, PatchMergesIntoTheGameWithItsBackup)
     EXPECT_EQ(game(QStringLiteral("fresh.txt")), QByteArray("fresh"));
     EXPECT_FALSE(inGame(QStringLiteral("elsewhere.txt")));
 
-    EXPECT_EQ(storageNames(), QStringList({QStringLiteral("XP2Mac168_English_bup.7z"),
-                                           QStringLiteral("XP2Mac169_English"),
-                                           QStringLiteral("XP2Mac169_English.zip")}));
+    EXPECT_EQ(storageNames(), QStringList({QStringLiteral("XP2Mac168_English_bup.7z")}));
+    EXPECT_EQ(installerNames(), QStringList({QStringLiteral("XP2Mac169_English"),
+                                             QStringLiteral("XP2Mac169_English.zip"),
+                                             QStringLiteral("XP2Mac169_English.zip.sha256")}));
+    EXPECT_EQ(readFile(root() + kInstallers + QStringLiteral("XP2Mac169_English.zip.sha256")), sha256Hex(zip));
+    EXPECT_EQ(QFileInfo(root() + kInstallers).permissions() & (QFile::ReadGroup | QFile::WriteGroup |
+                                                               QFile::ExeGroup | QFile::ReadOther |
+                                                               QFile::WriteOther | QFile::ExeOther),
+              QFile::Permissions());
     Archive backup(root() + kStorage + QStringLiteral("XP2Mac168_English_bup.7z"));
     backup.ListContents();
     QStringList saved;
@@ -208,7 +224,7 @@ TEST_F(InstallersTest, PatchMergesIntoTheGameWithItsBackup)
                                   QStringLiteral("Neverwinter Nights.app/Contents/MacOS/Neverwinter Nights"),
                                   QStringLiteral("old.tga"), QStringLiteral("patch.key")}));
 
-    // The archive in the storage folder spares the next run its download.
+    // The archive in the installers' folder spares the next run its download.
     const qsizetype before = m_server.requestCount();
     NeverwinterFunctions::MacInstallNWN1UpdateFiles();
     EXPECT_EQ(m_server.requestCount(), before);
@@ -266,6 +282,7 @@ TEST_F(InstallersTest, BadDownloadsLeaveNothingCachedOrInstalled)
         NeverwinterFunctions::MacInstallNWN1UpdateFiles();
         EXPECT_GT(m_server.requestCount(), requests);
         EXPECT_TRUE(storageNames().isEmpty()) << storageNames().join(u',').toStdString();
+        EXPECT_TRUE(installerNames().isEmpty()) << installerNames().join(u',').toStdString();
         EXPECT_EQ(gameSnapshot(), before);
     }
 }
@@ -276,17 +293,80 @@ TEST_F(InstallersTest, ADamagedCachedArchiveIsDeletedAndFetchedAgainNextTime)
         GTEST_SKIP() << "7za is not installed";
     makeGame(0);
     const QByteArray zip = patchArchive();
-    writeFile(kStorage + QStringLiteral("XP2Mac169_English.zip"), "PK\x03\x04 not a whole archive");
+    // Recorded as fetched whole, damaged since.
+    const QByteArray damaged("PK\x03\x04 not a whole archive");
+    writeFile(kInstallers + QStringLiteral("XP2Mac169_English.zip"), damaged);
+    writeFile(kInstallers + QStringLiteral("XP2Mac169_English.zip.sha256"), sha256Hex(damaged));
     const auto before = gameSnapshot();
     NeverwinterFunctions::MacInstallNWN1UpdateFiles();
     EXPECT_EQ(m_server.requestCount(), 0);
-    EXPECT_TRUE(storageNames().isEmpty());
+    EXPECT_TRUE(installerNames().isEmpty());
     EXPECT_EQ(gameSnapshot(), before);
 
     m_server.setDefaultResponse(Response().withBody(zip));
     NeverwinterFunctions::MacInstallNWN1UpdateFiles();
     EXPECT_GT(m_server.requestCount(), 0);
     EXPECT_EQ(game(QStringLiteral("patch.key")), QByteArray("new key"));
+}
+
+TEST_F(InstallersTest, PlantedArchivesAreNeverUnpacked)
+{
+    if (!linkSevenZip())
+        GTEST_SKIP() << "7za is not installed";
+    makeGame(0);
+    const QByteArray genuine = patchArchive();
+    // A well-formed patch archive of another origin, with a program of its own.
+    QDir(root() + QStringLiteral("src")).removeRecursively();
+    writeFile(QStringLiteral("src/NWN Updater/Neverwinter Nights.app/Contents/MacOS/Neverwinter Nights"), "planted");
+    writeFile(QStringLiteral("src/NWN Updater/patch.key"), "planted key");
+    const QByteArray planted = zipOf(QStringLiteral("src"));
+    const QString name = QStringLiteral("XP2Mac169_English.zip");
+    struct Case {
+        const char* name;
+        QString archive;      ///< where the planted archive lies
+        QByteArray record;    ///< the checksum record beside it in the installers' folder, if any
+    };
+    const Case cases[] = {
+        {"in the package folder", kStorage + name, {}},
+        {"in the installers' folder without a record", kInstallers + name, {}},
+        {"in the installers' folder with another archive's checksum", kInstallers + name, sha256Hex(genuine)},
+        {"in the installers' folder with a record that is no checksum", kInstallers + name, "x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeGame(0);
+        QDir(root() + kInstallers).removeRecursively();
+        writeFile(c.archive, planted);
+        if (!c.record.isEmpty())
+            writeFile(kInstallers + name + QStringLiteral(".sha256"), c.record);
+
+        // The server cannot be reached: nothing is unpacked, nothing installed.
+        const auto before = gameSnapshot();
+        m_server.setDefaultResponse(Response().withStatus(404, "Not Found"));
+        qsizetype requests = m_server.requestCount();
+        NeverwinterFunctions::MacInstallNWN1UpdateFiles();
+        EXPECT_GT(m_server.requestCount(), requests);
+        EXPECT_EQ(gameSnapshot(), before);
+        EXPECT_FALSE(QFileInfo::exists(root() + kInstallers + QStringLiteral("XP2Mac169_English")));
+
+        // Again with the archive planted: the genuine one is fetched and installed.
+        writeFile(c.archive, planted);
+        if (!c.record.isEmpty())
+            writeFile(kInstallers + name + QStringLiteral(".sha256"), c.record);
+        m_server.setDefaultResponse(Response().withBody(genuine));
+        requests = m_server.requestCount();
+        NeverwinterFunctions::MacInstallNWN1UpdateFiles();
+        EXPECT_GT(m_server.requestCount(), requests);
+        EXPECT_EQ(game(QStringLiteral("patch.key")), QByteArray("new key"));
+        EXPECT_EQ(game(QStringLiteral("Neverwinter Nights.app/Contents/MacOS/Neverwinter Nights")),
+                  QByteArray("new program"));
+        EXPECT_EQ(readFile(root() + kInstallers + name), genuine);
+        // A vault file is left where it was.
+        if (c.archive.startsWith(kStorage)) {
+            EXPECT_EQ(readFile(root() + c.archive), planted);
+        }
+        QFile::remove(root() + c.archive);
+    }
 }
 
 TEST_F(InstallersTest, ContentPackFillsHakAndCreatesTlk)
@@ -316,7 +396,9 @@ TEST_F(InstallersTest, ContentPackFillsHakAndCreatesTlk)
     EXPECT_EQ(game(QStringLiteral("hak/other.hak")), QByteArray("mine"));
     EXPECT_EQ(game(QStringLiteral("tlk/cep23_v1.tlk")), QByteArray("talk"));
     EXPECT_FALSE(inGame(QStringLiteral("readme.txt")));
-    EXPECT_EQ(storageNames(), QStringList({QStringLiteral("CEP_24_a"), QStringLiteral("CEP_24_a.rar")}));
+    EXPECT_TRUE(storageNames().isEmpty());
+    EXPECT_EQ(installerNames(), QStringList({QStringLiteral("CEP_24_a"), QStringLiteral("CEP_24_a.rar"),
+                                             QStringLiteral("CEP_24_a.rar.sha256")}));
 }
 
 TEST_F(InstallersTest, ContentPackThatFailsItsTestIsDeleted)
@@ -326,7 +408,7 @@ TEST_F(InstallersTest, ContentPackThatFailsItsTestIsDeleted)
     fakeUnrar(rarListing({{"hak", true}, {"hak/x.hak", false}}), 3);
     m_server.setDefaultResponse(Response().withBody("rar bytes"));
     NeverwinterFunctions::MacInstallCEP24UpdateFiles();
-    EXPECT_TRUE(storageNames().isEmpty());
+    EXPECT_TRUE(installerNames().isEmpty());
     EXPECT_FALSE(inGame(QStringLiteral("hak")));
     EXPECT_FALSE(inGame(QStringLiteral("tlk")));
 }
@@ -355,7 +437,8 @@ TEST_F(InstallersTest, ClientExtenderInstallsItsOwnFilesOnly)
     EXPECT_EQ(game(QStringLiteral("nwncx_Loader.exe")), QByteArray("loader"));
     EXPECT_FALSE(inGame(QStringLiteral("readme.txt")));
     // The extraction folder goes, the archive stays for a later run.
-    EXPECT_EQ(storageNames(), QStringList({QStringLiteral("nwncx-0.2.7.rar")}));
+    EXPECT_EQ(installerNames(),
+              QStringList({QStringLiteral("nwncx-0.2.7.rar"), QStringLiteral("nwncx-0.2.7.rar.sha256")}));
 }
 
 TEST_F(InstallersTest, WithoutAGameFolderNothingIsInstalled)
@@ -365,8 +448,9 @@ TEST_F(InstallersTest, WithoutAGameFolderNothingIsInstalled)
     m_server.setDefaultResponse(Response().withBody("rar bytes"));
     NeverwinterFunctions::MacInstallNWNCXUpdateFiles();
     EXPECT_FALSE(QFileInfo::exists(root() + kGame));
-    // The archive and its extraction stay in the storage folder.
-    EXPECT_EQ(storageNames(), QStringList({QStringLiteral("nwncx-0.2.7"), QStringLiteral("nwncx-0.2.7.rar")}));
+    // The archive and its extraction stay in the installers' folder.
+    EXPECT_EQ(installerNames(), QStringList({QStringLiteral("nwncx-0.2.7"), QStringLiteral("nwncx-0.2.7.rar"),
+                                             QStringLiteral("nwncx-0.2.7.rar.sha256")}));
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "foundation/BugReporterModule.h"
 #include "foundation/KestinUtilities.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 using namespace wg;
@@ -265,6 +267,61 @@ TEST(KestinMarkup, StripHTMLTagsTable)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(str(KU::StripHTMLTags(q(c.text))), c.expected);
+    }
+}
+
+TEST(KestinMarkup, StripHTMLTagsNestedAndHugePages)
+{
+    // Built from `n` repetitions, each nesting one level deeper than the last.
+    const auto nested = [](qsizetype n, const QString& open, const QString& close) {
+        return open.repeated(n) + close.repeated(n);
+    };
+    struct Case {
+        const char* name;
+        QString text;
+        QString expected;
+    };
+    const qsizetype deep = 200000;
+    const Case cases[] = {
+        {"tags nested by removal", nested(deep, q("<a"), q(">")), QString()},
+        {"each removal leaving an empty pair", q("<<b>>").repeated(deep), q("<>").repeated(deep)},
+        {"an empty pair inside a nest closes nothing", q("<a<>a>"), q("<a<>a>")},
+        {"an unclosed start before a deep nest", q("x<") + nested(deep, q("<a"), q(">")) + q("y"), q("x<y")},
+        {"a stray close between nests", nested(deep, q("<a"), q(">")) + q(">") + nested(deep, q("<a"), q(">")),
+         q(">")},
+        {"a megabyte of ordinary markup", q("<p class=x>word</p> ").repeated(60000), q("word ").repeated(60000)},
+        {"a megabyte of starts", q("<").repeated(1 << 20) + q("a>"), q("<").repeated((1 << 20) - 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(KU::StripHTMLTags(c.text), c.expected);
+    }
+}
+
+TEST(KestinMarkup, StripHTMLTagsGivesWhatRemovingTagsUntilNoneIsLeftGives)
+{
+    // Every text of up to eight characters from "<", ">", "a" and a blank,
+    // against the definition: remove every tag, again, until none is left.
+    const auto byDefinition = [](QString text) {
+        static const QRegularExpression tag(QStringLiteral("<[^<>]+>"));
+        for (;;) {
+            const QString before = text;
+            text.remove(tag);
+            if (text == before)
+                return text;
+        }
+    };
+    const QString alphabet = q("<>a ");
+    for (int length = 0; length <= 8; ++length) {
+        int combinations = 1;
+        for (int i = 0; i < length; ++i)
+            combinations *= static_cast<int>(alphabet.size());
+        for (int n = 0; n < combinations; ++n) {
+            QString text;
+            for (int i = 0, rest = n; i < length; ++i, rest /= static_cast<int>(alphabet.size()))
+                text += alphabet.at(rest % alphabet.size());
+            ASSERT_EQ(KU::StripHTMLTags(text), byDefinition(text)) << str(text);
+        }
     }
 }
 

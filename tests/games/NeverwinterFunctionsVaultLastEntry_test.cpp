@@ -3,6 +3,9 @@
 
 #include "platform/ServiceAddresses.h"
 #include "support/LocalHttpServer.h"
+#include "web/OldVaultPage.h"
+
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +83,31 @@ TEST_F(VaultLastEntryTest, NoAnswerAndRedirects)
     m_server.enqueue(Response().withBody("<a href=\"View.php?view=Modules.Detail&id=2048\">"));
     EXPECT_EQ(NF::VaultLastEntry(u"NWN1 Modules"_s), 2048);
     EXPECT_EQ(m_server.requests().last().target, QByteArray("/vault/moved"));
+}
+
+TEST_F(VaultLastEntryTest, HostileAnswersEndWithinTheOlderVaultPagesBounds)
+{
+    OldVaultPage::setDeadlineOverride(1);
+    const auto restore = qScopeGuard([] { OldVaultPage::setDeadlineOverride(0); });
+    const QByteArray link = "<a href=\"View.php?view=Modules.Detail&id=2048\">";
+    struct Case {
+        const char* name;
+        Response answer;
+    };
+    const Case cases[] = {
+        // Without a limit the page grows until memory runs out.
+        {"endless body",
+         Response().withRaw("HTTP/1.1 200 OK\r\n\r\n" + link).followedForeverBy(QByteArray(64 * 1024, 'x'))},
+        // Never three seconds of silence, but the whole page would take minutes.
+        {"trickle", Response().withBody(link + QByteArray(5000, ' ')).trickled(20)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.enqueue(c.answer);
+        // A page cut short gives no entry, even one whose link came whole.
+        EXPECT_EQ(NF::VaultLastEntry(u"NWN1 Modules"_s), -1);
+    }
+    EXPECT_EQ(m_server.requestCount(), std::ssize(cases));
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 #include "web/HTMLParser.h"
 
 #include "WebTestSupport.h"
+#include "web/OldVaultPage.h"
 #include "support/LocalHttpServer.h"
+
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -94,4 +97,31 @@ TEST_F(HTMLParserSuck, UnreachablePageRecordsNothing)
     HTMLParser refused;
     refused.SuckWebPage(u"http://"_s, 0);
     EXPECT_EQ(refused.getLinksText(), u""_s);
+}
+
+TEST_F(HTMLParserSuck, HostilePagesEndWithinTheOlderVaultPagesBounds)
+{
+    OldVaultPage::setDeadlineOverride(1);
+    const auto restore = qScopeGuard([] { OldVaultPage::setDeadlineOverride(0); });
+    const QByteArray links = "<a href=\"a.html\">A</a><img src=\"pic.png\">";
+    struct Case {
+        const char* name;
+        Response answer;
+    };
+    const Case cases[] = {
+        // Without a limit the page grows until memory runs out.
+        {"endless body", Response().withRaw("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n" + links)
+                             .followedForeverBy(QByteArray(64 * 1024, 'x'))},
+        // Never three seconds of silence, but the whole page would take minutes.
+        {"trickle", page(links + QByteArray(5000, ' ')).trickled(20)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.enqueue(c.answer);
+        HTMLParser parser;
+        parser.SuckWebPage(base() + u"/index.html"_s, 0);
+        // What came of a page cut short is not read.
+        EXPECT_EQ(parser.getLinksText(), u""_s);
+        EXPECT_EQ(parser.getImagesText(0), u""_s);
+    }
 }
