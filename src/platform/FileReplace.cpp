@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <cstring>
@@ -88,7 +89,7 @@ QString resolvedTarget(const QString& path)
     return QDir::cleanPath(folder + u'/' + info.fileName());
 }
 
-Result replace(const QString& path, QByteArrayView bytes, InPlace inPlace)
+Result replace(const QString& path, QByteArrayView bytes, InPlace inPlace, Access access)
 {
     return replace(
         path,
@@ -97,10 +98,10 @@ Result replace(const QString& path, QByteArrayView bytes, InPlace inPlace)
                 return out.errorString();
             return QString();
         },
-        inPlace);
+        inPlace, access);
 }
 
-Result replace(const QString& path, const Writer& write, InPlace inPlace)
+Result replace(const QString& path, const Writer& write, InPlace inPlace, Access access)
 {
     if (!path.startsWith(u'/') || QDir::cleanPath(path) != path || path == QStringLiteral("/"))
         return failure(0, QStringLiteral("Not an absolute, clean file path: ") + path);
@@ -128,18 +129,25 @@ Result replace(const QString& path, const Writer& write, InPlace inPlace)
     Descriptor temp;
     for (int attempt = 0; attempt < 16 && temp.get() < 0; ++attempt) {
         tempName = temporaryName(name);
+        // A new user's file gets what the umask leaves; the others get their
+        // mode set below, before anything is written.
+        const mode_t created = !existed && access == Access::KeepOrUmask ? 0666 : 0600;
         temp.reset(::openat(folder.get(), tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                            0600));
+                            created));
         if (temp.get() < 0 && errno != EEXIST)
             break;
     }
     if (temp.get() < 0)
         return failure(errno, QStringLiteral("No temporary file could be created beside ") + path);
     bool renamed = false;
+    bool removed = false;
     const auto removeTemp = [&] {
-        if (!renamed)
+        if (!renamed && !removed)
             ::unlinkat(folder.get(), tempName.constData(), 0);
+        removed = true;
     };
+    // A writer that throws leaves no temporary file either.
+    const auto removeOnThrow = qScopeGuard(removeTemp);
 
     {
         QFile out;
@@ -155,18 +163,26 @@ Result replace(const QString& path, const Writer& write, InPlace inPlace)
         }
     }
     // The owner and mode of the file it replaces; a new file is readable by all.
-    const mode_t mode = existed ? (old.st_mode & 07777) : 0644;
+    const bool setMode = access == Access::OwnerOnly || existed || access == Access::KeepOrReadableByAll;
+    const mode_t mode = access == Access::OwnerOnly ? 0600 : existed ? (old.st_mode & 07777) : 0644;
     if (existed && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
         ::fchown(temp.get(), old.st_uid, old.st_gid) != 0) {
         const int chownError = errno;
         removeTemp();
         return failure(chownError, QStringLiteral("The owner of ") + path + QStringLiteral(" could not be kept"));
     }
-    if (::fchmod(temp.get(), mode) != 0 || ::fsync(temp.get()) != 0 || ::close(temp.release()) != 0) {
+    if ((setMode && ::fchmod(temp.get(), mode) != 0) || ::fsync(temp.get()) != 0) {
         const int syncError = errno;
         removeTemp();
         return failure(syncError, QStringLiteral("The new content of ") + path +
                                       QStringLiteral(" could not be written to the disk"));
+    }
+    const std::optional<FileIdentity> written = identityOf(temp.get());
+    if (::close(temp.release()) != 0) {
+        const int closeError = errno;
+        removeTemp();
+        return failure(closeError, QStringLiteral("The new content of ") + path +
+                                       QStringLiteral(" could not be written to the disk"));
     }
 
     if (::renameat(folder.get(), tempName.constData(), folder.get(), name.constData()) == 0) {
@@ -175,7 +191,7 @@ Result replace(const QString& path, const Writer& write, InPlace inPlace)
         const Descriptor readable(::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (readable.get() >= 0)
             (void)::fsync(readable.get());
-        return Result{true, 0, QString()};
+        return Result{true, 0, QString(), written};
     }
     const int renameError = errno;
     if (renameError != EXDEV && renameError != EBUSY) {
@@ -205,7 +221,7 @@ Result replace(const QString& path, const Writer& write, InPlace inPlace)
         return failure(errno, QStringLiteral("The file ") + path + QStringLiteral(" could not be opened for writing"));
     if (const int inPlaceError = writeInPlace(target.get(), content); inPlaceError != 0)
         return failure(inPlaceError, QStringLiteral("The file ") + path + QStringLiteral(" could not be rewritten"));
-    return Result{true, 0, QString()};
+    return Result{true, 0, QString(), identityOf(target.get())};
 }
 
 } // namespace wg::FileReplace

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/FileIdentity.h"
+
 #include <QByteArrayView>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QIODevice;
 
@@ -26,20 +29,29 @@ namespace FileReplace {
 
 enum class InPlace { Refused, AllowedBackupExists };
 
+// The mode of the new file. A replaced file keeps its own mode unless the
+// content is private; a file that did not exist is readable by all (system
+// files) or gets what the umask leaves of 0666 (the user's documents).
+enum class Access { KeepOrReadableByAll, KeepOrUmask, OwnerOnly };
+
 struct Result {
     bool ok = false;
     int error = 0;      ///< the errno of the failing call; 0 on success or for a refused input
     QString message;    ///< what failed, for the user; empty on success
+    std::optional<FileIdentity> identity;  ///< the file as written, on success
     [[nodiscard]] bool permissionDenied() const;
 };
 
 // Writes the new content into the open temporary file. Returns an empty text
-// on success, otherwise what went wrong (the temporary file is then removed).
+// on success, otherwise what went wrong (the temporary file is then removed,
+// as it is when the writer throws; the exception passes on).
 using Writer = std::function<QString(QIODevice& out)>;
 
 // `path` must be an absolute, clean path (no "." or ".." components).
-[[nodiscard]] Result replace(const QString& path, const Writer& write, InPlace inPlace);
-[[nodiscard]] Result replace(const QString& path, QByteArrayView bytes, InPlace inPlace);
+[[nodiscard]] Result replace(const QString& path, const Writer& write, InPlace inPlace,
+                             Access access = Access::KeepOrReadableByAll);
+[[nodiscard]] Result replace(const QString& path, QByteArrayView bytes, InPlace inPlace,
+                             Access access = Access::KeepOrReadableByAll);
 
 // The path a caller hands to `replace`: links in the folders and in the
 // target resolved as this user sees them now, so the replace itself needs

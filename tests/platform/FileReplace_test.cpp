@@ -4,6 +4,7 @@
 // and the in-place last resort on a bind-mounted file.
 #include "platform/FileReplace.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/TempRoot.h"
 
 #include <QDir>
@@ -30,31 +31,6 @@ protected:
         names.removeAll(target);
         return names;
     }
-};
-
-// Lowers the file-size limit for the test's own writes, as a full disk would
-// stop them: writes past it fail with EFBIG instead of killing the process.
-class [[nodiscard]] FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit lowered = m_old;
-        lowered.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
 };
 
 TEST_F(FileReplaceTest, ReplacesTheFileWholeKeepingOwnerAndMode)
