@@ -10,13 +10,13 @@
 #include "platform/RuntimeException.h"
 #include "platform/Services.h"
 #include "platform/SpecialFolders.h"
+#include "platform/WholeFileSave.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
 #include <QIODevice>
-#include <QSaveFile>
 #include <QStringEncoder>
 #include <QtEndian>
 
@@ -400,20 +400,6 @@ QString safeFileName(QString name)
             c = u'_';
     }
     return name;
-}
-
-// Writes the pieces one after the other into a new file that replaces `path`
-// only once everything is written.
-bool writeWholeFile(const QString& path, const QByteArray& bytes, const QByteArray& more = QByteArray())
-{
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    if (out.write(bytes) != bytes.size() || out.write(more) != more.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
 }
 
 // Appends the text as UTF-8 with every line end (CR LF, CR or LF) as CR LF,
@@ -866,7 +852,7 @@ void Dialogger::unsetProgessBar()
 
 // --- Writing --------------------------------------------------------------------------------
 
-bool Dialogger::writeTLKImage(bool fileForm, QFileDevice& out)
+bool Dialogger::writeTLKImage(bool fileForm, QIODevice& out)
 {
     const qint64 highest = intHighestStoredOffset;
     const qint64 records = highest + (fileForm ? 2 : 1);
@@ -982,14 +968,16 @@ bool Dialogger::writeTLKFileTo(const QString& path, bool fileForm)
 {
     // The target is replaced only once the new file is complete; a refusal
     // part-way (an exception included) leaves it untouched.
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    if (!writeTLKImage(fileForm, out)) {
-        out.cancelWriting();
+    const WholeFileSave::Result saved = WholeFileSave::save(path, [&](QIODevice& out) {
+        // A failed write is reported with the system's reason instead.
+        return writeTLKImage(fileForm, out) ? QString()
+                                            : QStringLiteral("the table is too large for the format's 32-bit offsets");
+    });
+    if (!saved) {
+        m_lastError = QStringLiteral("The talk table could not be saved. ") + saved.message;
         return false;
     }
-    return out.commit();
+    return true;
 }
 
 void Dialogger::afterWriteTo(bool sameAsSource, qint64 dataOffset)
@@ -1055,7 +1043,9 @@ try {
     QString text;
     if (!GetStringForIndex(reference, text))
         return;
-    (void)writeWholeFile(QDir(folder.path()).filePath(fileName), toCrLf(text).toUtf8());
+    const QString path = QDir(folder.path()).filePath(fileName);
+    if (const WholeFileSave::Result saved = WholeFileSave::save(path, toCrLf(text).toUtf8()); !saved)
+        throw IOException(QStringLiteral("The entry file could not be written. ") + saved.message);
 } catch (RuntimeException& e) {
     BugReporterModule::Cascade(e, QStringLiteral("Dialogger.saveTalkEntryToFile"));
 }
@@ -1150,7 +1140,11 @@ try {
         script += ");";
     }
     requireTextsWithinBound();
-    return writeWholeFile(file.path(), script);
+    if (const WholeFileSave::Result saved = WholeFileSave::save(file.path(), script); !saved) {
+        m_lastError = QStringLiteral("The SQL file could not be written. ") + saved.message;
+        return false;
+    }
+    return true;
 } catch (RuntimeException& e) {
     BugReporterModule::Cascade(e, QStringLiteral("Dialogger.saveSQLFile"));
 }

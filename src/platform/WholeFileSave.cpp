@@ -110,8 +110,9 @@ Result save(const QString& path, const Writer& write, Access access)
         [&write](QIODevice& file) {
             BufferedOut out(file);
             const QString problem = write(out);
+            // A failed write is the reason, whatever the writer made of it.
             const QString written = out.finish();
-            return problem.isEmpty() ? written : problem;
+            return written.isEmpty() ? problem : written;
         },
         FileReplace::InPlace::Refused,
         access == Access::OwnerOnly ? FileReplace::Access::OwnerOnly : FileReplace::Access::KeepOrUmask);

@@ -37,7 +37,8 @@ enum class Access {
 };
 
 // Writes the content into `out`. Returns an empty text on success, otherwise
-// what went wrong; the save is then abandoned. An exception from the writer
+// what went wrong; the save is then abandoned (and reported with the system's
+// reason when a write failed). An exception from the writer
 // abandons it too and passes on.
 using Writer = std::function<QString(QIODevice& out)>;
 
