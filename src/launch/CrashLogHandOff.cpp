@@ -1,10 +1,10 @@
 #include "launch/CrashLogHandOff.h"
 
 #include "platform/RuntimeException.h"
+#include "platform/WholeFileSave.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace wg {
 
@@ -60,9 +60,9 @@ bool CrashLogHandOff::run(const QString& game, const FolderItem& gameFolder, con
     const FolderItem copy = errors.Child(copyName(game, creationTime(log.path())));
     bool written = false;
     if (!copy.Exists()) {
-        QSaveFile out(copy.path());
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-            throw NilObjectException(QStringLiteral("The crash log's copy could not be written."));
+        // The game's log is deleted below only once its copy is whole on disk.
+        if (const WholeFileSave::Result saved = WholeFileSave::save(copy.path(), bytes); !saved)
+            throw NilObjectException(QStringLiteral("The crash log's copy could not be written. ") + saved.message);
         written = true;
     }
     (void)log.Delete();

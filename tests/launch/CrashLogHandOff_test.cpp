@@ -2,6 +2,7 @@
 #include "launch/CrashLogHandOff.h"
 
 #include "platform/RuntimeException.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempRoot.h"
 
 #include <QDir>
@@ -84,6 +85,28 @@ TEST_F(CrashLogHandOffRun, ExistingCopyOrReportsOffMeansNoOffer)
     EXPECT_EQ(offered, 0);
     EXPECT_FALSE(QFileInfo::exists(log));
     EXPECT_NE(readFile(copyPath), QByteArray("second"));
+}
+
+TEST_F(CrashLogHandOffRun, ACopyThatCannotBeWrittenKeepsTheLog)
+{
+    const FolderItem game(root() + QStringLiteral("Game"));
+    const FolderItem program(root() + QStringLiteral("Program"));
+    ASSERT_TRUE(program.CreateAsFolder());
+    const QByteArray text(6000, 'e');
+    const QString log = writeFile(QStringLiteral("Game/nwn2_errorlog.txt"), text);
+    std::optional<QString> error;
+    {
+        const FileSizeLimit full(2048);
+        try {
+            (void)CrashLogHandOff::run(QStringLiteral("NWN2"), game, program, false, {});
+        } catch (const NilObjectException& e) {
+            error = e.Message;
+        }
+    }
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->contains(QStringLiteral("File too large"))) << error->toStdString();
+    EXPECT_EQ(readFile(log), text);
+    EXPECT_TRUE(QDir(root() + QStringLiteral("Program/logs/errors")).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 } // namespace
