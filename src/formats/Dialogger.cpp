@@ -69,6 +69,11 @@ public:
     }
 
     [[nodiscard]] qint64 size() const { return m_size; }
+    // The identity of the open file; none for a table held in memory.
+    [[nodiscard]] std::optional<FileIdentity> identity() const
+    {
+        return m_file ? identityOf(m_file->handle()) : std::nullopt;
+    }
     [[nodiscard]] bool bulk() const { return m_bulk || m_whole; }
     [[nodiscard]] bool inMemory() const { return m_whole; }
 
@@ -484,6 +489,11 @@ bool Dialogger::openTLKFile(const FolderItem& file)
     if (!header)
         return false;
     startSource(stream->size(), header->languageId, header->stringCount, header->dataOffset);
+    // Entries are read from the file later: another program's change to it
+    // from now on must stop the reading, not turn into texts.
+    m_identity = stream->identity();
+    m_fileChanged = false;
+    m_lastError.clear();
     m_memory.clear();
     m_fromMemory = false;
     m_deviceFileName.clear();
@@ -505,6 +515,8 @@ bool Dialogger::openTLKFile(QIODevice& device)
     if (!header)
         return false;
     startSource(bytes.size(), header->languageId, header->stringCount, header->dataOffset);
+    m_identity.reset();
+    m_fileChanged = false;
     m_memory = bytes;
     m_fromMemory = true;
     const auto* fileDevice = qobject_cast<const QFileDevice*>(&device);
@@ -550,8 +562,12 @@ bool Dialogger::ensureStream()
     if (!bsholder) {
         if (m_fromMemory)
             bsholder = Stream::over(m_memory);
-        else if (!mFile.isNull())
+        else if (!mFile.isNull() && !sourceChanged())
             bsholder = Stream::open(mFile.path(), bstreamkeepopen);
+        if (bsholder && !m_fromMemory && m_identity && bsholder->identity() != m_identity) {
+            bsholder.reset();
+            noteSourceChanged();
+        }
         if (!bsholder)
             return false;
         if (bstreamkeepopen) {
@@ -571,6 +587,23 @@ bool Dialogger::ensureStream()
     if (!m_encodingKnown)
         settleEncoding();
     return true;
+}
+
+bool Dialogger::sourceChanged()
+{
+    if (m_fileChanged)
+        return true;
+    if (m_fromMemory || !m_identity || mFile.isNull())
+        return false;
+    if (identityOf(mFile.path()) != m_identity)
+        noteSourceChanged();
+    return m_fileChanged;
+}
+
+void Dialogger::noteSourceChanged()
+{
+    m_fileChanged = true;
+    m_lastError = QStringLiteral("the talk table changed on disk; reopen it");
 }
 
 void Dialogger::settleEncoding()
@@ -977,6 +1010,7 @@ bool Dialogger::writeTLKFileTo(const QString& path, bool fileForm)
         m_lastError = QStringLiteral("The talk table could not be saved. ") + saved.message;
         return false;
     }
+    m_savedIdentity = saved.identity;
     return true;
 }
 
@@ -988,6 +1022,7 @@ void Dialogger::afterWriteTo(bool sameAsSource, qint64 dataOffset)
     // The opened file was replaced: later lookups of entries not held in memory
     // must follow the new layout, not the old one.
     bsholder.reset();
+    m_identity = m_savedIdentity;
     m_sourceCount = intHighestStoredOffset + 1;
     m_sourceDataOffset = dataOffset;
     // Everything the new file holds came from the table in memory.
@@ -1003,6 +1038,10 @@ try {
     ReadAllIntoDictionary();
     if (!m_encodingKnown && m_opened && ensureStream())
         bsholder.reset();
+    // Entries read from a file another program changed are not this table's:
+    // nothing is written over anything.
+    if (sourceChanged())
+        return false;
     const QFileInfo target(file.path());
     const bool sameAsSource = !m_fromMemory && !mFile.isNull() && target.exists()
         && target.canonicalFilePath() == QFileInfo(mFile.path()).canonicalFilePath();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formats/TalkTexts.h"
+#include "platform/FileIdentity.h"
 #include "platform/FolderItem.h"
 
 #include <QByteArray>
@@ -159,8 +160,14 @@ public:
     // cannot be written (lastError() says why), or the table was never opened from a file.
     [[nodiscard]] bool saveSQLFile(const FolderItem& file);
 
-    // Why the last save failed, for the user; empty when none has.
+    // Why the last save failed or the reading stopped, for the user; empty
+    // when neither happened.
     [[nodiscard]] QString lastError() const { return m_lastError; }
+    // True once the opened file was found changed by another program (device,
+    // inode, size or modification time differ from those at open or after the
+    // table's own last save): no entry is read from it any more and no save is
+    // made ("the talk table changed on disk; reopen it").
+    [[nodiscard]] bool fileChanged() const { return m_fileChanged; }
 
     // --- Public state ------------------------------------------------------------------
 
@@ -216,6 +223,10 @@ private:
     // leaves it undecided when the file cannot be opened.
     void settleEncoding();
     void releaseStreamUnlessKept();
+    // True (and noted for the user) when the opened file is no longer the one
+    // opened or last saved.
+    [[nodiscard]] bool sourceChanged();
+    void noteSourceChanged();
     void noteStored(qint32 index);
     // Writes the file as the writer lays it out (header and entry table, then
     // the string data) into `out`. False when the table does not fit the
@@ -246,6 +257,9 @@ private:
     qint64 m_textBudget = 0;         ///< the most of them: twice the string data and some
     bool m_overBudget = false;       ///< a lookup was refused for passing m_textBudget
     QString m_lastError;             ///< see lastError()
+    std::optional<FileIdentity> m_identity;       ///< the opened file's, or the own last save's over it
+    std::optional<FileIdentity> m_savedIdentity;  ///< the file the last write made
+    bool m_fileChanged = false;                   ///< see fileChanged()
 };
 
 } // namespace wg

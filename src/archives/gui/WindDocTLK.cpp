@@ -132,6 +132,10 @@ QString WindDocTLK::viewOffset()
         index = 1;
     intCurrentOffset = index;
     strCurrentString = m_table ? m_table->GetStringForIndex(index) : QString();
+    if (m_table && m_table->fileChanged() && !m_toldFileChanged) {
+        m_toldFileChanged = true;  // once: every later entry would say the same
+        Services::dialogs().messageBox(m_table->lastError());
+    }
     {
         const QScopedValueRollback setting(m_settingText, true);
         ui->FldText->setPlainText(strCurrentString);
