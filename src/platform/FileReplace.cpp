@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace wg::FileReplace {
@@ -68,6 +69,43 @@ int writeInPlace(int fd, QByteArrayView bytes)
     }
     if (::ftruncate(fd, off_t(bytes.size())) != 0 || ::fsync(fd) != 0)
         return errno;
+    return 0;
+}
+
+// Copies the extended attributes of `from` onto `to`: the access ACL (so a
+// file's named entries and its group's own rights survive: the mode alone
+// carries only the ACL's mask), user.* attributes, and security.* ones where
+// this process may set them. 0, or the errno of an attribute that had to be
+// kept and could not be.
+int copyAttributes(int from, int to)
+{
+    ssize_t size = ::flistxattr(from, nullptr, 0);
+    if (size < 0)
+        return errno == ENOTSUP ? 0 : errno;
+    QByteArray names(size, '\0');
+    size = ::flistxattr(from, names.data(), size_t(names.size()));
+    if (size < 0)
+        return errno;
+    names.truncate(size);
+    for (const QByteArray& name : names.split('\0')) {
+        const bool acl = name == "system.posix_acl_access";
+        const bool security = name.startsWith("security.");
+        if (!acl && !security && !name.startsWith("user."))
+            continue;
+        const ssize_t length = ::fgetxattr(from, name.constData(), nullptr, 0);
+        if (length < 0)
+            continue;  // gone meanwhile
+        QByteArray value(length, '\0');
+        const ssize_t read = ::fgetxattr(from, name.constData(), value.data(), size_t(value.size()));
+        if (read < 0)
+            continue;
+        value.truncate(read);
+        if (::fsetxattr(to, name.constData(), value.constData(), size_t(value.size()), 0) == 0)
+            continue;
+        if (acl || (!security && errno != ENOTSUP))
+            return errno;
+        // security.* the system keeps to itself (a label, capabilities) stays its business.
+    }
     return 0;
 }
 
@@ -171,7 +209,23 @@ Result replace(const QString& path, const Writer& write, InPlace inPlace, Access
         removeTemp();
         return failure(chownError, QStringLiteral("The owner of ") + path + QStringLiteral(" could not be kept"));
     }
-    if ((setMode && ::fchmod(temp.get(), mode) != 0) || ::fsync(temp.get()) != 0) {
+    if (setMode && ::fchmod(temp.get(), mode) != 0) {
+        const int modeError = errno;
+        removeTemp();
+        return failure(modeError, QStringLiteral("The mode of ") + path + QStringLiteral(" could not be kept"));
+    }
+    if (existed && access != Access::OwnerOnly) {
+        const Descriptor previous(
+            ::openat(folder.get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        // A file this process cannot open for reading keeps its mode only.
+        if (const int attributeError = previous.get() >= 0 ? copyAttributes(previous.get(), temp.get()) : 0;
+            attributeError != 0) {
+            removeTemp();
+            return failure(attributeError, QStringLiteral("The access rights of ") + path +
+                                               QStringLiteral(" could not be kept"));
+        }
+    }
+    if (::fsync(temp.get()) != 0) {
         const int syncError = errno;
         removeTemp();
         return failure(syncError, QStringLiteral("The new content of ") + path +
@@ -185,20 +239,26 @@ Result replace(const QString& path, const Writer& write, InPlace inPlace, Access
                                        QStringLiteral(" could not be written to the disk"));
     }
 
-    if (::renameat(folder.get(), tempName.constData(), folder.get(), name.constData()) == 0) {
-        renamed = true;
-        // The rename itself reaches the disk with the folder.
-        const Descriptor readable(::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (readable.get() >= 0)
-            (void)::fsync(readable.get());
-        return Result{true, 0, QString(), written};
+    // A file with more than one name keeps them all only when written in
+    // place, which is done only once a backup of it exists.
+    const bool sharedLinks = existed && old.st_nlink > 1 && inPlace == InPlace::AllowedBackupExists;
+    int renameError = 0;
+    if (!sharedLinks) {
+        if (::renameat(folder.get(), tempName.constData(), folder.get(), name.constData()) == 0) {
+            renamed = true;
+            // The rename itself reaches the disk with the folder.
+            const Descriptor readable(::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (readable.get() >= 0)
+                (void)::fsync(readable.get());
+            return Result{true, 0, QString(), written};
+        }
+        renameError = errno;
+        if (renameError != EXDEV && renameError != EBUSY) {
+            removeTemp();
+            return failure(renameError, QStringLiteral("The file ") + path + QStringLiteral(" could not be replaced"));
+        }
     }
-    const int renameError = errno;
-    if (renameError != EXDEV && renameError != EBUSY) {
-        removeTemp();
-        return failure(renameError, QStringLiteral("The file ") + path + QStringLiteral(" could not be replaced"));
-    }
-    if (inPlace != InPlace::AllowedBackupExists || !existed) {
+    if (!sharedLinks && (inPlace != InPlace::AllowedBackupExists || !existed)) {
         removeTemp();
         return failure(renameError, QStringLiteral("The file ") + path +
                                         QStringLiteral(" cannot be replaced by a rename, and without a backup of it "

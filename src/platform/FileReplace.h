@@ -15,16 +15,20 @@ namespace wg {
 // Replacing a file whole so that a reader, a crash or a full disk only ever
 // leaves the old file or the new one: the new content goes into a temporary
 // file created beside the target, is flushed to the disk, gets the target's
-// owner and mode, and is renamed over the target.
+// owner, mode and access rights, and is renamed over the target.
 //
 // The target's folder is reached from "/" one component at a time, by
 // handle, and no component may be a link, so a folder the user swaps for a
 // link while the replace runs (with administrator rights) is refused rather
 // than followed. The target itself must be a regular file or absent.
 //
-// Only when the rename is impossible (EXDEV or EBUSY: a bind-mounted file)
-// and the caller says a backup of the old file exists is the content written
-// into the file in place.
+// The new file also gets the old one's access ACL, user.* extended
+// attributes and the security.* ones this process may set.
+//
+// Only when the rename is impossible (EXDEV or EBUSY: a bind-mounted file) or
+// would split a file with more than one hard link, and the caller says a
+// backup of the old file exists, is the content written into the file in
+// place.
 namespace FileReplace {
 
 enum class InPlace { Refused, AllowedBackupExists };
