@@ -114,35 +114,6 @@ QString ExportNames::claim(const QString& name)
     }
 }
 
-namespace {
-std::optional<FileIdentity> identityFromStat(const struct stat& info)
-{
-    FileIdentity id;
-    id.device = quint64(info.st_dev);
-    id.inode = quint64(info.st_ino);
-    id.size = qint64(info.st_size);
-    id.modifiedSeconds = qint64(info.st_mtim.tv_sec);
-    id.modifiedNanoseconds = qint64(info.st_mtim.tv_nsec);
-    return id;
-}
-} // namespace
-
-std::optional<FileIdentity> identityOf(int descriptor)
-{
-    struct stat info {};
-    if (descriptor < 0 || ::fstat(descriptor, &info) != 0)
-        return std::nullopt;
-    return identityFromStat(info);
-}
-
-std::optional<FileIdentity> identityOf(const QString& path)
-{
-    struct stat info {};
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return std::nullopt;
-    return identityFromStat(info);
-}
-
 bool isFolder(const QString& path)
 {
     struct stat info {};

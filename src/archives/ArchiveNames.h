@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CiMap.h"
+#include "platform/FileIdentity.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -49,20 +50,10 @@ private:
     QHash<QString, int> m_next;  ///< folded name -> the next number to try
 };
 
-// What tells a file on disk from another one or from itself after a change:
-// device, inode, size and modification time (to the nanosecond).
-struct FileIdentity {
-    quint64 device = 0;
-    quint64 inode = 0;
-    qint64 size = 0;
-    qint64 modifiedSeconds = 0;
-    qint64 modifiedNanoseconds = 0;
-    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
-};
-// The identity of an open descriptor or of the file a path names (links
-// followed); none when it cannot be read.
-[[nodiscard]] std::optional<FileIdentity> identityOf(int descriptor);
-[[nodiscard]] std::optional<FileIdentity> identityOf(const QString& path);
+// The platform's file identity (device, inode, size, modification time),
+// under the name the archive classes use.
+using FileIdentity = wg::FileIdentity;
+using wg::identityOf;
 
 // True when `path` names a folder (links followed): the check an export makes
 // before each of its many files, kept to one system call.

@@ -8,6 +8,7 @@
 #include "foundation/Windows1252.h"
 #include "platform/ProgressBar.h"
 #include "platform/RuntimeException.h"
+#include "platform/WholeFileSave.h"
 
 #include <QDate>
 #include <QFile>
@@ -15,7 +16,6 @@
 #include <QSet>
 #include <QFileInfo>
 #include <QIODevice>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -549,23 +549,23 @@ bool ERF::Write(const FolderItem& file)
             stored.insert(folded, myERFItems->keyAt(i));
         }
 
-        QSaveFile out(file.path());
-        if (!out.open(QIODevice::WriteOnly)) {
-            m_writeError = QStringLiteral("\"%1\" cannot be created: %2").arg(file.path(), out.errorString());
-            return false;
-        }
         QList<std::pair<qint32, qint32>> written;
-        if (!Write(out, written))
-            return false;  // the unfinished file is dropped with `out`
-        if (!out.commit()) {
-            m_writeError = QStringLiteral("\"%1\" cannot be written: %2").arg(file.path(), out.errorString());
+        bool refused = false;
+        const WholeFileSave::Result saved = WholeFileSave::save(file.path(), [&](QIODevice& out) {
+            // A refusal leaves its own message; the unfinished file is dropped.
+            refused = !Write(out, written);
+            return refused ? m_writeError : QString();
+        });
+        if (!saved) {
+            if (!refused || m_writeError.isEmpty())
+                m_writeError = QStringLiteral("\"%1\" cannot be written: %2").arg(file.path(), saved.message);
             return false;
         }
         // Every entry now reads the file just written, imported ones included:
         // that archive is what the document holds, whichever file it was
         // read from (a Save As leaves the old file to others).
         fErfFile = file;
-        m_fileIdentity = ArchiveNames::identityOf(file.path());
+        m_fileIdentity = saved.identity;
         for (qint32 i = 0; i < written.size(); ++i) {
             ERFItem& e = *myERFItems->valueAt(i);
             if (e.bLoadedMemory)

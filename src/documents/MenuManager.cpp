@@ -6,6 +6,7 @@
 #include "documents/WindowMenuItem.h"
 #include "platform/EventYield.h"
 #include "platform/SpecialFolders.h"
+#include "platform/WholeFileSave.h"
 #include "platform/gui/MenuItem.h"
 
 #include <QAction>
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QScreen>
 #include <QSet>
 #include <QtEndian>
@@ -389,14 +389,12 @@ void RecentLoad()
     RecentRemoveMoreThan();
 }
 
-void RecentSave()
+bool RecentSave()
 {
     RecentRemoveMoreThan();
-    QSaveFile out(recentFilePath());
-    if (!out.open(QIODevice::WriteOnly))
-        return;
-    out.write(encodeRecentItems(recentItems()));
-    (void)out.commit();
+    // The list is rebuilt from memory at every change; a save that fails
+    // leaves the old list, and the next change tries again.
+    return WholeFileSave::save(recentFilePath(), encodeRecentItems(recentItems())).ok;
 }
 } // namespace MenuManager
 

@@ -62,7 +62,8 @@ void RecentRemove(const QString& file);
 void RecentRemove(RecentItem* item);
 void RecentRemoveMoreThan();
 void RecentLoad();
-void RecentSave();
+// False when the file could not be written (the old list stays on disk).
+bool RecentSave();
 // Newest first.
 [[nodiscard]] QList<RecentEntry> recentItems();
 void clearRecentItems();

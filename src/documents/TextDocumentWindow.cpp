@@ -5,6 +5,7 @@
 #include "platform/DialogService.h"
 #include "platform/EventYield.h"
 #include "platform/Services.h"
+#include "platform/WholeFileSave.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
@@ -12,7 +13,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QTextDocument>
 
 namespace wg {
@@ -67,10 +67,10 @@ bool TextDocumentWindow::Event_SaveDocument(const QString& file)
     const QString text = withWindowsLineEnds(getContents());
     const QByteArray bytes =
         m_windows1252 && Windows1252::canEncode(text) ? Windows1252::encode(text) : text.toUtf8();
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+    const WholeFileSave::Result saved = WholeFileSave::save(file, bytes);
+    if (!saved) {
         Services::dialogs().messageBox(QStringLiteral("The file \"") + QFileInfo(file).fileName()
-                                       + QStringLiteral("\" could not be saved: ") + out.errorString());
+                                       + QStringLiteral("\" could not be saved: ") + saved.message);
         return true;
     }
     return false;

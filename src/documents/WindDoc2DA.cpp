@@ -218,6 +218,10 @@ bool WindDoc2DA::Event_SaveDocument(const QString& file)
         // the edits stay.
         Services::dialogs().messageBox(e.Message);
         return true;
+    } catch (const IOException& e) {
+        // A full disk or a folder gone: the old file and the edits stay.
+        Services::dialogs().messageBox(e.Message);
+        return true;
     }
 }
 
@@ -606,7 +610,8 @@ bool WindDoc2DA::_CompareExtractSQL_Action()
     const auto chosen = Services::dialogs().chooseSaveFile(request);
     if (!chosen || !Base2DA)
         return false;
-    (void)Base2DA->saveSQLFile(FolderItem(*chosen));
+    if (!Base2DA->saveSQLFile(FolderItem(*chosen)) && !Base2DA->sqlError().isEmpty())
+        Services::dialogs().messageBox(Base2DA->sqlError());
     return true;
 }
 

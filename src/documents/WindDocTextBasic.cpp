@@ -1,5 +1,6 @@
 #include "documents/WindDocTextBasic.h"
 
+#include "platform/WholeFileSave.h"
 #include "ui_WindDocTextBasic.h"
 
 #include "foundation/FileUtilities.h"
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QTextDocument>
 
 namespace wg {
@@ -57,10 +57,10 @@ bool WindDocTextBasic::Event_LoadDocument(const QString& file)
 
 bool WindDocTextBasic::Event_SaveDocument(const QString& file)
 {
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(getContents().toUtf8()) < 0 || !out.commit()) {
+    const WholeFileSave::Result saved = WholeFileSave::save(file, getContents().toUtf8());
+    if (!saved) {
         Services::dialogs().messageBox(QStringLiteral("The file \"") + QFileInfo(file).fileName()
-                                       + QStringLiteral("\" could not be saved: ") + out.errorString());
+                                       + QStringLiteral("\" could not be saved: ") + saved.message);
         return true;
     }
     return false;

@@ -10,13 +10,13 @@
 #include "platform/RuntimeException.h"
 #include "platform/Services.h"
 #include "platform/SpecialFolders.h"
+#include "platform/WholeFileSave.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
 #include <QIODevice>
-#include <QSaveFile>
 #include <QStringEncoder>
 #include <QtEndian>
 
@@ -69,6 +69,11 @@ public:
     }
 
     [[nodiscard]] qint64 size() const { return m_size; }
+    // The identity of the open file; none for a table held in memory.
+    [[nodiscard]] std::optional<FileIdentity> identity() const
+    {
+        return m_file ? identityOf(m_file->handle()) : std::nullopt;
+    }
     [[nodiscard]] bool bulk() const { return m_bulk || m_whole; }
     [[nodiscard]] bool inMemory() const { return m_whole; }
 
@@ -402,20 +407,6 @@ QString safeFileName(QString name)
     return name;
 }
 
-// Writes the pieces one after the other into a new file that replaces `path`
-// only once everything is written.
-bool writeWholeFile(const QString& path, const QByteArray& bytes, const QByteArray& more = QByteArray())
-{
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    if (out.write(bytes) != bytes.size() || out.write(more) != more.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
-}
-
 // Appends the text as UTF-8 with every line end (CR LF, CR or LF) as CR LF,
 // encoding straight into the buffer.
 void appendUtf8WithCrLf(QByteArray& out, QStringView text, QStringEncoder& encoder)
@@ -498,6 +489,11 @@ bool Dialogger::openTLKFile(const FolderItem& file)
     if (!header)
         return false;
     startSource(stream->size(), header->languageId, header->stringCount, header->dataOffset);
+    // Entries are read from the file later: another program's change to it
+    // from now on must stop the reading, not turn into texts.
+    m_identity = stream->identity();
+    m_fileChanged = false;
+    m_lastError.clear();
     m_memory.clear();
     m_fromMemory = false;
     m_deviceFileName.clear();
@@ -519,6 +515,8 @@ bool Dialogger::openTLKFile(QIODevice& device)
     if (!header)
         return false;
     startSource(bytes.size(), header->languageId, header->stringCount, header->dataOffset);
+    m_identity.reset();
+    m_fileChanged = false;
     m_memory = bytes;
     m_fromMemory = true;
     const auto* fileDevice = qobject_cast<const QFileDevice*>(&device);
@@ -564,8 +562,12 @@ bool Dialogger::ensureStream()
     if (!bsholder) {
         if (m_fromMemory)
             bsholder = Stream::over(m_memory);
-        else if (!mFile.isNull())
+        else if (!mFile.isNull() && !sourceChanged())
             bsholder = Stream::open(mFile.path(), bstreamkeepopen);
+        if (bsholder && !m_fromMemory && m_identity && bsholder->identity() != m_identity) {
+            bsholder.reset();
+            noteSourceChanged();
+        }
         if (!bsholder)
             return false;
         if (bstreamkeepopen) {
@@ -585,6 +587,23 @@ bool Dialogger::ensureStream()
     if (!m_encodingKnown)
         settleEncoding();
     return true;
+}
+
+bool Dialogger::sourceChanged()
+{
+    if (m_fileChanged)
+        return true;
+    if (m_fromMemory || !m_identity || mFile.isNull())
+        return false;
+    if (identityOf(mFile.path()) != m_identity)
+        noteSourceChanged();
+    return m_fileChanged;
+}
+
+void Dialogger::noteSourceChanged()
+{
+    m_fileChanged = true;
+    m_lastError = QStringLiteral("the talk table changed on disk; reopen it");
 }
 
 void Dialogger::settleEncoding()
@@ -866,7 +885,7 @@ void Dialogger::unsetProgessBar()
 
 // --- Writing --------------------------------------------------------------------------------
 
-bool Dialogger::writeTLKImage(bool fileForm, QFileDevice& out)
+bool Dialogger::writeTLKImage(bool fileForm, QIODevice& out)
 {
     const qint64 highest = intHighestStoredOffset;
     const qint64 records = highest + (fileForm ? 2 : 1);
@@ -982,14 +1001,17 @@ bool Dialogger::writeTLKFileTo(const QString& path, bool fileForm)
 {
     // The target is replaced only once the new file is complete; a refusal
     // part-way (an exception included) leaves it untouched.
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    if (!writeTLKImage(fileForm, out)) {
-        out.cancelWriting();
+    const WholeFileSave::Result saved = WholeFileSave::save(path, [&](QIODevice& out) {
+        // A failed write is reported with the system's reason instead.
+        return writeTLKImage(fileForm, out) ? QString()
+                                            : QStringLiteral("the table is too large for the format's 32-bit offsets");
+    });
+    if (!saved) {
+        m_lastError = QStringLiteral("The talk table could not be saved. ") + saved.message;
         return false;
     }
-    return out.commit();
+    m_savedIdentity = saved.identity;
+    return true;
 }
 
 void Dialogger::afterWriteTo(bool sameAsSource, qint64 dataOffset)
@@ -1000,6 +1022,7 @@ void Dialogger::afterWriteTo(bool sameAsSource, qint64 dataOffset)
     // The opened file was replaced: later lookups of entries not held in memory
     // must follow the new layout, not the old one.
     bsholder.reset();
+    m_identity = m_savedIdentity;
     m_sourceCount = intHighestStoredOffset + 1;
     m_sourceDataOffset = dataOffset;
     // Everything the new file holds came from the table in memory.
@@ -1015,6 +1038,10 @@ try {
     ReadAllIntoDictionary();
     if (!m_encodingKnown && m_opened && ensureStream())
         bsholder.reset();
+    // Entries read from a file another program changed are not this table's:
+    // nothing is written over anything.
+    if (sourceChanged())
+        return false;
     const QFileInfo target(file.path());
     const bool sameAsSource = !m_fromMemory && !mFile.isNull() && target.exists()
         && target.canonicalFilePath() == QFileInfo(mFile.path()).canonicalFilePath();
@@ -1055,7 +1082,9 @@ try {
     QString text;
     if (!GetStringForIndex(reference, text))
         return;
-    (void)writeWholeFile(QDir(folder.path()).filePath(fileName), toCrLf(text).toUtf8());
+    const QString path = QDir(folder.path()).filePath(fileName);
+    if (const WholeFileSave::Result saved = WholeFileSave::save(path, toCrLf(text).toUtf8()); !saved)
+        throw IOException(QStringLiteral("The entry file could not be written. ") + saved.message);
 } catch (RuntimeException& e) {
     BugReporterModule::Cascade(e, QStringLiteral("Dialogger.saveTalkEntryToFile"));
 }
@@ -1150,7 +1179,11 @@ try {
         script += ");";
     }
     requireTextsWithinBound();
-    return writeWholeFile(file.path(), script);
+    if (const WholeFileSave::Result saved = WholeFileSave::save(file.path(), script); !saved) {
+        m_lastError = QStringLiteral("The SQL file could not be written. ") + saved.message;
+        return false;
+    }
+    return true;
 } catch (RuntimeException& e) {
     BugReporterModule::Cascade(e, QStringLiteral("Dialogger.saveSQLFile"));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formats/TalkTexts.h"
+#include "platform/FileIdentity.h"
 #include "platform/FolderItem.h"
 
 #include <QByteArray>
@@ -122,8 +123,9 @@ public:
 
     // Reads every remaining entry, then writes the table model to the file
     // (replacing it only once the new file is complete). False when the object
-    // holds no table, the file cannot be created, or the table is too large for
-    // the format's 32-bit offsets. A null item raises NilObjectException; a
+    // holds no table, the file cannot be written (a full disk: the old file
+    // stays), or the table is too large for the format's 32-bit offsets;
+    // lastError() says why. A null item raises NilObjectException; a
     // Windows-1252 table with a text holding a character the code page lacks
     // raises UnsupportedFormatException naming the entry, and nothing is written.
     [[nodiscard]] bool WriteTLKFile(const FolderItem& file);
@@ -136,8 +138,9 @@ public:
 
     // Writes the entry's text, CR LF line ends, UTF-8, to the file
     // reference[.name].en.upt in `folder` (the name reduced to one safe file
-    // name). Writes nothing when the folder is null or missing, the table does
-    // not hold the reference, or the file cannot be created.
+    // name). Writes nothing when the folder is null or missing or the table
+    // does not hold the reference; a file that cannot be written (a full disk)
+    // raises IOException saying why, which ends a run over many entries.
     void saveTalkEntryToFile(qint32 reference, const FolderItem& folder, const QString& name);
     // Writes an entry file for every entry 0..Count() with text. A null folder
     // asks the user for one; cancelling ends it. `tag` is accepted for callers
@@ -154,8 +157,17 @@ public:
     // SqlScript) creating table "dialog" with one INSERT per entry
     // 1..Count() that has text other than "****"; line breaks become LF. Ids are the entry indexes for
     // a file named "dialog.*", else custom references. False when `file` is null,
-    // cannot be created, or the table was never opened from a file.
+    // cannot be written (lastError() says why), or the table was never opened from a file.
     [[nodiscard]] bool saveSQLFile(const FolderItem& file);
+
+    // Why the last save failed or the reading stopped, for the user; empty
+    // when neither happened.
+    [[nodiscard]] QString lastError() const { return m_lastError; }
+    // True once the opened file was found changed by another program (device,
+    // inode, size or modification time differ from those at open or after the
+    // table's own last save): no entry is read from it any more and no save is
+    // made ("the talk table changed on disk; reopen it").
+    [[nodiscard]] bool fileChanged() const { return m_fileChanged; }
 
     // --- Public state ------------------------------------------------------------------
 
@@ -211,12 +223,16 @@ private:
     // leaves it undecided when the file cannot be opened.
     void settleEncoding();
     void releaseStreamUnlessKept();
+    // True (and noted for the user) when the opened file is no longer the one
+    // opened or last saved.
+    [[nodiscard]] bool sourceChanged();
+    void noteSourceChanged();
     void noteStored(qint32 index);
     // Writes the file as the writer lays it out (header and entry table, then
     // the string data) into `out`. False when the table does not fit the
     // format's 32-bit offsets or a write fails. The file form also writes the
     // zero record after the counted ones and reports progress.
-    [[nodiscard]] bool writeTLKImage(bool fileForm, QFileDevice& out);
+    [[nodiscard]] bool writeTLKImage(bool fileForm, QIODevice& out);
     // The same into a new file that replaces `path` once it is complete.
     [[nodiscard]] bool writeTLKFileTo(const QString& path, bool fileForm);
     void afterWriteTo(bool sameAsSource, qint64 dataOffset);
@@ -240,6 +256,10 @@ private:
     qint64 m_decodedBytes = 0;       ///< source bytes of the texts decoded and held
     qint64 m_textBudget = 0;         ///< the most of them: twice the string data and some
     bool m_overBudget = false;       ///< a lookup was refused for passing m_textBudget
+    QString m_lastError;             ///< see lastError()
+    std::optional<FileIdentity> m_identity;       ///< the opened file's, or the own last save's over it
+    std::optional<FileIdentity> m_savedIdentity;  ///< the file the last write made
+    bool m_fileChanged = false;                   ///< see fileChanged()
 };
 
 } // namespace wg

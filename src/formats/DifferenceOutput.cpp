@@ -3,8 +3,9 @@
 #include "formats/Dialogger.h"
 #include "formats/TwoDayer.h"
 #include "formats/FileCopy.h"
+#include "platform/RuntimeException.h"
+#include "platform/WholeFileSave.h"
 
-#include <QSaveFile>
 
 namespace wg {
 namespace DifferenceOutput {
@@ -100,11 +101,9 @@ void saveRow(const CompareRow& row, const FolderItem& folder)
         const std::optional<QString> script = twoDADifference(*newer, *older);
         if (!script || script->isEmpty())
             return;
-        QSaveFile file(folder.path() + u'/' + updFileName(row.fileName));
-        if (!file.open(QIODevice::WriteOnly))
-            return;
-        file.write(withCrLf(*script).toUtf8());
-        file.commit();
+        const QString path = folder.path() + u'/' + updFileName(row.fileName);
+        if (const WholeFileSave::Result saved = WholeFileSave::save(path, withCrLf(*script).toUtf8()); !saved)
+            throw IOException(QStringLiteral("The update file could not be written. ") + saved.message);
     }
 }
 

@@ -40,7 +40,8 @@ namespace DifferenceOutput {
 // none when either does not open as a talk table.
 [[nodiscard]] std::optional<QString> talkTableDifference(const FolderItem& newer, const FolderItem& older);
 
-// Writes what one row leaves in the folder. The folder must exist.
+// Writes what one row leaves in the folder. The folder must exist. A file
+// that cannot be written (a full disk) raises IOException saying why.
 void saveRow(const CompareRow& row, const FolderItem& folder);
 
 // Every row in order, with progress (index, last index, "Processing " + name)

@@ -2,10 +2,10 @@
 
 #include "platform/FolderItem.h"
 #include "platform/RuntimeException.h"
+#include "platform/WholeFileSave.h"
 
 #include <QDomDocument>
 #include <QFile>
-#include <QSaveFile>
 
 namespace wg {
 
@@ -192,11 +192,7 @@ bool HighlightDefinition::saveAsXml(const FolderItem& file) const
     if (file.isNull())
         return false;
     try {
-        QSaveFile out(file.path());
-        if (!out.open(QIODevice::WriteOnly))
-            return false;
-        const QByteArray bytes = toXml().toUtf8();
-        return out.write(bytes) == bytes.size() && out.commit();
+        return WholeFileSave::save(file.path(), toXml().toUtf8()).ok;
     } catch (const RuntimeException&) {
         return false;
     }

@@ -9,11 +9,11 @@
 #include "platform/PrivilegedReplace.h"
 #include "platform/RuntimeException.h"
 #include "platform/Services.h"
+#include "platform/WholeFileSave.h"
 #include "web/DNSModule.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace wg {
 
@@ -298,17 +298,7 @@ bool INI::Compile(const FolderItem& target, const QString& backupName)
     if (!m_local)
         return false;
     const QString name = target.Name();
-    QSaveFile out(target.path());
-    if (!out.open(QIODevice::WriteOnly)) {
-        SError(QStringLiteral("Unable to write to file, ") + name + u'.');
-        return false;
-    }
     const QByteArray bytes = compiledBytes();
-    if (out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        SError(QStringLiteral("Unable to write to file, ") + name + u'.');
-        return false;
-    }
     EventYield::yieldNow();
     if (!backupName.isEmpty()) {
         // The backup keeps the state from before the first backed-up save.
@@ -316,8 +306,9 @@ bool INI::Compile(const FolderItem& target, const QString& backupName)
         if (!backup.Exists() && target.Exists() && target.Length() > 0)
             (void)QFile::copy(target.path(), backup.path());
     }
-    if (!out.commit()) {
-        SError(QStringLiteral("Unable to write to file, ") + name + u'.');
+    const WholeFileSave::Result saved = WholeFileSave::save(target.path(), bytes);
+    if (!saved) {
+        SError(QStringLiteral("Unable to write to file, ") + name + QStringLiteral(". ") + saved.message);
         return false;
     }
     return true;

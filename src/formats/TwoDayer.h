@@ -177,8 +177,10 @@ public:
     // when `other` is null.
     [[nodiscard]] QString Diff(const TwoDayer* other, const QString& name) const;
     // Writes the table as a MySQL script (replacing the file once complete).
-    // False for a null item or a file that cannot be written.
+    // False for a null item or a file that cannot be written (sqlError() says
+    // why; the old file stays).
     [[nodiscard]] bool saveSQLFile(const FolderItem& file);
+    [[nodiscard]] QString sqlError() const { return m_sqlError; }
 
     // --- Game talk table ------------------------------------------------------------
 
@@ -303,6 +305,7 @@ private:
     bool m_asciiInput = false;            ///< the text being read is plain ASCII
 
     std::unique_ptr<Dialogger> m_dialogObject;
+    QString m_sqlError;  ///< why the last SQL export failed
     qint32 m_intMaxTLKValue = 0;
     ProgressBar* m_progressBarDisplay = nullptr;
 };

@@ -7,8 +7,8 @@
 #include "formats/Dialogger.h"
 #include "formats/SqlScript.h"
 #include "foundation/KestinUtilities.h"
+#include "platform/WholeFileSave.h"
 
-#include <QSaveFile>
 #include <QSet>
 
 #include <limits>
@@ -96,9 +96,6 @@ bool TwoDayer::saveSQLFile(const FolderItem& file)
     fixColumns();
     if (file.isNull())
         return false;
-    QSaveFile out(file.path());
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
 
     struct Exported {
         qint32 column;
@@ -141,11 +138,11 @@ bool TwoDayer::saveSQLFile(const FolderItem& file)
 
     const QString head = QStringLiteral("CREATE TABLE ") + identifier(table) + QStringLiteral(" (\r\n") + definitions
         + QStringLiteral("\r\nUNIQUE KEY  (") + identifier(key) + QStringLiteral(")\r\n");
-    bool ok = out.write(SqlScript::preamble() + head.toUtf8() + SqlScript::tableOptions()) >= 0;
+    QByteArray script = SqlScript::preamble() + head.toUtf8() + SqlScript::tableOptions();
 
     const QString insertHead = QStringLiteral("\r\nINSERT INTO ") + identifier(table) + QStringLiteral(" (")
         + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (");
-    for (qint32 r = 0; ok && r <= m_totalLines; ++r) {
+    for (qint32 r = 0; r <= m_totalLines; ++r) {
         const QString rowName = getRowName(r);
         if (rowName.compare(u"Padding", Qt::CaseInsensitive) == 0 || rowName.compare(u"Void", Qt::CaseInsensitive) == 0
             || rowName.compare(u"Voided", Qt::CaseInsensitive) == 0)
@@ -167,9 +164,11 @@ bool TwoDayer::saveSQLFile(const FolderItem& file)
             }
         }
         const QString line = insertHead + values.join(QStringLiteral(", ")) + QStringLiteral(");");
-        ok = out.write(line.toUtf8()) >= 0;
+        script += line.toUtf8();
     }
-    return ok && out.commit();
+    const WholeFileSave::Result saved = WholeFileSave::save(file.path(), script);
+    m_sqlError = saved ? QString() : QStringLiteral("The SQL file could not be written. ") + saved.message;
+    return saved.ok;
 }
 
 // ---------------------------------------------------------------------------

@@ -5,8 +5,8 @@
 #include "platform/DialogService.h"
 #include "platform/RuntimeException.h"
 #include "platform/Services.h"
+#include "platform/WholeFileSave.h"
 
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
@@ -354,37 +354,29 @@ QByteArray TwoDayer::encodedText()
 
 void TwoDayer::saveBytes(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw IOException(QStringLiteral("2DA file %1 cannot be created: %2").arg(path, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw IOException(QStringLiteral("2DA file %1 cannot be written: %2").arg(path, file.errorString()));
+    if (const WholeFileSave::Result saved = WholeFileSave::save(path, bytes); !saved)
+        throw IOException(QStringLiteral("2DA file %1 cannot be written: %2").arg(path, saved.message));
 }
 
 bool TwoDayer::writeFile(const QString& path, TextEncoding encoding)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw IOException(QStringLiteral("2DA file %1 cannot be created: %2").arg(path, file.errorString()));
     bool lossless = true;
+    WholeFileSave::Result saved;
     try {
-        (void)WriteData(encoding, lossless, &file);
+        // A cell the format cannot hold throws: the old file stays as it was.
+        saved = WholeFileSave::save(path, [&](QIODevice& out) {
+            (void)WriteData(encoding, lossless, &out);
+            // The old file stays untouched; the caller writes again in UTF-8.
+            return lossless ? QString() : QStringLiteral("not every text fits the encoding");
+        });
     } catch (IOException& e) {
-        file.cancelWriting();
         e.Message = QStringLiteral("2DA file %1: %2").arg(path, e.Message);
         throw;
-    } catch (...) {
-        // A cell the format cannot hold: the old file stays as it was.
-        file.cancelWriting();
-        throw;
     }
-    if (!lossless) {
-        // The old file stays untouched; the caller writes again in UTF-8.
-        file.cancelWriting();
+    if (!lossless)
         return false;
-    }
-    if (!file.commit())
-        throw IOException(QStringLiteral("2DA file %1 cannot be written: %2").arg(path, file.errorString()));
+    if (!saved)
+        throw IOException(QStringLiteral("2DA file %1 cannot be written: %2").arg(path, saved.message));
     return true;
 }
 

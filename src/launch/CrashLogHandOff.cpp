@@ -1,10 +1,16 @@
 #include "launch/CrashLogHandOff.h"
 
+#include "platform/Descriptor.h"
 #include "platform/RuntimeException.h"
+#include "platform/WholeFileSave.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace wg {
 
@@ -30,6 +36,36 @@ QDateTime CrashLogHandOff::creationTime(const QString& path)
     return birth.isValid() ? birth : info.lastModified();
 }
 
+QByteArray CrashLogHandOff::readLog(const QString& path)
+{
+    // The game folder is the user's: the name may be a link (to /dev/zero),
+    // a pipe that never answers, or a file of any size. Only a regular file
+    // of a crash log's size is read; anything else stays where it is.
+    const Descriptor fd(::open(QFile::encodeName(path).constData(),
+                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.valid())
+        throw NilObjectException(QStringLiteral("The crash log could not be read: ") +
+                                 QString::fromLocal8Bit(std::strerror(errno)) + u'.');
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        throw NilObjectException(QStringLiteral("The crash log %1 is not a regular file; it was left in place.")
+                                     .arg(path));
+    if (info.st_size > kMaxLogBytes)
+        throw NilObjectException(QStringLiteral("The crash log %1 is larger than %2 MB; it was left in place.")
+                                     .arg(path)
+                                     .arg(kMaxLogBytes >> 20));
+    QFile in;
+    if (!in.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        throw NilObjectException(QStringLiteral("The crash log could not be read."));
+    // A log that grows while it is read is still read only up to the cap.
+    const QByteArray bytes = in.read(kMaxLogBytes + 1);
+    if (bytes.size() > kMaxLogBytes)
+        throw NilObjectException(QStringLiteral("The crash log %1 is larger than %2 MB; it was left in place.")
+                                     .arg(path)
+                                     .arg(kMaxLogBytes >> 20));
+    return bytes;
+}
+
 bool CrashLogHandOff::run(const QString& game, const FolderItem& gameFolder, const FolderItem& programFolder,
                           bool offerReports, const ReportOffer& offer)
 {
@@ -38,11 +74,7 @@ bool CrashLogHandOff::run(const QString& game, const FolderItem& gameFolder, con
     const FolderItem log = gameFolder.Child(crashLogName(game));
     if (log.isNull() || !log.Exists() || log.Directory())
         return false;
-    QFile in(log.path());
-    if (!in.open(QIODevice::ReadOnly))
-        throw NilObjectException(QStringLiteral("The crash log could not be read."));
-    const QByteArray bytes = in.readAll();
-    in.close();
+    const QByteArray bytes = readLog(log.path());
 
     if (programFolder.isNull() || !programFolder.Exists())
         return false;
@@ -60,9 +92,9 @@ bool CrashLogHandOff::run(const QString& game, const FolderItem& gameFolder, con
     const FolderItem copy = errors.Child(copyName(game, creationTime(log.path())));
     bool written = false;
     if (!copy.Exists()) {
-        QSaveFile out(copy.path());
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-            throw NilObjectException(QStringLiteral("The crash log's copy could not be written."));
+        // The game's log is deleted below only once its copy is whole on disk.
+        if (const WholeFileSave::Result saved = WholeFileSave::save(copy.path(), bytes); !saved)
+            throw NilObjectException(QStringLiteral("The crash log's copy could not be written. ") + saved.message);
         written = true;
     }
     (void)log.Delete();

@@ -29,9 +29,18 @@ public:
     // given; `programFolder` holds "logs". The offer is made only for a new
     // copy and only when `offerReports` is true. A log that cannot be read
     // or a copy that cannot be written raises NilObjectException and leaves
-    // the log in place. True when a new copy was written.
+    // the log in place; so does a log that is a link, a pipe or any other
+    // non-regular file, or one larger than kMaxLogBytes. True when a new copy
+    // was written.
     static bool run(const QString& game, const FolderItem& gameFolder, const FolderItem& programFolder,
                     bool offerReports, const ReportOffer& offer);
+
+    static constexpr qint64 kMaxLogBytes = qint64(16) << 20;  ///< far above any crash log the games write
+
+private:
+    // The log's bytes: a regular file only, opened without following a link
+    // or waiting on a pipe, and read up to the cap.
+    [[nodiscard]] static QByteArray readLog(const QString& path);
 };
 
 } // namespace wg

@@ -41,7 +41,7 @@ private:
     bool m_littleEndian;
 };
 
-// Typed writes onto a QIODevice (a QSaveFile, a QBuffer) with an explicit byte
+// Typed writes onto a QIODevice (a whole-file save, a QBuffer) with an explicit byte
 // order. A short write raises IOException.
 class ByteWriter {
 public:

@@ -6,11 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace wg::FileReplace {
@@ -70,6 +72,43 @@ int writeInPlace(int fd, QByteArrayView bytes)
     return 0;
 }
 
+// Copies the extended attributes of `from` onto `to`: the access ACL (so a
+// file's named entries and its group's own rights survive: the mode alone
+// carries only the ACL's mask), user.* attributes, and security.* ones where
+// this process may set them. 0, or the errno of an attribute that had to be
+// kept and could not be.
+int copyAttributes(int from, int to)
+{
+    ssize_t size = ::flistxattr(from, nullptr, 0);
+    if (size < 0)
+        return errno == ENOTSUP ? 0 : errno;
+    QByteArray names(size, '\0');
+    size = ::flistxattr(from, names.data(), size_t(names.size()));
+    if (size < 0)
+        return errno;
+    names.truncate(size);
+    for (const QByteArray& name : names.split('\0')) {
+        const bool acl = name == "system.posix_acl_access";
+        const bool security = name.startsWith("security.");
+        if (!acl && !security && !name.startsWith("user."))
+            continue;
+        const ssize_t length = ::fgetxattr(from, name.constData(), nullptr, 0);
+        if (length < 0)
+            continue;  // gone meanwhile
+        QByteArray value(length, '\0');
+        const ssize_t read = ::fgetxattr(from, name.constData(), value.data(), size_t(value.size()));
+        if (read < 0)
+            continue;
+        value.truncate(read);
+        if (::fsetxattr(to, name.constData(), value.constData(), size_t(value.size()), 0) == 0)
+            continue;
+        if (acl || (!security && errno != ENOTSUP))
+            return errno;
+        // security.* the system keeps to itself (a label, capabilities) stays its business.
+    }
+    return 0;
+}
+
 } // namespace
 
 bool Result::permissionDenied() const { return error == EACCES || error == EPERM || error == EROFS; }
@@ -88,7 +127,7 @@ QString resolvedTarget(const QString& path)
     return QDir::cleanPath(folder + u'/' + info.fileName());
 }
 
-Result replace(const QString& path, QByteArrayView bytes, InPlace inPlace)
+Result replace(const QString& path, QByteArrayView bytes, InPlace inPlace, Access access)
 {
     return replace(
         path,
@@ -97,10 +136,10 @@ Result replace(const QString& path, QByteArrayView bytes, InPlace inPlace)
                 return out.errorString();
             return QString();
         },
-        inPlace);
+        inPlace, access);
 }
 
-Result replace(const QString& path, const Writer& write, InPlace inPlace)
+Result replace(const QString& path, const Writer& write, InPlace inPlace, Access access)
 {
     if (!path.startsWith(u'/') || QDir::cleanPath(path) != path || path == QStringLiteral("/"))
         return failure(0, QStringLiteral("Not an absolute, clean file path: ") + path);
@@ -128,18 +167,25 @@ Result replace(const QString& path, const Writer& write, InPlace inPlace)
     Descriptor temp;
     for (int attempt = 0; attempt < 16 && temp.get() < 0; ++attempt) {
         tempName = temporaryName(name);
+        // A new user's file gets what the umask leaves; the others get their
+        // mode set below, before anything is written.
+        const mode_t created = !existed && access == Access::KeepOrUmask ? 0666 : 0600;
         temp.reset(::openat(folder.get(), tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                            0600));
+                            created));
         if (temp.get() < 0 && errno != EEXIST)
             break;
     }
     if (temp.get() < 0)
         return failure(errno, QStringLiteral("No temporary file could be created beside ") + path);
     bool renamed = false;
+    bool removed = false;
     const auto removeTemp = [&] {
-        if (!renamed)
+        if (!renamed && !removed)
             ::unlinkat(folder.get(), tempName.constData(), 0);
+        removed = true;
     };
+    // A writer that throws leaves no temporary file either.
+    const auto removeOnThrow = qScopeGuard(removeTemp);
 
     {
         QFile out;
@@ -155,34 +201,64 @@ Result replace(const QString& path, const Writer& write, InPlace inPlace)
         }
     }
     // The owner and mode of the file it replaces; a new file is readable by all.
-    const mode_t mode = existed ? (old.st_mode & 07777) : 0644;
+    const bool setMode = access == Access::OwnerOnly || existed || access == Access::KeepOrReadableByAll;
+    const mode_t mode = access == Access::OwnerOnly ? 0600 : existed ? (old.st_mode & 07777) : 0644;
     if (existed && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
         ::fchown(temp.get(), old.st_uid, old.st_gid) != 0) {
         const int chownError = errno;
         removeTemp();
         return failure(chownError, QStringLiteral("The owner of ") + path + QStringLiteral(" could not be kept"));
     }
-    if (::fchmod(temp.get(), mode) != 0 || ::fsync(temp.get()) != 0 || ::close(temp.release()) != 0) {
+    if (setMode && ::fchmod(temp.get(), mode) != 0) {
+        const int modeError = errno;
+        removeTemp();
+        return failure(modeError, QStringLiteral("The mode of ") + path + QStringLiteral(" could not be kept"));
+    }
+    if (existed && access != Access::OwnerOnly) {
+        const Descriptor previous(
+            ::openat(folder.get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        // A file this process cannot open for reading keeps its mode only.
+        if (const int attributeError = previous.get() >= 0 ? copyAttributes(previous.get(), temp.get()) : 0;
+            attributeError != 0) {
+            removeTemp();
+            return failure(attributeError, QStringLiteral("The access rights of ") + path +
+                                               QStringLiteral(" could not be kept"));
+        }
+    }
+    if (::fsync(temp.get()) != 0) {
         const int syncError = errno;
         removeTemp();
         return failure(syncError, QStringLiteral("The new content of ") + path +
                                       QStringLiteral(" could not be written to the disk"));
     }
-
-    if (::renameat(folder.get(), tempName.constData(), folder.get(), name.constData()) == 0) {
-        renamed = true;
-        // The rename itself reaches the disk with the folder.
-        const Descriptor readable(::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (readable.get() >= 0)
-            (void)::fsync(readable.get());
-        return Result{true, 0, QString()};
-    }
-    const int renameError = errno;
-    if (renameError != EXDEV && renameError != EBUSY) {
+    const std::optional<FileIdentity> written = identityOf(temp.get());
+    if (::close(temp.release()) != 0) {
+        const int closeError = errno;
         removeTemp();
-        return failure(renameError, QStringLiteral("The file ") + path + QStringLiteral(" could not be replaced"));
+        return failure(closeError, QStringLiteral("The new content of ") + path +
+                                       QStringLiteral(" could not be written to the disk"));
     }
-    if (inPlace != InPlace::AllowedBackupExists || !existed) {
+
+    // A file with more than one name keeps them all only when written in
+    // place, which is done only once a backup of it exists.
+    const bool sharedLinks = existed && old.st_nlink > 1 && inPlace == InPlace::AllowedBackupExists;
+    int renameError = 0;
+    if (!sharedLinks) {
+        if (::renameat(folder.get(), tempName.constData(), folder.get(), name.constData()) == 0) {
+            renamed = true;
+            // The rename itself reaches the disk with the folder.
+            const Descriptor readable(::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (readable.get() >= 0)
+                (void)::fsync(readable.get());
+            return Result{true, 0, QString(), written};
+        }
+        renameError = errno;
+        if (renameError != EXDEV && renameError != EBUSY) {
+            removeTemp();
+            return failure(renameError, QStringLiteral("The file ") + path + QStringLiteral(" could not be replaced"));
+        }
+    }
+    if (!sharedLinks && (inPlace != InPlace::AllowedBackupExists || !existed)) {
         removeTemp();
         return failure(renameError, QStringLiteral("The file ") + path +
                                         QStringLiteral(" cannot be replaced by a rename, and without a backup of it "
@@ -205,7 +281,7 @@ Result replace(const QString& path, const Writer& write, InPlace inPlace)
         return failure(errno, QStringLiteral("The file ") + path + QStringLiteral(" could not be opened for writing"));
     if (const int inPlaceError = writeInPlace(target.get(), content); inPlaceError != 0)
         return failure(inPlaceError, QStringLiteral("The file ") + path + QStringLiteral(" could not be rewritten"));
-    return Result{true, 0, QString()};
+    return Result{true, 0, QString(), identityOf(target.get())};
 }
 
 } // namespace wg::FileReplace

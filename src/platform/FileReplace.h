@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/FileIdentity.h"
+
 #include <QByteArrayView>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QIODevice;
 
@@ -12,34 +15,47 @@ namespace wg {
 // Replacing a file whole so that a reader, a crash or a full disk only ever
 // leaves the old file or the new one: the new content goes into a temporary
 // file created beside the target, is flushed to the disk, gets the target's
-// owner and mode, and is renamed over the target.
+// owner, mode and access rights, and is renamed over the target.
 //
 // The target's folder is reached from "/" one component at a time, by
 // handle, and no component may be a link, so a folder the user swaps for a
 // link while the replace runs (with administrator rights) is refused rather
 // than followed. The target itself must be a regular file or absent.
 //
-// Only when the rename is impossible (EXDEV or EBUSY: a bind-mounted file)
-// and the caller says a backup of the old file exists is the content written
-// into the file in place.
+// The new file also gets the old one's access ACL, user.* extended
+// attributes and the security.* ones this process may set.
+//
+// Only when the rename is impossible (EXDEV or EBUSY: a bind-mounted file) or
+// would split a file with more than one hard link, and the caller says a
+// backup of the old file exists, is the content written into the file in
+// place.
 namespace FileReplace {
 
 enum class InPlace { Refused, AllowedBackupExists };
+
+// The mode of the new file. A replaced file keeps its own mode unless the
+// content is private; a file that did not exist is readable by all (system
+// files) or gets what the umask leaves of 0666 (the user's documents).
+enum class Access { KeepOrReadableByAll, KeepOrUmask, OwnerOnly };
 
 struct Result {
     bool ok = false;
     int error = 0;      ///< the errno of the failing call; 0 on success or for a refused input
     QString message;    ///< what failed, for the user; empty on success
+    std::optional<FileIdentity> identity;  ///< the file as written, on success
     [[nodiscard]] bool permissionDenied() const;
 };
 
 // Writes the new content into the open temporary file. Returns an empty text
-// on success, otherwise what went wrong (the temporary file is then removed).
+// on success, otherwise what went wrong (the temporary file is then removed,
+// as it is when the writer throws; the exception passes on).
 using Writer = std::function<QString(QIODevice& out)>;
 
 // `path` must be an absolute, clean path (no "." or ".." components).
-[[nodiscard]] Result replace(const QString& path, const Writer& write, InPlace inPlace);
-[[nodiscard]] Result replace(const QString& path, QByteArrayView bytes, InPlace inPlace);
+[[nodiscard]] Result replace(const QString& path, const Writer& write, InPlace inPlace,
+                             Access access = Access::KeepOrReadableByAll);
+[[nodiscard]] Result replace(const QString& path, QByteArrayView bytes, InPlace inPlace,
+                             Access access = Access::KeepOrReadableByAll);
 
 // The path a caller hands to `replace`: links in the folders and in the
 // target resolved as this user sees them now, so the replace itself needs

@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMutexLocker>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +19,7 @@
 #include "platform/RuntimeException.h"
 #include "platform/Services.h"
 #include "platform/SpecialFolders.h"
+#include "platform/WholeFileSave.h"
 #include "preferences/PreferenceSecrets.h"
 
 namespace wg {
@@ -467,16 +467,8 @@ void KestinPreferences::writeOutLocked()
     if (m_damaged)
         keepDamagedCopy();
     // The new file is complete on disk before it replaces the old one.
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw IOException(QStringLiteral("Cannot write the preferences file %1: %2").arg(m_path, file.errorString()));
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw IOException(QStringLiteral("Cannot write the preferences file %1: %2").arg(m_path, reason));
-    }
-    if (!file.commit())
-        throw IOException(QStringLiteral("Cannot write the preferences file %1: %2").arg(m_path, file.errorString()));
+    if (const WholeFileSave::Result saved = WholeFileSave::save(m_path, bytes); !saved)
+        throw IOException(QStringLiteral("Cannot write the preferences file %1: %2").arg(m_path, saved.message));
 }
 
 // ---- Get ----------------------------------------------------------------------

@@ -426,15 +426,22 @@ void WindCompareFolders::SaveDiffsToOutPutFolder(const FolderItem& folder)
     TotalRows = static_cast<qint32>(m_model->rows().size()) - 1;
     const QList<CompareRow> rows = m_model->rows();
     const QPointer<WindCompareFolders> self(this);
-    DifferenceOutput::saveAll(
-        rows, folder,
-        [this, self](qint32 index, qint32 last, const QString& text) {
-            if (!self)
-                return;
-            CurRow = index;
-            ShowOpeningStatus(index, last, text);
-        },
-        [] { EventYield::yieldNow(); });
+    std::optional<QString> failure;
+    try {
+        DifferenceOutput::saveAll(
+            rows, folder,
+            [this, self](qint32 index, qint32 last, const QString& text) {
+                if (!self)
+                    return;
+                CurRow = index;
+                ShowOpeningStatus(index, last, text);
+            },
+            [] { EventYield::yieldNow(); });
+    } catch (const IOException& e) {
+        failure = e.Message;  // a full disk ends the run
+    }
+    if (failure)
+        Services::dialogs().messageBox(*failure);
     if (!self)
         return;
     ui->StaticStatusMessages->setVisible(false);

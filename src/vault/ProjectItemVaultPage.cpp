@@ -10,6 +10,7 @@
 #include "platform/EventYield.h"
 #include "platform/ServiceAddresses.h"
 #include "platform/Services.h"
+#include "platform/WholeFileSave.h"
 #include "vault/ProjectComments.h"
 #include "vault/ProjectDownload.h"
 #include "vault/VaultValues.h"
@@ -18,7 +19,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -133,11 +133,9 @@ void ProjectItem::VaultLoadData(const QString& categoryArgument, qint32 idArgume
             if (!dProperties)
                 dProperties.emplace();
             if (bPrefCacheVaultPages) {
-                QSaveFile out(cache.path());
-                if (out.open(QIODevice::WriteOnly)) {
-                    out.write(fetched.toLatin1());
-                    out.commit();
-                }
+                // The page is shown from the answer; a cache that cannot be
+                // written only means the next look fetches it again.
+                (void)WholeFileSave::save(cache.path(), fetched.toLatin1());
             }
             bStatusHasFile = true;
             page = fetched;

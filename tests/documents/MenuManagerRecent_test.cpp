@@ -3,6 +3,7 @@
 #include "platform/SpecialFolders.h"
 
 #include "platform/gui/MenuDispatch.h"
+#include "support/FileSizeLimit.h"
 
 
 #include <gtest/gtest.h>
@@ -74,6 +75,20 @@ TEST_F(MenuManagerRecent, AnEmptyListWritesAnEmptyFile)
     EXPECT_EQ(readFile(recentFile()), QByteArray());
     MenuManager::RecentLoad();
     EXPECT_TRUE(MenuManager::recentItems().isEmpty());
+}
+
+TEST_F(MenuManagerRecent, AFullDiskLeavesTheOldList)
+{
+    writeFile(QStringLiteral("Preferences/Wyrmgate Recent Items"), "old bytes");
+    for (int i = 1; i <= 15; ++i)
+        MenuManager::RecentAdd(makeFile(QStringLiteral("%1/f%2.txt").arg(QString(200, u'd')).arg(i)));
+    bool saved = true;
+    {
+        const FileSizeLimit full(1024);
+        saved = MenuManager::RecentSave();
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(readFile(recentFile()), "old bytes");
 }
 
 TEST_F(MenuManagerRecent, RecordsAreALengthByteNameAndABigEndianSaveInfo)

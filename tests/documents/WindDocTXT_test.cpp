@@ -4,6 +4,7 @@
 #include "documents/WindDocTXT.h"
 #include "documents/WindFindReplace.h"
 #include "platform/gui/SpellCheckHighlighter.h"
+#include "support/FileSizeLimit.h"
 
 #include <QPlainTextEdit>
 #include <QPrinter>
@@ -51,6 +52,28 @@ TEST_F(WindDocTXTTest, LineEndsReadAsOneAndWriteAsCrLf)
         window->SaveDocument();
         EXPECT_EQ(readFile(path), c.saved);
     }
+}
+
+// A full disk stops the save with the window's message; the file is as it
+// was and the document keeps its edits.
+TEST_F(WindDocTXTTest, SaveOnAFullDiskSaysSoAndKeepsTheFile)
+{
+    const QString path = makeFile(QStringLiteral("notes.txt"), "old notes");
+    WindDocTXT* window = open(path);
+    ASSERT_NE(window, nullptr);
+    window->show();
+    window->setContents(QString(6000, u'n'));
+    ASSERT_TRUE(window->IsDocumentEdited());
+    dialogs().reset();
+    {
+        const FileSizeLimit full(2048);
+        window->SaveDocument();
+    }
+    ASSERT_EQ(dialogs().asked.size(), 1);
+    EXPECT_TRUE(dialogs().asked[0].text.startsWith(QStringLiteral("The file \"notes.txt\" could not be saved: ")));
+    EXPECT_TRUE(dialogs().asked[0].text.contains(QStringLiteral("File too large"))) << dialogs().asked[0].text.toStdString();
+    EXPECT_TRUE(window->IsDocumentEdited());
+    EXPECT_EQ(readFile(path), "old notes");
 }
 
 TEST_F(WindDocTXTTest, EditsCountAndContentsMarkEdited)

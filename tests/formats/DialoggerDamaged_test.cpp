@@ -168,7 +168,8 @@ RawTable manyEntries()
 }
 
 // Whole-table operations while the file is cut short under them: each ends
-// normally, with what it read before the cut, and the program keeps running.
+// normally, with what it read before the cut (a save refuses), and the
+// program keeps running.
 TEST_F(DialoggerDamagedFile, FileShortenedDuringAnOperationIsReadSafely)
 {
     enum class Operation { ReadAll, Write, SaveAllEntries, Diff };
@@ -189,14 +190,13 @@ TEST_F(DialoggerDamagedFile, FileShortenedDuringAnOperationIsReadSafely)
             EXPECT_EQ(d.dictData->size(), 300);
             EXPECT_EQ(d.GetResRefForIndex(299), u"vo_299");
             break;
-        case Operation::Write: {
-            ASSERT_TRUE(d.WriteTLKFile(FolderItem(root() + u"copy.tlk"_s)));
-            Dialogger copy;
-            ASSERT_TRUE(copy.openTLKFile(FolderItem(root() + u"copy.tlk"_s)));
-            EXPECT_EQ(copy.Count(), 300);
-            EXPECT_TRUE(copy.GetStringForIndex(299).startsWith(u"Entry 299"));
+        case Operation::Write:
+            // What was read from a file cut short is not the table: no copy
+            // is made of it, and the user is told why.
+            EXPECT_FALSE(d.WriteTLKFile(FolderItem(root() + u"copy.tlk"_s)));
+            EXPECT_EQ(d.lastError(), u"the talk table changed on disk; reopen it"_s);
+            EXPECT_FALSE(QFileInfo::exists(root() + u"copy.tlk"_s));
             break;
-        }
         case Operation::SaveAllEntries:
             d.SaveAllEntries(FolderItem(folder));
             EXPECT_LE(QDir(folder).entryList(QDir::Files).size(), 300);

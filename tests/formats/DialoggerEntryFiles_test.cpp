@@ -4,6 +4,7 @@
 
 #include "DialoggerTlkBytes.h"
 #include "foundation/BugReporterModule.h"
+#include "platform/RuntimeException.h"
 #include "support/ScriptedDialogService.h"
 #include "support/TempRoot.h"
 
@@ -101,7 +102,8 @@ TEST_F(DialoggerEntryFiles, NothingWrittenTable)
     d.saveTalkEntryToFile(1, FolderItem(root() + QStringLiteral("absent")), QString());
     d.saveTalkEntryToFile(2, outFolder(), QString());   // not in the table
     d.saveTalkEntryToFile(-4, outFolder(), QString());
-    d.saveTalkEntryToFile(1, outFolder(), QString(300, u'x'));  // name too long to create
+    // A name too long to create is a failure the user is told of.
+    EXPECT_THROW(d.saveTalkEntryToFile(1, outFolder(), QString(300, u'x')), IOException);
     EXPECT_TRUE(written().isEmpty());
     EXPECT_FALSE(QFile::exists(root() + QStringLiteral("absent")));
 }

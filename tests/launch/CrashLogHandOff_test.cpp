@@ -2,11 +2,15 @@
 #include "launch/CrashLogHandOff.h"
 
 #include "platform/RuntimeException.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempRoot.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +88,70 @@ TEST_F(CrashLogHandOffRun, ExistingCopyOrReportsOffMeansNoOffer)
     EXPECT_EQ(offered, 0);
     EXPECT_FALSE(QFileInfo::exists(log));
     EXPECT_NE(readFile(copyPath), QByteArray("second"));
+}
+
+TEST_F(CrashLogHandOffRun, ACopyThatCannotBeWrittenKeepsTheLog)
+{
+    const FolderItem game(root() + QStringLiteral("Game"));
+    const FolderItem program(root() + QStringLiteral("Program"));
+    ASSERT_TRUE(program.CreateAsFolder());
+    const QByteArray text(6000, 'e');
+    const QString log = writeFile(QStringLiteral("Game/nwn2_errorlog.txt"), text);
+    std::optional<QString> error;
+    {
+        const FileSizeLimit full(2048);
+        try {
+            (void)CrashLogHandOff::run(QStringLiteral("NWN2"), game, program, false, {});
+        } catch (const NilObjectException& e) {
+            error = e.Message;
+        }
+    }
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->contains(QStringLiteral("File too large"))) << error->toStdString();
+    EXPECT_EQ(readFile(log), text);
+    EXPECT_TRUE(QDir(root() + QStringLiteral("Program/logs/errors")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A log name that is a pipe, a link (here to /dev/zero) or a file past the
+// cap is refused at once with its reason and left where it is.
+TEST_F(CrashLogHandOffRun, OnlyARegularLogOfACrashLogsSizeIsRead)
+{
+    const FolderItem game(root() + QStringLiteral("Game"));
+    const FolderItem program(root() + QStringLiteral("Program"));
+    ASSERT_TRUE(game.CreateAsFolder());
+    ASSERT_TRUE(program.CreateAsFolder());
+    const QString log = root() + QStringLiteral("Game/nwn2_errorlog.txt");
+    struct Case {
+        const char* name;
+        std::function<bool()> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a pipe", [&] { return ::mkfifo(QFile::encodeName(log).constData(), 0600) == 0; }, "not a regular file"},
+        {"a link to an endless device", [&] { return QFile::link(QStringLiteral("/dev/zero"), log); },
+         "could not be read"},
+        {"a file past the cap",
+         [&] {
+             QFile f(log);
+             return f.open(QIODevice::WriteOnly) && f.resize(CrashLogHandOff::kMaxLogBytes + 1);
+         },
+         "larger than 16 MB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.make());
+        std::optional<QString> error;
+        try {
+            (void)CrashLogHandOff::run(QStringLiteral("NWN2"), game, program, false, {});
+        } catch (const NilObjectException& e) {
+            error = e.Message;
+        }
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->contains(QString::fromLatin1(c.reason))) << error->toStdString();
+        EXPECT_TRUE(QFileInfo(log).exists() || QFileInfo(log).isSymLink());
+        EXPECT_TRUE(QDir(root() + QStringLiteral("Program/logs/errors")).entryList(QDir::Files).isEmpty());
+        ASSERT_EQ(::unlink(QFile::encodeName(log).constData()), 0);
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // and the in-place last resort on a bind-mounted file.
 #include "platform/FileReplace.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/TempRoot.h"
 
 #include <QDir>
@@ -13,9 +14,11 @@
 #include <QProcess>
 #include <QScopeGuard>
 
+#include <array>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace wg {
@@ -30,31 +33,6 @@ protected:
         names.removeAll(target);
         return names;
     }
-};
-
-// Lowers the file-size limit for the test's own writes, as a full disk would
-// stop them: writes past it fail with EFBIG instead of killing the process.
-class [[nodiscard]] FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit lowered = m_old;
-        lowered.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
 };
 
 TEST_F(FileReplaceTest, ReplacesTheFileWholeKeepingOwnerAndMode)
@@ -182,6 +160,87 @@ TEST_F(FileReplaceTest, BindMountedFileIsRewrittenInPlaceOnlyWithABackup)
     EXPECT_EQ(readFile(path), QByteArray("new\n"));
     EXPECT_EQ(readFile(source), QByteArray("new\n"));
     EXPECT_TRUE(strays(root() + QStringLiteral("etc"), QStringLiteral("hosts")).isEmpty());
+}
+
+// The access ACL as the kernel stores it: version 2, then entries of tag,
+// permissions and id (little-endian).
+QByteArray aclBytes(std::initializer_list<std::array<quint32, 3>> entries)
+{
+    QByteArray bytes;
+    const auto put = [&bytes](quint32 value, int width) {
+        for (int i = 0; i < width; ++i)
+            bytes.append(char((value >> (8 * i)) & 0xFF));
+    };
+    put(2, 4);
+    for (const auto& [tag, permissions, id] : entries) {
+        put(tag, 2);
+        put(permissions, 2);
+        put(id, 4);
+    }
+    return bytes;
+}
+
+QByteArray attribute(const QString& path, const char* name)
+{
+    QByteArray value(4096, '\0');
+    const ssize_t n = ::getxattr(QFile::encodeName(path).constData(), name, value.data(), size_t(value.size()));
+    return n < 0 ? QByteArray() : value.first(n);
+}
+
+// A file with an ACL keeps it whole, its group's own rights included (the
+// mode carries only the mask), and its user.* attributes come along.
+TEST_F(FileReplaceTest, AccessControlListAndUserAttributesAreKept)
+{
+    const QString path = writeFile(QStringLiteral("etc/nwn.ini"), "[Old]\n");
+    const QByteArray native = QFile::encodeName(path);
+    if (::setxattr(native.constData(), "user.wyrmgate.note", "kept", 4, 0) != 0)
+        GTEST_SKIP() << "no user attributes on this file system";
+    // owner rw-, named user 4242 rw-, own group r--, mask rw-, others ---.
+    const QByteArray acl = aclBytes({{0x01, 6, 0xFFFFFFFF},
+                                     {0x02, 6, 4242},
+                                     {0x04, 4, 0xFFFFFFFF},
+                                     {0x10, 6, 0xFFFFFFFF},
+                                     {0x20, 0, 0xFFFFFFFF}});
+    if (::setxattr(native.constData(), "system.posix_acl_access", acl.constData(), size_t(acl.size()), 0) != 0)
+        GTEST_SKIP() << "no access control lists on this file system";
+    const QByteArray stored = attribute(path, "system.posix_acl_access");
+
+    const FileReplace::Result result =
+        FileReplace::replace(path, QByteArrayView("[New]\n"), FileReplace::InPlace::Refused);
+
+    ASSERT_TRUE(result.ok) << result.message.toStdString();
+    EXPECT_EQ(readFile(path), "[New]\n");
+    EXPECT_EQ(attribute(path, "system.posix_acl_access").toHex().toStdString(), stored.toHex().toStdString());
+    EXPECT_EQ(attribute(path, "user.wyrmgate.note"), "kept");
+    struct stat info {};
+    ASSERT_EQ(::stat(native.constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0660u);  // the mask shows as the group's bits
+    EXPECT_TRUE(strays(root() + QStringLiteral("etc"), QStringLiteral("nwn.ini")).isEmpty());
+}
+
+// A file with a second hard link is rewritten in place once a backup
+// exists, so both names keep showing one file; without a backup it is
+// replaced as any other.
+TEST_F(FileReplaceTest, AFileWithTwoLinksIsRewrittenInPlaceWithABackup)
+{
+    const QString path = writeFile(QStringLiteral("etc/hosts"), "old\n");
+    const QString other = root() + QStringLiteral("etc/hosts.link");
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+
+    const FileReplace::Result inPlace =
+        FileReplace::replace(path, QByteArrayView("shared\n"), FileReplace::InPlace::AllowedBackupExists);
+    ASSERT_TRUE(inPlace.ok) << inPlace.message.toStdString();
+    EXPECT_EQ(readFile(path), "shared\n");
+    EXPECT_EQ(readFile(other), "shared\n");
+    EXPECT_EQ(inPlace.identity, identityOf(other));
+
+    const FileReplace::Result replaced =
+        FileReplace::replace(path, QByteArrayView("own\n"), FileReplace::InPlace::Refused);
+    ASSERT_TRUE(replaced.ok) << replaced.message.toStdString();
+    EXPECT_EQ(readFile(path), "own\n");
+    EXPECT_EQ(readFile(other), "shared\n");
+    EXPECT_EQ(QDir(root() + QStringLiteral("etc")).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{QStringLiteral("hosts"), QStringLiteral("hosts.link")}));
 }
 
 } // namespace

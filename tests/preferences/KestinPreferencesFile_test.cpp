@@ -6,6 +6,7 @@
 #include "platform/CredentialStore.h"
 #include "platform/RuntimeException.h"
 #include "platform/Services.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempRoot.h"
 
 #include <QDir>
@@ -415,6 +416,26 @@ TEST_F(KestinPreferencesFileTest, UnwritableFileRaisesIOExceptionToTheCaller)
     KestinPreferences prefs;
     ASSERT_TRUE(QDir().mkpath(prefsPath())); // a folder where the file should be
     EXPECT_THROW(prefs.SetBooleanValue(u"A"_s, true, false), IOException);
+}
+
+TEST_F(KestinPreferencesFileTest, FullDiskRaisesIOExceptionAndKeepsTheOldFile)
+{
+    KestinPreferences prefs;
+    prefs.SetStringValue(u"ToolsPath"_s, u"/games/tools"_s, false);
+    const QByteArray before = prefsBytes();
+    std::optional<QString> error;
+    {
+        const FileSizeLimit full(before.size() + 100);
+        try {
+            prefs.SetStringValue(u"Notes"_s, QString(4000, u'n'), false);
+        } catch (const IOException& e) {
+            error = e.Message;
+        }
+    }
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->contains(u"File too large"_s)) << error->toStdString();
+    EXPECT_EQ(prefsBytes(), before);
+    EXPECT_EQ(QDir(root() + u"Preferences"_s).entryList(QDir::Files | QDir::Hidden), QStringList{u"WyrmgatePrefs.dat"_s});
 }
 
 TEST_F(KestinPreferencesFileTest, UnreadableFileRaisesIOException)

@@ -1,4 +1,5 @@
 #include "WindDocPRJTestSupport.h"
+#include "support/FileSizeLimit.h"
 
 #include "documents/FileTypes.h"
 #include "foundation/BugReporterModule.h"
@@ -180,6 +181,25 @@ TEST_F(WindDocPRJTest, ASaveTheFolderRefusesKeepsTheOldFile)
     QFile::setPermissions(root() + u"locked"_s, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(readFile(old), "{\"projectname\":\"Old\"}");
     EXPECT_TRUE(w->IsDocumentEdited());
+}
+
+TEST_F(WindDocPRJTest, ASaveOnAFullDiskSaysSoAndKeepsTheOldFile)
+{
+    auto project = std::make_shared<ProjectItem>();
+    project->setProjectName(QString(6000, u'p'));
+    WindDocPRJ* w = windowWith(project);
+    w->SetDocumentEdited(true);
+    const QString old = writeFile(u"full/old.prj"_s, "{\"projectname\":\"Old\"}");
+    dialogs().answer(QVariant(old));
+    {
+        const FileSizeLimit full(2048);
+        w->SaveDocument();
+    }
+    EXPECT_EQ(readFile(old), "{\"projectname\":\"Old\"}");
+    EXPECT_TRUE(w->IsDocumentEdited());
+    ASSERT_FALSE(dialogs().asked.isEmpty());
+    EXPECT_TRUE(dialogs().asked.last().text.startsWith(u"The project could not be saved. "_s));
+    EXPECT_TRUE(dialogs().asked.last().text.contains(u"File too large"_s)) << dialogs().asked.last().text.toStdString();
 }
 
 // ---- Contents ----------------------------------------------------------------------------------

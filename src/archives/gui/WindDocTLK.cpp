@@ -10,6 +10,7 @@
 #include "platform/EventYield.h"
 #include "platform/FolderItem.h"
 #include "platform/HandlerGuard.h"
+#include "platform/RuntimeException.h"
 #include "platform/Services.h"
 #include "platform/SpecialFolders.h"
 #include "platform/gui/ControlAnchor.h"
@@ -131,6 +132,10 @@ QString WindDocTLK::viewOffset()
         index = 1;
     intCurrentOffset = index;
     strCurrentString = m_table ? m_table->GetStringForIndex(index) : QString();
+    if (m_table && m_table->fileChanged() && !m_toldFileChanged) {
+        m_toldFileChanged = true;  // once: every later entry would say the same
+        Services::dialogs().messageBox(m_table->lastError());
+    }
     {
         const QScopedValueRollback setting(m_settingText, true);
         ui->FldText->setPlainText(strCurrentString);
@@ -256,7 +261,11 @@ bool WindDocTLK::Event_SaveDocument(const QString& file)
 {
     if (!m_table)
         return true;
-    return !m_table->WriteTLKFile(FolderItem(file));
+    if (m_table->WriteTLKFile(FolderItem(file)))
+        return false;
+    if (!m_table->lastError().isEmpty())
+        Services::dialogs().messageBox(m_table->lastError());
+    return true;
 }
 
 // --- comparison ----------------------------------------------------------------------------------------
@@ -307,7 +316,11 @@ void WindDocTLK::SaveDiffs()
         return;
     m_table->setProgessBar(m_progress.get());
     const auto unset = qScopeGuard([this] { m_table->unsetProgessBar(); });
-    m_table->Diff(m_compared.get(), FolderItem(), QString());
+    try {
+        m_table->Diff(m_compared.get(), FolderItem(), QString());
+    } catch (const IOException& e) {
+        Services::dialogs().messageBox(e.Message);  // a full disk ends the run
+    }
 }
 
 void WindDocTLK::PBSaveThisOffset_Action()
@@ -320,8 +333,13 @@ void WindDocTLK::PBSaveThisOffset_Action()
 void WindDocTLK::SaveOffset(qint32 index, const QString& folder)
 {
     const FolderItem item(folder);
-    if (m_table && item.Exists() && item.Directory())
+    if (!m_table || !item.Exists() || !item.Directory())
+        return;
+    try {
         m_table->saveTalkEntryToFile(index, item, QString());
+    } catch (const IOException& e) {
+        Services::dialogs().messageBox(e.Message);
+    }
 }
 
 void WindDocTLK::SaveEntries()
@@ -330,7 +348,11 @@ void WindDocTLK::SaveEntries()
         return;
     m_table->setProgessBar(m_progress.get());
     const auto unset = qScopeGuard([this] { m_table->unsetProgessBar(); });
-    m_table->SaveAllEntries(FolderItem(), QString());
+    try {
+        m_table->SaveAllEntries(FolderItem(), QString());
+    } catch (const IOException& e) {
+        Services::dialogs().messageBox(e.Message);  // a full disk ends the run
+    }
 }
 
 void WindDocTLK::PushButton1_Action()
@@ -353,7 +375,8 @@ bool WindDocTLK::_CompareExtractSQL_Action()
     if (!chosen)
         return false;
     if (m_table && !m_table->saveSQLFile(FolderItem(*chosen)))
-        Services::dialogs().messageBox(QStringLiteral("The SQL file could not be written."));
+        Services::dialogs().messageBox(m_table->lastError().isEmpty() ? QStringLiteral("The SQL file could not be written.")
+                                                                      : m_table->lastError());
     return true;
 }
 

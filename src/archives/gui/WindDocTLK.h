@@ -85,6 +85,7 @@ private:
     std::unique_ptr<Dialogger> m_compared;
     std::unique_ptr<ProgressBarAdapter> m_progress;
     bool m_settingText = false;
+    bool m_toldFileChanged = false;  ///< the user was told the table's file changed on disk
 };
 
 } // namespace wg

@@ -1,5 +1,6 @@
 #include "vault/gui/WindDocPRJ.h"
 
+#include "platform/WholeFileSave.h"
 #include "ui_WindDocPRJ.h"
 
 #include "foundation_gui/FileDropWell.h"
@@ -30,7 +31,6 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QPointer>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QTextDocument>
 
@@ -430,13 +430,10 @@ bool WindDocPRJ::Event_SaveDocument(const QString& file)
         json.replace(u"\r\n"_s, u"\n"_s);
         json.replace(u'\r', u'\n');
         json.replace(u"\n"_s, u"\r\n"_s);
-        QSaveFile out(file);
-        if (!out.open(QIODevice::WriteOnly))
-            return true;
-        const QByteArray bytes = json.toUtf8();
-        if (out.write(bytes) != bytes.size())
-            return true;
-        return !out.commit();
+        const WholeFileSave::Result saved = WholeFileSave::save(file, json.toUtf8());
+        if (!saved)
+            Services::dialogs().messageBox(u"The project could not be saved. "_s + saved.message);
+        return !saved.ok;
     });
 }
 

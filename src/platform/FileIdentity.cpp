@@ -1,0 +1,38 @@
+#include "platform/FileIdentity.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+
+namespace wg {
+
+namespace {
+FileIdentity identityFromStat(const struct stat& info)
+{
+    FileIdentity id;
+    id.device = quint64(info.st_dev);
+    id.inode = quint64(info.st_ino);
+    id.size = qint64(info.st_size);
+    id.modifiedSeconds = qint64(info.st_mtim.tv_sec);
+    id.modifiedNanoseconds = qint64(info.st_mtim.tv_nsec);
+    return id;
+}
+} // namespace
+
+std::optional<FileIdentity> identityOf(int descriptor)
+{
+    struct stat info {};
+    if (descriptor < 0 || ::fstat(descriptor, &info) != 0)
+        return std::nullopt;
+    return identityFromStat(info);
+}
+
+std::optional<FileIdentity> identityOf(const QString& path)
+{
+    struct stat info {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return identityFromStat(info);
+}
+
+} // namespace wg

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+namespace wg {
+
+// What tells a file on disk from another one or from itself after a change:
+// device, inode, size and modification time (to the nanosecond). A document
+// that reads its file lazily keeps the identity it opened and saved, and
+// refuses to go on when the file no longer has it.
+struct FileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedSeconds = 0;
+    qint64 modifiedNanoseconds = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// The identity of an open descriptor or of the file a path names (links
+// followed); none when it cannot be read.
+[[nodiscard]] std::optional<FileIdentity> identityOf(int descriptor);
+[[nodiscard]] std::optional<FileIdentity> identityOf(const QString& path);
+
+} // namespace wg

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/FileIdentity.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QIODevice;
+
+namespace wg {
+
+// The one way the program saves a file the user keeps: the new content is
+// written whole into a temporary file beside the target, flushed and checked,
+// synced to the disk, and only then renamed over the target (FileReplace). A
+// full disk, a write error or a writer that gives up leaves the old file byte
+// for byte and is reported with its reason; nothing is ever truncated first.
+//
+// The writer gets a buffered device: many small writes cost one system call
+// per buffer, and the whole save one sync. The device can seek (writers that
+// fill in a header last). Links in the path are followed as the user sees
+// them, so a saved link keeps pointing at the file it named.
+namespace WholeFileSave {
+
+struct Result {
+    bool ok = false;
+    QString message;                       ///< what failed and why, for the user; empty on success
+    std::optional<FileIdentity> identity;  ///< the file as written, on success
+    explicit operator bool() const { return ok; }
+};
+
+enum class Access {
+    KeepOrUmask,  ///< a replaced file keeps its mode; a new one gets 0666 less the umask
+    OwnerOnly,    ///< 0600 whatever the old file had (private caches)
+};
+
+// Writes the content into `out`. Returns an empty text on success, otherwise
+// what went wrong; the save is then abandoned (and reported with the system's
+// reason when a write failed). An exception from the writer
+// abandons it too and passes on.
+using Writer = std::function<QString(QIODevice& out)>;
+
+[[nodiscard]] Result save(const QString& path, const Writer& write, Access access = Access::KeepOrUmask);
+[[nodiscard]] Result save(const QString& path, QByteArrayView bytes, Access access = Access::KeepOrUmask);
+
+} // namespace WholeFileSave
+} // namespace wg
