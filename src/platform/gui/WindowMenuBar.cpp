@@ -86,13 +86,15 @@ void WindowMenuBar::placeContentBelow()
                 child->move(child->x(), child->y() + extra);
         }
     }
+    // Read before the limits change: a raised minimum already resizes the window.
+    const QSize size = m_window->size();
     const int minimum = m_window->minimumHeight();
     const int maximum = m_window->maximumHeight();
     if (maximum < QWIDGETSIZE_MAX)
         m_window->setMaximumHeight(qMin(maximum + extra, QWIDGETSIZE_MAX));
     if (minimum > 0)
         m_window->setMinimumHeight(minimum + extra);
-    m_window->resize(m_window->width(), m_window->height() + extra);
+    m_window->resize(size.width(), size.height() + extra);
 }
 
 QAction* WindowMenuBar::action(const QString& name) const
