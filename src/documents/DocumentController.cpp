@@ -180,7 +180,9 @@ bool RegisterOpenedDocument(const QString& file, DocumentWindow* window)
 {
     if (file.isEmpty())
         return true;
-    MenuManager::RecentAdd(file);
+    // A reservation is no open file yet: a failed open stays out of Open Recent.
+    if (window)
+        MenuManager::RecentAdd(file);
     if (!OpenFiles)
         OpenFiles.emplace();
     if (!OpenFileNames)

@@ -5,6 +5,7 @@
 #include "documents/ContainerPane.h"
 #include "documents/DocumentController.h"
 #include "documents/FileTypes.h"
+#include "documents/MenuManager.h"
 #include "documents/PaneRegistry.h"
 #include "documents/frmProgress.h"
 #include "documents/TwoDayerModel.h"
@@ -20,6 +21,7 @@
 #include "platform/RuntimeException.h"
 #include "platform/SpecialFolders.h"
 #include "platform/gui/MenuDispatch.h"
+#include "platform/gui/WindowMenuBar.h"
 #include "platform/Services.h"
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
@@ -37,6 +39,7 @@
 #include <QPrinter>
 #include <QResizeEvent>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -71,6 +74,14 @@ WindDoc2DA::WindDoc2DA(QWidget* parent)
     : DocumentWindow(parent), ui(std::make_unique<Ui::WindDoc2DA>()), m_model(new TwoDayerModel(this))
 {
     ui->setupUi(this);
+    // On a screen too small for a row form, the content scrolls instead of being cut.
+    auto* scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("ContentScroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(takeCentralWidget());
+    setCentralWidget(scroller);
+    ui->centralwidget->installEventFilter(this);
     ui->DocData->setModel(m_model);
     ui->DocData->setSelectionType(ListBox::SelectionKind::Multiple);
     ui->DocData->setColumnsResizable(true);
@@ -304,17 +315,53 @@ void WindDoc2DA::applyLayout()
         ui->DocData->setColumnWidths(strDataColumnWidths);
     } else {
         ui->DocData->setColumnWidths(strDataColumnHidden);
-        setMinimumSize(851, 585);
-        resize(qMax(width(), 851), qMax(height(), 585));
+        fitToPane(m_panes.value(PaneRegistry::registeredType(toggledContainerType)));
     }
-    resizeEvent(nullptr);
+    layoutContent();
+}
+
+void WindDoc2DA::fitToPane(const ContainerPane* pane)
+{
+    // The form's 851 x 585, grown to hold the whole pane beside the list; the
+    // list's buttons sit below the list, left of the pane.
+    QSize content(851, 585);
+    if (pane)
+        content = content.expandedTo(QSize(pane->x() + pane->width(), pane->y() + pane->height()));
+    ui->centralwidget->setMinimumSize(content);
+    // The menu bar inside the window comes on top; before the first show the
+    // menu bar's rule adds it.
+    const int bar = WindowMenuBar::heightIn(this);
+    const bool shown = isVisible();
+    QSize room(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const QList<MenuManager::ScreenArea> screens = MenuManager::screens();
+    if (!screens.isEmpty()) {
+        const QRect frame = shown ? frameGeometry() : QRect(pos(), size());
+        room = screens.at(MenuManager::FindBestScreen(frame, screens)).available.size()
+               - (shown ? frameGeometry().size() - size() : QSize(0, 0));
+    }
+    const QSize wanted = shown ? content + QSize(0, bar) : content;
+    const QSize limit = shown ? room : room - QSize(0, bar);
+    const QSize fits = wanted.boundedTo(limit);
+    setMinimumSize(fits);
+    resize(size().expandedTo(fits).boundedTo(limit));
 }
 
 void WindDoc2DA::resizeEvent(QResizeEvent* event)
 {
-    if (event)
-        DocumentWindow::resizeEvent(event);
-    const QSize area = centralWidget() ? centralWidget()->size() : size();
+    DocumentWindow::resizeEvent(event);
+    layoutContent();
+}
+
+bool WindDoc2DA::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->centralwidget && event->type() == QEvent::Resize)
+        layoutContent();
+    return DocumentWindow::eventFilter(watched, event);
+}
+
+void WindDoc2DA::layoutContent()
+{
+    const QSize area = ui->centralwidget->size();
     const int gridHeight = qMax(area.height() - 32, 0);
     ui->DocData->setGeometry(0, 0, DataExpanded ? area.width() : 300, gridHeight);
     ui->ButtonRowEditor1->setGeometry(12, gridHeight + 6, 128, 22);
@@ -349,11 +396,11 @@ void WindDoc2DA::ToggleDataList()
                 pane->hide();
             }
         }
-        setMinimumSize(851, 585);
-        resize(qMax(width(), 851), qMax(height(), 585));
+        fitToPane(m_panes.value(type));
         ui->DocData->show();
         ToggleDataShowRow(-1);
     } else {
+        ui->centralwidget->setMinimumSize(0, 0);
         setMinimumSize(300, 300);
         if (ContainerPane* pane = m_panes.value(type)) {
             pane->hide();
@@ -384,14 +431,10 @@ ContainerPane* WindDoc2DA::ensurePane(const QString& typeName, int top, bool bin
         created->SetBase2da(Base2DA.get(), this);
     // embedded at its designed size
     const bool visible = !created->isHidden();
-    created->setParent(centralWidget());
+    created->setParent(ui->centralwidget);
     created->move(300, top);
     created->setVisible(visible);
-    setMinimumSize(851, 585);
-    if (height() < 585)
-        resize(width(), 585);
-    if (width() < 851)
-        resize(851, height());
+    fitToPane(created);
     return created;
 }
 

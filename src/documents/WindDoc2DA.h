@@ -139,11 +139,17 @@ protected:
     [[nodiscard]] bool Event_SaveDocument(const QString& file) override;
     void Event_PrintDocument(QPainter& g, QPrinter& setup) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void connectHandlers();
     void AddMenuHandlers();
     void applyLayout();
+    // Lays the grid and its buttons out in the content area.
+    void layoutContent();
+    // Sizes the window (and its minimum) for the row-form pane shown beside
+    // the list, or the plain grid when `pane` is null, within the screen.
+    void fitToPane(const ContainerPane* pane);
     // Creates and embeds the pane of `typeName` (a registered type) when it
     // does not exist yet, at `top`, growing the window to hold it.
     ContainerPane* ensurePane(const QString& typeName, int top, bool bindTable);

@@ -24,7 +24,7 @@ WindowScripts::WindowScripts() : QMainWindow(nullptr), ui(std::make_unique<Ui::W
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
-    ControlAnchor::anchor(ui->ScriptText, Qt::RightEdge);
+    ControlAnchor::anchor(ui->ScriptText, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
     enableSpellChecking(ui->ScriptText);
     WindowMenuBar::attach(this);
     connectHandlers();

@@ -164,7 +164,8 @@ void WindowWyrmgatePrefs::connectHandlers()
     connectHandler(ui->ButttonOpenTools, &QPushButton::clicked, this, &W::ButttonOpenTools_Action);
     connectHandler(ui->ButtonOpenPackageFolder, &QPushButton::clicked, this, &W::ButtonOpenPackageFolder_Action);
     connectHandler(ui->BevelButton2, &QPushButton::clicked, this, &W::BevelButton2_Action);
-    // The 2DA separator popup has no handler: choosing a row stores nothing.
+    // The user's choice only: the open event sets the row without storing it.
+    connectHandler(ui->popup_2daSeparator, &QComboBox::activated, this, &W::popup_2daSeparator_Change);
     // ButtonIniBackup, ButtonIniRestore, ButtonIniReveal and BevelButton1 have none either.
 }
 
@@ -586,6 +587,13 @@ void WindowWyrmgatePrefs::BevelButton2_Action()
     }
     const MemoryBlock digest = CryptoTesting::SHAone(MemoryBlock((login + u':' + password).toUtf8()));
     QGuiApplication::clipboard()->setText(QString::fromLatin1(digest.bytes().toHex().toUpper()));
+}
+
+void WindowWyrmgatePrefs::popup_2daSeparator_Change(int index)
+{
+    // The next 2DA save reads the separator from this setting.
+    if (index >= 0)
+        App::kestinPreferences().Assembler2daSeparator(ui->popup_2daSeparator->itemText(index));
 }
 
 } // namespace wg

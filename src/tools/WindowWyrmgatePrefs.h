@@ -86,6 +86,7 @@ public:
     void ButttonOpenTools_Action();
     void ButtonOpenPackageFolder_Action();
     void BevelButton2_Action();
+    void popup_2daSeparator_Change(int index);
 
 protected:
     bool event(QEvent* event) override;

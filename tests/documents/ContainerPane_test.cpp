@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +37,7 @@ const QByteArray kTable = QByteArrayLiteral(
 // A pane that records what the host asks of it.
 class RecordingPane : public ContainerPane {
 public:
+    RecordingPane() { resize(551, 582); }  // a form's size, as every pane has
     QList<qint32> loads;
     int saves = 0;
     int binds = 0;
@@ -375,4 +378,70 @@ TEST_F(ContainerPaneTest, UnregisteredTypesCreateNoPaneAndRevertRebindsThePane)
     EXPECT_EQ(pane->Base2DA, anim->Base2DA.get());
     EXPECT_TRUE(anim->DataExpanded);
     EXPECT_EQ(anim->Base2DA->getValue(2, 1, false), QStringLiteral("c"));
+}
+
+namespace {
+
+// A row form as tall as the tallest real one, its last field on its bottom edge.
+class TallPane : public RecordingPane {
+public:
+    TallPane()
+    {
+        resize(551, 591);
+        auto* last = new QLineEdit(this);
+        last->setObjectName(QStringLiteral("LastField"));
+        last->setGeometry(10, 591 - 22, 200, 22);
+    }
+};
+
+} // namespace
+
+TEST_F(ContainerPaneTest, WindowOpensTallEnoughForTheWholePaneOrScrollsToIt)
+{
+    PaneRegistry::registerPaneClass(QStringLiteral("AnimModesPane"), [] { return new TallPane; });
+    ScopedMenuBar bar;
+    bar.addMenu(QStringLiteral("File"), {QStringLiteral("FileClose")});
+    struct Case {
+        const char* screen;
+        QRect available;
+        bool scrolls;
+    } cases[] = {{"1366 x 768", QRect(0, 28, 1366, 740), false}, {"1024 x 600", QRect(0, 28, 1024, 572), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        MenuManager::setScreensQuery([&c] { return QList<MenuManager::ScreenArea>{{QRect(0, 0, 1366, 768), c.available}}; });
+        WindDoc2DA* window = open(QStringLiteral("anim_modes.2da"));
+        ASSERT_NE(window, nullptr);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        window->ToggleDataShowRow(0);
+        QWidget* field = window->findChild<QWidget*>(QStringLiteral("LastField"));
+        ASSERT_NE(field, nullptr);
+        ASSERT_TRUE(field->isVisible());
+        const int menu = window->menuWidget()->height();
+        EXPECT_GT(menu, 0);
+        EXPECT_LE(window->height(), c.available.height());
+        EXPECT_LE(window->minimumHeight(), c.available.height());
+        const auto* scroller = qobject_cast<QScrollArea*>(window->centralWidget());
+        ASSERT_NE(scroller, nullptr);
+        const QRect seen(scroller->viewport()->mapTo(window, QPoint(0, 0)), scroller->viewport()->size());
+        const QRect drawn(field->mapTo(window, QPoint(0, 0)), field->size());
+        if (!c.scrolls) {
+            EXPECT_EQ(window->minimumHeight(), menu + 3 + 591);
+            EXPECT_EQ(window->height(), menu + 3 + 591);
+            EXPECT_TRUE(seen.contains(drawn)) << "the last field is cut off";
+            EXPECT_GE(seen.top(), menu);
+        } else {
+            EXPECT_FALSE(seen.contains(drawn));
+            const_cast<QScrollArea*>(scroller)->ensureWidgetVisible(field);
+            const QRect scrolled(field->mapTo(window, QPoint(0, 0)), field->size());
+            EXPECT_TRUE(seen.contains(scrolled)) << "the pane does not scroll to its last field";
+        }
+        // The row list's buttons stay in the content area.
+        const QWidget* flip = window->flipButton();
+        EXPECT_TRUE(QRect(QPoint(0, 0), window->centralWidget()->size())
+                        .contains(QRect(flip->mapTo(window->centralWidget(), QPoint(0, 0)), flip->size())));
+        window->SetDocumentEdited(false);
+        delete window;
+        DocumentController::reset();
+    }
 }

@@ -197,6 +197,7 @@ TEST_F(DocumentControllerTest, AFailedLoadLeavesNoWindowAndNoRegistration)
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(created.size(), 1);
     EXPECT_FALSE(DocumentController::isRegistered(file));
+    EXPECT_TRUE(MenuManager::recentItems().isEmpty()) << "a failed open entered Open Recent";
     EXPECT_EQ(DocumentController::CurrentDocument(), nullptr);
     EXPECT_TRUE(MenuManager::documentWindows().isEmpty());
 
@@ -212,9 +213,11 @@ TEST_F(DocumentControllerTest, AConstructionThatRaisesWithdrawsTheReservation)
     throwOnCreate = true;
     EXPECT_THROW(DocumentController::OpenDocument(file), IOException);
     EXPECT_FALSE(DocumentController::isRegistered(file));
+    EXPECT_TRUE(MenuManager::recentItems().isEmpty()) << "a failed open entered Open Recent";
     throwOnCreate = false;
     DocumentController::OpenDocument(file);
     EXPECT_EQ(created.size(), 2);
+    EXPECT_EQ(MenuManager::recentItems().size(), 1);
     EXPECT_NE(DocumentController::registeredWindow(file), nullptr);
 }
 

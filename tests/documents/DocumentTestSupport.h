@@ -104,9 +104,14 @@ protected:
         dialogs().reset();
         DocumentController::reset();
         MenuManager::clearRecentItems();
+        // A laptop's screen, not the test platform's 800 x 600: windows open at their full size.
+        MenuManager::setScreensQuery([] {
+            return QList<MenuManager::ScreenArea>{{QRect(0, 0, 1366, 768), QRect(0, 28, 1366, 740)}};
+        });
     }
     void TearDown() override
     {
+        MenuManager::setScreensQuery({});
         for (DocumentWindow* window : MenuManager::documentWindows()) {
             window->SetDocumentEdited(false);
             delete window;

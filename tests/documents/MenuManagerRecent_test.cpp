@@ -32,9 +32,13 @@ TEST_F(MenuManagerRecent, OpeningAListedFileMovesItToTheTop)
     MenuManager::RecentAdd(b);
     MenuManager::RecentAdd(a);
     EXPECT_EQ(recentNames(), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
-    // Registering a file puts it at the top too.
+    // Reserving a file while it loads leaves the list alone; registering its window puts it at the top.
     DocumentController::RegisterOpenedDocument(b, nullptr);
+    EXPECT_EQ(recentNames(), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+    FakeDocument window;
+    DocumentController::RegisterOpenedDocument(b, &window);
     EXPECT_EQ(recentNames(), (QStringList{QStringLiteral("b.txt"), QStringLiteral("a.txt")}));
+    DocumentController::reset();
 }
 
 TEST_F(MenuManagerRecent, TheListKeepsFifteenNewestEntries)

@@ -57,7 +57,7 @@ TEST_F(AnimModesPaneTest, IsTheRegisteredRowFormOfItsTable)
     ASSERT_NE(window, nullptr);
     ASSERT_NE(pane, nullptr);
     EXPECT_EQ(pane->size(), QSize(564, 591));
-    EXPECT_EQ(pane->parentWidget(), window->centralWidget());
+    EXPECT_EQ(pane->parentWidget(), window->findChild<QWidget*>(QStringLiteral("centralwidget")));
     const char* fields[] = {"LABELField", "RangeStartField", "ActionModeField", "StartScriptField", "StopScriptField",
                             "RowField"};
     for (const char* name : fields)
@@ -153,6 +153,6 @@ TEST_F(AnimModesPaneTest, Screenshot)
     window->ToggleDataShowRow(1);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    EXPECT_EQ(window->size(), QSize(851, 585));
+    EXPECT_EQ(window->size(), QSize(300 + 564, 3 + 591));  // the whole pane beside the list
     EXPECT_TRUE(test::saveScreenshot(*pane, QStringLiteral("AnimModesPane")));
 }

@@ -91,7 +91,7 @@ TEST_F(KVRLanguagesPaneTest, LoadsARowWithoutWriting)
 {
     KVRLanguagesPane* pane = open();
     ASSERT_NE(pane, nullptr);
-    EXPECT_EQ(window->minimumSize(), QSize(851, 585));
+    EXPECT_EQ(window->minimumSize(), QSize(300 + pane->width(), 585));  // the whole pane beside the list
     EXPECT_EQ(field("RowField")->text(), "0");
     EXPECT_EQ(field("LabelField")->text(), "Elven");
     EXPECT_EQ(field("TranslateTableField")->text(), "kvr_lang_elven");

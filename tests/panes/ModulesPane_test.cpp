@@ -123,7 +123,8 @@ TEST_F(ModulesPaneTest, LoadsOnlyTheRowLabelAndName)
     for (const char* name : {"CompleteModulesNWN1.2da", "completemodulesnwn2.2da"})
         EXPECT_EQ(WindDoc2DA::paneTypeFor(QString::fromLatin1(name)), kType) << name;
     ASSERT_NE(open(), nullptr);
-    EXPECT_EQ(window->minimumSize(), QSize(851, 585));
+    EXPECT_EQ(window->minimumSize().width(), 855);  // the whole pane beside the list
+    EXPECT_EQ(window->minimumSize().height(), 585);
     const QList<QStringList> before = allCells();
     EXPECT_EQ(field("RowField")->text(), "12");
     EXPECT_EQ(field("NameField")->text(), "");

@@ -3,6 +3,7 @@
 // credential hash, driven headless against a store on a temporary root.
 #include "tools/WindowWyrmgatePrefs.h"
 
+#include "formats/TwoDayer.h"
 #include "games/NeverwinterFunctions.h"
 #include "platform/Services.h"
 #include "preferences/App.h"
@@ -464,9 +465,16 @@ TEST_F(WindowWyrmgatePrefsTest, EachFieldAndBoxWritesItsKey)
     box(u"Checkbox_AllowVersionCheck"_s)->click();
     EXPECT_FALSE(prefs().AllowVersionCheck());
 
-    // The separator popup stores nothing; reopening shows the stored row.
-    find<QComboBox>(u"popup_2daSeparator"_s)->setCurrentIndex(1);
+    // Choosing a separator stores it, and the next 2DA save takes it.
+    QComboBox* separator = find<QComboBox>(u"popup_2daSeparator"_s);
+    separator->setFocus();
+    QTest::keyClick(separator, Qt::Key_Down);
+    EXPECT_EQ(separator->currentText(), u"Space"_s);
+    EXPECT_EQ(prefs().Assembler2daSeparator(), u"Space"_s);
+    EXPECT_EQ(TwoDayer().getColumnSeparator(), u"Space"_s);
+    QTest::keyClick(separator, Qt::Key_Up);
     EXPECT_EQ(prefs().Assembler2daSeparator(), u"Tab"_s);
+    EXPECT_EQ(TwoDayer().getColumnSeparator(), u"Tab"_s);
 }
 
 TEST_F(WindowWyrmgatePrefsTest, TimeoutStoresEachKeystrokeClamped)

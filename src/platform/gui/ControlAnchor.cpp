@@ -1,9 +1,23 @@
 #include "platform/gui/ControlAnchor.h"
 
 #include <QEvent>
+#include <QMainWindow>
 #include <QWidget>
 
 namespace wg {
+
+namespace {
+// The size the form gives a control's parent. A main window's central widget
+// gets its size from the window's layout only when the window first shows;
+// until then the window's own size is that of its content area.
+QSize formSizeOf(const QWidget* parent)
+{
+    const auto* main = qobject_cast<const QMainWindow*>(parent->parentWidget());
+    if (main && main->centralWidget() == parent && !parent->testAttribute(Qt::WA_Resized))
+        return main->size();
+    return parent->size();
+}
+} // namespace
 
 ControlAnchor* ControlAnchor::anchor(QWidget* control, Qt::Edges edges)
 {
@@ -16,8 +30,9 @@ ControlAnchor::ControlAnchor(QWidget* control, Qt::Edges edges) : QObject(contro
 {
     QWidget* parent = control->parentWidget();
     const QRect bounds = control->geometry();
-    m_rightMargin = parent->width() - (bounds.x() + bounds.width());
-    m_bottomMargin = parent->height() - (bounds.y() + bounds.height());
+    const QSize size = formSizeOf(parent);
+    m_rightMargin = size.width() - (bounds.x() + bounds.width());
+    m_bottomMargin = size.height() - (bounds.y() + bounds.height());
     parent->installEventFilter(this);
 }
 

@@ -11,7 +11,9 @@ namespace wg {
 // layout: anchored left and right, it stretches with the parent's width;
 // anchored right only, it moves. Forms place controls at fixed positions;
 // this only follows the parent's later size changes. The margins are taken
-// when the anchor is set. The anchor is a child of the control.
+// when the anchor is set, from the size the form gives the parent (for a main
+// window's central widget not yet laid out, the window's size). The anchor is
+// a child of the control.
 class ControlAnchor : public QObject {
     Q_OBJECT
 public:

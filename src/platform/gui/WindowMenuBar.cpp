@@ -5,6 +5,7 @@
 #include "platform/gui/MenuItem.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QLayout>
 #include <QMainWindow>
 #include <QMenu>
@@ -42,9 +43,58 @@ WindowMenuBar::WindowMenuBar(QWidget* window, MenuBar* bar) : QObject(window), m
             layout->setMenuBar(m_menuBar);
     }
     m_menuBar->setObjectName(QStringLiteral("MenuBarNWN"));
+    window->installEventFilter(this);
     connect(bar, &MenuBar::structureChanged, this, &WindowMenuBar::rebuild);
     connect(bar, &MenuBar::itemChanged, this, &WindowMenuBar::update);
     rebuild();
+}
+
+int WindowMenuBar::heightIn(const QWidget* window)
+{
+    const WindowMenuBar* built = of(window);
+    if (!built || !built->m_menuBar || built->m_menuBar->isHidden())
+        return 0;
+    const QMenuBar* bar = built->m_menuBar;
+    // A narrow window wraps its menus into more than one row.
+    const int wrapped = bar->heightForWidth(window->width());
+    return wrapped > 0 ? wrapped : bar->sizeHint().height();
+}
+
+bool WindowMenuBar::eventFilter(QObject* watched, QEvent* event)
+{
+    // The show event comes before the window is mapped, so it maps at its grown size.
+    if (watched == m_window && event->type() == QEvent::Show && !m_placed) {
+        m_placed = true;
+        placeContentBelow();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void WindowMenuBar::placeContentBelow()
+{
+    if (!m_window->isWindow())
+        return;
+    QLayout* layout = m_window->layout();
+    if (layout && layout->sizeConstraint() == QLayout::SetFixedSize)
+        return;
+    const int extra = heightIn(m_window);
+    if (extra <= 0)
+        return;
+    if (!layout && !qobject_cast<QMainWindow*>(m_window)) {
+        for (QWidget* child : m_window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (child != m_menuBar && !child->isWindow())
+                child->move(child->x(), child->y() + extra);
+        }
+    }
+    // Read before the limits change: a raised minimum already resizes the window.
+    const QSize size = m_window->size();
+    const int minimum = m_window->minimumHeight();
+    const int maximum = m_window->maximumHeight();
+    if (maximum < QWIDGETSIZE_MAX)
+        m_window->setMaximumHeight(qMin(maximum + extra, QWIDGETSIZE_MAX));
+    if (minimum > 0)
+        m_window->setMinimumHeight(minimum + extra);
+    m_window->resize(size.width(), size.height() + extra);
 }
 
 QAction* WindowMenuBar::action(const QString& name) const

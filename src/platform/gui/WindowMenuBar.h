@@ -24,6 +24,13 @@ class MenuItem;
 // the enable pass run by `choose` decides. While a menu of the window is open
 // its actions show the state of the enable pass run when it opened.
 //
+// On this platform the menu bar lies inside the window. The sizes a window's
+// form and code give (its size, minimum and maximum) are those of the content
+// area, as where the menu bar sits at the top of the screen: when the window
+// is first shown it grows by the menu bar's height, and a window without a
+// layout moves its controls down by as much. A window whose layout fixes its
+// size already counts the menu bar and is left alone.
+//
 // Lifetime: a child of the window; the model must outlive it or be cleared
 // first (it is watched through QPointer).
 class WindowMenuBar : public QObject {
@@ -37,13 +44,21 @@ public:
     static WindowMenuBar* of(const QWidget* window);
 
     [[nodiscard]] QMenuBar* menuBar() const { return m_menuBar; }
+    // The height the menu bar of `window` takes inside it; 0 without one.
+    // For sizes a window sets after it was first shown.
+    [[nodiscard]] static int heightIn(const QWidget* window);
+
     // The window's action for the entry of that name (not for menus), or nullptr.
     [[nodiscard]] QAction* action(const QString& name) const;
     // The window's menu for the menu or submenu entry of that name, or nullptr.
     [[nodiscard]] QMenu* menu(const QString& name) const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     WindowMenuBar(QWidget* window, MenuBar* bar);
+    void placeContentBelow();
     void rebuild();
     void fill(QMenu* menu, MenuItem* entry, QSet<MenuItem*>& seen);
     QMenu* menuFor(MenuItem* entry, QWidget* parent);
@@ -60,6 +75,7 @@ private:
     QHash<MenuItem*, QPointer<QMenu>> m_menus;
     QHash<MenuItem*, QPointer<QAction>> m_actions;
     int m_openMenus = 0;
+    bool m_placed = false;
 };
 
 } // namespace wg

@@ -272,8 +272,8 @@ std::optional<FolderItem> droppedFile(const QUrl& url)
 WindDocPRJ::WindDocPRJ(QWidget* parent) : DocumentWindow(parent), ui(std::make_unique<Ui::WindDocPRJ>())
 {
     ui->setupUi(this);
-    // The form's size is the content area's; the window's menu bar comes on top.
-    resize(628, 649 + (menuWidget() ? menuWidget()->sizeHint().height() : 0));
+    // The content area's size; the window's menu bar comes on top when it first shows.
+    resize(628, 649);
     centralWidget()->resize(628, 649);
     WindowOrder::setFrameType(this, WindowOrder::kDocumentWindow);
     // "[*]" is where the window shows its modified mark until the document is named.
