@@ -7,13 +7,13 @@
 #include "platform/EventYield.h"
 #include "platform/ServiceAddresses.h"
 #include "platform/Services.h"
+#include "platform/WholeFileSave.h"
 #include "web/KestinHTTP.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <memory>
 
@@ -134,9 +134,8 @@ bool download(const QString& url, const FolderItem& archiveFile)
         return false;
     }
     const QByteArray checksum = sha256Of(temporary.path());
-    QSaveFile record(checksumRecord(archiveFile).path());
-    if (checksum.isEmpty() || !record.open(QIODevice::WriteOnly) || record.write(checksum) != checksum.size() ||
-        !record.commit() || !QFile::rename(temporary.path(), archiveFile.path())) {
+    if (checksum.isEmpty() || !WholeFileSave::save(checksumRecord(archiveFile).path(), checksum) ||
+        !QFile::rename(temporary.path(), archiveFile.path())) {
         FileUtilities::DeleteFolderOrFile(temporary);
         forgetArchive(archiveFile);
         return false;

@@ -17,7 +17,7 @@ TEST(ProgramRunpath, NoBuiltProgramSearchesAnEmptyOrRelativeLibraryPath)
     if (readelf.isEmpty())
         GTEST_SKIP() << "readelf is not installed";
     const QStringList programs = QString::fromUtf8(WG_BUILT_PROGRAMS).split(u'|', Qt::SkipEmptyParts);
-    ASSERT_EQ(programs.size(), 3);
+    ASSERT_EQ(programs.size(), 4); // the program, the Updater, the replace helper and its test build
     const QRegularExpression pathLine(QStringLiteral(R"(\((?:RPATH|RUNPATH)\)\s+Library r(?:un)?path: \[(.*)\])"));
     for (const QString& program : programs) {
         SCOPED_TRACE(program.toStdString());
