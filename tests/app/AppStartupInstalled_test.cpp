@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -114,7 +115,86 @@ TEST_F(AppStartupInstalledTest, DesktopEntryOpensTheProgramsFileTypesInTheInstal
         ASSERT_GE(start, 0);
         const QString block = mime.mid(start, mime.indexOf(QStringLiteral("</mime-type>"), start) - start);
         for (const QString& glob : c.globs)
-            EXPECT_TRUE(block.contains(QStringLiteral("<glob pattern=\"") + glob + QStringLiteral("\"/>"))) << glob.toStdString();
+            EXPECT_TRUE(block.contains(QStringLiteral("<glob pattern=\"") + glob + u'"')) << glob.toStdString();
+    }
+}
+
+// The installed file types registered in a data folder of the test's own,
+// in one database with the system's types: ".key" and ".mod" name other
+// programs' files too, and the signature tells them apart.
+TEST_F(AppStartupInstalledTest, InstalledFileTypesTellGameFilesBySignature)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QString systemTypes;
+    for (const QString& folder : environment.value(QStringLiteral("XDG_DATA_DIRS"), QStringLiteral("/usr/local/share:/usr/share"))
+                                     .split(u':', Qt::SkipEmptyParts)) {
+        if (systemTypes.isEmpty() && QFileInfo::exists(folder + QStringLiteral("/mime/packages/freedesktop.org.xml")))
+            systemTypes = folder + QStringLiteral("/mime/packages/freedesktop.org.xml");
+    }
+    const QString update = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));
+    if (update.isEmpty() || systemTypes.isEmpty())
+        GTEST_SKIP() << "shared-mime-info is not installed";
+    const QString data = root() + QStringLiteral("xdg");
+    ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("/mime/packages")));
+    ASSERT_TRUE(QDir().mkpath(root() + QStringLiteral("xdg-home")));
+    ASSERT_TRUE(QFile::copy(installed(QStringLiteral("share/mime/packages/wyrmgate.xml")),
+                            data + QStringLiteral("/mime/packages/wyrmgate.xml")));
+    ASSERT_TRUE(QFile::copy(systemTypes, data + QStringLiteral("/mime/packages/freedesktop.org.xml")));
+    QProcess database;  // its note that the folder is not searched is no failure
+    database.start(update, {data + QStringLiteral("/mime")});
+    ASSERT_TRUE(database.waitForFinished(60000));
+    ASSERT_EQ(database.exitCode(), 0) << database.readAllStandardError().toStdString();
+
+    // A presentation is a zip whose first entry, named at offset 30, is its index.
+    QByteArray presentation("PK\x03\x04", 4);
+    presentation += QByteArray(22, '\0') + QByteArray("\x0a\x00\x00\x00", 4) + "index.apxl<presentation/>";
+    QByteArray tracker = "a song" + QByteArray(1074, '\0') + "M.K." + QByteArray(1024, '\0');
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* type;
+    };
+    const Case cases[] = {
+        {"index.key", QByteArray("KEY V1  ") + QByteArray(56, '\0'), "application/x-wyrmgate-key"},
+        {"talk.key", presentation, "application/vnd.apple.keynote"},
+        {"module.mod", QByteArray("MOD V1.0") + QByteArray(152, '\0'), "application/x-wyrmgate-erf"},
+        {"module2.mod", QByteArray("MOD V1.1") + QByteArray(152, '\0'), "application/x-wyrmgate-erf"},
+        {"song.mod", tracker, "audio/x-mod"},
+        // No name to go by: the signature alone.
+        {"unnamed-module", QByteArray("HAK V1.0") + QByteArray(152, '\0'), "application/x-wyrmgate-erf"},
+        {"unnamed-index", QByteArray("KEY V1  ") + QByteArray(56, '\0'), "application/x-wyrmgate-key"},
+        {"unnamed-talk", QByteArray("TLK V3.0") + QByteArray(32, '\0'), "application/x-wyrmgate-tlk"},
+        {"unnamed-table", "2DA\tV2.0\n\nLabel\n0 a\n", "application/x-wyrmgate-2da"},
+    };
+    QStringList files;
+    for (const Case& c : cases)
+        files << writeFile(QStringLiteral("files/") + QString::fromLatin1(c.name), c.bytes);
+
+    environment.insert(QStringLiteral("XDG_DATA_DIRS"), data);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), root() + QStringLiteral("xdg-home"));
+    const auto typesBy = [&](const QString& program, const QStringList& arguments) {
+        QProcess p;
+        p.setProcessEnvironment(environment);
+        p.start(program, arguments);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+
+    // As Qt's database reads it.
+    const QStringList qtTypes = typesBy(QStringLiteral(WG_MIME_TYPE_OF), files).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(qtTypes.size(), files.size());
+    for (qsizetype i = 0; i < files.size(); ++i)
+        EXPECT_EQ(qtTypes[i].toStdString(), cases[i].type) << cases[i].name;
+
+    // As GLib's reads it, where the desktop has it.
+    const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
+    if (gio.isEmpty())
+        return;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString info =
+            typesBy(gio, {QStringLiteral("info"), QStringLiteral("-a"), QStringLiteral("standard::content-type"), files[i]});
+        EXPECT_TRUE(info.contains(QStringLiteral("standard::content-type: ") + QString::fromLatin1(cases[i].type) + u'\n'))
+            << cases[i].name << ": " << info.toStdString();
     }
 }
 

@@ -60,10 +60,13 @@ public:
         int exitCode = -1;
         QString errors;
     };
-    // Runs scripts/sign-update with `arguments`, checking with the built Updater.
-    static Run signUpdate(const QStringList& arguments)
+    // Runs scripts/sign-update with `arguments` from `workingFolder` (when
+    // given), checking with the built Updater.
+    static Run signUpdate(const QStringList& arguments, const QString& workingFolder = {})
     {
         QProcess p;
+        if (!workingFolder.isEmpty())
+            p.setWorkingDirectory(workingFolder);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("UPDATER"), QStringLiteral(WG_UPDATER_PROGRAM));
         p.setProcessEnvironment(env);

@@ -115,5 +115,25 @@ TEST_F(SignUpdate, SignsTheVersionAndMakesTheSignedPackage)
     EXPECT_TRUE(UpdateSignature::verify(package, readFile(root() + QStringLiteral("LatestUpdate.zip.sig"))));
 }
 
+TEST_F(SignUpdate, RelativePathsNameFilesFromTheWorkingFolder)
+{
+    // The package folder was once resolved after the script's "cd" into the
+    // bundle's parent, so the zip went elsewhere.
+    const QString work = root() + QStringLiteral("work");
+    ASSERT_TRUE(QDir().mkpath(work + QStringLiteral("/out")));
+    const QDir from(work);
+    const test::SignedUpdatePackage::Run run = test::SignedUpdatePackage::signUpdate(
+        {from.relativeFilePath(bundle), from.relativeFilePath(release().privateKey), QStringLiteral("1.2.3.4"),
+         QStringLiteral("out")},
+        work);
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+
+    const QByteArray package = readFile(work + QStringLiteral("/out/LatestUpdate.zip"));
+    EXPECT_TRUE(package.contains("Wyrmgate.app/Contents/files.sha256"));
+    EXPECT_TRUE(UpdateSignature::verify(package, readFile(work + QStringLiteral("/out/LatestUpdate.zip.sig"))));
+    EXPECT_TRUE(UpdateSignature::verifyBundle(bundle, {1, 2, 3, 3}));
+    EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("release/out")));
+}
+
 } // namespace
 } // namespace wg
