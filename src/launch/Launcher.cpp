@@ -17,6 +17,15 @@ void Launcher::setApplication(const FolderItem& application)
         m_application = application;
 }
 
+void Launcher::setStart(const GameInstallLayout::Start& start)
+{
+    setApplication(FolderItem(start.program));
+    if (!start.workingFolder.isEmpty())
+        setStartingDirectory(FolderItem(start.workingFolder));
+    setParameters(start.arguments);
+    setEnvironment(start.environment);
+}
+
 void Launcher::setStartingDirectory(const FolderItem& folder)
 {
     if (!folder.isNull())

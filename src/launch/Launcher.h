@@ -1,5 +1,6 @@
 #pragma once
 
+#include "games/GameInstallLayout.h"
 #include "platform/FolderItem.h"
 
 #include <QString>
@@ -28,6 +29,9 @@ public:
     // plain start ("WINEPREFIX=..." for a game run through Wine).
     void setEnvironment(const QStringList& environment) { m_environment = environment; }
     [[nodiscard]] QStringList environment() const { return m_environment; }
+    // The program, working folder (when it names one), arguments and
+    // environment of a detected installation's start.
+    void setStart(const GameInstallLayout::Start& start);
     // The core mask and the process it is meant for; kept for the caller,
     // which applies the mask once the process runs.
     void setCoreAffinity(qint32 mask, const QString& executableName);

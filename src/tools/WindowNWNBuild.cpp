@@ -393,10 +393,7 @@ void WindowNWNBuild::Bevel_toolset_Action()
         return;
     }
     Launcher launcher;
-    launcher.setApplication(FolderItem(start.program));
-    launcher.setStartingDirectory(FolderItem(start.workingFolder));
-    launcher.setParameters(start.arguments);
-    launcher.setEnvironment(start.environment);
+    launcher.setStart(start);
     launcher.Start();
     if (!launcher.sResult.isEmpty())
         showMessage(launcher.sResult);

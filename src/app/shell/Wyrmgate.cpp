@@ -513,11 +513,7 @@ void Wyrmgate::startAGame(bool withSelection, bool dungeonMaster)
         return;
     }
     Launcher launcher;
-    launcher.setApplication(FolderItem(start.program));
-    if (!start.workingFolder.isEmpty())
-        launcher.setStartingDirectory(FolderItem(start.workingFolder));
-    launcher.setParameters(start.arguments);
-    launcher.setEnvironment(start.environment);
+    launcher.setStart(start);
     if (choice.secondGame)
         SetNWN2IniOptions(plan.playerFolder, ui->Checkbox_FullScreen->isChecked());
     if (App::kestinPreferences().PrefDebugging())
@@ -1251,10 +1247,7 @@ void Wyrmgate::Bevel_StartServer_Action()
             return;
         }
         Launcher launcher;
-        launcher.setApplication(FolderItem(start.program));
-        launcher.setStartingDirectory(FolderItem(start.workingFolder));
-        launcher.setParameters(start.arguments);
-        launcher.setEnvironment(start.environment);
+        launcher.setStart(start);
         launcher.Start();
         ShowMessageBox(launcher.sResult, !launcher.sResult.isEmpty());
     });
