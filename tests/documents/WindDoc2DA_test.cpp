@@ -211,6 +211,8 @@ TEST_F(WindDoc2DATest, ADamagedFileFailsToLoadAndIsNeverWritten)
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(qobject_cast<WindDoc2DA*>(DocumentController::CurrentDocument()), nullptr);
     EXPECT_EQ(readFile(file), junk);
+    ASSERT_EQ(dialogs().asked.size(), 1);
+    EXPECT_EQ(dialogs().asked.first().text, QStringLiteral("2DA file %1 cannot be read: it is not a 2DA table").arg(file));
 
     WindDoc2DA empty;  // a window without a table cannot save
     EXPECT_EQ(empty.getController(), nullptr);
