@@ -12,10 +12,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QThread>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace wg;
 using BugReporterModule::ErrorReportHooks;
@@ -209,6 +212,21 @@ TEST_F(ErrorReports, AnUnwritableApplicationFolderSendsTheReportToTheUsersDataFo
     EXPECT_EQ(BugReporterModule::SaveErrorLogText(QStringLiteral("text")),
               userErrors + QStringLiteral("WG20110101090503_error.txt"));
     EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("Gone")));
+}
+
+TEST_F(ErrorReports, AReadOnlyApplicationFolderSendsTheReportToTheUsersDataFolder)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into a read-only folder";
+    const QString application = root() + QStringLiteral("Application");
+    ASSERT_TRUE(QDir().mkpath(application));
+    const auto restore = qScopeGuard([&] {
+        QFile::setPermissions(application, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    });
+    ASSERT_TRUE(QFile::setPermissions(application, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    EXPECT_EQ(BugReporterModule::SaveErrorLogText(QStringLiteral("text")),
+              root() + QStringLiteral("UserData/logs/errors/WG20110101090503_error.txt"));
+    EXPECT_FALSE(QFileInfo::exists(application + QStringLiteral("/logs")));
 }
 
 TEST_F(ErrorReports, NeitherFolderWritableWritesNothingAndRaisesNothing)
