@@ -110,11 +110,14 @@ ERF::~ERF() = default;
 bool ERF::Read(const FolderItem& file)
 {
     return cascading(QStringLiteral("ERF.Read"), [&] {
+        m_readError.clear();
         if (file.isNull() || !QFileInfo(file.path()).isFile())
             return false;
         QFile in(file.path());
-        if (!in.open(QIODevice::ReadOnly))
+        if (!in.open(QIODevice::ReadOnly)) {
+            m_readError = QStringLiteral("ERF file %1 cannot be opened: %2").arg(file.path(), in.errorString());
             return false;
+        }
         fErfFile = file;
         m_fileIdentity = ArchiveNames::identityOf(in.handle());
         return readAll(in);

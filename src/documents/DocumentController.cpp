@@ -6,7 +6,9 @@
 #include "documents/MenuManager.h"
 #include "foundation/KestinUtilities.h"
 #include "platform/CiMap.h"
+#include "platform/DialogService.h"
 #include "platform/RuntimeException.h"
+#include "platform/Services.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -230,6 +232,14 @@ void OpenDocument(const QString& file, bool modal)
             throw UnsupportedOperationException(QStringLiteral("No window opens ") + windowClassName(choice.kind)
                                                 + QStringLiteral(" documents"));
         window->Constructor(file, choice.type);
+    } catch (const RuntimeException& e) {
+        // A file that cannot be read is the user's to know about, not the
+        // error report's; the other files given with it still open.
+        ReleaseOpenedDocument(file);
+        if (window)
+            window->deleteLater();
+        Services::dialogs().messageBox(e.Message);
+        return;
     } catch (...) {
         // The reservation goes, so the file can be opened again.
         ReleaseOpenedDocument(file);

@@ -66,6 +66,8 @@ qint32 NextDocumentNumber();
 // True when the file was not registered before (and when no file is given).
 bool RegisterOpenedDocument(const QString& file, DocumentWindow* window);
 void ReleaseOpenedDocument(const QString& file);
+// A file that cannot be opened is shown to the user with its reason and
+// opens no window; nothing is thrown for it.
 void OpenDocument(const QString& file, bool modal = false);
 void NewDocument(const QString& typeString, const QString& contents, const QString& name);
 [[nodiscard]] DocumentWindow* getDocumentByName(const QString& name);

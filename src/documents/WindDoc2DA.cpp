@@ -205,8 +205,11 @@ bool WindDoc2DA::Event_LoadDocument(const QString& file)
     ProgressBarAdapter bar(frmProgress::instance()->showMessage(QStringLiteral("Loading 2da Data"),
                                                                 QStringLiteral("Opening ") + QFileInfo(file).fileName()));
     const auto closeProgress = qScopeGuard([] { frmProgress::instance()->close(); });
-    if (!openBase2DA(file, &bar))
+    if (!openBase2DA(file, &bar)) {
+        // Read raises for a file it cannot open; false is a file that holds no table.
+        Services::dialogs().messageBox(QStringLiteral("2DA file %1 cannot be read: it is not a 2DA table").arg(file));
         return true;
+    }
     const QString pane = paneTypeFor(file);
     if (!pane.isEmpty())
         toggledContainerType = pane;

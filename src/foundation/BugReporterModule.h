@@ -75,8 +75,10 @@ void ErrorLogProcess(const RuntimeException& error, const QString& unused1, cons
 // without leading zeros, local time) in "logs/errors" beside the application,
 // making the folders as needed. A name already taken goes to the next free
 // "-2", "-3"… name; files are created exclusively and an existing file is
-// never changed. Writes nothing and raises nothing when any step fails. The
-// file written, or the empty text.
+// never changed. When the application folder cannot take it, the file goes
+// to "logs/errors" in the user's data folder (SpecialFolders::UserData).
+// Writes nothing and raises nothing when both fail. The file written, or the
+// empty text.
 QString SaveErrorLogText(const QString& text);
 
 } // namespace BugReporterModule

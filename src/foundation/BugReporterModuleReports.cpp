@@ -41,6 +41,39 @@ QString ensureFolder(const QString& path)
     return after.isDir() ? path : QString();
 }
 
+// Writes the report as a new file in base/logs/errors/; the file written, or
+// the empty text when base is no folder or cannot be written.
+QString saveErrorLogInto(const QString& base, const QString& stem, const QByteArray& bytes)
+{
+    if (base.isEmpty() || !QFileInfo(base).isDir())
+        return {};
+    const QString logs = ensureFolder(QDir(base).filePath(QStringLiteral("logs")));
+    if (logs.isEmpty())
+        return {};
+    const QString errors = ensureFolder(QDir(logs).filePath(QStringLiteral("errors")));
+    if (errors.isEmpty())
+        return {};
+    // A second report in the same second takes the next free name instead of being lost.
+    for (int attempt = 1; attempt <= 1000; ++attempt) {
+        const QString name = stem + (attempt == 1 ? QString() : QStringLiteral("-") + QString::number(attempt)) +
+                             QStringLiteral("_error.txt");
+        const QString path = QDir(errors).filePath(name);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            const bool written = file.write(bytes) == bytes.size() && file.flush();
+            file.close();
+            if (!written) {
+                QFile::remove(path);  // our own half-written file, not someone else's
+                return {};
+            }
+            return path;
+        }
+        if (!QFileInfo(path).exists() && !QFileInfo(path).isSymLink())
+            return {};  // not taken, yet not creatable: the folder is not writable
+    }
+    return {};
+}
+
 } // namespace
 
 namespace BugReporterModule {
@@ -151,38 +184,19 @@ void ErrorLogProcess(const RuntimeException& error, const QString& /*unused1*/, 
 QString SaveErrorLogText(const QString& text)
 {
     try {
-        const QString application = SpecialFolders::ApplicationFolder();
-        if (application.isEmpty() || !QFileInfo(application).isDir())
-            return {};
-        const QString logs = ensureFolder(QDir(application).filePath(QStringLiteral("logs")));
-        if (logs.isEmpty())
-            return {};
-        const QString errors = ensureFolder(QDir(logs).filePath(QStringLiteral("errors")));
-        if (errors.isEmpty())
-            return {};
-
         const QDateTime now = Services::clock().now().toLocalTime();
         const QString stem = QStringLiteral("WG") + QString::number(now.date().year()) +
                              now.toString(QStringLiteral("MMddHHmmss"));
         const QByteArray bytes = text.toUtf8();
-        // A second report in the same second takes the next free name instead of being lost.
-        for (int attempt = 1; attempt <= 1000; ++attempt) {
-            const QString name = stem + (attempt == 1 ? QString() : QStringLiteral("-") + QString::number(attempt)) +
-                                 QStringLiteral("_error.txt");
-            const QString path = QDir(errors).filePath(name);
-            QFile file(path);
-            if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-                const bool written = file.write(bytes) == bytes.size() && file.flush();
-                file.close();
-                if (!written) {
-                    QFile::remove(path);  // our own half-written file, not someone else's
-                    return {};
-                }
-                return path;
-            }
-            if (!QFileInfo(path).exists() && !QFileInfo(path).isSymLink())
-                return {};  // not taken, yet not creatable: the folder is not writable
-        }
+        // An installed program's folder is often not the user's to write: the
+        // report then goes to the user's own data folder.
+        const QString written = saveErrorLogInto(SpecialFolders::ApplicationFolder(), stem, bytes);
+        if (!written.isEmpty())
+            return written;
+        const QString userData = SpecialFolders::UserData();
+        if (userData.isEmpty() || !QDir().mkpath(userData))
+            return {};
+        return saveErrorLogInto(userData, stem, bytes);
     } catch (...) {
         // The error log must not raise errors of its own.
     }

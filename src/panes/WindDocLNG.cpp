@@ -5,8 +5,10 @@
 #include "formats/TwoDayer.h"
 #include "foundation_gui/ListBoxWPaste.h"
 #include "panes/LanguageWordModel.h"
+#include "platform/DialogService.h"
 #include "platform/FolderItem.h"
 #include "platform/HandlerGuard.h"
+#include "platform/Services.h"
 #include "platform/gui/SpellCheckHighlighter.h"
 
 #include <QApplication>
@@ -258,8 +260,10 @@ bool WindDocLNG::Event_LoadDocument(const QString& file)
     if (file.isEmpty() || !QFileInfo(file).isFile())
         return true;
     setWindowTitle(QFileInfo(file).fileName() + QStringLiteral("[*]"));
-    if (!openBase2DA(file))
+    if (!openBase2DA(file)) {
+        Services::dialogs().messageBox(QStringLiteral("2DA file %1 cannot be read: it is not a 2DA table").arg(file));
         return true;
+    }
     DisplayLanguage();
     LoadCipherToFields();
     return false;

@@ -2,8 +2,13 @@
 #include "app/shell/MenuBarNWN.h"
 #include "app/shell/Wyrmgate.h"
 #include "app/shell/WyrmgateApp.h"
+#include "documents/DocumentController.h"
+#include "documents/DocumentWindow.h"
+#include "documents/MenuManager.h"
+#include "formats/Dialogger.h"
 
 #include "platform/ErrorSink.h"
+#include "platform/FolderItem.h"
 #include "platform/RuntimeException.h"
 #include "platform/Services.h"
 #include "platform/gui/WindowMenuBar.h"
@@ -16,12 +21,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace wg {
 namespace {
@@ -307,6 +316,64 @@ TEST_F(WyrmgateAppTest, StartUpRunsTheApplicationsOpenBeforeTheWindowsAndOpensGi
     EXPECT_EQ(startup.mainWindow()->menuBar()->actions().size(), 5);
     EXPECT_EQ(calls.last(), QStringLiteral("OpenDocument ") + file);
     EXPECT_NE(App::installedKestinPreferences(), nullptr);
+}
+
+TEST_F(WyrmgateAppTest, FilesThatCannotOpenAreShownAndTheOthersStillOpen)
+{
+    DocumentController::reset();
+    MenuManager::clearRecentItems();
+    const auto closeAll = qScopeGuard([] {
+        for (DocumentWindow* window : MenuManager::documentWindows()) {
+            window->SetDocumentEdited(false);
+            delete window;
+        }
+        DocumentController::reset();
+        MenuManager::clearRecentItems();
+    });
+    subsystems.OpenDocument = [](const QString& path) { DocumentController::OpenDocument(path, false); };
+
+    // A talk table cut short: its header counts more entries than the file holds.
+    Dialogger talk;
+    talk.initTLKFile();
+    for (qint32 i = 1; i <= 20; ++i)
+        talk.saveStringValueToDictionary(i, QStringLiteral("line %1").arg(i), false);
+    const QString cut = root() + QStringLiteral("Documents/cut.tlk");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(cut).absolutePath()));
+    ASSERT_TRUE(talk.WriteTLKFile(FolderItem(cut)));
+    QFile cutFile(cut);
+    ASSERT_TRUE(cutFile.resize(cutFile.size() / 2));
+
+    const QByteArray binary("\x7f" "ELF\x02\x01\x01\x00\x00\x00\xff\xfe\x00\x00", 16);
+    const QString binary2da = writeFile(QStringLiteral("Documents/program.2da"), binary);
+    const QString binaryTlk = writeFile(QStringLiteral("Documents/program.tlk"), binary);
+    const QString table = writeFile(QStringLiteral("Documents/appearance.2da"), "2DA V2.0\n\n   Label\n0 a\n");
+    const QString notes = writeFile(QStringLiteral("Documents/notes.txt"), "notes");
+    QStringList given{binary2da, table, binaryTlk, cut, notes};
+    QStringList shown{QStringLiteral("2DA file %1 cannot be read: it is not a 2DA table").arg(binary2da),
+                      QStringLiteral("TLK file %1 cannot be read: it is not a TLK V3.0 talk table, or it is cut short").arg(binaryTlk),
+                      QStringLiteral("TLK file %1 cannot be read: it is not a TLK V3.0 talk table, or it is cut short").arg(cut)};
+    // Without read permission (root reads every file, so only as a user).
+    if (::geteuid() != 0) {
+        const QString locked2da = writeFile(QStringLiteral("Documents/locked.2da"), "2DA V2.0\n\n   Label\n0 a\n");
+        const QString lockedMod = writeFile(QStringLiteral("Documents/locked.mod"), "MOD V1.0");
+        for (const QString& file : {locked2da, lockedMod})
+            ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::Permissions()));
+        given << locked2da << lockedMod;
+        shown << QStringLiteral("2DA file %1 cannot be opened: Permission denied").arg(locked2da)
+              << QStringLiteral("ERF file %1 cannot be opened: Permission denied").arg(lockedMod);
+    }
+
+    AppStartup startup(subsystems);
+    startup.start(QStringList{QStringLiteral("wyrmgate")} + given);
+    QStringList messages;
+    for (const ScriptedDialogService::Question& question : ScriptedDialogService::installed().asked) {
+        EXPECT_EQ(question.kind, QStringLiteral("message"));
+        messages << question.text;
+    }
+    EXPECT_EQ(messages, shown);
+    for (const QString& file : given)
+        EXPECT_EQ(DocumentController::registeredWindow(file) != nullptr, file == table || file == notes) << file.toStdString();
+    EXPECT_EQ(MenuManager::recentItems().size(), 2) << "only opened files enter Open Recent";
 }
 
 } // namespace

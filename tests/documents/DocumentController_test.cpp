@@ -207,11 +207,14 @@ TEST_F(DocumentControllerTest, AFailedLoadLeavesNoWindowAndNoRegistration)
     EXPECT_NE(DocumentController::registeredWindow(file), nullptr);
 }
 
-TEST_F(DocumentControllerTest, AConstructionThatRaisesWithdrawsTheReservation)
+TEST_F(DocumentControllerTest, AConstructionThatRaisesIsShownAndWithdrawsTheReservation)
 {
     const QString file = makeFile(QStringLiteral("throws.txt"));
     throwOnCreate = true;
-    EXPECT_THROW(DocumentController::OpenDocument(file), IOException);
+    EXPECT_NO_THROW(DocumentController::OpenDocument(file));
+    ASSERT_EQ(dialogs().asked.size(), 1);
+    EXPECT_EQ(dialogs().asked.first().kind, QStringLiteral("message"));
+    EXPECT_EQ(dialogs().asked.first().text, QStringLiteral("cannot build"));
     EXPECT_FALSE(DocumentController::isRegistered(file));
     EXPECT_TRUE(MenuManager::recentItems().isEmpty()) << "a failed open entered Open Recent";
     throwOnCreate = false;

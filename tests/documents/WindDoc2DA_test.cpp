@@ -34,6 +34,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace wg;
 
 namespace {
@@ -211,9 +213,31 @@ TEST_F(WindDoc2DATest, ADamagedFileFailsToLoadAndIsNeverWritten)
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(qobject_cast<WindDoc2DA*>(DocumentController::CurrentDocument()), nullptr);
     EXPECT_EQ(readFile(file), junk);
+    ASSERT_EQ(dialogs().asked.size(), 1);
+    EXPECT_EQ(dialogs().asked.first().text, QStringLiteral("2DA file %1 cannot be read: it is not a 2DA table").arg(file));
 
     WindDoc2DA empty;  // a window without a table cannot save
     EXPECT_EQ(empty.getController(), nullptr);
+}
+
+TEST_F(WindDoc2DATest, SavingOverAReadOnlyTableShowsWhyAndKeepsTheEdits)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes over a read-only file";
+    const QString file = makeFile(QStringLiteral("locked.2da"), kSmallTable);
+    auto* window = open(file);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    TwoDayerModel* model = window->gridModel();
+    ASSERT_TRUE(model->setData(model->index(0, 1), QStringLiteral("Fireball"), Qt::EditRole));
+    window->SaveDocument();
+    ASSERT_EQ(dialogs().asked.size(), 1);
+    EXPECT_EQ(dialogs().asked.first().kind, QStringLiteral("message"));
+    EXPECT_EQ(dialogs().asked.first().text,
+              QStringLiteral("2DA file %1 cannot be written: The file %1 is write-protected.").arg(file));
+    EXPECT_TRUE(window->IsDocumentEdited());
+    EXPECT_TRUE(window->isWindowModified());  // the title keeps its "*"
+    EXPECT_EQ(readFile(file), kSmallTable);
 }
 
 TEST_F(WindDoc2DATest, RowClipboardCopiesCutsAndPastes)

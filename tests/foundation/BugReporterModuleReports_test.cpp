@@ -12,10 +12,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QThread>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace wg;
 using BugReporterModule::ErrorReportHooks;
@@ -181,7 +184,7 @@ TEST_F(ErrorReports, WithPrefEmailBugsTheWindowShowsAndNoFileIsWritten)
     EXPECT_TRUE(errorFiles().isEmpty());
 }
 
-TEST_F(ErrorReports, UnwritableLogFolderWritesNothingAndRaisesNothing)
+TEST_F(ErrorReports, AnUnwritableApplicationFolderSendsTheReportToTheUsersDataFolder)
 {
     struct Case {
         const char* name;
@@ -189,18 +192,52 @@ TEST_F(ErrorReports, UnwritableLogFolderWritesNothingAndRaisesNothing)
     };
     const Case cases[] = {{"logs is a file", QStringLiteral("Application/logs")},
                           {"errors is a file", QStringLiteral("Application/logs/errors")}};
+    const QString userErrors = root() + QStringLiteral("UserData/logs/errors/");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(root() + QStringLiteral("Application/logs"));
         QDir(root() + QStringLiteral("Application/logs")).removeRecursively();
+        QDir(root() + QStringLiteral("UserData")).removeRecursively();
         writeFile(c.blocker, "not a folder");
-        EXPECT_NO_THROW(BugReporterModule::ErrorLogProcess(NilObjectException(), QString(), QString()));
+        EXPECT_NO_THROW(BugReporterModule::ErrorLogProcess(NilObjectException(QStringLiteral("lost?")), QString(), QString()));
         EXPECT_EQ(readFile(root() + c.blocker), "not a folder");
+        const QStringList files = QDir(userErrors).entryList(QDir::Files);
+        ASSERT_EQ(files, QStringList{QStringLiteral("WG20110101090503_error.txt")});
+        EXPECT_TRUE(readFile(userErrors + files.first()).contains("lost?"));
     }
-    // No application folder at all.
+    // No application folder at all: the report still reaches the user's data folder.
     SpecialFolders::setApplicationFolder(root() + QStringLiteral("Gone"));
     QDir(root() + QStringLiteral("Gone")).removeRecursively();
+    QDir(root() + QStringLiteral("UserData")).removeRecursively();
+    EXPECT_EQ(BugReporterModule::SaveErrorLogText(QStringLiteral("text")),
+              userErrors + QStringLiteral("WG20110101090503_error.txt"));
+    EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("Gone")));
+}
+
+TEST_F(ErrorReports, AReadOnlyApplicationFolderSendsTheReportToTheUsersDataFolder)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into a read-only folder";
+    const QString application = root() + QStringLiteral("Application");
+    ASSERT_TRUE(QDir().mkpath(application));
+    const auto restore = qScopeGuard([&] {
+        QFile::setPermissions(application, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    });
+    ASSERT_TRUE(QFile::setPermissions(application, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    EXPECT_EQ(BugReporterModule::SaveErrorLogText(QStringLiteral("text")),
+              root() + QStringLiteral("UserData/logs/errors/WG20110101090503_error.txt"));
+    EXPECT_FALSE(QFileInfo::exists(application + QStringLiteral("/logs")));
+}
+
+TEST_F(ErrorReports, NeitherFolderWritableWritesNothingAndRaisesNothing)
+{
+    SpecialFolders::setApplicationFolder(root() + QStringLiteral("Gone"));
+    QDir(root() + QStringLiteral("Gone")).removeRecursively();
+    QDir(root() + QStringLiteral("UserData")).removeRecursively();
+    writeFile(QStringLiteral("UserData/logs"), "not a folder");
+    EXPECT_NO_THROW(BugReporterModule::ErrorLogProcess(NilObjectException(), QString(), QString()));
     EXPECT_EQ(BugReporterModule::SaveErrorLogText(QStringLiteral("text")), QString());
+    EXPECT_EQ(readFile(root() + QStringLiteral("UserData/logs")), "not a folder");
     EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("Gone")));
 }
 

@@ -17,6 +17,7 @@
 #include "platform/gui/MenuDispatch.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPrinter>
@@ -220,7 +221,19 @@ void WindDocTLK::setContents(const QString& contents)
 
 // --- loading and saving ---------------------------------------------------------------------------
 
-bool WindDocTLK::Event_LoadDocument(const QString& file) { return !OpenTLK(file); }
+bool WindDocTLK::Event_LoadDocument(const QString& file)
+{
+    if (OpenTLK(file))
+        return false;
+    // The reader answers only yes or no: the user is told which of the two it was.
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        Services::dialogs().messageBox(QStringLiteral("TLK file %1 cannot be opened: %2").arg(file, in.errorString()));
+    else
+        Services::dialogs().messageBox(
+            QStringLiteral("TLK file %1 cannot be read: it is not a TLK V3.0 talk table, or it is cut short").arg(file));
+    return true;
+}
 
 bool WindDocTLK::OpenTLK(const QString& file)
 {
