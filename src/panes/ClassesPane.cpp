@@ -24,8 +24,8 @@ PaneBinding ClassesPane::talkTableRow(const QString& column)
     const QString box = u"CB"_s + column + u"CustomTlk"_s;
     return {BindKind::TalkTableTriple, column, field, field + u"_TextChange"_s, nullptr, {}, box,
             field + u"Preview"_s,
-            {{field, u"LostFocus"_s, field + u"_LostFocus"_s, [this, lostFocus] { (this->*lostFocus)(); }},
-             {box, u"Action"_s, box + u"_Action"_s, [this, action] { (this->*action)(); }}}};
+            {{field, u"LostFocus"_s, field + u"_LostFocus"_s, [this, member = lostFocus] { (this->*member)(); }},
+             {box, u"Action"_s, box + u"_Action"_s, [this, member = action] { (this->*member)(); }}}};
 }
 
 ClassesPane::ClassesPane(QWidget* parent)

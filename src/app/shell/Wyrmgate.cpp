@@ -332,10 +332,10 @@ void Wyrmgate::openControls()
         {"BevelButton_gzip_Open", &Wyrmgate::BevelButton_gzip_Open},
         {"BevelButton_TestStorage2_Open", &Wyrmgate::BevelButton_TestStorage2_Open},
     };
-    for (const auto& [name, handler] : opens) {
+    for (const auto& open : opens) {
         runGuarded([&] {
-            emit handlerRan(QString::fromLatin1(name));
-            (this->*handler)();
+            emit handlerRan(QString::fromLatin1(open.first));
+            (this->*open.second)();
         });
     }
 }
