@@ -90,19 +90,17 @@ TEST_F(WindDocPRJTest, OtherTextOpensAnEmptyProjectAndOlderVaultPagesAreRead)
     EXPECT_FALSE(fromPage->IsDocumentEdited());
 }
 
-TEST_F(WindDocPRJTest, DamagedProjectFilesFailThroughTheErrorChain)
+TEST_F(WindDocPRJTest, DamagedProjectFilesAreRefusedWithTheirReasonShown)
 {
     for (const QByteArray& bytes : {QByteArray("{\"projectname\":\"Castle"), QByteArray("{\"flag\":{\"horror\":}}"),
                                     QByteArray("  {]")}) {
         SCOPED_TRACE(bytes.toStdString());
         const QString path = writeFile(u"damaged.prj"_s, bytes);
-        try {
-            DocumentController::OpenDocument(path);
-            ADD_FAILURE() << "the load did not fail";
-        } catch (const RuntimeException& e) {
-            EXPECT_TRUE(BugReporterModule::stackTrace(e).contains(u"WindDocPRJ.LoadDocument"_s))
-                << BugReporterModule::stackTrace(e).toStdString();
-        }
+        dialogs().asked.clear();
+        EXPECT_NO_THROW(DocumentController::OpenDocument(path));
+        ASSERT_EQ(dialogs().asked.size(), 1);
+        EXPECT_EQ(dialogs().asked.first().kind, u"message"_s);
+        EXPECT_FALSE(dialogs().asked.first().text.isEmpty());
         EXPECT_EQ(DocumentController::registeredWindow(path), nullptr);
         EXPECT_EQ(readFile(path), bytes);
     }
