@@ -2,7 +2,6 @@
 #include "support/FileSizeLimit.h"
 
 #include "documents/FileTypes.h"
-#include "foundation/BugReporterModule.h"
 #include "platform/RuntimeException.h"
 #include "web/JSONItem.h"
 #include "web/PythonPeer.h"
