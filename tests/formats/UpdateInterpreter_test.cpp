@@ -29,6 +29,8 @@ QString script(std::initializer_list<const char*> lines)
 
 // Runs scripts in mode "Batch" with the reference folder "ref" and the
 // assembly folder "out" under the test's root.
+class TableHost;
+
 class UpdateInterpreterBatch : public TwoDayerTest {
 protected:
     void SetUp() override
@@ -54,6 +56,10 @@ protected:
         TwoDayer* table = interpreter.cachedTable(QStringLiteral("spells.2da"));
         return table ? table->getValue(row.toInt(), column, false) : QStringLiteral("<no table>");
     }
+    // Runs `lines` in `mode` with spells.2da open in a window of `host` (a fresh
+    // copy of it also in the assembly folder) and gives the table the mode
+    // changed: the window's in "Document", the batch copy in "Batch".
+    TwoDayer* runInMode(const char* mode, TableHost& host, std::initializer_list<const char*> lines);
     UpdateInterpreter interpreter;
 };
 
@@ -444,6 +450,18 @@ public:
     QStringList detached;
 };
 
+TwoDayer* UpdateInterpreterBatch::runInMode(const char* mode, TableHost& host, std::initializer_list<const char*> lines)
+{
+    host.windows.push_back({QStringLiteral("spells.2da"), std::make_unique<TableTarget>(kSpells)});
+    interpreter.setHost(&host);
+    interpreter.setTargetFolder(std::nullopt);
+    writeFile(QStringLiteral("out/spells.2da"), kSpells);
+    interpreter.setRawScript(script(lines));
+    interpreter.Run(QString::fromUtf8(mode));
+    return QByteArray(mode) == "Document" ? &host.windows.front().target->table
+                                          : interpreter.cachedTable(QStringLiteral("spells.2da"));
+}
+
 TEST_F(UpdateInterpreterBatch, DocumentModeEditsOpenWindows)
 {
     TableHost host;
@@ -536,14 +554,7 @@ TEST_F(UpdateInterpreterBatch, HostileLinesAreRefusedAndTheRunFinishes)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(mode) + ": " + c.line);
             TableHost host;
-            host.windows.push_back({QStringLiteral("spells.2da"), std::make_unique<TableTarget>(kSpells)});
-            interpreter.setHost(&host);
-            interpreter.setTargetFolder(std::nullopt);
-            writeFile(QStringLiteral("out/spells.2da"), kSpells);
-            interpreter.setRawScript(script({"USE: spells.2da", c.line, "SET: 0,Label to after"}));
-            interpreter.Run(QString::fromUtf8(mode));
-            const bool document = QByteArray(mode) == "Document";
-            const TwoDayer* t = document ? &host.windows.front().target->table : interpreter.cachedTable(QStringLiteral("spells.2da"));
+            const TwoDayer* t = runInMode(mode, host, {"USE: spells.2da", c.line, "SET: 0,Label to after"});
             ASSERT_NE(t, nullptr);
             EXPECT_EQ(t->getTotalRows(), c.rows);
             EXPECT_EQ(t->getTotalColumns(), 4);
@@ -578,14 +589,7 @@ TEST_F(UpdateInterpreterBatch, ValuesTheFileCannotHoldAreRefused)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(mode) + ": " + c.line);
             TableHost host;
-            host.windows.push_back({QStringLiteral("spells.2da"), std::make_unique<TableTarget>(kSpells)});
-            interpreter.setHost(&host);
-            interpreter.setTargetFolder(std::nullopt);
-            writeFile(QStringLiteral("out/spells.2da"), kSpells);
-            interpreter.setRawScript(script({"USE: spells.2da", c.line, "SET: 0,Label to \"after it\"x"}));
-            interpreter.Run(QString::fromUtf8(mode));
-            const bool document = QByteArray(mode) == "Document";
-            TwoDayer* t = document ? &host.windows.front().target->table : interpreter.cachedTable(QStringLiteral("spells.2da"));
+            TwoDayer* t = runInMode(mode, host, {"USE: spells.2da", c.line, "SET: 0,Label to \"after it\"x"});
             ASSERT_NE(t, nullptr);
             EXPECT_EQ(interpreter.failures(),
                       QStringList({QStringLiteral("Line 2 (%1): %2").arg(QString::fromUtf8(c.line), c.failure),
@@ -681,14 +685,7 @@ TEST_F(UpdateInterpreterBatch, UnknownNamesAreReportedAndQuotedValuesKeepTheirBl
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(mode) + ": " + c.line);
             TableHost host;
-            host.windows.push_back({QStringLiteral("spells.2da"), std::make_unique<TableTarget>(kSpells)});
-            interpreter.setHost(&host);
-            interpreter.setTargetFolder(std::nullopt);
-            writeFile(QStringLiteral("out/spells.2da"), kSpells);
-            interpreter.setRawScript(script({"USE: spells.2da", c.line}));
-            interpreter.Run(QString::fromUtf8(mode));
-            const bool document = QByteArray(mode) == "Document";
-            const TwoDayer* t = document ? &host.windows.front().target->table : interpreter.cachedTable(QStringLiteral("spells.2da"));
+            const TwoDayer* t = runInMode(mode, host, {"USE: spells.2da", c.line});
             ASSERT_NE(t, nullptr);
             EXPECT_EQ(t->getTotalRows(), 5);
             if (c.failure) {
