@@ -16,6 +16,7 @@
 #include "vault/VaultValues.h"
 #include "web/InternetTools.h"
 #include "web/KestinHTTP.h"
+#include "web/OldVaultPage.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,9 +28,6 @@ namespace wg {
 namespace {
 const QString kNotApproved = u"<tr><td><h1>This Entry is Not Approved</h1></td></tr>"_s;
 constexpr qint64 kCacheSeconds = 1209600;  // 14 days
-// An older vault page is HTML of some hundred KB; these bound a hostile one.
-constexpr qint64 kVaultPageLimit = 4 * 1024 * 1024;
-constexpr int kVaultPageDeadline = 30;
 
 // Cuts compare exactly, as the page's markup is written.
 QString between(const QString& text, const QString& start, const QString& end,
@@ -114,8 +112,7 @@ void ProjectItem::VaultLoadData(const QString& categoryArgument, qint32 idArgume
             bStatusHasFile = true;
 
         KestinHTTP http;
-        http.setBodyLimit(kVaultPageLimit);
-        http.setDeadline(kVaultPageDeadline);
+        OldVaultPage::bound(http);
         const QString address = NeverwinterFunctions::SourceURLgenerate(category, id);
         if (address.isEmpty())
             return;
@@ -367,8 +364,7 @@ void ProjectItem::processVaultComments(const QString& text, const QString& categ
     if (!takeComments(block))
         return;
     KestinHTTP http;
-    http.setBodyLimit(kVaultPageLimit);
-    http.setDeadline(kVaultPageDeadline);
+    OldVaultPage::bound(http);
     for (qint32 page = 2; page <= pages; ++page) {
         const QString address =
             NeverwinterFunctions::SourceURLgenerate(category, id) + u"&comment_page="_s + QString::number(page);
