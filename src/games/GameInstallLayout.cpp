@@ -3,6 +3,7 @@
 #include "foundation/KestinUtilities.h"
 #include "games/GameTextEncoding.h"
 #include "games/NeverwinterFunctionsDetail.h"
+#include "platform/GameMarkers.h"
 #include "platform/SpecialFolders.h"
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
@@ -140,7 +141,7 @@ GameInstallLayout GameInstallLayout::recognise(const QString& game, const Folder
     if (!present(folder) || !folder.Directory())
         return layout;
     if (layout.secondGame()) {
-        if (isFile(presentChild(folder, u"nwn2main.exe"_s)))
+        if (isFile(presentChild(folder, GameMarkers::secondGameProgram())))
             layout.m_kind = Kind::Wine;
         else if (present(presentChild(folder, u"Neverwinter Nights 2.app"_s)) ||
                  present(walk(folder, {u"Data"_s, u"Data"_s})))
@@ -148,9 +149,9 @@ GameInstallLayout GameInstallLayout::recognise(const QString& game, const Folder
         return layout;
     }
     if (isFile(walk(folder, {u"bin"_s, u"linux-x86"_s, u"nwmain-linux"_s})) ||
-        isFile(walk(folder, {u"data"_s, u"nwn_base.key"_s})))
+        isFile(walk(folder, GameMarkers::enhancedKey())))
         layout.m_kind = Kind::Enhanced;
-    else if (isFile(presentChild(folder, u"nwmain"_s)) || isFile(presentChild(folder, u"chitin.key"_s)))
+    else if (isFile(presentChild(folder, u"nwmain"_s)) || isFile(presentChild(folder, GameMarkers::classicKey())))
         layout.m_kind = Kind::Classic;
     else if (present(presentChild(folder, u"Neverwinter Nights.app"_s)))
         layout.m_kind = Kind::Bundle;
@@ -241,7 +242,7 @@ FolderItem GameInstallLayout::program() const
     case Kind::Enhanced:
         return presentChild(linuxBinFolder(), u"nwmain-linux"_s);
     case Kind::Wine:
-        return presentChild(m_folder, u"nwn2main.exe"_s);
+        return presentChild(m_folder, GameMarkers::secondGameProgram());
     case Kind::Bundle: {
         const QString name = gameName(secondGame());
         return walk(m_folder, {name + u".app"_s, u"Contents"_s, u"MacOS"_s, name});
@@ -282,7 +283,7 @@ QString GameInstallLayout::processName() const
     switch (m_kind) {
     case Kind::Classic: return u"nwmain"_s;
     case Kind::Enhanced: return u"nwmain-linux"_s;
-    case Kind::Wine: return u"nwn2main.exe"_s;
+    case Kind::Wine: return GameMarkers::secondGameProgram();
     case Kind::Bundle:
     case Kind::None: break;
     }
@@ -347,11 +348,12 @@ QList<FolderItem> GameInstallLayout::keyFiles() const
             keys.append(key);
     };
     if (m_kind == Kind::Enhanced) {
-        add(walk(m_folder, {u"data"_s, u"nwn_base.key"_s}));
+        add(walk(m_folder, GameMarkers::enhancedKey()));
         add(walk(enhancedLanguageFolder(), {u"data"_s, u"nwn_base_loc.key"_s}));
     } else if (m_kind == Kind::Classic || m_kind == Kind::Bundle) {
         // A later file's entry wins.
-        for (const QString& name : {u"chitin.key"_s, u"xp1.key"_s, u"xp2.key"_s, u"xp3.key"_s, u"xp2patch.key"_s})
+        for (const QString& name :
+             {GameMarkers::classicKey(), u"xp1.key"_s, u"xp2.key"_s, u"xp3.key"_s, u"xp2patch.key"_s})
             add(presentChild(m_folder, name));
     }
     return keys;
@@ -479,7 +481,7 @@ GameInstallLayout::Start GameInstallLayout::startOf(const FolderItem& file, cons
         switch (m_kind) {
         case Kind::Classic: expected = m_folder.path() + u"/nwmain"_s; break;
         case Kind::Enhanced: expected = m_folder.path() + u"/bin/linux-x86/nwmain-linux"_s; break;
-        case Kind::Wine: expected = m_folder.path() + u"/nwn2main.exe"_s; break;
+        case Kind::Wine: expected = m_folder.path() + u'/' + GameMarkers::secondGameProgram(); break;
         default: expected = m_folder.path() + u'/' + name + u".app/Contents/MacOS/"_s + name; break;
         }
         start.failure = u"Program does not exist: "_s + (file.isNull() ? expected : file.path());

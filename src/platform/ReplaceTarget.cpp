@@ -1,18 +1,26 @@
 #include "platform/ReplaceTarget.h"
 
 #include "platform/Descriptor.h"
+#include "platform/GameMarkers.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <vector>
 
 namespace wg::ReplaceTarget {
 
 namespace {
+
+// No real path is deeper; a deeper one is refused rather than walked.
+constexpr qsizetype kMaxComponents = 256;
+// A folder holding more entries than this is no game's.
+constexpr int kMaxListed = 65536;
 
 Verdict refused(const QString& path, const QString& why)
 {
@@ -22,36 +30,108 @@ Verdict refused(const QString& path, const QString& why)
 
 QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
+bool ownedByAllowed(const struct stat& st, uid_t asker) { return st.st_uid == 0 || st.st_uid == asker; }
+
+// The name of `folder`'s child called `name`: the exact name when it exists,
+// else the first name that matches ignoring letter case; empty when none.
+QByteArray childName(int folder, const QString& name)
+{
+    const QByteArray exact = QFile::encodeName(name);
+    struct stat st {};
+    if (::fstatat(folder, exact.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return exact;
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0)
+        return {};
+    DIR* dir = ::fdopendir(listed);
+    if (!dir) {
+        ::close(listed);
+        return {};
+    }
+    QByteArray found;
+    int seen = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (++seen > kMaxListed)
+            break;
+        if (QFile::decodeName(entry->d_name).compare(name, Qt::CaseInsensitive) == 0) {
+            found = entry->d_name;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+// Whether `folder` holds the marker file `path` as a regular file of root or
+// the asker, reached without a link.
+bool holdsMarker(int folder, const QStringList& path, uid_t asker)
+{
+    Descriptor held(::dup(folder));
+    for (qsizetype i = 0; i + 1 < path.size(); ++i) {
+        const QByteArray name = childName(held.get(), path[i]);
+        if (name.isEmpty())
+            return false;
+        held.reset(::openat(held.get(), name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!held.valid())
+            return false;
+    }
+    const QByteArray name = childName(held.get(), path.last());
+    struct stat st {};
+    return !name.isEmpty() && ::fstatat(held.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(st.st_mode) && ownedByAllowed(st, asker);
+}
+
+bool holdsAnyMarker(int folder, uid_t asker)
+{
+    for (const QStringList& marker : GameMarkers::settingsFolderMarkers()) {
+        if (holdsMarker(folder, marker, asker))
+            return true;
+    }
+    return false;
+}
+
+QString markerList()
+{
+    QStringList names;
+    for (const QStringList& marker : GameMarkers::settingsFolderMarkers())
+        names << marker.join(u'/');
+    const QString last = names.takeLast();
+    return names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+}
+
 } // namespace
 
-Verdict check(const QString& path, const HostsFileRule& isHostsFile)
+Verdict check(const QString& path, const HostsFileRule& isHostsFile, uid_t asker)
 {
     if (!path.startsWith(u'/') || QDir::cleanPath(path) != path || path == QStringLiteral("/"))
         return refused(path, QStringLiteral("it is not an absolute, clean file path"));
     QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
+    if (parts.size() > kMaxComponents)
+        return refused(path, QStringLiteral("its path is too deep"));
     const QString fileName = parts.takeLast();
     const bool hosts = isHostsFile && isHostsFile(path);
     if (!hosts && !fileName.endsWith(QStringLiteral(".ini"), Qt::CaseInsensitive))
         return refused(path, QStringLiteral("only the hosts file and the settings files (.ini) of a game are"));
 
-    Descriptor folder(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    // Every folder from "/" down to the file's, held open: the markers are
+    // looked for in the very folders walked, not by path again.
+    std::vector<Descriptor> folders;
+    folders.emplace_back(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
     for (const QString& part : std::as_const(parts)) {
-        if (!folder.valid())
+        if (!folders.back().valid())
             break;
-        folder.reset(::openat(folder.get(), QFile::encodeName(part).constData(),
-                              O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        folders.emplace_back(::openat(folders.back().get(), QFile::encodeName(part).constData(),
+                                      O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     }
-    if (!folder.valid()) {
+    if (!folders.back().valid()) {
         const int error = errno;
         return refused(path, error == ELOOP || error == ENOTDIR
                                  ? QStringLiteral("a folder on its path is a link or no folder")
                                  : QStringLiteral("its folder cannot be opened (") + systemError(error) + u')');
     }
-    struct stat holder {};
+    const int holder = folders.back().get();
     struct stat file {};
-    if (::fstat(folder.get(), &holder) != 0)
-        return refused(path, QStringLiteral("its folder cannot be examined (") + systemError(errno) + u')');
-    if (::fstatat(folder.get(), QFile::encodeName(fileName).constData(), &file, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(holder, QFile::encodeName(fileName).constData(), &file, AT_SYMLINK_NOFOLLOW) != 0)
         return refused(path, errno == ENOENT ? QStringLiteral("it does not exist, and none is created")
                                              : QStringLiteral("it cannot be examined (") + systemError(errno) + u')');
     if (S_ISLNK(file.st_mode))
@@ -60,11 +140,32 @@ Verdict check(const QString& path, const HostsFileRule& isHostsFile)
         return refused(path, QStringLiteral("it is not a regular file"));
     if (hosts)
         return {Kind::HostsFile, QString()};
-    // A file that is not its folder owner's was put there (moved or linked) by
-    // someone else; the game's own files belong to whoever owns the game.
-    if (file.st_uid != holder.st_uid)
-        return refused(path, QStringLiteral("it does not belong to the owner of its folder"));
-    return {Kind::GameSettings, QString()};
+    // Root's or the asker's own: another account's file is that account's to change.
+    if (!ownedByAllowed(file, asker))
+        return refused(path, QStringLiteral("it belongs to another user"));
+
+    // Up from the file's folder, while the folders are root's or the asker's
+    // and not open to everyone (such a folder is no installation, and anyone
+    // could put a game's file into it), to the first that holds a game's file.
+    for (int level = 0; level <= kLevelsAbove && level + 1 < int(folders.size()); ++level) {
+        const int folder = folders[folders.size() - 1 - size_t(level)].get();
+        struct stat st {};
+        if (::fstat(folder, &st) != 0)
+            return refused(path, QStringLiteral("its folder cannot be examined (") + systemError(errno) + u')');
+        if (!ownedByAllowed(st, asker) || (st.st_mode & S_IWOTH) != 0) {
+            if (level == 0)
+                return refused(path, ownedByAllowed(st, asker)
+                                         ? QStringLiteral("every user may change its folder")
+                                         : QStringLiteral("its folder belongs to another user"));
+            break;
+        }
+        if (holdsAnyMarker(folder, asker))
+            return {Kind::GameSettings, QString()};
+    }
+    return refused(path, QStringLiteral("it is not in a game's folder (neither its folder nor one of the %1 above it "
+                                        "holds %2)")
+                             .arg(kLevelsAbove)
+                             .arg(markerList()));
 }
 
 } // namespace wg::ReplaceTarget

@@ -3,16 +3,20 @@
 #include <QString>
 
 #include <functional>
+#include <sys/types.h>
 
 namespace wg {
 
 // The files the replace helper, run with administrator rights, may replace,
 // and nothing else: the system's hosts file, and an existing regular settings
-// file (".ini", letter case ignored) of a game folder that belongs to the
-// owner of the folder holding it, so a file a user links or moves into a
-// folder of theirs is refused. The path is walked from "/" by handles, one
-// component at a time, and a link anywhere on it, the file included, is
-// refused rather than followed. Nothing is created.
+// file (".ini", letter case ignored) of a game. A settings file is a game's
+// when its folder, or a folder at most `kLevelsAbove` above it inside the
+// installation, holds one of the game's own files (GameMarkers); every folder
+// from the file's up to that one belongs to root or to the user who asked and
+// is not open to every user, and the file itself belongs to root or to that
+// user, never to another account. The path is walked from "/" by handles, one
+// component at a time, and a link anywhere on it, the file and the marker
+// files included, is refused rather than followed. Nothing is created.
 namespace ReplaceTarget {
 
 enum class Kind { Refused, HostsFile, GameSettings };
@@ -22,11 +26,16 @@ struct Verdict {
     QString reason;  ///< why it is refused, for the user; empty otherwise
 };
 
+// How many folders above a settings file's own may hold the game's files: a
+// server extender's folder inside the game's.
+constexpr int kLevelsAbove = 2;
+
 // Whether a clean absolute path names the system's hosts file.
 using HostsFileRule = std::function<bool(const QString& path)>;
 
-// Looks at `path` now; `isHostsFile` names the one hosts file.
-[[nodiscard]] Verdict check(const QString& path, const HostsFileRule& isHostsFile);
+// Looks at `path` now; `isHostsFile` names the one hosts file, `asker` is the
+// account that asked for the rights (pkexec's PKEXEC_UID).
+[[nodiscard]] Verdict check(const QString& path, const HostsFileRule& isHostsFile, uid_t asker);
 
 } // namespace ReplaceTarget
 } // namespace wg

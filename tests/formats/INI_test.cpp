@@ -445,6 +445,8 @@ TEST_F(INITest, PrivilegedWriteReplacesOddPathsThroughTheHelper)
     for (const QString& folder : folders) {
         SCOPED_TRACE(folder.toStdString());
         QDir(root()).mkpath(folder);
+        // The helper takes a settings file only in a game's folder.
+        writeFile(folder + QStringLiteral("/nwn2main.exe"), "MZ");
         const QString target = root() + folder + QStringLiteral("/nwn2 $x.ini");
         writeFile(folder + QStringLiteral("/nwn2 $x.ini"), "[A]\nk=1\n");
         QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
@@ -465,7 +467,7 @@ TEST_F(INITest, PrivilegedWriteReplacesOddPathsThroughTheHelper)
         EXPECT_EQ(readFile(target), QByteArray("\r\n[A]\r\nk=2\r\n"));
         EXPECT_EQ(QFile::permissions(target) & 0x7077, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
         EXPECT_EQ(readFile(root() + folder + QStringLiteral("/nwn2 $x.bak")), QByteArray("[A]\nk=1\n"));
-        EXPECT_EQ(QDir(root() + folder).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary file left";
+        EXPECT_EQ(QDir(root() + folder).entryList(QDir::Files | QDir::Hidden).size(), 3) << "no temporary file left";
         EXPECT_FALSE(QFile::exists(root() + QStringLiteral("pwned")));
         EXPECT_FALSE(QFile::exists(QDir::currentPath() + QStringLiteral("/pwned")));
         EXPECT_TRUE(scriptedDialogs().asked.isEmpty());

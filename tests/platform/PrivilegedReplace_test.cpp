@@ -17,7 +17,11 @@
 #include <QProcess>
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace wg {
 namespace {
@@ -56,6 +60,7 @@ protected:
 TEST_F(PrivilegedReplaceTest, HelperReplacesTheFileWithTheRightsGranted)
 {
     const QString path = writeFile(QStringLiteral("system folder/it's $x.ini"), "[A]\nk=1\n");
+    writeFile(QStringLiteral("system folder/chitin.key"), "KEY V1  ");
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0604), 0);
     FakePrivilegedRunner runner;
     runner.setRunsRequests(true);
@@ -66,7 +71,7 @@ TEST_F(PrivilegedReplaceTest, HelperReplacesTheFileWithTheRightsGranted)
                                            PrivilegedReplace::Wait::KeepingEventsRunning));
     EXPECT_EQ(readFile(path), text);
     EXPECT_EQ(QFileInfo(path).permissions() & 0x7077, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
-    EXPECT_TRUE(strays(path).isEmpty()) << strays(path).join(u' ').toStdString();
+    EXPECT_EQ(strays(path), QStringList{QStringLiteral("chitin.key")});
     EXPECT_TRUE(shown().isEmpty());
 
     // One program with an argument list; the text on its standard input.
@@ -240,6 +245,7 @@ TEST_F(PrivilegedReplaceTest, TheInstalledHelperTakesOnlyTheSystemHostsFileAndGa
     const QString hosts = writeFile(QStringLiteral("etc/hosts"), "127.0.0.1 localhost\n");
     const QString passwords = writeFile(QStringLiteral("etc/shadow"), "root:*:1::::::\n");
     const QString game = writeFile(QStringLiteral("game/nwn.ini"), "[A]\n");
+    writeFile(QStringLiteral("game/chitin.key"), "KEY V1  ");
     struct Case {
         QString target;
         int exitCode;
@@ -270,6 +276,142 @@ TEST_F(PrivilegedReplaceTest, TheInstalledHelperTakesOnlyTheSystemHostsFileAndGa
     EXPECT_EQ(readFile(game), QByteArray("[B]\n"));
     EXPECT_EQ(QDir(root() + QStringLiteral("etc")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{QStringLiteral("hosts"), QStringLiteral("shadow")}));
+}
+
+// As pkexec runs it after one granted prompt (root, PKEXEC_UID the asking
+// user's): only a game's settings file of root's or the asker's is written;
+// a root settings file of no game and another user's, in their game folder
+// or not, are refused and left byte for byte, with nothing made beside them.
+TEST_F(PrivilegedReplaceTest, TheHelperWritesOnlyAGameSettingsFileOfRootOrTheAsker)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "running the helper as root for another user needs root";
+    constexpr uid_t kAsker = 4321;
+    constexpr uid_t kOther = 1234;
+    const auto give = [this](const QString& relative, uid_t owner) {
+        QString path = root() + relative;
+        while (path.size() >= root().size()) {
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), owner, owner), 0) << path.toStdString();
+            path = QFileInfo(path).path();
+        }
+    };
+    writeFile(QStringLiteral("opt/nwn/chitin.key"), "KEY V1  ");
+    writeFile(QStringLiteral("opt/nwn2/nwn2main.exe"), "MZ");
+    writeFile(QStringLiteral("home/other/nwn/chitin.key"), "KEY V1  ");
+    writeFile(QStringLiteral("home/other/.config/someapp/settings.ini"), "[Main]\nplugin = /usr/lib/x.so\n");
+    writeFile(QStringLiteral("home/other/nwn/nwn.ini"), "[Game Options]\nx=1\n");
+    give(QStringLiteral("home/other/.config/someapp/settings.ini"), kOther);
+    give(QStringLiteral("home/other/nwn/nwn.ini"), kOther);
+    give(QStringLiteral("home/other/nwn/chitin.key"), kOther);
+    ASSERT_EQ(::chown(QFile::encodeName(root() + QStringLiteral("home")).constData(), 0, 0), 0);
+    struct Case {
+        const char* name;
+        QString relative;
+        QByteArray old;
+        bool written;
+    };
+    const Case cases[] = {
+        {"a root settings file of no game", QStringLiteral("etc/php/8.2/cli/php.ini"), "[PHP]\nengine = On\n",
+         false},
+        {"a settings file in a root folder without a game's files", QStringLiteral("etc/odbcinst.ini"),
+         "[ODBC]\nTrace = No\n", false},
+        {"another user's settings file in their game folder", QStringLiteral("home/other/nwn/nwn.ini"),
+         "[Game Options]\nx=1\n", false},
+        {"another user's settings file of no game", QStringLiteral("home/other/.config/someapp/settings.ini"),
+         "[Main]\nplugin = /usr/lib/x.so\n", false},
+        {"nwn.ini beside the first game's KEY file in root's install", QStringLiteral("opt/nwn/nwn.ini"),
+         "[Game Options]\nx=1\n", true},
+        {"the server extender's settings in root's second-game folder", QStringLiteral("opt/nwn2/NWNX4/nwnx.ini"),
+         "gamespyPort = 5121\n", true},
+    };
+    const QByteArray next("auto_prepend_file = /home/user/x.php\nDriver = /home/user/libevil.so\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = root() + c.relative;
+        if (!QFileInfo::exists(path))
+            writeFile(c.relative, c.old);
+        const QStringList before = QFileInfo(path).dir().entryList(QDir::AllEntries | QDir::Hidden);
+        const uid_t owner = QFileInfo(path).ownerId();
+        QProcess child;
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("PKEXEC_UID"), QString::number(kAsker));
+        child.setProcessEnvironment(environment);
+        child.start(QStringLiteral(WG_REPLACE_FILE_PROGRAM),
+                    PrivilegedReplace::arguments(path, next.size(), FileReplace::InPlace::Refused));
+        ASSERT_TRUE(child.waitForStarted(10000));
+        child.write(next);
+        child.closeWriteChannel();
+        ASSERT_TRUE(child.waitForFinished(30000));
+        const QByteArray errors = child.readAllStandardError();
+        EXPECT_EQ(child.exitCode(), c.written ? 0 : 1) << errors.toStdString();
+        EXPECT_EQ(readFile(path), c.written ? next : c.old);
+        EXPECT_EQ(QFileInfo(path).ownerId(), owner);
+        EXPECT_EQ(QFileInfo(path).dir().entryList(QDir::AllEntries | QDir::Hidden), before);
+        if (!c.written)
+            EXPECT_TRUE(errors.startsWith("The file " + QFile::encodeName(path) +
+                                          " is not replaced with administrator rights: "))
+                << errors.toStdString();
+    }
+}
+
+// Whether this process may raise a hard limit it lowered (root with the
+// right to exceed resource limits, which containers often withhold).
+bool mayRaiseHardLimits()
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const rlimit low{1024, 1024};
+        const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
+        ::_exit(::setrlimit(RLIMIT_FSIZE, &low) == 0 && ::setrlimit(RLIMIT_FSIZE, &none) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A caller's file-size limit ("ulimit -f 1") reaches the helper, which lifts
+// it: the new text is written whole, or, where the hard limit cannot be
+// raised, the write fails with its reason and the temporary file goes. Never
+// a helper killed by SIGXFSZ with its temporary file left beside the target.
+TEST_F(PrivilegedReplaceTest, TheHelperLiftsTheCallersFileSizeLimit)
+{
+    writeFile(QStringLiteral("game/chitin.key"), "KEY V1  ");
+    const QByteArray old("[Game Options]\nx=1\n");
+    const QString path = writeFile(QStringLiteral("game/nwn.ini"), old);
+    const QByteArray next = QByteArray("[Game Options]\r\nPlayer Name=Someone\r\n").repeated(2000);
+    struct Case {
+        const char* name;
+        rlim_t hard;
+        bool written;
+    };
+    const Case cases[] = {
+        {"ulimit -S -f 1", RLIM_INFINITY, true},
+        {"ulimit -f 1", 1024, mayRaiseHardLimits()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QFile::remove(path));
+        writeFile(QStringLiteral("game/nwn.ini"), old);
+        QProcess child;
+        const rlim_t hard = c.hard;
+        child.setChildProcessModifier([hard] {
+            const rlimit oneBlock{1024, hard};
+            ::setrlimit(RLIMIT_FSIZE, &oneBlock);
+            ::signal(SIGXFSZ, SIG_DFL);
+        });
+        child.start(helper, PrivilegedReplace::arguments(path, next.size(), FileReplace::InPlace::Refused));
+        ASSERT_TRUE(child.waitForStarted(10000));
+        child.write(next);
+        child.closeWriteChannel();
+        ASSERT_TRUE(child.waitForFinished(30000));
+        ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << "killed by a signal";
+        const QByteArray errors = child.readAllStandardError();
+        EXPECT_EQ(strays(path), QStringList{QStringLiteral("chitin.key")});
+        EXPECT_EQ(child.exitCode(), c.written ? 0 : 1) << errors.toStdString();
+        EXPECT_EQ(readFile(path), c.written ? next : old);
+        if (!c.written)
+            EXPECT_EQ(errors, "The new content of " + QFile::encodeName(path) +
+                                  " could not be written: File too large\n");
+    }
 }
 
 } // namespace

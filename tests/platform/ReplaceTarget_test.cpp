@@ -1,6 +1,7 @@
 // What the replace helper takes with administrator rights, on files under a
-// temporary root: the one hosts file and existing game settings files that
-// belong to their folder's owner, reached without any link.
+// temporary root: the one hosts file, and existing settings files of a game's
+// folder (the game's own files in it or in a folder just above) that belong to
+// root or to the user who asked, reached without any link.
 #include "platform/ReplaceTarget.h"
 
 #include "support/TempRoot.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace wg {
@@ -19,18 +21,40 @@ using Kind = ReplaceTarget::Kind;
 
 class ReplaceTargetTest : public TempRootTest {
 protected:
-    [[nodiscard]] ReplaceTarget::Verdict check(const QString& path) const
+    [[nodiscard]] ReplaceTarget::Verdict check(const QString& path, uid_t asker = ::getuid()) const
     {
         const QString hosts = root() + QStringLiteral("etc/hosts");
-        return ReplaceTarget::check(path, [hosts](const QString& p) { return p == hosts; });
+        return ReplaceTarget::check(path, [hosts](const QString& p) { return p == hosts; }, asker);
+    }
+    [[nodiscard]] static QString refusal(const QString& path, const QString& why)
+    {
+        return QStringLiteral("The file ") + path + QStringLiteral(" is not replaced with administrator rights: ") +
+               why;
     }
 };
+
+const QString kNotAGame = QStringLiteral("it is not in a game's folder (neither its folder nor one of the 2 above it "
+                                         "holds chitin.key, data/nwn_base.key, nwn2main.exe, NWNX4_Controller.exe "
+                                         "or NWNX4_Hook.dll)");
 
 TEST_F(ReplaceTargetTest, OnlyTheHostsFileAndExistingGameSettingsAreTaken)
 {
     const QString hosts = writeFile(QStringLiteral("etc/hosts"), "127.0.0.1 localhost\n");
     writeFile(QStringLiteral("etc/shadow"), "x");
+    writeFile(QStringLiteral("etc/php/php.ini"), "[PHP]\n");
+    writeFile(QStringLiteral("games/nwn2/nwn2main.exe"), "MZ");
     writeFile(QStringLiteral("games/nwn2/NWN2.INI"), "[A]\n");
+    writeFile(QStringLiteral("games/nwn2/NWNX4/nwnx.ini"), "[A]\n");
+    writeFile(QStringLiteral("games/nwn2/NWNX4/plugins/deep/xp_x.ini"), "[A]\n");
+    writeFile(QStringLiteral("games/nwnx4/nwnx4_controller.EXE"), "MZ");
+    writeFile(QStringLiteral("games/nwnx4/xp_mysql.ini"), "[A]\n");
+    writeFile(QStringLiteral("games/ee/Data/nwn_base.key"), "KEY V1  ");
+    writeFile(QStringLiteral("games/ee/settings.ini"), "[A]\n");
+    writeFile(QStringLiteral("games/classic/nwn.ini"), "[A]\n");
+    ASSERT_TRUE(QFile::link(root() + QStringLiteral("etc/shadow"), root() + QStringLiteral("games/classic/chitin.key")));
+    writeFile(QStringLiteral("games/open/chitin.key"), "KEY V1  ");
+    const QString open = writeFile(QStringLiteral("games/open/nwn.ini"), "[A]\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(root() + QStringLiteral("games/open")).constData(), 0777), 0);
     ASSERT_TRUE(QDir().mkpath(root() + QStringLiteral("games/nwn2/folder.ini")));
     ASSERT_TRUE(QFile::link(root() + QStringLiteral("etc/shadow"), root() + QStringLiteral("games/nwn2/shadow.ini")));
     ASSERT_TRUE(QFile::link(root() + QStringLiteral("games/nwn2"), root() + QStringLiteral("games/linked")));
@@ -42,8 +66,19 @@ TEST_F(ReplaceTargetTest, OnlyTheHostsFileAndExistingGameSettingsAreTaken)
     };
     const Case cases[] = {
         {"the hosts file", hosts, Kind::HostsFile, {}},
-        {"a game's settings file, any letter case", root() + QStringLiteral("games/nwn2/NWN2.INI"),
+        {"a settings file beside the second game's program, any letter case",
+         root() + QStringLiteral("games/nwn2/NWN2.INI"), Kind::GameSettings, {}},
+        {"the server extender's settings inside the second game's folder",
+         root() + QStringLiteral("games/nwn2/NWNX4/nwnx.ini"), Kind::GameSettings, {}},
+        {"the server extender's settings beside its own files, their names in any letter case",
+         root() + QStringLiteral("games/nwnx4/xp_mysql.ini"), Kind::GameSettings, {}},
+        {"a settings file of the Enhanced Edition's folder", root() + QStringLiteral("games/ee/settings.ini"),
          Kind::GameSettings, {}},
+        {"three folders below the game's", root() + QStringLiteral("games/nwn2/NWNX4/plugins/deep/xp_x.ini"),
+         Kind::Refused, kNotAGame},
+        {"a settings file of no game", root() + QStringLiteral("etc/php/php.ini"), Kind::Refused, kNotAGame},
+        {"a game's file that is a link", root() + QStringLiteral("games/classic/nwn.ini"), Kind::Refused, kNotAGame},
+        {"a folder every user may change", open, Kind::Refused, QStringLiteral("every user may change its folder")},
         {"a system file", root() + QStringLiteral("etc/shadow"), Kind::Refused,
          QStringLiteral("only the hosts file and the settings files (.ini) of a game are")},
         {"a settings file that does not exist", root() + QStringLiteral("games/nwn2/new.ini"), Kind::Refused,
@@ -63,45 +98,47 @@ TEST_F(ReplaceTargetTest, OnlyTheHostsFileAndExistingGameSettingsAreTaken)
         SCOPED_TRACE(c.name);
         const ReplaceTarget::Verdict verdict = check(c.path);
         EXPECT_EQ(verdict.kind, c.kind);
-        EXPECT_EQ(verdict.reason, c.why.isEmpty() ? QString()
-                                                  : QStringLiteral("The file ") + c.path +
-                                                        QStringLiteral(" is not replaced with administrator rights: ") +
-                                                        c.why);
+        EXPECT_EQ(verdict.reason, c.why.isEmpty() ? QString() : refusal(c.path, c.why));
     }
 }
 
-// A file put into a user's folder (a hard link to, or a move of, someone
-// else's file) keeps its owner: only a file of the folder's own owner is taken.
-TEST_F(ReplaceTargetTest, ASettingsFileMustBelongToTheOwnerOfItsFolder)
+// Root's game and the asking user's own are taken; a file, a folder or a
+// game's file of another account is not, whoever owns the rest.
+TEST_F(ReplaceTargetTest, OnlyRootsAndTheAskersOwnAreTaken)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "giving files away needs root";
+    constexpr uid_t kAsker = 4321;
+    constexpr uid_t kOther = 1234;
     const QString folder = root() + QStringLiteral("games/nwn");
     const QString file = writeFile(QStringLiteral("games/nwn/nwn.ini"), "[A]\n");
-    const QByteArray folderName = QFile::encodeName(folder);
-    const QByteArray fileName = QFile::encodeName(file);
+    const QString marker = writeFile(QStringLiteral("games/nwn/chitin.key"), "KEY V1  ");
     struct Case {
         const char* name;
         uid_t folderOwner;
         uid_t fileOwner;
-        Kind kind;
+        uid_t markerOwner;
+        QString why;  ///< empty: taken
     };
     const Case cases[] = {
-        {"root's file in root's folder", 0, 0, Kind::GameSettings},
-        {"a user's file in the user's folder", 4321, 4321, Kind::GameSettings},
-        {"root's file in a user's folder", 4321, 0, Kind::Refused},
-        {"another user's file in a user's folder", 4321, 1234, Kind::Refused},
-        {"a user's file in root's folder", 0, 4321, Kind::Refused},
+        {"root's settings in root's game", 0, 0, 0, {}},
+        {"the asker's settings in root's game", 0, kAsker, 0, {}},
+        {"root's settings in the asker's game", kAsker, 0, kAsker, {}},
+        {"the asker's own game", kAsker, kAsker, kAsker, {}},
+        {"another user's settings in root's game", 0, kOther, 0, QStringLiteral("it belongs to another user")},
+        {"another user's game", kOther, kOther, kOther, QStringLiteral("it belongs to another user")},
+        {"root's settings in another user's folder", kOther, 0, 0,
+         QStringLiteral("its folder belongs to another user")},
+        {"another user's game file in root's folder", 0, 0, kOther, kNotAGame},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(::chown(folderName.constData(), c.folderOwner, c.folderOwner), 0);
-        ASSERT_EQ(::chown(fileName.constData(), c.fileOwner, c.fileOwner), 0);
-        const ReplaceTarget::Verdict verdict = check(file);
-        EXPECT_EQ(verdict.kind, c.kind);
-        if (c.kind == Kind::Refused) {
-            EXPECT_TRUE(verdict.reason.endsWith(QStringLiteral("it does not belong to the owner of its folder")));
-        }
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), c.folderOwner, c.folderOwner), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(file).constData(), c.fileOwner, c.fileOwner), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(marker).constData(), c.markerOwner, c.markerOwner), 0);
+        const ReplaceTarget::Verdict verdict = check(file, kAsker);
+        EXPECT_EQ(verdict.kind, c.why.isEmpty() ? Kind::GameSettings : Kind::Refused);
+        EXPECT_EQ(verdict.reason, c.why.isEmpty() ? QString() : refusal(file, c.why));
     }
 }
 

@@ -5,9 +5,12 @@
 // It reads exactly N bytes of new content from its standard input and
 // replaces TARGET with them through FileReplace (a temporary file beside the
 // target, flushed, given the target's owner and mode, renamed over it). TARGET
-// must be the system's hosts file or an existing settings file of a game (see
-// ReplaceTarget); it is reached without following any link and nothing is
-// created. It runs no other program. "--in-place" says a backup of the old
+// must be the system's hosts file or an existing settings file of a game of
+// root's or of the user who asked (PKEXEC_UID; see ReplaceTarget); it is
+// reached without following any link and nothing is created. It reads no
+// setting and no other variable of the caller's, and lifts the file-size limit
+// it inherits, so a write that fails is reported and its temporary file
+// removed. It runs no other program. "--in-place" says a backup of the old
 // file exists, so a hosts file that cannot be renamed over (a bind mount) may
 // be rewritten in place; a game's settings file never is, as its folder's
 // owner could swap the file for another between the check and the write.
@@ -15,6 +18,7 @@
 // Exit status: 0 replaced; 1 not replaced (the reason on standard error);
 // 2 wrong arguments. 126 and 127 are left to pkexec.
 #include "platform/FileReplace.h"
+#include "platform/PrivilegedProgram.h"
 #include "platform/ReplaceTarget.h"
 
 #include <QFile>
@@ -24,6 +28,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,8 +77,12 @@ QString copyInput(QIODevice& out, qint64 size)
             break;
         if (done + n > size)
             return QStringLiteral("more content arrived than announced");
-        if (out.write(buffer.constData(), n) != n)
-            return out.errorString();
+        errno = 0;
+        if (out.write(buffer.constData(), n) != n) {
+            // The device's own text is often "Unknown error"; the system's names the cause (EFBIG, ENOSPC).
+            const int error = errno;
+            return error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : out.errorString();
+        }
         done += n;
     }
     if (done != size)
@@ -88,6 +97,7 @@ int main(int argc, char** argv)
 {
     // Whatever the caller's umask: the modes given are the modes meant.
     ::umask(022);
+    wg::PrivilegedProgram::liftFileSizeLimit();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QFile::decodeName(argv[i]);
@@ -113,7 +123,11 @@ int main(int argc, char** argv)
     if (size < 0 || target.isEmpty())
         return usage();
 
-    const wg::ReplaceTarget::Verdict verdict = wg::ReplaceTarget::check(target, isHostsFile);
+    const std::optional<uid_t> asker = wg::PrivilegedProgram::askingUser();
+    if (!asker)
+        return refuse(QStringLiteral("The file ") + target +
+                      QStringLiteral(" is not replaced with administrator rights: the asking user is unknown"));
+    const wg::ReplaceTarget::Verdict verdict = wg::ReplaceTarget::check(target, isHostsFile, *asker);
     if (verdict.kind == wg::ReplaceTarget::Kind::Refused)
         return refuse(verdict.reason);
     const bool mayRewrite = inPlace && verdict.kind == wg::ReplaceTarget::Kind::HostsFile;
