@@ -171,6 +171,7 @@ bool Launcher::authorizationExecuteWithPrivileges()
     request.arguments = m_parametersArray;
     const PrivilegedStart::Outcome outcome = PrivilegedStart::run(request);
     m_authErrNum = outcome.cancelled ? 0 : outcome.status;
+    m_authRefusal = outcome.pkexecSaid;
     return outcome.succeeded;
 }
 
@@ -182,6 +183,7 @@ void Launcher::StartAuthenticated()
         PrivilegedStart::Outcome failed;
         failed.status = m_authErrNum;
         failed.cancelled = m_authErrNum == 0;
+        failed.pkexecSaid = m_authRefusal;
         PrivilegedStart::reportFailure(failed);
     });
 }

@@ -107,6 +107,7 @@ private:
     QStringList m_parametersArray;
     bool m_parametersWereEscaped = false;
     int m_authErrNum = 0;
+    QString m_authRefusal;  ///< pkexec's first line when it refused the last privileged start
 };
 
 } // namespace wg

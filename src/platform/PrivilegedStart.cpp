@@ -28,6 +28,8 @@ Outcome run(const ProcessRequest& request)
     }
     if (outcome.result.exitCode == kRefused) {
         outcome.status = kDenied;
+        // pkexec's first line names the cause ("Not authorized", "No authentication agent found", ...).
+        outcome.pkexecSaid = firstLine(outcome.result.standardError);
         return outcome;
     }
     outcome.succeeded = true;
@@ -71,6 +73,20 @@ QString errorDescription(int status)
     return QStringLiteral("Unknown Error Code(") + QString::number(status) + u')';
 }
 
+QString firstLine(const QByteArray& standardError)
+{
+    const QString text = QString::fromLocal8Bit(standardError.left(4096)).trimmed();
+    return text.section(u'\n', 0, 0).trimmed();
+}
+
+QString polkitRefused(const QString& pkexecSaid)
+{
+    return QStringLiteral("The system's polkit refused the request for administrator rights, or it is not running "
+                          "(its daemon, or an authentication agent in your session). ") +
+           (pkexecSaid.isEmpty() ? QStringLiteral("pkexec gave no reason.")
+                                 : QStringLiteral("pkexec said: \"") + pkexecSaid + u'"');
+}
+
 void reportFailure(const Outcome& outcome)
 {
     if (outcome.succeeded)
@@ -80,6 +96,8 @@ void reportFailure(const Outcome& outcome)
     else if (outcome.status == kToolExecuteFailure)
         // The privileged runner is pkexec: without it nothing can be run with rights.
         Services::dialogs().messageBox(kPkexecMissing);
+    else if (outcome.status == kDenied)
+        Services::dialogs().messageBox(polkitRefused(outcome.pkexecSaid));
     else
         Services::dialogs().messageBox(QStringLiteral("Unknown error! ") + QStringLiteral("\r\n") +
                                        errorDescription(outcome.status));

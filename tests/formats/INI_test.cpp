@@ -491,6 +491,8 @@ TEST_F(INITest, PrivilegedWriteRefusedKeepsTheTarget)
     ProcessResult refused;
     refused.started = true;
     refused.exitCode = 127;
+    refused.standardError = "Error executing command as another user: Not authorized\n\nThis incident has been "
+                            "reported.\n";
     ProcessResult notStarted;
     ProcessResult diskFull;
     diskFull.started = true;
@@ -500,9 +502,9 @@ TEST_F(INITest, PrivilegedWriteRefusedKeepsTheTarget)
     const Case cases[] = {
         {"dismissed", dismissed, QStringLiteral("User Cancelled it!")},
         {"refused", refused,
-         QStringLiteral("Unknown error! \r\nerrAuthorizationDenied (-60005)\r\nThe Security Server denied "
-                        "authorization for one or more requested rights. This error is also returned if there was "
-                        "no definition found in the policy database, or a definition could not be created.")},
+         QStringLiteral("The system's polkit refused the request for administrator rights, or it is not running (its "
+                        "daemon, or an authentication agent in your session). pkexec said: \"Error executing command "
+                        "as another user: Not authorized\"")},
         {"not started", notStarted,
          QStringLiteral("Administrator rights are asked for through pkexec (polkit), and pkexec could not be "
                         "started. Install it (the package \"pkexec\"), then try again.")},

@@ -148,18 +148,28 @@ TEST(LauncherStartAuthenticated, FailuresAreShown)
         const char* name;
         bool started;
         int exitCode;
+        QByteArray pkexecSaid;
         QString message;
     };
+    const QString polkit = QStringLiteral("The system's polkit refused the request for administrator rights, or it is "
+                                          "not running (its daemon, or an authentication agent in your session). ");
     const Case cases[] = {
-        {"dismissed", true, 126, QStringLiteral("User Cancelled it!")},
-        {"refused", true, 127,
-         QStringLiteral("Unknown error! \r\nerrAuthorizationDenied (-60005)\r\nThe Security Server denied "
-                        "authorization for one or more requested rights. This error is also returned if there was "
-                        "no definition found in the policy database, or a definition could not be created.")},
-        {"not started", false, -1,
+        {"dismissed", true, 126, {}, QStringLiteral("User Cancelled it!")},
+        {"no authentication agent", true, 127,
+         "Error executing command as another user: No authentication agent found.\n",
+         polkit + QStringLiteral("pkexec said: \"Error executing command as another user: No authentication agent "
+                                 "found.\"")},
+        {"no polkit daemon", true, 127,
+         "Error checking for authorization org.example.run: GDBus.Error:org.freedesktop.DBus.Error.ServiceUnknown: "
+         "The name org.freedesktop.PolicyKit1 was not provided by any .service files\nmore\n",
+         polkit + QStringLiteral("pkexec said: \"Error checking for authorization org.example.run: "
+                                 "GDBus.Error:org.freedesktop.DBus.Error.ServiceUnknown: The name "
+                                 "org.freedesktop.PolicyKit1 was not provided by any .service files\"")},
+        {"refused without a word", true, 127, {}, polkit + QStringLiteral("pkexec gave no reason.")},
+        {"not started", false, -1, {},
          QStringLiteral("Administrator rights are asked for through pkexec (polkit), and pkexec could not be "
                         "started. Install it (the package \"pkexec\"), then try again.")},
-        {"program failed on its own", true, 3, QString()},
+        {"program failed on its own", true, 3, {}, QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,6 +178,7 @@ TEST(LauncherStartAuthenticated, FailuresAreShown)
         ProcessResult result;
         result.started = c.started;
         result.exitCode = c.exitCode;
+        result.standardError = c.pkexecSaid;
         runner.enqueue(result);
         const ScopedService<PrivilegedRunner> guard(&runner, Services::setPrivileged, Services::installedPrivileged);
         Launcher launcher;

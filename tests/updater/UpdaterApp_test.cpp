@@ -561,6 +561,32 @@ TEST_F(UpdaterTest, WithoutPkexecTheUserLearnsWhatThePrivilegedSwapNeeds)
     ScriptedDialogService::installed().reset();
 }
 
+// Polkit refused or could not ask (no daemon, no agent, wrong passwords): the
+// user learns why in pkexec's words, and what is installed starts.
+TEST_F(UpdaterTest, APolkitRefusalIsShownAndTheInstalledProgramStarts)
+{
+    makeBundle(installed(), "old", false);
+    makeBundle(fresh(), "new", true);
+    files.writable = false;
+    ProcessResult refused;
+    refused.started = true;
+    refused.exitCode = 127;
+    refused.standardError = "Error executing command as another user: No authentication agent found.\n";
+    privileged.enqueue(refused);
+    ScriptedDialogService::installed().reset();
+    auto updater = makeApp();
+    updater->run();
+    EXPECT_EQ(updater->tries(), 1);
+    EXPECT_EQ(launches(), 1);
+    ASSERT_EQ(ScriptedDialogService::installed().asked.size(), 1);
+    EXPECT_EQ(ScriptedDialogService::installed().asked.front().text,
+              QStringLiteral("The system's polkit refused the request for administrator rights, or it is not running "
+                             "(its daemon, or an authentication agent in your session). pkexec said: \"Error "
+                             "executing command as another user: No authentication agent found.\""));
+    EXPECT_EQ(versionAt(installed()), "old");
+    ScriptedDialogService::installed().reset();
+}
+
 TEST_F(UpdaterTest, PrivilegedAnswersDecideTheTries)
 {
     struct Case {

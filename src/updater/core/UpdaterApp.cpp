@@ -99,9 +99,14 @@ bool UpdaterApp::Update()
                 dialogs.messageBox(PrivilegedStart::kPkexecMissing);
                 return true;  // start what is installed
             }
-            if (result.exitCode == kPkexecNotAuthorized
-                || result.exitCode == kPkexecAuthFailed)
-                return true;  // no rights given: start what is installed
+            if (result.exitCode == kPkexecNotAuthorized)
+                return true;  // the user said no: start what is installed
+            if (result.exitCode == kPkexecAuthFailed) {
+                // Polkit refused or could not ask: say why, then start what is installed.
+                DialogService& dialogs = m_seams.dialogs ? *m_seams.dialogs : Services::dialogs();
+                dialogs.messageBox(PrivilegedStart::polkitRefused(PrivilegedStart::firstLine(result.standardError)));
+                return true;
+            }
             outcome = UpdateSwap::outcomeForExitCode(result.exitCode);
         }
         switch (outcome) {
