@@ -6,6 +6,7 @@
 
 #include "platform/Services.h"
 #include "support/FakePrivilegedRunner.h"
+#include "support/FileSizeLimit.h"
 #include "support/ReplaceFileHelper.h"
 #include "support/ScriptedDialogService.h"
 #include "support/TempRoot.h"
@@ -20,7 +21,6 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace wg {
@@ -354,20 +354,6 @@ TEST_F(PrivilegedReplaceTest, TheHelperWritesOnlyAGameSettingsFileOfRootOrTheAsk
     }
 }
 
-// Whether this process may raise a hard limit it lowered (root with the
-// right to exceed resource limits, which containers often withhold).
-bool mayRaiseHardLimits()
-{
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const rlimit low{1024, 1024};
-        const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
-        ::_exit(::setrlimit(RLIMIT_FSIZE, &low) == 0 && ::setrlimit(RLIMIT_FSIZE, &none) == 0 ? 0 : 1);
-    }
-    int status = 0;
-    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // A caller's file-size limit ("ulimit -f 1") reaches the helper, which lifts
 // it: the new text is written whole, or, where the hard limit cannot be
 // raised, the write fails with its reason and the temporary file goes. Never
@@ -385,7 +371,7 @@ TEST_F(PrivilegedReplaceTest, TheHelperLiftsTheCallersFileSizeLimit)
     };
     const Case cases[] = {
         {"ulimit -S -f 1", RLIM_INFINITY, true},
-        {"ulimit -f 1", 1024, mayRaiseHardLimits()},
+        {"ulimit -f 1", 1024, mayRaiseHardFileSizeLimit()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

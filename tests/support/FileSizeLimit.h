@@ -2,6 +2,8 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace wg {
 
@@ -32,5 +34,20 @@ private:
     rlimit m_old{};
     void (*m_oldHandler)(int) = nullptr;
 };
+
+// Whether this process may raise a hard file-size limit it lowered (root with
+// the right to exceed resource limits, which containers often withhold); a
+// child tries, so this process's own limits stay as they are.
+inline bool mayRaiseHardFileSizeLimit()
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const rlimit low{1024, 1024};
+        const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
+        ::_exit(::setrlimit(RLIMIT_FSIZE, &low) == 0 && ::setrlimit(RLIMIT_FSIZE, &none) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 } // namespace wg
