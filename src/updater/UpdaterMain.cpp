@@ -4,6 +4,7 @@
 #include "foundation_gui/SelfUpdaterInterface.h"
 #include "platform/Clock.h"
 #include "platform/EventYield.h"
+#include "platform/PrivilegedProgram.h"
 #include "platform/ProcessRunner.h"
 #include "platform/Services.h"
 #include "updater/core/FileOperations.h"
@@ -69,7 +70,7 @@ struct FixedCore {
 int usage()
 {
     std::fputs("usage: Updater [\"\"] | --swap FOLDER | --check BUNDLE PUBLIC-KEY-HEX\n"
-               "With administrator rights only these forms are taken, and no window is shown.\n",
+               "With administrator rights only --swap and --check are taken, and no window is shown.\n",
                stderr);
     return 2;
 }
@@ -79,8 +80,10 @@ int usage()
 // The Updater swaps a downloaded version of the application into place and
 // starts it again. Started as "Updater --swap FOLDER" (with rights, by itself)
 // it runs only the swap on that folder and answers through its exit code.
-// With rights it takes only its own argument forms, reads no Qt option or
-// variable, and shows no window.
+// With rights it takes only "--swap" and "--check": the hand-over reads the
+// user's preferences and starts the program, which must never happen as root.
+// It reads no Qt option or variable then, shows no window and lifts the
+// file-size limit it inherits, so a copy cut short is a reported failure.
 int main(int argc, char** argv)
 {
     using namespace wg;
@@ -89,6 +92,7 @@ int main(int argc, char** argv)
         dropSteeringEnvironment();
         // Whatever the caller's umask, what the swap makes is readable by all.
         ::umask(022);
+        PrivilegedProgram::liftFileSizeLimit();
     }
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
@@ -120,20 +124,10 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // The hand-over starts it with one empty argument (or none).
-    const bool handOver = arguments.isEmpty() || arguments == QStringList{QString()};
-    if (rights) {
-        if (!handOver)
-            return usage();
-        // The whole run, without a window.
-        FixedCore fixed;
-        FileOperations files;
-        UpdaterApp::Seams seams{&Services::clock(), &Services::processes(), &Services::privileged(), &files,
-                                &Services::dialogs()};
-        UpdaterApp updater(seams, ownFolder(), QCoreApplication::applicationFilePath());
-        updater.run([] { EventYield::yieldNow(); });
-        return 0;
-    }
+    // The hand-over (one empty argument, or none) runs only with the user's
+    // own rights: it opens the preferences in HOME and starts the program.
+    if (rights)
+        return usage();
 
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Updater"));

@@ -7,6 +7,7 @@
 #include "TestPaths.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <unistd.h>
 
 namespace wg {
@@ -88,6 +90,12 @@ protected:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(extra);
         process.setProcessEnvironment(env);
+        if (m_asUnprivilegedUser) {
+            process.setChildProcessModifier([] {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivileged) != 0 || ::setuid(kUnprivileged) != 0)
+                    ::_exit(126);
+            });
+        }
         process.start(program, arguments);
         if (!process.waitForFinished(timeoutMs)) {
             process.kill();
@@ -97,6 +105,25 @@ protected:
         }
         errors = process.readAllStandardError();
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    }
+
+    // Run as root, the later runs go as an unprivileged user, as the
+    // hand-over is run, with the whole test root given to that user.
+    void runAsTheUserWhenRoot()
+    {
+        if (::geteuid() != 0)
+            return;
+        const auto give = [](const QString& path) {
+            return ::lchown(QFile::encodeName(path).constData(), kUnprivileged, kUnprivileged) == 0;
+        };
+        QString folder = root();
+        folder.chop(1);
+        ASSERT_TRUE(give(folder));
+        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            ASSERT_TRUE(give(it.next())) << it.filePath().toStdString();
+        m_asUnprivilegedUser = true;
     }
 
     [[nodiscard]] int starts() const
@@ -109,6 +136,10 @@ protected:
     QString program;
     QString installed;
     QByteArray errors;  ///< the last run's standard error
+
+private:
+    static constexpr uid_t kUnprivileged = 65534;  // nobody
+    bool m_asUnprivilegedUser = false;
 };
 
 TEST_F(Updater, SwapModeAnswersWithItsExitCodeAndTouchesNothingItMayNotInstall)
@@ -128,6 +159,8 @@ TEST_F(Updater, SwapModeAnswersWithItsExitCodeAndTouchesNothingItMayNotInstall)
 TEST_F(Updater, AForeignSignedVersionIsRefusedAndTheInstalledProgramStartsOnce)
 {
     makeForeignSignedNewVersion();
+    // The hand-over runs with the user's rights only.
+    runAsTheUserWhenRoot();
     // One try after a wait of just over ten seconds, then the restart.
     EXPECT_EQ(run({}, 60000), 0);
     EXPECT_EQ(getFile(app + QStringLiteral("/Wyrmgate.app/Contents/Resources/version.txt")), "old");
@@ -159,10 +192,33 @@ TEST_F(Updater, WithRightsItTakesOnlyItsOwnArgumentsAndNoQtOption)
     EXPECT_EQ(run(QStringList{QStringLiteral("--swap"), app} + qtOptions, 30000, steering), 2);
     EXPECT_EQ(run(qtOptions, 30000, steering), 2);
     EXPECT_EQ(starts(), 0);
-    // The hand-over itself runs whole without a window, and starts the program.
-    EXPECT_EQ(run({QString()}, 60000, steering), 0) << errors.toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([this] { return starts() > 0; }, 10000));
-    EXPECT_EQ(starts(), 1);
+}
+
+// With rights the hand-over form is refused: it would open preferences in
+// HOME (leaving root's file in a user's folder) and start the program as
+// root. Only the swap and the check run; anything else is the usage line.
+TEST_F(Updater, WithRightsTheHandOverIsRefusedAndNothingStarts)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a run with rights needs root";
+    makeForeignSignedNewVersion();
+    const QString home = root() + QStringLiteral("Home");
+    QProcessEnvironment kept;
+    kept.insert(QStringLiteral("HOME"), home);
+    kept.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    const QStringList forms[] = {{}, {QString()}, {QStringLiteral("--swap")}, {QStringLiteral("--check"), app},
+                                 {QStringLiteral("--swap"), app, QStringLiteral("--check")}};
+    for (const QStringList& arguments : forms) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        EXPECT_EQ(run(arguments, 30000, kept), 2);
+        EXPECT_EQ(errors, QByteArray("usage: Updater [\"\"] | --swap FOLDER | --check BUNDLE PUBLIC-KEY-HEX\n"
+                                     "With administrator rights only --swap and --check are taken, and no window is "
+                                     "shown.\n"));
+    }
+    EXPECT_FALSE(QFileInfo::exists(home)) << "something was made in HOME";
+    EXPECT_EQ(getFile(app + QStringLiteral("/Wyrmgate.app/Contents/Resources/version.txt")), "old");
+    EXPECT_EQ(getFile(app + QStringLiteral("/newversion/Wyrmgate.app/Contents/Resources/version.txt")), "new");
+    EXPECT_EQ(starts(), 0);
 }
 
 // The polkit actions of the two programs pkexec runs, as the install writes
