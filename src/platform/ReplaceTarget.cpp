@@ -143,6 +143,10 @@ Verdict check(const QString& path, const HostsFileRule& isHostsFile, uid_t asker
     // Root's or the asker's own: another account's file is that account's to change.
     if (!ownedByAllowed(file, asker))
         return refused(path, QStringLiteral("it belongs to another user"));
+    // A second name may lie outside any game (a system file linked in); no
+    // game's settings file has one.
+    if (file.st_nlink > 1)
+        return refused(path, QStringLiteral("it has more than one name (a hard link)"));
 
     // Up from the file's folder, while the folders are root's or the asker's
     // and not open to everyone (such a folder is no installation, and anyone

@@ -42,6 +42,7 @@ TEST_F(ReplaceTargetTest, OnlyTheHostsFileAndExistingGameSettingsAreTaken)
     const QString hosts = writeFile(QStringLiteral("etc/hosts"), "127.0.0.1 localhost\n");
     writeFile(QStringLiteral("etc/shadow"), "x");
     writeFile(QStringLiteral("etc/php/php.ini"), "[PHP]\n");
+    writeFile(QStringLiteral("etc/odbcinst.ini"), "[ODBC]\n");
     writeFile(QStringLiteral("games/nwn2/nwn2main.exe"), "MZ");
     writeFile(QStringLiteral("games/nwn2/NWN2.INI"), "[A]\n");
     writeFile(QStringLiteral("games/nwn2/NWNX4/nwnx.ini"), "[A]\n");
@@ -55,6 +56,9 @@ TEST_F(ReplaceTargetTest, OnlyTheHostsFileAndExistingGameSettingsAreTaken)
     writeFile(QStringLiteral("games/open/chitin.key"), "KEY V1  ");
     const QString open = writeFile(QStringLiteral("games/open/nwn.ini"), "[A]\n");
     ASSERT_EQ(::chmod(QFile::encodeName(root() + QStringLiteral("games/open")).constData(), 0777), 0);
+    ASSERT_EQ(::link(QFile::encodeName(root() + QStringLiteral("etc/php/php.ini")).constData(),
+                     QFile::encodeName(root() + QStringLiteral("games/nwn2/php.ini")).constData()),
+              0);
     ASSERT_TRUE(QDir().mkpath(root() + QStringLiteral("games/nwn2/folder.ini")));
     ASSERT_TRUE(QFile::link(root() + QStringLiteral("etc/shadow"), root() + QStringLiteral("games/nwn2/shadow.ini")));
     ASSERT_TRUE(QFile::link(root() + QStringLiteral("games/nwn2"), root() + QStringLiteral("games/linked")));
@@ -76,7 +80,9 @@ TEST_F(ReplaceTargetTest, OnlyTheHostsFileAndExistingGameSettingsAreTaken)
          Kind::GameSettings, {}},
         {"three folders below the game's", root() + QStringLiteral("games/nwn2/NWNX4/plugins/deep/xp_x.ini"),
          Kind::Refused, kNotAGame},
-        {"a settings file of no game", root() + QStringLiteral("etc/php/php.ini"), Kind::Refused, kNotAGame},
+        {"a settings file of no game", root() + QStringLiteral("etc/odbcinst.ini"), Kind::Refused, kNotAGame},
+        {"another settings file linked into a game's folder", root() + QStringLiteral("games/nwn2/php.ini"),
+         Kind::Refused, QStringLiteral("it has more than one name (a hard link)")},
         {"a game's file that is a link", root() + QStringLiteral("games/classic/nwn.ini"), Kind::Refused, kNotAGame},
         {"a folder every user may change", open, Kind::Refused, QStringLiteral("every user may change its folder")},
         {"a system file", root() + QStringLiteral("etc/shadow"), Kind::Refused,
