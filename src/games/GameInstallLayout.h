@@ -28,6 +28,10 @@ namespace wg {
 // - Bundle: the original platform's layout, "<Game>.app/Contents/MacOS/<Game>"
 //   with its "Info.plist", kept readable for stored settings and tests.
 //
+// The KEY files and the second game's program that mark an installation are
+// GameMarkers', which the replace helper run with administrator rights also
+// takes a game's folder by.
+//
 // A layout is a value worked out afresh by each call of `detect`; nothing is
 // cached, so a game installed or moved counts at the next call. Only files are
 // looked at (no program runs); every child is found by its exact name, else

@@ -52,7 +52,8 @@ TEST_F(ReplaceTargetTest, OnlyTheHostsFileAndExistingGameSettingsAreTaken)
     writeFile(QStringLiteral("games/ee/Data/nwn_base.key"), "KEY V1  ");
     writeFile(QStringLiteral("games/ee/settings.ini"), "[A]\n");
     writeFile(QStringLiteral("games/classic/nwn.ini"), "[A]\n");
-    ASSERT_TRUE(QFile::link(root() + QStringLiteral("etc/shadow"), root() + QStringLiteral("games/classic/chitin.key")));
+    ASSERT_TRUE(
+        QFile::link(root() + QStringLiteral("etc/shadow"), root() + QStringLiteral("games/classic/chitin.key")));
     writeFile(QStringLiteral("games/open/chitin.key"), "KEY V1  ");
     const QString open = writeFile(QStringLiteral("games/open/nwn.ini"), "[A]\n");
     ASSERT_EQ(::chmod(QFile::encodeName(root() + QStringLiteral("games/open")).constData(), 0777), 0);
