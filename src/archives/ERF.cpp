@@ -314,6 +314,15 @@ void ERF::ERFFile(const FolderItem& file)
     m_fileIdentity = file.isNull() ? std::nullopt : ArchiveNames::identityOf(file.path());
 }
 
+bool ERF::fileChanged() const
+{
+    if (fErfFile.isNull() || !QFileInfo(fErfFile.path()).isFile())
+        return false;
+    return ArchiveNames::identityOf(fErfFile.path()) != m_fileIdentity;
+}
+
+QString ERF::fileChangedError() const { return fileChanged() ? changedOnDisk() : QString(); }
+
 qint32 ERF::resrefWidth() const { return Version() == u"V1.1" ? 32 : 16; }
 
 // --- Lookups ---------------------------------------------------------------------------
@@ -458,7 +467,13 @@ QString ERF::Export(const QString& key, const FolderItem& folder, ArchiveNames::
         m_exportError = QStringLiteral("\"%1\": its name cannot be a file name.").arg(key);
         return QString();
     }
-    const std::optional<QByteArray> bytes = getResDataForIndex(key);
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = getResDataForIndex(key);
+    } catch (const IOException& e) {
+        m_exportError = e.Message;  // the archive changed on disk: its offsets describe another file
+        return QString();
+    }
     if (!bytes) {
         m_exportError = QStringLiteral("Archive entry \"%1\" yields no bytes: its file is gone.").arg(key);
         return QString();
