@@ -316,9 +316,13 @@ void ERF::ERFFile(const FolderItem& file)
 
 bool ERF::fileChanged() const
 {
-    if (fErfFile.isNull() || !QFileInfo(fErfFile.path()).isFile())
+    // One system call in the usual case: an export asks before and after each entry.
+    if (fErfFile.isNull())
         return false;
-    return ArchiveNames::identityOf(fErfFile.path()) != m_fileIdentity;
+    const std::optional<ArchiveNames::FileIdentity> now = ArchiveNames::identityOf(fErfFile.path());
+    if (!now || now == m_fileIdentity)
+        return false;
+    return QFileInfo(fErfFile.path()).isFile();
 }
 
 QString ERF::fileChangedError() const { return fileChanged() ? changedOnDisk() : QString(); }
