@@ -314,6 +314,19 @@ void ERF::ERFFile(const FolderItem& file)
     m_fileIdentity = file.isNull() ? std::nullopt : ArchiveNames::identityOf(file.path());
 }
 
+bool ERF::fileChanged() const
+{
+    // One system call in the usual case: an export asks before and after each entry.
+    if (fErfFile.isNull())
+        return false;
+    const std::optional<ArchiveNames::FileIdentity> now = ArchiveNames::identityOf(fErfFile.path());
+    if (!now || now == m_fileIdentity)
+        return false;
+    return QFileInfo(fErfFile.path()).isFile();
+}
+
+QString ERF::fileChangedError() const { return fileChanged() ? changedOnDisk() : QString(); }
+
 qint32 ERF::resrefWidth() const { return Version() == u"V1.1" ? 32 : 16; }
 
 // --- Lookups ---------------------------------------------------------------------------
@@ -458,7 +471,13 @@ QString ERF::Export(const QString& key, const FolderItem& folder, ArchiveNames::
         m_exportError = QStringLiteral("\"%1\": its name cannot be a file name.").arg(key);
         return QString();
     }
-    const std::optional<QByteArray> bytes = getResDataForIndex(key);
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = getResDataForIndex(key);
+    } catch (const IOException& e) {
+        m_exportError = e.Message;  // the archive changed on disk: its offsets describe another file
+        return QString();
+    }
     if (!bytes) {
         m_exportError = QStringLiteral("Archive entry \"%1\" yields no bytes: its file is gone.").arg(key);
         return QString();

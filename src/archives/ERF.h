@@ -68,6 +68,13 @@ public:
     [[nodiscard]] FolderItem ERFFile() const { return fErfFile; }
     // The entries read their bytes from this file as it is now.
     void ERFFile(const FolderItem& file);
+    // True when the archive's path names a regular file other than the one
+    // read or last written (device, inode, size or modification time differ):
+    // the entries' offsets no longer describe it. A path naming no file is no
+    // change; its entries read as gone.
+    [[nodiscard]] bool fileChanged() const;
+    // "the archive changed on disk; reopen it" when fileChanged(), else empty.
+    [[nodiscard]] QString fileChangedError() const;
     [[nodiscard]] qint32 DescriptionStrRef() const { return myDescriptionStrRef; }
     void DescriptionStrRef(qint32 reference) { myDescriptionStrRef = reference; }
 
@@ -105,7 +112,8 @@ public:
     // The same as one file of a larger export: the name is one that `names`
     // has not handed out yet. Gives the name written, or empty for none with
     // exportError() saying why. An entry read from the archive that yields
-    // fewer or more bytes than it lists is not written.
+    // fewer or more bytes than it lists is not written, nor one whose archive
+    // changed on disk (exportError() is then fileChangedError()'s text).
     QString Export(const QString& key, const FolderItem& folder, ArchiveNames::ExportNames& names) const;
     void Export(qint32 index, const FolderItem& folder) const;
     [[nodiscard]] QString exportError() const { return m_exportError; }

@@ -88,23 +88,42 @@ std::optional<QByteArray> ERFItem::fetch(bool keep, QFile* archive)
     // One entry read on its own (as a bulk export does, entry by entry):
     // plain reads, no buffered file object, through the archive's one open
     // file while a bulk operation holds it.
-    const std::shared_ptr<const ArchiveNames::RangeReader> reader = eERFContainer->reader().get(file.path());
+    //
+    // The recorded offsets describe the file as read: another program's
+    // rewrite or replacement would give its bytes under this entry's name.
+    // Checked before and after the read, so a rewrite during it is caught too.
+    auto requireUnchanged = [this] {
+        const QString why = eERFContainer->fileChangedError();
+        if (!why.isEmpty())
+            throw IOException(why);
+    };
+    requireUnchanged();
+    std::optional<QByteArray> block = readArchive(file.path());
+    requireUnchanged();
+    if (!block)
+        return QByteArray();  // nothing kept
+    if (keep) {
+        mData = *block;
+        bLoadedMemory = true;
+    }
+    return block;
+}
+
+std::optional<QByteArray> ERFItem::readArchive(const QString& path) const
+{
+    const std::shared_ptr<const ArchiveNames::RangeReader> reader = eERFContainer->reader().get(path);
     const ArchiveNames::RangeReader& in = *reader;
     if (!in.isOpen())
-        return QByteArray();
+        return std::nullopt;
     const qint64 fileSize = in.size();
     const qint64 offset = mOffsetToResource;
     if (offset < 0 || offset >= fileSize || mResourceSize <= 0)
-        return QByteArray();
+        return std::nullopt;
     // An entry that runs past the end gives the bytes that are there.
     const qint64 count = std::min<qint64>(mResourceSize, fileSize - offset);
     QByteArray block(count, Qt::Uninitialized);
     if (!in.read(offset, block.data(), count))
-        return QByteArray();
-    if (keep) {
-        mData = block;
-        bLoadedMemory = true;
-    }
+        return std::nullopt;
     return block;
 }
 

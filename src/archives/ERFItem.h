@@ -34,7 +34,9 @@ public:
 
     // The bytes, or none when the entry has no usable source. With keep on an
     // archive entry holds its bytes from then on; an imported entry refreshes
-    // DataSize from the file's current length.
+    // DataSize from the file's current length. An entry that reads the
+    // archive's file raises IOException ("the archive changed on disk; reopen
+    // it") when the file changed before or during the read (ERF::fileChanged).
     [[nodiscard]] std::optional<QByteArray> Data(bool keep);
     // Makes the entry hold these bytes; DataSize becomes their size.
     void Data(const QByteArray& block);
@@ -70,6 +72,9 @@ private:
     // The archive's bytes at this entry's offset and size, cut at the end of
     // the file; an empty block when the offset lies at or past the end.
     [[nodiscard]] QByteArray readArchive(QFile& file) const;
+    // The same through the archive's shared reader of `path`; none when the
+    // file does not open or the offset lies at or past its end.
+    [[nodiscard]] std::optional<QByteArray> readArchive(const QString& path) const;
     // Points an archive entry at a new place in its archive's file.
     void repoint(qint32 offset, qint32 size);
 

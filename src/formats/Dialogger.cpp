@@ -17,6 +17,7 @@
 #include <QFileDevice>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QScopeGuard>
 #include <QStringEncoder>
 #include <QtEndian>
 
@@ -44,8 +45,11 @@ public:
     Stream(const Stream&) = delete;
     Stream& operator=(const Stream&) = delete;
 
-    // A regular file opened read-only; null when it cannot be opened.
-    static std::unique_ptr<Stream> open(const QString& path, bool bulk)
+    // A regular file opened read-only; null when it cannot be opened. With an
+    // expected identity every read from the file checks, before and after,
+    // that the file is still that one (see changed()).
+    static std::unique_ptr<Stream> open(const QString& path, bool bulk,
+                                        const std::optional<FileIdentity>& expected = std::nullopt)
     {
         if (!QFileInfo(path).isFile())  // never block on a pipe or read a device
             return nullptr;
@@ -55,6 +59,8 @@ public:
             return nullptr;
         stream->m_size = stream->m_file->size();
         stream->m_bulk = bulk;
+        stream->m_path = path;
+        stream->m_expected = expected;
         return stream;
     }
 
@@ -76,6 +82,11 @@ public:
     }
     [[nodiscard]] bool bulk() const { return m_bulk || m_whole; }
     [[nodiscard]] bool inMemory() const { return m_whole; }
+    [[nodiscard]] bool fileBacked() const { return m_file != nullptr; }
+    // True once a read found the file, or what its path names, no longer the
+    // expected one: that read and every later one from the file give nothing,
+    // so no byte of another file passes for the table's.
+    [[nodiscard]] bool changed() const { return m_changed; }
 
     // Reads the whole file into memory at once (texts out of order would
     // otherwise refill a window for nearly every entry). A file that shrank
@@ -125,7 +136,10 @@ private:
 
     qint64 readAt(qint64 offset, char* into, qint64 count)
     {
-        if (!m_file->seek(offset))
+        // A file rewritten in place keeps its descriptor and gives the new
+        // bytes at the old offsets; one replaced under its name no longer is
+        // the table. Checked after the read too: a rewrite during it is caught.
+        if (!stillTheFile() || !m_file->seek(offset))
             return -1;
         qint64 done = 0;
         while (done < count) {
@@ -134,10 +148,21 @@ private:
                 break;
             done += got;
         }
-        return done;
+        return stillTheFile() ? done : -1;
+    }
+
+    bool stillTheFile()
+    {
+        if (!m_changed && m_expected
+            && (identityOf(m_file->handle()) != m_expected || identityOf(m_path) != m_expected))
+            m_changed = true;
+        return !m_changed;
     }
 
     std::unique_ptr<QFile> m_file;
+    QString m_path;
+    std::optional<FileIdentity> m_expected;
+    bool m_changed = false;
     QByteArray m_held;
     QByteArrayView m_bytes;
     Window m_windows[2];
@@ -153,9 +178,11 @@ public:
     explicit DialoggerKeepOpen(Dialogger& table) : m_table(table), m_was(table.bstreamkeepopen)
     {
         m_table.bstreamkeepopen = true;
+        ++m_table.m_wholeTableRuns;
     }
     ~DialoggerKeepOpen()
     {
+        --m_table.m_wholeTableRuns;
         m_table.bstreamkeepopen = m_was;
         if (!m_was)
             m_table.bsholder.reset();
@@ -188,6 +215,9 @@ constexpr qint64 kTextSlack = qint64(8) << 20;
 
 // References above this name an entry of the custom table.
 constexpr qint32 kCustomBase = 16777216;
+
+// What the user is told once the opened file is no longer the table's.
+QString changedOnDisk() { return QStringLiteral("the talk table changed on disk; reopen it"); }
 
 const QString& badStrref()
 {
@@ -559,11 +589,19 @@ void Dialogger::initTLKFile()
 
 bool Dialogger::ensureStream()
 {
+    // A stream kept open between the user's lookups is checked before each:
+    // its window may hold bytes of a file that has been replaced since.
+    // Whole-table work checks before and after it runs, and every read from
+    // the file checks for itself.
+    if (bsholder && bsholder->fileBacked() && m_wholeTableRuns == 0 && sourceChanged()) {
+        bsholder.reset();
+        return false;
+    }
     if (!bsholder) {
         if (m_fromMemory)
             bsholder = Stream::over(m_memory);
         else if (!mFile.isNull() && !sourceChanged())
-            bsholder = Stream::open(mFile.path(), bstreamkeepopen);
+            bsholder = Stream::open(mFile.path(), bstreamkeepopen, m_identity);
         if (bsholder && !m_fromMemory && m_identity && bsholder->identity() != m_identity) {
             bsholder.reset();
             noteSourceChanged();
@@ -586,6 +624,11 @@ bool Dialogger::ensureStream()
     }
     if (!m_encodingKnown)
         settleEncoding();
+    if (bsholder->changed() || m_fileChanged) {
+        bsholder.reset();
+        noteSourceChanged();
+        return false;
+    }
     return true;
 }
 
@@ -603,7 +646,13 @@ bool Dialogger::sourceChanged()
 void Dialogger::noteSourceChanged()
 {
     m_fileChanged = true;
-    m_lastError = QStringLiteral("the talk table changed on disk; reopen it");
+    m_lastError = changedOnDisk();
+}
+
+void Dialogger::requireSourceUnchanged()
+{
+    if (sourceChanged())
+        throw IOException(changedOnDisk());
 }
 
 void Dialogger::settleEncoding()
@@ -613,7 +662,7 @@ void Dialogger::settleEncoding()
     std::unique_ptr<Stream> own;
     Stream* in = bsholder.get();
     if (!in || !in->bulk()) {
-        own = Stream::open(mFile.path(), true);
+        own = Stream::open(mFile.path(), true, m_identity);
         if (!own)
             return;
         if (textsOutOfOrder(*own, m_sourceCount, m_sourceDataOffset))
@@ -622,6 +671,8 @@ void Dialogger::settleEncoding()
     }
     m_utf8 = textsAreUtf8(*in, m_sourceCount, m_sourceDataOffset, m_textBudget);
     m_encodingKnown = true;
+    if (in->changed())
+        noteSourceChanged();
 }
 
 bool Dialogger::textIsUtf8()
@@ -670,14 +721,18 @@ bool Dialogger::readEntry(qint32 index, QString* text)
     if (!ensureStream())
         return false;
 
-    QByteArray recordBuffer;
-    const QByteArrayView fields = readRecord(index, recordBuffer);
-    if (fields.size() != kRecordSize) {
-        // The file changed under the table, or was written shorter since.
+    // A read the stream refused because the file changed stops the lookups.
+    auto failed = [&] {
+        if (bsholder->changed())
+            noteSourceChanged();
         clearText();
         releaseStreamUnlessKept();
         return false;
-    }
+    };
+    QByteArray recordBuffer;
+    const QByteArrayView fields = readRecord(index, recordBuffer);
+    if (fields.size() != kRecordSize)
+        return failed();  // the file changed under the table, or was written shorter since
     takeSoundFields(index, fields);
     const quint32 flags = qFromLittleEndian<quint32>(fields.data());
     if (!(flags & kFlagText)) {
@@ -697,11 +752,8 @@ bool Dialogger::readEntry(qint32 index, QString* text)
     }
     QByteArray textBuffer;
     const QByteArrayView bytes = span ? bsholder->read(span->start, span->size, textBuffer) : QByteArrayView();
-    if (!span || bytes.size() != span->size) {
-        clearText();
-        releaseStreamUnlessKept();
-        return false;
-    }
+    if (!span || bytes.size() != span->size)
+        return failed();
     // Stored by the rule for texts read from the file (not empty, not "Bad
     // Strref"), as its bytes: a text is decoded only when it is asked for.
     // Only a text of 10 to 30 bytes can decode to "Bad Strref".
@@ -776,8 +828,10 @@ double Dialogger::GetSoundLengthForIndex(qint32 index) const
 
 void Dialogger::ReadAllIntoDictionary()
 try {
-    if (!mInited || !m_opened)
+    if (!mInited || !m_opened || sourceChanged())
         return;
+    ++m_wholeTableRuns;
+    const auto runEnds = qScopeGuard([this] { --m_wholeTableRuns; });
     if (!dictData) {
         dictData.emplace();
         dictData->insert(0, badStrref());
@@ -790,7 +844,7 @@ try {
     }
     bstreamkeepopen = true;
     QByteArray recordBuffer;
-    for (qint64 i = 1; i < n && !m_overBudget; ++i) {
+    for (qint64 i = 1; i < n && !m_overBudget && !m_fileChanged; ++i) {
         if (i % step == 0 && ProgressBarDisplay)
             ProgressBarDisplay->setValue(i);
         const auto index = static_cast<qint32>(i);
@@ -802,6 +856,8 @@ try {
                 const QByteArrayView fields = readRecord(index, recordBuffer);
                 if (fields.size() == kRecordSize)
                     takeSoundFields(index, fields);
+                else if (bsholder->changed())
+                    noteSourceChanged();
             }
             continue;
         }
@@ -1079,9 +1135,16 @@ try {
     fileName = safeFileName(fileName);
     if (folder.isNull() || !folder.Directory())
         return;
+    // Whole-table runs check the file before and after; a single entry file
+    // checks it here.
+    if (m_wholeTableRuns == 0)
+        requireSourceUnchanged();
     QString text;
-    if (!GetStringForIndex(reference, text))
+    if (!GetStringForIndex(reference, text)) {
+        if (m_fileChanged)
+            throw IOException(changedOnDisk());
         return;
+    }
     const QString path = QDir(folder.path()).filePath(fileName);
     if (const WholeFileSave::Result saved = WholeFileSave::save(path, toCrLf(text).toUtf8()); !saved)
         throw IOException(QStringLiteral("The entry file could not be written. ") + saved.message);
@@ -1091,8 +1154,12 @@ try {
 
 void Dialogger::saveEntryFilesWhere(const FolderItem& folder, const QString& title, const QString& prompt,
                                     const std::function<bool(qint32 index, const QString& text)>& wanted,
-                                    const Dialogger* other)
+                                    Dialogger* other)
 {
+    // Entries that a changed file cannot give would be left out unnoticed.
+    requireSourceUnchanged();
+    if (other)
+        other->requireSourceUnchanged();
     FolderItem target = folder;
     if (target.isNull()) {
         const std::optional<FolderItem> chosen = chooseEntryFolder(title, prompt);
@@ -1110,16 +1177,22 @@ void Dialogger::saveEntryFilesWhere(const FolderItem& folder, const QString& tit
     for (qint64 i = 0; i <= count; ++i) {
         const qint32 index = static_cast<qint32>(i);
         const QString text = GetStringForIndex(index);
-        if (!text.isEmpty() && wanted(index, text))
-            saveTalkEntryToFile(index, target, QString());
-        if (m_overBudget || (other && other->m_overBudget))
+        const bool write = !text.isEmpty() && wanted(index, text);
+        // Stopped before writing: a lookup refused on either table leaves
+        // nothing to compare or write.
+        if (m_overBudget || (other && other->m_overBudget) || m_fileChanged || (other && other->m_fileChanged))
             break;
+        if (write)
+            saveTalkEntryToFile(index, target, QString());
         if (ProgressBarDisplay && i % step == 0)
             ProgressBarDisplay->setValue(i);
     }
     requireTextsWithinBound();
     if (other)
         other->requireTextsWithinBound();
+    requireSourceUnchanged();
+    if (other)
+        other->requireSourceUnchanged();
 }
 
 void Dialogger::SaveAllEntries(const FolderItem& folder, const QString& tag)
@@ -1158,6 +1231,10 @@ try {
     const qsizetype point = tableFileName.lastIndexOf(u'.');
     const bool gameTable = point >= 0 && tableFileName.first(point).compare(u"dialog", Qt::CaseInsensitive) == 0;
     const qint64 idBase = gameTable ? 0 : kCustomBase;
+    // Entries that a changed file cannot give would be left out, and the
+    // script would pass for the whole table.
+    if (sourceChanged())
+        return false;
 
     QByteArray script = SqlScript::preamble();
     script += "CREATE TABLE dialog (\r\n";
@@ -1165,7 +1242,7 @@ try {
     script += "UNIQUE KEY  (`dl_dlid`)\r\n";
     script += SqlScript::tableOptions();
     const DialoggerKeepOpen keepOpen(*this);
-    for (qint64 i = 1; i <= qint64(intStringCount) && !m_overBudget; ++i) {
+    for (qint64 i = 1; i <= qint64(intStringCount) && !m_overBudget && !m_fileChanged; ++i) {
         const QString text = GetStringForIndex(static_cast<qint32>(i));
         if (text.isEmpty() || text == u"****")
             continue;
@@ -1179,6 +1256,8 @@ try {
         script += ");";
     }
     requireTextsWithinBound();
+    if (sourceChanged())
+        return false;
     if (const WholeFileSave::Result saved = WholeFileSave::save(file.path(), script); !saved) {
         m_lastError = QStringLiteral("The SQL file could not be written. ") + saved.message;
         return false;

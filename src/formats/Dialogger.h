@@ -140,15 +140,18 @@ public:
     // reference[.name].en.upt in `folder` (the name reduced to one safe file
     // name). Writes nothing when the folder is null or missing or the table
     // does not hold the reference; a file that cannot be written (a full disk)
-    // raises IOException saying why, which ends a run over many entries.
+    // or a table whose file changed on disk raises IOException saying why,
+    // which ends a run over many entries.
     void saveTalkEntryToFile(qint32 reference, const FolderItem& folder, const QString& name);
     // Writes an entry file for every entry 0..Count() with text. A null folder
-    // asks the user for one; cancelling ends it. `tag` is accepted for callers
+    // asks the user for one; cancelling ends it. A table whose file changed on
+    // disk, before or during the run, raises IOException and asks nothing. `tag` is accepted for callers
     // that pass one and not used: entry files are written without a name.
     void SaveAllEntries(const FolderItem& folder, const QString& tag = QString());
     // Writes an entry file for every entry 0..Count() with text here that
     // differs (letter case ignored) from `other`'s. Nothing when `other` is
-    // null; a null folder asks the user for one. `tag` as in SaveAllEntries.
+    // null; a null folder asks the user for one. `tag` as in SaveAllEntries,
+    // and a change on disk of either table as there.
     void Diff(Dialogger* other, const FolderItem& folder, const QString& tag = QString());
 
     // --- SQL export ----------------------------------------------------------------
@@ -157,7 +160,8 @@ public:
     // SqlScript) creating table "dialog" with one INSERT per entry
     // 1..Count() that has text other than "****"; line breaks become LF. Ids are the entry indexes for
     // a file named "dialog.*", else custom references. False when `file` is null,
-    // cannot be written (lastError() says why), or the table was never opened from a file.
+    // cannot be written (lastError() says why), the table was never opened from a file,
+    // or its file changed on disk before or during the export (nothing is written).
     [[nodiscard]] bool saveSQLFile(const FolderItem& file);
 
     // Why the last save failed or the reading stopped, for the user; empty
@@ -165,8 +169,11 @@ public:
     [[nodiscard]] QString lastError() const { return m_lastError; }
     // True once the opened file was found changed by another program (device,
     // inode, size or modification time differ from those at open or after the
-    // table's own last save): no entry is read from it any more and no save is
-    // made ("the talk table changed on disk; reopen it").
+    // table's own last save): no entry is read from it any more and no save,
+    // export or entry-file run is made ("the talk table changed on disk;
+    // reopen it"). A kept stream is checked before each lookup, whole-table
+    // operations before and after they run, and every read from the file
+    // before and after it.
     [[nodiscard]] bool fileChanged() const { return m_fileChanged; }
 
     // --- Public state ------------------------------------------------------------------
@@ -240,7 +247,10 @@ private:
     // `folder` or, when it is null, a folder the user chooses (title, prompt).
     void saveEntryFilesWhere(const FolderItem& folder, const QString& title, const QString& prompt,
                              const std::function<bool(qint32 index, const QString& text)>& wanted,
-                             const Dialogger* other = nullptr);
+                             Dialogger* other = nullptr);
+    // Raises IOException ("the talk table changed on disk; reopen it") when
+    // the opened file is no longer the one opened or last saved.
+    void requireSourceUnchanged();
 
     friend class DialoggerKeepOpen;
 
@@ -260,6 +270,7 @@ private:
     std::optional<FileIdentity> m_identity;       ///< the opened file's, or the own last save's over it
     std::optional<FileIdentity> m_savedIdentity;  ///< the file the last write made
     bool m_fileChanged = false;                   ///< see fileChanged()
+    int m_wholeTableRuns = 0;                     ///< whole-table operations running (they check the file themselves)
 };
 
 } // namespace wg

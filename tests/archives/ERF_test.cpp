@@ -545,6 +545,82 @@ TEST_F(ErfTest, HeldReaderOpensTheArchiveOncePerBulkExport)
     EXPECT_EQ(erf.getResDataForIndex(0).value_or("none"), QByteArray());
 }
 
+// An archive that another program rewrote or replaced while it was open:
+// the entries' offsets describe the old file, so reading an entry, alone or
+// in a bulk export that held the file open before the change, refuses with
+// the reason and nothing of the other file is exported under the old names.
+TEST_F(ErfTest, EntriesOfAnArchiveChangedOnDiskAreRefused)
+{
+    const QByteArray original = buildErf("MOD", "V1.1", {}, kThree);
+    QList<ErfEntry> more = kThree;
+    for (int i = 0; i < 20; ++i)
+        more.prepend({QByteArray("other") + QByteArray::number(i), 2017, QByteArray(40, char('a' + i))});
+    const QByteArray grown = buildErf("MOD", "V1.1", {}, more);
+    QList<ErfEntry> sameSize = kThree;
+    sameSize[1].data = "void main() {x"; // as long as "void main() {}"
+    const QByteArray twin = buildErf("MOD", "V1.1", {}, sameSize);
+    ASSERT_EQ(twin.size(), original.size());
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> change;
+    };
+    const Case cases[] = {
+        {"rewritten in place with other resources", [&](const QString& path) {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite | QIODevice::Truncate));
+             ASSERT_EQ(f.write(grown), grown.size());
+         }},
+        {"replaced by a rename", [&](const QString& path) {
+             writeFile(u"replacement"_s, grown);
+             ASSERT_EQ(std::rename(QFile::encodeName(root() + u"replacement"_s).constData(),
+                                   QFile::encodeName(path).constData()),
+                       0);
+         }},
+        {"rewritten in place to the same size, later", [&](const QString& path) {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             ASSERT_EQ(f.write(twin), twin.size());
+             ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+         }},
+    };
+    const QString changed = u"the archive changed on disk; reopen it"_s;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeFile(u"own.mod"_s, original);
+        const QString outName = u"out%1"_s.arg(++n);
+        const FolderItem out = folder(outName);
+        ERF erf;
+        ASSERT_TRUE(erf.Read(FolderItem(path)));
+        EXPECT_FALSE(erf.fileChanged());
+        EXPECT_EQ(erf.fileChangedError(), QString());
+        {
+            const ArchiveNames::HeldReaders open = erf.keepFilesOpen();
+            ArchiveNames::ExportNames names;
+            EXPECT_EQ(erf.Export(u"alpha.2da"_s, out, names), u"alpha.2da"_s);
+            c.change(path);
+            EXPECT_EQ(erf.Export(u"bravo.nss"_s, out, names), QString());
+            EXPECT_EQ(erf.exportError(), changed);
+        }
+        EXPECT_TRUE(erf.fileChanged());
+        EXPECT_EQ(erf.fileChangedError(), changed);
+        erf.Export(u"charlie.utc"_s, out);
+        EXPECT_EQ(erf.exportError(), changed);
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList({u"alpha.2da"_s}));
+        EXPECT_EQ(readFile(out.path() + u"/alpha.2da"_s), QByteArray("2DA V2.0\n"));
+        try {
+            (void)erf.getResDataForIndex(u"bravo.nss"_s);
+            ADD_FAILURE() << "the entry read another file's bytes";
+        } catch (const IOException& e) {
+            EXPECT_EQ(e.Message, changed);
+        }
+        // Taken as the archive's file as it is now, the entries read it again.
+        erf.ERFFile(FolderItem(path));
+        EXPECT_FALSE(erf.fileChanged());
+        EXPECT_TRUE(erf.getResDataForIndex(u"bravo.nss"_s).has_value());
+    }
+}
+
 TEST_F(ErfTest, RemoveKeyDropsOnlyWhatItNames)
 {
     ERF erf;

@@ -556,16 +556,16 @@ TEST_F(WindDocERFTest, ExportKeepsResourcesWhoseNamesReduceAlike)
 }
 
 // An export from an archive cut short writes the whole entries and says,
-// for each other one, how many of its bytes it yields.
+// for each other one, how many of its bytes it yields. (The archive was cut
+// before it was opened: one cut afterwards is a change on disk, below.)
 TEST_F(WindDocERFTest, ExportSaysWhatTheCutArchiveCannotGive)
 {
     const QByteArray bytes = buildErf("MOD ", "V1.0", {}, {{"whole", typeOf("txt"), "whole"},
                                                           {"cut", typeOf("txt"), QByteArray(680, 'c')},
                                                           {"past", typeOf("txt"), "past the end"}});
-    const QString file = writeFile("cut.mod", bytes);
+    const QString file = writeFile("cut.mod", bytes.left(bytes.size() - 12 - 196));
     WindDocERF* window = openErf(file);
     ASSERT_NE(window, nullptr);
-    writeFile("cut.mod", bytes.left(bytes.size() - 12 - 196));
     const QString out = folder("out");
     window->resourceList()->selectAll();
     dialogs().reset();
@@ -580,6 +580,74 @@ TEST_F(WindDocERFTest, ExportSaysWhatTheCutArchiveCannotGive)
         << said.toStdString();
     EXPECT_TRUE(said.contains(u"Archive entry \"past.txt\" yields 0 of its 12 bytes")) << said.toStdString();
     window->SetDocumentEdited(false);
+}
+
+// Another program rewrites the open archive in place: its offsets now land
+// in the other archive's lists and data. Export writes nothing and says why;
+// a preview shows no picture and says why once; the reopened archive exports.
+TEST_F(WindDocERFTest, ExportAndPreviewRefuseAnArchiveChangedOnDisk)
+{
+    const QList<ErfEntry> mine = {{"first", typeOf("txt"), "first text"},
+                                  {"pic", typeOf("bmp"), imageBytes("BMP")},
+                                  {"photo", typeOf("jpg"), imageBytes("JPG")}};
+    const QString file = archive("first.mod", mine);
+    WindDocERF* window = openErf(file);
+    ASSERT_NE(window, nullptr);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QList<ErfEntry> theirs;
+    for (int i = 0; i < 30; ++i)
+        theirs.append({QByteArray("theirs") + QByteArray::number(i), typeOf("txt"), QByteArray(20, char('a' + i % 26))});
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        const QByteArray bytes = buildErf("MOD ", "V1.0", {}, theirs);
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    const QString changed = "the archive changed on disk; reopen it";
+
+    const QString out = folder("out");
+    ListBoxWPaste* list = window->resourceList();
+    list->selectAll();
+    dialogs().reset();
+    dialogs().answer(out);
+    QPushButton* exportButton = button(window, "Button_Export");
+    // The buttons follow the selection within the timer's second.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exportButton->isEnabled(); }, 5000));
+    QTest::mouseClick(exportButton, Qt::LeftButton);
+    EXPECT_TRUE(QDir(out).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    ASSERT_FALSE(dialogs().asked.isEmpty());
+    EXPECT_EQ(dialogs().asked.last().text, changed);
+
+    auto* well = window->findChild<QLabel*>("imagePreview");
+    auto clickRow = [&](int row) {
+        const QRect cell = list->visualRect(list->model()->index(row, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    };
+    dialogs().reset();
+    clickRow(1);
+    EXPECT_FALSE(well->isVisible());
+    clickRow(2);
+    EXPECT_FALSE(well->isVisible());
+    QStringList said;
+    for (const auto& question : dialogs().asked)
+        said.append(question.text);
+    EXPECT_EQ(said, QStringList({changed}));
+
+    // Reopened, the archive is the other one, and it exports.
+    window->SetDocumentEdited(false);
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    WindDocERF* reopened = openErf(file);
+    ASSERT_NE(reopened, nullptr);
+    reopened->resourceList()->selectAll();
+    dialogs().reset();
+    dialogs().answer(out);
+    button(reopened, "Button_Export")->setEnabled(true);
+    button(reopened, "Button_Export")->click();
+    EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), theirs.size());
+    EXPECT_EQ(readFile(out + "/theirs0.txt"), QByteArray(20, 'a'));
+    EXPECT_TRUE(dialogs().asked.size() <= 1);  // the folder only
 }
 
 TEST_F(WindDocERFTest, ExportOverwritesAndKeepsHostileNamesInside)

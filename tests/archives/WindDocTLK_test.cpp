@@ -4,6 +4,7 @@
 
 #include "archives/gui/WindDocTLK.h"
 #include "formats/Dialogger.h"
+#include "platform/gui/MenuDispatch.h"
 
 #include <QCheckBox>
 #include <QFocusEvent>
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -211,6 +213,70 @@ TEST_F(WindDocTLKTest, SqlExportKeepsTheTalkTableAsTheDocument)
     EXPECT_EQ(reread.GetStringForIndex(1), u"edited");
     dialogs().reset();
     EXPECT_FALSE(window->_CompareExtractSQL_Action());  // cancelled
+}
+
+// Another program rewrites the open table in place while the window holds
+// its stream from the first lookup. "Extract SQL", "Save All Entries" and
+// "Save This Offset" write nothing and say why; the next entry looked at
+// shows nothing of the other file and says why once.
+TEST_F(WindDocTLKTest, ExportsAndEntryFilesRefuseATableChangedOnDisk)
+{
+    // Texts far longer than one read of the kept stream: later entries need reads of their own.
+    QStringList mine;
+    QStringList theirs;
+    for (int i = 1; i < 2000; ++i) {
+        mine.append(QStringLiteral("mine %1 ").arg(i) + QString(400, u'm'));
+        theirs.append(QStringLiteral("theirs %1 ").arg(i) + QString(400, u't'));
+    }
+    const QString file = table("dialog.tlk", mine);
+    const QByteArray other = readFile(table("other/dialog.tlk", theirs));
+    WindDocTLK* window = openTable(file);
+    ASSERT_NE(window, nullptr);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_EQ(text(window)->toPlainText(), mine[0]);
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        ASSERT_EQ(f.write(other), other.size());
+    }
+    const QString changed = "the talk table changed on disk; reopen it";
+    auto said = [this] {
+        QStringList texts;
+        for (const auto& question : dialogs().asked)
+            if (question.kind == u"message")
+                texts.append(question.text);
+        return texts;
+    };
+
+    ScopedMenuBar menus;
+    menus.addMenu("Compare", {"CompareExtractSQL"});
+    const QString sql = root() + "dialog.sql";
+    dialogs().reset();
+    dialogs().answer(sql);
+    EXPECT_TRUE(MenuDispatch::choose("CompareExtractSQL", window));
+    EXPECT_FALSE(QFileInfo::exists(sql));
+    EXPECT_EQ(said(), QStringList({changed}));
+
+    const QString out = QDir::cleanPath(SpecialFolders::Desktop() + "/updatingscripts/tlkdata");
+    QDir().mkpath(out);
+    for (const char* name : {"PBSaveAllEntries", "PBSaveThisOffset"}) {
+        SCOPED_TRACE(name);
+        dialogs().reset();
+        dialogs().answer(out);  // the folder, should it be asked for
+        QTest::mouseClick(window->findChild<QPushButton*>(QString::fromLatin1(name)), Qt::LeftButton);
+        EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+        EXPECT_EQ(said(), QStringList({changed}));
+    }
+
+    dialogs().reset();
+    type(window, "1500");
+    EXPECT_FALSE(text(window)->toPlainText().contains(u"theirs"));
+    EXPECT_TRUE(text(window)->toPlainText().isEmpty());
+    type(window, "1501");
+    EXPECT_EQ(said(), QStringList({changed}));
+    EXPECT_EQ(readFile(file), other);
+    window->SetDocumentEdited(false);
 }
 
 TEST_F(WindDocTLKTest, SaveThisOffsetWritesIntoTheDesktopFolderWhenItExists)

@@ -5,10 +5,15 @@
 #include "formats/Dialogger.h"
 
 #include "DialoggerTlkBytes.h"
+#include "platform/RuntimeException.h"
+#include "support/RecordingProgressBar.h"
 #include "support/TempRoot.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <cstdio>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +109,158 @@ TEST_F(DialoggerChangedOnDisk, OwnSavesKeepTheTableReadable)
     ASSERT_TRUE(reopened.openTLKFile(FolderItem(path)));
     EXPECT_EQ(reopened.GetStringForIndex(1), QStringLiteral("first save"));
     EXPECT_EQ(reopened.GetStringForIndex(2), QStringLiteral("second save"));
+}
+
+// Texts far longer than the window a kept stream reads through: entries far
+// apart need reads of their own from the file.
+QByteArray longText(const char* who, int index, int length = 400)
+{
+    return QByteArray(who) + ' ' + QByteArray::number(index) + ' ' + QByteArray(length, who[0]);
+}
+
+QByteArray bigTable(const char* who, int count, int length = 400)
+{
+    RawTable t;
+    t.entries.append(textEntry("Bad Strref"));
+    for (int i = 1; i < count; ++i)
+        t.entries.append(textEntry(longText(who, i, length)));
+    return tlkBytes(t);
+}
+
+void rewriteInPlace(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+void replaceByRename(const QString& path, const QByteArray& bytes)
+{
+    const QString fresh = path + QStringLiteral(".new");
+    QFile f(fresh);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+    f.close();
+    ASSERT_EQ(std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()), 0);
+}
+
+// The talk-table window keeps its stream open from the first lookup. Another
+// program's rewrite must stop the lookups, the SQL export and the entry files
+// at once, kept stream or not, and nothing of the other file is written.
+TEST_F(DialoggerChangedOnDisk, LookupsExportsAndEntryFilesStopAfterAChange)
+{
+    constexpr int kCount = 3000;
+    const QByteArray mine = bigTable("mine", kCount);
+    const QByteArray theirs = bigTable("theirs", kCount);
+    struct Case {
+        const char* name;
+        bool kept;
+        void (*change)(const QString&, const QByteArray&);
+    };
+    const Case cases[] = {
+        {"kept stream, rewritten in place", true, rewriteInPlace},
+        {"kept stream, replaced by a rename", true, replaceByRename},
+        {"no kept stream, rewritten in place", false, rewriteInPlace},
+        {"no kept stream, replaced by a rename", false, replaceByRename},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = QStringLiteral("t%1/").arg(++n);
+        const QString path = writeFile(folder + QStringLiteral("dialog.tlk"), mine);
+        ASSERT_TRUE(QDir().mkpath(root() + folder + QStringLiteral("out")));
+        const FolderItem out(root() + folder + QStringLiteral("out"));
+        Dialogger d;
+        ASSERT_TRUE(d.openTLKFile(FolderItem(path)));
+        d.bstreamkeepopen = c.kept;
+        EXPECT_EQ(d.GetStringForIndex(1), QString::fromLatin1(longText("mine", 1)));
+
+        c.change(path, theirs);
+
+        for (const qint32 index : {2, kCount - 1}) {
+            QString text = QStringLiteral("untouched");
+            EXPECT_FALSE(d.GetStringForIndex(index, text)) << index;
+            EXPECT_FALSE(text.contains(u"theirs")) << index;
+        }
+        EXPECT_TRUE(d.fileChanged());
+
+        const QString sql = root() + folder + QStringLiteral("dialog.sql");
+        EXPECT_FALSE(d.saveSQLFile(FolderItem(sql)));
+        EXPECT_EQ(d.lastError(), QStringLiteral("the talk table changed on disk; reopen it"));
+        EXPECT_FALSE(QFile::exists(sql));
+
+        for (const auto& run : std::initializer_list<std::function<void()>>{
+                 [&] { d.SaveAllEntries(out); },
+                 [&] { d.saveTalkEntryToFile(1, out, QString()); },
+             }) {
+            try {
+                run();
+                ADD_FAILURE() << "the entry files were written";
+            } catch (const IOException& e) {
+                EXPECT_EQ(e.Message, QStringLiteral("the talk table changed on disk; reopen it"));
+            }
+        }
+        EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files).isEmpty());
+        EXPECT_EQ(readFile(path), theirs);
+    }
+}
+
+// A progress bar that rewrites the table's file once the run has got this far.
+class RewritingProgressBar final : public ProgressBar {
+public:
+    RewritingProgressBar(QString path, QByteArray bytes, qint64 at)
+        : m_path(std::move(path)), m_bytes(std::move(bytes)), m_at(at) {}
+    void setMaximum(qint64) override {}
+    void setValue(qint64 value) override
+    {
+        m_value = value;
+        if (value >= m_at && !m_done) {
+            m_done = true;
+            rewriteInPlace(m_path, m_bytes);
+        }
+    }
+    void setVisible(bool) override {}
+    [[nodiscard]] qint64 maximum() const override { return 0; }
+    [[nodiscard]] qint64 value() const override { return m_value; }
+
+private:
+    QString m_path;
+    QByteArray m_bytes;
+    qint64 m_at;
+    qint64 m_value = 0;
+    bool m_done = false;
+};
+
+// The file rewritten half-way through a run over every entry: the run fails
+// with the message, and each entry file written before holds its own entry's
+// text, never a piece of the other file.
+TEST_F(DialoggerChangedOnDisk, ARewriteDuringTheEntryFilesEndsTheRun)
+{
+    // 200 texts of 4 KB: the run reads the file in several pieces, so entries
+    // after the rewrite need reads of their own.
+    constexpr int kCount = 200;
+    constexpr int kLength = 4000;
+    const QString path = writeFile(QStringLiteral("dialog.tlk"), bigTable("mine", kCount, kLength));
+    ASSERT_TRUE(QDir().mkpath(root() + QStringLiteral("out")));
+    Dialogger d;
+    ASSERT_TRUE(d.openTLKFile(FolderItem(path)));
+    RewritingProgressBar bar(path, bigTable("theirs", kCount, kLength), 40);
+    d.setProgessBar(&bar);
+    try {
+        d.SaveAllEntries(FolderItem(root() + QStringLiteral("out")));
+        ADD_FAILURE() << "the run answered success";
+    } catch (const IOException& e) {
+        EXPECT_EQ(e.Message, QStringLiteral("the talk table changed on disk; reopen it"));
+    }
+    d.unsetProgessBar();
+    EXPECT_TRUE(d.fileChanged());
+    const QStringList files = QDir(root() + QStringLiteral("out")).entryList(QDir::Files);
+    EXPECT_LT(files.size(), kCount - 1);
+    for (const QString& name : files) {
+        const int index = name.section(u'.', 0, 0).toInt();
+        const QByteArray expected = index == 0 ? QByteArray("Bad Strref") : longText("mine", index, kLength);
+        EXPECT_TRUE(readFile(root() + QStringLiteral("out/") + name) == expected) << name.toStdString();
+    }
 }
 
 } // namespace

@@ -197,14 +197,26 @@ TEST_F(DialoggerDamagedFile, FileShortenedDuringAnOperationIsReadSafely)
             EXPECT_EQ(d.lastError(), u"the talk table changed on disk; reopen it"_s);
             EXPECT_FALSE(QFileInfo::exists(root() + u"copy.tlk"_s));
             break;
+        // Entry files of a table cut short would leave its entries out: the
+        // run ends with the reason.
         case Operation::SaveAllEntries:
-            d.SaveAllEntries(FolderItem(folder));
+            try {
+                d.SaveAllEntries(FolderItem(folder));
+                ADD_FAILURE() << "the run answered success";
+            } catch (const IOException& e) {
+                EXPECT_EQ(e.Message, u"the talk table changed on disk; reopen it"_s);
+            }
             EXPECT_LE(QDir(folder).entryList(QDir::Files).size(), 300);
             break;
         case Operation::Diff: {
             Dialogger other;
             other.initTLKFile();
-            d.Diff(&other, FolderItem(folder));
+            try {
+                d.Diff(&other, FolderItem(folder));
+                ADD_FAILURE() << "the run answered success";
+            } catch (const IOException& e) {
+                EXPECT_EQ(e.Message, u"the talk table changed on disk; reopen it"_s);
+            }
             EXPECT_LE(QDir(folder).entryList(QDir::Files).size(), 300);
             break;
         }

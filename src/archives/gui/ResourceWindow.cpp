@@ -177,7 +177,14 @@ void ResourceWindow::PreviewCellOnClick(int row)
         if (hasContainer() && row >= 0 && row < m_model->count()) {
             const QString key = m_model->row(row).key;
             const QString type = containerType(key).toLower();
-            if (type == u"bmp" || type == u"tga" || type == u"dds" || type == u"jpg") {
+            const bool image = type == u"bmp" || type == u"tga" || type == u"dds" || type == u"jpg";
+            const QString changed = image ? containerChangedOnDisk() : QString();
+            if (!changed.isEmpty()) {
+                // Said once: every later row would only repeat it.
+                if (!std::exchange(m_toldChangedOnDisk, true))
+                    Services::dialogs().messageBox(changed);
+            } else if (image) {
+                m_toldChangedOnDisk = false;
                 const std::optional<QByteArray> data = containerData(key);
                 if (data && !data->isEmpty()) {
                     QImage picture;
@@ -244,17 +251,35 @@ void ResourceWindow::ExportSelected(const FolderItem& folder)
     if (!hasContainer() || folder.isNull() || !folder.Directory())
         return;
     const QList<int> rows = selectedRows();
+    // Files changed on disk hold other bytes at the listed places: nothing is
+    // exported under the old names.
+    if (const QString changed = containerChangedOnDisk(); !changed.isEmpty()) {
+        Services::dialogs().messageBox(changed);
+        return;
+    }
     const ArchiveNames::HeldReaders open = containerKeepFilesOpen();
     ArchiveNames::ExportNames names;
     QStringList unwritten;
     qsizetype tried = 0;
+    QString stoppedBy;
     for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
         if (*it < m_model->count()) {
             ++tried;
-            if (containerExport(m_model->row(*it).key, folder, names).isEmpty())
+            if (containerExport(m_model->row(*it).key, folder, names).isEmpty()) {
+                stoppedBy = containerChangedOnDisk();
+                if (!stoppedBy.isEmpty())
+                    break;
                 unwritten << containerExportError();
+            }
         }
         EventYield::yieldNow();
+    }
+    if (!stoppedBy.isEmpty()) {
+        Services::dialogs().messageBox(QStringLiteral("The export wrote %1 of %2 entries and stopped: %3")
+                                           .arg(tried - 1 - unwritten.size())
+                                           .arg(rows.size())
+                                           .arg(stoppedBy));
+        return;
     }
     if (unwritten.isEmpty())
         return;

@@ -126,6 +126,9 @@ protected:
                                                   ArchiveNames::ExportNames& names) const = 0;
     // Why the last containerExport wrote nothing.
     [[nodiscard]] virtual QString containerExportError() const { return {}; }
+    // Why the container's files can no longer be read (changed on disk since
+    // they were read), or empty: exports and previews then refuse with it.
+    [[nodiscard]] virtual QString containerChangedOnDisk() const { return {}; }
     // Keeps the container's files open while an export of many entries runs.
     [[nodiscard]] virtual ArchiveNames::HeldReaders containerKeepFilesOpen() const { return {}; }
     [[nodiscard]] virtual std::optional<QByteArray> containerData(const QString& key) const = 0;
@@ -149,6 +152,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dragFolder;
     QStringList m_importErrors;
     int m_importDepth = 0;
+    bool m_toldChangedOnDisk = false;  ///< a preview refused for a change on disk said so once
 };
 
 } // namespace wg

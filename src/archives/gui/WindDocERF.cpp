@@ -227,6 +227,8 @@ QString WindDocERF::containerExport(const QString& key, const FolderItem& folder
 
 QString WindDocERF::containerExportError() const { return m_erf ? m_erf->exportError() : QString(); }
 
+QString WindDocERF::containerChangedOnDisk() const { return m_erf ? m_erf->fileChangedError() : QString(); }
+
 std::optional<QByteArray> WindDocERF::containerData(const QString& key) const
 {
     return m_erf ? m_erf->getResDataForIndex(key) : std::nullopt;
