@@ -169,9 +169,9 @@ TEST_F(WindDocKEYTest, ExportWritesBifBytesAndEmptyFilesForImportedKeys)
     // The export ends by saying what it left out, and why.
     ASSERT_FALSE(dialogs().asked.isEmpty());
     const QString said = dialogs().asked.last().text;
-    EXPECT_TRUE(said.startsWith(u"The export wrote 2 of 3 entries; these it could not write:\r\"nobif.2da\": its BIF "
-                                u"file \"")) << said.toStdString();
-    EXPECT_TRUE(said.endsWith(u"\" is missing or damaged.")) << said.toStdString();
+    // The rows of a missing BIF are said together, in one line naming it.
+    EXPECT_EQ(said, u"The export wrote 2 of 3 entries; these it could not write:\rBIF file \"data\\two.bif\" is "
+                    u"missing or damaged: 1 entry not written.");
 }
 
 // A resource the BIF really holds empty shows as empty, one whose BIF is
@@ -200,9 +200,8 @@ TEST_F(WindDocKEYTest, EmptyResourceAndMissingBifAreTold)
     EXPECT_EQ(readFile(out + "/full.txt"), QByteArray("abc"));
     EXPECT_FALSE(QFileInfo::exists(out + "/gone.txt"));
     ASSERT_FALSE(dialogs().asked.isEmpty());
-    EXPECT_TRUE(dialogs().asked.last().text.startsWith(
-        u"The export wrote 2 of 3 entries; these it could not write:\r\"gone.txt\""))
-        << dialogs().asked.last().text.toStdString();
+    EXPECT_EQ(dialogs().asked.last().text, u"The export wrote 2 of 3 entries; these it could not write:\rBIF file "
+                                           u"\"data\\two.bif\" is missing or damaged: 1 entry not written.");
 }
 
 TEST_F(WindDocKEYTest, SavingSaysKeysCannotBeSavedAndStaysEdited)
