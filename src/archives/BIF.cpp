@@ -231,6 +231,13 @@ bool BIF::Readable()
     return in->read(0, header, kHeaderSize) && ReadHeader(QByteArrayView(header, kHeaderSize));
 }
 
+void BIF::recordIdentity()
+{
+    const FolderItem item = File();
+    if (!m_identity && !item.isNull())
+        (void)sameFile(item.path());
+}
+
 bool BIF::changedOnDisk()
 {
     if (m_changed)

@@ -83,6 +83,9 @@ public:
     // True when the file opens, is the one first read or listed, and has a
     // header: what a bulk operation asks once per BIF before its resources.
     [[nodiscard]] bool Readable();
+    // Records the file's identity now, unless one is recorded (a list of the
+    // BIF's resources calls it as it shows them); nothing for a missing file.
+    void recordIdentity();
     // True once the file is no longer the one first read or listed (a stat
     // per call); false while it is, and for a file never read.
     [[nodiscard]] bool changedOnDisk();

@@ -109,6 +109,9 @@ void WindDocKEY::DisplayKey()
         for (qint32 i = 0; i < m_key->BifCount(); ++i) {
             BIF* bif = m_key->BifFile(i);
             ui->PopupBIFSelect->addItem(bif ? bif->FilePath() : QString());
+            // What the list shows is what these files hold now.
+            if (bif)
+                bif->recordIdentity();
         }
         fillList();
     });
