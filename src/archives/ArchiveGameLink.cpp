@@ -1,6 +1,5 @@
 #include "archives/ArchiveGameLink.h"
 
-#include "games/GameInstallLayout.h"
 #include "games/NeverwinterFunctions.h"
 
 #include <QMutex>
@@ -25,6 +24,11 @@ QString& overrideOverride()
     static QString s;
     return s;
 }
+const GameDataFolders*& installed()
+{
+    static const GameDataFolders* folders = nullptr;
+    return folders;
+}
 
 } // namespace
 
@@ -38,13 +42,26 @@ QString extensionForResourceType(qint32 type)
     return NeverwinterFunctions::GetNWNResourceFileExtensionForType(type);
 }
 
+void setGameDataFolders(const GameDataFolders* folders)
+{
+    QMutexLocker lock(&folderLock());
+    installed() = folders;
+}
+
+const GameDataFolders* installedGameDataFolders()
+{
+    QMutexLocker lock(&folderLock());
+    return installed();
+}
+
 FolderItem nwn1AppFolder()
 {
     QMutexLocker lock(&folderLock());
     if (!appOverride().isEmpty())
         return FolderItem(appOverride());
+    const GameDataFolders* folders = installed();
     lock.unlock();
-    return NeverwinterFunctions::GetNWN1AppFolder();
+    return folders ? folders->nwn1AppFolder() : FolderItem();
 }
 
 FolderItem nwn1OverrideFolder()
@@ -54,8 +71,9 @@ FolderItem nwn1OverrideFolder()
         return FolderItem(overrideOverride());
     if (!appOverride().isEmpty())
         return FolderItem(appOverride()).Child(QStringLiteral("override"));
+    const GameDataFolders* folders = installed();
     lock.unlock();
-    return NeverwinterFunctions::GetNWN1OverrideFolder();
+    return folders ? folders->nwn1OverrideFolder() : FolderItem();
 }
 
 QList<FolderItem> nwn1KeyFiles()
@@ -72,8 +90,9 @@ QList<FolderItem> nwn1KeyFiles()
         }
         return keys;
     }
+    const GameDataFolders* folders = installed();
     lock.unlock();
-    return GameInstallLayout::detect(QStringLiteral("NWN1")).keyFiles();
+    return folders ? folders->nwn1KeyFiles() : QList<FolderItem>();
 }
 
 void setNWN1Folders(const QString& appFolder, const QString& overrideFolder)

@@ -189,6 +189,65 @@ bool BIF::entry(qint32 index, const std::shared_ptr<const ArchiveNames::RangeRea
     return decodeEntry(record, in->size(), out);
 }
 
+bool BIF::sameFile(const QString& path)
+{
+    if (m_changed)
+        return false;
+    // A file gone since it was opened still reads as it was: the open file is
+    // the one listed. A missing file fails on its own.
+    const std::optional<FileIdentity> now = identityOf(path);
+    if (!now)
+        return true;
+    if (!m_identity)
+        m_identity = now;
+    else if (*now != *m_identity)
+        m_changed = true;
+    return !m_changed;
+}
+
+bool BIF::sameFile(const QString& path, const std::shared_ptr<const ArchiveNames::RangeReader>& in)
+{
+    if (m_changed)
+        return false;
+    if (m_reader->held() && m_checkedReader.lock() == in)
+        return true;
+    const bool same = sameFile(path);
+    if (m_reader->held())
+        m_checkedReader = in;
+    return same;
+}
+
+bool BIF::Readable()
+{
+    const FolderItem item = File();
+    if (item.isNull())
+        return false;
+    const std::shared_ptr<const ArchiveNames::RangeReader> in = m_reader->get(item.path());
+    if (!in->isOpen() || !sameFile(item.path(), in))
+        return false;
+    if (headerInMemory())
+        return true;
+    char header[kHeaderSize];
+    return in->read(0, header, kHeaderSize) && ReadHeader(QByteArrayView(header, kHeaderSize));
+}
+
+void BIF::recordIdentity()
+{
+    const FolderItem item = File();
+    if (!m_identity && !item.isNull())
+        (void)sameFile(item.path());
+}
+
+bool BIF::changedOnDisk()
+{
+    if (m_changed)
+        return true;
+    if (!m_identity)
+        return false;
+    const FolderItem item = File();
+    return !item.isNull() && !sameFile(item.path());
+}
+
 // Single requests (an export asks for every resource in turn) read with plain
 // system calls: open, positioned reads, close; the open is shared by every
 // request of a bulk operation.
@@ -199,7 +258,7 @@ QByteArray BIF::Data(qint32 index)
         return QByteArray();
     const std::shared_ptr<const ArchiveNames::RangeReader> in = m_reader->get(item.path());
     Entry e;
-    if (!in->isOpen() || !entry(index, in, e))
+    if (!in->isOpen() || !sameFile(item.path(), in) || !entry(index, in, e))
         return QByteArray();
     QByteArray block(e.size, Qt::Uninitialized);
     if (e.size > 0 && !in->read(e.offset, block.data(), e.size))
@@ -214,7 +273,7 @@ qint32 BIF::DataSize(qint32 index)
         return -1;
     const std::shared_ptr<const ArchiveNames::RangeReader> in = m_reader->get(item.path());
     Entry e;
-    return in->isOpen() && entry(index, in, e) ? qint32(e.size) : -1;
+    return in->isOpen() && sameFile(item.path(), in) && entry(index, in, e) ? qint32(e.size) : -1;
 }
 
 QByteArray BIF::Data(qint32 index, QIODevice& device)
@@ -241,7 +300,7 @@ bool BIF::openFile(QFile& file)
 QList<qint32> BIF::DataSizes()
 {
     QFile file;
-    if (!openFile(file))
+    if (!openFile(file) || !sameFile(file.fileName()))
         return {};
     const qint64 fileSize = file.size();
     if (!headerInMemory() && (!file.seek(0) || !ReadHeader(file.read(kHeaderSize))))

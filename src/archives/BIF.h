@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FileIdentity.h"
 #include "platform/FolderItem.h"
 
 #include <QByteArray>
@@ -7,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QFile;
 class QIODevice;
@@ -31,6 +33,10 @@ class SharedReader;
 // whole inside the file reads as a failure (empty block, size -1).
 // Each request opens the file anew; no file stays open between requests,
 // except while a bulk operation holds the reader (see KEY::keepFilesOpen).
+// The file's identity (device, inode, size, modification time) is recorded
+// the first time it is read or listed; once the file no longer has it (another
+// program rewrote or replaced it), every request fails, because the offsets
+// read before would pick other bytes out of the new file.
 class BIF {
 public:
     BIF();
@@ -74,6 +80,16 @@ public:
     [[nodiscard]] QByteArray Data(qint32 index, QIODevice& device);
     [[nodiscard]] qint32 DataSize(qint32 index, QIODevice& device);
 
+    // True when the file opens, is the one first read or listed, and has a
+    // header: what a bulk operation asks once per BIF before its resources.
+    [[nodiscard]] bool Readable();
+    // Records the file's identity now, unless one is recorded (a list of the
+    // BIF's resources calls it as it shows them); nothing for a missing file.
+    void recordIdentity();
+    // True once the file is no longer the one first read or listed (a stat
+    // per call); false while it is, and for a file never read.
+    [[nodiscard]] bool changedOnDisk();
+
     [[nodiscard]] qint32 VarResourceCount() const { return myVarResourceCount; }
     // The reader that single requests go through; a bulk operation holds it.
     [[nodiscard]] const std::shared_ptr<ArchiveNames::SharedReader>& reader() const { return m_reader; }
@@ -96,6 +112,11 @@ private:
     // whole on the first request and kept while that reader lives.
     [[nodiscard]] bool entry(qint32 index, const std::shared_ptr<const ArchiveNames::RangeReader>& in, Entry& out);
     [[nodiscard]] bool openFile(QFile& file);
+    // False when the file at `path` is no longer the one first seen; records
+    // its identity on first sight.
+    [[nodiscard]] bool sameFile(const QString& path);
+    // The same, asked once per reader a bulk operation holds.
+    [[nodiscard]] bool sameFile(const QString& path, const std::shared_ptr<const ArchiveNames::RangeReader>& in);
     // How many table entries lie whole inside a file of `fileSize` bytes: the
     // header's count is the file's word, and a damaged one sizes nothing.
     [[nodiscard]] qint64 readableEntries(qint64 fileSize) const;
@@ -113,6 +134,9 @@ private:
     std::shared_ptr<ArchiveNames::SharedReader> m_reader;
     std::weak_ptr<const ArchiveNames::RangeReader> m_tableReader;  ///< the held reader `m_table` was read through
     QByteArray m_table;  ///< the variable-resource entries that lie whole inside the file
+    std::optional<FileIdentity> m_identity;  ///< the file as first read or listed
+    bool m_changed = false;                  ///< the file no longer has that identity
+    std::weak_ptr<const ArchiveNames::RangeReader> m_checkedReader;  ///< the held reader already checked
 };
 
 } // namespace wg

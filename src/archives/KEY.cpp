@@ -55,14 +55,20 @@ qsizetype resrefLength(QByteArrayView field)
 // ignored) replaces the row's entry and keeps its first spelling.
 struct KEY::ReadTable {
     static constexpr qint32 kChunk = 1024;
+    static constexpr quint64 kPrime = 0x100000001b3ull;
 
     KEY* owner = nullptr;
     const std::vector<std::shared_ptr<BIF>>* bifs = nullptr;
     QByteArray table;
     std::vector<qint32> rows;              // row -> entry of the key table
     QHash<qint32, qint32> firstSpelling;   // row -> entry spelling its key, where a later one replaced it
-    std::vector<quint32> buckets;            // row + 1 by hash of the folded key; 0 is free
-    QHash<qint32, std::pair<QString, QString>> extensions;  // type -> extension, folded extension
+    std::vector<quint32> buckets;          // row + 1 by hash of the folded key; 0 is free
+    // Extensions by type, looked up once per type: the index is filled as
+    // types turn up, and types whose extensions fold alike share one number,
+    // so entries compare by that number instead of by text.
+    std::vector<quint16> extensionOfType = std::vector<quint16>(65536, 0);  // type -> number + 1
+    std::vector<QString> extensions;        // number -> extension as the table gives it
+    std::vector<QString> foldedExtensions;  // number -> the same folded
     std::vector<std::shared_ptr<KEYItem[]>> chunks;
 
     [[nodiscard]] const char* record(qint32 entry) const { return table.constData() + qint64(entry) * kKeyEntrySize; }
@@ -72,77 +78,91 @@ struct KEY::ReadTable {
         return field.first(resrefLength(field));
     }
     [[nodiscard]] qint32 type(qint32 entry) const { return qFromLittleEndian<quint16>(record(entry) + 16); }
+    [[nodiscard]] qint32 id(qint32 entry) const { return le32(record(entry) + 18); }
 
-    const std::pair<QString, QString>& extension(qint32 type)
+    qint32 extensionNumber(qint32 type)
     {
-        auto it = extensions.find(type);
-        if (it == extensions.end()) {
+        quint16& slot = extensionOfType[size_t(quint16(type))];
+        if (slot == 0) {
             const QString ext = ArchiveGameLink::extensionForResourceType(type);
-            it = extensions.insert(type, {ext, fold(ext)});
+            const QString folded = fold(ext);
+            const auto same = std::find(foldedExtensions.cbegin(), foldedExtensions.cend(), folded);
+            if (same != foldedExtensions.cend()) {
+                slot = quint16(same - foldedExtensions.cbegin() + 1);
+            } else {
+                extensions.push_back(ext);
+                foldedExtensions.push_back(folded);
+                slot = quint16(extensions.size());
+            }
         }
-        return *it;
+        return slot - 1;
     }
+    const QString& extension(qint32 type) { return extensions[size_t(extensionNumber(type))]; }
 
-    [[nodiscard]] QString keyOf(qint32 entry) { return ArchiveNames::resourceKey(name(entry), extension(type(entry)).first); }
+    [[nodiscard]] static QString nameText(QByteArrayView n)
+    {
+        return isAscii(n) ? QString::fromLatin1(n) : Windows1252::decode(n);
+    }
+    [[nodiscard]] QString resRefOf(qint32 entry) const { return nameText(name(entry)); }
+    [[nodiscard]] QString keyOf(qint32 entry) { return ArchiveNames::resourceKey(name(entry), extension(type(entry))); }
 
     // The keyed map's own folding, so rows answer as the map would.
     static QString fold(const QString& key) { return CiMap<int>::fold(key); }
 
-    static quint64 step(quint64 h, char16_t unit) { return (h ^ unit) * 0x100000001b3ull; }
-    static quint64 hashOf(QStringView folded)
-    {
-        quint64 h = 0xcbf29ce484222325ull;
-        for (const QChar c : folded)
-            h = step(h, c.unicode());
-        return h;
-    }
+    static quint64 step(quint64 h, quint32 unit) { return (h ^ unit) * kPrime; }
     static char16_t lower(char byte)
     {
         return byte >= 'A' && byte <= 'Z' ? char16_t(byte - 'A' + 'a') : char16_t(static_cast<unsigned char>(byte));
     }
-
-    // The key folded as the map folds it; plain ASCII names without a detour.
-    [[nodiscard]] QString foldedKey(qint32 entry)
+    // A key's hash: its folded name, then its extension's number.
+    static quint64 hashOf(QStringView foldedName, qint32 extension)
     {
-        const QByteArrayView n = name(entry);
-        if (!isAscii(n))
-            return fold(keyOf(entry));
-        const QString& ext = extension(type(entry)).second;
-        QString key(n.size() + 1 + ext.size(), Qt::Uninitialized);
-        QChar* out = key.data();
-        for (const char byte : n)
-            *out++ = QChar(lower(byte));
-        *out++ = u'.';
-        std::copy(ext.cbegin(), ext.cend(), out);
-        return key;
-    }
-    // True when the entry's folded key is `folded`.
-    [[nodiscard]] bool isKey(qint32 entry, QStringView folded)
-    {
-        const QByteArrayView n = name(entry);
-        if (!isAscii(n))
-            return foldedKey(entry) == folded;
-        const QString& ext = extension(type(entry)).second;
-        if (folded.size() != n.size() + 1 + ext.size() || folded[n.size()] != u'.')
-            return false;
-        for (qsizetype i = 0; i < n.size(); ++i) {
-            if (folded[i].unicode() != lower(n[i]))
-                return false;
-        }
-        return folded.sliced(n.size() + 1) == ext;
+        quint64 h = 0xcbf29ce484222325ull;
+        for (const QChar c : foldedName)
+            h = step(h, c.unicode());
+        return step(h, 0x10000u + quint32(extension));
     }
     [[nodiscard]] quint64 hashOfEntry(qint32 entry)
     {
         const QByteArrayView n = name(entry);
+        const qint32 extension = extensionNumber(type(entry));
         if (!isAscii(n))
-            return hashOf(foldedKey(entry));
+            return hashOf(fold(nameText(n)), extension);
         quint64 h = 0xcbf29ce484222325ull;
         for (const char byte : n)
             h = step(h, lower(byte));
-        h = step(h, u'.');
-        for (const QChar c : extension(type(entry)).second)
-            h = step(h, c.unicode());
-        return h;
+        return step(h, 0x10000u + quint32(extension));
+    }
+    // True when the entry's name folds to `foldedName`.
+    [[nodiscard]] bool nameIs(qint32 entry, QStringView foldedName) const
+    {
+        const QByteArrayView n = name(entry);
+        if (!isAscii(n))
+            return fold(nameText(n)) == foldedName;
+        if (n.size() != foldedName.size())
+            return false;
+        for (qsizetype i = 0; i < n.size(); ++i) {
+            if (foldedName[i].unicode() != lower(n[i]))
+                return false;
+        }
+        return true;
+    }
+    // True when two entries have the same key, letter case ignored.
+    [[nodiscard]] bool sameKey(qint32 a, qint32 b)
+    {
+        if (extensionNumber(type(a)) != extensionNumber(type(b)))
+            return false;
+        const QByteArrayView x = name(a);
+        const QByteArrayView y = name(b);
+        if (!isAscii(x) || !isAscii(y))
+            return fold(nameText(x)) == fold(nameText(y));
+        if (x.size() != y.size())
+            return false;
+        for (qsizetype i = 0; i < x.size(); ++i) {
+            if (lower(x[i]) != lower(y[i]))
+                return false;
+        }
+        return true;
     }
 
     // Reads `count` entries from the table's bytes into rows.
@@ -155,13 +175,12 @@ struct KEY::ReadTable {
         buckets.assign(size, 0);
         const size_t mask = size - 1;
         for (qint32 entry = 0; entry < count; ++entry) {
-            const quint64 h = hashOfEntry(entry);
-            size_t at = size_t(h) & mask;
+            size_t at = size_t(hashOfEntry(entry)) & mask;
             bool replaced = false;
             for (; buckets[at] != 0; at = (at + 1) & mask) {
                 const qint32 row = qint32(buckets[at] - 1);
                 const qint32 held = rows[size_t(row)];
-                if (hashOfEntry(held) == h && foldedKey(held) == foldedKey(entry)) {
+                if (sameKey(held, entry)) {
                     if (!firstSpelling.contains(row))
                         firstSpelling.insert(row, held);
                     rows[size_t(row)] = entry;
@@ -181,12 +200,19 @@ struct KEY::ReadTable {
     [[nodiscard]] qint32 find(const QString& key)
     {
         const QString folded = fold(key);
-        const quint64 h = hashOf(folded);
+        const qsizetype dot = folded.lastIndexOf(u'.');
+        if (dot < 0)
+            return -1;
+        const auto known = std::find(foldedExtensions.cbegin(), foldedExtensions.cend(), QStringView(folded).sliced(dot + 1));
+        if (known == foldedExtensions.cend())
+            return -1;
+        const qint32 extension = qint32(known - foldedExtensions.cbegin());
+        const QStringView foldedName = QStringView(folded).first(dot);
         const size_t mask = buckets.size() - 1;
-        for (size_t at = size_t(h) & mask; buckets[at] != 0; at = (at + 1) & mask) {
+        for (size_t at = size_t(hashOf(foldedName, extension)) & mask; buckets[at] != 0; at = (at + 1) & mask) {
             const qint32 row = qint32(buckets[at] - 1);
             const qint32 entry = rows[size_t(row)];
-            if (hashOfEntry(entry) == h && isKey(entry, folded))
+            if (extensionNumber(type(entry)) == extension && nameIs(entry, foldedName))
                 return row;
         }
         return -1;
@@ -269,6 +295,7 @@ void KEY::Reset()
     myBIFFiles.clear();
     myKeyItems.emplace();
     myReadKeys.reset();
+    myKeysChanged = false;
 }
 
 bool KEY::readAll(QIODevice& device)
@@ -323,8 +350,15 @@ void KEY::ReadBifFiles(QIODevice& device, qint64 fileSize)
         bif->FileSize(qint32(size));
         // A name that does not lie inside the file leaves the BIF nameless,
         // so it finds no file; the positions of the others stay.
-        if (nameOffset + nameLength <= fileSize && device.seek(nameOffset))
-            bif->FilePath(Windows1252::decode(device.read(nameLength)));
+        // The name ends at its first NUL: the stored length counts the
+        // terminating one, and nothing after it is part of the name.
+        if (nameOffset + nameLength <= fileSize && device.seek(nameOffset)) {
+            QByteArray name = device.read(nameLength);
+            const qsizetype nul = name.indexOf('\0');
+            if (nul >= 0)
+                name.truncate(nul);
+            bif->FilePath(Windows1252::decode(name));
+        }
         myBIFFiles.push_back(std::move(bif));
     }
 }
@@ -426,11 +460,13 @@ BIF* KEY::BifFile(qint32 index) const
 
 // --- Lookups ------------------------------------------------------------------------------
 
+KEY::ReadTable* KEY::readKeys() const { return myKeysChanged ? nullptr : myReadKeys.get(); }
+
 KEYItem* KEY::item(const QString& key) const
 {
-    if (myReadKeys) {
-        const qint32 row = myReadKeys->find(key);
-        return row < 0 ? nullptr : myReadKeys->item(row).get();
+    if (ReadTable* table = readKeys()) {
+        const qint32 row = table->find(key);
+        return row < 0 ? nullptr : table->item(row).get();
     }
     if (!myKeyItems)
         return nullptr;
@@ -440,8 +476,8 @@ KEYItem* KEY::item(const QString& key) const
 
 KEYItem* KEY::itemAt(qint32 index) const
 {
-    if (myReadKeys)
-        return index >= 0 && index < rowCount() ? myReadKeys->item(index).get() : nullptr;
+    if (ReadTable* table = readKeys())
+        return index >= 0 && index < rowCount() ? table->item(index).get() : nullptr;
     if (!myKeyItems || index < 0 || index >= myKeyItems->size())
         return nullptr;
     return myKeyItems->valueAt(index).get();
@@ -449,8 +485,8 @@ KEYItem* KEY::itemAt(qint32 index) const
 
 qint32 KEY::rowCount() const
 {
-    if (myReadKeys)
-        return qint32(myReadKeys->rows.size());
+    if (const ReadTable* table = readKeys())
+        return qint32(table->rows.size());
     return myKeyItems ? qint32(myKeyItems->size()) : 0;
 }
 
@@ -458,27 +494,75 @@ qint32 KEY::getTotalRows() const { return rowCount(); }
 
 void KEY::takeKeysIntoMap()
 {
-    if (!myReadKeys)
+    ReadTable* table = readKeys();
+    if (!table)
         return;
     const qint32 rows = rowCount();
     CiMap<std::shared_ptr<KEYItem>> map;
     map.reserve(rows);
     for (qint32 row = 0; row < rows; ++row)
-        map.insert(myReadKeys->keyAt(row), myReadKeys->item(row));
+        map.insert(table->keyAt(row), table->item(row));
     myKeyItems = std::move(map);
-    myReadKeys.reset();
+    // The table stays: the rows as read keep answering for a list that shows them.
+    myKeysChanged = true;
 }
+
+// --- The key table as read ------------------------------------------------------------------
+
+qint32 KEY::listedCount() const { return myReadKeys ? qint32(myReadKeys->rows.size()) : 0; }
+
+qint32 KEY::listedEntry(qint32 row) const
+{
+    return myReadKeys && row >= 0 && row < qint32(myReadKeys->rows.size()) ? myReadKeys->rows[size_t(row)] : -1;
+}
+
+QString KEY::listedResRef(qint32 row) const
+{
+    const qint32 entry = listedEntry(row);
+    return entry < 0 ? QString() : myReadKeys->resRefOf(entry);
+}
+
+QString KEY::listedExtension(qint32 row) const
+{
+    const qint32 entry = listedEntry(row);
+    return entry < 0 ? QString() : myReadKeys->extension(myReadKeys->type(entry));
+}
+
+QString KEY::listedKey(qint32 row) const
+{
+    const qint32 entry = listedEntry(row);
+    return entry < 0 ? QString() : myReadKeys->keyOf(entry);
+}
+
+qint32 KEY::listedBifIndex(qint32 row) const
+{
+    const qint32 entry = listedEntry(row);
+    return entry < 0 ? -1 : myReadKeys->id(entry) / kItemsPerBif;
+}
+
+qint32 KEY::listedBifItem(qint32 row) const
+{
+    const qint32 entry = listedEntry(row);
+    return entry < 0 ? -1 : myReadKeys->id(entry) % kItemsPerBif;
+}
+
+qint32 KEY::listedRow(const QString& key) const { return myReadKeys ? myReadKeys->find(key) : -1; }
 
 QString KEY::getResKeyforIndex(qint32 index) const
 {
-    if (myReadKeys)
-        return index >= 0 && index < rowCount() ? myReadKeys->keyAt(index) : QString();
+    if (ReadTable* table = readKeys())
+        return index >= 0 && index < rowCount() ? table->keyAt(index) : QString();
     if (!myKeyItems || index < 0 || index >= myKeyItems->size())
         return QString();
     return myKeyItems->keyAt(index);
 }
 
-bool KEY::hasResRef(const QString& key) const { return item(key) != nullptr; }
+bool KEY::hasResRef(const QString& key) const
+{
+    if (ReadTable* table = readKeys())
+        return table->find(key) >= 0;
+    return item(key) != nullptr;
+}
 
 std::optional<QByteArray> KEY::getResDataForIndex(qint32 index) const
 {
@@ -502,19 +586,29 @@ qint32 KEY::getResDataSizeForIndex(const QString& key) const
     return e ? e->DataSize() : 0;
 }
 
+// The table answers the name, type and id of a row from its bytes: no entry
+// object is made for a walk over the names.
 QString KEY::getResFullNameForIndex(qint32 index) const
 {
+    if (readKeys())
+        return index >= 0 && index < rowCount() ? listedKey(index) : QString();
     const KEYItem* e = itemAt(index);
     return e ? e->ResRef() + u'.' + ArchiveGameLink::extensionForResourceType(e->ResType()) : QString();
 }
 QString KEY::getResFullNameForIndex(const QString& key) const
 {
+    if (ReadTable* table = readKeys()) {
+        const qint32 row = table->find(key);
+        return row < 0 ? QString() : listedKey(row);
+    }
     const KEYItem* e = item(key);
     return e ? e->ResRef() + u'.' + ArchiveGameLink::extensionForResourceType(e->ResType()) : QString();
 }
 
 qint32 KEY::getResIDForIndex(qint32 index) const
 {
+    if (ReadTable* table = readKeys())
+        return index >= 0 && index < rowCount() ? table->id(table->rows[size_t(index)]) : 0;
     const KEYItem* e = itemAt(index);
     return e ? e->ResId() : 0;
 }
@@ -526,6 +620,8 @@ qint32 KEY::getResIDForIndex(const QString& key) const
 
 QString KEY::getResRefForIndex(qint32 index) const
 {
+    if (readKeys())
+        return index >= 0 && index < rowCount() ? listedResRef(index) : QString();
     const KEYItem* e = itemAt(index);
     return e ? e->ResRef() : QString();
 }
@@ -537,6 +633,8 @@ QString KEY::getResRefForIndex(const QString& key) const
 
 QString KEY::getResTypeForIndex(qint32 index) const
 {
+    if (readKeys())
+        return index >= 0 && index < rowCount() ? listedExtension(index) : QString();
     const KEYItem* e = itemAt(index);
     return e ? ArchiveGameLink::extensionForResourceType(e->ResType()) : QString();
 }
@@ -548,6 +646,8 @@ QString KEY::getResTypeForIndex(const QString& key) const
 
 qint32 KEY::getResTypeIntegerForIndex(qint32 index) const
 {
+    if (ReadTable* table = readKeys())
+        return index >= 0 && index < rowCount() ? table->type(table->rows[size_t(index)]) : 0;
     const KEYItem* e = itemAt(index);
     return e ? e->ResType() : 0;
 }
@@ -582,34 +682,71 @@ QString KEY::Export(const QString& key, const FolderItem& folder, ArchiveNames::
         m_exportError = QStringLiteral("\"%1\": the folder to export into is gone.").arg(key);
         return QString();
     }
+    if (ReadTable* table = readKeys()) {
+        const qint32 row = table->find(key);
+        if (row < 0) {
+            m_exportError = QStringLiteral("\"%1\": the index no longer holds it.").arg(key);
+            return QString();
+        }
+        return ExportListed(row, folder.path(), names);
+    }
     const KEYItem* e = item(key);
     if (!e) {
         m_exportError = QStringLiteral("\"%1\": the index no longer holds it.").arg(key);
         return QString();
     }
-    const QString fullName = getResFullNameForIndex(key);
+    return exportResource(key, getResFullNameForIndex(key), e->BifParent(), e->BIfItemIndex(), folder.path(), names);
+}
+
+QString KEY::ExportListed(qint32 row, const QString& folderPath, ArchiveNames::ExportNames& names) const
+{
+    m_exportError.clear();
+    const qint32 entry = listedEntry(row);
+    if (entry < 0) {
+        m_exportError = QStringLiteral("row %1: the index no longer holds it.").arg(row);
+        return QString();
+    }
+    const QString fullName = myReadKeys->keyOf(entry);
+    return exportResource(fullName, fullName, BifFile(listedBifIndex(row)), listedBifItem(row), folderPath, names);
+}
+
+QString KEY::exportResource(const QString& key, const QString& fullName, BIF* bif, qint32 item,
+                            const QString& folderPath, ArchiveNames::ExportNames& names) const
+{
+    m_exportError.clear();
     if (ArchiveNames::safeFileName(fullName).isEmpty()) {
         m_exportError = QStringLiteral("\"%1\": its name cannot be a file name.").arg(key);
         return QString();
     }
-    const QByteArray bytes = e->Data();
-    // An empty block stands for "no bytes" (no BIF, or one that cannot be read)
-    // unless the BIF really lists the resource as empty.
-    if (bytes.isEmpty() && (!e->BifParent() || e->DataSize() != 0)) {
-        if (!e->BifParent())
-            m_exportError = QStringLiteral("\"%1\": the index names no BIF file for it.").arg(key);
-        else if (e->DataSize() < 0)
-            m_exportError = QStringLiteral("\"%1\": its BIF file \"%2\" is missing or damaged.")
-                                .arg(key, e->BifParent()->FilePath());
-        else
-            m_exportError = QStringLiteral("\"%1\" yields 0 of its %2 bytes: its BIF file \"%3\" is damaged.")
-                                .arg(key)
-                                .arg(e->DataSize())
-                                .arg(e->BifParent()->FilePath());
+    if (!bif) {
+        m_exportError = QStringLiteral("\"%1\": the index names no BIF file for it.").arg(key);
         return QString();
     }
+    const QByteArray bytes = bif->Data(item);
+    // An empty block stands for "no bytes" (a BIF that cannot be read) unless
+    // the BIF really lists the resource as empty.
+    if (bytes.isEmpty()) {
+        const qint32 size = bif->DataSize(item);
+        if (bif->changedOnDisk()) {
+            m_exportError = QStringLiteral("\"%1\": its BIF file \"%2\" changed on disk; reopen the KEY.")
+                                .arg(key, bif->FilePath());
+            return QString();
+        }
+        if (size < 0) {
+            m_exportError = QStringLiteral("\"%1\": its BIF file \"%2\" is missing or damaged.")
+                                .arg(key, bif->FilePath());
+            return QString();
+        }
+        if (size != 0) {
+            m_exportError = QStringLiteral("\"%1\" yields 0 of its %2 bytes: its BIF file \"%3\" is damaged.")
+                                .arg(key)
+                                .arg(size)
+                                .arg(bif->FilePath());
+            return QString();
+        }
+    }
     const QString name = names.claim(fullName);
-    if (!ArchiveNames::writeWholeFile(folder.path() + u'/' + name, bytes)) {
+    if (!ArchiveNames::writeWholeFile(folderPath + u'/' + name, bytes)) {
         m_exportError = QStringLiteral("\"%1\" could not be written into the folder.").arg(name);
         return QString();
     }

@@ -116,6 +116,26 @@ public:
     [[nodiscard]] bool Write(const FolderItem& file);
     [[nodiscard]] static QString writeError() { return QStringLiteral("KEY files cannot be saved."); }
 
+    // --- The key table as read ------------------------------------------------
+    // Rows of the key table as read keep their numbers for the life of the
+    // KEY, whatever is removed or imported since, so a list shows a whole
+    // index from the table's bytes without an entry object per row. A KEY
+    // read for a resource manager, or never read, lists 0 rows.
+    [[nodiscard]] qint32 listedCount() const;
+    [[nodiscard]] QString listedResRef(qint32 row) const;
+    [[nodiscard]] QString listedExtension(qint32 row) const;
+    // "resref.ext" as the row's own entry spells it.
+    [[nodiscard]] QString listedKey(qint32 row) const;
+    // The BIF's file-table position and the item inside it; -1 past the rows.
+    [[nodiscard]] qint32 listedBifIndex(qint32 row) const;
+    [[nodiscard]] qint32 listedBifItem(qint32 row) const;
+    // The row of a key (letter case ignored), or -1.
+    [[nodiscard]] qint32 listedRow(const QString& key) const;
+    // Writes a listed row's resource into the folder, which the caller has
+    // checked; no lookup by name. Gives the name written, or empty with
+    // exportError saying why.
+    QString ExportListed(qint32 row, const QString& folderPath, ArchiveNames::ExportNames& names) const;
+
     // The entry of a key, or nullptr.
     [[nodiscard]] KEYItem* item(const QString& key) const;
     // The entry at a position in reading order, or nullptr: a whole index is
@@ -128,6 +148,7 @@ public:
     qint32 myOffsetToKeyTable = 0;
 
 private:
+    struct ReadTable;
     mutable QString m_exportError;
     [[nodiscard]] bool readAll(QIODevice& device);
     [[nodiscard]] bool ReadHeader(QByteArrayView block);
@@ -138,12 +159,17 @@ private:
     QString importName(const QString& name);
     // Turns the keys as read into the keyed map, for a change to the keys.
     void takeKeysIntoMap();
+    // The keys as read while they are the KEY's keys; nullptr once changed.
+    [[nodiscard]] ReadTable* readKeys() const;
+    [[nodiscard]] qint32 listedEntry(qint32 row) const;
+    [[nodiscard]] QString exportResource(const QString& key, const QString& fullName, BIF* bif, qint32 item,
+                                         const QString& folderPath, ArchiveNames::ExportNames& names) const;
     [[nodiscard]] qint32 rowCount() const;
 
-    // The keys as read and not changed since: the key table's bytes with a
-    // hash of their folded names; entries are made when first asked for.
-    struct ReadTable;
+    // The keys as read: the key table's bytes with a hash of their folded
+    // names; entries are made when first asked for.
     std::unique_ptr<ReadTable> myReadKeys;
+    bool myKeysChanged = false;  ///< keys removed or imported: the map holds them
 
     FolderItem fKeyFile;
     std::optional<QDateTime> myBuildDate;

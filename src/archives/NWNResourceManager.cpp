@@ -2,8 +2,6 @@
 
 #include "archives/LoadNWN1ResourcesThread.h"
 #include "archives/ResourceManager.h"
-#include "preferences/App.h"
-#include "preferences/KestinPreferences.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -46,12 +44,11 @@ void LoadNWN1Resources()
 
 void LoadNWN2Resources() { LoadNWN1Resources(); }
 
-void GameAutoLoadResources()
+void GameAutoLoadResources(bool nwn1, bool nwn2)
 {
-    KestinPreferences& prefs = App::kestinPreferences();
-    if (prefs.GameAutoLoadResources(QStringLiteral("NWN1")))
+    if (nwn1)
         LoadNWN1Resources();
-    if (prefs.GameAutoLoadResources(QStringLiteral("NWN2")))
+    if (nwn2)
         LoadNWN2Resources();
 }
 

@@ -24,8 +24,9 @@ void LoadNWN2Resources();
 
 // The start-up step: LoadNWN1Resources when the first game's setting
 // GameAutoLoadResources is on, then LoadNWN2Resources when the second game's
-// is on (the second load replaces the first).
-void GameAutoLoadResources();
+// is on (the second load replaces the first). The caller reads the settings,
+// so the archive classes reach no settings store.
+void GameAutoLoadResources(bool nwn1, bool nwn2);
 
 // Waits for every loader thread started so far (at quit, and in tests).
 void waitForLoaders();

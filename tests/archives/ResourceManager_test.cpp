@@ -6,6 +6,8 @@
 #include "archives/ArchiveGameLink.h"
 #include "archives/KEY.h"
 #include "archives/NWNResourceManager.h"
+#include "games/GameInstallLayout.h"
+#include "games/NeverwinterFunctions.h"
 #include "platform/ErrorSink.h"
 #include "platform/RuntimeException.h"
 #include "platform/Services.h"
@@ -15,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -102,10 +105,24 @@ TEST_F(ResourceManagerTest, LaterKeyFilesWinInLoadOrder)
     EXPECT_EQ(manager.keyItemCount(), 5);
 }
 
+// The folders the application installs at start-up: the games layer's own.
+class DetectedFolders final : public ArchiveGameLink::GameDataFolders {
+public:
+    FolderItem nwn1AppFolder() const override { return NeverwinterFunctions::GetNWN1AppFolder(); }
+    FolderItem nwn1OverrideFolder() const override { return NeverwinterFunctions::GetNWN1OverrideFolder(); }
+    QList<FolderItem> nwn1KeyFiles() const override
+    {
+        return GameInstallLayout::detect(u"NWN1"_s).keyFiles();
+    }
+};
+
 TEST_F(ResourceManagerTest, EnhancedEditionFromItsDetectedInstall)
 {
     // No replaced folders: the detected install under the temporary home.
     ArchiveGameLink::setNWN1Folders(QString(), QString());
+    const DetectedFolders detected;
+    ArchiveGameLink::setGameDataFolders(&detected);
+    const auto uninstall = qScopeGuard([] { ArchiveGameLink::setGameDataFolders(nullptr); });
     const QString game = u"Home/.local/share/Steam/steamapps/common/Neverwinter Nights/"_s;
     writeFile(game + u"bin/linux-x86/nwmain-linux"_s, "x");
     // Its KEY lies in "data" and names its BIF from the installation folder.
@@ -117,6 +134,17 @@ TEST_F(ResourceManagerTest, EnhancedEditionFromItsDetectedInstall)
     EXPECT_TRUE(manager.IsInited());
     EXPECT_EQ(manager.getResData(u"abc.2da"_s), QByteArray("base:abc"));
     EXPECT_EQ(manager.getResData(u"def.2da"_s), QByteArray("player's def"));
+}
+
+// Without the application's folders the archive classes know of no game.
+TEST_F(ResourceManagerTest, NoInstalledFoldersMeansNoGame)
+{
+    ArchiveGameLink::setNWN1Folders(QString(), QString());
+    const QString game = u"Home/.local/share/Steam/steamapps/common/Neverwinter Nights/"_s;
+    writeFile(game + u"bin/linux-x86/nwmain-linux"_s, "x");
+    writeFile(game + u"data/nwn_base.key"_s, buildKey({"data\\base.bif"}, {{"abc", 2017, 0}}));
+    EXPECT_TRUE(ArchiveGameLink::nwn1AppFolder().isNull());
+    EXPECT_TRUE(ArchiveGameLink::nwn1KeyFiles().isEmpty());
 }
 
 TEST_F(ResourceManagerTest, OverrideFilesComeFirst)
@@ -265,11 +293,13 @@ TEST_F(ResourceManagerTest, StartUpStepFollowsThePerGameSettings)
     KestinPreferences& prefs = App::kestinPreferences();
     prefs.GameAutoLoadResources(u"NWN1"_s, false);
     prefs.GameAutoLoadResources(u"NWN2"_s, false);
-    NWNResourceManager::GameAutoLoadResources();
+    NWNResourceManager::GameAutoLoadResources(prefs.GameAutoLoadResources(u"NWN1"_s),
+                                              prefs.GameAutoLoadResources(u"NWN2"_s));
     EXPECT_EQ(NWNResourceManager::NWN1ResourceManager(), nullptr);
 
     prefs.GameAutoLoadResources(u"NWN1"_s, true);
-    NWNResourceManager::GameAutoLoadResources();
+    NWNResourceManager::GameAutoLoadResources(prefs.GameAutoLoadResources(u"NWN1"_s),
+                                              prefs.GameAutoLoadResources(u"NWN2"_s));
     NWNResourceManager::waitForLoaders();
     auto first = NWNResourceManager::NWN1ResourceManager();
     ASSERT_NE(first, nullptr);
@@ -277,7 +307,8 @@ TEST_F(ResourceManagerTest, StartUpStepFollowsThePerGameSettings)
 
     // Both on: the second manager replaces the first and is the one loaded.
     prefs.GameAutoLoadResources(u"NWN2"_s, true);
-    NWNResourceManager::GameAutoLoadResources();
+    NWNResourceManager::GameAutoLoadResources(prefs.GameAutoLoadResources(u"NWN1"_s),
+                                              prefs.GameAutoLoadResources(u"NWN2"_s));
     auto last = NWNResourceManager::NWN1ResourceManager();
     NWNResourceManager::waitForLoaders();
     EXPECT_NE(last, first);

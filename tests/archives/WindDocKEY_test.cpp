@@ -5,6 +5,7 @@
 #include "archives/gui/WindDocKEY.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QTest>
@@ -169,9 +170,9 @@ TEST_F(WindDocKEYTest, ExportWritesBifBytesAndEmptyFilesForImportedKeys)
     // The export ends by saying what it left out, and why.
     ASSERT_FALSE(dialogs().asked.isEmpty());
     const QString said = dialogs().asked.last().text;
-    EXPECT_TRUE(said.startsWith(u"The export wrote 2 of 3 entries; these it could not write:\r\"nobif.2da\": its BIF "
-                                u"file \"")) << said.toStdString();
-    EXPECT_TRUE(said.endsWith(u"\" is missing or damaged.")) << said.toStdString();
+    // The rows of a missing BIF are said together, in one line naming it.
+    EXPECT_EQ(said, u"The export wrote 2 of 3 entries; these it could not write:\rBIF file \"data\\two.bif\" is "
+                    u"missing or damaged: 1 entry not written.");
 }
 
 // A resource the BIF really holds empty shows as empty, one whose BIF is
@@ -200,9 +201,110 @@ TEST_F(WindDocKEYTest, EmptyResourceAndMissingBifAreTold)
     EXPECT_EQ(readFile(out + "/full.txt"), QByteArray("abc"));
     EXPECT_FALSE(QFileInfo::exists(out + "/gone.txt"));
     ASSERT_FALSE(dialogs().asked.isEmpty());
-    EXPECT_TRUE(dialogs().asked.last().text.startsWith(
-        u"The export wrote 2 of 3 entries; these it could not write:\r\"gone.txt\""))
-        << dialogs().asked.last().text.toStdString();
+    EXPECT_EQ(dialogs().asked.last().text, u"The export wrote 2 of 3 entries; these it could not write:\rBIF file "
+                                           u"\"data\\two.bif\" is missing or damaged: 1 entry not written.");
+}
+
+// A BIF rewritten by another program after the list was shown would hand out
+// its new bytes under the old names: export and preview refuse and say why.
+TEST_F(WindDocKEYTest, BifChangedOnDiskRefusesExportAndPreview)
+{
+    writeFile("game/data/one.bif", buildBif({QByteArray("first"), QByteArray("second")}));
+    const QString key = writeFile("game/chitin.key", buildKey({"data\\one.bif"}, {{"first", typeOf("txt"), 0},
+                                                                                   {"picture", typeOf("tga"), 1}}));
+    WindDocKEY* window = open<WindDocKEY>(key);
+    ASSERT_NE(window, nullptr);
+    writeFile("game/data/one.bif", buildBif({QByteArray("another file's"), QByteArray("bytes")}));
+    const QString out = folder("out");
+    window->resourceList()->selectAll();
+    dialogs().reset();
+    dialogs().answer(out);
+    window->findChild<QPushButton*>("Button_Export")->setEnabled(true);
+    window->findChild<QPushButton*>("Button_Export")->click();
+    EXPECT_TRUE(QDir(out).isEmpty());
+    ASSERT_FALSE(dialogs().asked.isEmpty());
+    EXPECT_EQ(dialogs().asked.last().text, u"the BIF file \"data\\one.bif\" changed on disk; reopen the KEY");
+
+    dialogs().reset();
+    window->PreviewCellOnClick(1);
+    ASSERT_FALSE(dialogs().asked.isEmpty());
+    EXPECT_EQ(dialogs().asked.last().text, u"the BIF file \"data\\one.bif\" changed on disk; reopen the KEY");
+
+    // Reopened, the KEY reads the new file.
+    ASSERT_TRUE(window->OpenKEY(key));
+    window->resourceList()->selectAll();
+    dialogs().reset();
+    dialogs().answer(out);
+    window->findChild<QPushButton*>("Button_Export")->setEnabled(true);
+    window->findChild<QPushButton*>("Button_Export")->click();
+    EXPECT_EQ(readFile(out + "/first.txt"), QByteArray("another file's"));
+}
+
+// Every row of a missing BIF is left out in one line that names the BIF and
+// counts them; the rows of the BIF that is there are all written.
+TEST_F(WindDocKEYTest, MissingBifRowsAreOneLineEach)
+{
+    writeFile("game/data/one.bif", buildBif({QByteArray("a"), QByteArray("bb")}));
+    const QString key = writeFile("game/chitin.key",
+                                  buildKey({"data\\one.bif", "data\\two.bif", "data\\three.bif"},
+                                           {{"a", typeOf("txt"), 0},
+                                            {"x1", typeOf("txt"), kBif},
+                                            {"y1", typeOf("txt"), 2 * kBif},
+                                            {"b", typeOf("txt"), 1},
+                                            {"x2", typeOf("txt"), kBif + 1},
+                                            {"x3", typeOf("txt"), kBif + 2}}));
+    WindDocKEY* window = open<WindDocKEY>(key);
+    ASSERT_NE(window, nullptr);
+    const QString out = folder("out");
+    window->resourceList()->selectAll();
+    dialogs().reset();
+    dialogs().answer(out);
+    window->findChild<QPushButton*>("Button_Export")->setEnabled(true);
+    window->findChild<QPushButton*>("Button_Export")->click();
+    EXPECT_EQ(readFile(out + "/a.txt"), QByteArray("a"));
+    EXPECT_EQ(readFile(out + "/b.txt"), QByteArray("bb"));
+    EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 2);
+    ASSERT_FALSE(dialogs().asked.isEmpty());
+    EXPECT_EQ(dialogs().asked.last().text,
+              u"The export wrote 2 of 6 entries; these it could not write:\r"
+              u"BIF file \"data\\two.bif\" is missing or damaged: 3 entries not written.\r"
+              u"BIF file \"data\\three.bif\" is missing or damaged: 1 entry not written.");
+}
+
+// A name stored with its terminating NUL (and bytes after it) shows and
+// resolves as the text before the NUL.
+TEST_F(WindDocKEYTest, BifNamesEndAtTheirFirstNul)
+{
+    writeFile("game/data/one.bif", buildBif({QByteArray("abc")}));
+    const QString key = writeFile("game/chitin.key", buildKey({QByteArray("data\\one.bif\0junk", 17)},
+                                                             {{"abc", typeOf("txt"), 0}}));
+    WindDocKEY* window = open<WindDocKEY>(key);
+    ASSERT_NE(window, nullptr);
+    auto* popup = window->findChild<QComboBox*>("PopupBIFSelect");
+    ASSERT_EQ(popup->count(), 1);
+    EXPECT_EQ(popup->itemText(0), u"data\\one.bif");
+    EXPECT_EQ(window->resourceModel()->index(0, 2).data().toString(), u"3 bytes");
+}
+
+// Rows shown in place from the key table keep answering lookups by name after
+// a sort and a removal: an import of a listed key replaces its row.
+TEST_F(WindDocKEYTest, SortedListStillFindsRowsByName)
+{
+    WindDocKEY* window = open<WindDocKEY>(game());
+    ASSERT_NE(window, nullptr);
+    window->resourceModel()->sort(0, Qt::DescendingOrder);
+    EXPECT_EQ(model(window).row(0).key, u"res6.txt");
+    select(window->resourceList(), {1});
+    window->RemoveSelected();  // res5.txt
+    ASSERT_EQ(model(window).count(), 7);
+    EXPECT_EQ(model(window).rowOfKey(QStringLiteral("RES4.TXT")), 1);
+    EXPECT_EQ(model(window).rowOfKey(QStringLiteral("res5.txt")), -1);
+    dialogs().reset();
+    dialogs().answer(tickAndPress({"res4.txt"}, "BtnOK"));
+    window->ImportFile(QList<FolderItem>{FolderItem(writeFile("in/res4.txt", "new"))});
+    ASSERT_EQ(model(window).count(), 7);
+    EXPECT_EQ(model(window).row(1).key, u"res4.txt");
+    EXPECT_EQ(model(window).row(1).size, 0);  // an imported key has no BIF bytes
 }
 
 TEST_F(WindDocKEYTest, SavingSaysKeysCannotBeSavedAndStaysEdited)

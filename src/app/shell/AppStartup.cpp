@@ -1,5 +1,6 @@
 #include "app/shell/AppStartup.h"
 
+#include "app/shell/AppGameDataFolders.h"
 #include "app/shell/DirectConnectLink.h"
 #include "app/shell/WyrmgateApp.h"
 #include "archives/gui/ArchiveWindowClasses.h"
@@ -20,6 +21,7 @@ namespace wg {
 AppStartup::AppStartup(AppSubsystems subsystems)
     : m_dialogs(std::make_unique<QtDialogService>()),
       m_urlOpener(std::make_unique<DesktopUrlOpener>()),
+      m_gameDataFolders(std::make_unique<AppGameDataFolders>()),
       m_app(std::make_unique<WyrmgateApp>(std::move(subsystems)))
 {
 }
@@ -47,6 +49,8 @@ AppStartup::~AppStartup()
             Services::setDialogs(nullptr);
         if (Services::installedUrlOpener() == m_urlOpener.get())
             Services::setUrlOpener(nullptr);
+        if (ArchiveGameLink::installedGameDataFolders() == m_gameDataFolders.get())
+            ArchiveGameLink::setGameDataFolders(nullptr);
     }
 }
 
@@ -59,6 +63,8 @@ void AppStartup::start(const QStringList& arguments)
         Services::setDialogs(m_dialogs.get());
     if (!Services::installedUrlOpener())
         Services::setUrlOpener(m_urlOpener.get());
+    // The archive classes learn where the game's data lies from the games layer through this.
+    ArchiveGameLink::setGameDataFolders(m_gameDataFolders.get());
     m_started = true;
 
     registerPanes();

@@ -10,13 +10,14 @@
 
 namespace wg {
 
+class AppGameDataFolders;
 class DesktopUrlOpener;
 class QtDialogService;
 class WyrmgateApp;
 
 // What the program does between creating the Qt application and running its
-// event loop, in the framework's order: install the desktop's dialogs and URL
-// opener, create the application object (whose menu bar exists before any
+// event loop, in the framework's order: install the desktop's dialogs, URL
+// opener and the game's data folders for the archive classes, create the application object (whose menu bar exists before any
 // window), bind its menu handlers, create the main window, run the
 // application's Open event and then the window's, show the window, and open
 // the files given on the command line. Destroying it closes the main window
@@ -39,6 +40,7 @@ public:
 private:
     std::unique_ptr<QtDialogService> m_dialogs;
     std::unique_ptr<DesktopUrlOpener> m_urlOpener;
+    std::unique_ptr<AppGameDataFolders> m_gameDataFolders;
     std::unique_ptr<WyrmgateApp> m_app;
     QPointer<Wyrmgate> m_window;
     bool m_started = false;

@@ -89,13 +89,19 @@ void ResourceWindow::attachControls(const Controls& controls)
 
 void ResourceWindow::fillList()
 {
-    const qint32 count = hasContainer() ? containerCount() : 0;
     const int scrolled = m_list->verticalScrollBar()->value();
-    std::vector<ResourceListModel::Row> rows;
-    rows.reserve(size_t(std::max(count, 0)));
-    for (qint32 i = 0; i < count; ++i)
-        rows.push_back(containerRow(i));
-    m_model->setRows(std::move(rows));
+    std::shared_ptr<const ResourceListModel::RowSource> source = hasContainer() ? containerRowSource() : nullptr;
+    if (source) {
+        m_model->setSource(std::move(source));
+    } else {
+        const qint32 entries = hasContainer() ? containerCount() : 0;
+        std::vector<ResourceListModel::Row> rows;
+        rows.reserve(size_t(std::max(entries, 0)));
+        for (qint32 i = 0; i < entries; ++i)
+            rows.push_back(containerRow(i));
+        m_model->setRows(std::move(rows));
+    }
+    const int count = m_model->count();
     if (m_list->SortedColumn() >= 0)
         m_list->Sort();
     // Scroll back only while that place still exists; otherwise start at the top.
@@ -175,7 +181,7 @@ void ResourceWindow::PreviewCellOnClick(int row)
     well->clear();
     try {
         if (hasContainer() && row >= 0 && row < m_model->count()) {
-            const QString key = m_model->row(row).key;
+            const QString key = m_model->keyAt(row);
             const QString type = containerType(key).toLower();
             const bool image = type == u"bmp" || type == u"tga" || type == u"dds" || type == u"jpg";
             const QString changed = image ? containerChangedOnDisk() : QString();
@@ -228,7 +234,7 @@ void ResourceWindow::RemoveSelected()
         QStringList keys;
         keys.reserve(rows.size());
         for (auto it = rows.crbegin(); it != rows.crend(); ++it)
-            keys.append(m_model->row(*it).key);
+            keys.append(m_model->keyAt(*it));
         containerRemove(keys);
         EventYield::yieldNow();
     }
@@ -250,49 +256,55 @@ void ResourceWindow::ExportSelected(const FolderItem& folder)
 {
     if (!hasContainer() || folder.isNull() || !folder.Directory())
         return;
-    const QList<int> rows = selectedRows();
-    // Files changed on disk hold other bytes at the listed places: nothing is
-    // exported under the old names.
-    if (const QString changed = containerChangedOnDisk(); !changed.isEmpty()) {
-        Services::dialogs().messageBox(changed);
+    const ExportOutcome outcome = containerExportRows(selectedRows(), folder);
+    if (!outcome.refused.isEmpty()) {
+        Services::dialogs().messageBox(outcome.refused);
         return;
     }
-    const ArchiveNames::HeldReaders open = containerKeepFilesOpen();
-    ArchiveNames::ExportNames names;
-    QStringList unwritten;
-    qsizetype tried = 0;
-    QString stoppedBy;
-    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
-        if (*it < m_model->count()) {
-            ++tried;
-            if (containerExport(m_model->row(*it).key, folder, names).isEmpty()) {
-                stoppedBy = containerChangedOnDisk();
-                if (!stoppedBy.isEmpty())
-                    break;
-                unwritten << containerExportError();
-            }
-        }
-        EventYield::yieldNow();
-    }
-    if (!stoppedBy.isEmpty()) {
-        Services::dialogs().messageBox(QStringLiteral("The export wrote %1 of %2 entries and stopped: %3")
-                                           .arg(tried - 1 - unwritten.size())
-                                           .arg(rows.size())
-                                           .arg(stoppedBy));
-        return;
-    }
-    if (unwritten.isEmpty())
+    if (outcome.unwritten.isEmpty())
         return;
     // Said once at the end, with each reason: an export that left entries out
     // must not pass for a whole one.
     constexpr qsizetype kShown = 40;
-    QStringList shown = unwritten.mid(0, kShown);
-    if (unwritten.size() > kShown)
-        shown << QStringLiteral("... and %1 more").arg(unwritten.size() - kShown);
+    QStringList shown = outcome.unwritten.mid(0, kShown);
+    if (outcome.unwritten.size() > kShown)
+        shown << QStringLiteral("... and %1 more").arg(outcome.unwritten.size() - kShown);
     Services::dialogs().messageBox(QStringLiteral("The export wrote %1 of %2 entries; these it could not write:")
-                                       .arg(tried - unwritten.size())
-                                       .arg(tried)
+                                       .arg(outcome.written)
+                                       .arg(outcome.tried)
                                    + u'\r' + shown.join(u'\r'));
+}
+
+ResourceWindow::ExportOutcome ResourceWindow::containerExportRows(const QList<int>& rows, const FolderItem& folder)
+{
+    ExportOutcome outcome;
+    // Files changed on disk hold other bytes at the listed places: nothing is
+    // exported under the old names.
+    if (const QString changed = containerChangedOnDisk(); !changed.isEmpty()) {
+        outcome.refused = changed;
+        return outcome;
+    }
+    const ArchiveNames::HeldReaders open = containerKeepFilesOpen();
+    ArchiveNames::ExportNames names;
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
+        if (*it < m_model->count()) {
+            ++outcome.tried;
+            if (containerExport(m_model->keyAt(*it), folder, names).isEmpty()) {
+                if (const QString stoppedBy = containerChangedOnDisk(); !stoppedBy.isEmpty()) {
+                    outcome.refused = QStringLiteral("The export wrote %1 of %2 entries and stopped: %3")
+                                          .arg(outcome.written)
+                                          .arg(rows.size())
+                                          .arg(stoppedBy);
+                    return outcome;
+                }
+                outcome.unwritten << containerExportError();
+            } else {
+                ++outcome.written;
+            }
+        }
+        EventYield::yieldNow();
+    }
+    return outcome;
 }
 
 // --- import -------------------------------------------------------------------------------
@@ -434,7 +446,7 @@ QMimeData* ResourceWindow::DocData_DragRow()
     return cascading(windowClass() + QStringLiteral(".DocData.DragRow"), [&]() -> QMimeData* {
         QStringList keys;
         for (int row : selectedRows())
-            keys.append(m_model->row(row).key);
+            keys.append(m_model->keyAt(row));
         if (keys.isEmpty())
             return nullptr;
         QPointer<ResourceWindow> self(this);

@@ -112,6 +112,12 @@ protected:
     [[nodiscard]] virtual bool hasContainer() const = 0;
     virtual void ensureContainer() = 0;
     [[nodiscard]] virtual qint32 containerCount() const = 0;
+    // The container's rows for the list to show in place, or nullptr: the list
+    // then holds one row per entry, made through containerRow.
+    [[nodiscard]] virtual std::shared_ptr<const ResourceListModel::RowSource> containerRowSource() const
+    {
+        return nullptr;
+    }
     [[nodiscard]] virtual ResourceListModel::Row containerRow(qint32 index) const = 0;
     [[nodiscard]] virtual ResourceListModel::Row containerRow(const QString& key) const = 0;
     [[nodiscard]] virtual bool containerHas(const QString& key) const = 0;
@@ -124,6 +130,19 @@ protected:
     // `names` has not handed out in this export; gives the name, or empty.
     [[nodiscard]] virtual QString containerExport(const QString& key, const FolderItem& folder,
                                                   ArchiveNames::ExportNames& names) const = 0;
+    // What an export of many rows did: the entries it tried and wrote, the
+    // reasons for the rest (one line may stand for many entries), or why it
+    // refused to write anything at all.
+    struct ExportOutcome {
+        qsizetype tried = 0;
+        qsizetype written = 0;
+        QStringList unwritten;
+        QString refused;
+    };
+    // Writes the list's rows (ascending; written last first) into the folder,
+    // which the caller has checked. The default writes them one by one through
+    // containerExport.
+    [[nodiscard]] virtual ExportOutcome containerExportRows(const QList<int>& rows, const FolderItem& folder);
     // Why the last containerExport wrote nothing.
     [[nodiscard]] virtual QString containerExportError() const { return {}; }
     // Why the container's files can no longer be read (changed on disk since

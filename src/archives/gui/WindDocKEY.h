@@ -2,9 +2,6 @@
 
 #include "archives/gui/ResourceWindow.h"
 
-#include <QHash>
-#include <QList>
-
 #include <memory>
 
 namespace Ui {
@@ -13,7 +10,6 @@ class WindDocKEY;
 
 namespace wg {
 
-class BIF;
 class KEY;
 class KEYItem;
 
@@ -21,6 +17,10 @@ class KEYItem;
 // popup and its resources as a list; preview, export of resources out of their
 // BIF files, removal of keys and registration of new keys from files. KEY
 // files are never written: saving says so and the document stays edited.
+//
+// The list shows the key table in place (one number per row; names and sizes
+// are read when the view asks for them). A BIF whose file changed on disk
+// since it was listed refuses previews and exports until the KEY is reopened.
 class WindDocKEY : public ResourceWindow {
     Q_OBJECT
 public:
@@ -41,6 +41,7 @@ protected:
     [[nodiscard]] bool hasContainer() const override { return m_key != nullptr; }
     void ensureContainer() override;
     [[nodiscard]] qint32 containerCount() const override;
+    [[nodiscard]] std::shared_ptr<const ResourceListModel::RowSource> containerRowSource() const override;
     [[nodiscard]] ResourceListModel::Row containerRow(qint32 index) const override;
     [[nodiscard]] ResourceListModel::Row containerRow(const QString& key) const override;
     [[nodiscard]] bool containerHas(const QString& key) const override;
@@ -50,18 +51,20 @@ protected:
     [[nodiscard]] QString containerExportError() const override { return m_exportError; }
     [[nodiscard]] QString containerExport(const QString& key, const FolderItem& folder,
                                           ArchiveNames::ExportNames& names) const override;
+    [[nodiscard]] ExportOutcome containerExportRows(const QList<int>& rows, const FolderItem& folder) override;
     [[nodiscard]] ArchiveNames::HeldReaders containerKeepFilesOpen() const override;
     [[nodiscard]] std::optional<QByteArray> containerData(const QString& key) const override;
     [[nodiscard]] QString containerType(const QString& key) const override;
 
 private:
-    [[nodiscard]] qint32 sizeOf(const KEYItem& entry) const;
-    [[nodiscard]] ResourceListModel::Row rowOf(const KEYItem& entry) const;
+    class KeyRows;
+    [[nodiscard]] static ResourceListModel::Row rowOf(const KEYItem& entry);
 
     std::unique_ptr<Ui::WindDocKEY> ui;
-    std::unique_ptr<KEY> m_key;
-    // Each BIF's table of sizes, read once while the list is filled.
-    mutable QHash<const BIF*, QList<qint32>> m_bifSizes;
+    // Shared with the list's rows, which read the key table in place: a list
+    // still showing an index while another one is read keeps its own alive.
+    std::shared_ptr<KEY> m_key;
+    mutable std::shared_ptr<KeyRows> m_rows;  ///< made when the list first asks for the rows
     mutable QString m_exportError;  ///< why the last containerExport wrote nothing
 };
 
