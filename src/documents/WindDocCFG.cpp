@@ -295,9 +295,13 @@ bool WindDocCFG::saveBaseCFG(const QString& file)
             return true;
         }
     }
-    if (!written)
+    // The privileged write has shown its own outcome; the document stays edited.
+    if (!written && !(BaseCFG && BaseCFG->handedToPrivilegedWrite())) {
+        const QString reason = BaseCFG ? BaseCFG->saveError() : QString();
         Services::dialogs().messageBox(QStringLiteral("The file \"") + QFileInfo(file).fileName() +
-                                       QStringLiteral("\" could not be saved."));
+                                       QStringLiteral("\" could not be saved") +
+                                       (reason.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + reason));
+    }
     return !written;
 }
 

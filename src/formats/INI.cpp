@@ -30,11 +30,11 @@ void requireFile(const FolderItem& file)
         throw NilObjectException(QStringLiteral("The settings file has no file of record."));
 }
 
-// True when the file can be replaced by a new one written beside it.
+// True when the user may write the file: the whole-file save replaces it, or
+// writes it in place where its folder takes no new file.
 bool canReplace(const FolderItem& file)
 {
-    const QFileInfo info(file.path());
-    return info.isWritable() && QFileInfo(info.absolutePath()).isWritable();
+    return QFileInfo(file.path()).isWritable();
 }
 
 // Settings files are Windows-1252, the games' code page, byte for byte both
@@ -295,6 +295,7 @@ QByteArray INI::compiledBytes() const
 
 bool INI::Compile(const FolderItem& target, const QString& backupName)
 {
+    m_saveError.clear();
     if (!m_local)
         return false;
     const QString name = target.Name();
@@ -308,6 +309,7 @@ bool INI::Compile(const FolderItem& target, const QString& backupName)
     }
     const WholeFileSave::Result saved = WholeFileSave::save(target.path(), bytes);
     if (!saved) {
+        m_saveError = saved.message;
         SError(QStringLiteral("Unable to write to file, ") + name + QStringLiteral(". ") + saved.message);
         return false;
     }
@@ -381,16 +383,20 @@ void INI::InitializeData(const FolderItem& file)
 bool INI::Close()
 {
     return cascading(QStringLiteral("INI.Close"), [&] {
+        m_saveError.clear();
+        m_handedToPrivilegedWrite = false;
         if (!m_local)
             return false;
         requireFile(m_file);
         if (!m_file.Exists()) {
-            SError(QStringLiteral("INI file, ") + m_file.Name() + QStringLiteral(", does not exist."));
+            m_saveError = QStringLiteral("INI file, ") + m_file.Name() + QStringLiteral(", does not exist.");
+            SError(m_saveError);
             return false;
         }
         if (canReplace(m_file))
             return Compile(m_file, QString());
-        SError(QStringLiteral("INI file, ") + m_file.Name() + QStringLiteral(", is not writeable."));
+        m_saveError = QStringLiteral("INI file, ") + m_file.Name() + QStringLiteral(", is not writeable.");
+        SError(m_saveError);
         return false;
     });
 }
@@ -398,6 +404,8 @@ bool INI::Close()
 bool INI::Save(bool backup)
 {
     return cascading(QStringLiteral("INI.Save"), [&] {
+        m_saveError.clear();
+        m_handedToPrivilegedWrite = false;
         if (!m_local)
             return false;
         requireFile(m_file);
@@ -416,6 +424,7 @@ bool INI::Save(bool backup)
                 (void)QFile::copy(m_file.path(), copy.path());
             backupExists = copy.Exists() && copy.Length() > 0;
         }
+        m_handedToPrivilegedWrite = true;
         (void)privilegedWrite(backupExists);
         return false;
     });
@@ -424,6 +433,8 @@ bool INI::Save(bool backup)
 bool INI::SaveTo(const FolderItem& target)
 {
     return cascading(QStringLiteral("INI.SaveTo"), [&] {
+        m_saveError.clear();
+        m_handedToPrivilegedWrite = false;
         if (!m_local)
             return false;
         requireFile(target);

@@ -18,8 +18,9 @@ namespace wg {
 // UnsupportedFormatException naming the key, and nothing is written.
 // Keys above the first header (the nameless section) are written at the top of
 // the file, outside any section. Saving is atomic: the old file stays whole
-// until the new one is complete. A file the user cannot write is copied into
-// place with administrator rights.
+// until the new one is complete; a file the user may write but not replace is
+// written in place after a backup (WholeFileSave). A file the user cannot
+// write is copied into place with administrator rights.
 class INI {
 public:
     using Section = CiMap<QString>;
@@ -59,6 +60,12 @@ public:
     void setFieldLimit(const QString& section, const QString& key);
 
     [[nodiscard]] FolderItem file() const { return m_file; }
+    // Why the last Save, SaveTo or Close wrote nothing, for the user (the
+    // reports above go only to a debugging user); empty when it wrote.
+    [[nodiscard]] QString saveError() const { return m_saveError; }
+    // True when the last Save handed the file to the privileged write, which
+    // shows its own outcome; the save still answers false.
+    [[nodiscard]] bool handedToPrivilegedWrite() const { return m_handedToPrivilegedWrite; }
 
 private:
     void SError(const QString& message) const;
@@ -73,6 +80,8 @@ private:
     FolderItem m_file;
     bool m_limitFieldsToDict = false;
     std::optional<CiMap<bool>> m_limitFields;
+    QString m_saveError;
+    bool m_handedToPrivilegedWrite = false;
 };
 
 } // namespace wg

@@ -8,9 +8,12 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <set>
 #include <sys/stat.h>
+#include <tuple>
 
 namespace wg {
 
@@ -36,45 +39,83 @@ QDateTime CrashLogHandOff::creationTime(const QString& path)
     return birth.isValid() ? birth : info.lastModified();
 }
 
-QByteArray CrashLogHandOff::readLog(const QString& path)
+std::optional<QByteArray> CrashLogHandOff::readLog(const QString& path, QString& problem)
 {
     // The game folder is the user's: the name may be a link (to /dev/zero),
     // a pipe that never answers, or a file of any size. Only a regular file
-    // of a crash log's size is read; anything else stays where it is.
+    // of a crash log's size is read.
     const Descriptor fd(::open(QFile::encodeName(path).constData(),
                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!fd.valid())
-        throw NilObjectException(QStringLiteral("The crash log could not be read: ") +
-                                 QString::fromLocal8Bit(std::strerror(errno)) + u'.');
+    if (!fd.valid()) {
+        problem = errno == ELOOP ? QStringLiteral("The crash log %1 is a link.").arg(path)
+                                 : QStringLiteral("The crash log %1 could not be read: %2.")
+                                       .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return std::nullopt;
+    }
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
-        throw NilObjectException(QStringLiteral("The crash log %1 is not a regular file; it was left in place.")
-                                     .arg(path));
-    if (info.st_size > kMaxLogBytes)
-        throw NilObjectException(QStringLiteral("The crash log %1 is larger than %2 MB; it was left in place.")
-                                     .arg(path)
-                                     .arg(kMaxLogBytes >> 20));
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        problem = QStringLiteral("The crash log %1 is not a regular file.").arg(path);
+        return std::nullopt;
+    }
+    const QString tooLarge = QStringLiteral("The crash log %1 is larger than %2 MB.").arg(path).arg(kMaxLogBytes >> 20);
+    if (info.st_size > kMaxLogBytes) {
+        problem = tooLarge;
+        return std::nullopt;
+    }
     QFile in;
-    if (!in.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        throw NilObjectException(QStringLiteral("The crash log could not be read."));
+    if (!in.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+        problem = QStringLiteral("The crash log %1 could not be read.").arg(path);
+        return std::nullopt;
+    }
     // A log that grows while it is read is still read only up to the cap.
-    const QByteArray bytes = in.read(kMaxLogBytes + 1);
-    if (bytes.size() > kMaxLogBytes)
-        throw NilObjectException(QStringLiteral("The crash log %1 is larger than %2 MB; it was left in place.")
-                                     .arg(path)
-                                     .arg(kMaxLogBytes >> 20));
+    QByteArray bytes = in.read(kMaxLogBytes + 1);
+    if (bytes.size() > kMaxLogBytes) {
+        problem = tooLarge;
+        return std::nullopt;
+    }
     return bytes;
 }
 
+QString CrashLogHandOff::setAside(const QString& path, const QString& problem)
+{
+    const QByteArray name = QFile::encodeName(path);
+    // Renamed, never opened: a link moves as a link, a pipe as a pipe.
+    for (int attempt = 1; attempt <= 20; ++attempt) {
+        const QString aside =
+            path + (attempt == 1 ? QStringLiteral(".unread") : QStringLiteral(".unread%1").arg(attempt));
+        if (::renameat2(AT_FDCWD, name.constData(), AT_FDCWD, QFile::encodeName(aside).constData(),
+                        RENAME_NOREPLACE) == 0)
+            return problem + QStringLiteral(" It was renamed to %1 and is not read.").arg(QFileInfo(aside).fileName());
+        if (errno != EEXIST)
+            break;
+    }
+    // A folder the user may not change (a system install): the log is told
+    // about once while the program runs, known by what it is on the disk.
+    static std::set<std::tuple<dev_t, ino_t, off_t, time_t, long>> told;
+    struct stat info {};
+    if (::lstat(name.constData(), &info) != 0)
+        return QString();  // gone meanwhile
+    if (!told.insert({info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec}).second)
+        return QString();
+    return problem + QStringLiteral(" It was left in place and is not read while the program runs.");
+}
+
 bool CrashLogHandOff::run(const QString& game, const FolderItem& gameFolder, const FolderItem& programFolder,
-                          bool offerReports, const ReportOffer& offer)
+                          bool offerReports, const ReportOffer& offer, const Notice& notice)
 {
     if (gameFolder.isNull() || !gameFolder.Exists())
         return false;
     const FolderItem log = gameFolder.Child(crashLogName(game));
     if (log.isNull() || !log.Exists() || log.Directory())
         return false;
-    const QByteArray bytes = readLog(log.path());
+    QString problem;
+    const std::optional<QByteArray> read = readLog(log.path(), problem);
+    if (!read) {
+        if (const QString message = setAside(log.path(), problem); !message.isEmpty() && notice)
+            notice(message);
+        return false;
+    }
+    const QByteArray& bytes = *read;
 
     if (programFolder.isNull() || !programFolder.Exists())
         return false;

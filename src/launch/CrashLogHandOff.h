@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace wg {
 
@@ -17,6 +18,8 @@ class CrashLogHandOff {
 public:
     // Offers a report: title, the log's text, the message to show.
     using ReportOffer = std::function<void(const QString& title, const QString& text, const QString& message)>;
+    // Tells the user about a log that is not read, with the reason.
+    using Notice = std::function<void(const QString& message)>;
 
     // "nwn2_errorlog.txt" for "NWN2", "nwn_errorlog.txt" for "NWN1".
     [[nodiscard]] static QString crashLogName(const QString& game);
@@ -27,20 +30,26 @@ public:
 
     // One run for the game ("NWN1" or "NWN2") whose application folder is
     // given; `programFolder` holds "logs". The offer is made only for a new
-    // copy and only when `offerReports` is true. A log that cannot be read
-    // or a copy that cannot be written raises NilObjectException and leaves
-    // the log in place; so does a log that is a link, a pipe or any other
-    // non-regular file, or one larger than kMaxLogBytes. True when a new copy
+    // copy and only when `offerReports` is true. A copy that cannot be
+    // written raises NilObjectException and leaves the log in place. A log
+    // that cannot be read, that is a link, a pipe or any other non-regular
+    // file, or that is larger than kMaxLogBytes is not read: it is renamed
+    // aside in its folder (or, where that is refused, remembered while the
+    // program runs) and `notice` gets the reason, once. True when a new copy
     // was written.
     static bool run(const QString& game, const FolderItem& gameFolder, const FolderItem& programFolder,
-                    bool offerReports, const ReportOffer& offer);
+                    bool offerReports, const ReportOffer& offer, const Notice& notice = {});
 
     static constexpr qint64 kMaxLogBytes = qint64(16) << 20;  ///< far above any crash log the games write
 
 private:
     // The log's bytes: a regular file only, opened without following a link
-    // or waiting on a pipe, and read up to the cap.
-    [[nodiscard]] static QByteArray readLog(const QString& path);
+    // or waiting on a pipe, and read up to the cap. Otherwise none, and
+    // `problem` says why.
+    [[nodiscard]] static std::optional<QByteArray> readLog(const QString& path, QString& problem);
+    // Puts an unreadable log out of the next run's way; what to tell the
+    // user, or an empty text when it was told already.
+    [[nodiscard]] static QString setAside(const QString& path, const QString& problem);
 };
 
 } // namespace wg

@@ -175,8 +175,12 @@ Result replace(const QString& path, const Writer& write, InPlace inPlace, Access
         if (temp.get() < 0 && errno != EEXIST)
             break;
     }
-    if (temp.get() < 0)
-        return failure(errno, QStringLiteral("No temporary file could be created beside ") + path);
+    if (temp.get() < 0) {
+        const int createError = errno;
+        Result refused = failure(createError, QStringLiteral("No temporary file could be created beside ") + path);
+        refused.inPlaceNeeded = existed && (createError == EACCES || createError == EPERM);
+        return refused;
+    }
     bool renamed = false;
     bool removed = false;
     const auto removeTemp = [&] {
@@ -202,12 +206,32 @@ Result replace(const QString& path, const Writer& write, InPlace inPlace, Access
     }
     // The owner and mode of the file it replaces; a new file is readable by all.
     const bool setMode = access == Access::OwnerOnly || existed || access == Access::KeepOrReadableByAll;
-    const mode_t mode = access == Access::OwnerOnly ? 0600 : existed ? (old.st_mode & 07777) : 0644;
-    if (existed && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
-        ::fchown(temp.get(), old.st_uid, old.st_gid) != 0) {
-        const int chownError = errno;
-        removeTemp();
-        return failure(chownError, QStringLiteral("The owner of ") + path + QStringLiteral(" could not be kept"));
+    mode_t mode = access == Access::OwnerOnly ? 0600 : existed ? (old.st_mode & 07777) : 0644;
+    if (existed) {
+        struct stat made {};
+        if (::fstat(temp.get(), &made) != 0) {
+            const int statError = errno;
+            removeTemp();
+            return failure(statError, QStringLiteral("The temporary file beside ") + path +
+                                          QStringLiteral(" could not be examined"));
+        }
+        if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
+            ::fchown(temp.get(), old.st_uid, old.st_gid) != 0) {
+            const int chownError = errno;
+            // Only the administrator gives a file away. A user keeps the
+            // group (one of theirs, or the folder's through its set-group
+            // bit) and owns the new file; the group's rights go on as they were.
+            const bool groupKept = made.st_gid == old.st_gid || ::fchown(temp.get(), uid_t(-1), old.st_gid) == 0;
+            if (chownError != EPERM || !groupKept) {
+                removeTemp();
+                Result refused = failure(chownError, QStringLiteral("The owner and group of ") + path +
+                                                         QStringLiteral(" could not be kept"));
+                refused.inPlaceNeeded = chownError == EPERM;
+                return refused;
+            }
+            // A set-user bit would now name the saving user.
+            mode &= ~mode_t(S_ISUID);
+        }
     }
     if (setMode && ::fchmod(temp.get(), mode) != 0) {
         const int modeError = errno;

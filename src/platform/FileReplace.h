@@ -15,7 +15,14 @@ namespace wg {
 // Replacing a file whole so that a reader, a crash or a full disk only ever
 // leaves the old file or the new one: the new content goes into a temporary
 // file created beside the target, is flushed to the disk, gets the target's
-// owner, mode and access rights, and is renamed over the target.
+// owner, group, mode and access rights, and is renamed over the target.
+//
+// A user saving a file that others own (a group's shared install) cannot
+// give the new file their owner: it keeps the group, mode and access rights
+// and becomes the saving user's, as a file the user writes anew would. Where
+// the group cannot be kept either, or no file can be made beside the target,
+// the result says so (`inPlaceNeeded`), and the caller may write the target
+// in place instead (WholeFileSave does, after a backup).
 //
 // The target's folder is reached from "/" one component at a time, by
 // handle, and no component may be a link, so a folder the user swaps for a
@@ -43,6 +50,10 @@ struct Result {
     int error = 0;      ///< the errno of the failing call; 0 on success or for a refused input
     QString message;    ///< what failed, for the user; empty on success
     std::optional<FileIdentity> identity;  ///< the file as written, on success
+    /// Refused only because no file could be made beside the existing target,
+    /// or the target's group could not be given to the new one; the target
+    /// itself is untouched and may still be writable in place.
+    bool inPlaceNeeded = false;
     [[nodiscard]] bool permissionDenied() const;
 };
 

@@ -1,11 +1,21 @@
 #include "platform/WholeFileSave.h"
 
+#include "platform/Descriptor.h"
 #include "platform/FileReplace.h"
+#include "platform/SpecialFolders.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QRandomGenerator>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace wg::WholeFileSave {
 
@@ -31,7 +41,8 @@ public:
     }
 
     bool isSequential() const override { return false; }
-    qint64 size() const override { return std::max(m_inner.size(), m_inner.pos() + m_buffer.size()); }
+    // What has been written, also over a longer file being rewritten in place.
+    qint64 size() const override { return std::max(m_end, m_inner.pos() + m_buffer.size()); }
     bool seek(qint64 pos) override
     {
         if (!flushBuffer())
@@ -70,6 +81,7 @@ private:
             }
             data += n;
             size -= n;
+            m_end = std::max(m_end, m_inner.pos());
         }
         return true;
     }
@@ -92,7 +104,125 @@ private:
     QIODevice& m_inner;
     QByteArray m_buffer;
     QString m_problem;
+    qint64 m_end = 0;  ///< the furthest byte written
 };
+
+QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// Copies all of `from` over the start of `to` and cuts `to` after it, synced.
+// 0, or the errno of the failing call.
+int copyOver(int from, int to)
+{
+    QByteArray chunk(qsizetype(1) << 20, Qt::Uninitialized);
+    off_t at = 0;
+    for (;;) {
+        const ssize_t n = ::pread(from, chunk.data(), size_t(chunk.size()), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            break;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::pwrite(to, chunk.constData() + done, size_t(n - done), at + done);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return w < 0 ? errno : EIO;
+            done += w;
+        }
+        at += n;
+    }
+    if (::ftruncate(to, at) != 0 || ::fsync(to) != 0)
+        return errno;
+    return 0;
+}
+
+// The last way to save a file the user may write but not replace (no file
+// can be made in its folder, or its group is not one of the user's): a whole
+// copy of it goes into the user's data folder first, as editors keep one,
+// then the new content is written into the file itself. A failed write puts
+// the copy back; the copy goes once the file is whole either way.
+Result saveInPlace(const QString& target, const Writer& write, const QString& replaceProblem)
+{
+    const QByteArray name = QFile::encodeName(target);
+    const Descriptor file(::open(name.constData(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    struct stat info {};
+    if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return Result{false, replaceProblem + u'.', std::nullopt};
+    const QString reason = replaceProblem + QStringLiteral("; it is written in place instead, ");
+
+    // The backup: a private file in the user's data folder, named after the file.
+    const QString folder = SpecialFolders::UserData() + QStringLiteral("Save backups");
+    if (!QDir().mkpath(folder))
+        return Result{false, reason + QStringLiteral("but no backup of it could be made in ") + folder + u'.',
+                      std::nullopt};
+    const QString backup = folder + u'/' + QFileInfo(target).fileName() + u'.' +
+                           QString::number(QRandomGenerator::system()->generate64(), 36) + QStringLiteral(".bak");
+    {
+        const Descriptor old(::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+        if (!old.valid())
+            return Result{false, reason + QStringLiteral("but it cannot be read for a backup: ") + systemError(errno) +
+                                     u'.',
+                          std::nullopt};
+        const FileReplace::Result copied = FileReplace::replace(
+            backup,
+            [&old](QIODevice& out) -> QString {
+                QFile in;
+                if (!in.open(old.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+                    return in.errorString();
+                while (!in.atEnd()) {
+                    const QByteArray chunk = in.read(qint64(1) << 20);
+                    if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
+                        return in.errorString();
+                    if (out.write(chunk) != chunk.size())
+                        return out.errorString();
+                }
+                return QString();
+            },
+            FileReplace::InPlace::Refused, FileReplace::Access::OwnerOnly);
+        if (!copied.ok)
+            return Result{false, reason + QStringLiteral("but its backup failed. ") + copied.message + u'.',
+                          std::nullopt};
+    }
+    const QByteArray backupName = QFile::encodeName(backup);
+
+    // Puts the old content back after a failed write; what to tell the user.
+    const auto restore = [&](const QString& problem) {
+        const QString failed = QStringLiteral("The file ") + target +
+                               QStringLiteral(" could not be written in place: ") + problem;
+        const Descriptor saved(::open(backupName.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (saved.valid() && copyOver(saved.get(), file.get()) == 0) {
+            ::unlink(backupName.constData());
+            return failed + QStringLiteral(". Its old content was put back.");
+        }
+        return failed + QStringLiteral(". Its old content is kept in ") + backup + u'.';
+    };
+
+    QString problem;
+    qint64 end = 0;
+    {
+        QFile out;
+        if (!out.open(file.get(), QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
+            return Result{false, restore(out.errorString()), std::nullopt};
+        BufferedOut buffered(out);
+        try {
+            problem = write(buffered);
+        } catch (...) {
+            (void)restore(QStringLiteral("the writer gave up"));
+            throw;
+        }
+        if (const QString written = buffered.finish(); !written.isEmpty())
+            problem = written;
+        end = buffered.size();
+    }
+    if (problem.isEmpty() && (::ftruncate(file.get(), off_t(end)) != 0 || ::fsync(file.get()) != 0))
+        problem = systemError(errno);
+    if (!problem.isEmpty())
+        return Result{false, restore(problem), std::nullopt};
+    ::unlink(backupName.constData());
+    return Result{true, QString(), identityOf(file.get())};
+}
 
 } // namespace
 
@@ -116,6 +246,8 @@ Result save(const QString& path, const Writer& write, Access access)
         },
         FileReplace::InPlace::Refused,
         access == Access::OwnerOnly ? FileReplace::Access::OwnerOnly : FileReplace::Access::KeepOrUmask);
+    if (!replaced.ok && replaced.inPlaceNeeded && QFileInfo(target).isWritable())
+        return saveInPlace(target, write, replaced.message);
     if (!replaced.ok)
         return Result{false, replaced.message + u'.', std::nullopt};
     return Result{true, QString(), replaced.identity};

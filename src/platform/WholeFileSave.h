@@ -22,6 +22,12 @@ namespace wg {
 // per buffer, and the whole save one sync. The device can seek (writers that
 // fill in a header last). Links in the path are followed as the user sees
 // them, so a saved link keeps pointing at the file it named.
+//
+// A file the user may write but not replace (its folder takes no new file, or
+// its group is not one of the user's) is written in place, as editors do:
+// a whole copy goes first into "Save backups" in the user's data folder, a
+// failed write puts it back, and it is removed once the file is whole. A file
+// the user may not write is refused; the privileged route is the caller's.
 namespace WholeFileSave {
 
 struct Result {

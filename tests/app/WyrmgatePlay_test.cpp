@@ -36,6 +36,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace wg {
@@ -145,6 +149,59 @@ TEST_F(WyrmgatePlay, LinuxInstallsShowTheirExpansionsAndStartTheirProgram)
     EXPECT_EQ(second.arguments, QStringList{QStringLiteral("nwn2main.exe")});
     EXPECT_EQ(second.workingDirectory, QFileInfo(exe).path());
     EXPECT_EQ(second.environment, QStringList{QStringLiteral("WINEPREFIX=") + root() + QStringLiteral("Home/.wine")});
+}
+
+// A crash log the program will not read (past the size cap, a pipe, a link)
+// no longer stops Play: it is reported once, in one message, put aside, and
+// the game starts; the next Play starts it without a word.
+TEST_F(WyrmgatePlay, AnOddCrashLogIsReportedOnceAndTheGameStarts)
+{
+    FakeProcessRunner runner;
+    const ScopedService<ProcessRunner> guard(&runner, Services::setProcesses, Services::installedProcesses);
+    auto& dialogs = *static_cast<ScriptedDialogService*>(Services::installedDialogs());
+    const QString program = installFakeProgram(
+        QStringLiteral("Home/.local/share/Steam/steamapps/common/Neverwinter Nights/bin/linux-x86/nwmain-linux"));
+    writeFile(QStringLiteral("Home/.local/share/Steam/steamapps/common/Neverwinter Nights/data/nwn_base.key"), "x");
+    // The chosen game is the process's: the next test finds the second one again.
+    const auto chooseSecondAgain =
+        qScopeGuard([] { NeverwinterFunctions::SetSelectedNWNGameVersion(QStringLiteral("NWN2")); });
+    window->RadioAppName(0)->click();
+    const FolderItem gameFolder = NeverwinterFunctions::GetNWN1AppFolder();
+    ASSERT_FALSE(gameFolder.isNull());
+    const QString log = gameFolder.Child(QStringLiteral("nwn_errorlog.txt")).path();
+    struct Case {
+        const char* name;
+        std::function<bool()> make;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"a 17 MB log",
+         [&] {
+             QFile f(log);
+             return f.open(QIODevice::WriteOnly) && f.resize(qint64(17) << 20);
+         },
+         QStringLiteral(" is larger than 16 MB.")},
+        {"a pipe", [&] { return ::mkfifo(QFile::encodeName(log).constData(), 0600) == 0; },
+         QStringLiteral(" is not a regular file.")},
+        {"a link", [&] { return QFile::link(QStringLiteral("/dev/zero"), log); }, QStringLiteral(" is a link.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.make());
+        dialogs.reset();
+        const qsizetype started = runner.requests().size();
+
+        QTest::mouseClick(named<QPushButton>("Bevel_StartGame"), Qt::LeftButton);
+        QTest::mouseClick(named<QPushButton>("Bevel_StartGame"), Qt::LeftButton);
+
+        ASSERT_EQ(runner.requests().size(), started + 2) << window->Message_Text.toStdString();
+        EXPECT_EQ(runner.requests().last().program, program);
+        ASSERT_EQ(dialogs.asked.size(), 1);
+        EXPECT_EQ(dialogs.asked.first().text,
+                  QStringLiteral("The crash log ") + log + c.reason +
+                      QStringLiteral(" It was renamed to nwn_errorlog.txt.unread and is not read."));
+        ASSERT_EQ(::unlink(QFile::encodeName(log + QStringLiteral(".unread")).constData()), 0);
+    }
 }
 
 TEST_F(WyrmgatePlay, CoreBoxesTickOneAndStoreTheChoice)

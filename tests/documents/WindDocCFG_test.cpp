@@ -6,6 +6,7 @@
 #include "platform/FolderItem.h"
 #include "platform/HandlerGuard.h"
 #include "platform/RuntimeException.h"
+#include "support/FileSizeLimit.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -340,15 +341,31 @@ TEST_F(WindDocCFGTest, SaveAsAndSaveToWriteOnlyTheChosenFile)
     EXPECT_EQ(readFile(setPath), original);
 }
 
-TEST_F(WindDocCFGTest, FailedSaveKeepsTheEditAndSaysSo)
+// The window tells why: a missing folder, a full disk (stood for by a
+// file-size limit); the file keeps its old content.
+TEST_F(WindDocCFGTest, FailedSaveKeepsTheEditAndSaysWhy)
 {
     TestCFG* window = open("[Server]\r\nPort=1\r\n");
     window->field->setText(u"2"_s);
-    dialogs().answer(root() + u"no-such-folder/x.client.cfg"_s);
+    const QString missing = root() + u"no-such-folder/x.client.cfg"_s;
+    dialogs().answer(missing);
     window->SaveDocumentAs();
     EXPECT_TRUE(window->GetDocumentEdited());
     ASSERT_FALSE(dialogs().asked.isEmpty());
-    EXPECT_EQ(dialogs().asked.last().text, u"The file \"x.client.cfg\" could not be saved."_s);
+    EXPECT_EQ(dialogs().asked.last().text, u"The file \"x.client.cfg\" could not be saved: The folder of "_s + missing +
+                                               u" could not be opened: No such file or directory."_s);
+
+    TestCFG* full = open("[Server]\r\nPort=1\r\n");
+    const QByteArray before = readFile(setPath);
+    full->field->setText(QString(5000, u'9'));
+    {
+        const FileSizeLimit disk(1024);
+        full->SaveDocument();
+    }
+    EXPECT_TRUE(full->GetDocumentEdited());
+    EXPECT_EQ(dialogs().asked.last().text, u"The file \"test.client.cfg\" could not be saved: The new content of "_s +
+                                               setPath + u" could not be written: File too large."_s);
+    EXPECT_EQ(readFile(setPath), before);
 }
 
 // Settings files are Windows-1252 both ways: a 0x80 shows as the euro sign,

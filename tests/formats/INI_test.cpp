@@ -7,6 +7,7 @@
 #include "platform/RuntimeException.h"
 #include "platform/Services.h"
 #include "support/FakePrivilegedRunner.h"
+#include "support/FileSizeLimit.h"
 #include "support/ReplaceFileHelper.h"
 #include "support/ScriptedDialogService.h"
 #include "support/TempRoot.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -360,6 +362,50 @@ TEST_F(INITest, FailedWriteKeepsTheOldFile)
     ini.Value(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("1"));
     EXPECT_FALSE(ini.Close());
     EXPECT_TRUE(QFileInfo(root() + QStringLiteral("dir.ini")).isDir());
+}
+
+// A file the user may write in a folder that takes no new file (a game's
+// install): saved in place, without asking for rights, and its reason kept
+// for the window when a save fails.
+TEST_F(INITest, AWritableFileInALockedFolderIsSavedWithoutRights)
+{
+    const QString target = writeFile(QStringLiteral("game/nwn.ini"), "[A]\r\nk=1\r\n");
+    const QString folder = root() + QStringLiteral("game");
+    const bool asRoot = geteuid() == 0;
+    if (asRoot ? QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), folder}) != 0
+               : !QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner))
+        GTEST_SKIP() << "the folder cannot be locked here";
+    const auto unlock = qScopeGuard([&] {
+        if (asRoot)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), folder});
+        else
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    FakePrivilegedRunner runner;
+    const ScopedService<PrivilegedRunner> guard(&runner, Services::setPrivileged, Services::installedPrivileged);
+    INI ini;
+    ASSERT_TRUE(ini.Open(target, false));
+    ini.Value(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2"));
+
+    EXPECT_TRUE(ini.Save(false)) << ini.saveError().toStdString();
+    EXPECT_EQ(ini.saveError(), QString());
+    EXPECT_FALSE(ini.handedToPrivilegedWrite());
+    EXPECT_TRUE(runner.requests().isEmpty());
+    EXPECT_EQ(readFile(target), QByteArray("\r\n[A]\r\nk=2\r\n"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("nwn.ini")});
+    EXPECT_TRUE(QDir(root() + QStringLiteral("UserData/Save backups")).isEmpty());
+
+    ini.Value(QStringLiteral("A"), QStringLiteral("k"), QString(5000, u'x'));
+    {
+        const FileSizeLimit full(1024);
+        EXPECT_FALSE(ini.Save(false));
+    }
+    EXPECT_EQ(ini.saveError(), QStringLiteral("The file ") + target +
+                                   QStringLiteral(" could not be written in place: File too large. Its old content "
+                                                  "was put back."));
+    EXPECT_EQ(readFile(target), QByteArray("\r\n[A]\r\nk=2\r\n"));
+    EXPECT_TRUE(runner.requests().isEmpty());
 }
 
 // A child rewriting the file in a loop is killed; the file is always one

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,45 +115,70 @@ TEST_F(CrashLogHandOffRun, ACopyThatCannotBeWrittenKeepsTheLog)
 }
 
 // A log name that is a pipe, a link (here to /dev/zero) or a file past the
-// cap is refused at once with its reason and left where it is.
-TEST_F(CrashLogHandOffRun, OnlyARegularLogOfACrashLogsSizeIsRead)
+// cap is not read: it is renamed aside with its reason told once, and
+// nothing is raised, so the start it runs before goes on. In a folder that
+// takes no rename it stays, and is told about only once.
+TEST_F(CrashLogHandOffRun, AnOddLogIsSetAsideWithOneNotice)
 {
     const FolderItem game(root() + QStringLiteral("Game"));
     const FolderItem program(root() + QStringLiteral("Program"));
     ASSERT_TRUE(game.CreateAsFolder());
     ASSERT_TRUE(program.CreateAsFolder());
     const QString log = root() + QStringLiteral("Game/nwn2_errorlog.txt");
+    const QString aside = log + QStringLiteral(".unread");
     struct Case {
         const char* name;
         std::function<bool()> make;
-        const char* reason;
+        QString notice;
     };
+    const QString renamed = QStringLiteral(" It was renamed to nwn2_errorlog.txt.unread and is not read.");
     const Case cases[] = {
-        {"a pipe", [&] { return ::mkfifo(QFile::encodeName(log).constData(), 0600) == 0; }, "not a regular file"},
+        {"a pipe", [&] { return ::mkfifo(QFile::encodeName(log).constData(), 0600) == 0; },
+         QStringLiteral("The crash log ") + log + QStringLiteral(" is not a regular file.") + renamed},
         {"a link to an endless device", [&] { return QFile::link(QStringLiteral("/dev/zero"), log); },
-         "could not be read"},
+         QStringLiteral("The crash log ") + log + QStringLiteral(" is a link.") + renamed},
         {"a file past the cap",
          [&] {
              QFile f(log);
              return f.open(QIODevice::WriteOnly) && f.resize(CrashLogHandOff::kMaxLogBytes + 1);
          },
-         "larger than 16 MB"},
+         QStringLiteral("The crash log ") + log + QStringLiteral(" is larger than 16 MB.") + renamed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(c.make());
-        std::optional<QString> error;
-        try {
-            (void)CrashLogHandOff::run(QStringLiteral("NWN2"), game, program, false, {});
-        } catch (const NilObjectException& e) {
-            error = e.Message;
-        }
-        ASSERT_TRUE(error);
-        EXPECT_TRUE(error->contains(QString::fromLatin1(c.reason))) << error->toStdString();
-        EXPECT_TRUE(QFileInfo(log).exists() || QFileInfo(log).isSymLink());
+        QStringList notices;
+        const auto notice = [&](const QString& message) { notices << message; };
+        EXPECT_FALSE(CrashLogHandOff::run(QStringLiteral("NWN2"), game, program, false, {}, notice));
+        EXPECT_FALSE(CrashLogHandOff::run(QStringLiteral("NWN2"), game, program, false, {}, notice));
+        EXPECT_EQ(notices, QStringList{c.notice});
+        EXPECT_FALSE(QFileInfo(log).exists() || QFileInfo(log).isSymLink());
+        EXPECT_TRUE(QFileInfo(aside).exists() || QFileInfo(aside).isSymLink());
         EXPECT_TRUE(QDir(root() + QStringLiteral("Program/logs/errors")).entryList(QDir::Files).isEmpty());
-        ASSERT_EQ(::unlink(QFile::encodeName(log).constData()), 0);
+        ASSERT_EQ(::unlink(QFile::encodeName(aside).constData()), 0);
     }
+
+    // The folder takes no rename (for root: an immutable folder).
+    ASSERT_TRUE(::mkfifo(QFile::encodeName(log).constData(), 0600) == 0);
+    const QString folder = root() + QStringLiteral("Game");
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot ? QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), folder}) != 0
+               : ::chmod(QFile::encodeName(folder).constData(), 0555) != 0)
+        GTEST_SKIP() << "the folder cannot be locked here";
+    const auto unlock = qScopeGuard([&] {
+        if (asRoot)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), folder});
+        else
+            ::chmod(QFile::encodeName(folder).constData(), 0755);
+    });
+    QStringList notices;
+    const auto notice = [&](const QString& message) { notices << message; };
+    EXPECT_FALSE(CrashLogHandOff::run(QStringLiteral("NWN2"), game, program, false, {}, notice));
+    EXPECT_FALSE(CrashLogHandOff::run(QStringLiteral("NWN2"), game, program, false, {}, notice));
+    EXPECT_EQ(notices, QStringList{QStringLiteral("The crash log ") + log +
+                                   QStringLiteral(" is not a regular file. It was left in place and is not read "
+                                                  "while the program runs.")});
+    EXPECT_TRUE(QFileInfo::exists(log));
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 // link, a header filled in last, and every way a save can fail (a full disk
 // at the first write or only at the last flush, a writer that gives up or
 // throws, a write-protected file) leaving the old file byte for byte and no
-// temporary file.
+// temporary file; and, as an unprivileged user, every file the user may
+// write saved, keeping what of its owner, group and mode the user can.
 #include "platform/WholeFileSave.h"
 
 #include "platform/RuntimeException.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QProcess>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -166,6 +168,148 @@ TEST_F(WholeFileSaveTest, AWriteProtectedFileIsNotReplaced)
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(result.message.contains(QStringLiteral("write-protected"))) << result.message.toStdString();
     EXPECT_EQ(readFile(path), "[Keep]\n");
+}
+
+// Saves as the user 4000 (group 4000, also in the shared group 4100) through
+// the save program, which drops root's rights first. Root only: the suite
+// runs the case as another user.
+class WholeFileSaveAsUser : public WholeFileSaveTest {
+protected:
+    static constexpr uid_t kUser = 4000;
+    static constexpr uid_t kOther = 4001;
+    static constexpr gid_t kShared = 4100;
+
+    void SetUp() override
+    {
+        WholeFileSaveTest::SetUp();
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "changing to another user needs root";
+        ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+    }
+    static void own(const QString& path, uid_t owner, gid_t group, mode_t mode)
+    {
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), owner, group), 0) << path.toStdString();
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << path.toStdString();
+    }
+    // The user's own folder of special folders, "Save backups" included.
+    QString userRoot(const QString& name)
+    {
+        const QString folder = root() + name;
+        EXPECT_TRUE(QDir().mkpath(folder));
+        own(folder, kUser, kUser, 0700);
+        return folder;
+    }
+    struct Saved {
+        int exitCode = -1;
+        QString message;
+    };
+    static Saved saveAsUser(const QString& specialRoot, const QString& path, const QByteArray& content,
+                            qint64 sizeLimit = 0)
+    {
+        QProcess save;
+        save.start(QStringLiteral(WG_SAVE_AS_USER),
+                   {QString::number(kUser), QString::number(kUser), QString::number(kShared), specialRoot,
+                    QString::number(sizeLimit), path});
+        if (!save.waitForStarted(10000))
+            return {};
+        save.write(content);
+        save.closeWriteChannel();
+        if (!save.waitForFinished(30000) || save.exitStatus() != QProcess::NormalExit)
+            return {};
+        return {save.exitCode(), QString::fromLocal8Bit(save.readAllStandardOutput())};
+    }
+    struct Owner {
+        uid_t uid;
+        gid_t gid;
+        mode_t mode;
+        friend bool operator==(const Owner&, const Owner&) = default;
+        friend std::ostream& operator<<(std::ostream& out, const Owner& o)
+        {
+            return out << o.uid << ':' << o.gid << " 0" << std::oct << o.mode << std::dec;
+        }
+    };
+    static Owner ownerOf(const QString& path)
+    {
+        struct stat info {};
+        (void)::lstat(QFile::encodeName(path).constData(), &info);
+        return {info.st_uid, info.st_gid, info.st_mode & 07777};
+    }
+};
+
+// Whatever the user may write with "echo > file" is saved: where the owner
+// and group can be kept by a rename, both are; a file of another member of
+// the user's group becomes the user's with its group and mode; and where the
+// rename cannot keep them or no file can be made beside the target, the
+// file is written in place (owner, group and mode untouched) after a backup
+// that is gone afterwards. A file the user may not write is refused with its
+// reason and left as it was.
+TEST_F(WholeFileSaveAsUser, EveryFileTheUserMayWriteIsSaved)
+{
+    struct Case {
+        const char* name;
+        Owner folder;
+        Owner file;
+        bool saved;
+        Owner after;  ///< the saved file's, or the refused file's unchanged
+    };
+    const Case cases[] = {
+        {"the user's own file", {kUser, kUser, 0755}, {kUser, kUser, 0640}, true, {kUser, kUser, 0640}},
+        {"the user's own file with root's group, as a copy by the administrator leaves it", {kUser, kUser, 0755},
+         {kUser, 0, 0644}, true, {kUser, 0, 0644}},
+        {"another member's file in the group's shared set-group folder", {0, kShared, 02775},
+         {kOther, kShared, 0664}, true, {kUser, kShared, 0664}},
+        {"the user's own file in a folder the user may not write", {0, 0, 0755}, {kUser, kUser, 0644}, true,
+         {kUser, kUser, 0644}},
+        {"another member's file in a shared folder the user may not write", {0, kShared, 0755},
+         {kOther, kShared, 0664}, true, {kOther, kShared, 0664}},
+        {"another user's file", {kUser, kUser, 0755}, {kOther, kOther, 0644}, false, {kOther, kOther, 0644}},
+        {"root's file in root's folder", {0, 0, 0755}, {0, 0, 0644}, false, {0, 0, 0644}},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = root() + QStringLiteral("case%1").arg(++index);
+        const QString path = writeFile(QStringLiteral("case%1/nwn.ini").arg(index), "[Old]\r\nkey=1\r\n");
+        own(path, c.file.uid, c.file.gid, c.file.mode);
+        own(folder, c.folder.uid, c.folder.gid, c.folder.mode);
+        const QString special = userRoot(QStringLiteral("user%1").arg(index));
+
+        const Saved result = saveAsUser(special, path, "[New]\r\nkey=2\r\n");
+
+        EXPECT_EQ(ownerOf(path), c.after);
+        EXPECT_EQ(names(folder), QStringList{QStringLiteral("nwn.ini")}) << "no temporary file left";
+        EXPECT_EQ(names(special + QStringLiteral("/UserData/Save backups")), QStringList()) << "no backup left";
+        if (c.saved) {
+            EXPECT_EQ(result.exitCode, 0) << result.message.toStdString();
+            EXPECT_EQ(readFile(path), "[New]\r\nkey=2\r\n");
+        } else {
+            EXPECT_EQ(result.exitCode, 1);
+            EXPECT_EQ(result.message, QStringLiteral("The file ") + path + QStringLiteral(" is write-protected."));
+            EXPECT_EQ(readFile(path), "[Old]\r\nkey=1\r\n");
+        }
+    }
+}
+
+// The in-place write fails on a full disk (a file-size limit the backup
+// stays under): the old content is put back from the backup, and the reason
+// is told.
+TEST_F(WholeFileSaveAsUser, AFailedWriteInPlacePutsTheOldContentBack)
+{
+    const QByteArray old = QByteArray("key=old\r\n").repeated(100);
+    const QString path = writeFile(QStringLiteral("locked/settings.ini"), old);
+    own(path, kUser, kUser, 0644);
+    own(root() + QStringLiteral("locked"), 0, 0, 0755);
+    const QString special = userRoot(QStringLiteral("user"));
+
+    const Saved result = saveAsUser(special, path, QByteArray(20000, 'n'), 4096);
+
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.message, QStringLiteral("The file ") + path +
+                                  QStringLiteral(" could not be written in place: File too large. Its old content "
+                                                 "was put back."));
+    EXPECT_EQ(readFile(path), old);
+    EXPECT_EQ(ownerOf(path), (Owner{kUser, kUser, 0644}));
+    EXPECT_EQ(names(special + QStringLiteral("/UserData/Save backups")), QStringList());
 }
 
 } // namespace

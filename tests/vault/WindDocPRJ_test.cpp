@@ -161,6 +161,8 @@ TEST_F(WindDocPRJTest, SavingWithoutAProjectOrOverAFolderFails)
 
 }
 
+// Neither the folder nor the file may be written (a writable file in a
+// locked folder is written in place).
 TEST_F(WindDocPRJTest, ASaveTheFolderRefusesKeepsTheOldFile)
 {
     auto project = std::make_shared<ProjectItem>();
@@ -168,6 +170,7 @@ TEST_F(WindDocPRJTest, ASaveTheFolderRefusesKeepsTheOldFile)
     WindDocPRJ* w = windowWith(project);
     w->SetDocumentEdited(true);
     const QString old = writeFile(u"locked/old.prj"_s, "{\"projectname\":\"Old\"}");
+    QFile::setPermissions(old, QFileDevice::ReadOwner);
     QFile::setPermissions(root() + u"locked"_s, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     if (QFile probe(root() + u"locked/probe"_s); probe.open(QIODevice::WriteOnly)) {
         probe.remove();

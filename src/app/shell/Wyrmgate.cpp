@@ -472,8 +472,15 @@ void Wyrmgate::ErrorLogProcess()
     const QString game = NeverwinterFunctions::GetSelectedNWNGameVersion();
     const FolderItem gameFolder = game == QLatin1String("NWN2") ? NeverwinterFunctions::GetNWN2AppFolder()
                                                                 : NeverwinterFunctions::GetNWN1AppFolder();
-    CrashLogHandOff::run(game, gameFolder, NeverwinterFunctions::GetWyrmgateDir(),
-                         App::kestinPreferences().PrefEmailBugs(), m_crashReportOffer);
+    // The crash-log step never stops a start: what it could not do is shown,
+    // and the game starts all the same.
+    const auto show = [](const QString& message) { Services::dialogs().messageBox(message); };
+    try {
+        CrashLogHandOff::run(game, gameFolder, NeverwinterFunctions::GetWyrmgateDir(),
+                             App::kestinPreferences().PrefEmailBugs(), m_crashReportOffer, show);
+    } catch (const RuntimeException& e) {
+        show(e.Message);
+    }
 }
 
 void Wyrmgate::StartGame(bool withSelection)

@@ -1,0 +1,55 @@
+// Saves a file through the whole-file save as another user, for the tests
+// of what an unprivileged user may save. Started by root; it takes the user's
+// ids before anything else and cannot get root back.
+//
+// Arguments: UID GID GROUPS ROOT LIMIT FILE. GROUPS is a comma list of
+// further group ids (or "-" for none), ROOT the folder its special folders
+// live in (the user's own), LIMIT a file-size limit in bytes standing for a
+// full disk (0 for none). The new content comes on standard input. Prints
+// the save's message and exits 0 when saved, 1 when refused, 2 on misuse.
+#include "platform/SpecialFolders.h"
+#include "platform/WholeFileSave.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QStringList>
+
+#include <csignal>
+#include <cstdio>
+#include <grp.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    if (argc != 7) {
+        std::fputs("usage: wg_save_as_user UID GID GROUPS ROOT LIMIT FILE\n", stderr);
+        return 2;
+    }
+    const uid_t uid = uid_t(std::strtoul(argv[1], nullptr, 10));
+    const gid_t gid = gid_t(std::strtoul(argv[2], nullptr, 10));
+    std::vector<gid_t> groups;
+    for (const QString& group : QString::fromLatin1(argv[3]).split(u',', Qt::SkipEmptyParts))
+        if (group != QLatin1String("-"))
+            groups.push_back(gid_t(group.toULong()));
+    if (::setgroups(groups.size(), groups.data()) != 0 || ::setresgid(gid, gid, gid) != 0 ||
+        ::setresuid(uid, uid, uid) != 0) {
+        std::perror("wg_save_as_user: the user's ids");
+        return 2;
+    }
+    if (const rlim_t limit = rlim_t(std::strtoull(argv[5], nullptr, 10)); limit != 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit lowered{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+
+    QCoreApplication app(argc, argv);
+    wg::SpecialFolders::setRoot(QFile::decodeName(argv[4]));
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly))
+        return 2;
+    const wg::WholeFileSave::Result saved = wg::WholeFileSave::save(QFile::decodeName(argv[6]), in.readAll());
+    std::fputs(saved.message.toLocal8Bit().constData(), stdout);
+    return saved.ok ? 0 : 1;
+}
