@@ -1,9 +1,11 @@
 # Runs at install time: writes the desktop entry that starts the installed
-# program with the files a file manager hands it, installs the file types it
-# opens, and updates the desktop's databases when installing in place.
+# command (PREFIX/bin/wyrmgate) with the files a file manager hands it,
+# installs the file types it opens, and updates the desktop's databases when
+# installing in place. The entry names the command by its full path: a
+# prefix such as /opt/wyrmgate has no bin folder on the search path.
 cmake_policy(VERSION 3.25)
 set(WG_APP_ROOT "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
-set(WG_PROGRAM "${CMAKE_INSTALL_PREFIX}/Wyrmgate.app/Contents/MacOS/Wyrmgate")
+set(WG_PROGRAM "${CMAKE_INSTALL_PREFIX}/bin/wyrmgate")
 
 # Exec quoting: inside double quotes, \ " ` $ take a backslash, which the
 # entry's own string escaping doubles; a literal % is written %%.
@@ -27,10 +29,15 @@ message(STATUS "Installing: ${WG_APP_ROOT}/share/mime/packages/wyrmgate.xml")
 if("$ENV{DESTDIR}" STREQUAL "")
     find_program(WG_UPDATE_MIME update-mime-database)
     find_program(WG_UPDATE_DESKTOP update-desktop-database)
+    find_program(WG_UPDATE_ICONS gtk-update-icon-cache)
     if(WG_UPDATE_MIME)
         execute_process(COMMAND "${WG_UPDATE_MIME}" "${WG_APP_ROOT}/share/mime" OUTPUT_QUIET ERROR_QUIET)
     endif()
     if(WG_UPDATE_DESKTOP)
         execute_process(COMMAND "${WG_UPDATE_DESKTOP}" "${WG_APP_ROOT}/share/applications" OUTPUT_QUIET ERROR_QUIET)
+    endif()
+    # Only a theme folder that has an index: the cache tool refuses others.
+    if(WG_UPDATE_ICONS AND EXISTS "${WG_APP_ROOT}/share/icons/hicolor/index.theme")
+        execute_process(COMMAND "${WG_UPDATE_ICONS}" -q -t "${WG_APP_ROOT}/share/icons/hicolor" OUTPUT_QUIET ERROR_QUIET)
     endif()
 endif()

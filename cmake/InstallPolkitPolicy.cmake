@@ -5,6 +5,10 @@
 # link the file there.
 cmake_policy(VERSION 3.25)
 set(WG_APP_ROOT "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+if(NOT DEFINED WG_INSTALL_APPDIR)
+    set(WG_INSTALL_APPDIR "lib/wyrmgate")
+endif()
+set(app "${CMAKE_INSTALL_PREFIX}/${WG_INSTALL_APPDIR}")
 
 function(wg_xml_text out text)
     string(REPLACE "&" "&amp;" text "${text}")
@@ -12,8 +16,8 @@ function(wg_xml_text out text)
     string(REPLACE ">" "&gt;" text "${text}")
     set(${out} "${text}" PARENT_SCOPE)
 endfunction()
-wg_xml_text(WG_REPLACE_FILE "${CMAKE_INSTALL_PREFIX}/Tools/ReplaceFile")
-wg_xml_text(WG_UPDATER "${CMAKE_INSTALL_PREFIX}/Tools/Updater.app/Contents/MacOS/Updater")
+wg_xml_text(WG_REPLACE_FILE "${app}/Tools/ReplaceFile")
+wg_xml_text(WG_UPDATER "${app}/Tools/Updater.app/Contents/MacOS/Updater")
 
 file(READ "${CMAKE_CURRENT_LIST_DIR}/../dist/linux/wyrmgate.policy.in" policy)
 string(REPLACE "@WG_REPLACE_FILE@" "${WG_REPLACE_FILE}" policy "${policy}")

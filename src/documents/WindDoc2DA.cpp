@@ -7,6 +7,7 @@
 #include "documents/FileTypes.h"
 #include "documents/MenuManager.h"
 #include "documents/PaneRegistry.h"
+#include "documents/TalkTextPreview.h"
 #include "documents/frmProgress.h"
 #include "documents/TwoDayerModel.h"
 #include "formats/Dialogger.h"
@@ -110,6 +111,9 @@ void WindDoc2DA::connectHandlers()
     ui->DocData->PasteRows = [this] { return DocData_PasteRows(); };
     connectHandler(ui->ButtonRowEditor1, &QPushButton::clicked, this, &WindDoc2DA::ButtonRowEditor1_Action);
     connectHandler(ui->DocData->header(), &QHeaderView::sectionPressed, this, &WindDoc2DA::DocData_HeaderPressed);
+    // The talk-table text follows the clicked cell's value through every edit.
+    connectHandler(m_model, &QAbstractItemModel::dataChanged, this, &WindDoc2DA::gridDataChanged);
+    connectHandler(m_model, &QAbstractItemModel::modelReset, this, &WindDoc2DA::gridReset);
 }
 
 void WindDoc2DA::AddMenuHandlers()
@@ -368,7 +372,9 @@ void WindDoc2DA::layoutContent()
     const int gridHeight = qMax(area.height() - 32, 0);
     ui->DocData->setGeometry(0, 0, DataExpanded ? area.width() : 300, gridHeight);
     ui->ButtonRowEditor1->setGeometry(12, gridHeight + 6, 128, 22);
-    ui->StatusText->setGeometry(145, gridHeight + 6, qMax(area.width() - 280, 0), 20);
+    // The talk-table text takes the strip beside the button, whole lines only.
+    ui->StatusText->setGeometry(145, gridHeight + 2, qMax(area.width() - 280, 0), 28);
+    refreshTalkText(false);
 }
 
 void WindDoc2DA::RefreshDocdataView()
@@ -675,19 +681,45 @@ void WindDoc2DA::DocData_CellLostFocus(qint32 row, qint32 column, const QString&
     reloadCell(row, column);
 }
 
-bool WindDoc2DA::DocData_CellClick(qint32 row, qint32 column)
+void WindDoc2DA::refreshTalkText(bool reopen)
 {
-    ui->StatusText->clear();
-    if (column >= 1 && Base2DA) {
+    QString entry;
+    if (m_talkColumn >= 1 && m_talkRow >= 0 && Base2DA && m_talkRow < Base2DA->getTotalRows()
+        && m_talkColumn < Base2DA->getTotalColumns()) {
         // any cell holding a plain positive number may be a talk-table reference
-        const QString text = Base2DA->getValue(row, column, false);
+        const QString text = Base2DA->getValue(m_talkRow, m_talkColumn, false);
         bool ok = false;
         const qint32 n = text.toInt(&ok);
         if (ok && n >= 1 && QString::number(n) == text) {
-            OpenTLK();
-            ui->StatusText->setText(viewOffset(n));
+            if (reopen || !DialogObject)
+                OpenTLK();
+            entry = viewOffset(n);
         }
     }
+    const QString shown =
+        TalkTextPreview::shownText(entry, ui->StatusText->fontMetrics(), ui->StatusText->contentsRect().size());
+    const QString whole = TalkTextPreview::wholeText(entry);
+    ui->StatusText->setText(shown);
+    ui->StatusText->setToolTip(shown == whole ? QString() : whole);
+}
+
+void WindDoc2DA::gridDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>&)
+{
+    if (m_talkRow >= topLeft.row() && m_talkRow <= bottomRight.row() && m_talkColumn >= topLeft.column()
+        && m_talkColumn <= bottomRight.column())
+        refreshTalkText(false);
+}
+
+void WindDoc2DA::gridReset()
+{
+    refreshTalkText(false);
+}
+
+bool WindDoc2DA::DocData_CellClick(qint32 row, qint32 column)
+{
+    m_talkRow = row;
+    m_talkColumn = column;
+    refreshTalkText(true);
     if (column >= 1 && Base2DA && DataExpanded) {
         m_model->setPlain(row, column);
         ui->DocData->EditCell(row, column);

@@ -7,6 +7,7 @@
 #include <memory>
 
 class QLabel;
+class QModelIndex;
 class QPushButton;
 
 namespace Ui {
@@ -160,10 +161,17 @@ private:
     [[nodiscard]] TwoDayer& table(const char* operation) const;
     // Brings the grid up to rows appended to the table from `firstNew` on.
     void showAppendedRows(qint32 firstNew);
+    // Shows the talk-table text of the last clicked cell's current value
+    // beside "Flip" (TalkTextPreview), reopening the talk tables when asked.
+    void refreshTalkText(bool reopen);
+    void gridDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles);
+    void gridReset();
 
     std::unique_ptr<Ui::WindDoc2DA> ui;
     TwoDayerModel* m_model;  // child of this window
     QHash<QString, ContainerPane*> m_panes;  // by registered type name; children of this window
+    qint32 m_talkRow = -1;     // the cell whose talk-table text shows, -1 for none
+    qint32 m_talkColumn = -1;
 };
 
 } // namespace wg

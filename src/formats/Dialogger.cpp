@@ -1114,7 +1114,8 @@ bool Dialogger::WriteTLKFile(const QString& path)
     Q_UNUSED(path)
     if (!dictData || !dictSoundRef || !dictSoundLength)
         return false;
-    const QString target = SpecialFolders::ApplicationFolder() + QStringLiteral("temp.tlk");
+    // Beside the application while that folder is the user's, else in their data folder.
+    const QString target = SpecialFolders::PerUserFolders() + QStringLiteral("temp.tlk");
     const QFileInfo info(target);
     const bool sameAsSource = !m_fromMemory && !mFile.isNull() && info.exists()
         && info.canonicalFilePath() == QFileInfo(mFile.path()).canonicalFilePath();

@@ -129,7 +129,8 @@ public:
     // Windows-1252 table with a text holding a character the code page lacks
     // raises UnsupportedFormatException naming the entry, and nothing is written.
     [[nodiscard]] bool WriteTLKFile(const FolderItem& file);
-    // Retired: ignores `path` and writes "temp.tlk" in the application folder,
+    // Retired: ignores `path` and writes "temp.tlk" among the user's own folders
+    // (SpecialFolders::PerUserFolders),
     // without reading the remaining entries first and without the record after
     // the counted ones. Nothing should call it; use the FolderItem form.
     [[nodiscard]] bool WriteTLKFile(const QString& path);

@@ -6,6 +6,7 @@
 #include "platform/DialogService.h"
 #include "platform/EventYield.h"
 #include "platform/ServiceAddresses.h"
+#include "platform/SpecialFolders.h"
 #include "platform/Services.h"
 #include "platform/WholeFileSave.h"
 #include "web/KestinHTTP.h"
@@ -46,17 +47,18 @@ bool present(const FolderItem& item)
     return !item.isNull() && (info.exists() || info.isSymLink());
 }
 
-// The installers' own folder beside the application, made owner-only. Nothing
+// The installers' own folder among the user's folders (beside the
+// application while that folder is the user's), made owner-only. Nothing
 // else downloads into it, so a file of another origin that merely carries an
 // installer's archive name (a vault download into the package folder) is never
 // taken for one. None when it cannot be made, is no plain folder, or is the
 // folder vault downloads go to.
 FolderItem installerFolder()
 {
-    const FolderItem application = GetWyrmgateDir();
-    if (application.isNull() || !application.Exists())
+    const FolderItem base(SpecialFolders::PerUserFolders());
+    if (base.isNull() || !base.Exists())
         return {};
-    const FolderItem folder = application.Child(QStringLiteral("Installers"));
+    const FolderItem folder = base.Child(QStringLiteral("Installers"));
     if (folder.isNull())
         return {};
     if (!present(folder))

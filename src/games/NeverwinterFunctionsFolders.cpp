@@ -1,4 +1,4 @@
-// The program's own folders beside the application, and the shared steps of
+// The program's own folders (beside the application, or the user's own), and the shared steps of
 // every folder getter.
 #include "games/NeverwinterFunctions.h"
 
@@ -78,6 +78,20 @@ FolderItem plainFolder(const QString& name, bool create)
     return child.Exists() ? child : FolderItem();
 }
 
+// A folder the user writes (packages, vault contents, input, backup), in the
+// folder that keeps them (SpecialFolders::PerUserFolders: beside the
+// application while that folder is the user's, else the user's data folder),
+// made when missing if `create`.
+FolderItem userFolder(const QString& name, bool create)
+{
+    const FolderItem child = childOf(FolderItem(SpecialFolders::PerUserFolders()), name);
+    if (child.isNull())
+        return {};
+    if (create && !child.Exists())
+        createFolder(child);
+    return child.Exists() ? child : FolderItem();
+}
+
 QString pathOrEmpty(const FolderItem& folder)
 {
     return present(folder) ? FileUtilities::PosixPath(folder) : QString();
@@ -147,13 +161,13 @@ QString GetWyrmgateNWNX2DirStr()
 
 FolderItem GetWyrmgateInputDir(bool create)
 {
-    return cascading(u"NeverwinterFunctions.GetWyrmgateInputDir"_s, [&] { return plainFolder(u"Input"_s, create); });
+    return cascading(u"NeverwinterFunctions.GetWyrmgateInputDir"_s, [&] { return userFolder(u"Input"_s, create); });
 }
 
 FolderItem GetWyrmgateBackupDir(bool)
 {
     // The hosts editor relies on "backup" being made although it passes false.
-    return cascading(u"NeverwinterFunctions.GetWyrmgateBackupDir"_s, [] { return plainFolder(u"backup"_s, true); });
+    return cascading(u"NeverwinterFunctions.GetWyrmgateBackupDir"_s, [] { return userFolder(u"backup"_s, true); });
 }
 
 FolderItem GetWyrmgateDataDir(bool)
@@ -181,12 +195,12 @@ FolderItem GetPackageStorageFolder()
                 return asStored;
         }
     }
-    return plainFolder(u"PackageContents"_s, true);
+    return userFolder(u"PackageContents"_s, true);
 }
 
 FolderItem GetVaultStorageFolder()
 {
-    return plainFolder(u"VaultContents"_s, true);
+    return userFolder(u"VaultContents"_s, true);
 }
 
 FolderItem GetWyrmgateUpdaterExe(bool inner)

@@ -1,14 +1,19 @@
 #include "panes/CaptionFit.h"
 
 #include <QEvent>
+#include <QFontMetrics>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QStyle>
 #include <QTextDocument>
 
 namespace wg {
 
 namespace {
+
+constexpr QChar kEllipsis(0x2026);
 
 bool isOneLineCaption(const QLabel& label)
 {
@@ -43,10 +48,70 @@ void updateTip(QLabel& label, const QString& shown)
     }
 }
 
-// Paints the elided text in place of the label's own painting.
+// Whether `shown` (a start, an ellipsis, an end) could stand for `other` too.
+bool couldStandFor(const QString& shown, const QString& other)
+{
+    const qsizetype dots = shown.indexOf(kEllipsis);
+    if (dots < 0)
+        return shown == other;
+    const QStringView start = QStringView(shown).left(dots);
+    const QStringView end = QStringView(shown).mid(dots + 1);
+    return other.size() >= start.size() + end.size() && other.startsWith(start) && other.endsWith(end);
+}
+
+bool standsAlone(const QString& shown, const QString& text, const QStringList& others)
+{
+    for (const QString& other : others) {
+        if (other != text && couldStandFor(shown, other))
+            return false;
+    }
+    return true;
+}
+
+// Paints the elided text in place of the label's own painting, and keeps the
+// form's captions so each elision can be told apart from the others.
 class CaptionWatcher : public QObject {
 public:
     using QObject::QObject;
+
+    void watch(QLabel* label) { m_labels.append(label); }
+
+    // The texts of the form's other one-line captions.
+    QStringList othersThan(const QLabel& label) const
+    {
+        QStringList texts;
+        for (const QPointer<QLabel>& other : m_labels) {
+            if (other && other != &label && isOneLineCaption(*other))
+                texts.append(other->text());
+        }
+        return texts;
+    }
+
+    // The elision for `label`, worked out once for each text, width, font and set of captions.
+    QString shownFor(const QLabel& label, const QString& text, const QFontMetrics& metrics, int room)
+    {
+        const QStringList others = othersThan(label);
+        const QString key = text + u'\x1f' + QString::number(room) + u'\x1f' + label.font().key() + u'\x1f' +
+                            others.join(u'\x1f');
+        Cached& cached = m_cache[&label];
+        if (cached.key != key) {
+            cached.key = key;
+            cached.shown = CaptionFit::distinctElision(text, others, metrics, room);
+        }
+        return cached.shown;
+    }
+
+    // The watcher of the form `label` lies in, if any.
+    static CaptionWatcher* of(const QLabel& label)
+    {
+        for (const QObject* parent = label.parent(); parent; parent = parent->parent()) {
+            for (QObject* child : parent->children()) {
+                if (auto* watcher = dynamic_cast<CaptionWatcher*>(child))
+                    return watcher;
+            }
+        }
+        return nullptr;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -67,6 +132,14 @@ protected:
                                      label->palette(), label->isEnabled(), shown, label->foregroundRole());
         return true;
     }
+
+private:
+    struct Cached {
+        QString key;
+        QString shown;
+    };
+    QList<QPointer<QLabel>> m_labels;
+    QHash<const QLabel*, Cached> m_cache;
 };
 
 } // namespace
@@ -76,6 +149,7 @@ void CaptionFit::apply(QWidget& form)
     auto* watcher = new CaptionWatcher(&form);
     const QList<QLabel*> labels = form.findChildren<QLabel*>();
     for (QLabel* label : labels) {
+        watcher->watch(label);
         label->installEventFilter(watcher);
         // The tooltip is there before the first painting; a style sheet's font counts.
         label->ensurePolished();
@@ -92,7 +166,30 @@ QString CaptionFit::shownText(const QLabel& label)
     const int room = textRect(label).width();
     if (metrics.horizontalAdvance(text) <= room)
         return text;
+    if (CaptionWatcher* watcher = CaptionWatcher::of(label))
+        return watcher->shownFor(label, text, metrics, room);
     return metrics.elidedText(text, Qt::ElideMiddle, room);
+}
+
+QString CaptionFit::distinctElision(const QString& text, const QStringList& others, const QFontMetrics& metrics,
+                                    int room)
+{
+    if (metrics.horizontalAdvance(text) <= room)
+        return text;
+    const QString middle = metrics.elidedText(text, Qt::ElideMiddle, room);
+    if (standsAlone(middle, text, others))
+        return middle;
+    // The longest start and end that fit and stand for this text alone; of
+    // equal lengths the one with the longer start, which is read first.
+    const qsizetype n = text.size();
+    for (qsizetype kept = n - 1; kept > 0; --kept) {
+        for (qsizetype start = kept; start >= 0; --start) {
+            const QString shown = text.left(start) + kEllipsis + text.right(kept - start);
+            if (metrics.horizontalAdvance(shown) <= room && standsAlone(shown, text, others))
+                return shown;
+        }
+    }
+    return middle;
 }
 
 } // namespace wg

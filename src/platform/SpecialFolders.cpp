@@ -10,10 +10,15 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
+
+#include <unistd.h>
 
 namespace wg {
 
 namespace {
+const QString kUserDirsFile = QStringLiteral("user-dirs.dirs");
+constexpr qint64 kUserDirsMaxBytes = 64 * 1024;
 QMutex g_mutex;
 QString g_root;
 QString g_applicationFolder;
@@ -53,6 +58,22 @@ QString UserData()
            QStringLiteral("Wyrmgate/");
 }
 
+bool isUsersFolder(const QString& folder)
+{
+    const QFileInfo info(folder);
+    return info.isDir() && info.ownerId() == ::geteuid() && ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
+}
+
+QString PerUserFolders()
+{
+    const QString application = ApplicationFolder();
+    if (isUsersFolder(application))
+        return application;
+    const QString data = UserData();
+    QDir().mkpath(data);
+    return data;
+}
+
 QString HostsFile()
 {
     const QMutexLocker lock(&g_mutex);
@@ -87,10 +108,78 @@ QString Preferences()
 
 QString Desktop()
 {
-    const QMutexLocker lock(&g_mutex);
-    if (!g_root.isEmpty())
-        return rooted(QStringLiteral("Desktop"));
-    return withSlash(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    QString config;
+    QString home;
+    {
+        const QMutexLocker lock(&g_mutex);
+        if (!g_root.isEmpty()) {
+            config = rooted(QStringLiteral("Preferences"));
+            if (!QFileInfo::exists(config + kUserDirsFile))
+                return rooted(QStringLiteral("Desktop"));
+            home = rooted(QStringLiteral("Home"));
+        }
+    }
+    QString environment;
+    if (config.isEmpty()) {
+        config = Preferences();
+        home = Home();
+        environment = qEnvironmentVariable("XDG_DESKTOP_DIR");
+    }
+    QByteArray userDirs;
+    QFile file(config + kUserDirsFile);
+    // A few lines; a larger file is no user-dirs file.
+    if (file.open(QIODevice::ReadOnly) && file.size() <= kUserDirsMaxBytes)
+        userDirs = file.read(kUserDirsMaxBytes);
+    return desktopFolderOf(userDirs, home, environment);
+}
+
+QString desktopFolderOf(const QByteArray& userDirs, const QString& home, const QString& environmentValue)
+{
+    // The file is a shell script that xdg-user-dir sources: the last
+    // assignment counts, and what it leaves unset comes from the environment.
+    std::optional<QString> value;
+    for (QByteArray line : userDirs.split('\n')) {
+        line = line.trimmed();
+        if (line.startsWith("export "))
+            line = line.mid(7).trimmed();
+        if (!line.startsWith("XDG_DESKTOP_DIR="))
+            continue;
+        const QByteArray raw = line.mid(16);
+        QByteArray text;
+        if (raw.startsWith('"')) {
+            // Inside double quotes a backslash keeps the next character.
+            qsizetype i = 1;
+            bool closed = false;
+            for (; i < raw.size(); ++i) {
+                const char c = raw.at(i);
+                if (c == '\\' && i + 1 < raw.size()) {
+                    text += raw.at(++i);
+                } else if (c == '"') {
+                    closed = true;
+                    break;
+                } else {
+                    text += c;
+                }
+            }
+            if (!closed)
+                continue;
+        } else {
+            const qsizetype blank = raw.indexOf(' ');
+            text = blank < 0 ? raw : raw.left(blank);
+        }
+        value = QFile::decodeName(text);
+    }
+    QString chosen = value ? *value : environmentValue;
+    const QString homeFolder = QDir::cleanPath(home);
+    for (const QString& name : {QStringLiteral("${HOME}"), QStringLiteral("$HOME")}) {
+        if (chosen == name || chosen.startsWith(name + u'/')) {
+            chosen = homeFolder + chosen.mid(name.size());
+            break;
+        }
+    }
+    if (!chosen.startsWith(u'/'))
+        chosen = homeFolder + QStringLiteral("/Desktop");
+    return withSlash(QDir::cleanPath(chosen));
 }
 
 QString Documents()

@@ -11,7 +11,18 @@ namespace wg {
 // ending in "/". Tests re-root them all at a temporary folder.
 namespace SpecialFolders {
 QString Preferences();         ///< XDG config folder (~/.config/)
+// The session's desktop folder, as `xdg-user-dir DESKTOP` names it: the
+// XDG_DESKTOP_DIR line of "user-dirs.dirs" in the config folder, else that
+// variable of the environment, else ~/Desktop/. Not made here. Under a test
+// root: the rule on root/Preferences/user-dirs.dirs and root/Home/ when that
+// file exists (the environment is not read), else root/Desktop/.
 QString Desktop();
+// That rule on the text of a "user-dirs.dirs" file, the home folder and the
+// environment's XDG_DESKTOP_DIR (empty when unset). A value must be absolute
+// or start with "$HOME"; another one is ignored, as the folder would depend
+// on the working folder.
+[[nodiscard]] QString desktopFolderOf(const QByteArray& userDirs, const QString& home,
+                                      const QString& environmentValue);
 QString Documents();           ///< ~/Documents/
 QString Applications();        ///< ~/Applications/
 // A private folder, mode 0700, made on first use in TMPDIR, or in /tmp when
@@ -28,6 +39,16 @@ QString Home();
 // folder (~/.local/share/Wyrmgate/); not made here. Under a test root,
 // root/UserData/.
 QString UserData();
+// The folder that holds the program's per-user folders (package storage,
+// vault contents, input, backup, installers): the application folder while
+// it is the user's (owned by the effective user and writable), else
+// UserData(), made when missing. An installation that an administrator owns
+// so keeps no user's files, and a user's own copy of the program keeps them
+// beside itself as before.
+QString PerUserFolders();
+// Whether the folder is the user's to keep files in: owned by the effective
+// user and writable by them.
+[[nodiscard]] bool isUsersFolder(const QString& folder);
 // The system hosts file ("/etc/hosts"); under a test root, root/etc/hosts, so
 // no test can reach the real one.
 QString HostsFile();

@@ -51,7 +51,7 @@ BrowserWin* BrowserWin::showSingle()
 
 QString BrowserWin::downloadTarget()
 {
-    return QDir(SpecialFolders::ApplicationFolder()).filePath(u"Downloaded File"_s);
+    return QDir(SpecialFolders::PerUserFolders()).filePath(u"Downloaded File"_s);
 }
 
 BrowserWin::BrowserWin(QWidget* parent)

@@ -1,6 +1,7 @@
 // The installed program: `cmake --install` of this build into a temporary
-// prefix lays out the whole application folder, the desktop entry starts the
-// installed program with the files handed to it, the installed program opens
+// prefix lays out the application folder in PREFIX/lib/wyrmgate with the
+// command PREFIX/bin/wyrmgate, the desktop entry starts that command with the
+// files handed to it and names an installed icon, the installed program opens
 // a real 2DA headless, and the update-script window colours from the
 // installed definitions.
 #include "documents/DataFolder.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -30,8 +32,18 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 namespace wg {
 namespace {
+
+// The text of a symbolic link as written.
+QString linkText(const QString& link)
+{
+    char buffer[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(link).constData(), buffer, sizeof buffer);
+    return n < 0 ? QString() : QFile::decodeName(QByteArray(buffer, n));
+}
 
 class AppStartupInstalledTest : public TempRootTest {
 protected:
@@ -55,6 +67,8 @@ protected:
         ASSERT_TRUE(s_installed) << s_installLog.toStdString();
     }
     static QString installed(const QString& relative) { return s_folder + u'/' + relative; }
+    // A path in the installed application folder.
+    static QString inApplication(const QString& relative) { return installed(QStringLiteral("lib/wyrmgate/") + relative); }
 
     static inline std::unique_ptr<QTemporaryDir> s_prefix;
     static inline QString s_folder;
@@ -64,23 +78,36 @@ protected:
 
 TEST_F(AppStartupInstalledTest, InstallLaysOutTheApplicationFolder)
 {
+    // The application folder keeps the layout the Updater swaps in.
     for (const char* program : {"Wyrmgate.app/Contents/MacOS/Wyrmgate", "Tools/Updater.app/Contents/MacOS/Updater",
                                 "Tools/ReplaceFile"})
-        EXPECT_TRUE(QFileInfo(installed(QString::fromLatin1(program))).isExecutable()) << program;
+        EXPECT_TRUE(QFileInfo(inApplication(QString::fromLatin1(program))).isExecutable()) << program;
     // Everything the program reads beside its bundle, as the source ships it.
     QStringList shipped;
     QDir data(QStringLiteral(WG_SOURCE_DIR "/data"));
     for (const QString& name : {QStringLiteral("ReplaceAll.xml"), QStringLiteral("Definitions/NWScript.xml"),
                                 QStringLiteral("Definitions/UpdateScript.xml")}) {
         SCOPED_TRACE(name.toStdString());
-        EXPECT_EQ(readFile(installed(QStringLiteral("Data/") + name)), readFile(data.filePath(name)));
+        EXPECT_EQ(readFile(inApplication(QStringLiteral("Data/") + name)), readFile(data.filePath(name)));
     }
     for (const char* folder : {"Configs", "Configs_Camera", "Configs_Graphics", "Configs_Server"})
-        EXPECT_TRUE(QFileInfo(installed(QString::fromLatin1(folder))).isDir()) << folder;
+        EXPECT_TRUE(QFileInfo(inApplication(QString::fromLatin1(folder))).isDir()) << folder;
     if (QFileInfo::exists(QStringLiteral(WG_BINARY_DIR "/src/app/Tools/7za")))
-        EXPECT_TRUE(QFileInfo(installed(QStringLiteral("Tools/7za"))).isExecutable());
+        EXPECT_TRUE(QFileInfo(inApplication(QStringLiteral("Tools/7za"))).isExecutable());
     // Nothing from the build tree's own files ends up beside the program.
-    EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("CMakeFiles"))));
+    EXPECT_FALSE(QFileInfo::exists(inApplication(QStringLiteral("CMakeFiles"))));
+    // The prefix holds only the usual folders.
+    EXPECT_EQ(QDir(s_folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              (QStringList{QStringLiteral("bin"), QStringLiteral("lib"), QStringLiteral("share")}));
+    EXPECT_EQ(QDir(installed(QStringLiteral("lib"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("wyrmgate")});
+    // The command is a relative link to the program, so the installed tree moves as a whole.
+    const QFileInfo command(installed(QStringLiteral("bin/wyrmgate")));
+    ASSERT_TRUE(command.isSymLink());
+    EXPECT_EQ(linkText(command.filePath()), QStringLiteral("../lib/wyrmgate/Wyrmgate.app/Contents/MacOS/Wyrmgate"));
+    EXPECT_EQ(command.canonicalFilePath(),
+              QFileInfo(inApplication(QStringLiteral("Wyrmgate.app/Contents/MacOS/Wyrmgate"))).canonicalFilePath());
+    EXPECT_TRUE(command.isExecutable());
 }
 
 TEST_F(AppStartupInstalledTest, DesktopEntryOpensTheProgramsFileTypesInTheInstalledProgram)
@@ -88,9 +115,16 @@ TEST_F(AppStartupInstalledTest, DesktopEntryOpensTheProgramsFileTypesInTheInstal
     const QString entry = QString::fromUtf8(readFile(installed(QStringLiteral("share/applications/wyrmgate.desktop"))));
     ASSERT_FALSE(entry.isEmpty());
     EXPECT_TRUE(entry.startsWith(QStringLiteral("[Desktop Entry]\n")));
-    EXPECT_TRUE(entry.contains(QStringLiteral("\nExec=\"") + installed(QStringLiteral("Wyrmgate.app/Contents/MacOS/Wyrmgate")) +
+    EXPECT_TRUE(entry.contains(QStringLiteral("\nExec=\"") + installed(QStringLiteral("bin/wyrmgate")) +
                                QStringLiteral("\" %F\n")))
         << entry.toStdString();
+    // The icon the entry names, in the theme every desktop falls back to.
+    EXPECT_TRUE(entry.contains(QStringLiteral("\nIcon=wyrmgate\n"))) << entry.toStdString();
+    EXPECT_TRUE(readFile(installed(QStringLiteral("share/icons/hicolor/scalable/apps/wyrmgate.svg"))).contains("<svg "));
+    for (const int size : {48, 256}) {
+        const QImage icon(installed(QStringLiteral("share/icons/hicolor/%1x%1/apps/wyrmgate.png").arg(size)));
+        EXPECT_EQ(icon.size(), QSize(size, size));
+    }
     const QString mime = QString::fromUtf8(readFile(installed(QStringLiteral("share/mime/packages/wyrmgate.xml"))));
     struct Case {
         const char* type;
@@ -119,9 +153,46 @@ TEST_F(AppStartupInstalledTest, DesktopEntryOpensTheProgramsFileTypesInTheInstal
     }
 }
 
+// A packager's install: prefix /usr/local staged through DESTDIR. Every path
+// written into the installed files names the final place, the staged tree
+// holds only the usual folders, and no database of the machine is touched.
+TEST_F(AppStartupInstalledTest, StagedInstallNamesTheFinalPlaces)
+{
+    const QString stage = root() + QStringLiteral("stage");
+    QProcess install;
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DESTDIR"), stage);
+    install.setProcessEnvironment(environment);
+    install.start(QStringLiteral(WG_CMAKE_COMMAND), {QStringLiteral("--install"), QStringLiteral(WG_BINARY_DIR),
+                                                     QStringLiteral("--prefix"), QStringLiteral("/usr/local")});
+    ASSERT_TRUE(install.waitForFinished(120000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
+    const QString prefix = stage + QStringLiteral("/usr/local/");
+    EXPECT_EQ(QDir(stage).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{QStringLiteral("usr")});
+    EXPECT_EQ(QDir(prefix).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              (QStringList{QStringLiteral("bin"), QStringLiteral("lib"), QStringLiteral("share")}));
+    const QString program = prefix + QStringLiteral("lib/wyrmgate/Wyrmgate.app/Contents/MacOS/Wyrmgate");
+    EXPECT_TRUE(QFileInfo(program).isExecutable());
+    EXPECT_EQ(QFileInfo(prefix + QStringLiteral("bin/wyrmgate")).canonicalFilePath(), QFileInfo(program).canonicalFilePath());
+    EXPECT_EQ(linkText(prefix + QStringLiteral("bin/wyrmgate")),
+              QStringLiteral("../lib/wyrmgate/Wyrmgate.app/Contents/MacOS/Wyrmgate"));
+    const QByteArray entry = readFile(prefix + QStringLiteral("share/applications/wyrmgate.desktop"));
+    EXPECT_TRUE(entry.contains("\nExec=\"/usr/local/bin/wyrmgate\" %F\n")) << entry.toStdString();
+    const QByteArray policy = readFile(prefix + QStringLiteral("share/polkit-1/actions/org.wyrmgate.policy"));
+    EXPECT_TRUE(policy.contains(">/usr/local/lib/wyrmgate/Tools/ReplaceFile</annotate>")) << policy.toStdString();
+    EXPECT_TRUE(policy.contains(">/usr/local/lib/wyrmgate/Tools/Updater.app/Contents/MacOS/Updater</annotate>"));
+    EXPECT_FALSE(entry.contains(stage.toUtf8()));
+    EXPECT_FALSE(policy.contains(stage.toUtf8()));
+    // The databases are the packager's to update, on the machine that installs the package.
+    EXPECT_FALSE(QFileInfo::exists(prefix + QStringLiteral("share/mime/mime.cache")));
+}
+
 // The installed file types registered in a data folder of the test's own,
 // in one database with the system's types: ".key" and ".mod" name other
-// programs' files too, and the signature tells them apart.
+// programs' files too, and the signature tells them apart. A ".key" without
+// the signature (a TLS private key, which has no signature of its own) keeps
+// the type the system's types alone give it.
 TEST_F(AppStartupInstalledTest, InstalledFileTypesTellGameFilesBySignature)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -134,29 +205,43 @@ TEST_F(AppStartupInstalledTest, InstalledFileTypesTellGameFilesBySignature)
     const QString update = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));
     if (update.isEmpty() || systemTypes.isEmpty())
         GTEST_SKIP() << "shared-mime-info is not installed";
+    // One database with the installed types, one with the system's alone.
     const QString data = root() + QStringLiteral("xdg");
-    ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("/mime/packages")));
+    const QString systemOnly = root() + QStringLiteral("xdg-system");
     ASSERT_TRUE(QDir().mkpath(root() + QStringLiteral("xdg-home")));
-    ASSERT_TRUE(QFile::copy(installed(QStringLiteral("share/mime/packages/wyrmgate.xml")),
-                            data + QStringLiteral("/mime/packages/wyrmgate.xml")));
-    ASSERT_TRUE(QFile::copy(systemTypes, data + QStringLiteral("/mime/packages/freedesktop.org.xml")));
-    QProcess database;  // its note that the folder is not searched is no failure
-    database.start(update, {data + QStringLiteral("/mime")});
-    ASSERT_TRUE(database.waitForFinished(60000));
-    ASSERT_EQ(database.exitCode(), 0) << database.readAllStandardError().toStdString();
+    for (const QString& folder : {data, systemOnly}) {
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/mime/packages")));
+        ASSERT_TRUE(QFile::copy(systemTypes, folder + QStringLiteral("/mime/packages/freedesktop.org.xml")));
+        if (folder == data)
+            ASSERT_TRUE(QFile::copy(installed(QStringLiteral("share/mime/packages/wyrmgate.xml")),
+                                    data + QStringLiteral("/mime/packages/wyrmgate.xml")));
+        QProcess database;  // its note that the folder is not searched is no failure
+        database.start(update, {folder + QStringLiteral("/mime")});
+        ASSERT_TRUE(database.waitForFinished(60000));
+        ASSERT_EQ(database.exitCode(), 0) << database.readAllStandardError().toStdString();
+    }
 
     // A presentation is a zip whose first entry, named at offset 30, is its index.
     QByteArray presentation("PK\x03\x04", 4);
     presentation += QByteArray(22, '\0') + QByteArray("\x0a\x00\x00\x00", 4) + "index.apxl<presentation/>";
     QByteArray tracker = "a song" + QByteArray(1074, '\0') + "M.K." + QByteArray(1024, '\0');
+    const QByteArray tlsKey = "-----BEGIN PRIVATE KEY-----\n"
+                              "MC4CAQAwBQYDK2VwBCIEIBc4Kf4nVkNkJH0dYFzM9kNQvNxr5dUvNUzKzWvHPlTm\n"
+                              "-----END PRIVATE KEY-----\n";
+    const QByteArray rsaKey = "-----BEGIN RSA PRIVATE KEY-----\nMIIBOgIBAAJBAKj34GkxFhD90vcNLYLInFEX6Ppy1tPf\n"
+                              "-----END RSA PRIVATE KEY-----\n";
     struct Case {
         const char* name;
         QByteArray bytes;
-        const char* type;
+        const char* type;  // nullptr: the system's own type, never the program's
     };
     const Case cases[] = {
         {"index.key", QByteArray("KEY V1  ") + QByteArray(56, '\0'), "application/x-wyrmgate-key"},
+        {"chitin.key", QByteArray("KEY V1  ") + QByteArray(56, '\0'), "application/x-wyrmgate-key"},
         {"talk.key", presentation, "application/vnd.apple.keynote"},
+        {"server.key", tlsKey, nullptr},
+        {"legacy.key", rsaKey, nullptr},
+        {"notes.key", "a line of plain text\n", nullptr},
         {"module.mod", QByteArray("MOD V1.0") + QByteArray(152, '\0'), "application/x-wyrmgate-erf"},
         {"module2.mod", QByteArray("MOD V1.1") + QByteArray(152, '\0'), "application/x-wyrmgate-erf"},
         {"song.mod", tracker, "audio/x-mod"},
@@ -170,35 +255,55 @@ TEST_F(AppStartupInstalledTest, InstalledFileTypesTellGameFilesBySignature)
     for (const Case& c : cases)
         files << writeFile(QStringLiteral("files/") + QString::fromLatin1(c.name), c.bytes);
 
-    environment.insert(QStringLiteral("XDG_DATA_DIRS"), data);
     environment.insert(QStringLiteral("XDG_DATA_HOME"), root() + QStringLiteral("xdg-home"));
-    const auto typesBy = [&](const QString& program, const QStringList& arguments) {
+    const auto typesBy = [&](const QString& folder, const QString& program, const QStringList& arguments) {
+        QProcessEnvironment in = environment;
+        in.insert(QStringLiteral("XDG_DATA_DIRS"), folder);
         QProcess p;
-        p.setProcessEnvironment(environment);
+        p.setProcessEnvironment(in);
         p.start(program, arguments);
         EXPECT_TRUE(p.waitForFinished(60000));
         return QString::fromUtf8(p.readAllStandardOutput());
     };
+    const auto check = [&](const QStringList& types, const QStringList& systemTypes, const char* reader) {
+        ASSERT_EQ(types.size(), files.size()) << reader;
+        ASSERT_EQ(systemTypes.size(), files.size()) << reader;
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            SCOPED_TRACE(std::string(reader) + ": " + cases[i].name);
+            if (cases[i].type) {
+                EXPECT_EQ(types[i].toStdString(), cases[i].type);
+            } else {
+                EXPECT_FALSE(types[i].startsWith(QStringLiteral("application/x-wyrmgate"))) << types[i].toStdString();
+                EXPECT_EQ(types[i], systemTypes[i]);
+            }
+        }
+    };
 
     // As Qt's database reads it.
-    const QStringList qtTypes = typesBy(QStringLiteral(WG_MIME_TYPE_OF), files).split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(qtTypes.size(), files.size());
-    for (qsizetype i = 0; i < files.size(); ++i)
-        EXPECT_EQ(qtTypes[i].toStdString(), cases[i].type) << cases[i].name;
+    const auto qtTypes = [&](const QString& folder) {
+        return typesBy(folder, QStringLiteral(WG_MIME_TYPE_OF), files).split(u'\n', Qt::SkipEmptyParts);
+    };
+    check(qtTypes(data), qtTypes(systemOnly), "Qt");
 
     // As GLib's reads it, where the desktop has it.
     const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
     if (gio.isEmpty())
         return;
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        const QString info =
-            typesBy(gio, {QStringLiteral("info"), QStringLiteral("-a"), QStringLiteral("standard::content-type"), files[i]});
-        EXPECT_TRUE(info.contains(QStringLiteral("standard::content-type: ") + QString::fromLatin1(cases[i].type) + u'\n'))
-            << cases[i].name << ": " << info.toStdString();
-    }
+    const auto gioTypes = [&](const QString& folder) {
+        QStringList types;
+        for (const QString& file : std::as_const(files)) {
+            const QString info = typesBy(folder, gio,
+                                         {QStringLiteral("info"), QStringLiteral("-a"), QStringLiteral("standard::content-type"), file});
+            const qsizetype at = info.indexOf(QStringLiteral("standard::content-type: "));
+            types << (at < 0 ? QStringLiteral("<none>") : info.mid(at + 24).section(u'\n', 0, 0));
+        }
+        return types;
+    };
+    check(gioTypes(data), gioTypes(systemOnly), "GLib");
 }
 
-// The installed program started as a file manager starts it. Only the 2DA
+// The installed program started as a file manager starts it, through the
+// command the desktop entry names. Only the 2DA
 // window reads the talk-table folder settings ("FolderPathDialogTLK"), so
 // their appearance in the preferences file shows that window opened.
 TEST_F(AppStartupInstalledTest, InstalledProgramOpensARealTableHeadless)
@@ -225,7 +330,7 @@ TEST_F(AppStartupInstalledTest, InstalledProgramOpensARealTableHeadless)
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(root());
     program.start(QStringLiteral("unshare"), {QStringLiteral("--net"), QStringLiteral("--"),
-                                              installed(QStringLiteral("Wyrmgate.app/Contents/MacOS/Wyrmgate")), table});
+                                              installed(QStringLiteral("bin/wyrmgate")), table});
     ASSERT_TRUE(program.waitForStarted(30000));
     const QDeadlineTimer deadline(60000);
     bool opened = false;
@@ -239,7 +344,7 @@ TEST_F(AppStartupInstalledTest, InstalledProgramOpensARealTableHeadless)
     program.waitForFinished(10000);
     EXPECT_TRUE(opened) << program.readAllStandardError().toStdString();
     EXPECT_TRUE(running);
-    EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("logs/errors")))) << "an error was reported";
+    EXPECT_FALSE(QFileInfo::exists(inApplication(QStringLiteral("logs/errors")))) << "an error was reported";
 }
 
 TEST_F(AppStartupInstalledTest, UpdateScriptWindowColoursFromTheInstalledDefinitions)
@@ -248,7 +353,7 @@ TEST_F(AppStartupInstalledTest, UpdateScriptWindowColoursFromTheInstalledDefinit
     DocumentController::reset();
     DataFolder::reset();
     registerDocumentWindowClasses();
-    SpecialFolders::setApplicationFolder(s_folder);
+    SpecialFolders::setApplicationFolder(inApplication(QString()));
     DocumentController::NewDocument(QStringLiteral("document/update"), QStringLiteral("# comment\rSET: 1,Label to x"),
                                     QStringLiteral("patch"));
     auto* window = qobject_cast<WindDocUPD*>(DocumentController::CurrentDocument());

@@ -468,6 +468,69 @@ TEST_F(WindDoc2DATest, ClickedNumbersShowTheirTalkTableText)
     EXPECT_EQ(window->viewOffset(16791217), QStringLiteral("Hospitaler"));
 }
 
+// A talk table of the test's own, written by the program's own writer: entry
+// 1 of three lines, entry 2 of one.
+QString writeTalkTable(const QString& path)
+{
+    Dialogger table;
+    table.initTLKFile();
+    table.saveStringValueToDictionary(1, QStringLiteral("Fireball\rLevel 3 evocation\rA burst of flame"), false);
+    table.saveStringValueToDictionary(2, QStringLiteral("Lightning Bolt"), false);
+    EXPECT_TRUE(table.WriteTLKFile(FolderItem(path)));
+    return path;
+}
+
+// Clicked where the grid draws the cell, then edited: the text beside "Flip"
+// shows the entry's lines as lines, whole lines only within its box, and then
+// the entry of the cell's new value.
+TEST_F(WindDoc2DATest, TalkTextShowsLinesWithinItsBoxAndFollowsTheCell)
+{
+    App::kestinPreferences().KestinSetPathDialogTLK(
+        KestinUtilities::ConvertRealPathToStoredPath(writeTalkTable(root() + QStringLiteral("dialog.tlk"))));
+    App::kestinPreferences().KestinSetPathCustomTLK(QString());
+    auto* window = open(makeFile(QStringLiteral("refs.2da"), QByteArrayLiteral("2DA V2.0\n\n   Label  Name\n0  fire   1\n1  bolt   3\n")));
+    ASSERT_NE(window, nullptr);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QLabel* status = window->statusText();
+    const QRect box = status->contentsRect();
+    const auto click = [&](int row, int column) {
+        const QRect cell = window->grid()->visualRect(window->gridModel()->index(row, column));
+        ASSERT_TRUE(cell.isValid());
+        QTest::mouseClick(window->grid()->viewport(), Qt::LeftButton, {}, cell.center());
+    };
+    click(0, 2);
+    const QStringList lines = status->text().split(u'\n');
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.first(), QStringLiteral("Fireball"));
+    // Whole lines only: as many as the box is high, the last ending in an ellipsis when more follow.
+    EXPECT_LE(lines.size() * status->fontMetrics().lineSpacing(), box.height());
+    EXPECT_EQ(lines.size(), qMax(1, box.height() / status->fontMetrics().lineSpacing()));
+    if (lines.size() < 3)
+        EXPECT_TRUE(lines.last().endsWith(QChar(0x2026))) << lines.last().toStdString();
+    for (const QString& line : lines)
+        EXPECT_LE(status->fontMetrics().horizontalAdvance(line), box.width()) << line.toStdString();
+    EXPECT_EQ(status->toolTip(), QStringLiteral("Fireball\nLevel 3 evocation\nA burst of flame"));
+    EXPECT_GE(status->geometry().top(), window->grid()->geometry().bottom());
+    EXPECT_LE(status->geometry().bottom(), status->parentWidget()->height());
+
+    // The value edited in the grid, as typing into the cell does.
+    ASSERT_TRUE(window->gridModel()->setData(window->gridModel()->index(0, 2), QStringLiteral("2"), Qt::EditRole));
+    EXPECT_EQ(window->Base2DA->getValue(0, 2, false), QStringLiteral("2"));
+    EXPECT_EQ(status->text(), QStringLiteral("Lightning Bolt"));
+    EXPECT_EQ(status->toolTip(), QString());
+    // A value that names no entry shows nothing; another cell's edit leaves the text alone.
+    ASSERT_TRUE(window->gridModel()->setData(window->gridModel()->index(0, 2), QStringLiteral("x"), Qt::EditRole));
+    EXPECT_EQ(status->text(), QString());
+    click(1, 2);
+    EXPECT_EQ(status->text(), QString());  // entry 3 is absent
+    ASSERT_TRUE(window->gridModel()->setData(window->gridModel()->index(1, 2), QStringLiteral("2"), Qt::EditRole));
+    EXPECT_EQ(status->text(), QStringLiteral("Lightning Bolt"));
+    ASSERT_TRUE(window->gridModel()->setData(window->gridModel()->index(0, 2), QStringLiteral("1"), Qt::EditRole));
+    EXPECT_EQ(status->text(), QStringLiteral("Lightning Bolt"));
+    window->SetDocumentEdited(false);
+}
+
 TEST_F(WindDoc2DATest, NoTalkTableMeansNoTexts)
 {
     useTalkTables(false, false);

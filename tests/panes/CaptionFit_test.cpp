@@ -1,6 +1,9 @@
 #include "panes/CaptionFit.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QSet>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -47,4 +50,48 @@ TEST(CaptionFit, WideCaptionElidesInTheMiddleAndItsTooltipFollowsTheText)
     (void)caption->grab();
     EXPECT_EQ(caption->toolTip(), "");
     EXPECT_EQ(given->toolTip(), "the form's tip");
+}
+
+namespace {
+// Whether `shown` (start, ellipsis, end) could be an elision of `text`.
+bool couldStandFor(const QString& shown, const QString& text)
+{
+    const qsizetype dots = shown.indexOf(QChar(0x2026));
+    if (dots < 0)
+        return shown == text;
+    const QString start = shown.left(dots);
+    const QString end = shown.mid(dots + 1);
+    return text.size() >= start.size() + end.size() && text.startsWith(start) && text.endsWith(end);
+}
+} // namespace
+
+TEST(CaptionFit, ElisionKeepsThePartWhereTheCaptionsDiffer)
+{
+    const QStringList nodes{QStringLiteral("Imp_HeadCon_Node"), QStringLiteral("Imp_Impact_Node"),
+                            QStringLiteral("Imp_Root_S_Node"),  QStringLiteral("Imp_Root_M_Node"),
+                            QStringLiteral("Imp_Root_L_Node"),  QStringLiteral("Imp_Root_H_Node"),
+                            QStringLiteral("Dur_HeadCon_Node"), QStringLiteral("Ces_HeadCon_Node")};
+    const QFontMetrics metrics(QFont(QStringLiteral("DejaVu Sans"), 9));
+    for (const int percent : {85, 70, 60}) {
+        const int room = metrics.horizontalAdvance(QStringLiteral("Imp_Root_S_Node")) * percent / 100;
+        QStringList shownAll;
+        for (const QString& text : nodes) {
+            SCOPED_TRACE(text.toStdString() + " in " + std::to_string(percent) + "%");
+            QStringList others = nodes;
+            others.removeOne(text);
+            const QString shown = CaptionFit::distinctElision(text, others, metrics, room);
+            EXPECT_LE(metrics.horizontalAdvance(shown), room);
+            EXPECT_TRUE(couldStandFor(shown, text)) << shown.toStdString();
+            for (const QString& other : std::as_const(others))
+                EXPECT_FALSE(couldStandFor(shown, other)) << shown.toStdString() << " also stands for " << other.toStdString();
+            shownAll << shown;
+        }
+        EXPECT_EQ(QSet<QString>(shownAll.begin(), shownAll.end()).size(), nodes.size()) << shownAll.join(u' ').toStdString();
+    }
+    // Where the middle elision is already the caption's own, it stays.
+    const int room = metrics.horizontalAdvance(QStringLiteral("Ces_HeadCon_Node")) * 2 / 3;
+    EXPECT_EQ(CaptionFit::distinctElision(QStringLiteral("Ces_HeadCon_Node"), {QStringLiteral("ShakeType")}, metrics, room),
+              metrics.elidedText(QStringLiteral("Ces_HeadCon_Node"), Qt::ElideMiddle, room));
+    // A text that fits is shown whole.
+    EXPECT_EQ(CaptionFit::distinctElision(QStringLiteral("Label:"), nodes, metrics, 200), QStringLiteral("Label:"));
 }

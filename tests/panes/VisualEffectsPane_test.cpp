@@ -157,6 +157,19 @@ TEST_F(VisualEffectsPaneTest, CaptionsOfImpactDurationAndCessationAreToldApart)
         }
         shownBy.insert(text, shown);
     }
+    // What each caption shows stands for its own text alone, so no two show alike.
+    for (auto it = shownBy.cbegin(); it != shownBy.cend(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        const qsizetype dots = it.value().indexOf(QChar(0x2026));
+        for (auto other = shownBy.cbegin(); other != shownBy.cend(); ++other) {
+            if (other.key() == it.key())
+                continue;
+            EXPECT_NE(it.value(), other.value()) << other.key().toStdString();
+            if (dots >= 0)
+                EXPECT_FALSE(other.key().startsWith(it.value().left(dots)) && other.key().endsWith(it.value().mid(dots + 1)))
+                    << it.value().toStdString() << " also stands for " << other.key().toStdString();
+        }
+    }
     for (const char* node : {"HeadCon", "Impact", "Root_S", "Root_M", "Root_L", "Root_H"}) {
         SCOPED_TRACE(node);
         const QString impact = shownBy.value(QStringLiteral("Imp_%1_Node").arg(QLatin1String(node)));

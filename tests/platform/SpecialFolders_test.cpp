@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace wg;
 
@@ -131,4 +133,140 @@ TEST(SpecialFolders, TemporaryFallsBackWhenTmpdirIsMissing)
     const QString folder = output.mid(at + 10).section(u'\n', 0, 0);
     EXPECT_TRUE(folder.startsWith(QStringLiteral("/tmp/wyrmgate-"))) << folder.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/missing")));
+}
+
+TEST(SpecialFolders, DesktopFolderFollowsTheUserDirsFile)
+{
+    struct Case {
+        const char* userDirs;
+        const char* environment;
+        const char* desktop;
+    };
+    const Case cases[] = {
+        {"XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n", "", "/home/jo/Schreibtisch/"},
+        {"# written by xdg-user-dirs-update\nXDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\nXDG_DESKTOP_DIR=\"$HOME/Bureau\"\n", "",
+         "/home/jo/Bureau/"},
+        {"XDG_DESKTOP_DIR=\"/srv/desks/jo\"\n", "", "/srv/desks/jo/"},
+        {"XDG_DESKTOP_DIR=\"$HOME\"\n", "", "/home/jo/"},
+        {"XDG_DESKTOP_DIR=\"${HOME}/Área de trabalho\"\n", "", "/home/jo/Área de trabalho/"},
+        {"XDG_DESKTOP_DIR=\"$HOME/My \\\"Desk\\\"\"\n", "", "/home/jo/My \"Desk\"/"},
+        {"  export XDG_DESKTOP_DIR=\"$HOME/One\"\nXDG_DESKTOP_DIR=\"$HOME/Two\"\n", "", "/home/jo/Two/"},  // the last one
+        {"XDG_DESKTOP_DIR=$HOME/Plain\n", "", "/home/jo/Plain/"},
+        // Nothing in the file: the environment, then ~/Desktop.
+        {"XDG_MUSIC_DIR=\"$HOME/Music\"\n", "/data/desk", "/data/desk/"},
+        {"", "", "/home/jo/Desktop/"},
+        {"XDG_DESKTOP_DIR=\"$HOME/FromFile\"\n", "/data/desk", "/home/jo/FromFile/"},
+        // A relative folder would depend on the working folder; an unclosed quote is no value.
+        {"XDG_DESKTOP_DIR=\"Desktop2\"\n", "", "/home/jo/Desktop/"},
+        {"XDG_DESKTOP_DIR=\"$HOME/Open\n", "", "/home/jo/Desktop/"},
+        {"XDG_DESKTOP_DIRS=\"$HOME/Other\"\n#XDG_DESKTOP_DIR=\"$HOME/Commented\"\n", "", "/home/jo/Desktop/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.userDirs);
+        EXPECT_EQ(SpecialFolders::desktopFolderOf(QByteArray(c.userDirs), QStringLiteral("/home/jo/"),
+                                                  QString::fromUtf8(c.environment)),
+                  QString::fromUtf8(c.desktop));
+    }
+}
+
+// The real folder (no test root), in a child with a home and config folder of
+// the test's own, against what the session's own tool names.
+TEST(SpecialFolders, DesktopIsTheFolderTheSessionNames)
+{
+    if (qEnvironmentVariableIsSet("WG_DESKTOP_PROBE")) {
+        SpecialFolders::setRoot(QString());
+        std::printf("DESKTOP=%s\n", qPrintable(SpecialFolders::Desktop()));
+        return;
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path() + QStringLiteral("/home");
+    const QString config = dir.path() + QStringLiteral("/config");
+    ASSERT_TRUE(QDir().mkpath(home) && QDir().mkpath(config));
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-user-dir"));
+    struct Case {
+        const char* userDirs;  // nullptr: no file
+        const char* environment;
+        QString desktop;
+    };
+    const Case cases[] = {
+        {"XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n", nullptr, home + QStringLiteral("/Schreibtisch/")},
+        {"XDG_DESKTOP_DIR=\"$HOME/Mesa de trabajo\"\n", nullptr, home + QStringLiteral("/Mesa de trabajo/")},
+        {nullptr, nullptr, home + QStringLiteral("/Desktop/")},
+        {nullptr, "/srv/desk", QStringLiteral("/srv/desk/")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.desktop.toStdString());
+        QFile::remove(config + QStringLiteral("/user-dirs.dirs"));
+        if (c.userDirs) {
+            QFile file(config + QStringLiteral("/user-dirs.dirs"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.userDirs);
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        env.remove(QStringLiteral("XDG_DESKTOP_DIR"));
+        if (c.environment)
+            env.insert(QStringLiteral("XDG_DESKTOP_DIR"), QString::fromLatin1(c.environment));
+        QProcess child;
+        env.insert(QStringLiteral("WG_DESKTOP_PROBE"), QStringLiteral("1"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=SpecialFolders.DesktopIsTheFolderTheSessionNames")});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QString output = QString::fromLocal8Bit(child.readAllStandardOutput());
+        const qsizetype at = output.indexOf(QStringLiteral("DESKTOP="));
+        ASSERT_GE(at, 0) << output.toStdString();
+        EXPECT_EQ(output.mid(at + 8).section(u'\n', 0, 0), c.desktop);
+        if (tool.isEmpty())
+            continue;
+        QProcess session;
+        env.remove(QStringLiteral("WG_DESKTOP_PROBE"));
+        session.setProcessEnvironment(env);
+        session.start(tool, {QStringLiteral("DESKTOP")});
+        ASSERT_TRUE(session.waitForFinished(30000));
+        EXPECT_EQ(QString::fromLocal8Bit(session.readAllStandardOutput()).trimmed() + u'/', c.desktop);
+    }
+}
+
+TEST(SpecialFolders, DesktopUnderATestRootFollowsItsUserDirsFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const ScopedSpecialFolderRoot guard(dir.path());
+    EXPECT_EQ(SpecialFolders::Desktop(), dir.path() + QStringLiteral("/Desktop/"));
+    QFile file(SpecialFolders::Preferences() + QStringLiteral("user-dirs.dirs"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
+    file.close();
+    EXPECT_EQ(SpecialFolders::Desktop(), dir.path() + QStringLiteral("/Home/Schreibtisch/"));
+}
+
+// The per-user folders stay beside a program the user owns, and move to the
+// user's data folder when the application folder is an administrator's: as
+// root, another user's folder; otherwise one the user may not write.
+TEST(SpecialFolders, PerUserFoldersLeaveAnApplicationFolderThatIsNotTheUsers)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const ScopedSpecialFolderRoot guard(dir.path());
+    const QString application = SpecialFolders::ApplicationFolder();
+    EXPECT_TRUE(SpecialFolders::isUsersFolder(application));
+    EXPECT_EQ(SpecialFolders::PerUserFolders(), application);
+
+    const QString installed = dir.path() + QStringLiteral("/usr/lib/wyrmgate");
+    SpecialFolders::setApplicationFolder(installed);
+    const QByteArray path = QFile::encodeName(installed);
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot)
+        ASSERT_EQ(::chown(path.constData(), 65534, 65534), 0);
+    else
+        ASSERT_EQ(::chmod(path.constData(), 0555), 0);
+    const auto restore = qScopeGuard([&] { ::chmod(path.constData(), 0755); });
+    EXPECT_FALSE(SpecialFolders::isUsersFolder(installed + u'/'));
+    EXPECT_EQ(SpecialFolders::PerUserFolders(), dir.path() + QStringLiteral("/UserData/"));
+    EXPECT_TRUE(QFileInfo(SpecialFolders::PerUserFolders()).isDir());
+    EXPECT_FALSE(SpecialFolders::isUsersFolder(dir.path() + QStringLiteral("/missing")));
 }

@@ -76,6 +76,26 @@ TEST_F(WindProcessUpdateFolderTest, MissingFoldersAreCreatedAtOpen)
     EXPECT_TRUE(control<QLineEdit>("EditCustomTLKName")->isVisible());
 }
 
+// A user whose session names another desktop folder ("Schreibtisch") and who
+// has no stored folders yet: both default folders are made there, not in
+// ~/Desktop.
+TEST_F(WindProcessUpdateFolderTest, DefaultFoldersLieOnTheSessionsDesktop)
+{
+    KestinPreferences& prefs = App::kestinPreferences();
+    prefs.DeleteValue(QStringLiteral("FolderInput"));
+    prefs.DeleteValue(QStringLiteral("FolderOutput"));
+    writeFile(QStringLiteral("Preferences/user-dirs.dirs"),
+              "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
+    open();
+    const QString desktop = root() + QStringLiteral("Home/Schreibtisch/");
+    EXPECT_EQ(control<QLineEdit>("EditFolderSource")->text(), desktop + QStringLiteral("NWN Input/"));
+    EXPECT_EQ(control<QLineEdit>("EditFolderOutput")->text(), desktop + QStringLiteral("NWN Output/"));
+    EXPECT_TRUE(QFileInfo(desktop + QStringLiteral("NWN Input")).isDir());
+    EXPECT_TRUE(QFileInfo(desktop + QStringLiteral("NWN Output")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("Desktop/NWN Input")));
+    EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("Home/Desktop")));
+}
+
 TEST_F(WindProcessUpdateFolderTest, UntickingRenamesTheEntryAndTickingRenamesItBack)
 {
     writeFile(QStringLiteral("Input/Textures/a.tga"), "TGA");

@@ -4,8 +4,10 @@
 #include "tools/WindowWyrmgatePrefs.h"
 
 #include "formats/TwoDayer.h"
+#include "foundation/FileUtilities.h"
 #include "games/NeverwinterFunctions.h"
 #include "platform/Services.h"
+#include "platform/SpecialFolders.h"
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
 #include "support/FakeUrlOpener.h"
@@ -28,11 +30,13 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -608,6 +612,38 @@ TEST_F(WindowWyrmgatePrefsTest, ShowButtonsOpenOnlyExistingFolders)
     ASSERT_EQ(opener.folders().size(), 1);
     EXPECT_EQ(opener.folders().at(0), QDir::cleanPath(root() + u"Application/PackageContents"_s));
     EXPECT_TRUE(dialogs().asked.isEmpty());
+}
+
+// A new user of an installation an administrator owns (as root, another
+// user's folder; otherwise one the user may not write): the package folder is
+// the user's own in their data folder, shown as valid, and "Show Package
+// Folder" opens it. Nothing is made beside the program.
+TEST_F(WindowWyrmgatePrefsTest, PackageFolderOfAnInstallNotTheUsersIsInTheUsersDataFolder)
+{
+    const QString installed = root() + u"usr/lib/wyrmgate"_s;
+    SpecialFolders::setApplicationFolder(installed);
+    const QByteArray path = QFile::encodeName(installed);
+    if (::geteuid() == 0)
+        ASSERT_EQ(::chown(path.constData(), 65534, 65534), 0);
+    else
+        ASSERT_EQ(::chmod(path.constData(), 0555), 0);
+    const auto restore = qScopeGuard([&] { ::chmod(path.constData(), 0755); });
+    open();
+    const QString folder = root() + u"UserData/PackageContents"_s;
+    EXPECT_EQ(label(u"Label_PackageFolder"_s), u"Package Storage Folder: "_s + folder);
+    const auto* info = find<QLabel>(u"label_DiskUsageInfo"_s);
+    EXPECT_TRUE(info->text().startsWith(u"Drive Size: "_s)) << info->text().toStdString();
+    EXPECT_EQ(info->palette().color(QPalette::WindowText), QColor(Qt::black));
+    find<QPushButton>(u"ButtonOpenPackageFolder"_s)->click();
+    ASSERT_EQ(opener.folders().size(), 1);
+    EXPECT_EQ(opener.folders().at(0), folder);
+    EXPECT_TRUE(dialogs().asked.isEmpty());
+    EXPECT_TRUE(QDir(installed).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    // A folder the settings name still counts first.
+    const QString chosen = root() + u"Elsewhere"_s;
+    QDir().mkpath(chosen);
+    prefs().PackageFolderPath(chosen + u'/');
+    EXPECT_EQ(FileUtilities::PosixPath(NeverwinterFunctions::GetPackageStorageFolder()), chosen);
 }
 
 // ---- Credential hash -----------------------------------------------------------------------------------

@@ -43,18 +43,20 @@ protected:
     void SetUp() override
     {
         TempRootTest::SetUp();
-        app = root() + QStringLiteral("Games/My Wyrmgate");
+        // The application folder an install into the prefix "Games/My Wyrmgate" makes.
+        app = root() + QStringLiteral("Games/My Wyrmgate/lib/wyrmgate");
         program = app + QStringLiteral("/Tools/Updater.app/Contents/MacOS/Updater");
         // Installed the way a release installs it.
         QProcess install;
         install.start(QStringLiteral(WG_CMAKE_COMMAND),
-                      {QStringLiteral("--install"), QStringLiteral(WG_BINARY_DIR), QStringLiteral("--prefix"), app,
+                      {QStringLiteral("--install"), QStringLiteral(WG_BINARY_DIR), QStringLiteral("--prefix"),
+                       root() + QStringLiteral("Games/My Wyrmgate"),
                        QStringLiteral("--component"), QStringLiteral("updater")});
         ASSERT_TRUE(install.waitForFinished(60000));
         ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
         ASSERT_TRUE(QFileInfo(program).isExecutable());
         // The installed program is the fake, which logs each start.
-        installed = installFakeProgram(QStringLiteral("Games/My Wyrmgate/Wyrmgate.app/Contents/MacOS/Wyrmgate"));
+        installed = installFakeProgram(QStringLiteral("Games/My Wyrmgate/lib/wyrmgate/Wyrmgate.app/Contents/MacOS/Wyrmgate"));
         putFile(app + QStringLiteral("/Wyrmgate.app/Contents/Resources/version.txt"), "old");
         KestinPreferences prefs;
         prefs.ActualAppFolder(app);
@@ -251,9 +253,9 @@ TEST(PolkitPolicy, EachProgramRunWithRightsHasItsOwnAction)
     const Action actions[] = {
         {"org.wyrmgate.replace-file",
          "Authentication is required for Wyrmgate to replace the hosts file or a game's settings file",
-         "/Tools/ReplaceFile"},
+         "/lib/wyrmgate/Tools/ReplaceFile"},
         {"org.wyrmgate.update", "Authentication is required to install the downloaded Wyrmgate update",
-         "/Tools/Updater.app/Contents/MacOS/Updater"},
+         "/lib/wyrmgate/Tools/Updater.app/Contents/MacOS/Updater"},
     };
     const QByteArray escapedPrefix = QFile::encodeName(prefix).replace("&", "&amp;").replace("<", "&lt;").replace(
         ">", "&gt;");

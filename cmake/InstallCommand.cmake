@@ -1,0 +1,15 @@
+# Runs at install time: PREFIX/bin/wyrmgate, a relative link to the program in
+# the application folder, so the command is on the usual search path and the
+# program still finds its folder (the link is resolved to the real file) and
+# an installed tree moves as a whole.
+cmake_policy(VERSION 3.25)
+if(NOT DEFINED WG_INSTALL_APPDIR)
+    set(WG_INSTALL_APPDIR "lib/wyrmgate")
+endif()
+set(bin "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/bin")
+file(RELATIVE_PATH target "${CMAKE_INSTALL_PREFIX}/bin"
+     "${CMAKE_INSTALL_PREFIX}/${WG_INSTALL_APPDIR}/Wyrmgate.app/Contents/MacOS/Wyrmgate")
+file(MAKE_DIRECTORY "${bin}")
+file(REMOVE "${bin}/wyrmgate")
+file(CREATE_LINK "${target}" "${bin}/wyrmgate" SYMBOLIC)
+message(STATUS "Installing: ${bin}/wyrmgate")
