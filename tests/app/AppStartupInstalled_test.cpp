@@ -15,6 +15,7 @@
 #include "support/ScriptedDialogService.h"
 #include "support/TempRoot.h"
 #include "TestPaths.h"
+#include "TestTargetPaths.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

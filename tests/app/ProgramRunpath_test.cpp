@@ -1,6 +1,8 @@
 // The built programs search no folder the user controls for their libraries:
 // no RPATH or RUNPATH entry of theirs is empty (an empty entry is the working
 // folder) or relative.
+#include "TestTargetPaths.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>

@@ -12,6 +12,7 @@
 #include "support/ScriptedDialogService.h"
 #include "support/TempRoot.h"
 #include "TestPaths.h"
+#include "TestTargetPaths.h"
 
 #include <QDir>
 #include <QFile>

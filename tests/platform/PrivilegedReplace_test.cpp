@@ -10,6 +10,7 @@
 #include "support/ReplaceFileHelper.h"
 #include "support/ScriptedDialogService.h"
 #include "support/TempRoot.h"
+#include "TestPrograms.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -9,6 +9,7 @@
 #include "platform/RuntimeException.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempRoot.h"
+#include "TestTargetPaths.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,6 +3,7 @@
 #include "preferences/KestinPreferences.h"
 
 #include "support/TempRoot.h"
+#include "TestTargetPaths.h"
 
 #include <QFile>
 #include <QProcess>

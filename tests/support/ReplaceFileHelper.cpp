@@ -1,6 +1,7 @@
 #include "support/ReplaceFileHelper.h"
 
 #include "platform/SpecialFolders.h"
+#include "TestPrograms.h"
 
 #include <QCoreApplication>
 #include <QDir>

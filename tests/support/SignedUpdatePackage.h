@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "TestPaths.h"
+#include "TestPrograms.h"
 
 namespace wg::test {
 

@@ -5,6 +5,7 @@
 #include "support/TempRoot.h"
 
 #include "TestPaths.h"
+#include "TestTargetPaths.h"
 
 #include <QDir>
 #include <QDirIterator>
