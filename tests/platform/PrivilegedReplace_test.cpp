@@ -348,10 +348,11 @@ TEST_F(PrivilegedReplaceTest, TheHelperWritesOnlyAGameSettingsFileOfRootOrTheAsk
         EXPECT_EQ(readFile(path), c.written ? next : c.old);
         EXPECT_EQ(QFileInfo(path).ownerId(), owner);
         EXPECT_EQ(QFileInfo(path).dir().entryList(QDir::AllEntries | QDir::Hidden), before);
-        if (!c.written)
+        if (!c.written) {
             EXPECT_TRUE(errors.startsWith("The file " + QFile::encodeName(path) +
                                           " is not replaced with administrator rights: "))
                 << errors.toStdString();
+        }
     }
 }
 
@@ -395,9 +396,10 @@ TEST_F(PrivilegedReplaceTest, TheHelperLiftsTheCallersFileSizeLimit)
         EXPECT_EQ(strays(path), QStringList{QStringLiteral("chitin.key")});
         EXPECT_EQ(child.exitCode(), c.written ? 0 : 1) << errors.toStdString();
         EXPECT_EQ(readFile(path), c.written ? next : old);
-        if (!c.written)
+        if (!c.written) {
             EXPECT_EQ(errors, "The new content of " + QFile::encodeName(path) +
                                   " could not be written: File too large\n");
+        }
     }
 }
 
