@@ -568,8 +568,8 @@ void UpdateInterpreter::cellCommand(RunState& state, const QString& word, const 
         state.inText = true;
         state.resRefLine = state.lineNumber;
         state.collected.clear();
-        // Checked and counted on its own line: only ":" lines come before the
-        // block ends and the cell is written.
+        // Checked and counted on its own line: no line that edits comes
+        // between it and the write when its block ends.
         state.resRefAllowed = rowAllowed(state, row) && columnAllowed(state, column) && valueAllowed(state, value)
                               && growthAllowed(state, rowsCellWriteAdds(row), 0);
         state.row = row;
