@@ -7,6 +7,7 @@
 #include "platform/FolderItem.h"
 #include "platform/Services.h"
 #include "platform/SpecialFolders.h"
+#include "platform/gui/EditorText.h"
 #include "platform/gui/SpellCheckHighlighter.h"
 
 #include <QScopeGuard>
@@ -231,7 +232,7 @@ void SyntaxHighlightEditField::highlight()
     QElapsedTimer clock;
     clock.start();
     std::vector<quint32> colours;
-    colourText(*_Syntax, toPlainText(), colours, nullptr);
+    colourText(*_Syntax, EditorText::of(*this), colours, nullptr);
     showColours(std::move(colours));
     emit HighlightingDone(clock.elapsed());
 }
@@ -243,7 +244,7 @@ void SyntaxHighlightEditField::startThreadedHighlight()
         return;
     ++m_passesStarted;
     auto pass = std::make_shared<Pass>();
-    pass->text = toPlainText();
+    pass->text = EditorText::of(*this);
     m_pass = pass;
     HighlightDefinition* definition = _Syntax.get();
     m_highlighter = QThread::create([definition, pass] {

@@ -6,6 +6,7 @@
 #include "platform/EventYield.h"
 #include "platform/Services.h"
 #include "platform/WholeFileSave.h"
+#include "platform/gui/EditorText.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
@@ -32,7 +33,7 @@ void TextDocumentWindow::setContents(const QString& contents)
     SetDocumentEdited(true);
 }
 
-QString TextDocumentWindow::getContents() const { return m_field->toPlainText(); }
+QString TextDocumentWindow::getContents() const { return EditorText::of(*m_field); }
 
 QString TextDocumentWindow::withFieldLineEnds(const QString& text)
 {

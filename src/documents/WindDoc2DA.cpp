@@ -1039,12 +1039,22 @@ void WindDoc2DA::PadToRow(qint32 n)
     if (n < firstNew)
         return;
     const QPointer<WindDoc2DA> self(this);
+    const auto shown = qScopeGuard([&] {
+        if (self)
+            rowsAppended(firstNew);
+    });
     for (qint64 row = firstNew; row <= n; ++row) {
         Base2DA->voidRow(Base2DA->AppendRow(), QStringLiteral("Padding"));
         EventYield::yieldNow();
         if (!self || !Base2DA)
             return;
     }
+}
+
+void WindDoc2DA::rowsAppended(qint32 firstNew)
+{
+    if (!Base2DA || Base2DA->getTotalRows() <= firstNew)
+        return;
     showAppendedRows(firstNew);
     SetDocumentEdited(true);
 }
@@ -1084,6 +1094,10 @@ void WindDoc2DA::AddRows(qint32 n)
     if (n < firstNew)
         return;
     const QPointer<WindDoc2DA> self(this);
+    const auto shown = qScopeGuard([&] {
+        if (self)
+            rowsAppended(firstNew);
+    });
     for (qint64 row = firstNew; row <= n; ++row) {
         const qint32 appended = Base2DA->AppendRow();
         Base2DA->voidRow(appended, appended == n ? QStringLiteral("Void") : QStringLiteral("Padding"));
@@ -1091,8 +1105,6 @@ void WindDoc2DA::AddRows(qint32 n)
         if (!self || !Base2DA)
             return;
     }
-    showAppendedRows(firstNew);
-    SetDocumentEdited(true);
 }
 
 TwoDayer& WindDoc2DA::table(const char* operation) const

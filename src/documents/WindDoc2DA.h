@@ -161,6 +161,10 @@ private:
     [[nodiscard]] TwoDayer& table(const char* operation) const;
     // Brings the grid up to rows appended to the table from `firstNew` on.
     void showAppendedRows(qint32 firstNew);
+    // Shows the rows appended from firstNew on and marks the document edited,
+    // when there are any; run also when a row is refused part way, so the
+    // grid always shows every row the table holds.
+    void rowsAppended(qint32 firstNew);
     // Shows the talk-table text of the last clicked cell's current value
     // beside "Flip" (TalkTextPreview), reopening the talk tables when asked.
     void refreshTalkText(bool reopen);

@@ -12,6 +12,7 @@
 #include "platform/HandlerGuard.h"
 #include "platform/RuntimeException.h"
 #include "platform/Services.h"
+#include "platform/gui/EditorText.h"
 #include "platform/gui/SpellCheckHighlighter.h"
 #include "platform/SpecialFolders.h"
 #include "platform/gui/ControlAnchor.h"
@@ -135,7 +136,7 @@ void WindDocPKX::AddFile(const FolderItem& item, const QString& folder)
     addFileTo(text, item, folder);
     if (text.isEmpty())
         return;
-    ui->FldText->setPlainText(ui->FldText->toPlainText() + text);
+    ui->FldText->setPlainText(EditorText::of(*ui->FldText) + text);
     SetDocumentEdited(true);
 }
 

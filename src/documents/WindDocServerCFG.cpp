@@ -10,6 +10,7 @@
 #include "foundation_gui/KestinUIFunctions.h"
 #include "platform/HandlerGuard.h"
 #include "platform/gui/ControlValues.h"
+#include "platform/gui/EditorText.h"
 #include "platform/gui/MenuDispatch.h"
 #include "platform/gui/SpellCheckHighlighter.h"
 
@@ -286,7 +287,7 @@ void WindDocServerCFG::setContents(const QString& contents)
     SetDocumentEdited(true);
 }
 
-QString WindDocServerCFG::getContents() const { return ui->FldText->toPlainText(); }
+QString WindDocServerCFG::getContents() const { return EditorText::of(*ui->FldText); }
 
 bool WindDocServerCFG::_EditFind_Action()
 {

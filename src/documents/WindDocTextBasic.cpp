@@ -7,6 +7,7 @@
 #include "platform/DialogService.h"
 #include "platform/HandlerGuard.h"
 #include "platform/Services.h"
+#include "platform/gui/EditorText.h"
 
 #include <QFileInfo>
 #include <QPainter>
@@ -39,7 +40,7 @@ void WindDocTextBasic::setContents(const QString& contents)
     UpdateChangeCount(1);
 }
 
-QString WindDocTextBasic::getContents() const { return ui->TextArea->toPlainText(); }
+QString WindDocTextBasic::getContents() const { return EditorText::of(*ui->TextArea); }
 
 bool WindDocTextBasic::Event_LoadDocument(const QString& file)
 {

@@ -8,6 +8,7 @@
 #include "platform/EventYield.h"
 #include "platform/HandlerGuard.h"
 #include "platform/Services.h"
+#include "platform/gui/EditorText.h"
 #include "platform/gui/MenuDispatch.h"
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
@@ -73,14 +74,14 @@ void WindFindReplace::setSetSelectionStart(qint32 position) { intSelStartingPoin
 
 void WindFindReplace::EditStringToReplaceWith_TextChange()
 {
-    m_replacePattern = ui->EditStringToReplaceWith->toPlainText();
+    m_replacePattern = EditorText::of(*ui->EditStringToReplaceWith);
 }
 
 bool WindFindReplace::setRegexOptions() try {
-    const QString findText = ui->EditStringToFind->toPlainText();
+    const QString findText = EditorText::of(*ui->EditStringToFind);
     if (findText.isEmpty())
         return false;
-    const QString replaceText = ui->EditStringToReplaceWith->toPlainText();
+    const QString replaceText = EditorText::of(*ui->EditStringToReplaceWith);
     if (ui->CBuseRegularExpressions->isChecked()) {
         re.setPattern(findText);
         m_replacePattern = replaceText;
@@ -107,7 +108,7 @@ void WindFindReplace::PerformFind() try {
     if (!findTarget)
         return;
     const qint32 start = ui->CBstartAtTop->isChecked() ? 0 : intSelStartingPoint;
-    const QString text = findTarget->toPlainText();
+    const QString text = EditorText::of(*findTarget);
     match.reset();
     if (start >= 0 && start <= text.size()) {
         QRegularExpressionMatch found = re.match(text, start);

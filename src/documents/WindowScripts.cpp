@@ -6,6 +6,7 @@
 #include "platform/HandlerGuard.h"
 #include "platform/Services.h"
 #include "platform/gui/ControlAnchor.h"
+#include "platform/gui/EditorText.h"
 #include "platform/gui/SpellCheckHighlighter.h"
 #include "platform/gui/WindowMenuBar.h"
 
@@ -51,7 +52,7 @@ void WindowScripts::connectHandlers()
     connectHandler(ui->RunScript, &QPushButton::clicked, this, &WindowScripts::RunScript_Action);
 }
 
-void WindowScripts::RunScript_Action() { runScript(ui->ScriptText->toPlainText()); }
+void WindowScripts::RunScript_Action() { runScript(EditorText::of(*ui->ScriptText)); }
 
 void WindowScripts::runScript(const QString&)
 {

@@ -142,7 +142,6 @@ struct UpdateInterpreter::RunState {
     qint64 resRefLine = 0;       ///< the line number of the pending SETRESREF
     QString currentRow;        ///< what "currow" stands for; empty when none is set
     bool passOver = false;     ///< between an IF on an unset flag and its FI
-    qint64 addedCells = 0;     ///< cells the run's lines have added
 };
 
 UpdateInterpreter::UpdateInterpreter() { Reset(); }
@@ -194,6 +193,8 @@ void UpdateInterpreter::Run(const QString& mode)
     const QStringList lines = m_rawScript.split(lineEnd);
     m_failures.clear();
     m_notes.clear();
+    // A window's target lives for one run only; its address may come again.
+    m_documentAddedCells.clear();
     for (const QString& line : lines) {
         ++state.lineNumber;
         state.line = line;
@@ -344,7 +345,7 @@ bool UpdateInterpreter::valueAllowed(const RunState& state, const QString& value
     return false;
 }
 
-bool UpdateInterpreter::growthAllowed(RunState& state, qint64 rows, qint64 columns)
+bool UpdateInterpreter::growthAllowed(const RunState& state, qint64 rows, qint64 columns)
 {
     if (!hasTarget() || (rows <= 0 && columns <= 0))
         return true;
@@ -365,11 +366,13 @@ bool UpdateInterpreter::growthAllowed(RunState& state, qint64 rows, qint64 colum
                         .arg(haveColumns + columns));
         return false;
     }
-    if (state.addedCells + added > kMaxAddedCells) {
-        fail(state, QStringLiteral("the script would add more than %1 cells").arg(kMaxAddedCells));
+    qint64& addedCells = documentMode() ? m_documentAddedCells[Target2DA] : m_batchAddedCells[Target2DABatch.get()];
+    if (addedCells + added > kMaxAddedCells) {
+        const QString name = documentMode() ? m_targetName : Target2DABatchName;
+        fail(state, QStringLiteral("the scripts would add more than %1 cells to %2").arg(kMaxAddedCells).arg(name));
         return false;
     }
-    state.addedCells += added;
+    addedCells += added;
     return true;
 }
 
@@ -385,6 +388,11 @@ qint64 UpdateInterpreter::rowsToPad(const QString& row) const
     // A table without column names takes no rows.
     const qint64 columns = documentMode() ? Target2DA->columnCount() : Target2DABatch->getTotalColumns();
     return columns > 0 ? std::max<qint64>(0, n + 1 - rows) : 0;
+}
+
+qint64 UpdateInterpreter::rowsCellWriteAdds(const QString& row) const
+{
+    return documentMode() ? rowsToPad(row) : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -433,9 +441,10 @@ void UpdateInterpreter::Use(RunState& state, const QString& args)
     UpdateScriptTarget* target = m_host->documentByName(name, opened, found);
     if (!is2DA)
         return;
-    if (found && target)
+    if (found && target) {
         Target2DA = target;
-    else
+        m_targetName = name;
+    } else
         fail(state, QStringLiteral("no open 2DA table is named ") + name
                         + QStringLiteral("; the lines up to the next USE change nothing"));
 }
@@ -502,6 +511,7 @@ QStringList UpdateInterpreter::Batch2DADictSave()
     }
     Target2DABatch.reset();
     Target2DABatchDict.reset();
+    m_batchAddedCells.clear();
     return unwritten;
 }
 
@@ -549,7 +559,8 @@ void UpdateInterpreter::cellCommand(RunState& state, const QString& word, const 
 
     if (word == u"SETDIALOGVAL") {
         const QString converted = talkTableValue(value, QString());
-        if (rowAllowed(state, row) && columnAllowed(state, column) && valueAllowed(state, converted))
+        if (rowAllowed(state, row) && columnAllowed(state, column) && valueAllowed(state, converted)
+            && growthAllowed(state, rowsCellWriteAdds(row), 0))
             setCell(row, column, converted);
         return;
     }
@@ -557,7 +568,10 @@ void UpdateInterpreter::cellCommand(RunState& state, const QString& word, const 
         state.inText = true;
         state.resRefLine = state.lineNumber;
         state.collected.clear();
-        state.resRefAllowed = rowAllowed(state, row) && columnAllowed(state, column) && valueAllowed(state, value);
+        // Checked and counted on its own line: no line that edits comes
+        // between it and the write when its block ends.
+        state.resRefAllowed = rowAllowed(state, row) && columnAllowed(state, column) && valueAllowed(state, value)
+                              && growthAllowed(state, rowsCellWriteAdds(row), 0);
         state.row = row;
         state.column = column;
         state.value = value;

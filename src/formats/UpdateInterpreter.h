@@ -3,6 +3,7 @@
 #include "platform/CiMap.h"
 #include "platform/FolderItem.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -35,9 +36,12 @@ class UpdateScriptTarget;
 // Scripts come from content packages, so every line is hostile: a row number
 // of kMaxRows or more, a column number past the table's columns, a column
 // past kMaxColumns and a negative VOID or PAD bound are refused, and VOID
-// acts on existing rows only. A line that would grow the table past
-// TwoDayer::kMaxCells cells, or the run past kMaxAddedCells added cells, is
-// refused before it changes anything. A refused line, a USE that selects nothing and
+// acts on existing rows only. Every line that can add rows or columns (SET,
+// SETCUSTOMVAL, SETBIT, PAD, APPENDROW, ADDCOLUMN, and in mode "Document",
+// whose cell writes pad to their row, SETDIALOGVAL and SETRESREF too) is
+// refused before it changes anything when the table would pass
+// TwoDayer::kMaxCells cells or the table's added cells would pass
+// kMaxAddedCells. A refused line, a USE that selects nothing and
 // a line whose table operation fails are recorded in failures() and the run
 // goes on with the next line.
 //
@@ -53,9 +57,12 @@ public:
     // of rows and a few hundred columns).
     static constexpr qint64 kMaxRows = 1000000;
     static constexpr qint32 kMaxColumns = 4096;
-    // Cells one run of a script may add (rows padded or appended times the
-    // table's columns, columns added times its rows): some times what the
-    // largest game tables hold, so a run stays within seconds.
+    // Cells the scripts may add to one table (rows padded or appended times
+    // the table's columns, columns added times its rows): some times what the
+    // largest game tables hold, so a run stays within seconds. A batch table
+    // counts over every run until Batch2DADictSave drops the cache, since an
+    // assembly keeps its tables for all of its scripts; an open window's table
+    // counts over one run.
     static constexpr qint64 kMaxAddedCells = qint64(1) << 21;
 
     UpdateInterpreter();
@@ -121,12 +128,15 @@ private:
     // the value as a cell, by the writer's own rule.
     [[nodiscard]] bool valueAllowed(const RunState& state, const QString& value);
     // False (and the line recorded) when adding `rows` rows and `columns`
-    // columns to the target would pass the table's cell limit or what one run
-    // may add; checked before the line changes anything. True counts the
-    // cells against the run.
-    [[nodiscard]] bool growthAllowed(RunState& state, qint64 rows, qint64 columns);
+    // columns to the target would pass the table's cell limit or the cells
+    // that may be added to it; checked before the line changes anything. True
+    // counts the cells against the table.
+    [[nodiscard]] bool growthAllowed(const RunState& state, qint64 rows, qint64 columns);
     // The rows a SET or SETBIT on that row text would pad.
     [[nodiscard]] qint64 rowsToPad(const QString& row) const;
+    // The rows a bare cell write (SETDIALOGVAL, SETRESREF) on that row text
+    // would add: a window's table grows to the row, a batch table does not.
+    [[nodiscard]] qint64 rowsCellWriteAdds(const QString& row) const;
     [[nodiscard]] bool hasTarget() const;
     void Use(RunState& state, const QString& args);
     void cellCommand(RunState& state, const QString& word, const QString& args);
@@ -155,6 +165,11 @@ private:
     std::unique_ptr<CiMap<std::shared_ptr<TwoDayer>>> Target2DABatchDict;  ///< created on first use
     UpdateScriptHost* m_host = nullptr;
     std::function<void()> m_yield;
+    // Cells added so far, by table: a batch table's until the cache is
+    // dropped, an open window's (its target) within the run.
+    QHash<const void*, qint64> m_batchAddedCells;
+    QHash<const void*, qint64> m_documentAddedCells;
+    QString m_targetName;  ///< the USE name of Target2DA, for messages
     QStringList m_failures;
     QStringList m_notes;
 };

@@ -9,6 +9,7 @@
 #include "platform/FolderItem.h"
 #include "platform/HandlerGuard.h"
 #include "platform/Services.h"
+#include "platform/gui/EditorText.h"
 #include "platform/gui/SpellCheckHighlighter.h"
 
 #include <QApplication>
@@ -111,7 +112,7 @@ void WindDocLNG::markEdited()
 
 void WindDocLNG::refreshPreview()
 {
-    ui->ExampleStatic->setText(KVRLanguageTranslate(ui->SampleField->toPlainText()));
+    ui->ExampleStatic->setText(KVRLanguageTranslate(EditorText::of(*ui->SampleField)));
 }
 
 void WindDocLNG::VersionField_TextChange()

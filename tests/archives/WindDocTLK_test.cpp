@@ -140,6 +140,32 @@ TEST_F(WindDocTLKTest, EditsAreStoredIncludingCaseOnlyOnesAndSaved)
     EXPECT_EQ(reread.GetStringForIndex(3), u"three");
 }
 
+// Typing in an entry that holds no-break spaces keeps them: the entry saved
+// is the shown text with only the typed character added.
+TEST_F(WindDocTLKTest, TypingBesideNoBreakSpacesKeepsThem)
+{
+    const QString entry = QStringLiteral("Bonjour\u00A0! Comment \u00E7a va\u00A0?");
+    const QString file = table("t.tlk", {QStringLiteral("one"), entry, QStringLiteral("\u00A0three")});
+    WindDocTLK* window = openTable(file);
+    ASSERT_NE(window, nullptr);
+    window->show();
+    window->UpDownArrows1_Up();
+    ASSERT_EQ(offset(window)->text(), u"2");
+    QTest::keyClick(text(window), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(text(window), QStringLiteral("!"));
+    EXPECT_TRUE(window->IsDocumentEdited());
+    EXPECT_EQ(window->getContents(), entry + u'!');
+    window->handleMenuCommand(QStringLiteral("FileSave"));
+    EXPECT_FALSE(window->IsDocumentEdited());
+    window->close();
+
+    Dialogger reread;
+    ASSERT_TRUE(reread.openTLKFile(FolderItem(file)));
+    EXPECT_EQ(reread.GetStringForIndex(1), u"one");
+    EXPECT_EQ(reread.GetStringForIndex(2), entry + u'!');
+    EXPECT_EQ(reread.GetStringForIndex(3), u"\u00A0three");
+}
+
 TEST_F(WindDocTLKTest, SetContentsStoresTheText)
 {
     WindDocTLK* window = openTable(table("t.tlk", kTexts));

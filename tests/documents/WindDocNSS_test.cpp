@@ -6,6 +6,7 @@
 #include "TestPaths.h"
 
 #include <QSignalSpy>
+#include <QTest>
 
 namespace wg {
 namespace {
@@ -47,6 +48,36 @@ TEST_F(WindDocNSSTest, RealSourcesOpenAndSaveWithCrLf)
         expected.replace("\r\n", "\n");
         expected.replace("\n", "\r\n");
         EXPECT_EQ(readFile(copy), expected);
+    }
+}
+
+// A no-break space is a character of its own, in either encoding the window
+// reads: a script saved unchanged keeps every byte, and typing beside one
+// adds only what was typed.
+TEST_F(WindDocNSSTest, NoBreakSpacesSurviveSavingAndTyping)
+{
+    struct Case { const char* encoding; QByteArray file; };
+    const Case cases[] = {
+        {"Windows-1252", "void main()\r\n{\r\n    SpeakString(\"Bonjour\xA0!\");\r\n}\r\n// \xA0" "fin\xA0"},
+        {"UTF-8", "void main()\r\n{\r\n    SpeakString(\"Bonjour\xC2\xA0!\");\r\n}\r\n// \xC2\xA0" "fin\xC2\xA0"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        const QString path = makeFile(QStringLiteral("speak%1.nss").arg(++n), c.file);
+        WindDocNSS* window = open(path);
+        ASSERT_NE(window, nullptr);
+        window->show();
+        ASSERT_TRUE(window->handleMenuCommand(QStringLiteral("FileSave")));
+        EXPECT_EQ(readFile(path), c.file);
+
+        QTest::keyClick(window->FldText(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(window->FldText(), QStringLiteral("!"));
+        ASSERT_TRUE(window->IsDocumentEdited());
+        window->handleMenuCommand(QStringLiteral("FileSave"));
+        EXPECT_FALSE(window->IsDocumentEdited());
+        EXPECT_EQ(readFile(path), c.file + "!");
+        window->close();
     }
 }
 

@@ -8,6 +8,7 @@
 #include "documents/WindDocUPD.h"
 #include "formats/HighlightDefinition.h"
 #include "formats/TwoDayer.h"
+#include "foundation_gui/ListBoxWPaste.h"
 #include "TestPaths.h"
 
 #include <QCheckBox>
@@ -101,6 +102,44 @@ TEST_F(WindDocUPDTest, HostileLinesAreRefusedAndTheRestRuns)
               u"Line 2 (VOID: 2147483600 to 2147483647): the row number 2147483647 is not below the limit of 1000000 rows\r"
               u"Line 3 (PAD: 2000000000): the row number 2000000000 is not below the limit of 1000000 rows\r"
               u"Line 4 (SET: 1,100000 to x): the table has no column 100000 (it has 3)");
+}
+
+// Against an open window every line that can add rows passes the growth
+// check, the bare cell writes included (they pad the window's table to their
+// row), and the grid shows every row the script added.
+TEST_F(WindDocUPDTest, GrowingLinesAreBoundedAndTheGridFollows)
+{
+    const QString table = makeFile(QStringLiteral("work/spells.2da"), kSpells);
+    DocumentController::OpenDocument(table);
+    ASSERT_EQ(tableWindows().size(), 1);
+    WindDoc2DA* t = tableWindows().first();
+    t->show();
+    WindDocUPD* window = newScript(QStringLiteral("USE: spells.2da\rSETDIALOGVAL: 999990, Label to 5\r"
+                                                  "SETRESREF: 999990,Label to far\r:far text\r"
+                                                  "SETDIALOGVAL: 4,Name to 16777316\rSETRESREF: 6,Label to res\r"
+                                                  ":note\rPAD: 8\rAPPENDROW:\rSET: currow,Label to Last"));
+    ASSERT_NE(window, nullptr);
+    window->show();
+    QTest::mouseClick(window->BtnRun(), Qt::LeftButton);
+
+    EXPECT_EQ(t->Base2DA->getTotalRows(), 10);
+    EXPECT_EQ(t->gridModel()->rowCount(), 10);
+    EXPECT_EQ(t->gridModel()->columnCount(), 3);
+    const QAbstractItemModel* shown = t->grid()->model();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->rowCount(), 10);
+    EXPECT_EQ(shown->index(4, 2).data().toString(), u"100");
+    EXPECT_EQ(shown->index(6, 1).data().toString(), u"res");
+    EXPECT_EQ(shown->index(9, 1).data().toString(), u"Last");
+    EXPECT_TRUE(t->IsDocumentEdited());
+    EXPECT_EQ(readFile(table), kSpells);
+    ASSERT_EQ(dialogs().asked.size(), 3);
+    EXPECT_EQ(dialogs().asked[0].text, u"SETRESREF\r\rfar text");
+    EXPECT_EQ(dialogs().asked[1].text, u"SETRESREF\r\rnote");
+    EXPECT_EQ(dialogs().asked[2].text,
+              u"The script skipped these lines:\r"
+              u"Line 2 (SETDIALOGVAL: 999990, Label to 5): the scripts would add more than 2097152 cells to spells.2da\r"
+              u"Line 3 (SETRESREF: 999990,Label to far): the scripts would add more than 2097152 cells to spells.2da");
 }
 
 TEST_F(WindDocUPDTest, NoOpenTableChangesNothing)

@@ -244,6 +244,50 @@ TEST_F(NWNAssemblerRun, BadLinesAndEntriesAreSkippedAndTheRunFinishes)
               QStringLiteral("The assembly skipped what it could not take:\r") + expected.join(u'\r'));
 }
 
+// The scripts of one assembly share their tables, so the cells they add count
+// per table over all of them: the script whose line crosses the bound is named
+// in the closing message, the table written holds what the earlier scripts
+// added, and another table keeps its own count.
+TEST_F(NWNAssemblerRun, AddedCellsCountPerTableOverEveryScript)
+{
+    // 64 columns: the bound of 2,097,152 added cells is 32,768 rows.
+    QByteArray wide = "2DA V2.0\n\n  ";
+    for (int c = 1; c < 64; ++c)
+        wide += " C" + QByteArray::number(c);
+    wide += "\n0";
+    for (int c = 1; c < 64; ++c)
+        wide += " x";
+    wide += "\n";
+    writeFile(QStringLiteral("Src/A/spells.2da"), wide);
+    writeFile(QStringLiteral("Src/A/feat.2da"), wide);
+    writeFile(QStringLiteral("Src/B/a.upd"), "USE: spells.2da\r\nPAD: 12000\r\n");
+    writeFile(QStringLiteral("Src/B/b.upd"), "USE: spells.2da\r\nPAD: 24000\r\n");
+    writeFile(QStringLiteral("Src/B/c.upd"), "USE: spells.2da\r\nSET: 0,C1 to c\r\nPAD: 36000\r\n");
+    writeFile(QStringLiteral("Src/B/d.upd"), "USE: feat.2da\r\nPAD: 24000\r\nUSE: spells.2da\r\nPAD: 36001\r\n");
+    NWNAssembler assembler;
+    assembler.setFolderInput(FolderItem(root() + QStringLiteral("Src")));
+    assembler.setFolderOutPut(FolderItem(root() + QStringLiteral("Out")));
+    assembler.Assemble();
+
+    TwoDayer spells;
+    ASSERT_TRUE(spells.Read(FolderItem(root() + QStringLiteral("Out/2DA/spells.2da"))));
+    EXPECT_EQ(spells.getTotalRows(), 24001);
+    EXPECT_EQ(spells.getValue(0, 1, false), u"c");
+    TwoDayer feat;
+    ASSERT_TRUE(feat.Read(FolderItem(root() + QStringLiteral("Out/2DA/feat.2da"))));
+    EXPECT_EQ(feat.getTotalRows(), 24001);
+
+    const QStringList expected = {
+        QStringLiteral("c.upd Line 3 (PAD: 36000): the scripts would add more than 2097152 cells to spells.2da"),
+        QStringLiteral("d.upd Line 4 (PAD: 36001): the scripts would add more than 2097152 cells to spells.2da"),
+    };
+    EXPECT_EQ(assembler.skipped(), expected);
+    const auto& asked = ScriptedDialogService::installed().asked;
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_EQ(asked.last().text,
+              QStringLiteral("The assembly skipped what it could not take:\r") + expected.join(u'\r'));
+}
+
 // The SETRESREF blocks of every script reach one message at the end.
 TEST_F(NWNAssemblerRun, SetResRefTextsOfEveryScriptShowInOneMessage)
 {

@@ -623,7 +623,7 @@ TEST_F(UpdateInterpreterBatch, GrowthIsCheckedBeforeTheLineChangesAnything)
     for (int c = 1; c < 69; ++c)
         wide += " x";
     wide += "\n";
-    const QString budget = QStringLiteral("the script would add more than 2097152 cells");
+    const QString budget = QStringLiteral("the scripts would add more than 2097152 cells to t.2da");
     struct Case {
         const char* name;
         QByteArray table;
@@ -663,6 +663,105 @@ TEST_F(UpdateInterpreterBatch, GrowthIsCheckedBeforeTheLineChangesAnything)
             interpreter.Batch2DADictSave();
         }
     }
+}
+
+// Every kind of line that can add rows goes through the growth check in both
+// modes. In mode "Document" a bare cell write (SETDIALOGVAL, SETRESREF) pads
+// the window's table to its row, so it is checked there too; in mode "Batch"
+// it writes no row past the end and adds nothing.
+TEST_F(UpdateInterpreterBatch, EveryLineThatCanGrowTheTableIsChecked)
+{
+    const QString refused = QStringLiteral("the scripts would add more than 2097152 cells to spells.2da");
+    struct Case {
+        const char* line;
+        int batchRows;
+        int documentRows;
+        bool refusedInBatch;
+        bool refusedInDocument;
+    };
+    const Case cases[] = {
+        {"SET: 999990,Label to x", 5, 5, true, true},
+        {"SETCUSTOMVAL: 999990,Name to 5", 5, 5, true, true},
+        {"SETBIT: 999990,Flags with 1 to 1", 5, 5, true, true},
+        {"SETDIALOGVAL: 999990,Label to 5", 5, 5, false, true},
+        {"SETRESREF: 999990,Label to res", 5, 5, false, true},
+        {"PAD: 999990", 5, 5, true, true},
+        // Within the bound each still grows the table as its mode does.
+        {"SET: 8,Label to x", 9, 9, false, false},
+        {"SETDIALOGVAL: 8,Label to 5", 5, 9, false, false},
+        {"SETRESREF: 8,Label to res", 5, 9, false, false},
+        {"APPENDROW:", 6, 6, false, false},
+    };
+    ScriptedDialogService::installed().reset();
+    for (const char* mode : {"Batch", "Document"}) {
+        const bool document = QByteArray(mode) == "Document";
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(mode) + ": " + c.line);
+            TableHost host;
+            const TwoDayer* t = runInMode(mode, host, {"USE: spells.2da", c.line, ":block", "SET: 0,Label to after"});
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(t->getTotalRows(), document ? c.documentRows : c.batchRows);
+            EXPECT_EQ(t->getTotalColumns(), 4);
+            EXPECT_EQ(t->getValue(0, 1, false), u"after");
+            if (document ? c.refusedInDocument : c.refusedInBatch)
+                EXPECT_EQ(interpreter.failures(),
+                          QStringList({QStringLiteral("Line 2 (%1): %2").arg(QString::fromUtf8(c.line), refused)}));
+            else
+                EXPECT_TRUE(interpreter.failures().isEmpty()) << interpreter.failures().join(u'\n').toStdString();
+            interpreter.Batch2DADictSave();
+        }
+    }
+}
+
+// An assembly keeps its tables for all of its scripts, so the cells added to
+// a table count over every script until the cache is saved: each kind of
+// growing line that would cross the bound in a later script is refused with
+// its line, another table has a count of its own, and the next assembly
+// starts afresh.
+TEST_F(UpdateInterpreterBatch, AddedCellsCountPerTableOverTheScriptsOfAnAssembly)
+{
+    // 64 columns: 32,768 added rows spend the whole bound of 2,097,152 cells.
+    QByteArray wide = "2DA V2.0\n\n  ";
+    for (int c = 1; c < 64; ++c)
+        wide += " C" + QByteArray::number(c);
+    wide += "\n0";
+    for (int c = 1; c < 64; ++c)
+        wide += " x";
+    wide += "\n";
+    writeFile(QStringLiteral("ref/wide.2da"), wide);
+    writeFile(QStringLiteral("ref/other.2da"), wide);
+
+    // The first script leaves room for two rows (128 cells).
+    interpreter.setRawScript(script({"USE: wide.2da", "PAD: 32766"}));
+    interpreter.Run(QStringLiteral("Batch"));
+    ASSERT_TRUE(interpreter.failures().isEmpty()) << interpreter.failures().join(u'\n').toStdString();
+
+    interpreter.setRawScript(script({"USE: wide.2da", "SET: 32769,C1 to y", "SETCUSTOMVAL: 32769,C1 to 5",
+                                     "SETBIT: 32769,C1 with 1 to 1", "PAD: 32769", "ADDCOLUMN: Extra",
+                                     "SET: 32767,C1 to y", "APPENDROW:", "APPENDROW:", "USE: other.2da",
+                                     "PAD: 1000"}));
+    interpreter.Run(QStringLiteral("Batch"));
+    const QString refused = QStringLiteral("the scripts would add more than 2097152 cells to wide.2da");
+    EXPECT_EQ(interpreter.failures(),
+              QStringList({QStringLiteral("Line 2 (SET: 32769,C1 to y): ") + refused,
+                           QStringLiteral("Line 3 (SETCUSTOMVAL: 32769,C1 to 5): ") + refused,
+                           QStringLiteral("Line 4 (SETBIT: 32769,C1 with 1 to 1): ") + refused,
+                           QStringLiteral("Line 5 (PAD: 32769): ") + refused,
+                           QStringLiteral("Line 6 (ADDCOLUMN: Extra): ") + refused,
+                           QStringLiteral("Line 9 (APPENDROW:): ") + refused}));
+    const TwoDayer* t = interpreter.cachedTable(QStringLiteral("wide.2da"));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->getTotalRows(), 32769);
+    EXPECT_EQ(t->getTotalColumns(), 64);
+    EXPECT_EQ(t->getValue(32767, 1, false), u"y");
+    ASSERT_NE(interpreter.cachedTable(QStringLiteral("other.2da")), nullptr);
+    EXPECT_EQ(interpreter.cachedTable(QStringLiteral("other.2da"))->getTotalRows(), 1001);
+
+    EXPECT_TRUE(interpreter.Batch2DADictSave().isEmpty());
+    interpreter.setRawScript(script({"USE: wide.2da", "APPENDROW:"}));
+    interpreter.Run(QStringLiteral("Batch"));
+    EXPECT_TRUE(interpreter.failures().isEmpty()) << interpreter.failures().join(u'\n').toStdString();
+    EXPECT_EQ(interpreter.cachedTable(QStringLiteral("wide.2da"))->getTotalRows(), 32770);
 }
 
 // A row label or column name that names nothing is reported with its line;

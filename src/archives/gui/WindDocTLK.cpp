@@ -14,6 +14,7 @@
 #include "platform/Services.h"
 #include "platform/SpecialFolders.h"
 #include "platform/gui/ControlAnchor.h"
+#include "platform/gui/EditorText.h"
 #include "platform/gui/MenuDispatch.h"
 
 #include <QDir>
@@ -202,7 +203,7 @@ void WindDocTLK::ChangeStringValue()
 {
     if (intCurrentOffset <= -1 || !m_table)
         return;
-    const QString text = ui->FldText->toPlainText();
+    const QString text = EditorText::of(*ui->FldText);
     // Exact comparison: a change of letter case alone is an edit too.
     if (text == strCurrentString)
         return;
@@ -211,7 +212,7 @@ void WindDocTLK::ChangeStringValue()
     UpdateChangeCount(1);
 }
 
-QString WindDocTLK::getContents() const { return ui->FldText->toPlainText(); }
+QString WindDocTLK::getContents() const { return EditorText::of(*ui->FldText); }
 
 void WindDocTLK::setContents(const QString& contents)
 {
@@ -371,7 +372,7 @@ void WindDocTLK::SaveEntries()
 void WindDocTLK::PushButton1_Action()
 {
     QString shown;
-    for (const QChar c : ui->FldText->toPlainText()) {
+    for (const QChar c : EditorText::of(*ui->FldText)) {
         shown += c + u'=' + QString::number(c.unicode()) + QStringLiteral("   ");
         EventYield::yieldNow();
     }
@@ -401,7 +402,7 @@ void WindDocTLK::Event_PrintDocument(QPainter& g, QPrinter& setup)
     const QRectF page = setup.pageLayout().paintRectPixels(setup.resolution());
     QTextDocument document;
     document.setDefaultFont(ui->FldText->font());
-    document.setPlainText(ui->FldText->toPlainText());
+    document.setPlainText(EditorText::of(*ui->FldText));
     document.setPageSize(page.size());
     const int pages = std::max(1, document.pageCount());
     const int first = setup.fromPage() > 0 ? setup.fromPage() : 1;

@@ -9,6 +9,7 @@
 #include "platform/EventYield.h"
 #include "platform/HandlerGuard.h"
 #include "platform/gui/ControlAnchor.h"
+#include "platform/gui/EditorText.h"
 #include "platform/gui/SystemBeep.h"
 #include "vault/ProjectDownload.h"
 #include "vault/ProjectItem.h"
@@ -196,7 +197,7 @@ void VaultScraper::appendLogLine(const QString& line)
 {
     // The line end goes before the line, so the log never ends with one; the
     // field's own line end is LF.
-    ui->TextAreaLog->setPlainText(ui->TextAreaLog->toPlainText() + u'\n' + line);
+    ui->TextAreaLog->setPlainText(EditorText::of(*ui->TextAreaLog) + u'\n' + line);
     scrollLogToEnd();
 }
 
@@ -211,7 +212,7 @@ void VaultScraper::LoadVaultPackages(const QString& category, qint32 first, qint
     if (first < 1 || last < 1 || first >= last)
         return;
 
-    QString log = ui->TextAreaLog->toPlainText();
+    QString log = EditorText::of(*ui->TextAreaLog);
     if (!log.isEmpty())
         log += u'\n';
     ui->fieldStartValue->setText(number(first));

@@ -17,6 +17,7 @@
 #include "platform/RuntimeException.h"
 #include "platform/Services.h"
 #include "platform/UrlOpener.h"
+#include "platform/gui/EditorText.h"
 #include "platform/gui/MenuDispatch.h"
 #include "platform/gui/SpellCheckHighlighter.h"
 #include "platform/gui/WindowOrder.h"
@@ -252,7 +253,7 @@ void choosePopupRow(QComboBox* popup, const QString& text)
 // A text area's value change: set only when it differs, as for a text field.
 void setAreaText(QTextEdit* area, const QString& text)
 {
-    if (area->toPlainText() != text)
+    if (EditorText::of(*area) != text)
         area->setPlainText(text);
 }
 
@@ -665,7 +666,7 @@ void WindDocPRJ::TFDescription_TextChange()
 {
     if (!storing())
         return;
-    oProject->setDescription(ui->TFDescription->toPlainText());
+    oProject->setDescription(EditorText::of(*ui->TFDescription));
     SetDocumentEdited(true);
 }
 
@@ -677,7 +678,7 @@ void WindDocPRJ::TADownloadDescription_TextChange()
         ui->GroupDownloads->hide();
         return;
     }
-    oProjectDownload->setDescription(ui->TADownloadDescription->toPlainText());
+    oProjectDownload->setDescription(EditorText::of(*ui->TADownloadDescription));
     SetDocumentEdited(true);
 }
 
