@@ -230,11 +230,16 @@ private:
             socket->write(responseBytes(response, request));
             // Keeps a little queued and tops it up as it drains, until the client hangs up.
             const QByteArray piece = response.endless;
-            const auto topUp = [socket, piece] {
-                while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 256 * 1024)
+            // Over TLS what is queued lies mostly in the encrypted buffer, which bytesToWrite leaves out.
+            auto* tls = qobject_cast<QSslSocket*>(socket);
+            const auto queued = [socket, tls] { return socket->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0); };
+            const auto topUp = [socket, piece, queued] {
+                while (socket->state() == QAbstractSocket::ConnectedState && queued() < 256 * 1024)
                     socket->write(piece);
             };
             connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
+            if (tls)
+                connect(tls, &QSslSocket::encryptedBytesWritten, socket, topUp);
             topUp();
             return;
         }
