@@ -134,6 +134,10 @@ constexpr qsizetype kMaxListingServers = 20000;          ///< children kept per 
 constexpr qsizetype kMaxServerFields = 64;               ///< fields taken per server
 constexpr qsizetype kMaxAnswerNodes = 2 * 1000 * 1000;   ///< elements and texts kept in all
 constexpr qsizetype kMaxFieldText = 64 * 1024;           ///< characters kept per text
+// A status reply's names join a record only while it holds fewer keys than a
+// server's fields and its address ("IP", "Port"); the copies under the
+// listing's names are made beside them.
+constexpr qsizetype kMaxStatusRecordFields = kMaxServerFields + 2;
 
 // An answer as a small tree, its depth bounded while it is read. Unlike
 // QDomDocument it keeps a value made only of blanks (a description of blanks
@@ -796,18 +800,33 @@ void CorvaneShell::GamespyProcessRawResult(const QString& address, const QString
 
         // Pairs are read from the end: a value takes the encoding of the
         // nearest "language" pair after it, Latin-1 when none follows.
+        // A reply is bounded as a listing's server is: its first 64 named
+        // pairs, each text cut at 64 K characters, and a name the record does
+        // not hold yet only while the record has room for it, so neither one
+        // reply nor a run of them grows the record without end. Every pair is
+        // still read, so a "language" pair past the kept ones still counts.
         const QList<QByteArray> fields = bytes.split('\0');
+        qsizetype named = 0;
+        for (qsizetype n = fields.size(); n >= 2; n -= 2)
+            named += fields.at(n - 2).isEmpty() ? 0 : 1;
+        const auto cut = [](QString text) {
+            text.truncate(kMaxFieldText);
+            return text;
+        };
         GameTextEncoding encoding = GameTextEncoding::Latin1();
         for (qsizetype n = fields.size(); n >= 1; n -= 2) {
             if (ProgressWheelDisplay && n % 10 == 0)
                 ProgressWheelDisplay();
-            const QString name = n >= 2 ? QString::fromLatin1(fields.at(n - 2)) : QString();
+            const QString name = n >= 2 ? cut(QString::fromLatin1(fields.at(n - 2))) : QString();
             if (!name.isEmpty()) {
+                // Counted from the reply's start: this pair's place among the named ones.
+                --named;
                 const QString value = encoding.decode(fields.at(n - 1));
                 if (name.compare(u"language"_s, Qt::CaseInsensitive) == 0)
                     encoding = NeverwinterFunctions::GetNWN2LanguageEncoding(
                         static_cast<qint32>(CorvaneShellText::leadingNumber(value)));
-                record.insert(name, value);
+                if (named < kMaxServerFields && (record.contains(name) || record.size() < kMaxStatusRecordFields))
+                    record.insert(name, cut(value));
             }
             EventYield::yieldNow();
         }

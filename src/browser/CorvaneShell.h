@@ -87,7 +87,10 @@ public:
     // server's answer; a datagram from anyone else is dropped and the wait goes
     // on. A non-empty answer is merged into the record "address:port".
     void GamespyDirectQuery(const QString& address, const QString& port, qint32 timeout);
-    // Merges one status reply into the record "address:port".
+    // Merges one status reply into the record "address:port": as a listing
+    // does for a server, its first 64 named pairs with each text cut at 64 K
+    // characters; a name the record lacks joins only while the record holds
+    // fewer than 66 keys. The rest of the reply is read, not kept.
     void GamespyProcessRawResult(const QString& address, const QString& port, const QByteArray& data);
 
     // --- Displays ------------------------------------------------------------------------

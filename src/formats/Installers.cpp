@@ -115,9 +115,15 @@ void forgetArchive(const FolderItem& archiveFile)
     }
 }
 
-// Downloads `url` into `archiveFile` through "<name>.tmp" and records its
-// checksum. The archive file appears only for a 200 answer whose body has the
-// announced length; anything else leaves neither file behind.
+qint64 g_downloadLimit = kInstallerDownloadCeiling;
+
+bool isHttps(const QString& address) { return address.startsWith(u"https://", Qt::CaseInsensitive); }
+
+// Downloads `url` into `archiveFile` through "<name>.tmp". The archive file
+// appears only for a 200 answer whose body has the announced length, within
+// the download limit; anything else leaves neither file behind. Its checksum
+// is recorded, so that later runs take it, only when it came whole over TLS
+// from start to end: a plain hop could have served anything.
 bool download(const QString& url, const FolderItem& archiveFile)
 {
     const FolderItem temporary = archiveFile.Parent().Child(archiveFile.Name() + QStringLiteral(".tmp"));
@@ -126,7 +132,11 @@ bool download(const QString& url, const FolderItem& archiveFile)
     if (temporary.Exists())
         FileUtilities::DeleteFolderOrFile(temporary);
     KestinHTTP http;
+    // A server that announces no length, or an endless answer, stops here.
+    http.setFileLimit(g_downloadLimit);
     const std::optional<FolderItem> got = http.Download(url, temporary);
+    if (!http.RedirectRefusal().isEmpty())
+        Services::dialogs().messageBox(http.RedirectRefusal());
     const qint64 announced = announcedLength(http);
     const bool whole = got && http.GetResultCode() == 200 && temporary.Exists() && !temporary.Directory() &&
                        announced >= 0 && temporary.Length() == announced;
@@ -135,8 +145,11 @@ bool download(const QString& url, const FolderItem& archiveFile)
             FileUtilities::DeleteFolderOrFile(temporary);
         return false;
     }
-    const QByteArray checksum = sha256Of(temporary.path());
-    if (checksum.isEmpty() || !WholeFileSave::save(checksumRecord(archiveFile).path(), checksum) ||
+    const bool overTls = isHttps(url) && http.ServerProtocol.compare(u"https", Qt::CaseInsensitive) == 0;
+    QByteArray checksum;
+    if (overTls)
+        checksum = sha256Of(temporary.path());
+    if ((overTls && (checksum.isEmpty() || !WholeFileSave::save(checksumRecord(archiveFile).path(), checksum))) ||
         !QFile::rename(temporary.path(), archiveFile.path())) {
         FileUtilities::DeleteFolderOrFile(temporary);
         forgetArchive(archiveFile);
@@ -288,6 +301,10 @@ QString address(ServiceAddress service, const QString& rest)
 }
 
 } // namespace
+
+qint64 installerDownloadLimit() { return g_downloadLimit; }
+
+void setInstallerDownloadLimit(qint64 bytes) { g_downloadLimit = bytes; }
 
 QString patchBackupName(bool sou, bool hotu, const QString& version, const QString& language)
 {

@@ -13,17 +13,29 @@ namespace wg {
 // game folder.
 //
 // A download is kept only when the server answered 200 with the length it
-// announced; its SHA-256 is then recorded beside it ("<archive>.sha256"), and
-// a later run uses the kept archive only when it still has that checksum,
-// else fetches it again. An archive is unpacked only after its tool has
-// tested it whole; a damaged archive is deleted and nothing is installed. The
+// announced, at most installerDownloadLimit() bytes (1 GiB); a longer or
+// endless answer writes nothing. An archive that came whole over https, every
+// hop of it (a redirect off TLS is refused and its address shown to the
+// user), has its SHA-256 recorded beside it ("<archive>.sha256"), and a later
+// run uses the kept archive only when it still has that checksum, else
+// fetches it again; one that came over plain http is used once, never again.
+// An archive is unpacked only after its tool has tested it whole; a damaged
+// archive is deleted and nothing is installed. The
 // patch adds every game item it replaces to a backup archive in the package
 // storage folder first, and replaces nothing whose backup failed.
 //
 // Main thread only: the download is synchronous and the moves yield to the
 // event loop between items. They show nothing but the patch's language
-// message and report no outcome.
+// message and a refused redirect, and report no outcome.
 namespace NeverwinterFunctions {
+
+// The fixed ceiling of an installer's download: the largest archive is some
+// hundreds of MB.
+inline constexpr qint64 kInstallerDownloadCeiling = qint64(1) << 30;
+// The largest archive an installer downloads: the ceiling unless lowered,
+// as tests do to see an endless answer stop without writing a gigabyte.
+[[nodiscard]] qint64 installerDownloadLimit();
+void setInstallerDownloadLimit(qint64 bytes);
 
 void MacInstallNWN1UpdateFiles();
 void MacInstallCEP24UpdateFiles();

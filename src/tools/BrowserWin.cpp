@@ -59,6 +59,9 @@ BrowserWin::BrowserWin(QWidget* parent)
     , ui(std::make_unique<Ui::BrowserWin>())
 {
     ui->setupUi(this);
+    // Any address may be fetched into the user's folder: an answer of no
+    // announced length stops at 1 GiB, as the program's own update does.
+    m_http.setFileLimit(qint64(1) << 30);
     ui->Progress->setVisible(false);
     ControlAnchor::anchor(ui->URLField, Qt::LeftEdge | Qt::RightEdge);
     for (QWidget* right : {static_cast<QWidget*>(ui->GoButton), static_cast<QWidget*>(ui->URLPop),

@@ -166,16 +166,14 @@ std::optional<FolderItem> ProjectDownload::DownloadFile(bool /*flag*/)
             return std::nullopt;
         const FolderItem target = entryIn(folder, name);
         const FolderItem temporary = entryIn(folder, name + u".tmp"_s);
-        // With a known SHA-1 the record says what the file is: its size bounds
-        // the transfer, and only a file with that SHA-1 replaces anything.
-        bool sizeKnown = false;
-        const qint64 size = sSize.toLongLong(&sizeKnown);
+        // The record's size bounds every transfer, SHA-1 or not; with a known
+        // SHA-1 only a file that has it replaces anything.
+        const qint64 limit = fileLimit();
         for (const QString& address : {sOtherURL, sVaultURL, sNexusURL}) {
             if (address.isEmpty())
                 continue;
             KestinHTTP http;
-            // A record without a size still bounds what a server may write.
-            http.setFileLimit(!sSHA1.isEmpty() && sizeKnown && size > 0 ? size : kUnsizedFileLimit);
+            http.setFileLimit(limit);
             if (!http.DownloadPing(address))
                 continue;
             if (temporary.Exists())
@@ -199,10 +197,17 @@ std::optional<FolderItem> ProjectDownload::DownloadFile(bool /*flag*/)
         }
         if (!sSHA1.isEmpty()) {
             VaultStorageAPI storage;
-            return storage.Download(sSHA1, folder, name);
+            return storage.Download(sSHA1, folder, name, limit);
         }
         return std::nullopt;
     });
+}
+
+qint64 ProjectDownload::fileLimit() const
+{
+    bool sizeKnown = false;
+    const qint64 size = sSize.trimmed().toLongLong(&sizeKnown);
+    return sizeKnown && size > 0 ? size : kUnsizedFileLimit;
 }
 
 void ProjectDownload::LoadChecksums(const FolderItem& file)

@@ -22,7 +22,7 @@ class ProgressBar;
 // with "set" in front. Main thread only.
 class ProjectDownload {
 public:
-    // Largest file written from a web address when the record gives no size.
+    // Largest file written when the record gives no size.
     static constexpr qint64 kUnsizedFileLimit = qint64(4) << 30;
 
     // The name without a folder part: after its last "/", else "\", else ":";
@@ -80,11 +80,14 @@ public:
     // Fetches the file into the package storage folder: from the other, the
     // older-vault and the mod-site address in turn, then from the file
     // storage by SHA-1. The flag changes nothing. None when nothing came.
-    // With the record's SHA-1 known, a web copy must have that SHA-1 (and is
-    // cut off past the record's size) before it replaces anything; one that
-    // does not is removed and the next source tried. So a file given back
-    // always matches a known SHA-1.
+    // Every transfer stops at fileLimit() and then writes nothing. With the
+    // record's SHA-1 known, a web copy must have that SHA-1 before it
+    // replaces anything; one that does not is removed and the next source
+    // tried. So a file given back always matches a known SHA-1.
     [[nodiscard]] std::optional<FolderItem> DownloadFile(bool flag);
+    // The most a download of this file may write: the record's size when it
+    // gives one (a whole number above 0), else kUnsizedFileLimit.
+    [[nodiscard]] qint64 fileLimit() const;
     // The file's four checksums and size; a missing file changes nothing.
     void LoadChecksums(const FolderItem& file);
     // Name, type, checksums, size and update date from a local file; with

@@ -119,7 +119,8 @@ QString VaultStorageAPI::FileName(const QString& key)
     });
 }
 
-std::optional<FolderItem> VaultStorageAPI::Download(const QString& key, const FolderItem& target, const QString& name)
+std::optional<FolderItem> VaultStorageAPI::Download(const QString& key, const FolderItem& target, const QString& name,
+                                                    qint64 sizeLimit)
 {
     return cascading(QStringLiteral("VaultStorageAPI.Download"), [&]() -> std::optional<FolderItem> {
         if (!FileExists(key))
@@ -150,6 +151,7 @@ std::optional<FolderItem> VaultStorageAPI::Download(const QString& key, const Fo
         const QString temporaryPath = temporary.fileName();
         KestinHTTP http;
         prepare(http);
+        http.setFileLimit(sizeLimit > 0 ? sizeLimit : kUnsizedFileLimit);
         const std::optional<FolderItem> fetched =
             http.Download(CurrentStorageAPIBaseURL + u"file/"_s + key + u"/"_s, FolderItem(temporaryPath));
         iStatusCode = http.GetResultCode();

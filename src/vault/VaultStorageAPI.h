@@ -29,6 +29,8 @@ public:
     static constexpr qint64 kMaxSegment = 10485760;       ///< 10 MiB
     static constexpr int kAttemptsPerSegment = 7;
     static constexpr int kRetriesPerRun = 50;
+    // Largest file a download writes when its size is not known.
+    static constexpr qint64 kUnsizedFileLimit = qint64(4) << 30;
 
     // Takes the preferred mirror as base address when the setting is not empty.
     VaultStorageAPI();
@@ -42,9 +44,11 @@ public:
     // then its entry `name`, or the stored name when `name` is empty) or a
     // file whose folder exists. The file is written beside the target under a
     // temporary name and takes the target's place only when its SHA-1 is the
-    // key; otherwise nothing changes and the result is none.
+    // key; otherwise nothing changes and the result is none. The transfer
+    // stops at `sizeLimit` bytes (the record's size where the caller knows
+    // it; kUnsizedFileLimit when 0 or less) and then writes nothing.
     [[nodiscard]] std::optional<FolderItem> Download(const QString& key, const FolderItem& target,
-                                                     const QString& name);
+                                                     const QString& name, qint64 sizeLimit);
     // The name the service keeps for the key; empty when it gives none.
     [[nodiscard]] QString FileName(const QString& key);
     // The whole file in one request, unless the service holds it already.

@@ -210,8 +210,10 @@ bool HTTPSocket::start(const QByteArray& method, const QString& url, int timeout
 
     m_reader = std::make_unique<HttpResponseReader>(method == "HEAD");
     if (sink == Sink::File) {
-        m_reader->setSink([this](const char* data, qsizetype size) {
-            if (m_fileLimit >= 0 && m_reader->bodyBytes() > m_fileLimit) {
+        // Taken now: a caller that sets another limit while an asynchronous
+        // download runs does not lift this one.
+        m_reader->setSink([this, fileLimit = m_fileLimit](const char* data, qsizetype size) {
+            if (fileLimit >= 0 && m_reader->bodyBytes() > fileLimit) {
                 m_limitReached = true;
                 return false;
             }

@@ -60,6 +60,7 @@ public:
         kFileFailed = 123,   ///< the download target could not be written
         kBusy = 124,         ///< refused: another request of this object is running
         kNotSuccessful = 125, ///< a download's answer had no 2xx status; nothing was written
+        kRedirectRefused = 126, ///< a redirect would have left TLS; nothing was sent to its address
     };
 
     explicit HTTPSocket(QObject* parent = nullptr);
@@ -121,7 +122,8 @@ public:
     void setBodyLimit(qint64 bytes) { m_bodyLimit = bytes; }
     [[nodiscard]] qint64 bodyLimit() const { return m_bodyLimit; }
     // Largest body written into a file (below 0: none but the announced
-    // length); going past it ends the exchange (kBodyTooLarge) and writes nothing.
+    // length); going past it ends the exchange (kBodyTooLarge) and writes
+    // nothing. An exchange keeps the limit it started with.
     void setFileLimit(qint64 bytes) { m_fileLimit = bytes; }
     [[nodiscard]] qint64 fileLimit() const { return m_fileLimit; }
     // Longest time one exchange may take from its start, in seconds, however
@@ -136,6 +138,10 @@ public:
     // Test hook: certificates trusted beside the system's roots, for servers
     // that tests start with a certificate of their own. Checks stay on.
     static void setExtraTrustedCertificates(const QList<QSslCertificate>& certificates);
+
+protected:
+    // For the redirect rules of a subclass, which end an operation between exchanges.
+    void setLastErrorCode(int code) { m_lastError = code; }
 
 signals:
     // Asynchronous requests only.

@@ -46,6 +46,28 @@ bool isRedirect(qint32 status)
     return status == 201 || (status >= 300 && status <= 399);
 }
 
+// The protocol ParseURL takes an address for ("http" without a scheme it
+// knows) and, in `rest`, what follows the scheme. The redirect rule asks it
+// before an address is parsed, so both read a scheme alike.
+QString protocolOf(const QString& address, QString* rest = nullptr)
+{
+    QString remainder = address.trimmed();
+    QString protocol = QStringLiteral("http");
+    const struct {
+        const char* prefix;
+        const char* protocol;
+    } schemes[] = {{"http://", "http"}, {"https://", "https"}, {"ftp://", "ftp"}, {"ftps://", "ftps"}};
+    for (const auto& scheme : schemes) {
+        if (remainder.startsWith(QLatin1String(scheme.prefix), Qt::CaseInsensitive)) {
+            remainder = remainder.mid(qsizetype(strlen(scheme.prefix)));
+            protocol = QLatin1String(scheme.protocol);
+        }
+    }
+    if (rest)
+        *rest = remainder;
+    return protocol;
+}
+
 // The leading decimal number of a text (after an optional sign); 0 without one.
 double leadingNumber(const QString& text)
 {
@@ -173,19 +195,9 @@ bool KestinHTTP::ParseURL(const QString& address)
     User.clear();
     Pass.clear();
 
-    QString rest = address.trimmed();
-    bool defaultTlsPort = false;
-    const struct {
-        const char* prefix;
-        const char* protocol;
-    } schemes[] = {{"http://", "http"}, {"https://", "https"}, {"ftp://", "ftp"}, {"ftps://", "ftps"}};
-    for (const auto& scheme : schemes) {
-        if (rest.startsWith(QLatin1String(scheme.prefix), Qt::CaseInsensitive)) {
-            rest = rest.mid(qsizetype(strlen(scheme.prefix)));
-            ServerProtocol = QLatin1String(scheme.protocol);
-            defaultTlsPort = ServerProtocol == u"https";
-        }
-    }
+    QString rest;
+    ServerProtocol = protocolOf(address, &rest);
+    const bool defaultTlsPort = ServerProtocol == u"https";
     // User information counts only inside the host part, so an "@" in a path
     // or query is not taken for it.
     const qsizetype firstSlash = rest.indexOf(u'/');
@@ -422,6 +434,19 @@ void KestinHTTP::guardRedirect(const QString& originProtocol, const QString& ori
     }
     dropAuthorization();
     SetRequestHeader(QStringLiteral("Cookie"), QString());
+}
+
+bool KestinHTTP::refuseRedirectOffTls(const QString& originProtocol, const QString& target)
+{
+    // What a man in the middle of a plain hop serves could pass for the file
+    // the secure address named, so a transfer begun over TLS ends rather than leave it.
+    if (!same(originProtocol, u"https"_s) || same(protocolOf(target), u"https"_s))
+        return false;
+    m_redirectRefusal =
+        u"Refused the redirect to %1: it leaves the secure connection the transfer started on."_s.arg(target);
+    setLastErrorCode(kRedirectRefused);
+    emit OperationError(m_redirectRefusal, true);
+    return true;
 }
 
 QString KestinHTTP::GetCookieValueByName(const QString& name) const
@@ -682,6 +707,7 @@ QByteArray KestinHTTP::Get(const QString& address, qint32 maxRedirects)
     if (isBusy())
         throw NetworkException(QStringLiteral("KestinHTTP.Get: a request of this object is still running"));
     iResultCode = -1;
+    m_redirectRefusal.clear();
     QByteArray result;
     if (!ParseURL(address)) {
         result = "Bad URL";
@@ -703,7 +729,7 @@ QByteArray KestinHTTP::Get(const QString& address, qint32 maxRedirects)
             const QString root = ServerProtocol + QStringLiteral("://") + ServerAddress +
                                  (standardPort ? QString() : u':' + QString::number(ServerPort)) + u'/';
             const QString target = InternetTools::ExtrapolateFullURL(RedirectURL, root);
-            if (!ParseURL(target))
+            if (refuseRedirectOffTls(originProtocol, target) || !ParseURL(target))
                 break;
             guardRedirect(originProtocol, originAddress, originPort);
             fetch();
@@ -733,6 +759,7 @@ void KestinHTTP::SendRequest(const QString& method, const QString& address)
             throw NetworkException(QStringLiteral("KestinHTTP.SendRequest: a request of this object is still running"));
         const QString verb = method.toUpper();
         iResultCode = -1;
+        m_redirectRefusal.clear();
         pageresult.clear();
         headers.reset();
         setYield(true);
@@ -758,7 +785,8 @@ void KestinHTTP::SendRequest(const QString& method, const QString& address)
             headers = PageHeaders();
             processReceivedHeaders();
             for (int followUp = 1; followUp <= 2; ++followUp) {
-                if (!isRedirect(HTTPStatusCode()) || !ParseURL(RedirectURL))
+                if (!isRedirect(HTTPStatusCode()) || refuseRedirectOffTls(originProtocol, RedirectURL) ||
+                    !ParseURL(RedirectURL))
                     break;
                 guardRedirect(originProtocol, originAddress, originPort);
                 const auto send = [&] {
@@ -885,12 +913,17 @@ qint32 KestinHTTP::Ping(const QString& address)
 
 qint32 KestinHTTP::pingFollowingRedirects(const QString& address)
 {
+    m_redirectRefusal.clear();
     qint32 status = Ping(address);
     // Each hop is guarded against the first request's origin, as in Get and SendRequest.
     const QScopedValueRollback origin(m_redirectOrigin,
                                       std::optional(Origin{ServerProtocol, ServerAddress, ServerPort}));
-    for (int i = 0; i < 3 && isRedirect(status); ++i)
+    for (int i = 0; i < 3 && isRedirect(status); ++i) {
+        // A refused hop is no answer: neither the ping nor a download goes on.
+        if (refuseRedirectOffTls(m_redirectOrigin->protocol, RedirectURL))
+            return 0;
         status = Ping(RedirectURL);
+    }
     return status;
 }
 

@@ -32,6 +32,13 @@ namespace wg {
 // tells which; what came stays in the page result); 516 when the socket
 // reported error 22.
 //
+// A transfer that starts on https stays on it: a redirect (in Get,
+// SendRequest, DownloadPing and Download) whose address is not https is not
+// followed; nothing is sent there, LastErrorCode is kRedirectRefused,
+// RedirectRefusal() names the address and OperationError carries the same
+// text. Get and SendRequest keep the redirecting answer; DownloadPing is
+// false and Download writes nothing.
+//
 // Cookies go only where they belong: each request carries one "Cookie" header
 // rebuilt for it from the unexpired cookies that match its host and path
 // (secure ones over https only). A redirect to another scheme, host or port
@@ -115,6 +122,10 @@ public:
     // The body through FastJSON; none for an empty or malformed body.
     [[nodiscard]] std::optional<Dictionary> getJSONPageDictionaryResult() const;
     [[nodiscard]] qint32 GetResultCode() const { return iResultCode; }
+    // Why the last Get, SendRequest, DownloadPing or Download stopped at a
+    // redirect that would have left TLS, naming the address refused; empty
+    // when none was refused.
+    [[nodiscard]] const QString& RedirectRefusal() const { return m_redirectRefusal; }
     [[nodiscard]] QString GetContentType() const { return hdrContentType; }
     [[nodiscard]] QString getFileName() const { return hdrContentFileName; }
     [[nodiscard]] std::optional<FolderItem> GetFileLastDownloaded() const { return FileLastDownloaded; }
@@ -192,7 +203,11 @@ private:
     void setCookieHeaderForRequest();
     // After a redirect was prepared: drops Authorization and Cookie when it left the first request's origin.
     void guardRedirect(const QString& originProtocol, const QString& originAddress, qint32 originPort);
-    // Ping, then up to three redirects, each guarded against the first address.
+    // True, with the refusal recorded and reported, when a transfer that began
+    // over `originProtocol` "https" would follow a redirect to `target` off TLS.
+    bool refuseRedirectOffTls(const QString& originProtocol, const QString& target);
+    // Ping, then up to three redirects, each guarded against the first address;
+    // 0 when a redirect was refused.
     qint32 pingFollowingRedirects(const QString& url);
     [[nodiscard]] QByteArray multipartBody(bool put);
     [[nodiscard]] QByteArray formDataBody();
@@ -218,6 +233,7 @@ private:
     };
     std::optional<Origin> m_redirectOrigin; ///< set while Ping follows a redirect chain
     std::optional<Origin> m_authorizationOrigin; ///< where the Authorization built from the credentials may go
+    QString m_redirectRefusal;
 };
 
 } // namespace wg

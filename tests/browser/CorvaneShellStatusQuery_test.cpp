@@ -112,6 +112,89 @@ TEST(CorvaneShellStatusQuery, RawRepliesPairFromTheEnd)
     }
 }
 
+namespace {
+// Three lower-case letters or digits, one per index: CiMap keys ignore case.
+QByteArray shortName(qsizetype index)
+{
+    constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    QByteArray name;
+    for (int i = 0; i < 3; ++i, index /= 36)
+        name.prepend(kDigits[index % 36]);
+    return name;
+}
+
+// Names and values joined by NUL bytes, as a reply holds them.
+QByteArray joined(const QList<QByteArray>& fields) { return fields.join('\0'); }
+} // namespace
+
+TEST(CorvaneShellStatusQuery, AReplyKeepsAsManyFieldsAsAListedServer)
+{
+    // 10,833 pairs in one datagram of some 65 KB.
+    Pairs flood;
+    for (qsizetype i = 0; i < 10833; ++i)
+        flood.append({shortName(i), "v"});
+    UdpResponder server;
+    server.setResponder(UdpResponder::gameSpyStatus(flood));
+    CorvaneShell shell;
+    shell.GamespyDirectQuery(u"127.0.0.1"_s, port(server), 1);
+    ASSERT_EQ(server.datagramCount(), 1);
+    std::optional<ServerRecord> record = shell.GetServerInfoLastAdded();
+    ASSERT_TRUE(record.has_value());
+    // The address and the reply's first 64 pairs (the first name carries the reply's 4-byte id).
+    EXPECT_EQ(record->size(), 66);
+    EXPECT_EQ(record->value(QString::fromLatin1(shortName(1))), u"v"_s);
+    EXPECT_EQ(record->value(QString::fromLatin1(shortName(63))), u"v"_s);
+    EXPECT_FALSE(record->contains(QString::fromLatin1(shortName(64))));
+    EXPECT_FALSE(record->contains(QString::fromLatin1(shortName(10832))));
+
+    // Another flood of new names finds no room; a name the record holds is updated.
+    Pairs again;
+    for (qsizetype i = 20000; i < 30000; ++i)
+        again.append({shortName(i), "w"});
+    again.prepend({shortName(5), "updated"});
+    server.setResponder(UdpResponder::gameSpyStatus(again));
+    shell.GamespyDirectQuery(u"127.0.0.1"_s, port(server), 1);
+    record = shell.GetServerInfoLastAdded();
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->size(), 66);
+    EXPECT_EQ(record->value(QString::fromLatin1(shortName(5))), u"updated"_s);
+    EXPECT_FALSE(record->contains(QString::fromLatin1(shortName(20001))));
+}
+
+TEST(CorvaneShellStatusQuery, AReplyKeepsTextsAsLongAsAListedServersAndReadsThePairsPastItsFields)
+{
+    struct Case {
+        const char* name;
+        QByteArray data;
+        QList<std::pair<QString, QString>> fields;
+        QStringList absent;
+    };
+    const QByteArray longText(70000, 'a');
+    QList<QByteArray> languageLast = {"hostname", kShiftJis};
+    for (int i = 1; i < 70; ++i)
+        languageLast << shortName(i) << "x";
+    languageLast << "language" << "131";
+    const Case cases[] = {
+        {"a long value", joined({"hostname", longText}), {{u"hostname"_s, QString(65536, u'a')}}, {}},
+        {"a long name", joined({longText, "value"}), {{QString(65536, u'a'), u"value"_s}}, {}},
+        {"language past the kept pairs", joined(languageLast), {{u"hostname"_s, u"日本"_s}, {u"ServerName"_s, u"日本"_s}},
+         {u"language"_s, QString::fromLatin1(shortName(64))}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CorvaneShell shell;
+        shell.GamespyProcessRawResult(u"10.0.0.1"_s, u"5121"_s, c.data);
+        const ServerRecord record = *shell.GetServerInfo(u"10.0.0.1:5121"_s);
+        for (const auto& [key, value] : c.fields) {
+            EXPECT_TRUE(record.contains(key)) << key.left(20).toStdString();
+            EXPECT_EQ(record.value(key).size(), value.size());
+            EXPECT_EQ(record.value(key), value);
+        }
+        for (const QString& key : c.absent)
+            EXPECT_FALSE(record.contains(key)) << key.toStdString();
+    }
+}
+
 TEST(CorvaneShellStatusQuery, ReplyUpdatesTheListedRecordInPlace)
 {
     CorvaneShell shell;

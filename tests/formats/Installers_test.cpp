@@ -8,6 +8,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/ScriptedDialogService.h"
 #include "support/TempRoot.h"
+#include "support/TrustedTestCertificate.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -41,6 +43,9 @@ class InstallersTest : public TempRootTest {
 protected:
     void SetUp() override
     {
+        // The installers' hosts speak https, and only an archive that came over TLS is kept.
+        if (!LocalHttpServer::tlsAvailable())
+            GTEST_SKIP() << "no TLS server can be made here";
         TempRootTest::SetUp();
         ScriptedDialogService::installed().reset();
         QDir().mkpath(root() + QStringLiteral("Application/Tools"));
@@ -159,7 +164,8 @@ protected:
         return files;
     }
 
-    LocalHttpServer m_server;
+    LocalHttpServer m_server{LocalHttpServer::Transport::Tls};
+    TrustedTestCertificate m_trust{m_server};
 };
 
 TEST_F(InstallersTest, BackupNameFollowsExpansionsVersionAndLanguage)
@@ -451,6 +457,91 @@ TEST_F(InstallersTest, WithoutAGameFolderNothingIsInstalled)
     // The archive and its extraction stay in the installers' folder.
     EXPECT_EQ(installerNames(), QStringList({QStringLiteral("nwncx-0.2.7"), QStringLiteral("nwncx-0.2.7.rar"),
                                              QStringLiteral("nwncx-0.2.7.rar.sha256")}));
+}
+
+TEST_F(InstallersTest, OnlyAnArchiveThatCameWholeOverTlsIsKept)
+{
+    if (!linkSevenZip())
+        GTEST_SKIP() << "7za is not installed";
+    makeGame(0);
+    const QByteArray genuine = patchArchive();
+    QDir(root() + QStringLiteral("src")).removeRecursively();
+    writeFile(QStringLiteral("src/NWN Updater/patch.key"), "served on the plain hop");
+    const QByteArray planted = zipOf(QStringLiteral("src"));
+    LocalHttpServer plain;
+    plain.setDefaultResponse(Response().withBody(planted));
+    const QByteArray plainAddress = plain.url(QStringLiteral("/XP2Mac169_English.zip")).toEncoded();
+
+    // The secure host sends the download to a plain one: nothing is fetched
+    // there, nothing installed or kept, and the user is told which address was refused.
+    m_server.setDefaultResponse(Response().withStatus(302, "Found").withHeader("Location", plainAddress));
+    const auto before = gameSnapshot();
+    NeverwinterFunctions::MacInstallNWN1UpdateFiles();
+    EXPECT_EQ(plain.requestCount(), 0);
+    EXPECT_EQ(gameSnapshot(), before);
+    EXPECT_TRUE(installerNames().isEmpty()) << installerNames().join(u',').toStdString();
+    EXPECT_TRUE(storageNames().isEmpty());
+    const auto& asked = ScriptedDialogService::installed().asked;
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.first().text, QStringLiteral("Refused the redirect to ") + QString::fromLatin1(plainAddress) +
+                                      QStringLiteral(": it leaves the secure connection the transfer started on."));
+
+    // An installer pointed at a plain address installs what came, but never
+    // records it: the next run fetches it again.
+    ServiceAddresses::setOverride(ServiceAddress::PatchServer, plain.url(QStringLiteral("/")).toString());
+    NeverwinterFunctions::MacInstallNWN1UpdateFiles();
+    EXPECT_EQ(game(QStringLiteral("patch.key")), QByteArray("served on the plain hop"));
+    EXPECT_EQ(installerNames(),
+              QStringList({QStringLiteral("XP2Mac169_English"), QStringLiteral("XP2Mac169_English.zip")}));
+    const qsizetype plainRequests = plain.requestCount();
+    NeverwinterFunctions::MacInstallNWN1UpdateFiles();
+    EXPECT_GT(plain.requestCount(), plainRequests);
+
+    // Over TLS the archive is recorded, and the plain one's leftovers are replaced.
+    ServiceAddresses::setOverride(ServiceAddress::PatchServer, m_server.url(QStringLiteral("/")).toString());
+    m_server.setDefaultResponse(Response().withBody(genuine));
+    NeverwinterFunctions::MacInstallNWN1UpdateFiles();
+    EXPECT_EQ(game(QStringLiteral("patch.key")), QByteArray("new key"));
+    EXPECT_EQ(readFile(root() + kInstallers + QStringLiteral("XP2Mac169_English.zip.sha256")), sha256Hex(genuine));
+}
+
+TEST_F(InstallersTest, ADownloadStopsAtItsLimitWithNothingWritten)
+{
+    // 1 GiB unless lowered.
+    EXPECT_EQ(NeverwinterFunctions::installerDownloadLimit(), qint64(1) << 30);
+    NeverwinterFunctions::setInstallerDownloadLimit(64 * 1024);
+    const auto restore = qScopeGuard(
+        [] { NeverwinterFunctions::setInstallerDownloadLimit(NeverwinterFunctions::kInstallerDownloadCeiling); });
+    makeGame(0);
+    writeFile(QStringLiteral("rartree/NWNCX.dll"), "extender");
+    fakeUnrar(rarListing({{"NWNCX.dll", false}}), 0);
+    struct Case {
+        const char* name;
+        Response answer;
+    };
+    const Case cases[] = {
+        {"endless without a length",
+         Response().withRaw("HTTP/1.1 200 OK\r\n\r\n").followedForeverBy(QByteArray(16 * 1024, 'x'))},
+        {"endless past the length it announces",
+         Response()
+             .withRaw("HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\n\r\n")
+             .followedForeverBy(QByteArray(16 * 1024, 'x'))},
+        {"one byte over", Response().withBody(QByteArray(64 * 1024 + 1, 'x'))},
+    };
+    const auto before = gameSnapshot();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.setDefaultResponse(c.answer);
+        const qsizetype requests = m_server.requestCount();
+        NeverwinterFunctions::MacInstallNWNCXUpdateFiles();
+        EXPECT_GT(m_server.requestCount(), requests);
+        EXPECT_TRUE(installerNames().isEmpty()) << installerNames().join(u',').toStdString();
+        EXPECT_EQ(gameSnapshot(), before);
+    }
+    // At the limit exactly, the archive comes and installs.
+    m_server.setDefaultResponse(Response().withBody(QByteArray(64 * 1024, 'x')));
+    NeverwinterFunctions::MacInstallNWNCXUpdateFiles();
+    EXPECT_EQ(game(QStringLiteral("NWNCX.dll")), QByteArray("extender"));
 }
 
 } // namespace

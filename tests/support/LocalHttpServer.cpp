@@ -1,9 +1,16 @@
 #include "support/LocalHttpServer.h"
 
+#include <QFile>
 #include <QHash>
 #include <QMutex>
+#include <QProcess>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -21,6 +28,43 @@ namespace {
 constexpr QByteArrayView kHeaderEnd = "\r\n\r\n";
 
 bool sameName(const QByteArray& a, const QByteArray& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+struct TlsIdentity {
+    QSslCertificate certificate;
+    QSslKey key;
+};
+
+// A self-signed certificate for 127.0.0.1 and its key, made once per run by
+// the openssl command; null when that cannot be done.
+const TlsIdentity& tlsIdentity()
+{
+    static const TlsIdentity identity = [] {
+        TlsIdentity made;
+        if (!QSslSocket::supportsSsl())
+            return made;
+        const QTemporaryDir dir;
+        const QString keyPath = dir.filePath(QStringLiteral("key.pem"));
+        const QString certPath = dir.filePath(QStringLiteral("cert.pem"));
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                       QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
+                       QStringLiteral("-nodes"), QStringLiteral("-keyout"), keyPath, QStringLiteral("-out"), certPath,
+                       QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"),
+                       QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                       QStringLiteral("subjectAltName=IP:127.0.0.1")});
+        if (!openssl.waitForStarted(5000) || !openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+            return made;
+        QFile certFile(certPath);
+        QFile keyFile(keyPath);
+        if (!certFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly))
+            return made;
+        made.certificate = QSslCertificate(certFile.readAll(), QSsl::Pem);
+        made.key = QSslKey(keyFile.readAll(), QSsl::Ec, QSsl::Pem);
+        return made;
+    }();
+    return identity;
+}
 
 bool hasHeaderIn(const QList<LocalHttpServer::Header>& headers, const QByteArray& name)
 {
@@ -108,10 +152,20 @@ public:
     // The connections go first, while the table they clean up on their way out still exists.
     ~Worker() override { delete m_server; }
 
-    quint16 listen()
+    quint16 listen(bool tls)
     {
-        m_server = new QTcpServer(this);
-        connect(m_server, &QTcpServer::newConnection, this, [this] { accept(); });
+        if (tls) {
+            auto* server = new QSslServer(this);
+            QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+            configuration.setLocalCertificate(tlsIdentity().certificate);
+            configuration.setPrivateKey(tlsIdentity().key);
+            server->setSslConfiguration(configuration);
+            m_server = server;
+        } else {
+            m_server = new QTcpServer(this);
+        }
+        // A TLS connection is handed over once its handshake is done.
+        connect(m_server, &QTcpServer::pendingConnectionAvailable, this, [this] { accept(); });
         if (!m_server->listen(QHostAddress::LocalHost, 0))
             return 0;
         return m_server->serverPort();
@@ -176,11 +230,16 @@ private:
             socket->write(responseBytes(response, request));
             // Keeps a little queued and tops it up as it drains, until the client hangs up.
             const QByteArray piece = response.endless;
-            const auto topUp = [socket, piece] {
-                while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 256 * 1024)
+            // Over TLS what is queued lies mostly in the encrypted buffer, which bytesToWrite leaves out.
+            auto* tls = qobject_cast<QSslSocket*>(socket);
+            const auto queued = [socket, tls] { return socket->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0); };
+            const auto topUp = [socket, piece, queued] {
+                while (socket->state() == QAbstractSocket::ConnectedState && queued() < 256 * 1024)
                     socket->write(piece);
             };
             connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
+            if (tls)
+                connect(tls, &QSslSocket::encryptedBytesWritten, socket, topUp);
             topUp();
             return;
         }
@@ -308,16 +367,24 @@ QByteArray LocalHttpServer::Request::header(const QByteArray& name) const
 
 bool LocalHttpServer::Request::hasHeader(const QByteArray& name) const { return hasHeaderIn(headers, name); }
 
-LocalHttpServer::LocalHttpServer()
+bool LocalHttpServer::tlsAvailable() { return !tlsIdentity().certificate.isNull() && !tlsIdentity().key.isNull(); }
+
+LocalHttpServer::LocalHttpServer(Transport transport)
     : m_shared(std::make_shared<Shared>()), m_thread(std::make_unique<QThread>())
 {
+    const bool tls = transport == Transport::Tls;
+    m_tls = tls;
+    // Made here, on the test's thread, before the server's thread needs it.
+    if (tls)
+        m_certificate = tlsIdentity().certificate;
     m_thread->setObjectName(QStringLiteral("LocalHttpServer"));
     m_worker = new Worker(m_shared);
     m_worker->moveToThread(m_thread.get());
     m_thread->start();
     Worker* worker = m_worker;
     quint16 port = 0;
-    QMetaObject::invokeMethod(m_worker, [worker, &port] { port = worker->listen(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(m_worker, [worker, tls, &port] { port = worker->listen(tls); },
+                              Qt::BlockingQueuedConnection);
     m_port = port;
     if (m_port == 0)
         ADD_FAILURE() << "LocalHttpServer could not listen on 127.0.0.1";
@@ -333,7 +400,8 @@ LocalHttpServer::~LocalHttpServer()
 
 QUrl LocalHttpServer::url(const QString& path) const
 {
-    QString text = QStringLiteral("http://127.0.0.1:") + QString::number(m_port);
+    QString text = (m_tls ? QStringLiteral("https") : QStringLiteral("http")) +
+                   QStringLiteral("://127.0.0.1:") + QString::number(m_port);
     if (!path.startsWith(u'/'))
         text += u'/';
     return QUrl(text + path);

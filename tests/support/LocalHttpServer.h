@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSslCertificate>
 #include <QString>
 #include <QUrl>
 
@@ -18,8 +19,15 @@ namespace wg {
 // It takes one request per connection (HTTP/1.0 or 1.1, the body's end known
 // from Content-Length), records it byte for byte, answers it from the script
 // and closes the connection. All methods may be called from any thread.
+//
+// Made with Transport::Tls it speaks https with a certificate for 127.0.0.1
+// that the openssl command makes once per test run; a client trusts it only
+// when the test hands certificate() to HTTPSocket::setExtraTrustedCertificates
+// (TrustedTestCertificate does that for a scope).
 class LocalHttpServer {
 public:
+    enum class Transport { Plain, Tls };
+
     struct Header {
         QByteArray name;
         QByteArray value;
@@ -69,13 +77,19 @@ public:
         [[nodiscard]] Response followedForeverBy(const QByteArray& piece) const;
     };
 
-    LocalHttpServer();
+    explicit LocalHttpServer(Transport transport = Transport::Plain);
     ~LocalHttpServer();
     LocalHttpServer(const LocalHttpServer&) = delete;
     LocalHttpServer& operator=(const LocalHttpServer&) = delete;
 
     [[nodiscard]] quint16 port() const { return m_port; }
-    // "http://127.0.0.1:PORT" followed by `path` (a leading "/" is added when missing).
+    // The certificate a TLS server shows; null for a plain one.
+    [[nodiscard]] QSslCertificate certificate() const { return m_certificate; }
+    // False when this machine cannot make a TLS server (no TLS backend, no
+    // openssl command); tests of TLS then skip. Without it a TLS server
+    // still listens, but no handshake succeeds.
+    [[nodiscard]] static bool tlsAvailable();
+    // "http://127.0.0.1:PORT" (https for a TLS server) followed by `path` (a leading "/" is added when missing).
     [[nodiscard]] QUrl url(const QString& path = QString()) const;
 
     // Answers are taken in order; once the queue is empty the default answers.
@@ -107,6 +121,8 @@ private:
     std::unique_ptr<QThread> m_thread;
     Worker* m_worker = nullptr;  ///< lives on m_thread; deleted there by the destructor
     quint16 m_port = 0;
+    bool m_tls = false;
+    QSslCertificate m_certificate;
 };
 
 } // namespace wg

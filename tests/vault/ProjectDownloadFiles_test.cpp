@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -173,6 +174,81 @@ TEST_F(ProjectDownloadFilesTest, WebCopiesThatAreNotTheFileNeverReplaceIt)
     unknown.setOtherURL(hostile.url(u"/500"_s).toString());
     EXPECT_FALSE(unknown.DownloadFile(true));
     EXPECT_FALSE(QFile::exists(package() + u"keep.hak"_s));
+}
+
+TEST_F(ProjectDownloadFilesTest, TheRecordsSizeCapsEveryTransfer)
+{
+    struct Limit {
+        QString size;
+        qint64 limit;
+    };
+    const Limit limits[] = {{u"1048576"_s, 1048576},       {u" 20 "_s, 20},
+                            {QString(), qint64(4) << 30}, {u"0"_s, qint64(4) << 30},
+                            {u"-5"_s, qint64(4) << 30},   {u"12 MB"_s, qint64(4) << 30}};
+    for (const Limit& l : limits) {
+        ProjectDownload d;
+        d.setSize(l.size);
+        EXPECT_EQ(d.fileLimit(), l.limit) << l.size.toStdString();
+    }
+
+    constexpr qsizetype kMiB = 1024 * 1024;
+    LocalHttpServer hostile;
+    hostile.setHandler([](const LocalHttpServer::Request& r) {
+        if (r.target == "/endless")
+            return LocalHttpServer::Response()
+                .withRaw("HTTP/1.1 200 OK\r\n\r\n")
+                .followedForeverBy(QByteArray(64 * 1024, 'x'));
+        if (r.target == "/over")
+            return LocalHttpServer::Response().withBody(QByteArray(kMiB + 1, 'x'));
+        return LocalHttpServer::Response().withBody(QByteArray(kMiB, 'x'));
+    });
+    struct Case {
+        const char* name;
+        QString size;
+        const char* path;
+        qint64 written;  ///< the file's length afterwards; -1: no file
+    };
+    const Case cases[] = {
+        {"an endless answer for a sized record without SHA-1", u"1048576"_s, "/endless", -1},
+        {"one byte more than the record's size", u"1048576"_s, "/over", -1},
+        {"the record's size exactly", u"1048576"_s, "/exact", kMiB},
+        {"no size: the ceiling", QString(), "/over", kMiB + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(package()).removeRecursively();
+        QDir().mkpath(package());
+        ProjectDownload d;
+        d.setName(u"big.hak"_s);
+        d.setSize(c.size);
+        d.setOtherURL(hostile.url(QString::fromLatin1(c.path)).toString());
+        const std::optional<FolderItem> file = d.DownloadFile(true);
+        const QStringList onDisk = QDir(package()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        if (c.written < 0) {
+            EXPECT_FALSE(file);
+            EXPECT_EQ(onDisk, QStringList());
+        } else {
+            ASSERT_TRUE(file);
+            EXPECT_EQ(onDisk, QStringList{u"big.hak"_s});
+            EXPECT_EQ(QFileInfo(package() + u"big.hak"_s).size(), c.written);
+        }
+    }
+
+    // The file storage's copy is held to the record's size as well.
+    QDir(package()).removeRecursively();
+    QDir().mkpath(package());
+    const QByteArray content = "seventeen bytes!!";
+    storage.put(u"a"_s, content);
+    ProjectDownload stored;
+    stored.setName(u"stored.hak"_s);
+    stored.setSHA1(test::StorageStandIn::keyOf(content));
+    stored.setSize(u"16"_s);
+    EXPECT_FALSE(stored.DownloadFile(true));
+    EXPECT_EQ(QDir(package()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_TRUE(storage.log(u"GET"_s).contains(u"GET /a/file/"_s + test::StorageStandIn::keyOf(content) + u"/"_s));
+    stored.setSize(u"17"_s);
+    ASSERT_TRUE(stored.DownloadFile(true));
+    EXPECT_EQ(readFile(package() + u"stored.hak"_s), content);
 }
 
 TEST_F(ProjectDownloadFilesTest, DownloadFromPythonHttpServer)

@@ -10,6 +10,7 @@
 #include "TestPaths.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -246,17 +247,17 @@ TEST_F(VaultStorageAPITest, DownloadFetchesFromTheBaseThatHoldsTheKey)
     const FolderItem pkg = folder.Parent();
 
     VaultStorageAPI api;
-    const std::optional<FolderItem> named = api.Download(key.toLower(), pkg, QString());
+    const std::optional<FolderItem> named = api.Download(key.toLower(), pkg, QString(), content.size());
     ASSERT_TRUE(named);
     EXPECT_EQ(named->Name(), u"castle.hak"_s);
     EXPECT_EQ(readFile(named->path()), content);
     EXPECT_TRUE(storage.log(u"GET"_s).contains(u"GET /b/file/"_s + key.toLower() + u"/"_s));
 
-    const std::optional<FolderItem> asFile = api.Download(key, FolderItem(root() + u"pkg/other.hak"_s), u"x"_s);
+    const std::optional<FolderItem> asFile = api.Download(key, FolderItem(root() + u"pkg/other.hak"_s), u"x"_s, 0);
     ASSERT_TRUE(asFile);
     EXPECT_EQ(asFile->Name(), u"other.hak"_s);
-    EXPECT_FALSE(api.Download(key, FolderItem(root() + u"missing/deeper/"_s), u"a.hak"_s));
-    EXPECT_FALSE(api.Download(u"0000"_s, pkg, u"a.hak"_s));
+    EXPECT_FALSE(api.Download(key, FolderItem(root() + u"missing/deeper/"_s), u"a.hak"_s, 0));
+    EXPECT_FALSE(api.Download(u"0000"_s, pkg, u"a.hak"_s, 0));
     EXPECT_EQ(QDir(pkg.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);  // .keep, castle.hak, other.hak
 }
 
@@ -268,7 +269,7 @@ TEST_F(VaultStorageAPITest, DownloadRefusesUnsafeNamesAndWrongContent)
         const QByteArray content = name.toUtf8() + " content";
         storage.put(u"a"_s, content, name);
         VaultStorageAPI api;
-        EXPECT_FALSE(api.Download(test::StorageStandIn::keyOf(content), pkg, QString()));
+        EXPECT_FALSE(api.Download(test::StorageStandIn::keyOf(content), pkg, QString(), content.size()));
     }
     EXPECT_FALSE(QFile::exists(root() + u"b"_s));
     EXPECT_EQ(QDir(pkg.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
@@ -278,9 +279,39 @@ TEST_F(VaultStorageAPITest, DownloadRefusesUnsafeNamesAndWrongContent)
     storage.putAs(u"a"_s, key, "damaged content");
     writeFile(u"pkg/castle.hak"_s, "older copy");
     VaultStorageAPI api;
-    EXPECT_FALSE(api.Download(key, pkg, u"castle.hak"_s));
+    EXPECT_FALSE(api.Download(key, pkg, u"castle.hak"_s, 0));
     EXPECT_EQ(readFile(root() + u"pkg/castle.hak"_s), "older copy");
     EXPECT_EQ(QDir(pkg.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);
+}
+
+TEST_F(VaultStorageAPITest, DownloadStopsAtItsSizeLimitWithNothingWritten)
+{
+    const FolderItem pkg = FolderItem(writeFile(u"pkg/.keep"_s, {})).Parent();
+    const auto written = [&] { return QDir(pkg.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot); };
+    const QByteArray content = generated(70000);
+    storage.put(u"a"_s, content, u"castle.hak"_s);
+    const QString key = test::StorageStandIn::keyOf(content);
+    VaultStorageAPI api;
+    // A record that says the file is smaller than what the service sends.
+    EXPECT_FALSE(api.Download(key, pkg, QString(), 69999));
+    EXPECT_EQ(written(), QStringList{u".keep"_s});
+    ASSERT_TRUE(api.Download(key, pkg, QString(), 70000));
+    EXPECT_EQ(readFile(root() + u"pkg/castle.hak"_s), content);
+
+    // A service that holds the key and answers its file without end.
+    LocalHttpServer endless;
+    endless.setHandler([](const LocalHttpServer::Request& r) {
+        if (r.target.endsWith("/Exists/"))
+            return LocalHttpServer::Response().withBody(R"({"results":{"Exists":"TRUE"}})");
+        return LocalHttpServer::Response()
+            .withRaw("HTTP/1.1 200 OK\r\n\r\n")
+            .followedForeverBy(QByteArray(16 * 1024, 'x'));
+    });
+    ServiceAddresses::setOverride(ServiceAddress::FileStorage, endless.url(u"/"_s).toString());
+    VaultStorageAPI fromEndless;
+    EXPECT_FALSE(fromEndless.Download(key, pkg, u"endless.hak"_s, 64 * 1024));
+    EXPECT_EQ(written(), (QStringList{u".keep"_s, u"castle.hak"_s}));
+    EXPECT_GT(endless.requestCount(), 1);
 }
 
 TEST_F(VaultStorageAPITest, RealArchiveKeysMatchTheSystemTool)

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
@@ -189,6 +190,38 @@ TEST_F(KestinHTTPDownloadTest, OnlyAWholeSuccessfulAnswerWithinItsLimitBecomesTh
         EXPECT_EQ(read(target), c.error == HTTPSocket::kNoError ? QByteArray("new") : QByteArray("old"));
         EXPECT_EQ(http.fileLimit(), c.callerLimit);
         EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files).size(), 1);  // no partial file beside it
+    }
+}
+
+// An asynchronous download runs on after Download returns: the length its
+// probe announced still caps it, whatever limit the caller has meanwhile.
+TEST_F(KestinHTTPDownloadTest, AnAsynchronousDownloadKeepsItsLimitToTheEnd)
+{
+    const Response endless = Response().withRaw("HTTP/1.1 200 OK\r\n\r\n").followedForeverBy(QByteArray(64 * 1024, 'x'));
+    struct Case {
+        const char* name;
+        Response probe;
+        qint64 callerLimit;
+    };
+    const Case cases[] = {
+        {"the announced length", Response().withHeader("Content-Length", "10"), -1},
+        {"the caller's limit", Response().withRaw("HTTP/1.1 200 OK\r\n\r\n"), 100000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.enqueue(c.probe);
+        m_server.enqueue(endless);
+        KestinHTTP http;
+        http.setSynchronous(false, 30);
+        http.setFileLimit(c.callerLimit);
+        QSignalSpy done(&http, &HTTPSocket::DownloadComplete);
+        const QString target = path(QStringLiteral("async.bin"));
+        ASSERT_TRUE(http.Download(at("/async.bin"), FolderItem(target)).has_value());
+        http.setFileLimit(-1);
+        ASSERT_TRUE(done.wait(10000));
+        EXPECT_FALSE(done.first().at(3).toBool());
+        EXPECT_EQ(http.LastErrorCode(), HTTPSocket::kBodyTooLarge);
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 }
 

@@ -2,6 +2,10 @@
 // and trusts; certificate checks stay on.
 #include "web/KestinHTTP.h"
 
+#include "support/LocalHttpServer.h"
+#include "support/TrustedTestCertificate.h"
+
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
@@ -13,6 +17,7 @@
 #include <gtest/gtest.h>
 
 using namespace wg;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 // Answers every request with one scripted answer and records what came.
@@ -104,4 +109,143 @@ TEST(KestinHTTPTls, ExchangeWithATrustedLocalCertificate)
     http.Get(address, 0);
     ASSERT_EQ(server.requests.size(), 2);
     EXPECT_TRUE(server.requests.last().contains("\r\nCookie: safe=1\r\n"));
+}
+
+namespace {
+using Response = LocalHttpServer::Response;
+
+// Every operation that follows redirects, started on the TLS server's "/start".
+enum class Operation { Get, SendRequest, DownloadPing, Download };
+
+const char* nameOf(Operation operation)
+{
+    switch (operation) {
+    case Operation::Get: return "Get";
+    case Operation::SendRequest: return "SendRequest";
+    case Operation::DownloadPing: return "DownloadPing";
+    case Operation::Download: return "Download";
+    }
+    return "";
+}
+
+const Operation kOperations[] = {Operation::Get, Operation::SendRequest, Operation::DownloadPing,
+                                 Operation::Download};
+
+// The files a folder holds, temporary ones included.
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+} // namespace
+
+TEST(KestinHTTPTls, ARedirectThatLeavesTlsIsRefusedBeforeAnythingGoesThere)
+{
+    if (!LocalHttpServer::tlsAvailable())
+        GTEST_SKIP() << "no TLS server can be made here";
+    LocalHttpServer secure(LocalHttpServer::Transport::Tls);
+    const TrustedTestCertificate trust(secure);
+    LocalHttpServer plain;
+    plain.setDefaultResponse(Response().withBody("served on the plain hop"));
+    const QString plainAddress = plain.url(QStringLiteral("/file.zip")).toString();
+    const QString plainPort = QString::number(plain.port());
+    // Every spelling of a scheme that is not TLS, and none at all.
+    const QString targets[] = {
+        plainAddress,
+        u"HTTP://127.0.0.1:"_s + plainPort + u"/file.zip"_s,
+        u"ftp://127.0.0.1:"_s + plainPort + u"/file.zip"_s,
+        u"127.0.0.1:"_s + plainPort + u"/file.zip"_s,
+    };
+    QTemporaryDir dir;
+    for (const QString& target : targets) {
+        for (const Operation operation : kOperations) {
+            // Get reads a target without a scheme as a path on the secure site.
+            if (operation == Operation::Get && !target.contains(u"://"_s))
+                continue;
+            SCOPED_TRACE(testing::Message() << nameOf(operation) << " to " << target.toStdString());
+            secure.setDefaultResponse(
+                Response().withStatus(302, "Found").withHeader("Location", target.toLatin1()).withBody("moved"));
+            const qsizetype secureRequests = secure.requestCount();
+            KestinHTTP http;
+            http.Timeout = 5;
+            QStringList reported;
+            QObject::connect(&http, &KestinHTTP::OperationError, [&](const QString& text, bool) { reported << text; });
+            const QString start = secure.url(QStringLiteral("/start")).toString();
+            const QString file = dir.filePath(QStringLiteral("archive.zip"));
+            switch (operation) {
+            case Operation::Get:
+                EXPECT_EQ(http.Get(start, 4), QByteArray("moved"));
+                EXPECT_EQ(http.GetResultCode(), 302);
+                break;
+            case Operation::SendRequest:
+                http.SendRequest(QStringLiteral("GET"), start);
+                EXPECT_EQ(http.pageResultBytes(), QByteArray("moved"));
+                break;
+            case Operation::DownloadPing:
+                EXPECT_FALSE(http.DownloadPing(start));
+                break;
+            case Operation::Download:
+                EXPECT_FALSE(http.Download(start, FolderItem(file)).has_value());
+                break;
+            }
+            // Nothing reached the plain server, nothing the disk.
+            EXPECT_EQ(plain.requestCount(), 0);
+            EXPECT_EQ(secure.requestCount(), secureRequests + 1);
+            EXPECT_EQ(filesIn(dir.path()), QStringList());
+            EXPECT_EQ(http.LastErrorCode(), HTTPSocket::kRedirectRefused);
+            EXPECT_EQ(http.RedirectRefusal(),
+                      u"Refused the redirect to "_s + target +
+                          u": it leaves the secure connection the transfer started on."_s);
+            EXPECT_EQ(reported, QStringList{http.RedirectRefusal()});
+        }
+    }
+}
+
+TEST(KestinHTTPTls, RedirectsThatStayOnTlsAreFollowed)
+{
+    if (!LocalHttpServer::tlsAvailable())
+        GTEST_SKIP() << "no TLS server can be made here";
+    LocalHttpServer first(LocalHttpServer::Transport::Tls);
+    LocalHttpServer second(LocalHttpServer::Transport::Tls);
+    const TrustedTestCertificate trust(first);
+    first.setDefaultResponse(
+        Response().withStatus(302, "Found").withHeader("Location", second.url(QStringLiteral("/file.zip")).toEncoded()));
+    second.setDefaultResponse(Response().withBody("archive bytes"));
+    QTemporaryDir dir;
+    for (const Operation operation : kOperations) {
+        SCOPED_TRACE(nameOf(operation));
+        KestinHTTP http;
+        http.Timeout = 5;
+        const QString start = first.url(QStringLiteral("/start")).toString();
+        const QString file = dir.filePath(QStringLiteral("archive.zip"));
+        switch (operation) {
+        case Operation::Get:
+            EXPECT_EQ(http.Get(start, 4), QByteArray("archive bytes"));
+            break;
+        case Operation::SendRequest:
+            http.SendRequest(QStringLiteral("GET"), start);
+            EXPECT_EQ(http.pageResultBytes(), QByteArray("archive bytes"));
+            break;
+        case Operation::DownloadPing:
+            EXPECT_TRUE(http.DownloadPing(start));
+            break;
+        case Operation::Download: {
+            ASSERT_TRUE(http.Download(start, FolderItem(file)).has_value());
+            QFile written(file);
+            ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+            EXPECT_EQ(written.readAll(), QByteArray("archive bytes"));
+            break;
+        }
+        }
+        EXPECT_EQ(http.GetResultCode(), 200);
+        EXPECT_EQ(http.RedirectRefusal(), QString());
+        EXPECT_EQ(http.LastErrorCode(), HTTPSocket::kNoError);
+    }
+    // A relative target stays on the secure server.
+    LocalHttpServer relative(LocalHttpServer::Transport::Tls);
+    relative.enqueue(Response().withStatus(302, "Found").withHeader("Location", "/next"));
+    relative.enqueue(Response().withBody("next page"));
+    KestinHTTP http;
+    http.Timeout = 5;
+    EXPECT_EQ(http.Get(relative.url(QStringLiteral("/start")).toString(), 4), QByteArray("next page"));
+    EXPECT_EQ(http.RedirectRefusal(), QString());
 }
