@@ -221,7 +221,7 @@ void WindowNWNBuild::Checkbox_TSCore_Action(int index)
 
 void WindowNWNBuild::Bevel_SelectPlayerFolder_Action()
 {
-    ui->FieldPlayerFolder->setText(KestinFileAccessors::selectFolder(
+    ui->FieldPlayerFolder->setText(KestinFileAccessors::selectGameFolder(
         ui->FieldPlayerFolder->text(), QStringLiteral("Player Folder"),
         QStringLiteral("Select Player Folder For This Configuration")));
 }
@@ -350,7 +350,10 @@ void WindowNWNBuild::Bevel_compilefolder_Action()
             if (real.startsWith(u'/') && QFileInfo::exists(real))
                 library = FolderItem(QFileInfo(real).absoluteFilePath());
         }
-        const std::optional<QString> chosen = Services::dialogs().chooseFolder(FileDialogRequest{});
+        // Script folders lie in the player folder, often under "~/.local/share" or "~/.wine".
+        FileDialogRequest request;
+        request.showHidden = true;
+        const std::optional<QString> chosen = Services::dialogs().chooseFolder(request);
         if (!chosen || chosen->isEmpty())
             return;
         const FolderItem folder(*chosen);

@@ -1146,7 +1146,7 @@ void Wyrmgate::FieldPlayerFolder_TextChange()
 void Wyrmgate::Bevel_SelectPlayerFolder_Action()
 {
     // A cancelled chooser gives the field's text back, so the field stays as it was.
-    ui->FieldPlayerFolder->setText(KestinFileAccessors::selectFolder(
+    ui->FieldPlayerFolder->setText(KestinFileAccessors::selectGameFolder(
         ui->FieldPlayerFolder->text(), QStringLiteral("Player Folder"),
         QStringLiteral("Select Player Folder For This Configuration")));
 }
