@@ -378,7 +378,12 @@ void WindowNWNBuild::BevelButton1_Action() { ToolWindows::showWindow(QStringLite
 
 void WindowNWNBuild::Bevel_toolset_Action()
 {
-    // The toolset is a Windows program: only the second game's Wine install has one to start.
+    // The toolset is a Windows program: only the second game's Wine install has
+    // one to start, and only while that game is the chosen one.
+    if (isFirstGame()) {
+        showMessage(QStringLiteral("Feature only works in Windows at this moment in time"));
+        return;
+    }
     const GameInstallLayout layout = GameInstallLayout::detect(QStringLiteral("NWN2"));
     if (layout.kind() != GameInstallLayout::Kind::Wine) {
         showMessage(QStringLiteral("Feature only works in Windows at this moment in time"));
