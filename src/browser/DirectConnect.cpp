@@ -27,7 +27,7 @@ QString pingFailureMessage(PingFailure failure, const QString& target, qint64 se
     case PingFailure::NoAnswer:
         return QStringLiteral("Could not reach %1: no answer within %2 seconds").arg(target).arg(seconds);
     case PingFailure::NoServerName:
-        return QStringLiteral("Could not reach a game server at %1: the answer named no server").arg(target);
+        return QStringLiteral("%1 answered, but not as a game server").arg(target);
     }
     return {};
 }

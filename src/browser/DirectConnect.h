@@ -41,8 +41,7 @@ enum class PingFailure {
 };
 // The line the window shows for a failed ping: "Could not reach HOST: the host
 // name was not found", "Could not reach ADDRESS:PORT: no answer within N
-// seconds", "Could not reach a game server at ADDRESS:PORT: the answer named no
-// server". `target` is the host as typed for the first, the resolved address
+// seconds", "ADDRESS:PORT answered, but not as a game server". `target` is the host as typed for the first, the resolved address
 // and port for the others; `seconds` counts only for NoAnswer.
 [[nodiscard]] QString pingFailureMessage(PingFailure failure, const QString& target, qint64 seconds);
 

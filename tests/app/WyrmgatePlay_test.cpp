@@ -16,6 +16,7 @@
 #include "platform/UrlOpener.h"
 #include "games/NeverwinterFunctions.h"
 #include "support/ScriptedDialogService.h"
+#include "support/Screenshots.h"
 #include "support/TempRoot.h"
 #include "tools/WindowWyrmgatePrefs.h"
 
@@ -153,6 +154,8 @@ TEST_F(WyrmgatePlay, LongMessagesWrapWithinTheWindow)
         EXPECT_TRUE(wholeTextShows(*label)) << label->size().width() << " x " << label->size().height();
         // What the program keeps is the text as given.
         EXPECT_EQ(window->Message_Text, c.text);
+        if (c.selectedShown)
+            EXPECT_TRUE(test::saveScreenshot(*window, QStringLiteral("Wyrmgate-LongMessage")));
     }
     // A short text takes the panel back to the form's height.
     window->ShowMessageBox(QStringLiteral("Launching Game"), true);

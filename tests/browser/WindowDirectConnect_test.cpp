@@ -409,7 +409,7 @@ TEST_F(WindowDirectConnectTest, AFailedPingSaysWhyInTheCompactWindow)
         {"silent", u"127.0.0.1"_s, QString::number(silent.port()),
          u"Could not reach "_s + at(silent) + u": no answer within 2 seconds"_s},
         {"no server name", u"127.0.0.1"_s, QString::number(nameless.port()),
-         u"Could not reach a game server at "_s + at(nameless) + u": the answer named no server"_s},
+         at(nameless) + u" answered, but not as a game server"_s},
         {"answering", u"127.0.0.1"_s, QString::number(answering.port()), QString()},
     };
     for (const Case& c : cases) {
@@ -428,6 +428,8 @@ TEST_F(WindowDirectConnectTest, AFailedPingSaysWhyInTheCompactWindow)
         EXPECT_TRUE(m_window->rect().contains(QRect(why->mapTo(m_window.data(), QPoint(0, 0)), why->size())));
         EXPECT_LE(why->fontMetrics().horizontalAdvance(c.said), why->width());
         EXPECT_GE(why->height(), why->fontMetrics().height());
+        if (c.port == QString::number(silent.port()))
+            EXPECT_TRUE(test::saveScreenshot(*m_window, u"WindowDirectConnect-PingFailure"_s));
     }
     EXPECT_TRUE(expanded());
 

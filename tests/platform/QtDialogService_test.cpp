@@ -136,7 +136,7 @@ TEST(QtDialogService, FolderChooserListsDotFoldersOnlyWhenAsked)
             ASSERT_NE(dialog, nullptr);
             listed = listedNames(*dialog, QStringLiteral("Games"));
             if (showHidden) {
-                dialog->selectFile(home.path() + QStringLiteral("/.wine"));
+                dialog->setDirectory(home.path() + QStringLiteral("/.wine"));  // as a double click enters it
                 static_cast<QDialog*>(dialog)->accept();  // the chooser's own accept, as its button runs it
             } else {
                 dialog->reject();

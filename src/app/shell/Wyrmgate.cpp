@@ -459,8 +459,7 @@ void Wyrmgate::ShowMessageBox()
         QString shown = Message_Text;
         shown.replace(u'/', QStringLiteral("/\u200B"));
         label->setText(shown);
-        // The label is anchored to all four edges of the panel, so it takes
-        // the panel's width and height with it.
+        // The label is anchored to all four edges of the panel and takes its width and height.
         QRect box = m_messagesForm;
         box.setWidth(Selected_Shown ? 479 : 814);
         const int tallest = m_messagesForm.bottom() + 1 - kMessagesTopmost;
@@ -468,6 +467,8 @@ void Wyrmgate::ShowMessageBox()
             label->heightForWidth(box.width() - m_messagesLabelSlack.width()) + m_messagesLabelSlack.height();
         box.setTop(box.bottom() + 1 - std::clamp(needed, m_messagesForm.height(), tallest));
         ui->Groupbox_Messages_Rect->setGeometry(box);
+        // Also sized here: a hidden window gets its resize events, and so the anchor, only when shown.
+        label->resize(box.size() - m_messagesLabelSlack);
         ui->Groupbox_Messages_Rect->setVisible(Message_Shown);
         ui->Messages_LabelText->setVisible(Message_Shown);
     });
