@@ -19,6 +19,19 @@ AddressFields settleAddress(const QString& ipField, const QString& portField)
     return fields;
 }
 
+QString pingFailureMessage(PingFailure failure, const QString& target, qint64 seconds)
+{
+    switch (failure) {
+    case PingFailure::NameNotFound:
+        return QStringLiteral("Could not reach %1: the host name was not found").arg(target);
+    case PingFailure::NoAnswer:
+        return QStringLiteral("Could not reach %1: no answer within %2 seconds").arg(target).arg(seconds);
+    case PingFailure::NoServerName:
+        return QStringLiteral("%1 answered, but not as a game server").arg(target);
+    }
+    return {};
+}
+
 QString publicAddressOf(const QString& answer)
 {
     const QString trimmed = answer.trimmed();

@@ -38,6 +38,7 @@ std::optional<QString> chooseFolder(const QString& title, const FolderItem& star
 {
     FileDialogRequest request;
     request.title = title;
+    request.showHidden = true;  // the game's settings lie under "~/.wine" or "~/.local/share"
     if (!start.isNull() && start.Directory())
         request.startFolder = start.path();
     return Services::dialogs().chooseFolder(request);

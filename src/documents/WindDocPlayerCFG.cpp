@@ -119,8 +119,8 @@ void WindDocPlayerCFG::PlayerFolder_TextChange()
 void WindDocPlayerCFG::BtnDialogTLKPath_Action()
 {
     ui->PlayerFolder->setText(
-        KestinFileAccessors::selectFolder(ui->PlayerFolder->text(), QStringLiteral("Player Folder"),
-                                          QStringLiteral("Select Player Folder For This Configuration")));
+        KestinFileAccessors::selectGameFolder(ui->PlayerFolder->text(), QStringLiteral("Player Folder"),
+                                              QStringLiteral("Select Player Folder For This Configuration")));
 }
 
 void WindDocPlayerCFG::PopupMenuDifficulty_Change()

@@ -8,10 +8,12 @@
 
 namespace wg::KestinFileAccessors {
 
-QString selectFolder(const QString& startPath, const QString& title, const QString&)
+namespace {
+QString chooseFolder(const QString& startPath, const QString& title, bool showHidden)
 {
     FileDialogRequest request;
     request.title = title;
+    request.showHidden = showHidden;
     const QString real = KestinUtilities::ConvertStoredPathToRealPath(startPath);
     // A start folder that does not exist leaves the chooser at its own default.
     if (!real.isEmpty() && QFileInfo(real).isAbsolute() && QFileInfo(real).isDir())
@@ -20,6 +22,17 @@ QString selectFolder(const QString& startPath, const QString& title, const QStri
     // On cancel the start path goes back as it came: an empty field stays
     // empty instead of turning into the root folder.
     return KestinUtilities::ConvertRealPathToStoredPath(chosen ? *chosen : startPath);
+}
+} // namespace
+
+QString selectFolder(const QString& startPath, const QString& title, const QString&)
+{
+    return chooseFolder(startPath, title, false);
+}
+
+QString selectGameFolder(const QString& startPath, const QString& title, const QString&)
+{
+    return chooseFolder(startPath, title, true);
 }
 
 QString selectSQLLiteFile(const QString& startPath, const QString&, const QString&)

@@ -13,6 +13,9 @@ namespace KestinFileAccessors {
 // The chooser opens at the start folder when it exists. The prompt is not
 // shown: the platform's folder chooser has no place for it.
 [[nodiscard]] QString selectFolder(const QString& startPath, const QString& title, const QString& prompt);
+// As selectFolder, for a game's folder or one of its player folders: the
+// chooser lists dot-folders ("~/.wine", "~/.local", "~/.steam"), where these lie.
+[[nodiscard]] QString selectGameFolder(const QString& startPath, const QString& title, const QString& prompt);
 // A ".db" or ".rsd" file's stored path, or the start path on cancel. Title and prompt are not used.
 [[nodiscard]] QString selectSQLLiteFile(const QString& startPath, const QString& title, const QString& prompt);
 } // namespace KestinFileAccessors

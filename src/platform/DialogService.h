@@ -35,6 +35,10 @@ struct FileDialogRequest {
     QString startFolder;    ///< POSIX path; empty for the last used one
     QString suggestedName;  ///< save dialogs only
     QString filter;         ///< Qt filter text, e.g. "2DA tables (*.2da *.3da)"
+    // Dot-folders listed too: the games and their player folders live in
+    // "~/.wine", "~/.local/share" and "~/.steam", which a chooser that hides
+    // them makes the user type.
+    bool showHidden = false;
 };
 
 struct PickStringRequest {

@@ -7,6 +7,7 @@
 #include "foundation/KestinUtilities.h"
 #include "platform/RuntimeException.h"
 #include "platform/SpecialFolders.h"
+#include "preferences/PreferenceChanges.h"
 #include "preferences/PreferenceSecrets.h"
 
 // Every accessor is one line into the table below: key, kind and default of
@@ -36,14 +37,17 @@ struct PathKey {
     QString (*folder)();
     const char16_t* relative;
 };
-// Per-game keys: "Game" + game identifier + suffix.
+// Per-game keys: "Game" + game identifier + suffix. `locatesGame`: the game
+// lookup reads it, so a write tells the windows that show the game.
 struct GameTextKey {
     const char16_t* suffix;
     const char16_t* fallback;
+    bool locatesGame = false;
 };
 struct GameBoolKey {
     const char16_t* suffix;
     bool fallback;
+    bool locatesGame = false;
 };
 
 QString str(const char16_t* text)
@@ -165,12 +169,12 @@ constexpr BoolKey kPrefEmailBugs{u"PrefEmailBugs", false};
 constexpr BoolKey kPacakgeAlwaysCalcHashes{u"PacakgeAlwaysCalcHashes", false};
 constexpr BoolKey kAllowVersionCheck{u"AllowVersionCheck", true};
 constexpr BoolKey kAddGamesToCentralTracker{u"AddGamesToCentralTracker", true};
-constexpr GameTextKey kGameApplicationPath{u"ApplicationPath", u""};
+constexpr GameTextKey kGameApplicationPath{u"ApplicationPath", u"", true};
 constexpr GameTextKey kGameNWNxPath{u"NWNxPath", u""};
 constexpr GameTextKey kGameMPFilterSelect{u"MPFilterSelect", u"Category"};
 constexpr GameTextKey kGameMPFilterCategory{u"MPFilterCategory", u"Action"};
 constexpr GameTextKey kGameGameDownloadSelect{u"GameDownloadSelect", u"Module"};
-constexpr GameBoolKey kGameUseAltGameFolder{u"UseAltGameFolder", false};
+constexpr GameBoolKey kGameUseAltGameFolder{u"UseAltGameFolder", false, true};
 constexpr GameBoolKey kGameUseWine{u"UseWine", false};
 constexpr GameBoolKey kGameAllowConfigModification{u"AllowConfigModification", false};
 constexpr GameBoolKey kGameAllowApplicationfolderModification{u"AllowApplicationfolderModification", false};
@@ -238,6 +242,8 @@ QString get(KestinPreferences& p, const QString& game, const GameTextKey& k)
 void put(KestinPreferences& p, const QString& game, const GameTextKey& k, const QString& v)
 {
     p.SetStringValue(gameKey(game, k.suffix), v, false);
+    if (k.locatesGame)
+        emit PreferenceChanges::instance().gameFolderChanged(game);
 }
 bool get(KestinPreferences& p, const QString& game, const GameBoolKey& k)
 {
@@ -246,6 +252,8 @@ bool get(KestinPreferences& p, const QString& game, const GameBoolKey& k)
 void put(KestinPreferences& p, const QString& game, const GameBoolKey& k, bool v)
 {
     p.SetBooleanValue(gameKey(game, k.suffix), v, false);
+    if (k.locatesGame)
+        emit PreferenceChanges::instance().gameFolderChanged(game);
 }
 } // namespace
 

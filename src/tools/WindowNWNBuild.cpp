@@ -221,7 +221,7 @@ void WindowNWNBuild::Checkbox_TSCore_Action(int index)
 
 void WindowNWNBuild::Bevel_SelectPlayerFolder_Action()
 {
-    ui->FieldPlayerFolder->setText(KestinFileAccessors::selectFolder(
+    ui->FieldPlayerFolder->setText(KestinFileAccessors::selectGameFolder(
         ui->FieldPlayerFolder->text(), QStringLiteral("Player Folder"),
         QStringLiteral("Select Player Folder For This Configuration")));
 }
@@ -350,7 +350,10 @@ void WindowNWNBuild::Bevel_compilefolder_Action()
             if (real.startsWith(u'/') && QFileInfo::exists(real))
                 library = FolderItem(QFileInfo(real).absoluteFilePath());
         }
-        const std::optional<QString> chosen = Services::dialogs().chooseFolder(FileDialogRequest{});
+        // Script folders lie in the player folder, often under "~/.local/share" or "~/.wine".
+        FileDialogRequest request;
+        request.showHidden = true;
+        const std::optional<QString> chosen = Services::dialogs().chooseFolder(request);
         if (!chosen || chosen->isEmpty())
             return;
         const FolderItem folder(*chosen);
@@ -375,7 +378,12 @@ void WindowNWNBuild::BevelButton1_Action() { ToolWindows::showWindow(QStringLite
 
 void WindowNWNBuild::Bevel_toolset_Action()
 {
-    // The toolset is a Windows program: only the second game's Wine install has one to start.
+    // The toolset is a Windows program: only the second game's Wine install has
+    // one to start, and only while that game is the chosen one.
+    if (isFirstGame()) {
+        showMessage(QStringLiteral("Feature only works in Windows at this moment in time"));
+        return;
+    }
     const GameInstallLayout layout = GameInstallLayout::detect(QStringLiteral("NWN2"));
     if (layout.kind() != GameInstallLayout::Kind::Wine) {
         showMessage(QStringLiteral("Feature only works in Windows at this moment in time"));

@@ -500,7 +500,7 @@ void WindowWyrmgatePrefs::ButtonBrowseApplication_Action()
         prompt = u"Select the "_s + game + u" Application Folder"_s;
     }
     ui->fieldGameApplicationPath->setText(
-        KestinFileAccessors::selectFolder(ui->fieldGameApplicationPath->text(), title, prompt));
+        KestinFileAccessors::selectGameFolder(ui->fieldGameApplicationPath->text(), title, prompt));
     UpdateWindowBasedOnGameVersion();
 }
 
@@ -508,11 +508,11 @@ void WindowWyrmgatePrefs::ButtonBrowseNWNx_Action()
 {
     const QString game = sCurrentDisplayedGameVersion;
     if (sameText(game, u"NWN2"_s))
-        ui->fieldNWNxPath->setText(KestinFileAccessors::selectFolder(ui->fieldNWNxPath->text(), u"NWNx4 Folder"_s,
-                                                                     u"Select the NWNx folder for NWN 2 Folder"_s));
+        ui->fieldNWNxPath->setText(KestinFileAccessors::selectGameFolder(ui->fieldNWNxPath->text(), u"NWNx4 Folder"_s,
+                                                                         u"Select the NWNx folder for NWN 2 Folder"_s));
     else if (sameText(game, u"NWN1"_s))
-        ui->fieldNWNxPath->setText(KestinFileAccessors::selectFolder(ui->fieldNWNxPath->text(), u"NWNx2 Folder"_s,
-                                                                     u"Select the NWNx folder for NWN 1  Folder"_s));
+        ui->fieldNWNxPath->setText(KestinFileAccessors::selectGameFolder(ui->fieldNWNxPath->text(), u"NWNx2 Folder"_s,
+                                                                         u"Select the NWNx folder for NWN 1  Folder"_s));
     UpdateWindowBasedOnGameVersion();
 }
 

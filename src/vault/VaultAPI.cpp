@@ -54,7 +54,27 @@ std::unique_ptr<KestinHTTP> VaultAPI::sendRequest(const QString& method, const Q
         beforeSend(*http);
     http->SubmitRestRequest(method, address, body, QStringLiteral("json"));
     iStatusCode = http->GetResultCode();
+    m_lastErrorCode = http->LastErrorCode();
+    m_lastHttpStatus = http->HTTPStatusCode();
     return http;
+}
+
+QString VaultAPI::lastFailure() const
+{
+    if (m_lastHttpStatus == 0) {
+        if (iStatusCode == 0 && m_lastErrorCode == HTTPSocket::kNoError)
+            return {};  // nothing was sent
+        const QString reason = HTTPSocket::describeError(m_lastErrorCode);
+        return QStringLiteral("Could not reach the vault server ") + StorageAPIBaseURL + QStringLiteral(": ") +
+               (reason.isEmpty() ? QStringLiteral("no answer") : reason);
+    }
+    if (m_lastErrorCode != HTTPSocket::kNoError)
+        return QStringLiteral("The vault server ") + StorageAPIBaseURL + QStringLiteral(" sent no whole answer: ") +
+               HTTPSocket::describeError(m_lastErrorCode);
+    if (m_lastHttpStatus < 200 || m_lastHttpStatus > 299)
+        return QStringLiteral("The vault server ") + StorageAPIBaseURL +
+               QStringLiteral(" answered with status %1").arg(m_lastHttpStatus);
+    return {};
 }
 
 QString VaultAPI::escaped(const QString& text)
@@ -174,8 +194,13 @@ bool VaultAPI::GetProjectList(const QString& game, const QString& category, cons
     return cascading(QStringLiteral("VaultAPI.GetProjectList"), [&] {
         dProjectItems.emplace();
         const QString word = categoryWord(category);
-        if (word.isEmpty())
+        if (word.isEmpty()) {
+            // Nothing is sent, so nothing of an earlier request's outcome stays.
+            iStatusCode = 0;
+            m_lastErrorCode = 0;
+            m_lastHttpStatus = 0;
             return false;
+        }
         return loadListing(u"project/"_s + pathWords({word, game, extra}));
     });
 }

@@ -94,6 +94,14 @@ public:
     // Status of the last request: the HTTP status, or the HTTP client's own
     // code for an exchange that brought no usable answer; 0 before any.
     [[nodiscard]] qint32 getStatusCode() const { return iStatusCode; }
+    // Why the last request sent brought no usable answer, as a message for the
+    // user naming the server: "Could not reach the vault server ADDRESS: REASON"
+    // when no answer came, else what was wrong with it; empty after a 2xx
+    // answer and before any request.
+    [[nodiscard]] QString lastFailure() const;
+    // False when the last request sent got no answer at all (no connection,
+    // nothing came back); true after any status line, an error status too.
+    [[nodiscard]] bool lastRequestReachedServer() const { return m_lastHttpStatus != 0; }
 
     // Put in front of every request path; ends with "/". The vault API's
     // address from the service table at creation.
@@ -118,6 +126,9 @@ protected:
     qint32 iStatusCode = 0;
 
 private:
+    int m_lastErrorCode = 0;   ///< the client's LastErrorCode of the last request
+    int m_lastHttpStatus = 0;  ///< the status line's number of the last request; 0 when none came
+
     // The outcome code of a request that was sent: 0 for 200 (-1 for an
     // empty body where that fails), 0 for 400, -1 otherwise.
     void setOutcome(qint32 status, bool emptyBodyFails, bool bodyEmpty);

@@ -43,6 +43,25 @@ bool sameName(const QString& a, const QString& b)
 
 HTTPSocket::HTTPSocket(QObject* parent) : QObject(parent), m_bodyLimit(Zlib::kDefaultOutputLimit) {}
 
+QString HTTPSocket::describeError(int lastErrorCode)
+{
+    switch (lastErrorCode) {
+    case kNoError: return {};
+    case kConnectionRefused: return QStringLiteral("no connection could be made");
+    case kLostConnection: return QStringLiteral("the connection was lost before the answer was complete");
+    case kHostNotFound: return QStringLiteral("the host name was not found");
+    case kInvalidPort: return QStringLiteral("the port is not valid");
+    case kTlsFailed: return QStringLiteral("the secure connection failed");
+    case kTimedOut: return QStringLiteral("no answer in time");
+    case kBadAnswer: return QStringLiteral("the answer was malformed");
+    case kBodyTooLarge: return QStringLiteral("the answer was too large");
+    case kFileFailed: return QStringLiteral("the file could not be written");
+    case kBusy: return QStringLiteral("another request was still running");
+    case kNotSuccessful: return QStringLiteral("the answer was an error page");
+    default: return QStringLiteral("error %1").arg(lastErrorCode);
+    }
+}
+
 HTTPSocket::~HTTPSocket()
 {
     if (m_loop)

@@ -113,6 +113,9 @@ public:
     // The status of the last answer; 0 when none came.
     [[nodiscard]] int HTTPStatusCode() const { return m_status; }
     [[nodiscard]] int LastErrorCode() const { return m_lastError; }
+    // A LastErrorCode in words for a message to the user ("no connection could
+    // be made"); empty for kNoError.
+    [[nodiscard]] static QString describeError(int lastErrorCode);
     [[nodiscard]] bool isBusy() const { return m_busy; }
 
     void setYield(bool on) { m_yield = on; }

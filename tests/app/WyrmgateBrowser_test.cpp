@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -496,6 +497,38 @@ TEST_F(WyrmgateBrowser, VaultListLayoutsAndSorting)
     mp->setColumnSortDirection(7, 1);
     mp->Sort();
     EXPECT_EQ(column(mp, 7), (QStringList{u"OC"_s, u"SOU"_s, u"HOTU"_s, u"SOU HOTU"_s}));
+}
+
+TEST_F(WyrmgateBrowser, TheDownloadPageSaysWhenTheVaultCannotBeReached)
+{
+    // The first visit finds the vault closing the connection unanswered; then it lists one entry.
+    LocalHttpServer vault;
+    vault.enqueue(LocalHttpServer::Response().dropped());
+    vault.setDefaultResponse(LocalHttpServer::Response()
+                                 .withHeader("Content-Type", "application/json")
+                                 .withBody(R"({"results":[{"id":"1234","projectname":"Keep of Old"}]})"));
+    const QString address = vault.url(u"/api/"_s).toString();
+    ServiceAddresses::setOverride(ServiceAddress::VaultApi, address);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    QTabBar* tabs = named<QTabWidget>("TabPanelGameBrowser")->tabBar();
+    const auto visit = [&](int page) { QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center()); };
+    auto* message = named<QLabel>("Messages_LabelText");
+
+    visit(3);
+    ASSERT_EQ(tabs->currentIndex(), 3);
+    EXPECT_EQ(list("ListboxSPList")->ListCount(), 0);
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_EQ(window->Message_Text, u"Could not reach the vault server "_s + address +
+                                        u": the connection was lost before the answer was complete"_s);
+
+    // Unreached, the page asks again when it is visited again; once listed, the notice goes.
+    visit(0);
+    visit(3);
+    EXPECT_EQ(vault.requestCount(), 2);
+    EXPECT_EQ(column(list("ListboxSPList"), 1), QStringList{u"Keep of Old"_s});
+    EXPECT_FALSE(window->Message_Shown);
+    EXPECT_FALSE(message->isVisible());
 }
 
 // The download page against a vault stand-in: rows, selection, and Edit

@@ -16,8 +16,11 @@
 #include "platform/UrlOpener.h"
 #include "games/NeverwinterFunctions.h"
 #include "support/ScriptedDialogService.h"
+#include "support/Screenshots.h"
 #include "support/TempRoot.h"
+#include "tools/WindowWyrmgatePrefs.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -33,6 +36,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextLayout>
 #include <QThread>
 #include <QTimer>
 
@@ -77,12 +81,151 @@ TEST_F(WyrmgatePlay, MessagePanelShowsHidesAndMakesRoom)
     window->Selected_Shown = true;
     window->ShowMessageBox();
     EXPECT_EQ(named("Groupbox_Messages_Rect")->width(), 479);
-    EXPECT_EQ(named("Messages_LabelText")->width(), 510);
+    // The label follows its panel (it used to keep 510 and ran out of it).
+    EXPECT_EQ(named("Messages_LabelText")->width(), 460);
     window->ShowMessageBox(false);
     EXPECT_FALSE(window->Message_Shown);
     EXPECT_EQ(window->Message_Text, QString());
     EXPECT_TRUE(named("Groupbox_Messages_Rect")->isHidden());
     EXPECT_TRUE(named("Messages_LabelText")->isHidden());
+}
+
+// True when every line of the label's text, wrapped as the label wraps it,
+// lies within the label: nothing runs out at the side or the bottom.
+bool wholeTextShows(const QLabel& label)
+{
+    QTextLayout layout(label.text(), label.font());
+    QTextOption option(label.alignment());
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    const qreal width = label.contentsRect().width();
+    qreal height = 0;
+    bool fits = true;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        fits = fits && line.naturalTextWidth() <= width;
+        height += line.height();
+    }
+    layout.endLayout();
+    return fits && height <= label.contentsRect().height();
+}
+
+TEST_F(WyrmgatePlay, LongMessagesWrapWithinTheWindow)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    QWidget* box = named("Groupbox_Messages_Rect");
+    auto* label = named<QLabel>("Messages_LabelText");
+    const QString folder = root() + QStringLiteral("Home/.local/share/Steam/steamapps/common/Neverwinter Nights");
+    const QString longPath = QStringLiteral("/home/player/.local/share/Steam/steamapps/compatdata/704450/pfx/"
+                                            "drive_c/users/steamuser/Documents/Neverwinter Nights 2/modules/");
+    struct Case {
+        const char* name;
+        bool selectedShown;
+        QString text;
+    };
+    const Case cases[] = {
+        {"short", false, QStringLiteral("Launching Game")},
+        {"beside the selected listing", true,
+         QStringLiteral("Program does not exist: ") + folder + QStringLiteral(" holds no Neverwinter Nights installation")},
+        {"a path without blanks", true, QStringLiteral("Chosen Player Home Folder was not found: ") + longPath},
+        {"across the window", false,
+         QStringLiteral("Program does not exist: no Neverwinter Nights 2 installation was found in ") + longPath +
+             QStringLiteral(", ") + folder + QStringLiteral(" or ") + longPath},
+    };
+    const QRect content = named("centralwidget")->rect();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A listed server of the chosen game narrows the panel to make room for it.
+        window->Selected_Address = c.selectedShown ? QStringLiteral("PW:NWN2:play.example.org:5121") : QString();
+        window->Selected_GameType = QStringLiteral("NWN2");
+        window->Selected_ServerName = QStringLiteral("Harbour Keep");
+        window->UpdateShownGame();
+        ASSERT_EQ(window->Selected_Shown, c.selectedShown);
+        window->ShowMessageBox(c.text, true);
+        EXPECT_TRUE(label->isVisible());
+        EXPECT_EQ(box->width(), c.selectedShown ? 479 : 814);
+        // The label lies inside its panel, the panel inside the window and below the browser tabs.
+        EXPECT_TRUE(box->rect().contains(label->geometry())) << label->geometry().width();
+        EXPECT_TRUE(content.contains(box->geometry()));
+        EXPECT_GE(box->y(), named("TabPanelGameBrowser")->geometry().bottom());
+        EXPECT_EQ(box->geometry().bottom(), 463);  // the bottom edge stays where the form puts it
+        EXPECT_TRUE(wholeTextShows(*label)) << label->size().width() << " x " << label->size().height();
+        // What the program keeps is the text as given.
+        EXPECT_EQ(window->Message_Text, c.text);
+        if (c.selectedShown)
+            EXPECT_TRUE(test::saveScreenshot(*window, QStringLiteral("Wyrmgate-LongMessage")));
+    }
+    // A short text takes the panel back to the form's height.
+    window->ShowMessageBox(QStringLiteral("Launching Game"), true);
+    EXPECT_EQ(box->geometry(), QRect(13, 421, 814, 43));
+}
+
+// Clicks a check box or radio button on its indicator, where a user clicks it.
+void clickBox(QAbstractButton* box)
+{
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+}
+
+TEST_F(WyrmgatePlay, VersionLineAndButtonsFollowTheGameFolderChosenInPreferences)
+{
+    // Each game where none of its usual places looks.
+    writeFile(QStringLiteral("Games/nwn/nwmain"), "x");
+    for (const char* key : {"chitin.key", "xp1.key", "xp2.key"})
+        writeFile(QStringLiteral("Games/nwn/") + QLatin1String(key), "KEY V1  ");
+    writeFile(QStringLiteral("Games/nwn2/drive_c/NWN2/nwn2main.exe"), "MZ");
+    struct Case {
+        int radio;
+        const char* buy;
+        QString folder;
+        QString version;
+        QString notice;
+    };
+    const Case cases[] = {
+        {0, "Buy NWN 1", root() + QStringLiteral("Games/nwn/"), QStringLiteral(" ( SOU HOTU )"), QString()},
+        {1, "Buy NWN 2", root() + QStringLiteral("Games/nwn2/drive_c/NWN2/"), QStringLiteral(" ( OC Only )"),
+         QStringLiteral("You need to install all the expansions for NWN2")},
+    };
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    auto* version = named<QLabel>("Label_Version");
+    auto* buy = named<QPushButton>("Bevel_BuyGame");
+    const QList<QPushButton*> play = {named<QPushButton>("Bevel_StartGame"), named<QPushButton>("Bevel_StartDMClient")};
+    const auto playable = [&] { return play.at(0)->isEnabled() && play.at(1)->isEnabled(); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.buy);
+        clickBox(window->RadioAppName(c.radio));
+        ASSERT_TRUE(buy->isVisible());
+        EXPECT_EQ(buy->text(), QLatin1String(c.buy));
+        EXPECT_FALSE(version->isVisible());
+        EXPECT_FALSE(playable());
+
+        // Preferences, showing the same game: tick the alternate folder and browse to the game.
+        QPointer<WindowWyrmgatePrefs> prefs = WindowWyrmgatePrefs::showSingle();
+        const auto closePrefs = qScopeGuard([&] { delete prefs.data(); });
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(prefs.data()));
+        ASSERT_EQ(prefs->currentDisplayedGameVersion(), c.radio == 0 ? QStringLiteral("NWN1") : QStringLiteral("NWN2"));
+        clickBox(prefs->findChild<QCheckBox*>(QStringLiteral("Checkbox_UseAltGameFolder")));
+        ScriptedDialogService::installed().answer(c.folder);
+        QTest::mouseClick(prefs->findChild<QPushButton*>(QStringLiteral("ButtonBrowseApplication")), Qt::LeftButton);
+
+        // The main window follows at once, without switching games.
+        EXPECT_TRUE(version->isVisible());
+        EXPECT_EQ(version->text(), c.version);
+        EXPECT_FALSE(buy->isVisible());
+        EXPECT_TRUE(playable());
+        EXPECT_EQ(window->Message_Shown, !c.notice.isEmpty());
+        EXPECT_EQ(window->Message_Text, c.notice);
+
+        // Unticking gives the game back to its usual places, and the main window the purchase button.
+        clickBox(prefs->findChild<QCheckBox*>(QStringLiteral("Checkbox_UseAltGameFolder")));
+        EXPECT_TRUE(buy->isVisible());
+        EXPECT_FALSE(version->isVisible());
+        EXPECT_FALSE(playable());
+        EXPECT_FALSE(window->Message_Shown);
+        ScriptedDialogService::installed().reset();
+    }
 }
 
 TEST_F(WyrmgatePlay, MissingGameIsReportedAndTheButtonsComeBack)

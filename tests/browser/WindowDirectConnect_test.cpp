@@ -385,6 +385,60 @@ TEST_F(WindowDirectConnectTest, FourEndStatesOfAPing)
     EXPECT_TRUE(test::saveScreenshot(*m_window, u"WindowDirectConnect"_s));
 }
 
+TEST_F(WindowDirectConnectTest, AFailedPingSaysWhyInTheCompactWindow)
+{
+    UdpResponder silent;
+    silent.setResponder([](const QByteArray&) { return std::nullopt; });
+    UdpResponder nameless;  // answers the status query, but with no host name in it
+    nameless.setResponder(UdpResponder::gameSpyStatus({{"mapname", "The Docks"}, {"BuildNumber", "1765"}}));
+    UdpResponder answering;
+    answerAs(answering);
+    open();
+    QLineEdit* ip = control<QLineEdit>("TextField_IP");
+    QLineEdit* port = control<QLineEdit>("TextField_Port");
+    auto* why = control<QLabel>("Label_PingFailure");
+    const auto at = [](const UdpResponder& server) { return u"127.0.0.1:"_s + QString::number(server.port()); };
+    struct Case {
+        const char* name;
+        QString host;
+        QString port;
+        QString said;
+    };
+    const Case cases[] = {
+        {"unknown name", u"nowhere.test"_s, QString(), u"Could not reach nowhere.test: the host name was not found"_s},
+        {"silent", u"127.0.0.1"_s, QString::number(silent.port()),
+         u"Could not reach "_s + at(silent) + u": no answer within 2 seconds"_s},
+        {"no server name", u"127.0.0.1"_s, QString::number(nameless.port()),
+         at(nameless) + u" answered, but not as a game server"_s},
+        {"answering", u"127.0.0.1"_s, QString::number(answering.port()), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ip->setText(c.host);
+        port->setText(c.port);
+        click("Bevel_PingCurrentServer");
+        EXPECT_EQ(why->text(), c.said);
+        EXPECT_EQ(why->toolTip(), c.said);
+        EXPECT_EQ(startEnabled(), c.said.isEmpty());
+        if (c.said.isEmpty())
+            continue;
+        // Said in the compact window the failure leaves, on one line that holds it.
+        EXPECT_EQ(m_window->height(), 165);
+        EXPECT_TRUE(why->isVisible());
+        EXPECT_TRUE(m_window->rect().contains(QRect(why->mapTo(m_window.data(), QPoint(0, 0)), why->size())));
+        EXPECT_LE(why->fontMetrics().horizontalAdvance(c.said), why->width());
+        EXPECT_GE(why->height(), why->fontMetrics().height());
+        if (c.port == QString::number(silent.port()))
+            EXPECT_TRUE(test::saveScreenshot(*m_window, u"WindowDirectConnect-PingFailure"_s));
+    }
+    EXPECT_TRUE(expanded());
+
+    // An empty address field pings nothing and says nothing.
+    ip->clear();
+    click("Bevel_PingCurrentServer");
+    EXPECT_EQ(why->text(), QString());
+}
+
 TEST_F(WindowDirectConnectTest, ListedServerAndTheDescriptionRule)
 {
     UdpResponder server;

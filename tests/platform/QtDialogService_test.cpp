@@ -2,10 +2,17 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QListView>
 #include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 
 using namespace wg;
@@ -82,4 +89,69 @@ TEST(QtDialogService, ShowMessageWithOnlyAnActionButton)
     QtDialogService dialogs;
     clickWhenShown(QStringLiteral("OK"));
     EXPECT_EQ(dialogs.showMessage(request), DialogButton::Action);
+}
+
+namespace {
+// The open folder chooser, or nullptr.
+QFileDialog* openFolderChooser()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+// The names the chooser's list shows for its current folder, once it lists `known`.
+QStringList listedNames(QFileDialog& dialog, const QString& known)
+{
+    auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    if (!view)
+        return {};
+    const auto names = [view] {
+        QStringList out;
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row)
+            out << view->model()->index(row, 0, root).data().toString();
+        return out;
+    };
+    (void)QTest::qWaitFor([&] { return names().contains(known); }, 5000);
+    return names();
+}
+} // namespace
+
+TEST(QtDialogService, FolderChooserListsDotFoldersOnlyWhenAsked)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral(".wine/drive_c")));
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("Games")));
+    QtDialogService dialogs;
+    for (const bool showHidden : {false, true}) {
+        SCOPED_TRACE(showHidden ? "dot-folders asked for" : "plain chooser");
+        QStringList listed;
+        QTimer::singleShot(0, [&] {
+            QFileDialog* dialog = nullptr;
+            (void)QTest::qWaitFor([&] { return (dialog = openFolderChooser()) != nullptr; }, 5000);
+            ASSERT_NE(dialog, nullptr);
+            listed = listedNames(*dialog, QStringLiteral("Games"));
+            if (showHidden) {
+                dialog->setDirectory(home.path() + QStringLiteral("/.wine"));  // as a double click enters it
+                static_cast<QDialog*>(dialog)->accept();  // the chooser's own accept, as its button runs it
+            } else {
+                dialog->reject();
+            }
+        });
+        FileDialogRequest request;
+        request.title = QStringLiteral("Neverwinter Nights 2 Folder");
+        request.startFolder = home.path();
+        request.showHidden = showHidden;
+        const std::optional<QString> chosen = dialogs.chooseFolder(request);
+        EXPECT_TRUE(listed.contains(QStringLiteral("Games"))) << listed.join(u',').toStdString();
+        EXPECT_EQ(listed.contains(QStringLiteral(".wine")), showHidden) << listed.join(u',').toStdString();
+        if (showHidden)
+            EXPECT_EQ(chosen, std::optional<QString>(home.path() + QStringLiteral("/.wine/")));
+        else
+            EXPECT_EQ(chosen, std::nullopt);
+    }
 }

@@ -39,7 +39,7 @@ DialogButton ScriptedDialogService::showMessage(const MessageDialogRequest& requ
 #define WG_SCRIPTED_PATH(method, kind)                                             \
     std::optional<QString> ScriptedDialogService::method(const FileDialogRequest& request) \
     {                                                                              \
-        asked.append({QStringLiteral(kind), request.title, request.suggestedName}); \
+        asked.append({QStringLiteral(kind), request.title, request.suggestedName, request.showHidden}); \
         const QVariant v = next();                                                 \
         return v.isValid() ? std::optional<QString>(v.toString()) : std::nullopt; \
     }

@@ -20,6 +20,7 @@ public:
         QString kind;  ///< "message", "yesno", "show", "open", "save", "folder", "string", "number", "pagesetup", "print", "form"
         QString text;
         QString explanation;
+        bool showHidden = false;  ///< choosers: whether dot-folders were to be listed
     };
 
     // Scripted answers, taken in order. Use the type that matches the call:

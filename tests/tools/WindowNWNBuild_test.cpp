@@ -392,6 +392,46 @@ TEST_F(WindowNWNBuildTest, ToolLaunchersOpenByNameAndToolsetIsWindowsOnly)
     delete first.data();
 }
 
+TEST_F(WindowNWNBuildTest, ToolsetStartsOnlyForTheSecondGame)
+{
+    // The second game under Wine with its toolset, and wine to start it.
+    const QString game = QStringLiteral("Home/.wine/drive_c/Program Files (x86)/Atari/Neverwinter Nights 2/");
+    writeFile(game + QStringLiteral("nwn2main.exe"), "MZ");
+    writeFile(game + QStringLiteral("NWN2ToolsetLauncher.exe"), "MZ");
+    const QString wine = writeFile(QStringLiteral("bin/wine"), "#!/bin/sh\n");
+    ASSERT_TRUE(QFile::setPermissions(wine, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    FakeProcessRunner runner;
+    const ScopedService<ProcessRunner> guard(&runner, Services::setProcesses, Services::installedProcesses);
+    open();
+    auto* toolset = control<QPushButton>("Bevel_toolset");
+
+    // The first game chosen: its toolset is a Windows program, and the
+    // second game's is not its own.
+    NeverwinterFunctions::SetSelectedNWNGameVersion(QStringLiteral("NWN1"));
+    QTest::mouseClick(toolset, Qt::LeftButton);
+    EXPECT_TRUE(runner.requests().isEmpty());
+    EXPECT_TRUE(control<QLabel>("sMessage")->isVisible());
+    EXPECT_EQ(message(), QStringLiteral("Feature only works in Windows at this moment in time"));
+
+    NeverwinterFunctions::SetSelectedNWNGameVersion(QStringLiteral("NWN2"));
+    QTest::mouseClick(toolset, Qt::LeftButton);
+    ASSERT_EQ(runner.requests().size(), 1);
+    EXPECT_EQ(runner.requests().first().arguments, QStringList{QStringLiteral("NWN2ToolsetLauncher.exe")});
+}
+
+TEST_F(WindowNWNBuildTest, FolderChoosersOfGameFoldersListDotFolders)
+{
+    open();
+    QTest::mouseClick(control<QPushButton>("Bevel_SelectPlayerFolder"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>("Bevel_compilefolder"), Qt::LeftButton);
+    const QList<ScriptedDialogService::Question> asked = ScriptedDialogService::installed().asked;
+    ASSERT_EQ(asked.size(), 2);
+    for (const ScriptedDialogService::Question& question : asked) {
+        EXPECT_EQ(question.kind, QStringLiteral("folder"));
+        EXPECT_TRUE(question.showHidden);
+    }
+}
+
 TEST_F(WindowNWNBuildTest, LayoutAndScreenshots)
 {
     open();

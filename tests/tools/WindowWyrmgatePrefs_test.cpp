@@ -592,6 +592,38 @@ TEST_F(WindowWyrmgatePrefsTest, ChoosersSetTheFieldOrKeepItOnCancel)
     EXPECT_TRUE(field(u"fieldGameApplicationPath"_s)->text().isEmpty());
 }
 
+TEST_F(WindowWyrmgatePrefsTest, GameFolderChoosersListDotFolders)
+{
+    // The games lie under "~/.wine", "~/.local/share" and "~/.steam": their
+    // choosers list dot-folders; the program's own folders need not.
+    open();
+    box(u"Checkbox_UseAltGameFolder"_s)->click();
+    struct Case {
+        QString button;
+        QString title;
+        bool showHidden;
+    };
+    const Case cases[] = {
+        {u"ButtonBrowseApplication"_s, u"Neverwinter Nights 2 Folder"_s, true},
+        {u"ButtonBrowseNWNx"_s, u"NWNx4 Folder"_s, true},
+        {u"ButtonBrowseTools"_s, u"Tools Folder"_s, false},
+        {u"ButtonBrowsePackageFolder"_s, u"Package Storage Folder"_s, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button.toStdString());
+        dialogs().reset();
+        QPushButton* button = find<QPushButton>(c.button);
+        if (button->isVisible())
+            QTest::mouseClick(button, Qt::LeftButton);
+        else
+            button->click();  // the NWNx group is hidden here; its handler is reached all the same
+        ASSERT_EQ(dialogs().asked.size(), 1);
+        EXPECT_EQ(dialogs().asked.at(0).kind, u"folder"_s);
+        EXPECT_EQ(dialogs().asked.at(0).text, c.title);
+        EXPECT_EQ(dialogs().asked.at(0).showHidden, c.showHidden);
+    }
+}
+
 TEST_F(WindowWyrmgatePrefsTest, CancelledPackageChooserFillsAnEmptyFieldWithTheDefault)
 {
     open();

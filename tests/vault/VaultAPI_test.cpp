@@ -7,7 +7,12 @@
 #include "support/TempRoot.h"
 #include "web/PythonPeer.h"
 
+#include <QHostAddress>
+#include <QTcpServer>
+
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace wg;
 using Response = LocalHttpServer::Response;
@@ -117,4 +122,53 @@ TEST_F(VaultAPITest, BaseAddressComesFromTheServiceTable)
     EXPECT_EQ(api.StorageAPIBaseURL, m_server.url(QStringLiteral("/api/")).toString());
     ServiceAddresses::clearOverrides();
     EXPECT_EQ(VaultAPI().StorageAPIBaseURL, QStringLiteral("https://api.wyrmgate.net/"));
+}
+
+TEST_F(VaultAPITest, ListingFailureNamesTheServerAndWhetherItWasReached)
+{
+    // A port nobody listens on: bound, then let go.
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        closedPort = probe.serverPort();
+    }
+    const QString closed = QStringLiteral("http://127.0.0.1:%1/api/").arg(closedPort);
+    const QString listening = m_server.url(QStringLiteral("/api/")).toString();
+    struct Case {
+        const char* name;
+        std::optional<Response> answer;  ///< none: the closed port is asked
+        QString failure;
+        bool reached;
+    };
+    const Case cases[] = {
+        {"refused", std::nullopt, QStringLiteral("Could not reach the vault server ") + closed +
+                                      QStringLiteral(": no connection could be made"),
+         false},
+        {"dropped", Response().dropped(),
+         QStringLiteral("Could not reach the vault server ") + listening +
+             QStringLiteral(": the connection was lost before the answer was complete"),
+         false},
+        {"error status", Response().withStatus(503, "Service Unavailable").withBody("busy"),
+         QStringLiteral("The vault server ") + listening + QStringLiteral(" answered with status 503"), true},
+        {"cut short", Response().withBody(QByteArray(400, ' ')).cutAfter(120),
+         QStringLiteral("The vault server ") + listening +
+             QStringLiteral(" sent no whole answer: the connection was lost before the answer was complete"),
+         true},
+        {"listed", Response().withBody("{\"results\":[]}"), QString(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServiceAddresses::setOverride(ServiceAddress::VaultApi, c.answer ? listening : closed);
+        if (c.answer)
+            m_server.enqueue(*c.answer);
+        VaultAPI api;
+        EXPECT_EQ(api.lastFailure(), QString());  // nothing asked yet
+        EXPECT_EQ(api.GetProjectList(QStringLiteral("nwn2"), QStringLiteral("Module"), QString()), c.failure.isEmpty());
+        EXPECT_EQ(api.lastFailure(), c.failure);
+        EXPECT_EQ(api.lastRequestReachedServer(), c.reached);
+        // A category without a path word sends nothing and forgets that outcome.
+        EXPECT_FALSE(api.GetProjectList(QStringLiteral("nwn2"), QStringLiteral("No Such Category"), QString()));
+        EXPECT_EQ(api.lastFailure(), QString());
+    }
 }

@@ -26,6 +26,7 @@
 #include "launch/Launcher.h"
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
+#include "preferences/PreferenceChanges.h"
 #include "foundation_gui/ListBox.h"
 #include "platform/HandlerGuard.h"
 #include "platform/gui/ControlAnchor.h"
@@ -38,6 +39,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QImage>
+#include <QLabel>
 #include <QLayout>
 #include <QPainter>
 #include <QPixmap>
@@ -46,11 +48,15 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace wg {
 
 namespace {
 
 constexpr int kTimer1PeriodMs = 3000;
+// The highest top edge of the message panel: just below the browser tabs (8 + 360).
+constexpr int kMessagesTopmost = 372;
 
 bool refillSetMenu(ConfigurationSet::Kind kind, QComboBox* combo);
 bool refillModuleMenu(QComboBox* combo);
@@ -116,6 +122,8 @@ Wyrmgate::Wyrmgate(QWidget* parent)
 
     ControlAnchor::anchor(ui->Label_SelectedDescription, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
     ControlAnchor::anchor(ui->Messages_LabelText, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
+    m_messagesForm = ui->Groupbox_Messages_Rect->geometry();
+    m_messagesLabelSlack = m_messagesForm.size() - ui->Messages_LabelText->size();
 
     m_timer1->setObjectName(QStringLiteral("Timer1"));
     m_timer1->setInterval(kTimer1PeriodMs);
@@ -308,6 +316,10 @@ void Wyrmgate::connectHandlers()
     WG_WIRE(ModulePopupMenu, &QComboBox::currentIndexChanged, Change);
     WG_WIRE(Bevel_EditServerConfig, &QPushButton::clicked, Action);
     WG_WIRE(ServerConfigPopupMenu, &QComboBox::currentIndexChanged, Change);
+
+    // Preferences store a game's folder while this window shows that game.
+    connectHandler(&PreferenceChanges::instance(), &PreferenceChanges::gameFolderChanged, this,
+                   &Wyrmgate::followGameFolder);
 }
 
 #undef WG_WIRE
@@ -441,13 +453,22 @@ void Wyrmgate::ShowMessageBox(bool show)
 void Wyrmgate::ShowMessageBox()
 {
     cascading(QStringLiteral("Wyrmgate.ShowMessageBox"), [&] {
-        ui->Messages_LabelText->setText(Message_Text);
-        QRect box = ui->Groupbox_Messages_Rect->geometry();
+        QLabel* label = ui->Messages_LabelText;
+        // A path has no blanks to wrap at: a zero-width space after each "/"
+        // lets it break there instead of running out of the panel.
+        QString shown = Message_Text;
+        shown.replace(u'/', QStringLiteral("/\u200B"));
+        label->setText(shown);
+        // The label is anchored to all four edges of the panel and takes its width and height.
+        QRect box = m_messagesForm;
         box.setWidth(Selected_Shown ? 479 : 814);
+        const int tallest = m_messagesForm.bottom() + 1 - kMessagesTopmost;
+        const int needed =
+            label->heightForWidth(box.width() - m_messagesLabelSlack.width()) + m_messagesLabelSlack.height();
+        box.setTop(box.bottom() + 1 - std::clamp(needed, m_messagesForm.height(), tallest));
         ui->Groupbox_Messages_Rect->setGeometry(box);
-        QRect label = ui->Messages_LabelText->geometry();
-        label.setWidth(510);
-        ui->Messages_LabelText->setGeometry(label);
+        // Also sized here: a hidden window gets its resize events, and so the anchor, only when shown.
+        label->resize(box.size() - m_messagesLabelSlack);
         ui->Groupbox_Messages_Rect->setVisible(Message_Shown);
         ui->Messages_LabelText->setVisible(Message_Shown);
     });
@@ -677,11 +698,7 @@ void Wyrmgate::HideOrShowNWN1Options()
                 control->setVisible(allowed);
             if (!allowed)
                 ui->Checkbox_PlayOptions->setVisible(false);
-            // No word of expansions for a game that is not there.
-            if (!NeverwinterFunctions::GetNWN2Installed() || NeverwinterFunctions::GetNWN2AllExpansions())
-                ShowMessageBox(QString(), false);
-            else
-                ShowMessageBox(QStringLiteral("You need to install all the expansions for NWN2"), true);
+            showExpansionsNotice(true);
         } else {
             ui->Checkbox_PlayOptions->setVisible(false);
             ui->FieldPlayerFolder->setVisible(false);
@@ -691,10 +708,7 @@ void Wyrmgate::HideOrShowNWN1Options()
             ui->Checkbox_ClientExtender->setVisible(NeverwinterFunctions::GetNWNCXInstalled());
             for (QWidget* control : configurationControls())
                 control->setVisible(false);
-            if (!NeverwinterFunctions::GetNWN1Installed() || NeverwinterFunctions::GetNWN1AllExpansions())
-                ShowMessageBox(QString(), false);
-            else
-                ShowMessageBox(QStringLiteral("You need to install all the expansions for NWN1"), true);
+            showExpansionsNotice(false);
             options.setHeight(56);
             ui->Groupbox_PlayOptions_Rect->setGeometry(options);
         }
@@ -722,6 +736,36 @@ void Wyrmgate::HideOrShowNWN1Options()
             default: break;
             }
         }
+        UpdateVersion();
+        UpdateShownGame();
+        ShowMessageBox();
+    });
+}
+
+void Wyrmgate::showExpansionsNotice(bool secondGame)
+{
+    // No word of expansions for a game that is not there.
+    const bool installed = secondGame ? NeverwinterFunctions::GetNWN2Installed() : NeverwinterFunctions::GetNWN1Installed();
+    const bool all = secondGame ? NeverwinterFunctions::GetNWN2AllExpansions() : NeverwinterFunctions::GetNWN1AllExpansions();
+    if (!installed || all)
+        ShowMessageBox(QString(), false);
+    else
+        ShowMessageBox(secondGame ? QStringLiteral("You need to install all the expansions for NWN2")
+                                  : QStringLiteral("You need to install all the expansions for NWN1"),
+                       true);
+}
+
+void Wyrmgate::followGameFolder(const QString& game)
+{
+    cascading(QStringLiteral("Wyrmgate.followGameFolder"), [&] {
+        const bool second = secondGameChosen();
+        if (game.compare(second ? QStringLiteral("NWN2") : QStringLiteral("NWN1"), Qt::CaseInsensitive) != 0)
+            return;
+        // What a switch of games shows for the game, without storing the
+        // choice or loading a list: the lookup reads the stored folder afresh.
+        ui->Checkbox_ClientExtender->setVisible(second ? NeverwinterFunctions::GetClientExtenderExecutableExists()
+                                                       : NeverwinterFunctions::GetNWNCXInstalled());
+        showExpansionsNotice(second);
         UpdateVersion();
         UpdateShownGame();
         ShowMessageBox();
@@ -1146,7 +1190,7 @@ void Wyrmgate::FieldPlayerFolder_TextChange()
 void Wyrmgate::Bevel_SelectPlayerFolder_Action()
 {
     // A cancelled chooser gives the field's text back, so the field stays as it was.
-    ui->FieldPlayerFolder->setText(KestinFileAccessors::selectFolder(
+    ui->FieldPlayerFolder->setText(KestinFileAccessors::selectGameFolder(
         ui->FieldPlayerFolder->text(), QStringLiteral("Player Folder"),
         QStringLiteral("Select Player Folder For This Configuration")));
 }

@@ -135,6 +135,9 @@ public:
     QString Message_Text;
     void ShowMessageBox(const QString& text, bool show);
     void ShowMessageBox(bool show);
+    // Redraws the panel. The text wraps, a path also after each "/", and a
+    // text of more lines than the panel holds raises its top edge (never
+    // above the browser tabs) so that all of it shows.
     void ShowMessageBox();
 
     // ---- Game start -----------------------------------------------------------------
@@ -194,6 +197,10 @@ public:
     // The version line of the chosen game, or its purchase button, and the
     // play buttons enabled only for an installed game.
     void UpdateVersion();
+    // A game's folder or its alternate-folder tick was stored (Preferences):
+    // for the chosen game, the version line, play buttons, extender box and
+    // expansions notice follow at once.
+    void followGameFolder(const QString& game);
 
 signals:
     // Emitted with the handler's name just before a wired handler runs.
@@ -208,6 +215,8 @@ private:
     void placeBackdrop();
     void connectHandlers();
     void setStartButtonsEnabled(bool enabled);
+    // The notice for an installed game without every expansion, or none.
+    void showExpansionsNotice(bool secondGame);
     void startAGame(bool withSelection, bool dungeonMaster);
     struct ConfigKindControls {
         QComboBox* popup;
@@ -348,6 +357,8 @@ private:
     bool m_opened = false;
     StartWatch m_startWatch;
     QImage m_backdrop;
+    QRect m_messagesForm;  ///< the message panel as the form places it; its bottom edge stays
+    QSize m_messagesLabelSlack;  ///< the panel's size less its label's, as laid out
     CrashLogHandOff::ReportOffer m_crashReportOffer;
 };
 

@@ -584,7 +584,15 @@ void Wyrmgate::DisplaySPList()
 
         if (!oVaultApi)
             oVaultApi = std::make_unique<VaultAPI>();
-        (void)oVaultApi->GetProjectList(game.toLower(), category, QString());
+        const bool listed = oVaultApi->GetProjectList(game.toLower(), category, QString());
+        // An empty list alone would pass for a vault with nothing in it.
+        const QString failure = listed ? QString() : oVaultApi->lastFailure();
+        if (!listed && !oVaultApi->lastRequestReachedServer()) {
+            // Unreached: the list stays unloaded, so coming back to the page asks again.
+            bLoadingSPList = false;
+            ShowMessageBox(failure, !failure.isEmpty());
+            return;
+        }
         const qint32 count = oVaultApi->getProjectItemCount();
         for (qint32 i = 0; i < count; ++i) {
             const std::shared_ptr<ProjectItem> project = oVaultApi->getProjectItem(i, false);
@@ -600,7 +608,7 @@ void Wyrmgate::DisplaySPList()
         bSP_NWN1_ListLoaded = chosenGame() == u"NWN1"_s;
         bSP_NWN2_ListLoaded = chosenGame() == u"NWN2"_s;
         bLoadingSPList = false;
-        ShowMessageBox(false);
+        ShowMessageBox(failure, !failure.isEmpty());
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include "browser/CorvaneShell.h"
 #include "browser/DirectConnect.h"
+#include "browser/UdpQuery.h"
 #include "foundation/BugReporterModule.h"
 #include "foundation/KestinUtilitiesNetwork.h"
 #include "games/NeverwinterFunctions.h"
@@ -201,6 +202,14 @@ void WindowDirectConnect::clearInformation()
     setStartButtonsEnabled(false);
 }
 
+void WindowDirectConnect::showPingFailure(const QString& text)
+{
+    // One line: a long host name is cut in the middle, the whole text in the tooltip.
+    QLabel* label = ui->Label_PingFailure;
+    label->setText(label->fontMetrics().elidedText(text, Qt::ElideMiddle, label->width()));
+    label->setToolTip(text);
+}
+
 void WindowDirectConnect::PingServer(bool showDetails, qint32 timeout)
 {
     const QPointer<WindowDirectConnect> self(this);
@@ -213,6 +222,7 @@ void WindowDirectConnect::PingServer(bool showDetails, qint32 timeout)
         if (timeout == -1)
             timeout = prefs().NetworkGlobalTimeout();
         clearInformation();
+        showPingFailure(QString());
         Selected_Address.clear();
         Selected_PublicAddress.clear();
         Selected_Description.clear();
@@ -251,6 +261,8 @@ void WindowDirectConnect::PingServer(bool showDetails, qint32 timeout)
         if (!self)
             return;
         if (!KestinUtilities::getIsValidIPAddress(resolved)) {
+            showPingFailure(DirectConnect::pingFailureMessage(DirectConnect::PingFailure::NameNotFound,
+                                                              ui->TextField_IP->text(), 0));
             collapse();
             return;
         }
@@ -289,6 +301,11 @@ void WindowDirectConnect::PingServer(bool showDetails, qint32 timeout)
             return;
         const std::optional<ServerRecord> record = shell->GetServerInfoLastAdded();
         if (!record || record->value(QStringLiteral("ServerName")).isEmpty()) {
+            // Play stays grey; the line says why, so silence is not taken for a hang.
+            const qint64 seconds = qint64(timeout) * UdpQuery::kTicksPerTimeoutUnit / 60;
+            showPingFailure(DirectConnect::pingFailureMessage(
+                record ? DirectConnect::PingFailure::NoServerName : DirectConnect::PingFailure::NoAnswer, local,
+                seconds));
             collapse();
             return;
         }

@@ -108,6 +108,9 @@ private:
     void setStartButtonsEnabled(bool enabled);
     void clearInformation();
     void startSelected(bool dungeonMaster);
+    // The line above the fields that says why the last ping found no server;
+    // empty clears it.
+    void showPingFailure(const QString& text);
 
     // ---- Handlers -----------------------------------------------------------------
     void AppNamePopupMenu_Change();

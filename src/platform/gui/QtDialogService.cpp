@@ -1,6 +1,7 @@
 #include "platform/gui/QtDialogService.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -78,7 +79,18 @@ std::optional<QString> QtDialogService::chooseSaveFile(const FileDialogRequest& 
 
 std::optional<QString> QtDialogService::chooseFolder(const FileDialogRequest& request)
 {
-    const QString path = QFileDialog::getExistingDirectory(parentWindow(), request.title, request.startFolder);
+    QString path;
+    if (request.showHidden) {
+        // Qt's own chooser: a platform chooser ignores the filter and keeps dot-folders hidden.
+        QFileDialog dialog(parentWindow(), request.title, request.startFolder);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+        dialog.setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            path = dialog.selectedFiles().constFirst();
+    } else {
+        path = QFileDialog::getExistingDirectory(parentWindow(), request.title, request.startFolder);
+    }
     if (path.isEmpty())
         return std::nullopt;
     return path.endsWith(u'/') ? path : path + u'/';
