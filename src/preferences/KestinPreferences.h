@@ -72,6 +72,9 @@ public:
     void SetNumberValue(const QString& name, double value, bool encode = false);
     void SetColorValue(const QString& name, quint32 value, bool encode = false);
 
+    // Whether a text entry of that name is stored; unlike a Get, stores nothing.
+    [[nodiscard]] bool HasStringValue(const QString& name);
+
     void DeleteBooleanValue(const QString& name);
     void DeleteStringValue(const QString& name);
     void DeleteNumberValue(const QString& name);
@@ -117,6 +120,8 @@ public:
     QString KestinGetCameraConfigSet();
     void KestinSetCameraConfigSet(const QString& value);
     QString KestinGetNWNLaunchAppName();
+    // Whether a game choice is stored; the play side then chooses by what is installed.
+    [[nodiscard]] bool KestinHasNWNLaunchAppName();
     void KestinSetNWNLaunchAppName(const QString& value);
     QString KestinGetNWNLaunchCore();
     void KestinSetNWNLaunchCore(const QString& value);

@@ -270,6 +270,7 @@ void KestinPreferences::KestinSetServerConfigSet(const QString& value) { put(*th
 QString KestinPreferences::KestinGetCameraConfigSet() { return get(*this, kCameraConfigSet); }
 void KestinPreferences::KestinSetCameraConfigSet(const QString& value) { put(*this, kCameraConfigSet, value); }
 QString KestinPreferences::KestinGetNWNLaunchAppName() { return get(*this, kNWNLaunchAppName); }
+bool KestinPreferences::KestinHasNWNLaunchAppName() { return HasStringValue(str(kNWNLaunchAppName.key)); }
 void KestinPreferences::KestinSetNWNLaunchAppName(const QString& value) { put(*this, kNWNLaunchAppName, value); }
 QString KestinPreferences::KestinGetNWNLaunchCore() { return get(*this, kNWNLaunchCore); }
 void KestinPreferences::KestinSetNWNLaunchCore(const QString& value) { put(*this, kNWNLaunchCore, value); }
