@@ -198,7 +198,7 @@ GameInstallLayout GameInstallLayout::detect(const QString& game)
     const QString id = second ? u"NWN2"_s : u"NWN1"_s;
     // The alternate folder counts only while its box in the preferences is ticked.
     KestinPreferences& prefs = App::kestinPreferences();
-    const QString setting = prefs.GameUseAltGameFolder(id) ? prefs.GameApplicationFolder(id) : QString();
+    const QString setting = prefs.GameUseAltGameFolderStored(id) ? prefs.GameApplicationFolder(id) : QString();
     if (!setting.isEmpty()) {
         const FolderItem chosen = NeverwinterFunctions::detail::resolveStoredPath(setting);
         if (present(chosen))

@@ -503,6 +503,12 @@ bool KestinPreferences::HasStringValue(const QString& name)
     return set && firstIndex(Names, name.toUtf8()) >= 0;
 }
 
+bool KestinPreferences::HasBooleanValue(const QString& name)
+{
+    const QMutexLocker lock(&m_mutex);
+    return set && firstIndex(BNames, name.toUtf8()) >= 0;
+}
+
 double KestinPreferences::GetNumberValue(const QString& name, double defaultValue, bool encode)
 {
     const QMutexLocker lock(&m_mutex);

@@ -72,8 +72,10 @@ public:
     void SetNumberValue(const QString& name, double value, bool encode = false);
     void SetColorValue(const QString& name, quint32 value, bool encode = false);
 
-    // Whether a text entry of that name is stored; unlike a Get, stores nothing.
+    // Whether a text or boolean entry of that name is stored; unlike a Get,
+    // these store nothing.
     [[nodiscard]] bool HasStringValue(const QString& name);
+    [[nodiscard]] bool HasBooleanValue(const QString& name);
 
     void DeleteBooleanValue(const QString& name);
     void DeleteStringValue(const QString& name);
@@ -242,6 +244,9 @@ public:
     QString GameApplicationFolder(const QString& game);
     void GameApplicationFolder(const QString& game, const QString& value);
     bool GameUseAltGameFolder(const QString& game);
+    // The same box as stored, false when never stored; stores no default, so
+    // looking a game up never writes the settings file.
+    [[nodiscard]] bool GameUseAltGameFolderStored(const QString& game);
     void GameUseAltGameFolder(const QString& game, bool value);
     bool GameUseWine(const QString& game);
     void GameUseWine(const QString& game, bool value);

@@ -465,6 +465,10 @@ void KestinPreferences::GameMPFilterCategory(const QString& game, const QString&
 QString KestinPreferences::GameDownloadSelect(const QString& game) { return get(*this, game, kGameGameDownloadSelect); }
 void KestinPreferences::GameDownloadSelect(const QString& game, const QString& value) { put(*this, game, kGameGameDownloadSelect, value); }
 bool KestinPreferences::GameUseAltGameFolder(const QString& game) { return get(*this, game, kGameUseAltGameFolder); }
+bool KestinPreferences::GameUseAltGameFolderStored(const QString& game)
+{
+    return HasBooleanValue(gameKey(game, kGameUseAltGameFolder.suffix)) && get(*this, game, kGameUseAltGameFolder);
+}
 void KestinPreferences::GameUseAltGameFolder(const QString& game, bool value) { put(*this, game, kGameUseAltGameFolder, value); }
 bool KestinPreferences::GameUseWine(const QString& game) { return get(*this, game, kGameUseWine); }
 void KestinPreferences::GameUseWine(const QString& game, bool value) { put(*this, game, kGameUseWine, value); }

@@ -284,6 +284,13 @@ TEST_F(KestinPreferencesKeysTest, AskingWhetherAGameIsChosenStoresNothing)
     prefs.DeleteStringValue(u"NWNLaunchAppName"_s);
     prefs.SetBooleanValue(u"NWNLaunchAppName"_s, true);
     EXPECT_FALSE(prefs.KestinHasNWNLaunchAppName());
+
+    // Looking a game's folder up reads the alternate-folder box without storing it.
+    EXPECT_FALSE(prefs.GameUseAltGameFolderStored(u"NWN1"_s));
+    EXPECT_TRUE(recordsNamed(u"GameNWN1UseAltGameFolder"_s).isEmpty());
+    prefs.GameUseAltGameFolder(u"NWN1"_s, true);
+    EXPECT_TRUE(prefs.GameUseAltGameFolderStored(u"NWN1"_s));
+    EXPECT_FALSE(prefs.GameUseAltGameFolderStored(u"NWN2"_s));
 }
 
 TEST_F(KestinPreferencesKeysTest, EveryKeyRoundTripsThroughTheFile)

@@ -144,7 +144,7 @@ void WindowDirectConnect::UpdateWindow(qint32 timeout)
         {
             // Restored also when a step fails, so the handlers work again.
             const QScopedValueRollback loading(bLoading, true);
-            const QString game = prefs().KestinGetNWNLaunchAppName();
+            const QString game = NeverwinterFunctions::GetLaunchGame();
             if (game.compare(QLatin1String("NWN1"), Qt::CaseInsensitive) == 0)
                 ui->AppNamePopupMenu->setCurrentIndex(0);
             else if (game.compare(QLatin1String("NWN2"), Qt::CaseInsensitive) == 0)
