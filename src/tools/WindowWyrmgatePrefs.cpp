@@ -274,7 +274,7 @@ QString WindowWyrmgatePrefs::versionLine(const QString& game, bool installed, co
 
 void WindowWyrmgatePrefs::UpdateWindowBasedOnGameVersion()
 {
-    const QString g = NeverwinterFunctions::GetLaunchGame();
+    const QString g = prefs().KestinGetNWNLaunchAppName();
     const bool second = sameText(g, u"NWN2"_s);
     const bool first = sameText(g, u"NWN1"_s);
     if (second || first) {

@@ -308,6 +308,10 @@ void WindowDirectConnect::PingServer(bool showDetails, qint32 timeout)
             if (ui->AppNamePopupMenu->currentIndex() != 1)
                 ui->AppNamePopupMenu->setCurrentIndex(1);
         }
+        // The popup may show the installed game without a stored choice; the
+        // listing's game is stored all the same.
+        if (!game.isEmpty() && !prefs().KestinHasNWNLaunchAppName())
+            AppNamePopupMenu_Change();
         if (const QString* module = record->find(QStringLiteral("ModuleName"))) {
             ui->Label_SelectedMapName->setText(QStringLiteral("Module: ") + *module);
             Selected_MapName = *module;
