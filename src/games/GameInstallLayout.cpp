@@ -3,6 +3,7 @@
 #include "foundation/KestinUtilities.h"
 #include "games/GameTextEncoding.h"
 #include "games/NeverwinterFunctionsDetail.h"
+#include "games/SteamLibraries.h"
 #include "platform/GameMarkers.h"
 #include "platform/SpecialFolders.h"
 #include "preferences/App.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
@@ -29,14 +31,6 @@ constexpr qint64 kMaxInfoPlistBytes = 16 * 1024 * 1024;
 constexpr qsizetype kMaxListed = 512;
 // Parents walked up while looking for the "drive_c" a folder lies in.
 constexpr int kMaxDepth = 64;
-
-// Steam's app ids of the second game, whose Proton prefix is
-// "steamapps/compatdata/<id>/pfx".
-const QStringList& secondGameSteamIds()
-{
-    static const QStringList ids{u"2738630"_s, u"2760"_s};
-    return ids;
-}
 
 bool isSecond(const QString& game)
 {
@@ -162,16 +156,40 @@ QStringList GameInstallLayout::usualPlaces(const QString& game)
 {
     const QString home = SpecialFolders::Home();
     const QString system = SpecialFolders::SystemRoot();
-    const QString steam = home + u".local/share/Steam/steamapps/common/"_s;
-    if (isSecond(game))
-        return {home + u".wine/drive_c/Program Files (x86)/Atari/Neverwinter Nights 2/"_s,
-                home + u".wine/drive_c/Program Files/Atari/Neverwinter Nights 2/"_s,
-                steam + u"Neverwinter Nights 2/"_s};
-    return {home + u"nwn/"_s,
-            system + u"usr/local/games/nwn/"_s,
-            system + u"opt/nwn/"_s,
-            steam + u"Neverwinter Nights/"_s,
-            home + u"GOG Games/Neverwinter Nights Enhanced Edition/game/"_s};
+    const bool second = isSecond(game);
+    const QString name = gameName(second);
+    QStringList places;
+    // A place reached through several links counts once, where it is first reached.
+    QSet<QString> seen;
+    const auto add = [&places, &seen](const QString& path) {
+        const QFileInfo info(path);
+        const QString key = info.exists() ? info.canonicalFilePath() : QDir::cleanPath(path);
+        if (seen.contains(key))
+            return;
+        seen.insert(key);
+        places.append(path.endsWith(u'/') ? path : path + u'/');
+    };
+    if (second) {
+        add(home + u".wine/drive_c/Program Files (x86)/Atari/Neverwinter Nights 2/"_s);
+        add(home + u".wine/drive_c/Program Files/Atari/Neverwinter Nights 2/"_s);
+    } else {
+        add(home + u"nwn/"_s);
+        add(system + u"usr/local/games/nwn/"_s);
+        add(system + u"opt/nwn/"_s);
+    }
+    // Steam: Valve's own place, then what each Steam's manifests name, then
+    // the game's usual folder name in each of its libraries.
+    add(home + u".local/share/Steam/steamapps/common/"_s + name + u'/');
+    const QList<SteamLibraries::App> apps = SteamLibraries::installed(game);
+    for (const SteamLibraries::App& app : apps)
+        add(app.folder);
+    for (const SteamLibraries::Root& root : SteamLibraries::roots())
+        for (const QString& library : SteamLibraries::libraries(root))
+            if (QFileInfo(library + u"/steamapps/common/"_s + name).isDir())
+                add(library + u"/steamapps/common/"_s + name);
+    if (!second)
+        add(home + u"GOG Games/Neverwinter Nights Enhanced Edition/game/"_s);
+    return places;
 }
 
 GameInstallLayout GameInstallLayout::detect(const QString& game)
@@ -180,7 +198,7 @@ GameInstallLayout GameInstallLayout::detect(const QString& game)
     const QString id = second ? u"NWN2"_s : u"NWN1"_s;
     // The alternate folder counts only while its box in the preferences is ticked.
     KestinPreferences& prefs = App::kestinPreferences();
-    const QString setting = prefs.GameUseAltGameFolder(id) ? prefs.GameApplicationFolder(id) : QString();
+    const QString setting = prefs.GameUseAltGameFolderStored(id) ? prefs.GameApplicationFolder(id) : QString();
     if (!setting.isEmpty()) {
         const FolderItem chosen = NeverwinterFunctions::detail::resolveStoredPath(setting);
         if (present(chosen))
@@ -422,14 +440,17 @@ FolderItem GameInstallLayout::winePrefix() const
             break;
         item = parent;
     }
-    // In a Steam library: Proton's prefix of the game's app id, else the
-    // first prefix that holds the game's player folder.
+    // In a Steam library: Proton's prefix of the game's app id (its manifest's
+    // first), else the first prefix that holds the game's player folder.
     const FolderItem common = m_folder.Parent();
     const FolderItem steamapps = common.Parent();
     if (!namedCi(common, u"common"_s) || !namedCi(steamapps, u"steamapps"_s))
         return {};
     const FolderItem compatdata = presentChild(steamapps, u"compatdata"_s);
-    for (const QString& id : secondGameSteamIds()) {
+    QStringList ids = SteamLibraries::appIds(m_game);
+    if (const std::optional<SteamLibraries::App> app = SteamLibraries::appOf(m_game, m_folder))
+        ids.prepend(app->appId);
+    for (const QString& id : std::as_const(ids)) {
         const FolderItem prefix = walk(compatdata, {id, u"pfx"_s});
         if (!prefix.isNull())
             return prefix;
@@ -492,9 +513,15 @@ GameInstallLayout::Start GameInstallLayout::startOf(const FolderItem& file, cons
         return start;
     }
     if (m_kind == Kind::Wine) {
+        // Steam's game starts through Steam, which picks its Proton and runtime;
+        // another Wine would update or break Proton's prefix.
+        if (file == program())
+            if (const std::optional<SteamLibraries::App> app = SteamLibraries::appOf(m_game, m_folder))
+                return steamStart(*app, file, arguments, start);
         const QString wine = QStandardPaths::findExecutable(u"wine"_s, SpecialFolders::ExecutableSearchPath());
         if (wine.isEmpty()) {
-            start.failure = u"wine was not found: it is needed to start %1"_s.arg(file.path());
+            start.failure = u"wine was not found: it is needed to start %1. Install Wine (Debian's package "
+                            u"\"wine\") so that \"wine\" is on the PATH."_s.arg(file.path());
             return start;
         }
         start.program = wine;
@@ -514,6 +541,36 @@ GameInstallLayout::Start GameInstallLayout::startOf(const FolderItem& file, cons
     start.arguments = arguments;
     const FolderItem working = workingFolder();
     start.workingFolder = working.isNull() ? QString() : working.path();
+    return start;
+}
+
+GameInstallLayout::Start GameInstallLayout::steamStart(const SteamLibraries::App& app, const FolderItem& file,
+                                                      const QStringList& arguments, Start start) const
+{
+    // Steam hands the arguments after the app id to the game.
+    const QStringList launch = QStringList{u"-applaunch"_s, app.appId} + arguments;
+    const QStringList search = SpecialFolders::ExecutableSearchPath();
+    if (app.flatpak) {
+        const QString flatpak = QStandardPaths::findExecutable(u"flatpak"_s, search);
+        if (flatpak.isEmpty()) {
+            start.failure = u"flatpak was not found: %1 was installed by the Flatpak of Steam and starts through "
+                            u"it. Install Flatpak so that \"flatpak\" is on the PATH."_s.arg(file.path());
+            return start;
+        }
+        start.program = flatpak;
+        start.arguments = QStringList{u"run"_s, u"com.valvesoftware.Steam"_s} + launch;
+    } else {
+        const QString steam = QStandardPaths::findExecutable(u"steam"_s, search);
+        if (steam.isEmpty()) {
+            start.failure = u"steam was not found: %1 was installed by Steam and starts through it. Install Steam "
+                            u"so that \"steam\" is on the PATH, or choose a copy of the game outside Steam in "
+                            u"Preferences > Folder Locations."_s.arg(file.path());
+            return start;
+        }
+        start.program = steam;
+        start.arguments = launch;
+    }
+    start.workingFolder = m_folder.path();
     return start;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "games/SteamLibraries.h"
 #include "platform/FolderItem.h"
 
 #include <QList>
@@ -24,7 +25,8 @@ namespace wg {
 //   expansion markers "2DA_X1.zip"/"2DA_X2.zip", "dialog.tlk"; the player
 //   folder is "<prefix>/drive_c/users/<user>/Documents/Neverwinter Nights 2",
 //   the prefix being the one the folder lies in or, for a Steam library,
-//   "steamapps/compatdata/<app id>/pfx".
+//   "steamapps/compatdata/<app id>/pfx" (the app id from the library's
+//   manifest first). Steam's copy starts through Steam (startOf).
 // - Bundle: the original platform's layout, "<Game>.app/Contents/MacOS/<Game>"
 //   with its "Info.plist", kept readable for stored settings and tests.
 //
@@ -43,7 +45,10 @@ public:
     // What `folder` holds for `game`; Kind::None when none of the layouts.
     [[nodiscard]] static GameInstallLayout recognise(const QString& game, const FolderItem& folder);
     // The usual places of the game on this machine, in the order they are
-    // tried: home, system and Steam/GOG folders from the special folders.
+    // tried: home and system folders, "~/.local/share/Steam/steamapps/common/
+    // <Game>", the folders Steam's manifests name in every Steam root and
+    // library (SteamLibraries), "<Game>" in each of those libraries, then GOG's
+    // folder. Each place once, however many links reach it; folders end in "/".
     [[nodiscard]] static QStringList usualPlaces(const QString& game);
     // The game's installation: the setting "Game<id>ApplicationPath" when it
     // names an existing item (recognised or not) and "Game<id>UseAltGameFolder"
@@ -106,10 +111,16 @@ public:
         QString failure;
     };
     // `file` is one of this layout's programs (program(), toolset(), server());
-    // a null file gives the failure for this layout's main program.
+    // a null file gives the failure for this layout's main program. The
+    // second game's program from a Steam library (SteamLibraries::appOf)
+    // starts through Steam: "steam -applaunch <app id> ARGS", or "flatpak run
+    // com.valvesoftware.Steam -applaunch <app id> ARGS" for the Flatpak's
+    // library, no WINEPREFIX; every other Windows program through "wine".
     [[nodiscard]] Start startOf(const FolderItem& file, const QStringList& arguments) const;
 
 private:
+    [[nodiscard]] Start steamStart(const SteamLibraries::App& app, const FolderItem& file,
+                                   const QStringList& arguments, Start start) const;
     [[nodiscard]] FolderItem enhancedLanguageFolder() const;
     [[nodiscard]] FolderItem linuxBinFolder() const;
 

@@ -44,6 +44,11 @@ namespace NeverwinterFunctions {
 void SetSelectedNWNGameVersion(const QString& game);
 // "NWN1" when that was set, "NWN2" otherwise (also before the first set).
 [[nodiscard]] QString GetSelectedNWNGameVersion();
+// The game the play side opens on, "NWN1" or "NWN2": the stored choice
+// "NWNLaunchAppName" when there is one, else the installed game (the first
+// game when both or neither are). Stores nothing, so the choice follows what
+// is installed until the user picks a game.
+[[nodiscard]] QString GetLaunchGame();
 
 // ---- Game installations -------------------------------------------------------
 // The detected installation's folder (GameInstallLayout::detect): the setting

@@ -79,6 +79,14 @@ QString GetSelectedNWNGameVersion()
     return g_NWN_Selected_Version.compare(u"NWN1"_s, Qt::CaseInsensitive) == 0 ? u"NWN1"_s : u"NWN2"_s;
 }
 
+QString GetLaunchGame()
+{
+    KestinPreferences& prefs = App::kestinPreferences();
+    if (prefs.KestinHasNWNLaunchAppName())
+        return prefs.KestinGetNWNLaunchAppName().compare(u"NWN1"_s, Qt::CaseInsensitive) == 0 ? u"NWN1"_s : u"NWN2"_s;
+    return GetNWN2Installed() && !GetNWN1Installed() ? u"NWN2"_s : u"NWN1"_s;
+}
+
 // ---- Installations -----------------------------------------------------------------
 
 FolderItem GetNWN1AppFolder()

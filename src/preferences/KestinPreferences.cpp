@@ -497,6 +497,18 @@ QString KestinPreferences::GetStringValue(const QString& name, const QString& de
     return defaultValue;
 }
 
+bool KestinPreferences::HasStringValue(const QString& name)
+{
+    const QMutexLocker lock(&m_mutex);
+    return set && firstIndex(Names, name.toUtf8()) >= 0;
+}
+
+bool KestinPreferences::HasBooleanValue(const QString& name)
+{
+    const QMutexLocker lock(&m_mutex);
+    return set && firstIndex(BNames, name.toUtf8()) >= 0;
+}
+
 double KestinPreferences::GetNumberValue(const QString& name, double defaultValue, bool encode)
 {
     const QMutexLocker lock(&m_mutex);

@@ -72,6 +72,11 @@ public:
     void SetNumberValue(const QString& name, double value, bool encode = false);
     void SetColorValue(const QString& name, quint32 value, bool encode = false);
 
+    // Whether a text or boolean entry of that name is stored; unlike a Get,
+    // these store nothing.
+    [[nodiscard]] bool HasStringValue(const QString& name);
+    [[nodiscard]] bool HasBooleanValue(const QString& name);
+
     void DeleteBooleanValue(const QString& name);
     void DeleteStringValue(const QString& name);
     void DeleteNumberValue(const QString& name);
@@ -117,6 +122,8 @@ public:
     QString KestinGetCameraConfigSet();
     void KestinSetCameraConfigSet(const QString& value);
     QString KestinGetNWNLaunchAppName();
+    // Whether a game choice is stored; the play side then chooses by what is installed.
+    [[nodiscard]] bool KestinHasNWNLaunchAppName();
     void KestinSetNWNLaunchAppName(const QString& value);
     QString KestinGetNWNLaunchCore();
     void KestinSetNWNLaunchCore(const QString& value);
@@ -237,6 +244,9 @@ public:
     QString GameApplicationFolder(const QString& game);
     void GameApplicationFolder(const QString& game, const QString& value);
     bool GameUseAltGameFolder(const QString& game);
+    // The same box as stored, false when never stored; stores no default, so
+    // looking a game up never writes the settings file.
+    [[nodiscard]] bool GameUseAltGameFolderStored(const QString& game);
     void GameUseAltGameFolder(const QString& game, bool value);
     bool GameUseWine(const QString& game);
     void GameUseWine(const QString& game, bool value);

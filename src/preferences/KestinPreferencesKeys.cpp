@@ -278,6 +278,7 @@ void KestinPreferences::KestinSetServerConfigSet(const QString& value) { put(*th
 QString KestinPreferences::KestinGetCameraConfigSet() { return get(*this, kCameraConfigSet); }
 void KestinPreferences::KestinSetCameraConfigSet(const QString& value) { put(*this, kCameraConfigSet, value); }
 QString KestinPreferences::KestinGetNWNLaunchAppName() { return get(*this, kNWNLaunchAppName); }
+bool KestinPreferences::KestinHasNWNLaunchAppName() { return HasStringValue(str(kNWNLaunchAppName.key)); }
 void KestinPreferences::KestinSetNWNLaunchAppName(const QString& value) { put(*this, kNWNLaunchAppName, value); }
 QString KestinPreferences::KestinGetNWNLaunchCore() { return get(*this, kNWNLaunchCore); }
 void KestinPreferences::KestinSetNWNLaunchCore(const QString& value) { put(*this, kNWNLaunchCore, value); }
@@ -472,6 +473,10 @@ void KestinPreferences::GameMPFilterCategory(const QString& game, const QString&
 QString KestinPreferences::GameDownloadSelect(const QString& game) { return get(*this, game, kGameGameDownloadSelect); }
 void KestinPreferences::GameDownloadSelect(const QString& game, const QString& value) { put(*this, game, kGameGameDownloadSelect, value); }
 bool KestinPreferences::GameUseAltGameFolder(const QString& game) { return get(*this, game, kGameUseAltGameFolder); }
+bool KestinPreferences::GameUseAltGameFolderStored(const QString& game)
+{
+    return HasBooleanValue(gameKey(game, kGameUseAltGameFolder.suffix)) && get(*this, game, kGameUseAltGameFolder);
+}
 void KestinPreferences::GameUseAltGameFolder(const QString& game, bool value) { put(*this, game, kGameUseAltGameFolder, value); }
 bool KestinPreferences::GameUseWine(const QString& game) { return get(*this, game, kGameUseWine); }
 void KestinPreferences::GameUseWine(const QString& game, bool value) { put(*this, game, kGameUseWine, value); }

@@ -152,6 +152,10 @@ void WindowConfigureSystem::AdjustInterfaceForCurrentVersion()
 {
     const bool secondGame = NeverwinterFunctions::GetSelectedNWNGameVersion() != QLatin1String("NWN1");
     ui->Bevel_BuyGame->setText(secondGame ? QStringLiteral("Buy NWN 2") : QStringLiteral("Buy NWN 1"));
+    // Offered, as on the main window, only while the game is not installed.
+    const bool installed =
+        secondGame ? NeverwinterFunctions::GetNWN2Installed() : NeverwinterFunctions::GetNWN1Installed();
+    ui->Bevel_BuyGame->setVisible(!installed);
     ui->Bevel_ClientExtension->setVisible(secondGame);
     ui->Label_NWN2ClientExtension->setVisible(secondGame);
     for (QPushButton* button : {ui->Bevel_NET35, ui->Bevel_NET4, ui->Bevel_DirectX, ui->Bevel_ClientExtension,

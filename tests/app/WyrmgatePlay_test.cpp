@@ -280,7 +280,9 @@ TEST_F(WyrmgatePlay, LinuxInstallsShowTheirExpansionsAndStartTheirProgram)
     EXPECT_EQ(named<QLabel>("Label_Version")->text(), QStringLiteral(" ( OC Only )"));
     EXPECT_EQ(window->Message_Text, QStringLiteral("You need to install all the expansions for NWN2"));
     named<QPushButton>("Bevel_StartGame")->click();
-    EXPECT_EQ(window->Message_Text, QStringLiteral("wine was not found: it is needed to start ") + exe);
+    EXPECT_EQ(window->Message_Text,
+              QStringLiteral("wine was not found: it is needed to start ") + exe +
+                  QStringLiteral(". Install Wine (Debian's package \"wine\") so that \"wine\" is on the PATH."));
     EXPECT_EQ(runner.requests().size(), 1);
 
     // With wine: "wine nwn2main.exe", in the game's folder, in its prefix.
@@ -572,6 +574,78 @@ TEST_F(WyrmgatePlay, OpenEventFillsThePanelAndStoresNoChoice)
     EXPECT_EQ(prefs.KestinGetNWNLaunchPlayerFolder(), QStringLiteral("/players/me"));
     EXPECT_EQ(prefs.KestinGetPlayerConfigSet(), QStringLiteral("Default"));
     EXPECT_EQ(prefs.KestinGetNWNLaunchCore(), QStringLiteral("1"));
+}
+
+TEST_F(WyrmgatePlay, WithNoStoredChoiceItOpensOnTheInstalledGame)
+{
+    const QString debian = QStringLiteral("Home/.steam/debian-installation");
+    const QString enhanced = debian + QStringLiteral("/steamapps/common/Neverwinter Nights/");
+    const QString wine = QStringLiteral("Home/.wine/drive_c/Program Files (x86)/Atari/Neverwinter Nights 2/");
+    struct Case {
+        const char* what;
+        bool first;          ///< the Enhanced Edition of Debian's Steam, reached through ~/.steam/steam
+        bool second;         ///< the second game under Wine
+        const char* stored;  ///< the stored choice, or none
+        int shown;           ///< the game the window opens on
+        const char* version; ///< the version line, or nullptr for the purchase button
+        const char* buy;
+    };
+    const Case cases[] = {
+        {"only the first game", true, false, nullptr, 0, " ( SOU HOTU )", nullptr},
+        {"only the second game", false, true, nullptr, 1, " ( OC Only )", nullptr},
+        {"both games", true, true, nullptr, 0, " ( SOU HOTU )", nullptr},
+        {"neither game", false, false, nullptr, 0, nullptr, "Buy NWN 1"},
+        {"a stored choice wins", true, false, "NWN2", 1, nullptr, "Buy NWN 2"},
+    };
+    KestinPreferences& prefs = App::kestinPreferences();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(root() + QStringLiteral("Home")).removeRecursively();
+        if (c.first) {
+            writeFile(enhanced + QStringLiteral("bin/linux-x86/nwmain-linux"), "x");
+            writeFile(enhanced + QStringLiteral("data/nwn_base.key"), "x");
+            ASSERT_TRUE(QFile::link(root() + debian, root() + QStringLiteral("Home/.steam/steam")));
+        }
+        if (c.second) {
+            writeFile(wine + QStringLiteral("nwn2main.exe"), "MZ");
+            writeFile(wine + QStringLiteral("Data/2DA.zip"), "x");
+        }
+        if (c.stored)
+            prefs.KestinSetNWNLaunchAppName(QString::fromLatin1(c.stored));
+
+        Wyrmgate opened;
+        opened.Timer1()->stop();
+        opened.Event_Open();
+        opened.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&opened));
+        EXPECT_TRUE(opened.RadioAppName(c.shown)->isChecked());
+        EXPECT_EQ(NeverwinterFunctions::GetSelectedNWNGameVersion(), c.shown == 0 ? QStringLiteral("NWN1")
+                                                                                   : QStringLiteral("NWN2"));
+        auto* version = opened.findChild<QLabel*>(QStringLiteral("Label_Version"));
+        auto* buy = opened.findChild<QPushButton*>(QStringLiteral("Bevel_BuyGame"));
+        EXPECT_EQ(version->isVisible(), c.version != nullptr);
+        EXPECT_EQ(buy->isVisible(), c.buy != nullptr);
+        if (c.version)
+            EXPECT_EQ(version->text(), QString::fromLatin1(c.version));
+        if (c.buy)
+            EXPECT_EQ(buy->text(), QString::fromLatin1(c.buy));
+        // Opening chooses without storing: the choice follows what is installed.
+        EXPECT_EQ(prefs.KestinHasNWNLaunchAppName(), c.stored != nullptr);
+        opened.Event_Activate();
+        EXPECT_TRUE(opened.RadioAppName(c.shown)->isChecked());
+        EXPECT_EQ(prefs.KestinHasNWNLaunchAppName(), c.stored != nullptr);
+    }
+    // The user's pick is stored and wins from then on.
+    prefs.DeleteStringValue(QStringLiteral("NWNLaunchAppName"));
+    Wyrmgate opened;
+    opened.Timer1()->stop();
+    opened.Event_Open();
+    opened.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&opened));
+    ASSERT_TRUE(opened.RadioAppName(0)->isChecked());
+    QTest::mouseClick(opened.RadioAppName(1), Qt::LeftButton, {}, QPoint(6, opened.RadioAppName(1)->height() / 2));
+    EXPECT_TRUE(opened.RadioAppName(1)->isChecked());
+    EXPECT_EQ(prefs.KestinGetNWNLaunchAppName(), QStringLiteral("NWN2"));
 }
 
 TEST_F(WyrmgatePlay, SmallButtonsOpenPagesAndFoldersOrSayWhatIsMissing)

@@ -129,6 +129,54 @@ TEST_F(GameStartCommand, TheSecondGameRunsThroughWineInItsPrefix)
     EXPECT_EQ(recorded.workingFolder, QDir::cleanPath(root() + kWineNwn2));
 }
 
+TEST_F(GameStartCommand, SteamsSecondGameStartsThroughSteamWithItsArguments)
+{
+    struct Case {
+        const char* what;
+        QString steamRoot;  ///< relative to the root
+        QString stub;       ///< the program that starts Steam
+        QStringList before; ///< its arguments before the game's
+    };
+    const Case cases[] = {
+        {"Valve's or Debian's Steam", u"Home/.local/share/Steam"_s, u"bin/steam"_s,
+         {u"-applaunch"_s, u"2738630"_s}},
+        {"the Flatpak's Steam", u"Home/.var/app/com.valvesoftware.Steam/.local/share/Steam"_s, u"bin/flatpak"_s,
+         {u"run"_s, u"com.valvesoftware.Steam"_s, u"-applaunch"_s, u"2738630"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(root() + u"Home"_s).removeRecursively();
+        QDir(root() + u"bin"_s).removeRecursively();
+        const QString steamapps = c.steamRoot + u"/steamapps/"_s;
+        writeFile(steamapps + u"appmanifest_2738630.acf"_s,
+                  "\"AppState\"\n{\n\t\"appid\"\t\t\"2738630\"\n\t\"installdir\"\t\t\"NWN2 EE\"\n}\n");
+        writeFile(steamapps + u"common/NWN2 EE/nwn2main.exe"_s, "MZ");
+        const QString player = root() + steamapps + u"compatdata/2738630/pfx/drive_c/users/steamuser/Documents/"
+                                                    u"Neverwinter Nights 2"_s;
+        ASSERT_TRUE(QDir().mkpath(player));
+        // A wine beside it must not touch Proton's prefix.
+        const QString wine = installFakeProgram(u"bin/wine"_s);
+        const QString stub = installFakeProgram(c.stub);
+        GameStartChoice choice;
+        choice.secondGame = true;
+        choice.playerFolderText = player;
+        choice.withSelection = true;
+        choice.selectedAddress = u"PW:NWN2:10.0.0.7:5121"_s;
+
+        const GameInstallLayout::Start start = commandFor(choice);
+        EXPECT_EQ(start.program, stub);
+        EXPECT_TRUE(start.environment.isEmpty()) << start.environment.join(u' ').toStdString();
+        EXPECT_EQ(start.processName, u"nwn2main.exe"_s);
+        run(start);
+        const Recorded recorded = waitForRun(stub);
+        // Proton's prefix is the game's C: drive.
+        EXPECT_EQ(recorded.arguments, (c.before + QStringList{u"-home"_s,
+                                                             u"C:\\users\\steamuser\\Documents\\Neverwinter Nights 2"_s,
+                                                             u"+connect"_s, u"10.0.0.7:5121"_s}));
+        EXPECT_FALSE(QFileInfo::exists(wine + u".argv.log"_s));
+    }
+}
+
 TEST_F(GameStartCommand, FailuresNameThePathAndTheReason)
 {
     GameStartChoice first;
@@ -149,7 +197,29 @@ TEST_F(GameStartCommand, FailuresNameThePathAndTheReason)
     EXPECT_EQ(commandFor(first).failure, plain + u" is not executable"_s);
 
     const QString exe = writeFile(kWineNwn2 + u"nwn2main.exe"_s, "MZ");
-    EXPECT_EQ(commandFor(second).failure, u"wine was not found: it is needed to start "_s + exe);
+    EXPECT_EQ(commandFor(second).failure, u"wine was not found: it is needed to start "_s + exe +
+                                              u". Install Wine (Debian's package \"wine\") so that \"wine\" is on "
+                                              u"the PATH."_s);
+
+    // Steam's game wants Steam, never wine; the Flatpak's wants flatpak.
+    QDir(root() + u"Home/.wine"_s).removeRecursively();
+    for (const QString& steamRoot :
+         {u"Home/.local/share/Steam"_s, u"Home/.var/app/com.valvesoftware.Steam/.local/share/Steam"_s}) {
+        writeFile(steamRoot + u"/steamapps/appmanifest_2760.acf"_s,
+                  "\"AppState\" { \"appid\" \"2760\" \"installdir\" \"Neverwinter Nights 2\" }");
+        const QString steamExe = writeFile(steamRoot + u"/steamapps/common/Neverwinter Nights 2/nwn2main.exe"_s, "MZ");
+        const QString failure = commandFor(second).failure;
+        if (steamRoot.startsWith(u"Home/.local"_s))
+            EXPECT_EQ(failure, u"steam was not found: "_s + steamExe +
+                                   u" was installed by Steam and starts through it. Install Steam so that \"steam\" "
+                                   u"is on the PATH, or choose a copy of the game outside Steam in Preferences > "
+                                   u"Folder Locations."_s);
+        else
+            EXPECT_EQ(failure, u"flatpak was not found: "_s + steamExe +
+                                   u" was installed by the Flatpak of Steam and starts through it. Install Flatpak "
+                                   u"so that \"flatpak\" is on the PATH."_s);
+        QDir(root() + u"Home/.local"_s).removeRecursively();
+    }
 
     // The client extender does not exist on this platform.
     second.clientExtender = true;

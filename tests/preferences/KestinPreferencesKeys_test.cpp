@@ -269,6 +269,30 @@ TEST_F(KestinPreferencesKeysTest, EveryKeyAnswersItsDefaultAndStoresIt)
     }
 }
 
+TEST_F(KestinPreferencesKeysTest, AskingWhetherAGameIsChosenStoresNothing)
+{
+    KestinPreferences prefs;
+    EXPECT_FALSE(prefs.KestinHasNWNLaunchAppName());
+    EXPECT_TRUE(recordsNamed(u"NWNLaunchAppName"_s).isEmpty());
+    // A Get stores its default, which then counts as chosen.
+    EXPECT_EQ(prefs.KestinGetNWNLaunchAppName(), u"NWN2"_s);
+    EXPECT_TRUE(prefs.KestinHasNWNLaunchAppName());
+    prefs.DeleteStringValue(u"NWNLaunchAppName"_s);
+    prefs.KestinSetNWNLaunchAppName(u"NWN1"_s);
+    EXPECT_TRUE(KestinPreferences().KestinHasNWNLaunchAppName());
+    // Another kind of entry of that name is no text.
+    prefs.DeleteStringValue(u"NWNLaunchAppName"_s);
+    prefs.SetBooleanValue(u"NWNLaunchAppName"_s, true);
+    EXPECT_FALSE(prefs.KestinHasNWNLaunchAppName());
+
+    // Looking a game's folder up reads the alternate-folder box without storing it.
+    EXPECT_FALSE(prefs.GameUseAltGameFolderStored(u"NWN1"_s));
+    EXPECT_TRUE(recordsNamed(u"GameNWN1UseAltGameFolder"_s).isEmpty());
+    prefs.GameUseAltGameFolder(u"NWN1"_s, true);
+    EXPECT_TRUE(prefs.GameUseAltGameFolderStored(u"NWN1"_s));
+    EXPECT_FALSE(prefs.GameUseAltGameFolderStored(u"NWN2"_s));
+}
+
 TEST_F(KestinPreferencesKeysTest, EveryKeyRoundTripsThroughTheFile)
 {
     for (const KeyCase& c : keyCases()) {

@@ -308,6 +308,27 @@ TEST_F(WindowConfigureSystemTest, ControlsFollowTheGameAlsoAfterAnActivation)
         EXPECT_TRUE(control<QPushButton>(name)->isEnabled()) << name;
 }
 
+TEST_F(WindowConfigureSystemTest, PurchaseIsOfferedOnlyForAGameThatIsNotInstalled)
+{
+    // The Enhanced Edition of Debian's Steam, reached through ~/.steam/steam,
+    // as the main window finds it.
+    const QString steam = root() + QStringLiteral("Home/.steam/debian-installation");
+    writeFile(QStringLiteral("Home/.steam/debian-installation/steamapps/common/Neverwinter Nights/data/nwn_base.key"),
+              "x");
+    ASSERT_TRUE(QFile::link(steam, root() + QStringLiteral("Home/.steam/steam")));
+    ASSERT_TRUE(NeverwinterFunctions::GetNWN1Installed());
+
+    NeverwinterFunctions::SetSelectedNWNGameVersion(QStringLiteral("NWN1"));
+    open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.data()));
+    EXPECT_FALSE(control<QPushButton>("Bevel_BuyGame")->isVisible());
+
+    NeverwinterFunctions::SetSelectedNWNGameVersion(QStringLiteral("NWN2"));
+    m_window->Event_Activate();
+    EXPECT_TRUE(control<QPushButton>("Bevel_BuyGame")->isVisible());
+    EXPECT_EQ(control<QPushButton>("Bevel_BuyGame")->text(), QStringLiteral("Buy NWN 2"));
+}
+
 TEST_F(WindowConfigureSystemTest, WindowsOnlyButtonsOnlyWriteTheirMessage)
 {
     open();

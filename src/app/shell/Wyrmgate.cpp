@@ -397,8 +397,8 @@ void Wyrmgate::Event_Open()
     ui->Bevel_CreateShortCut->setEnabled(false);
     ui->Bevel_CreateDMCShortCut->setEnabled(false);
 
-    const bool firstGame =
-        prefs.KestinGetNWNLaunchAppName().compare(QStringLiteral("NWN1"), Qt::CaseInsensitive) == 0;
+    // With no stored choice, the game that is installed.
+    const bool firstGame = NeverwinterFunctions::GetLaunchGame() == QLatin1String("NWN1");
     RadioAppName(firstGame ? 0 : 1)->setChecked(true);
     NeverwinterFunctions::SetSelectedNWNGameVersion(firstGame ? QStringLiteral("NWN1") : QStringLiteral("NWN2"));
     ui->FieldPlayerFolder->setText(prefs.KestinGetNWNLaunchPlayerFolder());
@@ -1358,8 +1358,7 @@ void Wyrmgate::placeBackdrop()
 
 void Wyrmgate::Event_Activate()
 {
-    const bool firstGame = App::kestinPreferences().KestinGetNWNLaunchAppName().compare(
-                               QStringLiteral("NWN1"), Qt::CaseInsensitive) == 0;
+    const bool firstGame = NeverwinterFunctions::GetLaunchGame() == QLatin1String("NWN1");
     RadioAppName(firstGame ? 0 : 1)->setChecked(true);
     LoadSelectionFromPlayerConfigMenu(ui->PlayerConfigPopupMenu->currentText(), false);
     UpdateFileLister(FolderItem());

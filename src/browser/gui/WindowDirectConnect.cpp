@@ -145,7 +145,7 @@ void WindowDirectConnect::UpdateWindow(qint32 timeout)
         {
             // Restored also when a step fails, so the handlers work again.
             const QScopedValueRollback loading(bLoading, true);
-            const QString game = prefs().KestinGetNWNLaunchAppName();
+            const QString game = NeverwinterFunctions::GetLaunchGame();
             if (game.compare(QLatin1String("NWN1"), Qt::CaseInsensitive) == 0)
                 ui->AppNamePopupMenu->setCurrentIndex(0);
             else if (game.compare(QLatin1String("NWN2"), Qt::CaseInsensitive) == 0)
@@ -325,6 +325,10 @@ void WindowDirectConnect::PingServer(bool showDetails, qint32 timeout)
             if (ui->AppNamePopupMenu->currentIndex() != 1)
                 ui->AppNamePopupMenu->setCurrentIndex(1);
         }
+        // The popup may show the installed game without a stored choice; the
+        // listing's game is stored all the same.
+        if (!game.isEmpty() && !prefs().KestinHasNWNLaunchAppName())
+            AppNamePopupMenu_Change();
         if (const QString* module = record->find(QStringLiteral("ModuleName"))) {
             ui->Label_SelectedMapName->setText(QStringLiteral("Module: ") + *module);
             Selected_MapName = *module;
