@@ -374,7 +374,10 @@ void KEY::ReadKeys(QIODevice& device, qint64 fileSize)
         count = std::min(count, std::max<qint64>(0, (fileSize - myOffsetToKeyTable) / kKeyEntrySize));
         if (count == 0 || !device.seek(myOffsetToKeyTable))
             return;
-        const QByteArray table = device.read(count * kKeyEntrySize);
+        // Read into a block of the table's exact size: a read of unknown
+        // length would grow its buffer past the table while it reads.
+        QByteArray table(count * kKeyEntrySize, Qt::Uninitialized);
+        table.truncate(std::max<qint64>(device.read(table.data(), table.size()), 0));
         count = table.size() / kKeyEntrySize;
         if (!oResourceManager && myKeyItems->isEmpty()) {
             // Nothing needs the entries yet: rows are made from the table's
