@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -88,16 +89,72 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes)
     return true;
 }
 
+namespace {
+
+quint64 hashBytes(QByteArrayView bytes)
+{
+    quint64 h = 0xcbf29ce484222325ull;
+    for (const char c : bytes)
+        h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+    return h;
+}
+
+// A byte a file name cannot hold as it is: separators and control characters.
+bool unsafeByte(unsigned char b) { return b == '/' || b == '\\' || b < 0x20 || b == 0x7F; }
+
+} // namespace
+
+ExportNames::ExportNames() : m_slots(1024, 0) {}
+
+quint32 ExportNames::slotOf(QByteArrayView folded) const
+{
+    const size_t mask = m_slots.size() - 1;
+    size_t at = size_t(hashBytes(folded)) & mask;
+    for (; m_slots[at] != 0; at = (at + 1) & mask) {
+        const char* held = m_folded.data() + (m_slots[at] - 1);
+        if (QByteArrayView(held, qsizetype(std::strlen(held))) == folded)
+            break;
+    }
+    return quint32(at);
+}
+
+void ExportNames::grow()
+{
+    std::vector<quint32> old(m_slots.size() * 2, 0);
+    old.swap(m_slots);
+    const size_t mask = m_slots.size() - 1;
+    for (const quint32 start : old) {
+        if (start == 0)
+            continue;
+        const char* held = m_folded.data() + (start - 1);
+        size_t at = size_t(hashBytes(QByteArrayView(held, qsizetype(std::strlen(held))))) & mask;
+        while (m_slots[at] != 0)
+            at = (at + 1) & mask;
+        m_slots[at] = start;
+    }
+}
+
+bool ExportNames::take(QByteArrayView folded)
+{
+    const quint32 at = slotOf(folded);
+    if (m_slots[at] != 0)
+        return false;
+    m_slots[at] = quint32(m_folded.size() + 1);
+    m_folded.append(folded.data(), size_t(folded.size()));
+    m_folded.push_back('\0');
+    if (++m_count * 2 > qsizetype(m_slots.size()))
+        grow();
+    return true;
+}
+
 QString ExportNames::claim(const QString& name)
 {
     const QString safe = safeFileName(name);
     if (safe.isEmpty())
         return safe;
     const QString folded = safe.toCaseFolded();
-    if (!m_taken.contains(folded)) {
-        m_taken.insert(folded);
+    if (take(folded.toUtf8()))
         return safe;
-    }
     // "a_b.txt" -> "a_b-2.txt"; a name without an extension takes the number at its end.
     const qsizetype dot = safe.lastIndexOf(u'.');
     const QString stem = dot > 0 ? safe.left(dot) : safe;
@@ -105,13 +162,91 @@ QString ExportNames::claim(const QString& name)
     int& next = m_next[folded];
     for (int n = std::max(next, 2);; ++n) {
         const QString candidate = stem + u'-' + QString::number(n) + extension;
-        const QString foldedCandidate = candidate.toCaseFolded();
-        if (!m_taken.contains(foldedCandidate)) {
-            m_taken.insert(foldedCandidate);
+        if (take(candidate.toCaseFolded().toUtf8())) {
             next = n + 1;
             return candidate;
         }
     }
+}
+
+QByteArrayView ExportNames::claimBytes(QByteArrayView stem, QByteArrayView extension)
+{
+    const qsizetype size = stem.size() + 1 + extension.size();
+    m_name.resize(size);
+    m_fold.resize(size);
+    char* out = m_name.data();
+    char* fold = m_fold.data();
+    bool ascii = true;
+    auto put = [&](QByteArrayView part, qsizetype at) {
+        for (qsizetype i = 0; i < part.size(); ++i) {
+            auto b = static_cast<unsigned char>(part[i]);
+            ascii = ascii && b < 0x80;
+            if (unsafeByte(b))
+                b = '_';
+            out[at + i] = char(b);
+            fold[at + i] = char(b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b);
+        }
+    };
+    put(stem, 0);
+    out[stem.size()] = fold[stem.size()] = '.';
+    put(extension, stem.size() + 1);
+    // Names beyond ASCII, and names already taken, go the way of text.
+    if (!ascii || size <= 2 || !take(m_fold)) {
+        const QString name = claim(resourceKey(stem, QString::fromLatin1(extension)));
+        m_name = QFile::encodeName(name);
+    }
+    return m_name;
+}
+
+ExportFolder::ExportFolder(const QString& path) : m_path(path)
+{
+    if (!path.isEmpty())
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+ExportFolder::~ExportFolder()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool ExportFolder::write(QByteArrayView name, const char* data, qint64 count) const
+{
+    if (m_fd < 0 || name.isEmpty())
+        return false;
+    // The name as a C string; file names are short, so no allocation.
+    char stackName[256];
+    std::string longName;
+    const char* cName = stackName;
+    if (name.size() < qsizetype(sizeof(stackName))) {
+        std::memcpy(stackName, name.data(), size_t(name.size()));
+        stackName[name.size()] = '\0';
+    } else {
+        longName.assign(name.data(), size_t(name.size()));
+        cName = longName.c_str();
+    }
+    // A new name is written in place: nothing of the user's can be lost.
+    const int fd = ::openat(m_fd, cName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        const bool written = writeAll(fd, data, count);
+        const bool closed = ::close(fd) == 0;
+        if (written && closed)
+            return true;
+        ::unlinkat(m_fd, cName, 0);
+        return false;
+    }
+    if (errno != EEXIST)
+        return false;
+    // An existing file is replaced only by a complete one, through the path
+    // writer that keeps its mode.
+    return writeWholeFile(m_path + u'/' + QFile::decodeName(QByteArray(name.data(), name.size())),
+                          QByteArray::fromRawData(data, count));
+}
+
+void RangeCopy::add(qint64 offset, qint64 size, QByteArrayView name, qint32 tag)
+{
+    m_ranges.push_back({offset, size, quint32(m_names.size()), quint32(name.size()), tag});
+    m_names.append(name.data(), size_t(name.size()));
 }
 
 bool isFolder(const QString& path)

@@ -9,7 +9,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -39,15 +41,56 @@ namespace ArchiveNames {
 // the first free "a_b-2.txt", "a_b-3.txt"...; letter case is ignored, so the
 // files stay apart on a folder that ignores it too. A file that was in the
 // folder before the export is still replaced.
+//
+// The names taken are kept folded, in UTF-8, in one packed buffer with an
+// open-addressed table over it: an export of a whole index claims a hundred
+// thousand names without an allocation per name.
 class ExportNames {
 public:
+    ExportNames();
     // The safe name for `name`, free within this export, and now taken; empty
     // when the name reduces to nothing.
     [[nodiscard]] QString claim(const QString& name);
+    // The same for "stem.extension" given as bytes: the file name's bytes as
+    // the file system takes them, valid until the next claim; empty when the
+    // name reduces to nothing. Stems that are not ASCII are decoded from
+    // Windows-1252 as a name field is.
+    [[nodiscard]] QByteArrayView claimBytes(QByteArrayView stem, QByteArrayView extension);
 
 private:
-    QSet<QString> m_taken;       ///< folded names handed out
-    QHash<QString, int> m_next;  ///< folded name -> the next number to try
+    [[nodiscard]] bool take(QByteArrayView folded);
+    [[nodiscard]] quint32 slotOf(QByteArrayView folded) const;
+    void grow();
+
+    std::string m_folded;            ///< every name taken, folded, each ended by a NUL
+    std::vector<quint32> m_slots;    ///< start in m_folded + 1 by hash; 0 is free
+    qsizetype m_count = 0;
+    QHash<QString, int> m_next;      ///< folded name -> the next number to try
+    QByteArray m_name;               ///< the bytes claimBytes last gave
+    QByteArray m_fold;               ///< scratch for a folded name
+};
+
+// One export's target folder, opened once: every file is made relative to it,
+// so neither the folder's path nor its existence is looked up again per file.
+class ExportFolder {
+public:
+    explicit ExportFolder(const QString& path);
+    ~ExportFolder();
+    ExportFolder(const ExportFolder&) = delete;
+    ExportFolder& operator=(const ExportFolder&) = delete;
+
+    // False when the path names no folder that can be opened.
+    [[nodiscard]] bool isOpen() const { return m_fd >= 0; }
+    [[nodiscard]] const QString& path() const { return m_path; }
+    // Writes the bytes as the file `name` (one safe component, as the file
+    // system takes it) as writeWholeFile does: a new name is written in place
+    // with one open, write and close; an existing file is replaced only by a
+    // complete one, keeping its mode.
+    [[nodiscard]] bool write(QByteArrayView name, const char* data, qint64 count) const;
+
+private:
+    QString m_path;
+    int m_fd = -1;
 };
 
 // The platform's file identity (device, inode, size, modification time),
@@ -100,6 +143,39 @@ private:
     std::shared_ptr<const RangeReader> m_kept;
 };
 
+// Copies byte ranges of one file into files of an export folder, reading the
+// file front to back in large blocks instead of once per range: the ranges are
+// sorted by offset and each block holds as many as fit in 1 MiB (a larger
+// range is read alone). `unchanged` is asked before and after each block;
+// once it says no, the copy stops. Ranges the file does not hold whole, or a
+// block that cannot be read, are handed to `failed` untouched.
+class RangeCopy {
+public:
+    struct Range {
+        qint64 offset = 0;
+        qint64 size = 0;
+        quint32 nameAt = 0;   ///< where its file name starts in the names buffer
+        quint32 nameSize = 0;
+        qint32 tag = 0;       ///< the caller's number for the range
+    };
+    // The file name's bytes are kept here until the copy.
+    void add(qint64 offset, qint64 size, QByteArrayView name, qint32 tag);
+    [[nodiscard]] bool isEmpty() const { return m_ranges.empty(); }
+    enum class Outcome { Written, NotWritten, Unread };
+    // Copies every range; `done(tag, outcome, fileName)` for each one handled, and
+    // `progress()` after each. False when `unchanged` stopped it (the ranges
+    // not yet handled are then not reported).
+    template <typename Done, typename Progress, typename Unchanged>
+    bool run(const RangeReader& in, const ExportFolder& folder, Done done, Progress progress, Unchanged unchanged);
+
+private:
+    [[nodiscard]] QByteArrayView nameOf(const Range& r) const { return {m_names.data() + r.nameAt, r.nameSize}; }
+
+    std::vector<Range> m_ranges;
+    std::string m_names;
+    std::vector<char> m_block;
+};
+
 // Holds a set of shared readers for its lifetime: the files of one bulk
 // operation stay open until it ends.
 class [[nodiscard]] HeldReaders {
@@ -115,6 +191,59 @@ public:
 private:
     std::vector<std::shared_ptr<SharedReader>> m_readers;
 };
+
+template <typename Done, typename Progress, typename Unchanged>
+bool RangeCopy::run(const RangeReader& in, const ExportFolder& folder, Done done, Progress progress,
+                    Unchanged unchanged)
+{
+    constexpr qint64 kBlock = 1 << 20;
+    std::stable_sort(m_ranges.begin(), m_ranges.end(),
+                     [](const Range& a, const Range& b) { return a.offset < b.offset; });
+    const qint64 fileSize = in.size();
+    size_t next = 0;
+    while (next < m_ranges.size()) {
+        const Range& first = m_ranges[next];
+        if (first.offset < 0 || first.size < 0 || first.offset > fileSize || first.size > fileSize - first.offset) {
+            done(first.tag, Outcome::Unread, nameOf(first));
+            progress();
+            ++next;
+            continue;
+        }
+        // The block: ranges from `next` that lie whole inside the file and
+        // end within 1 MiB of the first one's start (or the first alone).
+        qint64 end = first.offset + first.size;
+        size_t last = next + 1;
+        for (; last < m_ranges.size(); ++last) {
+            const Range& r = m_ranges[last];
+            if (r.size < 0 || r.size > fileSize - r.offset)
+                break;
+            const qint64 rangeEnd = r.offset + r.size;
+            if (std::max(end, rangeEnd) - first.offset > kBlock)
+                break;
+            end = std::max(end, rangeEnd);
+        }
+        const qint64 length = end - first.offset;
+        if (!unchanged())
+            return false;
+        if (qint64(m_block.size()) < length)
+            m_block.resize(size_t(length));
+        const bool read = length == 0 || in.read(first.offset, m_block.data(), length);
+        if (!unchanged())
+            return false;
+        for (size_t i = next; i < last; ++i) {
+            const Range& r = m_ranges[i];
+            if (!read) {
+                done(r.tag, Outcome::Unread, nameOf(r));
+            } else {
+                const bool ok = folder.write(nameOf(r), m_block.data() + (r.offset - first.offset), r.size);
+                done(r.tag, ok ? Outcome::Written : Outcome::NotWritten, nameOf(r));
+            }
+            progress();
+        }
+        next = last;
+    }
+    return true;
+}
 
 // Drops the entries of an ordered key table whose keys `keys` names (letter
 // case ignored) in one pass, keeping the order of the rest: removing many rows

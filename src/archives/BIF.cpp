@@ -276,6 +276,26 @@ qint32 BIF::DataSize(qint32 index)
     return in->isOpen() && sameFile(item.path(), in) && entry(index, in, e) ? qint32(e.size) : -1;
 }
 
+bool BIF::Locate(qint32 index, qint64& offset, qint64& size)
+{
+    const FolderItem item = File();
+    if (item.isNull())
+        return false;
+    const std::shared_ptr<const ArchiveNames::RangeReader> in = m_reader->get(item.path());
+    Entry e;
+    if (!in->isOpen() || !sameFile(item.path(), in) || !entry(index, in, e))
+        return false;
+    offset = e.offset;
+    size = e.size;
+    return true;
+}
+
+std::shared_ptr<const ArchiveNames::RangeReader> BIF::heldReader()
+{
+    const FolderItem item = File();
+    return item.isNull() ? nullptr : m_reader->get(item.path());
+}
+
 QByteArray BIF::Data(qint32 index, QIODevice& device)
 {
     Entry e;

@@ -90,6 +90,14 @@ public:
     // per call); false while it is, and for a file never read.
     [[nodiscard]] bool changedOnDisk();
 
+    // Where a variable resource lies in the file, as Data would read it:
+    // false on every failure Data has. A bulk export asks this per resource
+    // and then reads the file front to back through heldReader.
+    [[nodiscard]] bool Locate(qint32 index, qint64& offset, qint64& size);
+    // The reader of the file a bulk operation holds (see KEY::keepFilesOpen);
+    // nullptr when the BIF has no file.
+    [[nodiscard]] std::shared_ptr<const ArchiveNames::RangeReader> heldReader();
+
     [[nodiscard]] qint32 VarResourceCount() const { return myVarResourceCount; }
     // The reader that single requests go through; a bulk operation holds it.
     [[nodiscard]] const std::shared_ptr<ArchiveNames::SharedReader>& reader() const { return m_reader; }

@@ -504,6 +504,88 @@ QString ERF::Export(const QString& key, const FolderItem& folder, ArchiveNames::
 
 void ERF::Export(qint32 index, const FolderItem& folder) const { Export(getResKeyforIndex(index), folder); }
 
+ERF::Prepared ERF::prepareExport(const QString& key, const ArchiveNames::ExportFolder& folder,
+                                 ArchiveNames::ExportNames& names, ExportBatch& batch) const
+{
+    m_exportError.clear();
+    const ERFItem* e = item(key);
+    const bool fromArchive = e && e->bLoadedERF && !e->bLoadedMemory && !e->bLoadedFolderItem && e->eERFContainer
+        && !fErfFile.isNull();
+    bool ascii = fromArchive;
+    if (fromArchive) {
+        const QStringView resref = e->mResRefLength < 0 ? QStringView(e->mResRef)
+                                                        : QStringView(e->mResRef).first(e->mResRefLength);
+        batch.name.resize(resref.size());
+        char* out = batch.name.data();
+        for (qsizetype i = 0; i < resref.size() && ascii; ++i) {
+            const char16_t c = resref[i].unicode();
+            ascii = c < 0x80;
+            out[i] = char(c);
+        }
+    }
+    QByteArray* extension = nullptr;
+    if (ascii) {
+        auto found = batch.extensions.find(e->mResType);
+        if (found == batch.extensions.end())
+            found = batch.extensions.insert(e->mResType,
+                                            ArchiveGameLink::extensionForResourceType(e->mResType).toLatin1());
+        extension = &*found;
+    }
+    // Anything out of the ordinary goes the one-by-one way, which says why.
+    if (!ascii || batch.name.size() + 1 + extension->size() <= 2) {
+        const FolderItem target(folder.path());
+        return Export(key, target, names).isEmpty() ? Prepared::Failed : Prepared::Written;
+    }
+    const QByteArrayView name = names.claimBytes(batch.name, *extension);
+    // An entry of no bytes is an empty resource wherever its offset points.
+    const qint64 size = std::max<qint32>(e->mResourceSize, 0);
+    batch.copy.add(size == 0 ? 0 : e->mOffsetToResource, size, name, qint32(batch.keys.size()));
+    batch.keys.append(key);
+    return Prepared::Queued;
+}
+
+bool ERF::writeExports(ExportBatch& batch, const ArchiveNames::ExportFolder& folder,
+                       const std::function<void(qint32, const QString&)>& done,
+                       const std::function<void()>& progress) const
+{
+    using Outcome = ArchiveNames::RangeCopy::Outcome;
+    m_exportError.clear();
+    if (batch.copy.isEmpty())
+        return true;
+    const std::shared_ptr<const ArchiveNames::RangeReader> in = m_reader->get(fErfFile.path());
+    const qint64 fileSize = in->size();
+    auto report = [&](qint32 tag, Outcome outcome, QByteArrayView name) {
+        const QString& key = batch.keys.at(tag);
+        if (outcome == Outcome::Written) {
+            done(tag, QString());
+        } else if (outcome == Outcome::NotWritten) {
+            done(tag, QStringLiteral("\"%1\" could not be written into the folder.")
+                          .arg(QFile::decodeName(QByteArray(name.data(), name.size()))));
+        } else {
+            // What a read of the entry alone would have given: the bytes up to
+            // the end of the file, or none.
+            const ERFItem* e = item(key);
+            const qint32 listed = e ? e->mResourceSize : 0;
+            const qint64 offset = e ? e->mOffsetToResource : 0;
+            const qint64 yielded = in->isOpen() && offset >= 0 && offset < fileSize
+                ? std::min<qint64>(listed, fileSize - offset)
+                : 0;
+            done(tag, QStringLiteral("Archive entry \"%1\" yields %2 of its %3 bytes: the archive's file is damaged "
+                                     "or gone.")
+                          .arg(key)
+                          .arg(yielded)
+                          .arg(listed));
+        }
+    };
+    // The offsets describe the file as read: another program's rewrite would
+    // give its bytes under these names. Checked before and after each block.
+    if (!batch.copy.run(*in, folder, report, progress, [this] { return !fileChanged(); })) {
+        m_exportError = changedOnDisk();
+        return false;
+    }
+    return true;
+}
+
 ArchiveNames::HeldReaders ERF::keepFilesOpen() const { return ArchiveNames::HeldReaders({m_reader}); }
 
 void ERF::RemoveKey(const QString& key)

@@ -7,10 +7,12 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QMap>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -117,6 +119,32 @@ public:
     QString Export(const QString& key, const FolderItem& folder, ArchiveNames::ExportNames& names) const;
     void Export(qint32 index, const FolderItem& folder) const;
     [[nodiscard]] QString exportError() const { return m_exportError; }
+    // --- Bulk export ------------------------------------------------------------------
+    // The entries an export writes together: each named in the order it was
+    // prepared (as one-by-one exports would name them), then written in the
+    // order their bytes lie in the archive, the file read front to back in
+    // large blocks with its identity checked around each block.
+    struct ExportBatch {
+        ArchiveNames::RangeCopy copy;
+        QStringList keys;  ///< tag -> key
+        QByteArray name;   ///< scratch for a resref's bytes
+        QHash<qint32, QByteArray> extensions;  ///< type -> extension bytes
+    };
+    enum class Prepared { Queued, Written, Failed };
+    // Queues an entry read from the archive's file under the name it claims
+    // now (its tag is the batch's key count before the call). Any other entry
+    // (held bytes, an imported file, a name beyond ASCII) is exported at once
+    // the one-by-one way: Written, or Failed with exportError saying why. The
+    // archive's file must be held open (keepFilesOpen).
+    [[nodiscard]] Prepared prepareExport(const QString& key, const ArchiveNames::ExportFolder& folder,
+                                         ArchiveNames::ExportNames& names, ExportBatch& batch) const;
+    // Writes the queued entries; `done(tag, error)` for each, the error empty
+    // for a file written, and `progress()` after each. False when the
+    // archive's file changed on disk: the export stopped and exportError says
+    // so.
+    [[nodiscard]] bool writeExports(ExportBatch& batch, const ArchiveNames::ExportFolder& folder,
+                                    const std::function<void(qint32, const QString&)>& done,
+                                    const std::function<void()>& progress) const;
     // Keeps the archive's file open for as long as the answer lives: a bulk
     // operation (an export of many entries) then opens it once instead of
     // once per entry.

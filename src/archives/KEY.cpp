@@ -69,6 +69,7 @@ struct KEY::ReadTable {
     std::vector<quint16> extensionOfType = std::vector<quint16>(65536, 0);  // type -> number + 1
     std::vector<QString> extensions;        // number -> extension as the table gives it
     std::vector<QString> foldedExtensions;  // number -> the same folded
+    std::vector<QByteArray> extensionBytes; // number -> the extension's bytes (ASCII), for file names
     std::vector<std::shared_ptr<KEYItem[]>> chunks;
 
     [[nodiscard]] const char* record(qint32 entry) const { return table.constData() + qint64(entry) * kKeyEntrySize; }
@@ -92,6 +93,7 @@ struct KEY::ReadTable {
             } else {
                 extensions.push_back(ext);
                 foldedExtensions.push_back(folded);
+                extensionBytes.push_back(ext.toLatin1());
                 slot = quint16(extensions.size());
             }
         }
@@ -372,7 +374,10 @@ void KEY::ReadKeys(QIODevice& device, qint64 fileSize)
         count = std::min(count, std::max<qint64>(0, (fileSize - myOffsetToKeyTable) / kKeyEntrySize));
         if (count == 0 || !device.seek(myOffsetToKeyTable))
             return;
-        const QByteArray table = device.read(count * kKeyEntrySize);
+        // Read into a block of the table's exact size: a read of unknown
+        // length would grow its buffer past the table while it reads.
+        QByteArray table(count * kKeyEntrySize, Qt::Uninitialized);
+        table.truncate(std::max<qint64>(device.read(table.data(), table.size()), 0));
         count = table.size() / kKeyEntrySize;
         if (!oResourceManager && myKeyItems->isEmpty()) {
             // Nothing needs the entries yet: rows are made from the table's
@@ -725,25 +730,9 @@ QString KEY::exportResource(const QString& key, const QString& fullName, BIF* bi
     const QByteArray bytes = bif->Data(item);
     // An empty block stands for "no bytes" (a BIF that cannot be read) unless
     // the BIF really lists the resource as empty.
-    if (bytes.isEmpty()) {
-        const qint32 size = bif->DataSize(item);
-        if (bif->changedOnDisk()) {
-            m_exportError = QStringLiteral("\"%1\": its BIF file \"%2\" changed on disk; reopen the KEY.")
-                                .arg(key, bif->FilePath());
-            return QString();
-        }
-        if (size < 0) {
-            m_exportError = QStringLiteral("\"%1\": its BIF file \"%2\" is missing or damaged.")
-                                .arg(key, bif->FilePath());
-            return QString();
-        }
-        if (size != 0) {
-            m_exportError = QStringLiteral("\"%1\" yields 0 of its %2 bytes: its BIF file \"%3\" is damaged.")
-                                .arg(key)
-                                .arg(size)
-                                .arg(bif->FilePath());
-            return QString();
-        }
+    if (bytes.isEmpty() && bif->DataSize(item) != 0) {
+        m_exportError = readFailure(key, *bif, item);
+        return QString();
     }
     const QString name = names.claim(fullName);
     if (!ArchiveNames::writeWholeFile(folderPath + u'/' + name, bytes)) {
@@ -751,6 +740,74 @@ QString KEY::exportResource(const QString& key, const QString& fullName, BIF* bi
         return QString();
     }
     return name;
+}
+
+QString KEY::readFailure(const QString& key, BIF& bif, qint32 item)
+{
+    const qint32 size = bif.DataSize(item);
+    if (bif.changedOnDisk())
+        return QStringLiteral("\"%1\": its BIF file \"%2\" changed on disk; reopen the KEY.").arg(key, bif.FilePath());
+    if (size < 0)
+        return QStringLiteral("\"%1\": its BIF file \"%2\" is missing or damaged.").arg(key, bif.FilePath());
+    return QStringLiteral("\"%1\" yields 0 of its %2 bytes: its BIF file \"%3\" is damaged.")
+        .arg(key)
+        .arg(size)
+        .arg(bif.FilePath());
+}
+
+KEY::Prepared KEY::prepareListed(qint32 row, const ArchiveNames::ExportFolder& folder,
+                                 ArchiveNames::ExportNames& names, ListedBatch& batch) const
+{
+    m_exportError.clear();
+    const qint32 entry = listedEntry(row);
+    const qint32 bifIndex = listedBifIndex(row);
+    BIF* bif = BifFile(bifIndex);
+    qint64 offset = 0;
+    qint64 size = 0;
+    QByteArrayView stem;
+    QByteArrayView extension;
+    if (entry >= 0) {
+        stem = myReadKeys->name(entry);
+        extension = myReadKeys->extensionBytes[size_t(myReadKeys->extensionNumber(myReadKeys->type(entry)))];
+    }
+    // Anything out of the ordinary (no BIF, a resource it cannot hand out, a
+    // name that may reduce to nothing) goes the one-by-one way, which says why.
+    if (entry < 0 || !bif || stem.size() + 1 + extension.size() <= 2
+        || !bif->Locate(listedBifItem(row), offset, size)) {
+        return ExportListed(row, folder.path(), names).isEmpty() ? Prepared::Failed : Prepared::Written;
+    }
+    if (batch.copies.size() < myBIFFiles.size())
+        batch.copies.resize(myBIFFiles.size());
+    const QByteArrayView name = names.claimBytes(stem, extension);
+    batch.copies[size_t(bifIndex)].add(offset, size, name, qint32(batch.rows.size()));
+    batch.rows.push_back(row);
+    return Prepared::Queued;
+}
+
+void KEY::writeListed(ListedBatch& batch, const ArchiveNames::ExportFolder& folder,
+                      const std::function<void(qint32, const QString&)>& done,
+                      const std::function<void()>& progress) const
+{
+    using Outcome = ArchiveNames::RangeCopy::Outcome;
+    for (size_t b = 0; b < batch.copies.size(); ++b) {
+        ArchiveNames::RangeCopy& copy = batch.copies[b];
+        if (copy.isEmpty())
+            continue;
+        BIF* bif = myBIFFiles[b].get();
+        const std::shared_ptr<const ArchiveNames::RangeReader> in = bif->heldReader();
+        const ArchiveNames::RangeReader closed{QString()};
+        auto report = [&](qint32 tag, Outcome outcome, QByteArrayView name) {
+            const qint32 row = batch.rows[size_t(tag)];
+            if (outcome == Outcome::Written)
+                done(tag, QString());
+            else if (outcome == Outcome::Unread)
+                done(tag, readFailure(listedKey(row), *bif, listedBifItem(row)));
+            else
+                done(tag, QStringLiteral("\"%1\" could not be written into the folder.")
+                              .arg(QFile::decodeName(QByteArray(name.data(), name.size()))));
+        };
+        (void)copy.run(in ? *in : closed, folder, report, progress, [] { return true; });
+    }
 }
 
 void KEY::Export(qint32 index, const FolderItem& folder) const { Export(getResKeyforIndex(index), folder); }

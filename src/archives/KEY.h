@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -136,6 +137,27 @@ public:
     // exportError saying why.
     QString ExportListed(qint32 row, const QString& folderPath, ArchiveNames::ExportNames& names) const;
 
+    // --- Bulk export of listed rows ------------------------------------------------
+    // The rows an export writes together: each named in the order they were
+    // prepared (as one-by-one exports would name them), then written BIF by
+    // BIF in the order their bytes lie, each BIF read front to back once.
+    struct ListedBatch {
+        std::vector<ArchiveNames::RangeCopy> copies;  ///< by BIF position
+        std::vector<qint32> rows;                     ///< tag -> listed row
+    };
+    enum class Prepared { Queued, Written, Failed };
+    // Queues a listed row's resource under the name it claims now (its tag is
+    // the batch's row count before the call). A row that cannot be queued is
+    // exported at once the one-by-one way: Written, or Failed with
+    // exportError saying why. The BIFs must be held open (keepFilesOpen).
+    [[nodiscard]] Prepared prepareListed(qint32 row, const ArchiveNames::ExportFolder& folder,
+                                         ArchiveNames::ExportNames& names, ListedBatch& batch) const;
+    // Writes the queued rows; `done(tag, error)` for each, the error empty for
+    // a file written, and `progress()` after each.
+    void writeListed(ListedBatch& batch, const ArchiveNames::ExportFolder& folder,
+                     const std::function<void(qint32, const QString&)>& done,
+                     const std::function<void()>& progress) const;
+
     // The entry of a key, or nullptr.
     [[nodiscard]] KEYItem* item(const QString& key) const;
     // The entry at a position in reading order, or nullptr: a whole index is
@@ -165,6 +187,8 @@ private:
     [[nodiscard]] QString exportResource(const QString& key, const QString& fullName, BIF* bif, qint32 item,
                                          const QString& folderPath, ArchiveNames::ExportNames& names) const;
     [[nodiscard]] qint32 rowCount() const;
+    // Why a resource of a BIF gave no bytes, as exports say it.
+    [[nodiscard]] static QString readFailure(const QString& key, BIF& bif, qint32 item);
 
     // The keys as read: the key table's bytes with a hash of their folded
     // names; entries are made when first asked for.

@@ -124,5 +124,134 @@ TEST(ExportNames, NamesThatReduceAlikeGetFreeNumberedNames)
     }
 }
 
+// A name given as bytes is claimed exactly as the same name given as text, in
+// one export whichever way each name came: the window claims names of both
+// kinds in one go.
+TEST(ExportNames, NamesAsBytesClaimAsTheSameNamesAsText)
+{
+    struct Claim {
+        QByteArray stem;
+        QByteArray extension;
+        bool asBytes;
+        QString expected;
+    };
+    const QList<Claim> claims = {
+        {"door", "utd", true, "door.utd"},
+        {"DOOR", "utd", false, "DOOR-2.utd"},
+        {"Door", "UTD", true, "Door-3.UTD"},
+        {"a/b", "txt", true, "a_b.txt"},
+        {"a_b", "txt", false, "a_b-2.txt"},
+        {"tab\there", "nss", true, "tab_here.nss"},
+        {"caf\xe9", "2da", true, QString::fromUtf8("caf\u00e9.2da")},
+        {"CAF\xc9", "2da", true, QString::fromUtf8("CAF\u00c9-2.2da")},
+        {"", "", true, ""},
+        {"", "x", true, ".x"},
+        {"many", "", true, "many."},
+    };
+    ArchiveNames::ExportNames names;
+    for (const Claim& c : claims) {
+        SCOPED_TRACE(c.stem.toStdString() + "." + c.extension.toStdString());
+        const QString got = c.asBytes
+            ? QFile::decodeName(names.claimBytes(c.stem, c.extension).toByteArray())
+            : names.claim(QString::fromLatin1(c.stem) + u'.' + QString::fromLatin1(c.extension));
+        EXPECT_EQ(got, c.expected);
+    }
+    // Many names: the table grows and still finds each one taken.
+    ArchiveNames::ExportNames many;
+    for (int i = 0; i < 5000; ++i)
+        ASSERT_EQ(many.claimBytes("r" + QByteArray::number(i), "nss"), "r" + QByteArray::number(i) + ".nss");
+    EXPECT_EQ(many.claimBytes("R4999", "NSS"), "R4999-2.NSS");
+}
+
+TEST_F(ArchiveNamesFiles, ExportFolderWritesNewFilesAndReplacesOldOnesWhole)
+{
+    QDir().mkpath(root() + QStringLiteral("out"));
+    const QString old = writeFile(QStringLiteral("out/old.2da"), "the user's bytes");
+    ASSERT_EQ(::chmod(QFile::encodeName(old).constData(), 0640), 0);
+    const ArchiveNames::ExportFolder folder(root() + QStringLiteral("out"));
+    ASSERT_TRUE(folder.isOpen());
+    ASSERT_TRUE(folder.write("new.2da", "fresh", 5));
+    ASSERT_TRUE(folder.write("empty.txt", nullptr, 0));
+    ASSERT_TRUE(folder.write("old.2da", "replacement", 11));
+    EXPECT_EQ(readFile(root() + QStringLiteral("out/new.2da")), "fresh");
+    EXPECT_EQ(QFileInfo(root() + QStringLiteral("out/empty.txt")).size(), 0);
+    EXPECT_EQ(readFile(old), "replacement");
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(old).constData(), &info), 0);
+    EXPECT_EQ(int(info.st_mode & 07777), 0640);
+    EXPECT_EQ(QDir(root() + QStringLiteral("out")).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"empty.txt", "new.2da", "old.2da"}));
+    // A folder in the way is not replaced; a folder that is gone opens nothing.
+    QDir().mkpath(root() + QStringLiteral("out/sub"));
+    EXPECT_FALSE(folder.write("sub", "x", 1));
+    EXPECT_TRUE(QFileInfo(root() + QStringLiteral("out/sub")).isDir());
+    EXPECT_FALSE(ArchiveNames::ExportFolder(root() + QStringLiteral("gone")).isOpen());
+    EXPECT_FALSE(ArchiveNames::ExportFolder(old).isOpen());
+}
+
+// Ranges in any order, overlapping, empty, past the end, and larger than a
+// block: each file gets exactly its range's bytes or is reported unread.
+TEST_F(ArchiveNamesFiles, RangeCopyWritesEachRangeFromBlocksReadInOrder)
+{
+    QByteArray source(3 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < source.size(); ++i)
+        source[i] = char((i * 7 + i / 251) & 0xFF);
+    const QString path = writeFile(QStringLiteral("source.bin"), source);
+    QDir().mkpath(root() + QStringLiteral("out"));
+    struct Case {
+        QByteArray name;
+        qint64 offset;
+        qint64 size;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"late.bin", 2000000, 300, true},
+        {"first.bin", 0, 10, true},
+        {"overlap.bin", 5, 20, true},
+        {"empty.bin", 100, 0, true},
+        {"large.bin", 100000, (1 << 20) + 5000, true},
+        {"tail.bin", source.size() - 4, 4, true},
+        {"past.bin", source.size() - 4, 5, false},
+        {"beyond.bin", source.size() + 1, 1, false},
+    };
+    ArchiveNames::RangeCopy copy;
+    for (qint32 i = 0; i < qint32(std::size(cases)); ++i)
+        copy.add(cases[i].offset, cases[i].size, cases[i].name, i);
+    const ArchiveNames::RangeReader in(path);
+    const ArchiveNames::ExportFolder folder(root() + QStringLiteral("out"));
+    std::vector<ArchiveNames::RangeCopy::Outcome> outcomes(std::size(cases), ArchiveNames::RangeCopy::Outcome::NotWritten);
+    int progress = 0;
+    int checks = 0;
+    ASSERT_TRUE(copy.run(
+        in, folder, [&](qint32 tag, ArchiveNames::RangeCopy::Outcome outcome, QByteArrayView) { outcomes[size_t(tag)] = outcome; },
+        [&] { ++progress; }, [&] { return ++checks > 0; }));
+    EXPECT_EQ(progress, int(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name.toStdString());
+        const QString file = root() + QStringLiteral("out/") + QString::fromLatin1(c.name);
+        if (c.whole) {
+            EXPECT_EQ(outcomes[i], ArchiveNames::RangeCopy::Outcome::Written);
+            EXPECT_EQ(readFile(file), source.mid(c.offset, c.size));
+        } else {
+            EXPECT_EQ(outcomes[i], ArchiveNames::RangeCopy::Outcome::Unread);
+            EXPECT_FALSE(QFileInfo::exists(file));
+        }
+    }
+
+    // A change seen around a block stops the copy before that block is written.
+    ArchiveNames::RangeCopy stopped;
+    stopped.add(0, 10, "a.bin", 0);
+    stopped.add(2 << 20, 10, "b.bin", 1);
+    int asked = 0;
+    int written = 0;
+    EXPECT_FALSE(stopped.run(
+        in, folder, [&](qint32, ArchiveNames::RangeCopy::Outcome, QByteArrayView) { ++written; }, [] {},
+        [&] { return ++asked <= 3; }));
+    EXPECT_EQ(written, 1);
+    EXPECT_TRUE(QFileInfo::exists(root() + QStringLiteral("out/a.bin")));
+    EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("out/b.bin")));
+}
+
 } // namespace
 } // namespace wg

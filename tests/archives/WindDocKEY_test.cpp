@@ -175,6 +175,45 @@ TEST_F(WindDocKEYTest, ExportWritesBifBytesAndEmptyFilesForImportedKeys)
                     u"missing or damaged: 1 entry not written.");
 }
 
+// Rows listed against their BIFs' order, in two BIFs, with names that reduce
+// alike and one entry its BIF cuts short: every file holds its resource's
+// bytes, alike names are numbered in the order the rows are visited (last
+// selected first), and the reasons keep that order too.
+TEST_F(WindDocKEYTest, ExportNamesRowsInVisitingOrderWhateverOrderTheBytesLie)
+{
+    QByteArray cut = buildBif({QByteArray("zero"), QByteArray("one!")});
+    putLe32(cut, 20 + 16 + 8, 500);  // the second resource runs past the end
+    writeFile("game/data/one.bif", buildBif({QByteArray("A0"), QByteArray("A1"), QByteArray("A2")}));
+    writeFile("game/data/two.bif", cut);
+    const QString key = writeFile("game/chitin.key",
+                                  buildKey({"data\\one.bif", "data\\two.bif"},
+                                           {{"a/b", typeOf("txt"), 2},
+                                            {"zero", typeOf("txt"), kBif},
+                                            {"A_B", typeOf("txt"), 1},
+                                            {"cut", typeOf("txt"), kBif + 1},
+                                            {"a\\b", typeOf("txt"), 0},
+                                            {"gone", typeOf("txt"), kBif + 7}}));
+    WindDocKEY* window = open<WindDocKEY>(key);
+    ASSERT_NE(window, nullptr);
+    const QString out = folder("out");
+    window->resourceList()->selectAll();
+    dialogs().reset();
+    dialogs().answer(out);
+    window->findChild<QPushButton*>("Button_Export")->setEnabled(true);
+    window->findChild<QPushButton*>("Button_Export")->click();
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"A_B-2.txt", "a_b-3.txt", "a_b.txt", "zero.txt"}));
+    EXPECT_EQ(readFile(out + "/a_b.txt"), "A0");
+    EXPECT_EQ(readFile(out + "/A_B-2.txt"), "A1");
+    EXPECT_EQ(readFile(out + "/a_b-3.txt"), "A2");
+    EXPECT_EQ(readFile(out + "/zero.txt"), "zero");
+    ASSERT_FALSE(dialogs().asked.isEmpty());
+    EXPECT_EQ(dialogs().asked.last().text,
+              u"The export wrote 4 of 6 entries; these it could not write:\r\"gone.txt\": its BIF file "
+              u"\"data\\two.bif\" is missing or damaged.\r\"cut.txt\": its BIF file \"data\\two.bif\" is "
+              u"missing or damaged.");
+}
+
 // A resource the BIF really holds empty shows as empty, one whose BIF is
 // missing says so; the empty one exports as an empty file.
 TEST_F(WindDocKEYTest, EmptyResourceAndMissingBifAreTold)

@@ -7,6 +7,7 @@
 #include "foundation/BugReporterModule.h"
 #include "foundation_gui/ListBoxWPaste.h"
 #include "platform/DialogService.h"
+#include "platform/EventYield.h"
 #include "platform/HandlerGuard.h"
 #include "platform/RuntimeException.h"
 #include "platform/Services.h"
@@ -14,6 +15,9 @@
 
 #include <QFileInfo>
 #include <QScopeGuard>
+
+#include <algorithm>
+#include <vector>
 
 namespace wg {
 
@@ -223,6 +227,77 @@ QString WindDocERF::containerExport(const QString& key, const FolderItem& folder
                                     ArchiveNames::ExportNames& names) const
 {
     return m_erf ? m_erf->Export(key, folder, names) : QString();
+}
+
+// The entries are named in the order the rows are visited (last selected
+// first), then written in the order their bytes lie in the archive, its file
+// read front to back in large blocks and checked for a change around each.
+ResourceWindow::ExportOutcome WindDocERF::containerExportRows(const QList<int>& rows, const FolderItem& folder)
+{
+    ExportOutcome outcome;
+    if (!m_erf)
+        return outcome;
+    // A file changed on disk holds other bytes at the listed places: nothing
+    // is exported under the old names.
+    if (const QString changed = m_erf->fileChangedError(); !changed.isEmpty()) {
+        outcome.refused = changed;
+        return outcome;
+    }
+    const ArchiveNames::HeldReaders open = m_erf->keepFilesOpen();
+    const ArchiveNames::ExportFolder target(folder.path());
+    ArchiveNames::ExportNames names;
+    ERF::ExportBatch batch;
+    // Reasons by the position of their row, so they read in the order the
+    // rows were visited whichever way the files were written.
+    std::vector<std::pair<qsizetype, QString>> reasons;
+    std::vector<qsizetype> positionOfTag;
+    const int count = resourceModel()->count();
+    qsizetype position = 0;
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it, ++position) {
+        if (*it < 0 || *it >= count)
+            continue;
+        ++outcome.tried;
+        switch (m_erf->prepareExport(resourceModel()->keyAt(*it), target, names, batch)) {
+        case ERF::Prepared::Queued:
+            positionOfTag.push_back(position);
+            break;
+        case ERF::Prepared::Written:
+            ++outcome.written;
+            break;
+        case ERF::Prepared::Failed:
+            if (const QString stoppedBy = m_erf->fileChangedError(); !stoppedBy.isEmpty()) {
+                outcome.refused = QStringLiteral("The export wrote %1 of %2 entries and stopped: %3")
+                                      .arg(outcome.written)
+                                      .arg(rows.size())
+                                      .arg(stoppedBy);
+                return outcome;
+            }
+            reasons.emplace_back(position, m_erf->exportError());
+            break;
+        }
+        EventYield::yieldNow();
+    }
+    const bool whole = m_erf->writeExports(
+        batch, target,
+        [&](qint32 tag, const QString& error) {
+            if (error.isEmpty())
+                ++outcome.written;
+            else
+                reasons.emplace_back(positionOfTag[size_t(tag)], error);
+        },
+        [] { EventYield::yieldNow(); });
+    if (!whole) {
+        outcome.refused = QStringLiteral("The export wrote %1 of %2 entries and stopped: %3")
+                              .arg(outcome.written)
+                              .arg(rows.size())
+                              .arg(m_erf->exportError());
+        return outcome;
+    }
+    std::stable_sort(reasons.begin(), reasons.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& reason : reasons)
+        outcome.unwritten << reason.second;
+    return outcome;
 }
 
 QString WindDocERF::containerExportError() const { return m_erf ? m_erf->exportError() : QString(); }

@@ -222,9 +222,11 @@ QString WindDocKEY::containerExport(const QString& key, const FolderItem& folder
 }
 
 // The rows shown from the key table are written straight from their row: the
-// folder was checked once by the caller, each BIF is asked once whether it can
-// be read, and the rows of a BIF that cannot are left out together, said in
-// one line. Rows the list holds itself (imports) go through containerExport.
+// folder is opened once, each BIF is asked once whether it can be read, and
+// the rows of a BIF that cannot are left out together, said in one line. The
+// rows are named in the order they are visited, then written BIF by BIF in
+// the order their bytes lie, each BIF read front to back in large blocks.
+// Rows the list holds itself (imports) go through containerExport.
 ResourceWindow::ExportOutcome WindDocKEY::containerExportRows(const QList<int>& rows, const FolderItem& folder)
 {
     ExportOutcome outcome;
@@ -254,18 +256,23 @@ ResourceWindow::ExportOutcome WindDocKEY::containerExportRows(const QList<int>& 
 
     const ArchiveNames::HeldReaders open = m_key->keepFilesOpen();
     ArchiveNames::ExportNames names;
-    const QString folderPath = folder.path();
+    const ArchiveNames::ExportFolder target(folder.path());
     std::vector<qint8> readable(size_t(bifCount), -1);
     std::vector<qsizetype> skipped(size_t(bifCount), 0);
-    QStringList reasons;
-    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
+    // Reasons by the position of their row in the export, so they read in the
+    // order the rows were visited whichever way the files were written.
+    std::vector<std::pair<qsizetype, QString>> reasons;
+    KEY::ListedBatch batch;
+    std::vector<qsizetype> positionOfTag;
+    qsizetype position = 0;
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it, ++position) {
         if (*it < 0 || *it >= model.count())
             continue;
         ++outcome.tried;
         const int listed = model.sourceIndex(*it);
         if (listed < 0) {
             if (containerExport(model.keyAt(*it), folder, names).isEmpty())
-                reasons << containerExportError();
+                reasons.emplace_back(position, containerExportError());
             else
                 ++outcome.written;
             EventYield::yieldNow();
@@ -281,12 +288,27 @@ ResourceWindow::ExportOutcome WindDocKEY::containerExportRows(const QList<int>& 
                 continue;
             }
         }
-        if (m_key->ExportListed(listed, folderPath, names).isEmpty())
-            reasons << m_key->exportError();
-        else
+        switch (m_key->prepareListed(listed, target, names, batch)) {
+        case KEY::Prepared::Queued:
+            positionOfTag.push_back(position);
+            break;
+        case KEY::Prepared::Written:
             ++outcome.written;
-        EventYield::yieldNow();
+            break;
+        case KEY::Prepared::Failed:
+            reasons.emplace_back(position, m_key->exportError());
+            break;
+        }
     }
+    m_key->writeListed(
+        batch, target,
+        [&](qint32 tag, const QString& error) {
+            if (error.isEmpty())
+                ++outcome.written;
+            else
+                reasons.emplace_back(positionOfTag[size_t(tag)], error);
+        },
+        [] { EventYield::yieldNow(); });
     for (qint32 b = 0; b < bifCount; ++b) {
         if (skipped[size_t(b)] > 0) {
             BIF* bif = m_key->BifFile(b);
@@ -300,7 +322,10 @@ ResourceWindow::ExportOutcome WindDocKEY::containerExportRows(const QList<int>& 
                                          .arg(bif ? bif->FilePath() : QString(), entries);
         }
     }
-    outcome.unwritten << reasons;
+    std::stable_sort(reasons.begin(), reasons.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& reason : reasons)
+        outcome.unwritten << reason.second;
     return outcome;
 }
 
