@@ -16,6 +16,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <bit>
 
 namespace wg {
 
@@ -46,6 +47,72 @@ qsizetype resrefLength(QByteArrayView field)
     return end;
 }
 
+// --- Keys as whole words ---------------------------------------------------------------
+// Nearly every name is ASCII and ends before the field does; such a name is
+// hashed and folded as two 64-bit words (byte i of the name in bits 8i..8i+7,
+// NULs after it), so opening a large index costs a few instructions a key.
+
+constexpr quint64 kEveryByte = 0x0101010101010101ull;
+
+// Letters A-Z of eight ASCII bytes made a-z at once.
+quint64 lowerAscii(quint64 word)
+{
+    const quint64 fromA = word + kEveryByte * (0x80 - 'A');      // high bit where byte >= 'A'
+    const quint64 pastZ = word + kEveryByte * (0x80 - 'Z' - 1);  // high bit where byte > 'Z'
+    return word | ((fromA & ~pastZ & (kEveryByte * 0x80)) >> 2);
+}
+
+// A folded key's hash from its name's words, length and extension number.
+quint64 mixKey(quint64 low, quint64 high, qsizetype length, qint32 extension)
+{
+    quint64 h = low * 0x9E3779B97F4A7C15ull;
+    h ^= std::rotl(high * 0xC2B2AE3D27D4EB4Full, 29);
+    h ^= ((quint64(length) << 16) | quint64(quint16(extension))) * 0x165667B19E3779F9ull;
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 29);
+}
+
+// The hash of a folded name and extension number: the words of a short ASCII
+// name, or its characters one by one otherwise. A key table entry hashes its
+// folded name here too, so the entry and a lookup of its key always agree.
+quint64 hashFolded(QStringView foldedName, qint32 extension)
+{
+    if (foldedName.size() <= 16) {
+        quint64 words[2] = {0, 0};
+        bool ascii = true;
+        for (qsizetype i = 0; i < foldedName.size() && ascii; ++i) {
+            const char16_t c = foldedName[i].unicode();
+            ascii = c < 0x80;
+            words[i / 8] |= quint64(c & 0x7F) << (8 * (i % 8));
+        }
+        if (ascii)
+            return mixKey(words[0], words[1], foldedName.size(), extension);
+    }
+    quint64 h = 0xcbf29ce484222325ull;
+    for (const QChar c : foldedName)
+        h = (h ^ c.unicode()) * 0x100000001b3ull;
+    return mixKey(h, 0, -1, extension);
+}
+
+// The folded words and length of a resref field whose name is ASCII and ends
+// with a NUL in the field (so no trailing white space is trimmed); false for
+// any other field.
+bool foldedWords(const char* field, quint64& low, quint64& high, qsizetype& length)
+{
+    if (field[kResRefSize - 1] != '\0')
+        return false;
+    low = qFromLittleEndian<quint64>(field);
+    high = qFromLittleEndian<quint64>(field + 8);
+    if (((low | high) & (kEveryByte * 0x80)) != 0)
+        return false;
+    length = high != 0 ? 8 + (63 - std::countl_zero(high)) / 8 + 1
+                       : (low != 0 ? (63 - std::countl_zero(low)) / 8 + 1 : 0);
+    low = lowerAscii(low);
+    high = lowerAscii(high);
+    return true;
+}
+
 } // namespace
 
 // The keys of a KEY as read: the key table's bytes stay as they are (22 per
@@ -55,18 +122,25 @@ qsizetype resrefLength(QByteArrayView field)
 // ignored) replaces the row's entry and keeps its first spelling.
 struct KEY::ReadTable {
     static constexpr qint32 kChunk = 1024;
-    static constexpr quint64 kPrime = 0x100000001b3ull;
 
     KEY* owner = nullptr;
     const std::vector<std::shared_ptr<BIF>>* bifs = nullptr;
     QByteArray table;
-    std::vector<qint32> rows;              // row -> entry of the key table
+    qint32 rowTotal = 0;
+    // Row -> entry of the key table, only where a key is read again: while
+    // empty, row n is entry n (a table without repeats needs no list).
+    std::vector<qint32> rows;
     QHash<qint32, qint32> firstSpelling;   // row -> entry spelling its key, where a later one replaced it
-    std::vector<quint32> buckets;          // row + 1 by hash of the folded key; 0 is free
+    // The lookup index, made on the first lookup by name. By hash of the
+    // folded key: the hash's top 32 bits over row + 1; 0 is free. Entries
+    // whose top bits differ are never compared byte by byte.
+    std::vector<quint64> buckets;
     // Extensions by type, looked up once per type: the index is filled as
     // types turn up, and types whose extensions fold alike share one number,
-    // so entries compare by that number instead of by text.
-    std::vector<quint16> extensionOfType = std::vector<quint16>(65536, 0);  // type -> number + 1
+    // so entries compare by that number instead of by text. Open addressing
+    // on the type: (type + 1, number), a type of 0 free.
+    std::vector<std::pair<quint32, qint32>> typeSlots = std::vector<std::pair<quint32, qint32>>(64);
+    qint32 typesKnown = 0;
     std::vector<QString> extensions;        // number -> extension as the table gives it
     std::vector<QString> foldedExtensions;  // number -> the same folded
     std::vector<QByteArray> extensionBytes; // number -> the extension's bytes (ASCII), for file names
@@ -81,23 +155,48 @@ struct KEY::ReadTable {
     [[nodiscard]] qint32 type(qint32 entry) const { return qFromLittleEndian<quint16>(record(entry) + 16); }
     [[nodiscard]] qint32 id(qint32 entry) const { return le32(record(entry) + 18); }
 
+    [[nodiscard]] qint32 rowCount() const { return rowTotal; }
+    [[nodiscard]] qint32 entryOf(qint32 row) const { return rows.empty() ? row : rows[size_t(row)]; }
+
+    [[nodiscard]] size_t typeSlotOf(quint32 typeKey) const
+    {
+        const size_t mask = typeSlots.size() - 1;
+        size_t at = size_t((typeKey * 0x9E3779B1u) >> 7) & mask;
+        while (typeSlots[at].first != 0 && typeSlots[at].first != typeKey)
+            at = (at + 1) & mask;
+        return at;
+    }
     qint32 extensionNumber(qint32 type)
     {
-        quint16& slot = extensionOfType[size_t(quint16(type))];
-        if (slot == 0) {
-            const QString ext = ArchiveGameLink::extensionForResourceType(type);
-            const QString folded = fold(ext);
-            const auto same = std::find(foldedExtensions.cbegin(), foldedExtensions.cend(), folded);
-            if (same != foldedExtensions.cend()) {
-                slot = quint16(same - foldedExtensions.cbegin() + 1);
-            } else {
-                extensions.push_back(ext);
-                foldedExtensions.push_back(folded);
-                extensionBytes.push_back(ext.toLatin1());
-                slot = quint16(extensions.size());
-            }
+        const quint32 typeKey = quint32(quint16(type)) + 1;
+        size_t at = typeSlotOf(typeKey);
+        if (typeSlots[at].first == typeKey)
+            return typeSlots[at].second;
+        const QString ext = ArchiveGameLink::extensionForResourceType(type);
+        const QString folded = fold(ext);
+        qint32 number = 0;
+        const auto same = std::find(foldedExtensions.cbegin(), foldedExtensions.cend(), folded);
+        if (same != foldedExtensions.cend()) {
+            number = qint32(same - foldedExtensions.cbegin());
+        } else {
+            number = qint32(extensions.size());
+            extensions.push_back(ext);
+            foldedExtensions.push_back(folded);
+            extensionBytes.push_back(ext.toLatin1());
         }
-        return slot - 1;
+        // At most half full, so a probe always meets a free slot.
+        if (2 * (typesKnown + 1) > qint32(typeSlots.size())) {
+            std::vector<std::pair<quint32, qint32>> old(typeSlots.size() * 2);
+            old.swap(typeSlots);
+            for (const auto& slot : old) {
+                if (slot.first != 0)
+                    typeSlots[typeSlotOf(slot.first)] = slot;
+            }
+            at = typeSlotOf(typeKey);
+        }
+        typeSlots[at] = {typeKey, number};
+        ++typesKnown;
+        return number;
     }
     const QString& extension(qint32 type) { return extensions[size_t(extensionNumber(type))]; }
 
@@ -111,30 +210,22 @@ struct KEY::ReadTable {
     // The keyed map's own folding, so rows answer as the map would.
     static QString fold(const QString& key) { return CiMap<int>::fold(key); }
 
-    static quint64 step(quint64 h, quint32 unit) { return (h ^ unit) * kPrime; }
     static char16_t lower(char byte)
     {
         return byte >= 'A' && byte <= 'Z' ? char16_t(byte - 'A' + 'a') : char16_t(static_cast<unsigned char>(byte));
     }
-    // A key's hash: its folded name, then its extension's number.
-    static quint64 hashOf(QStringView foldedName, qint32 extension)
-    {
-        quint64 h = 0xcbf29ce484222325ull;
-        for (const QChar c : foldedName)
-            h = step(h, c.unicode());
-        return step(h, 0x10000u + quint32(extension));
-    }
     [[nodiscard]] quint64 hashOfEntry(qint32 entry)
     {
-        const QByteArrayView n = name(entry);
         const qint32 extension = extensionNumber(type(entry));
-        if (!isAscii(n))
-            return hashOf(fold(nameText(n)), extension);
-        quint64 h = 0xcbf29ce484222325ull;
-        for (const char byte : n)
-            h = step(h, lower(byte));
-        return step(h, 0x10000u + quint32(extension));
+        quint64 low = 0;
+        quint64 high = 0;
+        qsizetype length = 0;
+        if (foldedWords(record(entry), low, high, length))
+            return mixKey(low, high, length, extension);
+        return hashFolded(fold(nameText(name(entry))), extension);
     }
+    static constexpr quint64 kRowBits = 0xFFFFFFFFull;
+    static quint64 fingerprint(quint64 hash) { return hash & ~kRowBits; }
     // True when the entry's name folds to `foldedName`.
     [[nodiscard]] bool nameIs(qint32 entry, QStringView foldedName) const
     {
@@ -167,22 +258,75 @@ struct KEY::ReadTable {
         return true;
     }
 
-    // Reads `count` entries from the table's bytes into rows.
+    // Reads `count` entries from the table's bytes into rows. Only keys that
+    // are read again need a list of rows, and only keys whose hashes meet can
+    // be read again: a first walk marks each hash in a bit filter and notes
+    // the places met twice, and only when there are some does a second walk
+    // sort the keys at those places out, as the keyed map would. The lookup
+    // index waits for the first lookup.
     void build(qint32 count)
     {
-        rows.reserve(size_t(count));
-        size_t size = 16;
-        while (size < size_t(count) * 2)
-            size *= 2;
-        buckets.assign(size, 0);
-        const size_t mask = size - 1;
+        rowTotal = count;
+        rows.clear();
+        buckets.clear();
+        size_t bits = 1024;
+        while (bits < size_t(count) * 8)
+            bits *= 2;
+        const size_t bitMask = bits - 1;
+        std::vector<quint64> filter(bits / 64, 0);
+        std::vector<quint32> metTwice;
         for (qint32 entry = 0; entry < count; ++entry) {
-            size_t at = size_t(hashOfEntry(entry)) & mask;
+            const size_t at = size_t(hashOfEntry(entry)) & bitMask;
+            quint64& word = filter[at / 64];
+            const quint64 bit = quint64(1) << (at % 64);
+            if ((word & bit) != 0)
+                metTwice.push_back(quint32(at));
+            word |= bit;
+        }
+        if (!metTwice.empty())
+            sortOutRepeats(count, filter, bitMask, metTwice);
+        chunks.resize((size_t(rowTotal) + kChunk - 1) / kChunk);
+    }
+
+    void sortOutRepeats(qint32 count, std::vector<quint64>& filter, size_t bitMask, const std::vector<quint32>& metTwice)
+    {
+        std::fill(filter.begin(), filter.end(), 0);
+        for (const quint32 at : metTwice)
+            filter[at / 64] |= quint64(1) << (at % 64);
+        // Every entry at a place met twice, the first ones included, fits at
+        // most three quarters full: there are at most twice as many as the
+        // places noted, and never more than the table's entries.
+        const size_t candidates = std::min(size_t(count), metTwice.size() * 2);
+        size_t size = 16;
+        while (size * 3 < candidates * 4)
+            size *= 2;
+        std::vector<quint64> seen(size, 0);
+        const size_t mask = size - 1;
+        // Row n stays entry n until a key is read again; only then is the
+        // list of rows written out.
+        qint32 rowsSoFar = 0;
+        for (qint32 entry = 0; entry < count; ++entry) {
+            const quint64 hash = hashOfEntry(entry);
+            const size_t place = size_t(hash) & bitMask;
+            if ((filter[place / 64] & (quint64(1) << (place % 64))) == 0) {
+                if (!rows.empty())
+                    rows.push_back(entry);
+                ++rowsSoFar;
+                continue;
+            }
+            size_t at = size_t(hash >> 20) & mask;
             bool replaced = false;
-            for (; buckets[at] != 0; at = (at + 1) & mask) {
-                const qint32 row = qint32(buckets[at] - 1);
-                const qint32 held = rows[size_t(row)];
+            for (; seen[at] != 0; at = (at + 1) & mask) {
+                if (fingerprint(seen[at]) != fingerprint(hash))
+                    continue;
+                const qint32 row = qint32((seen[at] & kRowBits) - 1);
+                const qint32 held = entryOf(row);
                 if (sameKey(held, entry)) {
+                    if (rows.empty()) {
+                        rows.reserve(size_t(count));
+                        for (qint32 r = 0; r < rowsSoFar; ++r)
+                            rows.push_back(r);
+                    }
                     if (!firstSpelling.contains(row))
                         firstSpelling.insert(row, held);
                     rows[size_t(row)] = entry;
@@ -191,11 +335,45 @@ struct KEY::ReadTable {
                 }
             }
             if (!replaced) {
-                buckets[at] = quint32(rows.size() + 1);
-                rows.push_back(entry);
+                seen[at] = fingerprint(hash) | quint64(rowsSoFar + 1);
+                if (!rows.empty())
+                    rows.push_back(entry);
+                ++rowsSoFar;
             }
         }
-        chunks.resize((rows.size() + kChunk - 1) / kChunk);
+        rowTotal = rowsSoFar;
+    }
+
+    // The lookup index over every row, made when first needed. The hashes are
+    // worked out a few rows ahead and their buckets fetched early, so the
+    // walk over a table larger than the cache does not wait on each bucket.
+    void ensureIndex()
+    {
+        if (!buckets.empty())
+            return;
+        size_t size = 16;
+        while (size < size_t(rowTotal) * 2)
+            size *= 2;
+        buckets.assign(size, 0);
+        const size_t mask = size - 1;
+        constexpr qint32 kAhead = 16;
+        quint64 ahead[kAhead];
+        auto fetch = [&](qint32 row) {
+            const quint64 hash = hashOfEntry(entryOf(row));
+            ahead[row % kAhead] = hash;
+            __builtin_prefetch(&buckets[size_t(hash) & mask], 1);
+        };
+        for (qint32 row = 0; row < std::min(rowTotal, kAhead); ++row)
+            fetch(row);
+        for (qint32 row = 0; row < rowTotal; ++row) {
+            const quint64 hash = ahead[row % kAhead];
+            if (row + kAhead < rowTotal)
+                fetch(row + kAhead);
+            size_t at = size_t(hash) & mask;
+            while (buckets[at] != 0)
+                at = (at + 1) & mask;
+            buckets[at] = fingerprint(hash) | quint64(row + 1);
+        }
     }
 
     // The row of a key, or -1.
@@ -210,27 +388,34 @@ struct KEY::ReadTable {
             return -1;
         const qint32 extension = qint32(known - foldedExtensions.cbegin());
         const QStringView foldedName = QStringView(folded).first(dot);
+        ensureIndex();
         const size_t mask = buckets.size() - 1;
-        for (size_t at = size_t(hashOf(foldedName, extension)) & mask; buckets[at] != 0; at = (at + 1) & mask) {
-            const qint32 row = qint32(buckets[at] - 1);
-            const qint32 entry = rows[size_t(row)];
+        const quint64 hash = hashFolded(foldedName, extension);
+        for (size_t at = size_t(hash) & mask; buckets[at] != 0; at = (at + 1) & mask) {
+            if (fingerprint(buckets[at]) != fingerprint(hash))
+                continue;
+            const qint32 row = qint32((buckets[at] & kRowBits) - 1);
+            const qint32 entry = entryOf(row);
             if (extensionNumber(type(entry)) == extension && nameIs(entry, foldedName))
                 return row;
         }
         return -1;
     }
 
-    [[nodiscard]] QString keyAt(qint32 row) { return keyOf(firstSpelling.value(row, rows[size_t(row)])); }
+    [[nodiscard]] QString keyAt(qint32 row)
+    {
+        return keyOf(firstSpelling.isEmpty() ? entryOf(row) : firstSpelling.value(row, entryOf(row)));
+    }
 
     [[nodiscard]] std::shared_ptr<KEYItem> item(qint32 row)
     {
         std::shared_ptr<KEYItem[]>& chunk = chunks[size_t(row / kChunk)];
         if (!chunk) {
             const qint32 first = row / kChunk * kChunk;
-            const qint32 n = std::min<qint32>(kChunk, qint32(rows.size()) - first);
+            const qint32 n = std::min<qint32>(kChunk, rowTotal - first);
             chunk.reset(new KEYItem[size_t(n)]);
             for (qint32 k = 0; k < n; ++k) {
-                const qint32 entry = rows[size_t(first + k)];
+                const qint32 entry = entryOf(first + k);
                 fillItem(chunk[k], *owner, *bifs, entry, record(entry), keyOf(entry));
             }
         }
@@ -491,7 +676,7 @@ KEYItem* KEY::itemAt(qint32 index) const
 qint32 KEY::rowCount() const
 {
     if (const ReadTable* table = readKeys())
-        return qint32(table->rows.size());
+        return table->rowCount();
     return myKeyItems ? qint32(myKeyItems->size()) : 0;
 }
 
@@ -514,11 +699,11 @@ void KEY::takeKeysIntoMap()
 
 // --- The key table as read ------------------------------------------------------------------
 
-qint32 KEY::listedCount() const { return myReadKeys ? qint32(myReadKeys->rows.size()) : 0; }
+qint32 KEY::listedCount() const { return myReadKeys ? myReadKeys->rowCount() : 0; }
 
 qint32 KEY::listedEntry(qint32 row) const
 {
-    return myReadKeys && row >= 0 && row < qint32(myReadKeys->rows.size()) ? myReadKeys->rows[size_t(row)] : -1;
+    return myReadKeys && row >= 0 && row < myReadKeys->rowCount() ? myReadKeys->entryOf(row) : -1;
 }
 
 QString KEY::listedResRef(qint32 row) const
@@ -613,7 +798,7 @@ QString KEY::getResFullNameForIndex(const QString& key) const
 qint32 KEY::getResIDForIndex(qint32 index) const
 {
     if (ReadTable* table = readKeys())
-        return index >= 0 && index < rowCount() ? table->id(table->rows[size_t(index)]) : 0;
+        return index >= 0 && index < rowCount() ? table->id(table->entryOf(index)) : 0;
     const KEYItem* e = itemAt(index);
     return e ? e->ResId() : 0;
 }
@@ -652,7 +837,7 @@ QString KEY::getResTypeForIndex(const QString& key) const
 qint32 KEY::getResTypeIntegerForIndex(qint32 index) const
 {
     if (ReadTable* table = readKeys())
-        return index >= 0 && index < rowCount() ? table->type(table->rows[size_t(index)]) : 0;
+        return index >= 0 && index < rowCount() ? table->type(table->entryOf(index)) : 0;
     const KEYItem* e = itemAt(index);
     return e ? e->ResType() : 0;
 }

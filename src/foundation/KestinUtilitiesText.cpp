@@ -104,6 +104,38 @@ QString humanReadable(quint64 count, double step, int decimals, const char16_t* 
     return plainNumber(value, decimals) + QString::fromUtf16(units[unit]);
 }
 
+// Below 2^40 bytes every step of the floating-point form is exact, so its
+// text can be made with whole numbers: the size lists of large indexes show
+// a hundred thousand of these at once.
+constexpr quint64 kExactBinarySizes = quint64(1) << 40;
+
+// The text humanReadable gives with steps of 1024 and one decimal, for a
+// count below kExactBinarySizes: tenths rounded half away from zero, the
+// decimal left out when it is 0.
+QString binarySizeText(quint64 count, const char16_t* const units[6])
+{
+    int unit = 0;
+    while (unit < 5 && count >> (10 * (unit + 1)) != 0)
+        ++unit;
+    const int shift = 10 * unit;
+    const quint64 tenths = unit == 0 ? count * 10 : (count * 10 + (quint64(1) << (shift - 1))) >> shift;
+    char16_t text[32];
+    char16_t* end = text + 24;
+    char16_t* at = end;
+    if (tenths % 10 != 0) {
+        *--at = char16_t(u'0' + tenths % 10);
+        *--at = u'.';
+    }
+    quint64 whole = tenths / 10;
+    do {
+        *--at = char16_t(u'0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    for (const char16_t* u = units[unit]; *u != 0; ++u)
+        *end++ = *u;
+    return QString(reinterpret_cast<const QChar*>(at), end - at);
+}
+
 } // namespace
 
 namespace KestinUtilities {
@@ -326,6 +358,8 @@ QString BytesToHumanReadable(quint64 count)
 {
     return cascading(QStringLiteral("KestinUtilities.BytesToHumanReadable"), [&] {
         static const char16_t* const units[6] = {u" bytes", u" KB", u" MB", u" GB", u" TB", u" PB"};
+        if (count < kExactBinarySizes)
+            return binarySizeText(count, units);
         return humanReadable(count, 1024.0, 1, units);
     });
 }

@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 
 #include <gtest/gtest.h>
 
@@ -315,6 +316,80 @@ TEST_F(KeyTest, RowsAndLookupsHoldBeforeAndAfterAChange)
         // A change turns the read rows into the keyed map.
         EXPECT_EQ(key.Import(QByteArray(), u"new.nss"_s), u"new.nss"_s);
         key.RemoveKey(u"NEW.nss"_s);
+    }
+}
+
+// A large index, with and without keys read again: its rows, their keys (the
+// first spelling, and the row's own entry's) and lookups by name answer as a
+// map keyed by the folded key does. Names fill
+// the field, end in white space (trimmed only where the field is full), hold
+// letters beyond ASCII, and come again in other letter case.
+TEST_F(KeyTest, LargeIndexRowsAndLookupsMatchAKeyedMap)
+{
+    const std::pair<quint16, QString> types[] = {{2017, u"2da"_s}, {2009, u"nss"_s}, {2027, u"utc"_s}};
+    for (const bool repeats : {true, false}) {
+        SCOPED_TRACE(repeats ? "with keys read again" : "every key once");
+        QList<KeyEntry> entries;
+        QStringList spelled;  // each entry's key as the index spells it
+        QStringList rowKeys;  // first spelling per row
+        QList<qint32> rowIds; // the last entry's id per row
+        QStringList rowLast;  // the last entry's spelling per row
+        QHash<QString, qint32> rowOf;
+        for (qint32 i = 0; i < 30000; ++i) {
+            QString name;
+            QByteArray field;
+            qint32 type = i % 3;
+            if (repeats && i % 7 == 0 && i > 0) {
+                const qint32 earlier = i / 2;
+                type = earlier % 3;
+                const QString earlierName = spelled.at(earlier).first(spelled.at(earlier).lastIndexOf(u'.'));
+                name = (i % 2 == 0) ? earlierName.toUpper() : earlierName.toLower();
+                field = name.toLatin1();
+            } else if (i % 11 == 0) {
+                name = u"ff%1"_s.arg(i, 14, 10, QLatin1Char('0'));
+                field = name.toLatin1();
+            } else if (i % 13 == 0) {
+                field = u"sp%1 "_s.arg(i, 13, 10, QLatin1Char('0')).toLatin1();
+                name = QString::fromLatin1(field).trimmed();
+            } else if (i % 17 == 0) {
+                name = u"Caf\u00E9%1"_s.arg(i);
+                field = name.toLatin1();
+            } else if (i % 19 == 0) {
+                name = u"a b%1 "_s.arg(i);
+                field = name.toLatin1();
+            } else {
+                name = u"res_%1"_s.arg(i);
+                field = name.toLatin1();
+            }
+            entries.append({field, types[type].first, i});
+            const QString key = name + u'.' + types[type].second;
+            spelled.append(key);
+            const QString folded = key.toLower();
+            if (const auto it = rowOf.constFind(folded); it != rowOf.cend()) {
+                rowIds[*it] = i;
+                rowLast[*it] = key;
+            } else {
+                rowOf.insert(folded, qint32(rowKeys.size()));
+                rowKeys.append(key);
+                rowIds.append(i);
+                rowLast.append(key);
+            }
+        }
+        ASSERT_EQ(rowKeys.size() < entries.size(), repeats);
+        KEY key;
+        ASSERT_TRUE(key.Read(write(u"large.key"_s, buildKey({}, entries))));
+        ASSERT_EQ(key.listedCount(), rowKeys.size());
+        ASSERT_EQ(key.getTotalRows(), rowKeys.size());
+        for (qint32 row = 0; row < qint32(rowKeys.size()); ++row) {
+            ASSERT_EQ(key.getResKeyforIndex(row), rowKeys.at(row)) << row;
+            ASSERT_EQ(key.listedKey(row), rowLast.at(row)) << row;
+            ASSERT_EQ(key.listedBifItem(row), rowIds.at(row)) << row;
+            ASSERT_EQ(key.listedRow(row % 2 == 0 ? rowKeys.at(row).toUpper() : rowKeys.at(row)), row)
+                << rowKeys.at(row).toStdString();
+        }
+        EXPECT_EQ(key.getResIDForIndex(rowKeys.constLast()), rowIds.constLast());
+        for (const QString& absent : {u"res_30000.2da"_s, u"a b19.nss"_s, u"ff0000000000011.utc"_s, u"res_1.ncs"_s})
+            EXPECT_EQ(key.listedRow(absent), -1) << absent.toStdString();
     }
 }
 

@@ -3,6 +3,9 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using namespace wg;
@@ -336,6 +339,50 @@ TEST(KestinSizes, BytesToHumanReadableTable)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
         EXPECT_EQ(str(KU::BytesToHumanReadable(c.count)), c.expected);
+    }
+}
+
+// Sizes are made with whole numbers below 2^40 bytes and in floating point
+// above: both give the text of the size in units rounded to one decimal, half
+// away from zero, without a trailing ".0".
+TEST(KestinSizes, BytesToHumanReadableMatchesRoundedDecimalsAcrossUnits)
+{
+    const auto expected = [](quint64 count) {
+        static const char* const units[] = {" bytes", " KB", " MB", " GB", " TB", " PB"};
+        long double value = static_cast<long double>(count);
+        int unit = 0;
+        while (unit < 5 && value >= 1024.0L) {
+            value /= 1024.0L;
+            ++unit;
+        }
+        const long double tenths = std::floor(value * 10.0L + 0.5L);
+        QString text = QString::number(static_cast<qulonglong>(tenths) / 10);
+        if (static_cast<qulonglong>(tenths) % 10 != 0)
+            text += u'.' + QString::number(static_cast<qulonglong>(tenths) % 10);
+        return text + QString::fromLatin1(units[unit]);
+    };
+    std::vector<quint64> counts;
+    for (int unit = 1; unit <= 4; ++unit) {
+        const quint64 step = quint64(1) << (10 * unit);
+        // Around the unit's start, its end, and each half tenth of its first units.
+        for (const quint64 base : {step, step * 1024})
+            for (quint64 d = 0; d < 4; ++d)
+                counts.insert(counts.end(), {base - 1 - d, base + d});
+        for (quint64 tenth = 0; tenth < 40; ++tenth) {
+            const quint64 half = step + (2 * tenth + 1) * step / 20;
+            counts.insert(counts.end(), {half - 1, half, half + 1});
+        }
+    }
+    quint64 seed = 12345;
+    for (int i = 0; i < 2000; ++i) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        counts.push_back((seed >> 20) >> (seed % 40));
+    }
+    counts.push_back((quint64(1) << 40) - 1);
+    counts.push_back(quint64(1) << 40);
+    for (const quint64 count : counts) {
+        SCOPED_TRACE(count);
+        ASSERT_EQ(KU::BytesToHumanReadable(count), expected(count));
     }
 }
 
