@@ -243,6 +243,12 @@ bool ExportFolder::write(QByteArrayView name, const char* data, qint64 count) co
                           QByteArray::fromRawData(data, count));
 }
 
+void RangeCopy::reserve(size_t ranges, size_t nameBytes)
+{
+    m_ranges.reserve(ranges);
+    m_names.reserve(nameBytes);
+}
+
 void RangeCopy::add(qint64 offset, qint64 size, QByteArrayView name, qint32 tag)
 {
     m_ranges.push_back({offset, size, quint32(m_names.size()), quint32(name.size()), tag});

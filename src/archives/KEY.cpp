@@ -992,7 +992,22 @@ void KEY::writeListed(ListedBatch& batch, const ArchiveNames::ExportFolder& fold
                               .arg(QFile::decodeName(QByteArray(name.data(), name.size()))));
         };
         (void)copy.run(in ? *in : closed, folder, report, progress, [] { return true; });
+        copy = ArchiveNames::RangeCopy();
     }
+}
+
+void KEY::ListedBatch::reserve(const std::vector<qint32>& rowsOfBif)
+{
+    // A file name is at most a 16-byte resref, a dot and an extension.
+    constexpr size_t kNameBytes = 24;
+    size_t total = 0;
+    if (copies.size() < rowsOfBif.size())
+        copies.resize(rowsOfBif.size());
+    for (size_t b = 0; b < rowsOfBif.size(); ++b) {
+        copies[b].reserve(size_t(rowsOfBif[b]), size_t(rowsOfBif[b]) * kNameBytes);
+        total += size_t(rowsOfBif[b]);
+    }
+    rows.reserve(total);
 }
 
 void KEY::Export(qint32 index, const FolderItem& folder) const { Export(getResKeyforIndex(index), folder); }

@@ -144,6 +144,8 @@ public:
     struct ListedBatch {
         std::vector<ArchiveNames::RangeCopy> copies;  ///< by BIF position
         std::vector<qint32> rows;                     ///< tag -> listed row
+        // Room for the rows of each BIF (by position) that will be queued.
+        void reserve(const std::vector<qint32>& rowsOfBif);
     };
     enum class Prepared { Queued, Written, Failed };
     // Queues a listed row's resource under the name it claims now (its tag is
@@ -153,7 +155,8 @@ public:
     [[nodiscard]] Prepared prepareListed(qint32 row, const ArchiveNames::ExportFolder& folder,
                                          ArchiveNames::ExportNames& names, ListedBatch& batch) const;
     // Writes the queued rows; `done(tag, error)` for each, the error empty for
-    // a file written, and `progress()` after each.
+    // a file written, and `progress()` after each. Each BIF's part of the
+    // batch is let go once it is written.
     void writeListed(ListedBatch& batch, const ArchiveNames::ExportFolder& folder,
                      const std::function<void(qint32, const QString&)>& done,
                      const std::function<void()>& progress) const;

@@ -236,15 +236,20 @@ ResourceWindow::ExportOutcome WindDocKEY::containerExportRows(const QList<int>& 
     const qint32 bifCount = m_key->BifCount();
     // A BIF rewritten since the list read it would hand out other bytes under
     // the old names: the export is refused before anything is written.
+    // The listed rows of each BIF are counted too: the batch is sized once.
     std::vector<char> used(size_t(bifCount), 0);
+    std::vector<qint32> listedOfBif(size_t(bifCount), 0);
     for (const int row : rows) {
         if (row < 0 || row >= model.count())
             continue;
         const int listed = model.sourceIndex(row);
         const KEYItem* entry = listed < 0 ? m_key->item(model.keyAt(row)) : nullptr;
         const qint32 bifIndex = listed >= 0 ? m_key->listedBifIndex(listed) : (entry ? entry->BIfIndex() : -1);
-        if (bifIndex >= 0 && bifIndex < bifCount)
+        if (bifIndex >= 0 && bifIndex < bifCount) {
             used[size_t(bifIndex)] = 1;
+            if (listed >= 0)
+                ++listedOfBif[size_t(bifIndex)];
+        }
     }
     for (qint32 b = 0; b < bifCount; ++b) {
         BIF* bif = m_key->BifFile(b);
@@ -262,8 +267,20 @@ ResourceWindow::ExportOutcome WindDocKEY::containerExportRows(const QList<int>& 
     // Reasons by the position of their row in the export, so they read in the
     // order the rows were visited whichever way the files were written.
     std::vector<std::pair<qsizetype, QString>> reasons;
+    // Rows of a BIF that cannot be read are never queued: their room is not
+    // taken.
+    for (qint32 b = 0; b < bifCount; ++b) {
+        BIF* bif = m_key->BifFile(b);
+        if (listedOfBif[size_t(b)] > 0 && bif) {
+            readable[size_t(b)] = bif->Readable() ? 1 : 0;
+            if (readable[size_t(b)] == 0)
+                listedOfBif[size_t(b)] = 0;
+        }
+    }
     KEY::ListedBatch batch;
+    batch.reserve(listedOfBif);
     std::vector<qsizetype> positionOfTag;
+    positionOfTag.reserve(batch.rows.capacity());
     qsizetype position = 0;
     for (auto it = rows.crbegin(); it != rows.crend(); ++it, ++position) {
         if (*it < 0 || *it >= model.count())
