@@ -224,9 +224,11 @@ int exportOnce(const QString& path)
     QTemporaryDir out(QDir::tempPath() + QStringLiteral("/wg-erf-export-XXXXXX"));
     window.resourceList()->selectAll();
     window.ExportSelected(FolderItem(out.path()));
+    const double cpuMs = double(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC;
+    // Taken before the files are counted: the count's own list is not the export's.
+    const double peak = peakMiB();
     std::printf("%s: exported %lld files in %.1f ms of CPU, peak %.1f MiB%s%s\n", qPrintable(path),
-                qlonglong(QDir(out.path()).entryList(QDir::Files).size()),
-                double(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC, peakMiB(),
+                qlonglong(QDir(out.path()).entryList(QDir::Files).size()), cpuMs, peak,
                 dialogs().messages.isEmpty() ? "" : "; report:\n",
                 qPrintable(dialogs().messages.join(u'\n').replace(u'\r', u'\n')));
     return 0;

@@ -134,6 +134,15 @@ void ExportNames::grow()
     }
 }
 
+void ExportNames::reserve(size_t names)
+{
+    // A resref of 16 bytes, a dot, an extension and the closing NUL.
+    constexpr size_t kNameBytes = 24;
+    m_folded.reserve(m_folded.size() + names * kNameBytes);
+    while ((size_t(m_count) + names) * 2 > m_slots.size())
+        grow();
+}
+
 bool ExportNames::take(QByteArrayView folded)
 {
     const quint32 at = slotOf(folded);

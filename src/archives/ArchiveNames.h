@@ -56,6 +56,9 @@ public:
     // name reduces to nothing. Stems that are not ASCII are decoded from
     // Windows-1252 as a name field is.
     [[nodiscard]] QByteArrayView claimBytes(QByteArrayView stem, QByteArrayView extension);
+    // Room for `names` more names of a resref's length, so an export that
+    // knows its size grows no table while it names its files.
+    void reserve(size_t names);
 
 private:
     [[nodiscard]] bool take(QByteArrayView folded);

@@ -544,6 +544,13 @@ ERF::Prepared ERF::prepareExport(const QString& key, const ArchiveNames::ExportF
     return Prepared::Queued;
 }
 
+void ERF::ExportBatch::reserve(qsizetype entries)
+{
+    constexpr qsizetype kNameBytes = 24;  // resref, dot, extension
+    copy.reserve(size_t(entries), size_t(entries * kNameBytes));
+    keys.reserve(entries);
+}
+
 bool ERF::writeExports(ExportBatch& batch, const ArchiveNames::ExportFolder& folder,
                        const std::function<void(qint32, const QString&)>& done,
                        const std::function<void()>& progress) const

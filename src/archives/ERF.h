@@ -129,6 +129,8 @@ public:
         QStringList keys;  ///< tag -> key
         QByteArray name;   ///< scratch for a resref's bytes
         QHash<qint32, QByteArray> extensions;  ///< type -> extension bytes
+        // Room for `entries` entries, so a large export grows no list.
+        void reserve(qsizetype entries);
     };
     enum class Prepared { Queued, Written, Failed };
     // Queues an entry read from the archive's file under the name it claims

@@ -247,10 +247,14 @@ ResourceWindow::ExportOutcome WindDocERF::containerExportRows(const QList<int>& 
     const ArchiveNames::ExportFolder target(folder.path());
     ArchiveNames::ExportNames names;
     ERF::ExportBatch batch;
+    // Sized once for every row: a large export grows no list as it goes.
+    names.reserve(size_t(rows.size()));
+    batch.reserve(rows.size());
     // Reasons by the position of their row, so they read in the order the
     // rows were visited whichever way the files were written.
     std::vector<std::pair<qsizetype, QString>> reasons;
     std::vector<qsizetype> positionOfTag;
+    positionOfTag.reserve(size_t(rows.size()));
     const int count = resourceModel()->count();
     qsizetype position = 0;
     for (auto it = rows.crbegin(); it != rows.crend(); ++it, ++position) {

@@ -279,6 +279,7 @@ ResourceWindow::ExportOutcome WindDocKEY::containerExportRows(const QList<int>& 
     }
     KEY::ListedBatch batch;
     batch.reserve(listedOfBif);
+    names.reserve(batch.rows.capacity());
     std::vector<qsizetype> positionOfTag;
     positionOfTag.reserve(batch.rows.capacity());
     qsizetype position = 0;
