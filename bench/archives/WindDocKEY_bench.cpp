@@ -16,7 +16,8 @@
 // fastest peer; the 100k export at least 1.5 times it.
 //
 // "--list <file.key>" and "--export <file.key>" run one listing or one export
-// in this fresh process and print its CPU time and peak memory.
+// in this fresh process and print its CPU time and peak memory;
+// "--key-only <file.key>" lists every key through the KEY class alone.
 #include "../../tests/archives/ArchiveBytes.h"
 #include "archives/KEY.h"
 #include "archives/gui/WindDocKEY.h"
@@ -325,10 +326,32 @@ int runOnce(const QString& mode, const QString& path)
     return 0;
 }
 
+// The KEY class alone, as a listing tool uses it: every row's key, with no
+// window and no application object, so the peak shows what the index itself
+// adds to a process that has loaded the program's libraries.
+int listKeyOnly(const QString& path)
+{
+    const std::clock_t start = std::clock();
+    KEY key;
+    if (!key.Read(FolderItem(path))) {
+        std::printf("%s: not a KEY index\n", qPrintable(path));
+        return 1;
+    }
+    qint64 chars = 0;
+    for (qint32 row = 0; row < key.listedCount(); ++row)
+        chars += key.listedKey(row).size();
+    std::printf("%s: the KEY alone listed %d keys (%lld characters) in %.1f ms of CPU, peak %.1f MiB\n",
+                qPrintable(path), key.listedCount(), chars, double(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC,
+                peakMiB());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 2 && QByteArray(argv[1]) == "--key-only")
+        return listKeyOnly(QString::fromLocal8Bit(argv[2]));
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir root;
