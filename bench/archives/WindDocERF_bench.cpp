@@ -15,6 +15,7 @@
 #include "platform/Services.h"
 #include "platform/SpecialFolders.h"
 #include "support/ProcessMemory.h"
+#include "support/QuietDialogs.h"
 
 #include <QApplication>
 #include <QDir>
@@ -109,25 +110,7 @@ void Remove10000Selected(benchmark::State& state)
 }
 BENCHMARK(Remove10000Selected)->Unit(benchmark::kMillisecond);
 
-// Message boxes are kept, never shown.
-class QuietDialogs final : public DialogService {
-public:
-    QStringList messages;
-    void messageBox(const QString& message) override { messages.append(message); }
-    bool askYesNo(const QString&) override { return false; }
-    DialogButton showMessage(const MessageDialogRequest&) override { return DialogButton::Cancel; }
-    std::optional<QString> chooseOpenFile(const FileDialogRequest&) override { return std::nullopt; }
-    std::optional<QString> chooseSaveFile(const FileDialogRequest&) override { return std::nullopt; }
-    std::optional<QString> chooseFolder(const FileDialogRequest&) override { return std::nullopt; }
-    std::optional<QString> pickString(const PickStringRequest&) override { return std::nullopt; }
-    std::optional<int> pickNumber(const PickNumberRequest&) override { return std::nullopt; }
-};
-
-QuietDialogs& dialogs()
-{
-    static QuietDialogs d;
-    return d;
-}
+using bench::dialogs;
 
 quint32 nextRandom(quint32& seed)
 {

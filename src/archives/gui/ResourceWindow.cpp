@@ -307,6 +307,22 @@ ResourceWindow::ExportOutcome ResourceWindow::containerExportRows(const QList<in
     return outcome;
 }
 
+void ResourceWindow::ExportLedger::written(ExportOutcome& outcome, qint32 tag, const QString& error)
+{
+    if (error.isEmpty())
+        ++outcome.written;
+    else
+        m_reasons.emplace_back(m_placeOfTag[size_t(tag)], error);
+}
+
+void ResourceWindow::ExportLedger::close(ExportOutcome& outcome)
+{
+    std::stable_sort(m_reasons.begin(), m_reasons.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& reason : m_reasons)
+        outcome.unwritten << reason.second;
+}
+
 // --- import -------------------------------------------------------------------------------
 
 QString ResourceWindow::keyForFile(const FolderItem& file) const

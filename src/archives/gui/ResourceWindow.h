@@ -13,6 +13,8 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QLabel;
 class QMimeData;
@@ -138,6 +140,25 @@ protected:
         qsizetype written = 0;
         QStringList unwritten;
         QString refused;
+    };
+    // The account a bulk export keeps while it names its rows first and writes
+    // them later in another order: each queued row's place in the export by
+    // its tag, and the reasons for rows not written by their place, so they
+    // read in the order the rows were visited.
+    class ExportLedger {
+    public:
+        explicit ExportLedger(qsizetype rows) { m_placeOfTag.reserve(size_t(rows)); }
+        // The next tag is the row at this place in the export.
+        void queued(qsizetype place) { m_placeOfTag.push_back(place); }
+        void failed(qsizetype place, const QString& reason) { m_reasons.emplace_back(place, reason); }
+        // The write step's report of a queued row: written, or why not.
+        void written(ExportOutcome& outcome, qint32 tag, const QString& error);
+        // Adds the reasons, in row order, to what the outcome says.
+        void close(ExportOutcome& outcome);
+
+    private:
+        std::vector<qsizetype> m_placeOfTag;
+        std::vector<std::pair<qsizetype, QString>> m_reasons;
     };
     // Writes the list's rows (ascending; written last first) into the folder,
     // which the caller has checked. The default writes them one by one through

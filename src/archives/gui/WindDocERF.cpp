@@ -250,11 +250,7 @@ ResourceWindow::ExportOutcome WindDocERF::containerExportRows(const QList<int>& 
     // Sized once for every row: a large export grows no list as it goes.
     names.reserve(size_t(rows.size()));
     batch.reserve(rows.size());
-    // Reasons by the position of their row, so they read in the order the
-    // rows were visited whichever way the files were written.
-    std::vector<std::pair<qsizetype, QString>> reasons;
-    std::vector<qsizetype> positionOfTag;
-    positionOfTag.reserve(size_t(rows.size()));
+    ExportLedger ledger(rows.size());
     const int count = resourceModel()->count();
     qsizetype position = 0;
     for (auto it = rows.crbegin(); it != rows.crend(); ++it, ++position) {
@@ -263,7 +259,7 @@ ResourceWindow::ExportOutcome WindDocERF::containerExportRows(const QList<int>& 
         ++outcome.tried;
         switch (m_erf->prepareExport(resourceModel()->keyAt(*it), target, names, batch)) {
         case ERF::Prepared::Queued:
-            positionOfTag.push_back(position);
+            ledger.queued(position);
             break;
         case ERF::Prepared::Written:
             ++outcome.written;
@@ -276,19 +272,14 @@ ResourceWindow::ExportOutcome WindDocERF::containerExportRows(const QList<int>& 
                                       .arg(stoppedBy);
                 return outcome;
             }
-            reasons.emplace_back(position, m_erf->exportError());
+            ledger.failed(position, m_erf->exportError());
             break;
         }
         EventYield::yieldNow();
     }
     const bool whole = m_erf->writeExports(
         batch, target,
-        [&](qint32 tag, const QString& error) {
-            if (error.isEmpty())
-                ++outcome.written;
-            else
-                reasons.emplace_back(positionOfTag[size_t(tag)], error);
-        },
+        [&](qint32 tag, const QString& error) { ledger.written(outcome, tag, error); },
         [] { EventYield::yieldNow(); });
     if (!whole) {
         outcome.refused = QStringLiteral("The export wrote %1 of %2 entries and stopped: %3")
@@ -297,10 +288,7 @@ ResourceWindow::ExportOutcome WindDocERF::containerExportRows(const QList<int>& 
                               .arg(m_erf->exportError());
         return outcome;
     }
-    std::stable_sort(reasons.begin(), reasons.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& reason : reasons)
-        outcome.unwritten << reason.second;
+    ledger.close(outcome);
     return outcome;
 }
 

@@ -264,9 +264,6 @@ ResourceWindow::ExportOutcome WindDocKEY::containerExportRows(const QList<int>& 
     const ArchiveNames::ExportFolder target(folder.path());
     std::vector<qint8> readable(size_t(bifCount), -1);
     std::vector<qsizetype> skipped(size_t(bifCount), 0);
-    // Reasons by the position of their row in the export, so they read in the
-    // order the rows were visited whichever way the files were written.
-    std::vector<std::pair<qsizetype, QString>> reasons;
     // Rows of a BIF that cannot be read are never queued: their room is not
     // taken.
     for (qint32 b = 0; b < bifCount; ++b) {
@@ -280,8 +277,7 @@ ResourceWindow::ExportOutcome WindDocKEY::containerExportRows(const QList<int>& 
     KEY::ListedBatch batch;
     batch.reserve(listedOfBif);
     names.reserve(batch.rows.capacity());
-    std::vector<qsizetype> positionOfTag;
-    positionOfTag.reserve(batch.rows.capacity());
+    ExportLedger ledger(qsizetype(batch.rows.capacity()));
     qsizetype position = 0;
     for (auto it = rows.crbegin(); it != rows.crend(); ++it, ++position) {
         if (*it < 0 || *it >= model.count())
@@ -290,7 +286,7 @@ ResourceWindow::ExportOutcome WindDocKEY::containerExportRows(const QList<int>& 
         const int listed = model.sourceIndex(*it);
         if (listed < 0) {
             if (containerExport(model.keyAt(*it), folder, names).isEmpty())
-                reasons.emplace_back(position, containerExportError());
+                ledger.failed(position, containerExportError());
             else
                 ++outcome.written;
             EventYield::yieldNow();
@@ -308,24 +304,19 @@ ResourceWindow::ExportOutcome WindDocKEY::containerExportRows(const QList<int>& 
         }
         switch (m_key->prepareListed(listed, target, names, batch)) {
         case KEY::Prepared::Queued:
-            positionOfTag.push_back(position);
+            ledger.queued(position);
             break;
         case KEY::Prepared::Written:
             ++outcome.written;
             break;
         case KEY::Prepared::Failed:
-            reasons.emplace_back(position, m_key->exportError());
+            ledger.failed(position, m_key->exportError());
             break;
         }
     }
     m_key->writeListed(
         batch, target,
-        [&](qint32 tag, const QString& error) {
-            if (error.isEmpty())
-                ++outcome.written;
-            else
-                reasons.emplace_back(positionOfTag[size_t(tag)], error);
-        },
+        [&](qint32 tag, const QString& error) { ledger.written(outcome, tag, error); },
         [] { EventYield::yieldNow(); });
     for (qint32 b = 0; b < bifCount; ++b) {
         if (skipped[size_t(b)] > 0) {
@@ -340,10 +331,7 @@ ResourceWindow::ExportOutcome WindDocKEY::containerExportRows(const QList<int>& 
                                          .arg(bif ? bif->FilePath() : QString(), entries);
         }
     }
-    std::stable_sort(reasons.begin(), reasons.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& reason : reasons)
-        outcome.unwritten << reason.second;
+    ledger.close(outcome);
     return outcome;
 }
 
