@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -89,11 +90,18 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes)
     return true;
 }
 
+quint64 hashSeed()
+{
+    static const quint64 seed = QRandomGenerator::system()->generate64();
+    return seed;
+}
+
 namespace {
 
 quint64 hashBytes(QByteArrayView bytes)
 {
-    quint64 h = 0xcbf29ce484222325ull;
+    static const quint64 seed = hashSeed();
+    quint64 h = 0xcbf29ce484222325ull ^ seed;
     for (const char c : bytes)
         h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
     return h;

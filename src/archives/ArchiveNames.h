@@ -31,6 +31,11 @@ namespace ArchiveNames {
 // allocation. The name part keeps one character per byte.
 [[nodiscard]] QString resourceKey(QByteArrayView name, const QString& extension);
 
+// A random number drawn once per process and mixed into the archive classes'
+// own hash tables, so names in a file cannot be chosen to fall on one slot
+// and turn a table's lookups into a walk over all of it.
+[[nodiscard]] quint64 hashSeed();
+
 // Writes the bytes into a new file that replaces `path` only once it is
 // complete, with the mode of the file it replaces (a new file: 0666 less the
 // umask). False when the file cannot be created or written.

@@ -65,8 +65,9 @@ quint64 lowerAscii(quint64 word)
 // A folded key's hash from its name's words, length and extension number.
 quint64 mixKey(quint64 low, quint64 high, qsizetype length, qint32 extension)
 {
-    quint64 h = low * 0x9E3779B97F4A7C15ull;
-    h ^= std::rotl(high * 0xC2B2AE3D27D4EB4Full, 29);
+    static const quint64 seed = ArchiveNames::hashSeed();
+    quint64 h = (low ^ seed) * 0x9E3779B97F4A7C15ull;
+    h ^= std::rotl((high ^ std::rotr(seed, 23)) * 0xC2B2AE3D27D4EB4Full, 29);
     h ^= ((quint64(length) << 16) | quint64(quint16(extension))) * 0x165667B19E3779F9ull;
     h ^= h >> 31;
     h *= 0xBF58476D1CE4E5B9ull;
@@ -89,7 +90,7 @@ quint64 hashFolded(QStringView foldedName, qint32 extension)
         if (ascii)
             return mixKey(words[0], words[1], foldedName.size(), extension);
     }
-    quint64 h = 0xcbf29ce484222325ull;
+    quint64 h = 0xcbf29ce484222325ull ^ ArchiveNames::hashSeed();
     for (const QChar c : foldedName)
         h = (h ^ c.unicode()) * 0x100000001b3ull;
     return mixKey(h, 0, -1, extension);
