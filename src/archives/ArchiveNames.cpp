@@ -90,6 +90,14 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes)
     return true;
 }
 
+namespace {
+
+// Room a file name of an export is given up front: a 16-byte resref, a dot,
+// an extension and a closing NUL. Longer names only grow the buffer.
+constexpr size_t kNameBytes = 24;
+
+} // namespace
+
 quint64 hashSeed()
 {
     static const quint64 seed = QRandomGenerator::system()->generate64();
@@ -100,8 +108,7 @@ namespace {
 
 quint64 hashBytes(QByteArrayView bytes)
 {
-    static const quint64 seed = hashSeed();
-    quint64 h = 0xcbf29ce484222325ull ^ seed;
+    quint64 h = 0xcbf29ce484222325ull ^ hashSeed();
     for (const char c : bytes)
         h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
     return h;
@@ -144,8 +151,6 @@ void ExportNames::grow()
 
 void ExportNames::reserve(size_t names)
 {
-    // A resref of 16 bytes, a dot, an extension and the closing NUL.
-    constexpr size_t kNameBytes = 24;
     m_folded.reserve(m_folded.size() + names * kNameBytes);
     while ((size_t(m_count) + names) * 2 > m_slots.size())
         grow();
@@ -260,10 +265,10 @@ bool ExportFolder::write(QByteArrayView name, const char* data, qint64 count) co
                           QByteArray::fromRawData(data, count));
 }
 
-void RangeCopy::reserve(size_t ranges, size_t nameBytes)
+void RangeCopy::reserve(size_t ranges)
 {
     m_ranges.reserve(ranges);
-    m_names.reserve(nameBytes);
+    m_names.reserve(ranges * kNameBytes);
 }
 
 void RangeCopy::add(qint64 offset, qint64 size, QByteArrayView name, qint32 tag)

@@ -166,9 +166,9 @@ public:
         quint32 nameSize = 0;
         qint32 tag = 0;       ///< the caller's number for the range
     };
-    // Room for `ranges` ranges whose names take `nameBytes` bytes in all, so
-    // a large export grows no list while it names its files.
-    void reserve(size_t ranges, size_t nameBytes);
+    // Room for `ranges` ranges with names of a resref's length, so a large
+    // export grows no list while it names its files.
+    void reserve(size_t ranges);
     // The file name's bytes are kept here until the copy.
     void add(qint64 offset, qint64 size, QByteArrayView name, qint32 tag);
     [[nodiscard]] bool isEmpty() const { return m_ranges.empty(); }

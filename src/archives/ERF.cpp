@@ -546,8 +546,7 @@ ERF::Prepared ERF::prepareExport(const QString& key, const ArchiveNames::ExportF
 
 void ERF::ExportBatch::reserve(qsizetype entries)
 {
-    constexpr qsizetype kNameBytes = 24;  // resref, dot, extension
-    copy.reserve(size_t(entries), size_t(entries * kNameBytes));
+    copy.reserve(size_t(entries));
     keys.reserve(entries);
 }
 

@@ -65,7 +65,7 @@ quint64 lowerAscii(quint64 word)
 // A folded key's hash from its name's words, length and extension number.
 quint64 mixKey(quint64 low, quint64 high, qsizetype length, qint32 extension)
 {
-    static const quint64 seed = ArchiveNames::hashSeed();
+    const quint64 seed = ArchiveNames::hashSeed();
     quint64 h = (low ^ seed) * 0x9E3779B97F4A7C15ull;
     h ^= std::rotl((high ^ std::rotr(seed, 23)) * 0xC2B2AE3D27D4EB4Full, 29);
     h ^= ((quint64(length) << 16) | quint64(quint16(extension))) * 0x165667B19E3779F9ull;
@@ -403,10 +403,7 @@ struct KEY::ReadTable {
         return -1;
     }
 
-    [[nodiscard]] QString keyAt(qint32 row)
-    {
-        return keyOf(firstSpelling.isEmpty() ? entryOf(row) : firstSpelling.value(row, entryOf(row)));
-    }
+    [[nodiscard]] QString keyAt(qint32 row) { return keyOf(firstSpelling.value(row, entryOf(row))); }
 
     [[nodiscard]] std::shared_ptr<KEYItem> item(qint32 row)
     {
@@ -997,18 +994,17 @@ void KEY::writeListed(ListedBatch& batch, const ArchiveNames::ExportFolder& fold
     }
 }
 
-void KEY::ListedBatch::reserve(const std::vector<qint32>& rowsOfBif)
+size_t KEY::ListedBatch::reserve(const std::vector<qint32>& rowsOfBif)
 {
-    // A file name is at most a 16-byte resref, a dot and an extension.
-    constexpr size_t kNameBytes = 24;
     size_t total = 0;
     if (copies.size() < rowsOfBif.size())
         copies.resize(rowsOfBif.size());
     for (size_t b = 0; b < rowsOfBif.size(); ++b) {
-        copies[b].reserve(size_t(rowsOfBif[b]), size_t(rowsOfBif[b]) * kNameBytes);
+        copies[b].reserve(size_t(rowsOfBif[b]));
         total += size_t(rowsOfBif[b]);
     }
     rows.reserve(total);
+    return total;
 }
 
 void KEY::Export(qint32 index, const FolderItem& folder) const { Export(getResKeyforIndex(index), folder); }

@@ -144,8 +144,9 @@ public:
     struct ListedBatch {
         std::vector<ArchiveNames::RangeCopy> copies;  ///< by BIF position
         std::vector<qint32> rows;                     ///< tag -> listed row
-        // Room for the rows of each BIF (by position) that will be queued.
-        void reserve(const std::vector<qint32>& rowsOfBif);
+        // Room for the rows of each BIF (by position) that will be queued;
+        // gives their number.
+        size_t reserve(const std::vector<qint32>& rowsOfBif);
     };
     enum class Prepared { Queued, Written, Failed };
     // Queues a listed row's resource under the name it claims now (its tag is

@@ -262,22 +262,22 @@ ResourceWindow::ExportOutcome WindDocKEY::containerExportRows(const QList<int>& 
     const ArchiveNames::HeldReaders open = m_key->keepFilesOpen();
     ArchiveNames::ExportNames names;
     const ArchiveNames::ExportFolder target(folder.path());
-    std::vector<qint8> readable(size_t(bifCount), -1);
+    std::vector<char> unreadable(size_t(bifCount), 0);
     std::vector<qsizetype> skipped(size_t(bifCount), 0);
-    // Rows of a BIF that cannot be read are never queued: their room is not
-    // taken.
+    // Each BIF with rows here is asked once whether it can be read; rows of
+    // one that cannot are never queued, so their room is not taken.
     for (qint32 b = 0; b < bifCount; ++b) {
         BIF* bif = m_key->BifFile(b);
         if (listedOfBif[size_t(b)] > 0 && bif) {
-            readable[size_t(b)] = bif->Readable() ? 1 : 0;
-            if (readable[size_t(b)] == 0)
+            unreadable[size_t(b)] = bif->Readable() ? 0 : 1;
+            if (unreadable[size_t(b)])
                 listedOfBif[size_t(b)] = 0;
         }
     }
     KEY::ListedBatch batch;
-    batch.reserve(listedOfBif);
-    names.reserve(batch.rows.capacity());
-    ExportLedger ledger(qsizetype(batch.rows.capacity()));
+    const size_t queueable = batch.reserve(listedOfBif);
+    names.reserve(queueable);
+    ExportLedger ledger{qsizetype(queueable)};
     qsizetype position = 0;
     for (auto it = rows.crbegin(); it != rows.crend(); ++it, ++position) {
         if (*it < 0 || *it >= model.count())
@@ -293,14 +293,9 @@ ResourceWindow::ExportOutcome WindDocKEY::containerExportRows(const QList<int>& 
             continue;
         }
         const qint32 bifIndex = m_key->listedBifIndex(listed);
-        if (BIF* bif = m_key->BifFile(bifIndex)) {
-            qint8& state = readable[size_t(bifIndex)];
-            if (state < 0)
-                state = bif->Readable() ? 1 : 0;
-            if (state == 0) {
-                ++skipped[size_t(bifIndex)];
-                continue;
-            }
+        if (m_key->BifFile(bifIndex) && unreadable[size_t(bifIndex)]) {
+            ++skipped[size_t(bifIndex)];
+            continue;
         }
         switch (m_key->prepareListed(listed, target, names, batch)) {
         case KEY::Prepared::Queued:
