@@ -7,7 +7,6 @@
 #include "platform/RuntimeException.h"
 #include "platform/Services.h"
 #include "web/DNSModule.h"
-#include "web/InternetTools.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -20,6 +19,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 #include <unistd.h>
@@ -32,6 +32,14 @@ namespace {
 constexpr QByteArrayView kBoundaryLine = "----------0xKhTmLbOuNdArY";
 const QString kMultipartType = QStringLiteral("multipart/form-data, boundary=--------0xKhTmLbOuNdArY");
 constexpr qint32 kMaxGetRedirects = 4;
+// The cookie jar of a browser: RFC 6265 asks a client to keep cookies of 4096
+// bytes, 50 of one domain; a few hundred in all serve a client used again for
+// one site. The Cookie header stays within the 8 KiB that servers commonly
+// take for one header line.
+constexpr qsizetype kMaxCookieSize = 4096; ///< characters of name and value
+constexpr qsizetype kMaxCookiesPerDomain = 50;
+constexpr qsizetype kMaxCookies = 300;
+constexpr qsizetype kMaxCookieHeader = 8192; ///< characters of the header's value
 // A HEAD answer is a header block: silence ends it after 5 s, and a server
 // that trickles its headers is cut off after this many seconds.
 constexpr int kHeadDeadline = 15;
@@ -304,6 +312,7 @@ QString* KestinHTTP::plainField(const QString& headerName)
 
 void KestinHTTP::clearAnswerLength()
 {
+    m_location.clear();
     Size = 0;
     IsChunked = false;
     for (QString* field : {&hdrContentLength, &hdrContentFileName, &hdrContentDisposition})
@@ -356,8 +365,11 @@ void KestinHTTP::processReceivedHeaders()
         if (QString* field = plainField(name)) {
             *field = firstField(value);
         } else if (same(name, u"Location"_s)) {
-            if (isRedirect(HTTPStatusCode()))
+            if (isRedirect(HTTPStatusCode())) {
                 RedirectURL = firstField(value);
+                // Followed whole: a ";" may belong to the target's path.
+                m_location = value.trimmed();
+            }
         } else if (same(name, u"Set-Cookie"_s)) {
             KestinCookie cookie;
             if (cookie.Parse(value, CookieDomain, QString(), ServerPath))
@@ -387,14 +399,39 @@ void KestinHTTP::processReceivedHeaders()
 
 void KestinHTTP::CookieAdd(const KestinCookie& cookie)
 {
+    // A cookie larger than a browser keeps is ignored whole, as a browser
+    // ignores its Set-Cookie: a stored one of that name stays.
+    if (cookie.Name().size() + cookie.Value().size() > kMaxCookieSize)
+        return;
     for (qsizetype i = 0; i < Cookies.size(); ++i) {
         if (Cookies.at(i).Compare(cookie)) {
             Cookies.removeAt(i);
             break;
         }
     }
-    if (!cookie.Expired())
-        Cookies.append(cookie);
+    if (cookie.Expired())
+        return;
+    Cookies.append(cookie);
+    // The jar keeps a browser's share, so a server that floods a client used
+    // again cannot grow it, or the header it sends, without end: expired
+    // cookies go first, then the oldest of the new cookie's domain, then the
+    // oldest of all. The new one is the youngest and stays.
+    const auto ofDomain = [&](const KestinCookie& stored) { return same(stored.Domain(), cookie.Domain()); };
+    qsizetype inDomain = std::count_if(Cookies.cbegin(), Cookies.cend(), ofDomain);
+    if (inDomain <= kMaxCookiesPerDomain && Cookies.size() <= kMaxCookies)
+        return;
+    Cookies.removeIf([](const KestinCookie& stored) { return stored.Expired(); });
+    inDomain = std::count_if(Cookies.cbegin(), Cookies.cend(), ofDomain);
+    for (qsizetype i = 0; inDomain > kMaxCookiesPerDomain && i < Cookies.size();) {
+        if (ofDomain(Cookies.at(i))) {
+            Cookies.removeAt(i);
+            --inDomain;
+        } else {
+            ++i;
+        }
+    }
+    if (Cookies.size() > kMaxCookies)
+        Cookies.remove(0, Cookies.size() - kMaxCookies);
 }
 
 QString KestinHTTP::CookiesData() const
@@ -418,12 +455,21 @@ QString KestinHTTP::CookiesFilter(const QString& host, const QString& path) cons
 void KestinHTTP::setCookieHeaderForRequest()
 {
     const bool secureChannel = same(ServerProtocol, u"https"_s);
-    QStringList parts;
+    QString header;
     for (const KestinCookie& cookie : std::as_const(Cookies)) {
-        if (cookie.Match(CookieDomain, ServerPath) && (secureChannel || !cookie.Secure()))
-            parts << cookie.Data();
+        if (!cookie.Match(CookieDomain, ServerPath) || (!secureChannel && cookie.Secure()))
+            continue;
+        // A cookie that would carry the header past its bound stays home;
+        // the ones after it that still fit go.
+        const QString data = cookie.Data();
+        const qsizetype separator = header.isEmpty() ? 0 : 1;
+        if (header.size() + separator + data.size() > kMaxCookieHeader)
+            continue;
+        if (separator)
+            header += u';';
+        header += data;
     }
-    SetRequestHeader(QStringLiteral("Cookie"), parts.join(u';'));
+    SetRequestHeader(QStringLiteral("Cookie"), header);
 }
 
 void KestinHTTP::guardRedirect(const QString& originProtocol, const QString& originAddress, qint32 originPort)
@@ -436,17 +482,33 @@ void KestinHTTP::guardRedirect(const QString& originProtocol, const QString& ori
     SetRequestHeader(QStringLiteral("Cookie"), QString());
 }
 
-bool KestinHTTP::refuseRedirectOffTls(const QString& originProtocol, const QString& target)
+QUrl KestinHTTP::currentAddress() const
 {
+    const bool standardPort = ServerPort == (same(ServerProtocol, u"https"_s) ? 443 : 80);
+    // ServerPath is already percent-encoded and may carry a query.
+    return QUrl(ServerProtocol.toLower() + QStringLiteral("://") + ServerAddress +
+                (standardPort ? QString() : u':' + QString::number(ServerPort)) + ServerPath);
+}
+
+std::optional<QString> KestinHTTP::redirectTarget(const QString& originProtocol)
+{
+    // An empty reference would name the answering address itself.
+    if (m_location.isEmpty())
+        return std::nullopt;
+    const QUrl target = currentAddress().resolved(QUrl(m_location));
+    const QString scheme = target.scheme().toLower();
     // What a man in the middle of a plain hop serves could pass for the file
     // the secure address named, so a transfer begun over TLS ends rather than leave it.
-    if (!same(originProtocol, u"https"_s) || same(protocolOf(target), u"https"_s))
-        return false;
-    m_redirectRefusal =
-        u"Refused the redirect to %1: it leaves the secure connection the transfer started on."_s.arg(target);
-    setLastErrorCode(kRedirectRefused);
-    emit OperationError(m_redirectRefusal, true);
-    return true;
+    if (same(originProtocol, u"https"_s) && scheme != u"https") {
+        m_redirectRefusal =
+            u"Refused the redirect to %1: it leaves the secure connection the transfer started on."_s.arg(m_location);
+        setLastErrorCode(kRedirectRefused);
+        emit OperationError(m_redirectRefusal, true);
+        return std::nullopt;
+    }
+    if ((scheme != u"http" && scheme != u"https") || target.host().isEmpty())
+        return std::nullopt;
+    return target.toString(QUrl::FullyEncoded | QUrl::RemoveFragment);
 }
 
 QString KestinHTTP::GetCookieValueByName(const QString& name) const
@@ -723,13 +785,8 @@ QByteArray KestinHTTP::Get(const QString& address, qint32 maxRedirects)
         };
         fetch();
         for (qint32 step = 1; step <= kMaxGetRedirects && maxRedirects >= step && isRedirect(iResultCode); ++step) {
-            // The site root keeps a port of its own, so a relative target stays on
-            // the server that sent it.
-            const bool standardPort = ServerPort == (same(ServerProtocol, u"https"_s) ? 443 : 80);
-            const QString root = ServerProtocol + QStringLiteral("://") + ServerAddress +
-                                 (standardPort ? QString() : u':' + QString::number(ServerPort)) + u'/';
-            const QString target = InternetTools::ExtrapolateFullURL(RedirectURL, root);
-            if (refuseRedirectOffTls(originProtocol, target) || !ParseURL(target))
+            const std::optional<QString> target = redirectTarget(originProtocol);
+            if (!target || !ParseURL(*target))
                 break;
             guardRedirect(originProtocol, originAddress, originPort);
             fetch();
@@ -785,8 +842,10 @@ void KestinHTTP::SendRequest(const QString& method, const QString& address)
             headers = PageHeaders();
             processReceivedHeaders();
             for (int followUp = 1; followUp <= 2; ++followUp) {
-                if (!isRedirect(HTTPStatusCode()) || refuseRedirectOffTls(originProtocol, RedirectURL) ||
-                    !ParseURL(RedirectURL))
+                if (!isRedirect(HTTPStatusCode()))
+                    break;
+                const std::optional<QString> target = redirectTarget(originProtocol);
+                if (!target || !ParseURL(*target))
                     break;
                 guardRedirect(originProtocol, originAddress, originPort);
                 const auto send = [&] {
@@ -919,10 +978,11 @@ qint32 KestinHTTP::pingFollowingRedirects(const QString& address)
     const QScopedValueRollback origin(m_redirectOrigin,
                                       std::optional(Origin{ServerProtocol, ServerAddress, ServerPort}));
     for (int i = 0; i < 3 && isRedirect(status); ++i) {
-        // A refused hop is no answer: neither the ping nor a download goes on.
-        if (refuseRedirectOffTls(m_redirectOrigin->protocol, RedirectURL))
+        // A hop refused or leading nowhere is no answer: neither the ping nor a download goes on.
+        const std::optional<QString> target = redirectTarget(m_redirectOrigin->protocol);
+        if (!target)
             return 0;
-        status = Ping(RedirectURL);
+        status = Ping(*target);
     }
     return status;
 }

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 #include <QStringConverter>
+#include <QUrl>
 
 #include <optional>
 
@@ -32,17 +33,23 @@ namespace wg {
 // tells which; what came stays in the page result); 516 when the socket
 // reported error 22.
 //
-// A transfer that starts on https stays on it: a redirect (in Get,
-// SendRequest, DownloadPing and Download) whose address is not https is not
-// followed; nothing is sent there, LastErrorCode is kRedirectRefused,
-// RedirectRefusal() names the address and OperationError carries the same
-// text. Get and SendRequest keep the redirecting answer; DownloadPing is
-// false and Download writes nothing.
+// A redirect (in Get, SendRequest, DownloadPing and Download) leads to its
+// Location resolved against the address that answered, as RFC 3986 resolves
+// a reference; one that names no http or https address ends the chain there.
+// A transfer that starts on https stays on it: a redirect whose resolved
+// address is not https is not followed; nothing is sent there,
+// LastErrorCode is kRedirectRefused, RedirectRefusal() names the Location as
+// the server sent it and OperationError carries the same text. Get and
+// SendRequest keep the redirecting answer; DownloadPing is false and
+// Download writes nothing.
 //
 // Cookies go only where they belong: each request carries one "Cookie" header
 // rebuilt for it from the unexpired cookies that match its host and path
-// (secure ones over https only). A redirect to another scheme, host or port
-// carries neither cookies nor Authorization.
+// (secure ones over https only), in jar order, at most 8,192 characters of
+// them. A redirect to another scheme, host or port carries neither cookies
+// nor Authorization. The jar is a browser's: a cookie whose name and value
+// pass 4,096 characters is ignored, and it keeps at most 50 cookies of one
+// domain and 300 in all, dropping expired ones first, then the oldest.
 //
 // Synchronous by default: a request waits in a nested event loop (see
 // HTTPSocket) and `Timeout` seconds of silence end it. One request at a time
@@ -64,9 +71,8 @@ public:
     [[nodiscard]] QString getURLDirectory() const;
 
     // --- Requests ----------------------------------------------------------------------
-    // GET with at most min(maxRedirects, 4) redirects (relative targets resolved
-    // against the site root); the final body, or "Bad URL" when the URL is
-    // refused. Always synchronous.
+    // GET with at most min(maxRedirects, 4) redirects; the final body, or
+    // "Bad URL" when the URL is refused. Always synchronous.
     QByteArray Get(const QString& url, qint32 maxRedirects);
     // The REST engine: standing headers, multipart body for POST/PUT with form
     // values, at most two redirect follow-ups, gzip/deflate answers inflated.
@@ -203,9 +209,16 @@ private:
     void setCookieHeaderForRequest();
     // After a redirect was prepared: drops Authorization and Cookie when it left the first request's origin.
     void guardRedirect(const QString& originProtocol, const QString& originAddress, qint32 originPort);
-    // True, with the refusal recorded and reported, when a transfer that began
-    // over `originProtocol` "https" would follow a redirect to `target` off TLS.
-    bool refuseRedirectOffTls(const QString& originProtocol, const QString& target);
+    // The address that answered last: protocol, host, the port when it is not
+    // the protocol's own, and ServerPath.
+    [[nodiscard]] QUrl currentAddress() const;
+    // Where the last answer's redirect leads: its Location resolved against
+    // currentAddress() as RFC 3986 resolves a reference (absolute,
+    // scheme-relative, root-relative or path-relative), without a fragment.
+    // None when it named no address, one off http and https, or one without
+    // a host; none too, with the refusal recorded and reported, when a
+    // transfer that began over `originProtocol` "https" would leave TLS.
+    [[nodiscard]] std::optional<QString> redirectTarget(const QString& originProtocol);
     // Ping, then up to three redirects, each guarded against the first address;
     // 0 when a redirect was refused.
     qint32 pingFollowingRedirects(const QString& url);
@@ -234,6 +247,7 @@ private:
     std::optional<Origin> m_redirectOrigin; ///< set while Ping follows a redirect chain
     std::optional<Origin> m_authorizationOrigin; ///< where the Authorization built from the credentials may go
     QString m_redirectRefusal;
+    QString m_location; ///< the last answer's Location, whole; empty when a redirect named none
 };
 
 } // namespace wg

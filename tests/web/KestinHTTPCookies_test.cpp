@@ -269,3 +269,90 @@ TEST_F(KestinHTTPCookiesTest, AnswerCookiesForOtherDomainsAreDropped)
     // No second, lower-case "cookie" header is piled onto the object.
     EXPECT_TRUE(http.RequestHeader(QStringLiteral("cookie")).isEmpty());
 }
+
+// A client used again, flooded with new cookies by every answer, keeps a
+// browser's share of them and sends a bounded header.
+TEST_F(KestinHTTPCookiesTest, AFloodOfCookiesKeepsTheNewestFiftyOfTheDomain)
+{
+    KestinHTTP http;
+    for (int answer = 1; answer <= 3; ++answer) {
+        Response flood;
+        for (int i = 0; i < 2000; ++i)
+            flood.headers.append({"Set-Cookie", "c" + QByteArray::number(answer) + "x" + QByteArray::number(i) + "=v"});
+        m_server.enqueue(flood);
+        http.Get(at("www.example.org", "/"), 0);
+        ASSERT_EQ(http.GetCookieCount(), 50);
+        // The newest fifty, oldest first.
+        EXPECT_EQ(http.GetCookieName(1), QStringLiteral("c%1x1950").arg(answer));
+        EXPECT_EQ(http.GetCookieName(50), QStringLiteral("c%1x1999").arg(answer));
+    }
+    m_server.enqueue(Response());
+    http.SendRequest(QStringLiteral("GET"), at("www.example.org", "/"));
+    ASSERT_EQ(cookieLines().size(), 1);
+    EXPECT_TRUE(cookieLines().first().startsWith("c3x1950=v;c3x1951=v;"));
+    EXPECT_EQ(cookieLines().first().count(';'), 49);
+}
+
+TEST_F(KestinHTTPCookiesTest, TheJarDropsExpiredCookiesFirstThenTheOldest)
+{
+    const auto name = [](int domain, int i) { return QStringLiteral("d%1n%2").arg(domain).arg(i); };
+    const auto domain = [](int d) { return QStringLiteral(".d%1.example.org").arg(d); };
+    struct Case {
+        const char* name;
+        int domains;          ///< domains filled with 50 cookies each, in turn
+        int shortLived;       ///< of each domain's first cookies, this many expire before the last one comes
+        qsizetype kept;
+        QString first;        ///< the oldest cookie kept
+    };
+    const Case cases[] = {
+        {"one domain over its fifty", 1, 0, 50, name(0, 1)},
+        {"seven domains over three hundred in all", 7, 0, 300, name(1, 1)},
+        {"expired ones make room", 1, 10, 41, name(0, 10)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KestinHTTP http;
+        for (int d = 0; d < c.domains; ++d) {
+            for (int i = 0; i < 50; ++i)
+                http.AddCookie(name(d, i), QStringLiteral("v"), domain(d), QString(), i < c.shortLived ? 60 : 3600);
+        }
+        m_clock.advance(61s);
+        // One more of the first domain.
+        http.AddCookie(name(0, 50), QStringLiteral("v"), domain(0), QString(), 3600);
+        EXPECT_EQ(http.GetCookieCount(), c.kept);
+        EXPECT_EQ(http.GetCookieName(1), c.first);
+        EXPECT_EQ(http.GetCookieName(static_cast<qint32>(c.kept)), name(0, 50));
+        qsizetype ofFirstDomain = 0;
+        for (const KestinCookie& cookie : http.cookieJar())
+            ofFirstDomain += cookie.Domain() == domain(0) ? 1 : 0;
+        EXPECT_LE(ofFirstDomain, 50);
+    }
+}
+
+TEST_F(KestinHTTPCookiesTest, CookiesPastABrowsersSizeAreIgnoredAndTheHeaderIsBounded)
+{
+    KestinHTTP http;
+    const auto set = [&](const char* name, qsizetype valueSize) {
+        http.AddCookie(QLatin1String(name), QString(valueSize, u'x'), QStringLiteral(".example.org"), QString(), 3600);
+    };
+    // Name and value of 4,096 characters are kept; one more is ignored, and
+    // the stored cookie of that name stays.
+    set("big", 4093);
+    EXPECT_EQ(http.GetCookieValueByName(QStringLiteral("big")).size(), 4093);
+    set("big", 4094);
+    EXPECT_EQ(http.GetCookieValueByName(QStringLiteral("big")).size(), 4093);
+    set("new", 4094);
+    EXPECT_EQ(http.GetCookieCount(), 1);
+
+    // Two large ones fill most of the 8,192 characters of the header; a
+    // third stays home, a small one after it still goes.
+    set("two", 4000);
+    set("three", 4091);
+    set("s", 1);
+    m_server.enqueue(Response());
+    http.Get(at("www.example.org", "/"), 0);
+    ASSERT_EQ(cookieLines().size(), 1);
+    const QByteArray line = cookieLines().first();
+    EXPECT_EQ(line, "big=" + QByteArray(4093, 'x') + ";two=" + QByteArray(4000, 'x') + ";s=x");
+    EXPECT_LE(line.size(), 8192);
+}

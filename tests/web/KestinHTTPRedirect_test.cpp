@@ -2,8 +2,12 @@
 #include "web/KestinHTTP.h"
 
 #include "support/LocalHttpServer.h"
+#include "support/TrustedTestCertificate.h"
 
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -64,8 +68,9 @@ TEST_F(KestinHTTPRedirectTest, GetFollowsAtMostFourRedirects)
     }
 }
 
-// The site root keeps the server's own port, so a relative target stays on that server.
-TEST_F(KestinHTTPRedirectTest, GetResolvesRelativeTargetsAgainstTheSiteRoot)
+// A relative target is resolved against the address that answered it, and
+// keeps that server's port.
+TEST_F(KestinHTTPRedirectTest, GetResolvesRelativeTargetsAgainstTheAddressThatAnswered)
 {
     m_server.enqueue(Response().withStatus(302, "Found").withHeader("Location", "/next"));
     m_server.enqueue(Response().withStatus(302, "Found").withHeader("Location", "page2.html"));
@@ -97,14 +102,42 @@ TEST_F(KestinHTTPRedirectTest, SendRequestMakesAtMostThreeRequests)
     EXPECT_EQ(http.GetResultCode(), 302);
 }
 
-TEST_F(KestinHTTPRedirectTest, SendRequestDoesNotFollowARelativeTarget)
+// A client used again follows only the Location of the answer in hand: a
+// redirect that names none ends the chain, whatever an earlier answer named.
+TEST_F(KestinHTTPRedirectTest, ARedirectWithoutLocationIsNotSentToAnEarlierTarget)
 {
-    m_server.enqueue(Response().withStatus(302, "Found").withHeader("Location", "/elsewhere").withBody("moved"));
-    KestinHTTP http;
-    http.SendRequest(QStringLiteral("GET"), at(QStringLiteral("/start")));
-    EXPECT_EQ(m_server.requestCount(), 1);
-    EXPECT_EQ(http.GetResultCode(), 302);
-    EXPECT_EQ(http.pageResultBytes(), QByteArray("moved"));
+    enum class Via { Get, SendRequest, DownloadPing };
+    const Via ways[] = {Via::Get, Via::SendRequest, Via::DownloadPing};
+    for (const Via via : ways) {
+        SCOPED_TRACE(static_cast<int>(via));
+        LocalHttpServer server;
+        server.enqueue(Response()
+                           .withStatus(302, "Found")
+                           .withHeader("Location", server.url(QStringLiteral("/landing")).toEncoded()));
+        server.enqueue(Response().withBody("landed"));
+        server.enqueue(Response().withStatus(301, "Moved").withBody("moved"));
+        server.setDefaultResponse(Response().withBody("followed a stale target"));
+        KestinHTTP http;
+        const QString first = server.url(QStringLiteral("/first")).toString();
+        const QString second = server.url(QStringLiteral("/second")).toString();
+        switch (via) {
+        case Via::Get:
+            EXPECT_EQ(http.Get(first, 4), QByteArray("landed"));
+            EXPECT_EQ(http.Get(second, 4), QByteArray("moved"));
+            break;
+        case Via::SendRequest:
+            http.SendRequest(QStringLiteral("GET"), first);
+            http.SendRequest(QStringLiteral("GET"), second);
+            EXPECT_EQ(http.pageResultBytes(), QByteArray("moved"));
+            break;
+        case Via::DownloadPing:
+            EXPECT_TRUE(http.DownloadPing(first));
+            EXPECT_FALSE(http.DownloadPing(second));
+            break;
+        }
+        EXPECT_EQ(server.requestCount(), 3);
+        EXPECT_EQ(server.requests().last().target, QByteArray("/second"));
+    }
 }
 
 TEST_F(KestinHTTPRedirectTest, DownloadPingFollowsThreeRedirects)
@@ -160,4 +193,115 @@ TEST_F(KestinHTTPRedirectTest, DownloadProbesThreeRedirectsThenGets)
         EXPECT_EQ(requests.last().method + ' ' + requests.last().target, "GET " + c.getTarget);
         EXPECT_EQ(requests.size(), std::min(c.chain, 3) + 2);
     }
+}
+
+namespace {
+// Every operation that follows redirects.
+enum class Follower { Get, SendRequest, DownloadPing, Download };
+
+const char* nameOf(Follower follower)
+{
+    switch (follower) {
+    case Follower::Get: return "Get";
+    case Follower::SendRequest: return "SendRequest";
+    case Follower::DownloadPing: return "DownloadPing";
+    case Follower::Download: return "Download";
+    }
+    return "";
+}
+
+// Each form of Location a server may send, through every operation that
+// follows redirects: the request lands where RFC 3986 resolves the reference
+// against the address that answered, on servers of the given transport.
+void checkEveryFormOfLocation(LocalHttpServer::Transport transport)
+{
+    struct Case {
+        const char* name;
+        QByteArray location; ///< "{scheme}" and "{other}" stand for the transport's scheme and "127.0.0.1:port" of the second server
+        bool onOther;        ///< lands on the second server
+        QByteArray landing;  ///< the target of the request that lands
+    };
+    const Case cases[] = {
+        {"absolute", "{scheme}://{other}/abs/x", true, "/abs/x"},
+        {"scheme-relative", "//{other}/net/x", true, "/net/x"},
+        {"root-relative", "/b", false, "/b"},
+        {"path-relative", "next/x", false, "/dir/next/x"},
+        {"dot segments", "../up/x", false, "/up/x"},
+        {"query only", "?page=2", false, "/dir/start?page=2"},
+        {"semicolon in the path", "/a;sid=1", false, "/a;sid=1"},
+        {"fragment dropped", "/frag#part", false, "/frag"},
+    };
+    const Follower followers[] = {Follower::Get, Follower::SendRequest, Follower::DownloadPing, Follower::Download};
+    const bool tls = transport == LocalHttpServer::Transport::Tls;
+    LocalHttpServer first(transport);
+    LocalHttpServer other(transport);
+    std::optional<TrustedTestCertificate> trust;
+    if (tls)
+        trust.emplace(first); // one certificate serves every TLS server of the run
+    other.setDefaultResponse(Response().withBody("landed"));
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        QByteArray location = c.location;
+        location.replace("{scheme}", tls ? "https" : "http");
+        location.replace("{other}", "127.0.0.1:" + QByteArray::number(other.port()));
+        first.setHandler([location](const LocalHttpServer::Request& request) {
+            if (request.target == "/dir/start")
+                return Response().withStatus(302, "Found").withHeader("Location", location).withBody("moved");
+            return Response().withBody("landed");
+        });
+        for (const Follower follower : followers) {
+            SCOPED_TRACE(testing::Message() << (tls ? "https, " : "http, ") << c.name << ", " << nameOf(follower));
+            LocalHttpServer& landingServer = c.onOther ? other : first;
+            const qsizetype before = landingServer.requestCount();
+            KestinHTTP http;
+            http.Timeout = 5;
+            const QString start = first.url(QStringLiteral("/dir/start")).toString();
+            const QString file = dir.filePath(QStringLiteral("landed.bin"));
+            QFile::remove(file);
+            switch (follower) {
+            case Follower::Get:
+                EXPECT_EQ(http.Get(start, 4), QByteArray("landed"));
+                break;
+            case Follower::SendRequest:
+                http.SendRequest(QStringLiteral("GET"), start);
+                EXPECT_EQ(http.pageResultBytes(), QByteArray("landed"));
+                break;
+            case Follower::DownloadPing:
+                EXPECT_TRUE(http.DownloadPing(start));
+                break;
+            case Follower::Download: {
+                ASSERT_TRUE(http.Download(start, FolderItem(file)).has_value());
+                QFile written(file);
+                ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+                EXPECT_EQ(written.readAll(), QByteArray("landed"));
+                break;
+            }
+            }
+            EXPECT_EQ(http.GetResultCode(), 200);
+            EXPECT_EQ(http.RedirectRefusal(), QString());
+            // Past the first address, every request (a download's probe and its GET) lands there.
+            const QList<LocalHttpServer::Request> landed = landingServer.requests().mid(before);
+            ASSERT_FALSE(landed.isEmpty());
+            for (const LocalHttpServer::Request& request : landed) {
+                if (c.onOther || request.target != "/dir/start")
+                    EXPECT_EQ(request.target, c.landing);
+            }
+            EXPECT_EQ(landed.last().method,
+                      follower == Follower::DownloadPing ? QByteArray("HEAD") : QByteArray("GET"));
+            EXPECT_EQ(landed.last().target, c.landing);
+        }
+    }
+}
+} // namespace
+
+TEST(KestinHTTPRedirectTargets, EveryFormOfLocationLandsWhereItPointsFromAPlainAddress)
+{
+    checkEveryFormOfLocation(LocalHttpServer::Transport::Plain);
+}
+
+TEST(KestinHTTPRedirectTargets, EveryFormOfLocationLandsWhereItPointsFromASecureAddress)
+{
+    if (!LocalHttpServer::tlsAvailable())
+        GTEST_SKIP() << "no TLS server can be made here";
+    checkEveryFormOfLocation(LocalHttpServer::Transport::Tls);
 }

@@ -148,19 +148,17 @@ TEST(KestinHTTPTls, ARedirectThatLeavesTlsIsRefusedBeforeAnythingGoesThere)
     plain.setDefaultResponse(Response().withBody("served on the plain hop"));
     const QString plainAddress = plain.url(QStringLiteral("/file.zip")).toString();
     const QString plainPort = QString::number(plain.port());
-    // Every spelling of a scheme that is not TLS, and none at all.
+    // Every spelling of a scheme that is not TLS. (A target without one is a
+    // reference resolved against the secure address, so it stays on TLS.)
     const QString targets[] = {
         plainAddress,
         u"HTTP://127.0.0.1:"_s + plainPort + u"/file.zip"_s,
         u"ftp://127.0.0.1:"_s + plainPort + u"/file.zip"_s,
-        u"127.0.0.1:"_s + plainPort + u"/file.zip"_s,
+        u"http:/file.zip"_s,
     };
     QTemporaryDir dir;
     for (const QString& target : targets) {
         for (const Operation operation : kOperations) {
-            // Get reads a target without a scheme as a path on the secure site.
-            if (operation == Operation::Get && !target.contains(u"://"_s))
-                continue;
             SCOPED_TRACE(testing::Message() << nameOf(operation) << " to " << target.toStdString());
             secure.setDefaultResponse(
                 Response().withStatus(302, "Found").withHeader("Location", target.toLatin1()).withBody("moved"));
@@ -240,12 +238,26 @@ TEST(KestinHTTPTls, RedirectsThatStayOnTlsAreFollowed)
         EXPECT_EQ(http.RedirectRefusal(), QString());
         EXPECT_EQ(http.LastErrorCode(), HTTPSocket::kNoError);
     }
-    // A relative target stays on the secure server.
-    LocalHttpServer relative(LocalHttpServer::Transport::Tls);
-    relative.enqueue(Response().withStatus(302, "Found").withHeader("Location", "/next"));
-    relative.enqueue(Response().withBody("next page"));
-    KestinHTTP http;
-    http.Timeout = 5;
-    EXPECT_EQ(http.Get(relative.url(QStringLiteral("/start")).toString(), 4), QByteArray("next page"));
-    EXPECT_EQ(http.RedirectRefusal(), QString());
+    // A target without a scheme is a reference on the secure server, even one
+    // that spells a plain server's address and port as its first segment.
+    LocalHttpServer plain;
+    struct Relative {
+        QByteArray location;
+        QByteArray landing;
+    };
+    const QByteArray plainPort = QByteArray::number(plain.port());
+    const Relative relatives[] = {{"/next", "/next"},
+                                  {"127.0.0.1:" + plainPort + "/file.zip", "/127.0.0.1:" + plainPort + "/file.zip"}};
+    for (const Relative& r : relatives) {
+        SCOPED_TRACE(r.location.toStdString());
+        LocalHttpServer relative(LocalHttpServer::Transport::Tls);
+        relative.enqueue(Response().withStatus(302, "Found").withHeader("Location", r.location));
+        relative.enqueue(Response().withBody("next page"));
+        KestinHTTP http;
+        http.Timeout = 5;
+        EXPECT_EQ(http.Get(relative.url(QStringLiteral("/start")).toString(), 4), QByteArray("next page"));
+        EXPECT_EQ(http.RedirectRefusal(), QString());
+        EXPECT_EQ(relative.requests().last().target, r.landing);
+    }
+    EXPECT_EQ(plain.requestCount(), 0);
 }
