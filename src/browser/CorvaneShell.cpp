@@ -138,6 +138,33 @@ constexpr qsizetype kMaxFieldText = 64 * 1024;           ///< characters kept pe
 // server's fields and its address ("IP", "Port"); the copies under the
 // listing's names are made beside them.
 constexpr qsizetype kMaxStatusRecordFields = kMaxServerFields + 2;
+// What status replies may add to the store across one listing, in the
+// characters that recordWeight counts: 48 MiB of text, the size of the
+// listing's own answer. Each reply is bounded, but a listing names up to
+// 20,000 servers that may each answer.
+constexpr qint64 kStatusReplyBudget = 24 * 1024 * 1024;
+// A share for each entry's own keeping (the strings' headers, the map's
+// node), so a reply of many short pairs is not counted as nearly free.
+constexpr qint64 kEntryWeight = 32;
+
+// What a record holds, in characters: each key twice (as spelt and folded
+// for lookups), each value once however many keys share it (a display copy
+// such as "ServerName" shares the text of "hostname"), and each entry's own share.
+qint64 recordWeight(const ServerRecord& record)
+{
+    qint64 weight = 0;
+    std::vector<const QChar*> texts;
+    texts.reserve(static_cast<size_t>(record.size()));
+    for (const auto& [key, value] : record) {
+        weight += 2 * key.size() + kEntryWeight;
+        const QChar* text = value.constData();
+        if (std::find(texts.cbegin(), texts.cend(), text) == texts.cend()) {
+            texts.push_back(text);
+            weight += value.size();
+        }
+    }
+    return weight;
+}
 
 // An answer as a small tree, its depth bounded while it is read. Unlike
 // QDomDocument it keeps a value made only of blanks (a description of blanks
@@ -545,6 +572,8 @@ QString CorvaneShell::GetSupportedProductList()
 void CorvaneShell::ResetGameList()
 {
     GSInfo.emplace();
+    m_statusGrowth = 0;
+    m_statusGrowthOf.clear();
     TotalRows = 0;
     sIP.clear();
     sPort.clear();
@@ -558,6 +587,12 @@ void CorvaneShell::store(ServerRecord record)
     sIP.append(ip);
     sPort.append(port);
     sLastAddedIPandPort = ip + u':' + port;
+    // A record the listing writes anew gives back what status replies grew it by.
+    if (const auto grown = m_statusGrowthOf.constFind(ServerRecord::fold(sLastAddedIPandPort));
+        grown != m_statusGrowthOf.cend()) {
+        m_statusGrowth -= *grown;
+        m_statusGrowthOf.erase(grown);
+    }
     GSInfo->insert(sLastAddedIPandPort, std::move(record));
     ++TotalRows;
 }
@@ -790,11 +825,11 @@ void CorvaneShell::GamespyProcessRawResult(const QString& address, const QString
         bytes.replace('\r', '\n');
 
         const QString key = address + u':' + port;
-        ServerRecord record;
-        if (const ServerRecord* existing = GSInfo->find(key))
-            record = *existing;
-        else
-            ++TotalRows;
+        // Taken now: the store may change while the pairs below yield.
+        const ServerRecord* stored = GSInfo->find(key);
+        const bool existing = stored != nullptr;
+        ServerRecord record = existing ? *stored : ServerRecord();
+        const qint64 weightBefore = existing ? recordWeight(record) : 0;
         record.insert(u"IP"_s, address);
         record.insert(u"Port"_s, port);
 
@@ -853,6 +888,19 @@ void CorvaneShell::GamespyProcessRawResult(const QString& address, const QString
                 record.insert(u"GameProduct"_s, product);
         }
 
+        // All replies of a listing share one budget: one that would grow the
+        // store past it is not kept, and a listed server keeps the listing's
+        // fields. A reply that grows nothing (a refresh) is always kept.
+        const qint64 growth = recordWeight(record) - weightBefore;
+        if (growth > 0 && m_statusGrowth + growth > kStatusReplyBudget) {
+            if (existing)
+                sLastAddedIPandPort = key;
+            return;
+        }
+        if (!existing)
+            ++TotalRows;
+        m_statusGrowth += growth;
+        m_statusGrowthOf[ServerRecord::fold(key)] += growth;
         GSInfo->insert(key, std::move(record));
         sLastAddedIPandPort = key;
     });

@@ -4,6 +4,7 @@
 #include "platform/FolderItem.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -91,6 +92,11 @@ public:
     // does for a server, its first 64 named pairs with each text cut at 64 K
     // characters; a name the record lacks joins only while the record holds
     // fewer than 66 keys. The rest of the reply is read, not kept.
+    // What replies add to the store shares one budget until the listing is
+    // reset (48 MiB of text, the size of a listing's answer; a record the
+    // listing writes anew gives its share back): a reply that would grow the
+    // store past it is dropped whole, so the record stays as it was, a listed
+    // server's with the listing's fields.
     void GamespyProcessRawResult(const QString& address, const QString& port, const QByteArray& data);
 
     // --- Displays ------------------------------------------------------------------------
@@ -159,6 +165,10 @@ private:
     std::function<void()> ProgressWheelDisplay;
     bool m_querying = false;
     bool m_reached = true;
+    // What status replies have grown the store by since the listing was
+    // reset, in all and per record (folded key), as recordWeight counts.
+    qint64 m_statusGrowth = 0;
+    QHash<QString, qint64> m_statusGrowthOf;
 };
 
 // Texts the master server and the status query share.

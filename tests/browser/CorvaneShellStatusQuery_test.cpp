@@ -280,6 +280,78 @@ TEST(CorvaneShellStatusQuery, StrangersAreDroppedAndALateAnswerStillCounts)
     EXPECT_EQ(shell.GetServerInfoLastAdded()->value(u"hostname"_s), u"Real"_s);
 }
 
+namespace {
+// A listing answer of `count` servers "10.0.H.L:5121", each named "Listed <n>"
+// with 3 players, and one more at `last` when given.
+QString listingOf(int count, const QString& last = QString())
+{
+    QString servers;
+    const auto server = [&](const QString& address, const QString& name) {
+        servers += u"<a:NWGameServer><a:ActivePlayerCount>3</a:ActivePlayerCount><a:ServerAddress>"_s + address +
+                   u"</a:ServerAddress><a:ServerName>"_s + name + u"</a:ServerName></a:NWGameServer>"_s;
+    };
+    for (int n = 0; n < count; ++n)
+        server(u"10.0.%1.%2:5121"_s.arg(n / 256).arg(n % 256), u"Listed %1"_s.arg(n));
+    if (!last.isEmpty())
+        server(last, u"Listed last"_s);
+    return u"<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><R><Res "
+           "xmlns:a=\"http://schemas.datacontract.org/2004/07/NWN\">"_s +
+           servers + u"</Res></R></s:Body></s:Envelope>"_s;
+}
+} // namespace
+
+// Each reply is bounded, and so is what all replies keep across one listing:
+// 24 Mi characters of text in all. A reply past that budget leaves the
+// listing's fields; one that grows nothing still refreshes them; a new
+// listing gives the budget back.
+TEST(CorvaneShellStatusQuery, RepliesAcrossAListingShareOneBudget)
+{
+    UdpResponder lastServer;
+    const QString lastKey = u"127.0.0.1:"_s + port(lastServer);
+    const QString answer = listingOf(600, lastKey);
+    CorvaneShell shell;
+    ASSERT_TRUE(shell.LoadGameListingXML(answer, false));
+    ASSERT_EQ(shell.ipList().size(), 601);
+
+    // Every listed server answers with a 60,000-character name.
+    const QByteArray longName(60000, 'h');
+    const QByteArray flood = joined({"hostname", longName, "numplayers", "7"});
+    const auto address = [](int n) { return u"10.0.%1.%2"_s.arg(n / 256).arg(n % 256); };
+    for (int n = 0; n < 600; ++n)
+        shell.GamespyProcessRawResult(address(n), u"5121"_s, flood);
+    int kept = 0;
+    for (int n = 0; n < 600; ++n) {
+        const ServerRecord record = *shell.GetServerInfo(n);
+        kept += record.value(u"hostname"_s).size() == 60000 ? 1 : 0;
+    }
+    // 24 Mi characters hold some 400 of them, not 600.
+    EXPECT_GT(kept, 300);
+    EXPECT_LE(qint64(kept) * 60000, 24 * 1024 * 1024);
+    EXPECT_EQ(shell.GetServerInfo(0)->value(u"ServerName"_s), QString::fromLatin1(longName));
+    EXPECT_EQ(shell.GetServerInfo(0)->value(u"ActivePlayerCount"_s), u"7"_s);
+
+    // Past the budget a listed server keeps the listing's fields, through a
+    // query too.
+    const ServerRecord refused = *shell.GetServerInfo(599);
+    EXPECT_EQ(refused.value(u"ServerName"_s), u"Listed 599"_s);
+    EXPECT_EQ(refused.value(u"ActivePlayerCount"_s), u"3"_s);
+    lastServer.setResponder(UdpResponder::gameSpyStatus({{"hostname", longName}}));
+    shell.GamespyDirectQuery(u"127.0.0.1"_s, port(lastServer), 1);
+    ASSERT_EQ(lastServer.datagramCount(), 1);
+    EXPECT_EQ(shell.lastAddedIPandPort(), lastKey);
+    EXPECT_EQ(shell.GetServerInfoLastAdded()->value(u"ServerName"_s), u"Listed last"_s);
+    EXPECT_EQ(shell.totalRows(), 601);
+
+    // A reply that grows nothing is a refresh, kept though the budget is spent.
+    shell.GamespyProcessRawResult(address(599), u"5121"_s, joined({"numplayers", "5"}));
+    EXPECT_EQ(shell.GetServerInfo(599)->value(u"ActivePlayerCount"_s), u"5"_s);
+
+    // The listing read again writes its records anew, and the replies' share comes back.
+    ASSERT_TRUE(shell.LoadGameListingXML(answer, false));
+    shell.GamespyProcessRawResult(address(599), u"5121"_s, flood);
+    EXPECT_EQ(shell.GetServerInfo(599)->value(u"ServerName"_s), QString::fromLatin1(longName));
+}
+
 // A listed name is resolved without holding the event loop, within the
 // query's own deadline: a name server that never answers ends the query
 // by that deadline, with nothing sent.
