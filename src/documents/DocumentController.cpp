@@ -8,6 +8,7 @@
 #include "platform/CiMap.h"
 #include "platform/DialogService.h"
 #include "platform/RuntimeException.h"
+#include "platform/SaveJournal.h"
 #include "platform/Services.h"
 
 #include <QFileInfo>
@@ -227,6 +228,8 @@ void OpenDocument(const QString& file, bool modal)
     const OpenChoice choice = chooseForFile(QFileInfo(file).fileName(), shiftHeld());
     QPointer<DocumentWindow> window;
     try {
+        // A save of this file that never finished is offered back before the file is read.
+        SaveJournal::offerUnfinished(file);
         window = createWindow(choice.kind);
         if (!window)
             throw UnsupportedOperationException(QStringLiteral("No window opens ") + windowClassName(choice.kind)

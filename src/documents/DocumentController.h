@@ -67,7 +67,8 @@ qint32 NextDocumentNumber();
 bool RegisterOpenedDocument(const QString& file, DocumentWindow* window);
 void ReleaseOpenedDocument(const QString& file);
 // A file that cannot be opened is shown to the user with its reason and
-// opens no window; nothing is thrown for it.
+// opens no window; nothing is thrown for it. A save of the file that never
+// finished is offered back first (SaveJournal).
 void OpenDocument(const QString& file, bool modal = false);
 void NewDocument(const QString& typeString, const QString& contents, const QString& name);
 [[nodiscard]] DocumentWindow* getDocumentByName(const QString& name);

@@ -191,6 +191,30 @@ Result replace(const QString& path, const Writer& write, InPlace inPlace, Access
     // A writer that throws leaves no temporary file either.
     const auto removeOnThrow = qScopeGuard(removeTemp);
 
+    // The owner first, so a file that cannot keep it costs no write.
+    if (existed) {
+        struct stat made {};
+        if (::fstat(temp.get(), &made) != 0) {
+            const int statError = errno;
+            removeTemp();
+            return failure(statError, QStringLiteral("The temporary file beside ") + path +
+                                          QStringLiteral(" could not be examined"));
+        }
+        if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
+            ::fchown(temp.get(), old.st_uid, old.st_gid) != 0) {
+            const int chownError = errno;
+            // Only the administrator gives a file away. A new file owned by
+            // the saving user would lock the old owner out of their own file
+            // whenever that owner is not in its group; the old file written
+            // in place keeps owner, group, mode and links instead.
+            removeTemp();
+            Result refused = failure(chownError, QStringLiteral("The owner and group of ") + path +
+                                                     QStringLiteral(" could not be kept"));
+            refused.inPlaceNeeded = chownError == EPERM;
+            return refused;
+        }
+    }
+
     {
         QFile out;
         if (!out.open(temp.get(), QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle)) {
@@ -206,33 +230,7 @@ Result replace(const QString& path, const Writer& write, InPlace inPlace, Access
     }
     // The owner and mode of the file it replaces; a new file is readable by all.
     const bool setMode = access == Access::OwnerOnly || existed || access == Access::KeepOrReadableByAll;
-    mode_t mode = access == Access::OwnerOnly ? 0600 : existed ? (old.st_mode & 07777) : 0644;
-    if (existed) {
-        struct stat made {};
-        if (::fstat(temp.get(), &made) != 0) {
-            const int statError = errno;
-            removeTemp();
-            return failure(statError, QStringLiteral("The temporary file beside ") + path +
-                                          QStringLiteral(" could not be examined"));
-        }
-        if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
-            ::fchown(temp.get(), old.st_uid, old.st_gid) != 0) {
-            const int chownError = errno;
-            // Only the administrator gives a file away. A user keeps the
-            // group (one of theirs, or the folder's through its set-group
-            // bit) and owns the new file; the group's rights go on as they were.
-            const bool groupKept = made.st_gid == old.st_gid || ::fchown(temp.get(), uid_t(-1), old.st_gid) == 0;
-            if (chownError != EPERM || !groupKept) {
-                removeTemp();
-                Result refused = failure(chownError, QStringLiteral("The owner and group of ") + path +
-                                                         QStringLiteral(" could not be kept"));
-                refused.inPlaceNeeded = chownError == EPERM;
-                return refused;
-            }
-            // A set-user bit would now name the saving user.
-            mode &= ~mode_t(S_ISUID);
-        }
-    }
+    const mode_t mode = access == Access::OwnerOnly ? 0600 : existed ? (old.st_mode & 07777) : 0644;
     if (setMode && ::fchmod(temp.get(), mode) != 0) {
         const int modeError = errno;
         removeTemp();

@@ -18,11 +18,11 @@ namespace wg {
 // owner, group, mode and access rights, and is renamed over the target.
 //
 // A user saving a file that others own (a group's shared install) cannot
-// give the new file their owner: it keeps the group, mode and access rights
-// and becomes the saving user's, as a file the user writes anew would. Where
-// the group cannot be kept either, or no file can be made beside the target,
-// the result says so (`inPlaceNeeded`), and the caller may write the target
-// in place instead (WholeFileSave does, after a backup).
+// give the new file its owner or group; a new file owned by the saving user
+// would lock out an owner who is not in the file's group. Such a replace, and
+// one where no file can be made beside the target, is refused with
+// `inPlaceNeeded`, and the caller may write the target in place instead,
+// keeping owner, group, mode and links (WholeFileSave does, after a backup).
 //
 // The target's folder is reached from "/" one component at a time, by
 // handle, and no component may be a link, so a folder the user swaps for a
@@ -51,13 +51,14 @@ struct Result {
     QString message;    ///< what failed, for the user; empty on success
     std::optional<FileIdentity> identity;  ///< the file as written, on success
     /// Refused only because no file could be made beside the existing target,
-    /// or the target's group could not be given to the new one; the target
+    /// or the target's owner or group could not be given to the new one; the target
     /// itself is untouched and may still be writable in place.
     bool inPlaceNeeded = false;
     [[nodiscard]] bool permissionDenied() const;
 };
 
-// Writes the new content into the open temporary file. Returns an empty text
+// Writes the new content into the open temporary file (the device is that
+// file itself, a QFileDevice). Returns an empty text
 // on success, otherwise what went wrong (the temporary file is then removed,
 // as it is when the writer throws; the exception passes on).
 using Writer = std::function<QString(QIODevice& out)>;

@@ -2,13 +2,11 @@
 
 #include "platform/Descriptor.h"
 #include "platform/FileReplace.h"
-#include "platform/SpecialFolders.h"
+#include "platform/SaveJournal.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
@@ -109,40 +107,13 @@ private:
 
 QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-// Copies all of `from` over the start of `to` and cuts `to` after it, synced.
-// 0, or the errno of the failing call.
-int copyOver(int from, int to)
-{
-    QByteArray chunk(qsizetype(1) << 20, Qt::Uninitialized);
-    off_t at = 0;
-    for (;;) {
-        const ssize_t n = ::pread(from, chunk.data(), size_t(chunk.size()), at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        if (n == 0)
-            break;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::pwrite(to, chunk.constData() + done, size_t(n - done), at + done);
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                return w < 0 ? errno : EIO;
-            done += w;
-        }
-        at += n;
-    }
-    if (::ftruncate(to, at) != 0 || ::fsync(to) != 0)
-        return errno;
-    return 0;
-}
-
 // The last way to save a file the user may write but not replace (no file
-// can be made in its folder, or its group is not one of the user's): a whole
-// copy of it goes into the user's data folder first, as editors keep one,
-// then the new content is written into the file itself. A failed write puts
-// the copy back; the copy goes once the file is whole either way.
+// can be made in its folder, or its owner or group cannot be kept by a new
+// file): the save is recorded in the journal of unfinished saves with a whole
+// copy of the file, as editors keep one, then the new content is written into
+// the file itself. A failed write puts the copy back; the copy and record go
+// once the file is whole either way, and a save that never ends (killed, a
+// crash, power lost) leaves them to be offered when the file is next opened.
 Result saveInPlace(const QString& target, const Writer& write, const QString& replaceProblem)
 {
     const QByteArray name = QFile::encodeName(target);
@@ -152,51 +123,18 @@ Result saveInPlace(const QString& target, const Writer& write, const QString& re
         return Result{false, replaceProblem + u'.', std::nullopt};
     const QString reason = replaceProblem + QStringLiteral("; it is written in place instead, ");
 
-    // The backup: a private file in the user's data folder, named after the file.
-    const QString folder = SpecialFolders::UserData() + QStringLiteral("Save backups");
-    if (!QDir().mkpath(folder))
-        return Result{false, reason + QStringLiteral("but no backup of it could be made in ") + folder + u'.',
-                      std::nullopt};
-    const QString backup = folder + u'/' + QFileInfo(target).fileName() + u'.' +
-                           QString::number(QRandomGenerator::system()->generate64(), 36) + QStringLiteral(".bak");
-    {
-        const Descriptor old(::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
-        if (!old.valid())
-            return Result{false, reason + QStringLiteral("but it cannot be read for a backup: ") + systemError(errno) +
-                                     u'.',
-                          std::nullopt};
-        const FileReplace::Result copied = FileReplace::replace(
-            backup,
-            [&old](QIODevice& out) -> QString {
-                QFile in;
-                if (!in.open(old.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-                    return in.errorString();
-                while (!in.atEnd()) {
-                    const QByteArray chunk = in.read(qint64(1) << 20);
-                    if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
-                        return in.errorString();
-                    if (out.write(chunk) != chunk.size())
-                        return out.errorString();
-                }
-                return QString();
-            },
-            FileReplace::InPlace::Refused, FileReplace::Access::OwnerOnly);
-        if (!copied.ok)
-            return Result{false, reason + QStringLiteral("but its backup failed. ") + copied.message + u'.',
-                          std::nullopt};
-    }
-    const QByteArray backupName = QFile::encodeName(backup);
+    SaveJournal::Started started = SaveJournal::begin(target);
+    if (!started.entry)
+        return Result{false, reason + QStringLiteral("but ") + started.problem + u'.', std::nullopt};
+    SaveJournal::Entry& journal = *started.entry;
 
     // Puts the old content back after a failed write; what to tell the user.
     const auto restore = [&](const QString& problem) {
         const QString failed = QStringLiteral("The file ") + target +
                                QStringLiteral(" could not be written in place: ") + problem;
-        const Descriptor saved(::open(backupName.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        if (saved.valid() && copyOver(saved.get(), file.get()) == 0) {
-            ::unlink(backupName.constData());
+        if (journal.restoreInto(file.get()) == 0)
             return failed + QStringLiteral(". Its old content was put back.");
-        }
-        return failed + QStringLiteral(". Its old content is kept in ") + backup + u'.';
+        return failed + QStringLiteral(". Its old content is kept in ") + journal.copyPath() + u'.';
     };
 
     QString problem;
@@ -220,7 +158,7 @@ Result saveInPlace(const QString& target, const Writer& write, const QString& re
         problem = systemError(errno);
     if (!problem.isEmpty())
         return Result{false, restore(problem), std::nullopt};
-    ::unlink(backupName.constData());
+    journal.finish();
     return Result{true, QString(), identityOf(file.get())};
 }
 

@@ -24,10 +24,13 @@ namespace wg {
 // them, so a saved link keeps pointing at the file it named.
 //
 // A file the user may write but not replace (its folder takes no new file, or
-// its group is not one of the user's) is written in place, as editors do:
-// a whole copy goes first into "Save backups" in the user's data folder, a
-// failed write puts it back, and it is removed once the file is whole. A file
-// the user may not write is refused; the privileged route is the caller's.
+// a new file could not keep its owner or group) is written in place, as
+// editors do: the save is first recorded in the journal of unfinished saves
+// with a whole copy of the file ("Save backups" in the user's data folder,
+// SaveJournal), a failed write puts the copy back, and copy and record go
+// once the file is written and synced. A save cut off part-way leaves them,
+// and the copy is offered when the file is next opened. A file the user may
+// not write is refused; the privileged route is the caller's.
 namespace WholeFileSave {
 
 struct Result {

@@ -10,6 +10,8 @@
 #include "platform/ErrorSink.h"
 #include "platform/FolderItem.h"
 #include "platform/RuntimeException.h"
+#include "platform/SaveJournal.h"
+#include "platform/SpecialFolders.h"
 #include "platform/Services.h"
 #include "platform/gui/WindowMenuBar.h"
 #include "preferences/App.h"
@@ -21,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -316,6 +319,33 @@ TEST_F(WyrmgateAppTest, StartUpRunsTheApplicationsOpenBeforeTheWindowsAndOpensGi
     EXPECT_EQ(startup.mainWindow()->menuBar()->actions().size(), 5);
     EXPECT_EQ(calls.last(), QStringLiteral("OpenDocument ") + file);
     EXPECT_NE(App::installedKestinPreferences(), nullptr);
+}
+
+// A save cut off part-way in an earlier run is offered at start-up, before
+// the files given open, and the copy put back when the user says yes.
+TEST_F(WyrmgateAppTest, StartUpOffersTheCopyOfASaveThatDidNotFinish)
+{
+    const QByteArray old = "2DA V2.0\n\n   Label\n0 a\n";
+    const QString table = writeFile(QStringLiteral("Documents/appearance.2da"), old);
+    ASSERT_TRUE(SaveJournal::begin(table).entry.has_value());  // dropped unfinished, as a crash leaves it
+    QFile torn(table);
+    ASSERT_TRUE(torn.open(QIODevice::ReadWrite));
+    ASSERT_EQ(torn.write("2DA V2.0\n\n   Lab"), 17);
+    torn.close();
+    ScriptedDialogService::installed().answer(true);
+
+    AppStartup startup(subsystems);
+    startup.start({table});
+
+    QStringList questions;
+    for (const ScriptedDialogService::Question& question : ScriptedDialogService::installed().asked)
+        if (question.kind == QStringLiteral("yesno"))
+            questions << question.text;
+    EXPECT_EQ(questions, QStringList{QStringLiteral("The last save of ") + table +
+                                     QStringLiteral(" did not finish. Restore the copy kept before that save?")});
+    EXPECT_EQ(readFile(table), old);
+    EXPECT_EQ(calls.last(), QStringLiteral("OpenDocument ") + table);
+    EXPECT_TRUE(QDir(SpecialFolders::UserData() + QStringLiteral("Save backups")).isEmpty());
 }
 
 TEST_F(WyrmgateAppTest, FilesThatCannotOpenAreShownAndTheOthersStillOpen)

@@ -5,6 +5,7 @@
 #include "documents/WindDocPlaceholder.h"
 #include "documents/WindDocTXT.h"
 #include "platform/RuntimeException.h"
+#include "platform/SaveJournal.h"
 
 #include <QPlainTextEdit>
 
@@ -308,4 +309,44 @@ TEST_F(DocumentTest, AFileThatCannotBeReadOpensNoWindow)
     EXPECT_EQ(dialogs().asked.at(0).text, QStringLiteral("The file \"missing.txt\" could not be read."));
     EXPECT_FALSE(DocumentController::isRegistered(missing));
     EXPECT_TRUE(MenuManager::documentWindows().isEmpty());
+}
+
+// A save of the file that never finished (a crash left its record and copy)
+// is offered before the file is read: yes opens the old content, no opens
+// the file as it is; the offer is made once.
+TEST_F(DocumentTest, AnUnfinishedSaveIsOfferedBeforeTheFileIsRead)
+{
+    struct Case {
+        const char* name;
+        bool restore;
+        QString shown;
+    };
+    const Case cases[] = {{"restored.txt", true, QStringLiteral("line one\nline two")},
+                          {"kept.txt", false, QStringLiteral("new line one\nline")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = makeFile(QString::fromLatin1(c.name), "line one\r\nline two");
+        ASSERT_TRUE(SaveJournal::begin(file).entry.has_value());  // dropped unfinished, as a crash leaves it
+        QFile torn(file);
+        ASSERT_TRUE(torn.open(QIODevice::ReadWrite));
+        ASSERT_EQ(torn.write("new line one\r\nline"), 18);
+        torn.close();
+
+        dialogs().reset();
+        dialogs().answer(c.restore);
+        DocumentController::OpenDocument(file);
+        ASSERT_EQ(dialogs().asked.size(), 1);
+        EXPECT_EQ(dialogs().asked.at(0).kind, QStringLiteral("yesno"));
+        EXPECT_EQ(dialogs().asked.at(0).text, QStringLiteral("The last save of ") + file +
+                                                  QStringLiteral(" did not finish. Restore the copy kept before "
+                                                                 "that save?"));
+        auto* window = qobject_cast<WindDocTXT*>(DocumentController::CurrentDocument());
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->FldText()->toPlainText(), c.shown);
+        window->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        DocumentController::OpenDocument(file);
+        EXPECT_EQ(dialogs().asked.size(), 1) << "the offer is made once";
+    }
 }

@@ -237,13 +237,12 @@ protected:
     }
 };
 
-// Whatever the user may write with "echo > file" is saved: where the owner
-// and group can be kept by a rename, both are; a file of another member of
-// the user's group becomes the user's with its group and mode; and where the
-// rename cannot keep them or no file can be made beside the target, the
-// file is written in place (owner, group and mode untouched) after a backup
-// that is gone afterwards. A file the user may not write is refused with its
-// reason and left as it was.
+// Whatever the user may write with "echo > file" is saved and keeps its
+// owner, group and mode: where a rename can keep them, by a rename; where it
+// cannot (another owner's file the group may write, whose owner need not be
+// in that group) or no file can be made beside the target, the file is
+// written in place after a backup that is gone afterwards. A file the user
+// may not write is refused with its reason and left as it was.
 TEST_F(WholeFileSaveAsUser, EveryFileTheUserMayWriteIsSaved)
 {
     struct Case {
@@ -258,7 +257,11 @@ TEST_F(WholeFileSaveAsUser, EveryFileTheUserMayWriteIsSaved)
         {"the user's own file with root's group, as a copy by the administrator leaves it", {kUser, kUser, 0755},
          {kUser, 0, 0644}, true, {kUser, 0, 0644}},
         {"another member's file in the group's shared set-group folder", {0, kShared, 02775},
-         {kOther, kShared, 0664}, true, {kUser, kShared, 0664}},
+         {kOther, kShared, 0664}, true, {kOther, kShared, 0664}},
+        {"another owner's file only its group may read and write, in the group's folder", {0, kShared, 0775},
+         {kOther, kShared, 0760}, true, {kOther, kShared, 0760}},
+        {"another owner's group file in the user's own folder", {kUser, kUser, 0755}, {kOther, kShared, 0660},
+         true, {kOther, kShared, 0660}},
         {"the user's own file in a folder the user may not write", {0, 0, 0755}, {kUser, kUser, 0644}, true,
          {kUser, kUser, 0644}},
         {"another member's file in a shared folder the user may not write", {0, kShared, 0755},

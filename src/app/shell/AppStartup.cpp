@@ -7,6 +7,7 @@
 #include "panes/LanguageWindowClasses.h"
 #include "panes/PaneClasses.h"
 #include "platform/RuntimeException.h"
+#include "platform/SaveJournal.h"
 #include "platform/Services.h"
 #include "tools/ToolWindows.h"
 #include "platform/gui/DesktopUrlOpener.h"
@@ -93,6 +94,8 @@ void AppStartup::start(const QStringList& arguments)
     ToolWindows::setMainWindowFolderPlayer([window = m_window] { return window ? window->GetFolderPlayer() : FolderItem(); });
     m_window->show();
 
+    // Saves that never finished (killed, a crash, power lost) are offered back before any file opens.
+    SaveJournal::offerAllUnfinished();
     for (const QString& file : WyrmgateApp::documentsFromArguments(arguments)) {
         try {
             m_app->OpenDocument(file);

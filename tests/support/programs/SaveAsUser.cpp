@@ -2,17 +2,22 @@
 // of what an unprivileged user may save. Started by root; it takes the user's
 // ids before anything else and cannot get root back.
 //
-// Arguments: UID GID GROUPS ROOT LIMIT FILE. GROUPS is a comma list of
-// further group ids (or "-" for none), ROOT the folder its special folders
-// live in (the user's own), LIMIT a file-size limit in bytes standing for a
-// full disk (0 for none). The new content comes on standard input. Prints
-// the save's message and exits 0 when saved, 1 when refused, 2 on misuse.
+// Arguments: UID GID GROUPS ROOT LIMIT FILE [STOP]. GROUPS is a comma list
+// of further group ids (or "-" for none), ROOT the folder its special
+// folders live in (the user's own), LIMIT a file-size limit in bytes standing
+// for a full disk (0 for none). The new content comes on standard input.
+// Prints the save's message and exits 0 when saved, 1 when refused, 2 on
+// misuse. With STOP, the save stops once that many bytes of the content have
+// reached the file, prints "stopped" and waits to be killed (a save killed
+// part-way). Run by the user it names, it keeps its ids.
 #include "platform/SpecialFolders.h"
 #include "platform/WholeFileSave.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
+
+#include <algorithm>
 
 #include <csignal>
 #include <cstdio>
@@ -23,8 +28,8 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 7) {
-        std::fputs("usage: wg_save_as_user UID GID GROUPS ROOT LIMIT FILE\n", stderr);
+    if (argc != 7 && argc != 8) {
+        std::fputs("usage: wg_save_as_user UID GID GROUPS ROOT LIMIT FILE [STOP]\n", stderr);
         return 2;
     }
     const uid_t uid = uid_t(std::strtoul(argv[1], nullptr, 10));
@@ -33,8 +38,9 @@ int main(int argc, char** argv)
     for (const QString& group : QString::fromLatin1(argv[3]).split(u',', Qt::SkipEmptyParts))
         if (group != QLatin1String("-"))
             groups.push_back(gid_t(group.toULong()));
-    if (::setgroups(groups.size(), groups.data()) != 0 || ::setresgid(gid, gid, gid) != 0 ||
-        ::setresuid(uid, uid, uid) != 0) {
+    const bool already = ::geteuid() == uid && ::getegid() == gid;
+    if (!already && (::setgroups(groups.size(), groups.data()) != 0 || ::setresgid(gid, gid, gid) != 0 ||
+                     ::setresuid(uid, uid, uid) != 0)) {
         std::perror("wg_save_as_user: the user's ids");
         return 2;
     }
@@ -49,7 +55,20 @@ int main(int argc, char** argv)
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly))
         return 2;
-    const wg::WholeFileSave::Result saved = wg::WholeFileSave::save(QFile::decodeName(argv[6]), in.readAll());
+    const QByteArray content = in.readAll();
+    const qint64 stop = argc == 8 ? qint64(std::strtoll(argv[7], nullptr, 10)) : -1;
+    const wg::WholeFileSave::Result saved =
+        wg::WholeFileSave::save(QFile::decodeName(argv[6]), [&](QIODevice& out) -> QString {
+            if (stop < 0)
+                return out.write(content) == content.size() ? QString() : out.errorString();
+            // A seek hands what the save buffered to the file.
+            if (out.write(content.left(stop)) != std::min<qint64>(stop, content.size()) || !out.seek(out.pos()))
+                return out.errorString();
+            std::fputs("stopped\n", stdout);
+            std::fflush(stdout);
+            for (;;)
+                ::pause();
+        });
     std::fputs(saved.message.toLocal8Bit().constData(), stdout);
     return saved.ok ? 0 : 1;
 }
