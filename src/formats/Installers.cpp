@@ -137,6 +137,9 @@ bool download(const QString& url, const FolderItem& archiveFile)
     const std::optional<FolderItem> got = http.Download(url, temporary);
     if (!http.RedirectRefusal().isEmpty())
         Services::dialogs().messageBox(http.RedirectRefusal());
+    // A transfer that a time bound ended is told, with the bound.
+    else if (http.ranOutOfTime() || http.LastErrorCode() == HTTPSocket::kTimedOut)
+        Services::dialogs().messageBox(QStringLiteral("The download of %1 stopped: %2.").arg(url, http.lastErrorText()));
     const qint64 announced = announcedLength(http);
     const bool whole = got && http.GetResultCode() == 200 && temporary.Exists() && !temporary.Directory() &&
                        announced >= 0 && temporary.Length() == announced;

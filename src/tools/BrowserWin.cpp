@@ -97,6 +97,7 @@ void BrowserWin::connectHandlers()
     connectHandler(&m_http, &KestinHTTP::OperationError, this, &BrowserWin::HTTPSock_OperationError);
     connectHandler(&m_http, &KestinHTTP::Cancelled, this, &BrowserWin::HTTPSock_Cancelled);
     connectHandler(&m_http, &KestinHTTP::ProgressChange, this, &BrowserWin::HTTPSock_ProgressChange);
+    connectHandler(&m_http, &HTTPSocket::DownloadComplete, this, &BrowserWin::HTTPSock_DownloadComplete);
 }
 
 void BrowserWin::showEvent(QShowEvent* event)
@@ -175,8 +176,11 @@ void BrowserWin::GoButton_Action()
     const QString action = ui->ActionMenu->currentText();
     const QString address = ui->URLField->text();
     m_http.setSynchronous(false, 30);
-    if (action == u"Grab" || action == u"Download")
-        m_http.Download(address, downloadTarget());
+    if (action == u"Grab" || action == u"Download") {
+        // A probe that a bound ended starts no transfer: the status line says why.
+        if (!m_http.Download(address, downloadTarget()) && m_http.LastErrorCode() != HTTPSocket::kNoError)
+            ui->Status->setText(u"Download stopped: "_s + m_http.lastErrorText());
+    }
     else if (action == u"Get")
         m_http.HTTPSocket::Get(address, QString());
     else if (action == u"Get Headers")
@@ -217,6 +221,8 @@ void BrowserWin::HTTPSock_PageReceived(const QString&, int, const InternetHeader
     if (m_closed)
         return;
     ui->TextField->setPlainText(fieldText(content));
+    if (m_http.LastErrorCode() != HTTPSocket::kNoError)
+        ui->Status->setText(u"Stopped: "_s + m_http.lastErrorText());
     Ready();
 }
 
@@ -226,6 +232,12 @@ void BrowserWin::HTTPSock_OperationError(const QString& message, bool)
 }
 
 void BrowserWin::HTTPSock_Cancelled() { Ready(); }
+
+void BrowserWin::HTTPSock_DownloadComplete(const QString&, int, const QString&, bool complete)
+{
+    if (!complete && !m_closed)
+        ui->Status->setText(u"Download stopped: "_s + m_http.lastErrorText());
+}
 
 void BrowserWin::HTTPSock_ProgressChange(const QString& text) { ui->Status->setText(text); }
 

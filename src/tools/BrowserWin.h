@@ -20,7 +20,9 @@ class InternetHeaders;
 // the window's own client and the client's events report back; "Open" fetches
 // the address synchronously. The caption of "Go!" ("Stop" while busy) is the
 // window's state. "Grab", "Download" and "Get Headers" report nothing when
-// done: the window stays busy until "Stop". At most one exists. Main thread only.
+// done: the window stays busy until "Stop", which ends the running exchange.
+// A transfer that a bound stopped says why in the status line. At most one
+// exists. Main thread only.
 class BrowserWin : public QWidget {
     Q_OBJECT
 public:
@@ -45,6 +47,8 @@ public:
     void HTTPSock_OperationError(const QString& message, bool flag);
     void HTTPSock_Cancelled();
     void HTTPSock_ProgressChange(const QString& text);
+    // A download that did not complete: the status line says why.
+    void HTTPSock_DownloadComplete(const QString& url, int status, const QString& filePath, bool complete);
     // Reactions to events our client does not raise; kept for a client that does.
     void HTTPSock_GotHeaders(qint32 code, const InternetHeaders& headers, bool first, bool second);
     void HTTPSock_DataProgress(qint64 bytesSoFar, qint64 bytesExpected);

@@ -174,11 +174,17 @@ std::optional<FolderItem> ProjectDownload::DownloadFile(bool /*flag*/)
                 continue;
             KestinHTTP http;
             http.setFileLimit(limit);
-            if (!http.DownloadPing(address))
+            // An address that ran out of time ends the tries: the addresses do not add up to hours.
+            if (!http.DownloadPing(address)) {
+                if (http.ranOutOfTime())
+                    return std::nullopt;
                 continue;
+            }
             if (temporary.Exists())
                 temporary.Delete();
             (void)http.Download(address, temporary);
+            if (http.ranOutOfTime())
+                return std::nullopt;
             if (!temporary.Exists())
                 KestinUtilities::PauseTicks(15);
             if (temporary.Exists() && !sSHA1.isEmpty() &&

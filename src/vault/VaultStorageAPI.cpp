@@ -87,6 +87,7 @@ bool VaultStorageAPI::FileExists(const QString& key, const QString& base)
         prepare(http);
         http.SubmitRestRequest(QStringLiteral("GET"), at + u"file/"_s + key + u"/Exists/"_s, QString(), u"json"_s);
         iStatusCode = http.GetResultCode();
+        m_ranOutOfTime = http.ranOutOfTime();
         if (iStatusCode != 200 || !sameText(resultMember(http, QStringLiteral("Exists")), u"TRUE"_s))
             return false;
         CurrentStorageAPIBaseURL = at;
@@ -97,10 +98,15 @@ bool VaultStorageAPI::FileExists(const QString& key, const QString& base)
 bool VaultStorageAPI::FileExists(const QString& key)
 {
     return cascading(QStringLiteral("VaultStorageAPI.FileExists"), [&] {
+        // A base that ran out of time ends the search: the bases do not add up to minutes.
         if (FileExists(key, StorageAPIBaseURL))
             return true;
+        if (m_ranOutOfTime)
+            return false;
         if (!sameText(StorageAPIBaseURL, secondBase()) && FileExists(key, secondBase()))
             return true;
+        if (m_ranOutOfTime)
+            return false;
         if (!sameText(StorageAPIBaseURL, defaultBase()))
             return FileExists(key, defaultBase());
         return false;
@@ -267,6 +273,10 @@ void VaultStorageAPI::UploadSegmented(const FolderItem& file)
             http.Reset();
             http.SubmitRestRequest(QStringLiteral("GET"), base + QString::number(n) + u"/Exists/"_s, QString(),
                                    u"json"_s);
+            if (http.ranOutOfTime()) {
+                failed = true;
+                break;
+            }
             if (sameText(resultMember(http, QStringLiteral("Exists")), u"TRUE"_s)) {
                 EventYield::yieldNow();
                 continue;
@@ -281,13 +291,16 @@ void VaultStorageAPI::UploadSegmented(const FolderItem& file)
                 http.SubmitRestRequest(QStringLiteral("PUT"), base + QString::number(n) + u'/', QString(), u"json"_s);
                 iStatusCode = http.GetResultCode();
                 EventYield::yieldNow();
-                if (iStatusCode == 200 || attempts >= kAttemptsPerSegment || retries > kRetriesPerRun)
+                if (iStatusCode == 200 || attempts >= kAttemptsPerSegment || retries > kRetriesPerRun ||
+                    http.ranOutOfTime())
                     break;
             }
             if (iStatusCode == 200)
                 ++uploaded;
             else
                 failed = true;
+            if (http.ranOutOfTime())
+                break;
             EventYield::yieldNow();
         }
         if (!failed) {

@@ -85,6 +85,7 @@ private:
     QString segmentAddress(const QString& key, qint64 count, qint64 size) const;
 
     qint32 iStatusCode = 0;
+    bool m_ranOutOfTime = false; ///< the last request ran past its deadline: no further base or try
 };
 
 } // namespace wg

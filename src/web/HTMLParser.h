@@ -41,7 +41,8 @@ public:
     // within the older vault page's bounds: OldVaultPage) and parses it under
     // the address as requested; a page cut short is not parsed.
     virtual void SuckWebPage(const QString& address, qint32 unused);
-    // Crawls from the start address, fetching at most pageLimit + 1 pages.
+    // Crawls from the start address, fetching at most pageLimit + 1 pages; a
+    // page that runs out of time (its deadline) ends the crawl.
     virtual void Suck(const QString& startAddress, qint32 pageLimit, const QString& linkFilter,
                       const QString& imageFilter);
 
@@ -79,6 +80,7 @@ protected:
     QString TitleString;
     QList<qint32> width;
     QList<qint32> height;
+    bool m_pageRanOutOfTime = false; ///< the last SuckWebPage ran past its deadline
 };
 
 } // namespace wg

@@ -13,6 +13,7 @@ void HTMLParser::SuckWebPage(const QString& address, qint32 unused)
     KestinHTTP http;
     OldVaultPage::bound(http);
     const QByteArray body = http.Get(address, 3);
+    m_pageRanOutOfTime = http.ranOutOfTime();
     // A page cut short (its limit, the deadline, a lost connection) adds nothing.
     if (http.GetResultCode() == 515)
         return;
@@ -30,7 +31,8 @@ void HTMLParser::Suck(const QString& startAddress, qint32 pageLimit, const QStri
     imagefilterstr = imageFilter;
     urlfilterstr = linkFilter;
     // `links` grows while pages are read: breadth-first, each address once.
-    for (qint32 i = 0; i < links.size() && i <= pageLimit; ++i)
+    m_pageRanOutOfTime = false;
+    for (qint32 i = 0; i < links.size() && i <= pageLimit && !m_pageRanOutOfTime; ++i)
         SuckWebPage(links.at(i), 0);
 }
 

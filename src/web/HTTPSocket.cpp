@@ -1,6 +1,5 @@
 #include "web/HTTPSocket.h"
 
-#include "foundation/Zlib.h"
 #include "web/HttpResponseReader.h"
 
 #include <QEventLoop>
@@ -11,6 +10,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -39,9 +40,49 @@ bool sameName(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
+
+std::atomic<double> g_timeScale{1.0};
+std::atomic<double> g_sizeScale{1.0};
+
+qint64 scaledBytes(qint64 bytes)
+{
+    const double scaled = std::floor(static_cast<double>(bytes) * g_sizeScale.load());
+    return static_cast<qint64>(std::clamp(scaled, 1.0, 9.0e18));
+}
 } // namespace
 
-HTTPSocket::HTTPSocket(QObject* parent) : QObject(parent), m_bodyLimit(Zlib::kDefaultOutputLimit) {}
+HTTPSocket::HTTPSocket(QObject* parent) : QObject(parent) {}
+
+HTTPSocket::ScaledBounds::ScaledBounds(double timeFactor, double sizeFactor)
+    : m_previousTime(g_timeScale.exchange(timeFactor > 0 ? timeFactor : 1.0))
+    , m_previousSize(g_sizeScale.exchange(sizeFactor > 0 ? sizeFactor : 1.0))
+{
+}
+
+HTTPSocket::ScaledBounds::~ScaledBounds()
+{
+    g_timeScale.store(m_previousTime);
+    g_sizeScale.store(m_previousSize);
+}
+
+int HTTPSocket::scaledMilliseconds(qint64 seconds)
+{
+    const double ms = std::ceil(static_cast<double>(seconds) * 1000.0 * g_timeScale.load());
+    return static_cast<int>(std::clamp(ms, 1.0, 2147483647.0));
+}
+
+int HTTPSocket::deadlineFor(qint64 bytes)
+{
+    const qint64 seconds = kDefaultDeadlineSeconds + std::max<qint64>(0, bytes) / kDeadlineRate;
+    // A timer waits at most about 24 days.
+    return static_cast<int>(std::min<qint64>(seconds, 2000000));
+}
+
+void HTTPSocket::setRateFloor(qint64 bytesPerSecond, int windowSeconds)
+{
+    m_rateFloor = bytesPerSecond > 0 ? bytesPerSecond : kDefaultRateFloor;
+    m_rateWindowSeconds = windowSeconds > 0 ? windowSeconds : kDefaultRateWindowSeconds;
+}
 
 QString HTTPSocket::describeError(int lastErrorCode)
 {
@@ -58,7 +99,25 @@ QString HTTPSocket::describeError(int lastErrorCode)
     case kFileFailed: return QStringLiteral("the file could not be written");
     case kBusy: return QStringLiteral("another request was still running");
     case kNotSuccessful: return QStringLiteral("the answer was an error page");
+    case kRedirectRefused: return QStringLiteral("a redirect would have left the secure connection");
+    case kDeadlinePassed: return QStringLiteral("the answer took longer than its deadline");
+    case kTooSlow: return QStringLiteral("the transfer stayed below its lowest rate");
+    case kCancelled: return QStringLiteral("the transfer was stopped");
     default: return QStringLiteral("error %1").arg(lastErrorCode);
+    }
+}
+
+QString HTTPSocket::lastErrorText() const
+{
+    switch (m_lastError) {
+    case kTimedOut: return QStringLiteral("no byte came for %1 s").arg(m_exchangeIdleSeconds);
+    case kDeadlinePassed:
+        return QStringLiteral("the answer took longer than its deadline of %1 s").arg(m_exchangeDeadlineSeconds);
+    case kTooSlow:
+        return QStringLiteral("the transfer stayed below %1 bytes/s for %2 s")
+            .arg(m_exchangeRateFloor)
+            .arg(m_exchangeRateWindow);
+    default: return describeError(m_lastError);
     }
 }
 
@@ -199,8 +258,8 @@ bool HTTPSocket::start(const QByteArray& method, const QString& url, int timeout
     m_status = 0;
     m_lastError = kNoError;
     m_body.clear();
-    m_endedWithTimeout = false;
     m_limitReached = false;
+    m_windowBytes = 0;
     m_writtenBack = 0;
 
     const std::optional<Target> target = parseTarget(url);
@@ -225,14 +284,19 @@ bool HTTPSocket::start(const QByteArray& method, const QString& url, int timeout
     m_synchronous = synchronous;
     m_url = url;
     m_method = method;
-    m_timeoutMs = timeout > 0 ? timeout * 1000 : 0;
+    // The bounds this exchange keeps, whatever the caller sets while it runs.
+    m_exchangeIdleSeconds = timeout > 0 ? timeout : m_idleSeconds;
+    m_timeoutMs = scaledMilliseconds(m_exchangeIdleSeconds);
+    m_exchangeRateFloor = m_rateFloor;
+    m_exchangeRateWindow = m_rateWindowSeconds;
+    m_exchangeBodyLimit = scaledBytes(m_bodyLimit);
 
     m_reader = std::make_unique<HttpResponseReader>(method == "HEAD");
     if (sink == Sink::File) {
         // Taken now: a caller that sets another limit while an asynchronous
         // download runs does not lift this one.
-        m_reader->setSink([this, fileLimit = m_fileLimit](const char* data, qsizetype size) {
-            if (fileLimit >= 0 && m_reader->bodyBytes() > fileLimit) {
+        m_reader->setSink([this, fileLimit = scaledBytes(m_fileLimit)](const char* data, qsizetype size) {
+            if (m_reader->bodyBytes() > fileLimit) {
                 m_limitReached = true;
                 return false;
             }
@@ -243,7 +307,7 @@ bool HTTPSocket::start(const QByteArray& method, const QString& url, int timeout
         });
     } else {
         m_reader->setSink([this](const char* data, qsizetype size) {
-            const qint64 room = m_bodyLimit - m_body.size();
+            const qint64 room = m_exchangeBodyLimit - m_body.size();
             m_body.append(data, static_cast<qsizetype>(std::clamp<qint64>(room, 0, size)));
             m_limitReached = size > room;
             return !m_limitReached;
@@ -276,22 +340,13 @@ bool HTTPSocket::start(const QByteArray& method, const QString& url, int timeout
     connect(m_socket, &QAbstractSocket::disconnected, this, &HTTPSocket::onDisconnected);
     connect(m_socket, &QAbstractSocket::errorOccurred, this, &HTTPSocket::onError);
 
-    m_idleTimer = new QTimer(this);
-    m_idleTimer->setSingleShot(true);
-    connect(m_idleTimer, &QTimer::timeout, this, [this] {
-        m_endedWithTimeout = true;
-        finish(kTimedOut);
-    });
+    // An upload has the time its body takes beside the deadline.
+    m_exchangeDeadlineSeconds =
+        static_cast<int>(std::min<qint64>(qint64(m_deadlineSeconds) + m_sendingBody.size() / kDeadlineRate, 2000000));
+    m_idleTimer = newTimer(true, kTimedOut);
     armIdleTimer();
-    if (m_deadlineMs > 0) {
-        m_deadlineTimer = new QTimer(this);
-        m_deadlineTimer->setSingleShot(true);
-        connect(m_deadlineTimer, &QTimer::timeout, this, [this] {
-            m_endedWithTimeout = true;
-            finish(kTimedOut);
-        });
-        m_deadlineTimer->start(m_deadlineMs);
-    }
+    m_deadlineTimer = newTimer(true, kDeadlinePassed);
+    m_deadlineTimer->start(scaledMilliseconds(m_exchangeDeadlineSeconds));
 
     const QString address =
         !m_connectAddress.isEmpty() && sameName(target->host, m_host) ? m_connectAddress : target->host;
@@ -328,10 +383,38 @@ void HTTPSocket::waitForEnd()
         m_loop = nullptr;
 }
 
+QTimer* HTTPSocket::newTimer(bool singleShot, int error)
+{
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(singleShot);
+    if (singleShot)
+        connect(timer, &QTimer::timeout, this, [this, error] { finish(error); });
+    return timer;
+}
+
 void HTTPSocket::armIdleTimer()
 {
-    if (m_idleTimer && m_timeoutMs > 0)
+    if (m_idleTimer)
         m_idleTimer->start(m_timeoutMs);
+}
+
+void HTTPSocket::startRateWindow()
+{
+    if (m_rateTimer)
+        return;
+    m_windowBytes = 0;
+    m_rateTimer = newTimer(false, kTooSlow);
+    connect(m_rateTimer, &QTimer::timeout, this, &HTTPSocket::checkRateWindow);
+    m_rateTimer->start(scaledMilliseconds(m_exchangeRateWindow));
+}
+
+void HTTPSocket::checkRateWindow()
+{
+    if (m_windowBytes < m_exchangeRateFloor * m_exchangeRateWindow) {
+        finish(kTooSlow);
+        return;
+    }
+    m_windowBytes = 0;
 }
 
 void HTTPSocket::writeMore()
@@ -376,13 +459,18 @@ void HTTPSocket::onReadyRead()
         const qint64 got = m_socket->read(m_readBuffer.data(), m_readBuffer.size());
         if (got <= 0)
             break;
+        m_windowBytes += got;
         const bool hadHeaders = m_reader->hasHeaders();
         const HttpResponseReader::State state = m_reader->feed(QByteArrayView(m_readBuffer.constData(), got));
         if (!hadHeaders && m_reader->hasHeaders()) {
             m_pageHeaders = InternetHeaders::fromBlock(m_reader->headerBlock());
             m_status = m_reader->status();
+            // The body is held to the rate floor from here on.
+            startRateWindow();
             if (!m_synchronous)
                 emit HeadersReceived(*m_pageHeaders, m_status);
+            if (!m_busy)
+                return;
         }
         if (state == HttpResponseReader::State::Done) {
             finish(kNoError);
@@ -448,14 +536,14 @@ void HTTPSocket::onError()
 void HTTPSocket::Disconnect()
 {
     if (m_busy)
-        finish(kLostConnection);
+        finish(kCancelled);
 }
 
 void HTTPSocket::finish(int error)
 {
     if (!m_busy)
         return;
-    for (QTimer** timer : {&m_idleTimer, &m_deadlineTimer}) {
+    for (QTimer** timer : {&m_idleTimer, &m_deadlineTimer, &m_rateTimer}) {
         if (*timer) {
             (*timer)->stop();
             (*timer)->deleteLater();
@@ -500,7 +588,7 @@ void HTTPSocket::finish(int error)
         const InternetHeaders headers = m_pageHeaders.value_or(InternetHeaders());
         if (!m_filePath.isEmpty())
             emit DownloadComplete(m_url, m_status, m_filePath, fileComplete);
-        else if (m_method != "HEAD")  // a header request keeps what came and reports no page
+        else if (m_method != "HEAD" && error != kCancelled)  // a header request keeps what came and reports no page
             emit PageReceived(m_url, m_status, headers, m_body);
     }
 }

@@ -32,12 +32,19 @@ class HttpResponseReader;
 // headers of the set), a blank line and the body. The answer is read to the
 // end of the stream, to its Content-Length, or to its last chunk.
 //
-// A synchronous call waits in a nested event loop (user input excluded when
-// Yield is off) until the answer is complete, the connection fails,
-// `timeout` seconds pass without a byte moving either way (0 or less: no
-// limit), or the exchange's deadline passes (setDeadline; none unless set).
-// A second request while one runs is refused. The request-header set and the
-// body stay on the object for its next requests.
+// Every exchange, synchronous or not, is bounded by what the object carries,
+// and an object told nothing gets small bounds, the size of a page or an API
+// answer (see the k...Default constants): a body of a few MiB in memory or in
+// a file, an idle time-out (no byte moving either way), a deadline for the
+// whole exchange however steadily bytes arrive (longer by the time an upload
+// body needs at kDeadlineRate), and, once the answer's headers are in, a rate
+// floor (each window of that many seconds must bring that many bytes). A
+// caller that expects more states it on the object before the request. A
+// synchronous call waits in a nested event loop (user input excluded when
+// Yield is off) until the answer is complete, the connection fails or a bound
+// ends it; LastErrorCode and lastErrorText() say which. A second request
+// while one runs is refused. The request-header set and the body stay on the
+// object for its next requests.
 //
 // Into a file only a whole answer with a 2xx status is committed; anything
 // else leaves the target as it was and no partial file behind.
@@ -54,14 +61,26 @@ public:
         kHostNotFound = 103,
         kInvalidPort = 107,
         kTlsFailed = 110,    ///< handshake failed or the certificate was not trusted
-        kTimedOut = 120,     ///< no byte moved for `timeout` seconds, or the deadline passed
+        kTimedOut = 120,     ///< no byte moved for the idle time-out
         kBadAnswer = 121,    ///< header block too large, or chunks malformed
         kBodyTooLarge = 122, ///< the body reached its limit (memory or file)
         kFileFailed = 123,   ///< the download target could not be written
         kBusy = 124,         ///< refused: another request of this object is running
         kNotSuccessful = 125, ///< a download's answer had no 2xx status; nothing was written
         kRedirectRefused = 126, ///< a redirect would have left TLS; nothing was sent to its address
+        kDeadlinePassed = 127,  ///< the exchange ran past its deadline, however steadily bytes came
+        kTooSlow = 128,         ///< the answer's body stayed below the rate floor for a whole window
+        kCancelled = 129,       ///< Disconnect ended it
     };
+
+    // The bounds of an object told nothing else.
+    static constexpr qint64 kDefaultBodyLimit = 4 * 1024 * 1024;
+    static constexpr int kDefaultIdleSeconds = 30;
+    static constexpr int kDefaultDeadlineSeconds = 60;
+    static constexpr qint64 kDefaultRateFloor = 1024; ///< bytes per second
+    static constexpr int kDefaultRateWindowSeconds = 60;
+    // The rate a deadline scaled to a size allows for (deadlineFor).
+    static constexpr qint64 kDeadlineRate = 16 * 1024;
 
     explicit HTTPSocket(QObject* parent = nullptr);
     ~HTTPSocket() override;
@@ -91,7 +110,8 @@ public:
     [[nodiscard]] int Port() const { return m_port; }
 
     // --- Synchronous requests ------------------------------------------------------
-    // Each returns the body received (empty when none arrived).
+    // Each returns the body received (empty when none arrived). `timeout` is
+    // this call's idle time-out in seconds (0 or less: the object's).
     QByteArray Get(const QString& url, int timeout);
     QByteArray Post(const QString& url, int timeout);
     QByteArray SendRequest(const QString& method, const QString& url, int timeout);
@@ -102,6 +122,7 @@ public:
     std::optional<InternetHeaders> GetHeaders(const QString& url, int timeout);
 
     // --- Asynchronous requests: return at once; the events tell the rest ---------------
+    // Each runs with the object's idle time-out, deadline and rate floor.
     void Post(const QString& url);
     // Into the file, or into memory (PageReceived) when no file is given.
     void Get(const QString& url, const QString& filePath);
@@ -116,27 +137,66 @@ public:
     // A LastErrorCode in words for a message to the user ("no connection could
     // be made"); empty for kNoError.
     [[nodiscard]] static QString describeError(int lastErrorCode);
+    // Why the last exchange stopped, with the bound that stopped it ("no byte
+    // came for 30 s"); empty when it did not fail.
+    [[nodiscard]] QString lastErrorText() const;
+    // True when the last exchange was ended by its deadline or its rate floor:
+    // a call made of several exchanges stops trying there.
+    [[nodiscard]] bool ranOutOfTime() const { return m_lastError == kDeadlinePassed || m_lastError == kTooSlow; }
     [[nodiscard]] bool isBusy() const { return m_busy; }
 
     void setYield(bool on) { m_yield = on; }
     [[nodiscard]] bool Yield() const { return m_yield; }
-    // Largest body kept in memory; going past it ends the exchange
-    // (kBodyTooLarge) and keeps what came, up to the limit.
-    void setBodyLimit(qint64 bytes) { m_bodyLimit = bytes; }
+    // Largest body kept in memory (0 or less: kDefaultBodyLimit); going past it
+    // ends the exchange (kBodyTooLarge) and keeps what came, up to the limit.
+    void setBodyLimit(qint64 bytes) { m_bodyLimit = bytes > 0 ? bytes : kDefaultBodyLimit; }
     [[nodiscard]] qint64 bodyLimit() const { return m_bodyLimit; }
-    // Largest body written into a file (below 0: none but the announced
-    // length); going past it ends the exchange (kBodyTooLarge) and writes
-    // nothing. An exchange keeps the limit it started with.
-    void setFileLimit(qint64 bytes) { m_fileLimit = bytes; }
+    // Largest body written into a file (0 or less: kDefaultBodyLimit); going
+    // past it ends the exchange (kBodyTooLarge) and writes nothing. An
+    // exchange keeps the limit it started with.
+    void setFileLimit(qint64 bytes) { m_fileLimit = bytes > 0 ? bytes : kDefaultBodyLimit; }
     [[nodiscard]] qint64 fileLimit() const { return m_fileLimit; }
     // Longest time one exchange may take from its start, in seconds, however
-    // often bytes arrive (0 or less: none). Holds for every exchange started
-    // while set, beside the idle time-out.
-    void setDeadline(int seconds) { m_deadlineMs = seconds > 0 ? seconds * 1000 : 0; }
-    [[nodiscard]] int deadline() const { return m_deadlineMs / 1000; }
+    // often bytes arrive (0 or less: kDefaultDeadlineSeconds).
+    void setDeadline(int seconds) { m_deadlineSeconds = seconds > 0 ? seconds : kDefaultDeadlineSeconds; }
+    [[nodiscard]] int deadline() const { return m_deadlineSeconds; }
+    // The idle time-out of calls that name none, asynchronous ones included
+    // (0 or less: kDefaultIdleSeconds).
+    void setIdleTimeout(int seconds) { m_idleSeconds = seconds > 0 ? seconds : kDefaultIdleSeconds; }
+    [[nodiscard]] int idleTimeout() const { return m_idleSeconds; }
+    // Once the answer's headers are in, every `windowSeconds` must bring
+    // `bytesPerSecond` * `windowSeconds` bytes, or the exchange ends
+    // (kTooSlow). 0 or less: the default of each.
+    void setRateFloor(qint64 bytesPerSecond, int windowSeconds);
+    [[nodiscard]] qint64 rateFloor() const { return m_rateFloor; }
+    [[nodiscard]] int rateWindow() const { return m_rateWindowSeconds; }
+    // A deadline in seconds for moving `bytes`: kDefaultDeadlineSeconds and the
+    // time the bytes take at kDeadlineRate.
+    [[nodiscard]] static int deadlineFor(qint64 bytes);
 
-    // Closes a running exchange; a synchronous call then returns what it has.
+    // Ends a running exchange (kCancelled): a synchronous call then returns
+    // what it has, a download writes nothing, and an asynchronous Get raises
+    // no PageReceived.
     void Disconnect();
+
+    // Test seam: while one lives, every time bound of an exchange started
+    // (idle time-out, deadline, rate window) lasts `timeFactor` times as
+    // long, and its body and file limits hold `sizeFactor` times as many
+    // bytes (at least one); the rate floor's byte count stays. Production
+    // never makes one. Scopes nest and put back the factors before them.
+    class [[nodiscard]] ScaledBounds {
+    public:
+        explicit ScaledBounds(double timeFactor, double sizeFactor = 1.0);
+        ~ScaledBounds();
+        ScaledBounds(const ScaledBounds&) = delete;
+        ScaledBounds& operator=(const ScaledBounds&) = delete;
+
+    private:
+        double m_previousTime;
+        double m_previousSize;
+    };
+    // Seconds as the milliseconds a timer waits under the current scale (at least 1).
+    [[nodiscard]] static int scaledMilliseconds(qint64 seconds);
 
     // Test hook: certificates trusted beside the system's roots, for servers
     // that tests start with a certificate of their own. Checks stay on.
@@ -172,6 +232,9 @@ private:
     void onDisconnected();
     void onError();
     void armIdleTimer();
+    void startRateWindow();
+    void checkRateWindow();
+    [[nodiscard]] QTimer* newTimer(bool singleShot, int error);
     void writeMore();
     void startWriteBack();
     void finish(int error);
@@ -185,9 +248,12 @@ private:
     int m_port = 0;
 
     bool m_yield = true;
-    qint64 m_bodyLimit;
-    qint64 m_fileLimit = -1;
-    int m_deadlineMs = 0;
+    qint64 m_bodyLimit = kDefaultBodyLimit;
+    qint64 m_fileLimit = kDefaultBodyLimit;
+    int m_deadlineSeconds = kDefaultDeadlineSeconds;
+    int m_idleSeconds = kDefaultIdleSeconds;
+    qint64 m_rateFloor = kDefaultRateFloor;
+    int m_rateWindowSeconds = kDefaultRateWindowSeconds;
 
     // The running exchange.
     bool m_busy = false;
@@ -200,7 +266,15 @@ private:
     QAbstractSocket* m_socket = nullptr; ///< child of this object while an exchange runs
     QTimer* m_idleTimer = nullptr;
     QTimer* m_deadlineTimer = nullptr;
+    QTimer* m_rateTimer = nullptr;
     int m_timeoutMs = 0;
+    // The bounds of the running (or last) exchange, for lastErrorText.
+    int m_exchangeIdleSeconds = 0;
+    int m_exchangeDeadlineSeconds = 0;
+    qint64 m_exchangeRateFloor = 0;
+    int m_exchangeRateWindow = 0;
+    qint64 m_windowBytes = 0; ///< bytes received in the current rate window
+    qint64 m_exchangeBodyLimit = kDefaultBodyLimit;
     std::unique_ptr<HttpResponseReader> m_reader;
     QByteArray m_body;
     QByteArray m_readBuffer; ///< reused for every read of the socket
@@ -208,7 +282,6 @@ private:
     qint64 m_writtenBack = 0; ///< bytes of the file whose write to the disk was started
     QString m_filePath;
     QEventLoop* m_loop = nullptr;
-    bool m_endedWithTimeout = false;
     bool m_limitReached = false;
 
     // The last answer.

@@ -133,7 +133,7 @@ QByteArray base64Line(const QByteArray& bytes)
 }
 } // namespace
 
-KestinHTTP::KestinHTTP(QObject* parent) : HTTPSocket(parent), m_bodyLimit(Zlib::kDefaultOutputLimit)
+KestinHTTP::KestinHTTP(QObject* parent) : HTTPSocket(parent), m_bodyLimit(kDefaultBodyLimit)
 {
     setYield(true);
     Reset();
@@ -151,8 +151,8 @@ void KestinHTTP::setSynchronous(bool flag, qint32 seconds)
 
 void KestinHTTP::setBodyLimit(qint64 bytes)
 {
-    m_bodyLimit = bytes;
     HTTPSocket::setBodyLimit(bytes);
+    m_bodyLimit = HTTPSocket::bodyLimit();
 }
 
 // --- URLs --------------------------------------------------------------------------------
@@ -355,8 +355,9 @@ void KestinHTTP::processReceivedHeaders()
     // A body cut short (limit passed, connection lost, silence, deadline,
     // broken chunks) is no answer, whatever status came before it.
     const int error = LastErrorCode();
-    const bool cut =
-        !isBusy() && (error == kBodyTooLarge || error == kLostConnection || error == kTimedOut || error == kBadAnswer);
+    const bool cut = !isBusy() && (error == kBodyTooLarge || error == kLostConnection || error == kTimedOut ||
+                                   error == kBadAnswer || error == kDeadlinePassed || error == kTooSlow ||
+                                   error == kCancelled);
     iResultCode = cut ? 515 : number;
     clearAnswerFields();
     for (int i = 0; i < headers->Count(); ++i) {
@@ -842,7 +843,8 @@ void KestinHTTP::SendRequest(const QString& method, const QString& address)
             headers = PageHeaders();
             processReceivedHeaders();
             for (int followUp = 1; followUp <= 2; ++followUp) {
-                if (!isRedirect(HTTPStatusCode()))
+                // An exchange cut by its deadline ends the call: no follow-up gets a minute more.
+                if (!isRedirect(HTTPStatusCode()) || ranOutOfTime())
                     break;
                 const std::optional<QString> target = redirectTarget(originProtocol);
                 if (!target || !ParseURL(*target))
@@ -977,7 +979,7 @@ qint32 KestinHTTP::pingFollowingRedirects(const QString& address)
     // Each hop is guarded against the first request's origin, as in Get and SendRequest.
     const QScopedValueRollback origin(m_redirectOrigin,
                                       std::optional(Origin{ServerProtocol, ServerAddress, ServerPort}));
-    for (int i = 0; i < 3 && isRedirect(status); ++i) {
+    for (int i = 0; i < 3 && isRedirect(status) && !ranOutOfTime(); ++i) {
         // A hop refused or leading nowhere is no answer: neither the ping nor a download goes on.
         const std::optional<QString> target = redirectTarget(m_redirectOrigin->protocol);
         if (!target)
@@ -1013,13 +1015,12 @@ bool KestinHTTP::CheckAddress(const QString& host)
         loop.quit();
     });
     connect(&probe, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
-    // Bounded by the client's time-out, so an address that swallows the
-    // connection attempt cannot hold the caller forever.
+    // Bounded by the client's time-out (or the idle default), so an address
+    // that swallows the connection attempt cannot hold the caller forever.
     QTimer deadline;
     deadline.setSingleShot(true);
     connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    if (Timeout > 0)
-        deadline.start(Timeout * 1000);
+    deadline.start(scaledMilliseconds(Timeout > 0 ? Timeout : kDefaultIdleSeconds));
     probe.connectToHost(address, 80);
     if (probe.state() != QAbstractSocket::UnconnectedState)
         loop.exec();
@@ -1034,6 +1035,8 @@ bool KestinHTTP::CheckAddress(const QString& host)
 
 void KestinHTTP::Stop()
 {
+    // The running exchange ends here; a download's half-written file goes with it.
+    Disconnect();
     emit ProgressChange(QStringLiteral("Download Cancelled"));
 }
 
@@ -1053,12 +1056,21 @@ std::optional<FolderItem> KestinHTTP::Download(const QString& address, const Fol
         Timeout = 3000;
     // The file stops at the length the probe announced for the resource, or at
     // the caller's limit when that is smaller or nothing usable was announced
-    // (Size holds only a sane whole number).
+    // (Size holds only a sane whole number). The transfer's deadline is scaled
+    // to that size, and the rate floor ends one that crawls.
     const qint64 callerLimit = fileLimit();
-    const auto restoreLimit = qScopeGuard([&] { setFileLimit(callerLimit); });
+    const int callerDeadline = deadline();
+    const int callerIdle = idleTimeout();
+    const auto restoreBounds = qScopeGuard([&] {
+        setFileLimit(callerLimit);
+        setDeadline(callerDeadline);
+        setIdleTimeout(callerIdle);
+    });
     const qint64 announced = status >= 200 && status <= 299 && Size > 0 ? static_cast<qint64>(Size) : -1;
-    if (announced > 0 && (callerLimit < 0 || announced < callerLimit))
+    if (announced > 0 && announced < callerLimit)
         setFileLimit(announced);
+    setDeadline(std::max(callerDeadline, deadlineFor(fileLimit())));
+    setIdleTimeout(Timeout);
     FolderItem file = target;
     if (target.Directory() || target.NativePath().endsWith(u'/')) {
         const QString name = safeFileName(getFileName());

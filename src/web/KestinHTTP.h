@@ -52,8 +52,11 @@ namespace wg {
 // domain and 300 in all, dropping expired ones first, then the oldest.
 //
 // Synchronous by default: a request waits in a nested event loop (see
-// HTTPSocket) and `Timeout` seconds of silence end it. One request at a time
-// per object. Main thread only.
+// HTTPSocket) and `Timeout` seconds of silence end it; every exchange keeps
+// HTTPSocket's bounds (a body of kDefaultBodyLimit, inflated answers too, a
+// deadline of about a minute) unless the caller states others. A request
+// made of several exchanges (redirects, follow-ups) stops at one that ran
+// out of time. One request at a time per object. Main thread only.
 class KestinHTTP : public HTTPSocket {
     Q_OBJECT
 public:
@@ -94,11 +97,14 @@ public:
     // offers, reduced to one safe name). None on 404, no answer or a refused name.
     // Only a whole 2xx answer is written; the file stops at the length the
     // probe announced, or at fileLimit() when that is smaller or none was
-    // announced, and a transfer past it writes nothing. A synchronous call
+    // announced, and a transfer past it writes nothing. The transfer's
+    // deadline is deadlineFor that size (or the caller's, when longer), its
+    // idle time-out `Timeout`, and the rate floor holds. A synchronous call
     // returns the file only when it was written; LastErrorCode says why not.
     std::optional<FolderItem> Download(const QString& url, const FolderItem& target);
     std::optional<FolderItem> Download(const QString& url, const QString& path);
-    // Raises ProgressChange("Download Cancelled"); the transfer is left alone.
+    // Ends the running exchange (Disconnect: a download's half-written file is
+    // removed), then raises ProgressChange("Download Cancelled").
     void Stop();
 
     // --- Form values ---------------------------------------------------------------------
@@ -144,7 +150,7 @@ public:
     void setUserAgent(const QString& value) { strUserAgent = value; }
     [[nodiscard]] QString getReferer() const { return Referer; }
     void setReferer(const QString& value) { Referer = value; }
-    // Largest body held in memory and largest inflated answer (1 GiB by default).
+    // Largest body held in memory and largest inflated answer (kDefaultBodyLimit by default).
     void setBodyLimit(qint64 bytes);
 
     // --- Cookies ----------------------------------------------------------------------

@@ -223,7 +223,16 @@ private:
     static void answer(QTcpSocket* socket, const Response& response, const Request& request)
     {
         if (!response.drop && response.trickleMs > 0) {
-            trickle(socket, responseBytes(response, request), response.trickleMs);
+            const QByteArray bytes = responseBytes(response, request);
+            qsizetype start = 0;
+            if (response.trickleAfter < 0) {  // the header block at once
+                const qsizetype end = bytes.indexOf(kHeaderEnd);
+                start = end < 0 ? 0 : end + kHeaderEnd.size();
+            } else {
+                start = std::min(response.trickleAfter, bytes.size());
+            }
+            socket->write(bytes.left(start));
+            trickle(socket, bytes.mid(start), response.trickleMs, std::max<qsizetype>(1, response.trickleStep));
             return;
         }
         if (!response.drop && !response.endless.isEmpty()) {
@@ -256,19 +265,20 @@ private:
             socket->disconnectFromHost();
     }
 
-    // One byte per tick; the connection closes after the last one, or earlier when the client hangs up.
-    static void trickle(QTcpSocket* socket, const QByteArray& bytes, int msPerByte)
+    // `step` bytes per tick; the connection closes after the last one, or earlier when the client hangs up.
+    static void trickle(QTcpSocket* socket, const QByteArray& bytes, int msPerByte, qsizetype step)
     {
         auto* timer = new QTimer(socket);
         auto sent = std::make_shared<qsizetype>(0);
-        connect(timer, &QTimer::timeout, socket, [socket, timer, bytes, sent] {
-            if (*sent >= bytes.size()) {
+        connect(timer, &QTimer::timeout, socket, [socket, timer, bytes, sent, step] {
+            if (*sent >= bytes.size() || socket->state() != QAbstractSocket::ConnectedState) {
                 timer->stop();
                 socket->disconnectFromHost();
                 return;
             }
-            socket->write(bytes.constData() + *sent, 1);
-            ++*sent;
+            const qsizetype n = std::min(step, bytes.size() - *sent);
+            socket->write(bytes.constData() + *sent, n);
+            *sent += n;
         });
         timer->start(msPerByte);
     }
@@ -346,6 +356,22 @@ LocalHttpServer::Response LocalHttpServer::Response::trickled(int msPerByte) con
 {
     Response r = *this;
     r.trickleMs = msPerByte;
+    return r;
+}
+
+LocalHttpServer::Response LocalHttpServer::Response::paced(qsizetype bytesPerTick, int msPerTick) const
+{
+    Response r = *this;
+    r.trickleMs = msPerTick;
+    r.trickleStep = bytesPerTick;
+    return r;
+}
+
+LocalHttpServer::Response LocalHttpServer::Response::trickledAfterHeaders(int msPerByte) const
+{
+    Response r = *this;
+    r.trickleMs = msPerByte;
+    r.trickleAfter = -1;
     return r;
 }
 

@@ -62,6 +62,8 @@ public:
         QByteArray raw;          ///< when not empty, sent verbatim instead of the above
         int holdOpenMs = 0;      ///< keep the connection open this long after sending (a stalled server)
         int trickleMs = 0;       ///< send the answer one byte at a time, one every this many ms
+        qsizetype trickleStep = 1;  ///< bytes sent per tick of a trickle
+        qsizetype trickleAfter = 0; ///< bytes sent at once before the trickle starts (below 0: the header block)
         QByteArray endless;      ///< after the answer, send these bytes again and again until the client closes
 
         [[nodiscard]] Response withStatus(int code, const QByteArray& reasonPhrase) const;
@@ -74,6 +76,10 @@ public:
         [[nodiscard]] Response withRaw(const QByteArray& bytes) const;
         [[nodiscard]] Response heldOpen(int ms) const;
         [[nodiscard]] Response trickled(int msPerByte) const;
+        // `bytesPerTick` bytes every `msPerTick` ms: a steady rate.
+        [[nodiscard]] Response paced(qsizetype bytesPerTick, int msPerTick) const;
+        // The status line and headers at once, then the body one byte every `msPerByte` ms.
+        [[nodiscard]] Response trickledAfterHeaders(int msPerByte) const;
         [[nodiscard]] Response followedForeverBy(const QByteArray& piece) const;
     };
 

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
 
@@ -122,6 +123,40 @@ TEST_F(BrowserWinTest, GrabStaysBusyUntilStop)
     go()->click();
     EXPECT_EQ(status(), u"Download Cancelled"_s);
     EXPECT_TRUE(idle());
+}
+
+// "Stop" ends a download under way: the connection closes, nothing of the
+// half-written file is left, and the next "Go!" starts cleanly.
+TEST_F(BrowserWinTest, StopEndsARunningDownloadAndTheNextGoStartsCleanly)
+{
+    const QByteArray big(1000 * 1000, 'b');
+    server.setHandler([&](const LocalHttpServer::Request& request) {
+        if (request.target == "/file")
+            return LocalHttpServer::Response().withBody("file body");
+        if (request.method == "HEAD")
+            return LocalHttpServer::Response().withHeader("Content-Length", QByteArray::number(big.size()));
+        return LocalHttpServer::Response().withBody(big).paced(1024, 20);  // some 20 s
+    });
+    KestinHTTP& http = window->HTTPSock();
+    QSignalSpy headers(&http, &HTTPSocket::HeadersReceived);
+    control<QLineEdit>("URLField")->setText(server.url(u"/big"_s).toString());
+    choose(u"Download"_s);
+    QTest::mouseClick(go(), Qt::LeftButton);
+    ASSERT_TRUE(headers.wait(10000));
+    QTest::qWait(200);
+    ASSERT_TRUE(http.isBusy());
+    QTest::mouseClick(go(), Qt::LeftButton);  // "Stop"
+    EXPECT_FALSE(http.isBusy());
+    EXPECT_EQ(http.LastErrorCode(), HTTPSocket::kCancelled);
+    EXPECT_EQ(status(), u"Download Cancelled"_s);
+    EXPECT_TRUE(idle());
+    EXPECT_FALSE(QFile::exists(BrowserWin::downloadTarget()));
+
+    control<QLineEdit>("URLField")->setText(server.url(u"/file"_s).toString());
+    QTest::mouseClick(go(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(BrowserWin::downloadTarget()); }, 5000));
+    EXPECT_EQ(TempRootTest::readFile(BrowserWin::downloadTarget()), QByteArray("file body"));
+    EXPECT_TRUE(ScriptedDialogService::installed().asked.isEmpty());
 }
 
 TEST_F(BrowserWinTest, OpenFetchesSynchronously)

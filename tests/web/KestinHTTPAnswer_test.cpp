@@ -189,7 +189,8 @@ TEST_F(KestinHTTPAnswerTest, EndlessAndTricklingAnswersEndWithTheirError)
         {"endless body without a length",
          Response().withRaw("HTTP/1.1 200 OK\r\n\r\n").followedForeverBy(QByteArray(4096, 'e')),
          HTTPSocket::kBodyTooLarge, 1024 * 1024},
-        {"one byte every 200 ms", Response().withBody(QByteArray(100, 't')).trickled(200), HTTPSocket::kTimedOut, -1},
+        {"one byte every 200 ms", Response().withBody(QByteArray(100, 't')).trickled(200), HTTPSocket::kDeadlinePassed,
+         -1},
         {"endless carriage returns after a chunk",
          Response()
              .withRaw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc")
@@ -236,7 +237,7 @@ TEST_F(KestinHTTPAnswerTest, TheDeadlineHoldsWhereverTheReadingStands)
         http.setDeadline(2);
         http.SubmitRestRequest(QStringLiteral("GET"), at("/trickle"), QString(), QStringLiteral("json"));
         EXPECT_EQ(http.GetResultCode(), 515);
-        EXPECT_EQ(http.LastErrorCode(), HTTPSocket::kTimedOut);
+        EXPECT_EQ(http.LastErrorCode(), HTTPSocket::kDeadlinePassed);
     }
 }
 

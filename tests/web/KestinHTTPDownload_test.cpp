@@ -188,7 +188,8 @@ TEST_F(KestinHTTPDownloadTest, OnlyAWholeSuccessfulAnswerWithinItsLimitBecomesTh
         EXPECT_EQ(http.GetFileLastDownloaded().has_value(), c.error == HTTPSocket::kNoError);
         EXPECT_EQ(http.LastErrorCode(), c.error);
         EXPECT_EQ(read(target), c.error == HTTPSocket::kNoError ? QByteArray("new") : QByteArray("old"));
-        EXPECT_EQ(http.fileLimit(), c.callerLimit);
+        // The caller's limit stays as it set it (none stated: the small default).
+        EXPECT_EQ(http.fileLimit(), c.callerLimit > 0 ? c.callerLimit : HTTPSocket::kDefaultBodyLimit);
         EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files).size(), 1);  // no partial file beside it
     }
 }
