@@ -12,6 +12,7 @@ class QuietDialogs final : public DialogService {
 public:
     QStringList messages;
     void messageBox(const QString& message) override { messages.append(message); }
+    void failureBox(const QString& message, DialogIcon) override { messages.append(message); }
     bool askYesNo(const QString&) override { return false; }
     DialogButton showMessage(const MessageDialogRequest&) override { return DialogButton::Cancel; }
     std::optional<QString> chooseOpenFile(const FileDialogRequest&) override { return std::nullopt; }

@@ -277,6 +277,23 @@ void RangeCopy::add(qint64 offset, qint64 size, QByteArrayView name, qint32 tag)
     m_names.append(name.data(), size_t(name.size()));
 }
 
+QString openForReading(QFile& in, const QString& kind)
+{
+    const QFileInfo info(in.fileName());
+    QString reason;
+    if (!info.exists())
+        reason = QStringLiteral("there is no such file");
+    else if (info.isDir())
+        reason = QStringLiteral("it is a folder");
+    else if (!info.isFile())
+        reason = QStringLiteral("it is not a regular file");
+    else if (!in.open(QIODevice::ReadOnly))
+        reason = in.errorString();
+    else
+        return {};
+    return QStringLiteral("%1 file %2 cannot be opened: %3").arg(kind, in.fileName(), reason);
+}
+
 bool isFolder(const QString& path)
 {
     struct stat info {};

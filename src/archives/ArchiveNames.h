@@ -4,6 +4,7 @@
 #include "platform/FileIdentity.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -105,6 +106,11 @@ private:
 // under the name the archive classes use.
 using FileIdentity = wg::FileIdentity;
 using wg::identityOf;
+
+// Opens an archive or index file for reading: empty when `in` is open, else
+// why not, as "<kind> file <path> cannot be opened: <reason>". A folder or a
+// special file (a pipe would block the open) is refused before any open.
+[[nodiscard]] QString openForReading(QFile& in, const QString& kind);
 
 // True when `path` names a folder (links followed): the check an export makes
 // before each of its many files, kept to one system call.

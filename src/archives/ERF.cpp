@@ -111,13 +111,12 @@ bool ERF::Read(const FolderItem& file)
 {
     return cascading(QStringLiteral("ERF.Read"), [&] {
         m_readError.clear();
-        if (file.isNull() || !QFileInfo(file.path()).isFile())
+        if (file.isNull())
             return false;
         QFile in(file.path());
-        if (!in.open(QIODevice::ReadOnly)) {
-            m_readError = QStringLiteral("ERF file %1 cannot be opened: %2").arg(file.path(), in.errorString());
+        m_readError = ArchiveNames::openForReading(in, QStringLiteral("ERF"));
+        if (!m_readError.isEmpty())
             return false;
-        }
         fErfFile = file;
         m_fileIdentity = ArchiveNames::identityOf(in.handle());
         return readAll(in);

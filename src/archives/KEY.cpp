@@ -455,13 +455,18 @@ bool KEY::Read(const FolderItem& file)
 {
     return cascading(QStringLiteral("KEY.Read"), [&] {
         mInited = false;
-        if (file.isNull() || !QFileInfo(file.path()).isFile())
+        m_readError.clear();
+        if (file.isNull())
             return false;
         QFile in(file.path());
-        if (!in.open(QIODevice::ReadOnly))
+        m_readError = ArchiveNames::openForReading(in, QStringLiteral("KEY"));
+        if (!m_readError.isEmpty())
             return false;
         fKeyFile = file;
-        return readAll(in);
+        if (readAll(in))
+            return true;
+        m_readError = QStringLiteral("KEY file %1 cannot be read: %2").arg(file.path(), m_readError);
+        return false;
     });
 }
 
@@ -486,8 +491,24 @@ void KEY::Reset()
 bool KEY::readAll(QIODevice& device)
 {
     Reset();
+    m_readError.clear();
     const qint64 fileSize = device.size();
-    if (!device.seek(0) || !ReadHeader(device.read(kHeaderSize)))
+    if (!device.seek(0)) {
+        m_readError = device.errorString();
+        return false;
+    }
+    const QByteArray header = device.read(kHeaderSize);
+    // Only an index is read: anything else (a TLS key, a BIF renamed) would
+    // list as an empty or a made-up index.
+    if (!header.startsWith("KEY V1")) {
+        m_readError = QStringLiteral("it is not a KEY V1 index");
+        return false;
+    }
+    if (header.size() < kHeaderSize) {
+        m_readError = QStringLiteral("it is shorter than an index's %1-byte header").arg(kHeaderSize);
+        return false;
+    }
+    if (!ReadHeader(header))
         return false;
     ReadBifFiles(device, fileSize);
     ReadKeys(device, fileSize);

@@ -48,10 +48,14 @@ public:
     KEY(const KEY&) = delete;
     KEY& operator=(const KEY&) = delete;
 
-    // True when the file's 64-byte header and its tables were read.
+    // True when the file's 64-byte header and its tables were read. A file
+    // that cannot be opened, or does not begin with the signature "KEY V1",
+    // is refused: false, and readError() says why, naming the file.
     [[nodiscard]] bool Read(const FolderItem& file);
     // The same from the rest of a device; the KEY then has no file.
     [[nodiscard]] bool Read(QIODevice& device);
+    // Why the last read refused its input; empty after a read that succeeded.
+    [[nodiscard]] QString readError() const { return m_readError; }
     [[nodiscard]] bool IsInited() const { return mInited; }
     [[nodiscard]] FolderItem File() const { return fKeyFile; }
     // Set before Read: the manager is handed every key as it is read.
@@ -176,6 +180,7 @@ public:
 private:
     struct ReadTable;
     mutable QString m_exportError;
+    QString m_readError;
     [[nodiscard]] bool readAll(QIODevice& device);
     [[nodiscard]] bool ReadHeader(QByteArrayView block);
     void setBuildDateFromHeader(qint32 dayOfYear, qint32 yearsSince1900);

@@ -32,6 +32,19 @@ QString pingFailureMessage(PingFailure failure, const QString& target, qint64 se
     return {};
 }
 
+QString portRefusal(const QString& port)
+{
+    // Blanks around the number are the query's to ignore, as it reads the port.
+    const QString trimmed = port.trimmed();
+    bool digits = !trimmed.isEmpty() && trimmed.size() <= 5;
+    for (const QChar c : trimmed)
+        digits = digits && c >= u'0' && c <= u'9';
+    const int number = digits ? trimmed.toInt() : 0;
+    if (number >= 1 && number <= 65535)
+        return {};
+    return QStringLiteral("Port %1 cannot be used: a port is a whole number from 1 to 65535").arg(port);
+}
+
 QString publicAddressOf(const QString& answer)
 {
     const QString trimmed = answer.trimmed();

@@ -21,6 +21,12 @@ struct AddressFields {
 };
 [[nodiscard]] AddressFields settleAddress(const QString& ipField, const QString& portField);
 
+// Why a port field's text cannot be queried: empty for a port from 1 to
+// 65535 written in decimal digits (blanks around them allowed), else "Port TEXT cannot be used: a port is
+// a whole number from 1 to 65535" (a port outside that range would send no
+// datagram and leave the user waiting for an answer that cannot come).
+[[nodiscard]] QString portRefusal(const QString& port);
+
 // The answer of the public-address query as an address: trimmed of blanks and
 // line ends, and kept only when it is a valid dotted IPv4 address; anything
 // else (an error page, a message) is no answer, the empty text.

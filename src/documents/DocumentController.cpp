@@ -241,7 +241,7 @@ void OpenDocument(const QString& file, bool modal)
         ReleaseOpenedDocument(file);
         if (window)
             window->deleteLater();
-        Services::dialogs().messageBox(e.Message);
+        Services::dialogs().fileFailureBox(file, e.Message);
         return;
     } catch (...) {
         // The reservation goes, so the file can be opened again.

@@ -126,6 +126,7 @@ void DocumentWindow::SetDocumentEdited(bool edited)
 std::optional<QString> DocumentWindow::askForSaveFile() const
 {
     FileDialogRequest request;
+    request.chooser = QStringLiteral("Save ") + mDocumentType->Name;
     request.suggestedName = fixFilename(mDocumentName);
     request.filter = mDocumentType->dialogFilter();
     if (!mFile.isEmpty())

@@ -98,6 +98,15 @@ QList<const FileType*> entries()
     return all;
 }
 
+QString openDialogFilters()
+{
+    QStringList filters;
+    for (const Row row : {TwoDA, Update, Cfg, Tlk, Erf, Key, NWScript, Pkx, Prj, Txt})
+        filters << table().rows[row].dialogFilter();
+    filters << QStringLiteral("All Files (*)");
+    return filters.join(QStringLiteral(";;"));
+}
+
 QString All()
 {
     QString all;

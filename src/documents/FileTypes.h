@@ -45,6 +45,10 @@ const FileType& DocumentPrj();
 
 // Every type name in table order, each followed by ";".
 [[nodiscard]] QString All();
+// The filters of File > Open: one per kind of document the program opens,
+// in the order the document controller tries them, then "All Files (*)";
+// joined by ";;" as Qt's file dialogs take them.
+[[nodiscard]] QString openDialogFilters();
 // Every entry in table order.
 [[nodiscard]] QList<const FileType*> entries();
 // The name of the first entry whose extension list holds the file's extension

@@ -52,7 +52,7 @@ bool TextDocumentWindow::Event_LoadDocument(const QString& file)
 {
     QFile in(file);
     if (!QFileInfo(file).isFile() || !in.open(QIODevice::ReadOnly)) {
-        Services::dialogs().messageBox(QStringLiteral("The file \"") + QFileInfo(file).fileName()
+        Services::dialogs().failureBox(QStringLiteral("The file \"") + QFileInfo(file).fileName()
                                        + QStringLiteral("\" could not be read."));
         return true;
     }
@@ -70,7 +70,7 @@ bool TextDocumentWindow::Event_SaveDocument(const QString& file)
         m_windows1252 && Windows1252::canEncode(text) ? Windows1252::encode(text) : text.toUtf8();
     const WholeFileSave::Result saved = WholeFileSave::save(file, bytes);
     if (!saved) {
-        Services::dialogs().messageBox(QStringLiteral("The file \"") + QFileInfo(file).fileName()
+        Services::dialogs().failureBox(QStringLiteral("The file \"") + QFileInfo(file).fileName()
                                        + QStringLiteral("\" could not be saved: ") + saved.message);
         return true;
     }

@@ -211,7 +211,7 @@ bool WindDoc2DA::Event_LoadDocument(const QString& file)
     const auto closeProgress = qScopeGuard([] { frmProgress::instance()->close(); });
     if (!openBase2DA(file, &bar)) {
         // Read raises for a file it cannot open; false is a file that holds no table.
-        Services::dialogs().messageBox(QStringLiteral("2DA file %1 cannot be read: it is not a 2DA table").arg(file));
+        Services::dialogs().failureBox(QStringLiteral("2DA file %1 cannot be read: it is not a 2DA table").arg(file));
         return true;
     }
     const QString pane = paneTypeFor(file);
@@ -234,11 +234,11 @@ bool WindDoc2DA::Event_SaveDocument(const QString& file)
     } catch (const UnsupportedFormatException& e) {
         // A cell the file cannot hold: the user is told which, the file and
         // the edits stay.
-        Services::dialogs().messageBox(e.Message);
+        Services::dialogs().fileFailureBox(file, e.Message);
         return true;
     } catch (const IOException& e) {
         // A full disk or a folder gone: the old file and the edits stay.
-        Services::dialogs().messageBox(e.Message);
+        Services::dialogs().fileFailureBox(file, e.Message);
         return true;
     }
 }
@@ -657,13 +657,14 @@ bool WindDoc2DA::_CompareExtractSQL_Action()
 {
     ToggleDataSaveRow();
     FileDialogRequest request;
+    request.chooser = QStringLiteral("SQLExport");
     request.suggestedName = baseName(DocumentName()) + QStringLiteral(".sql");
     request.filter = QStringLiteral("SQL scripts (*.sql)");
     const auto chosen = Services::dialogs().chooseSaveFile(request);
     if (!chosen || !Base2DA)
         return false;
     if (!Base2DA->saveSQLFile(FolderItem(*chosen)) && !Base2DA->sqlError().isEmpty())
-        Services::dialogs().messageBox(Base2DA->sqlError());
+        Services::dialogs().failureBox(Base2DA->sqlError());
     return true;
 }
 

@@ -292,14 +292,14 @@ bool WindDocCFG::saveBaseCFG(const QString& file)
             written = BaseCFG->file() == target ? BaseCFG->Save(false) : BaseCFG->SaveTo(target);
         } catch (const UnsupportedFormatException& e) {
             // A typed character the file's code page lacks: the file stays as it was.
-            Services::dialogs().messageBox(e.Message);
+            Services::dialogs().fileFailureBox(file, e.Message);
             return true;
         }
     }
     // The privileged write has shown its own outcome; the document stays edited.
     if (!written && !(BaseCFG && BaseCFG->handedToPrivilegedWrite())) {
         const QString reason = BaseCFG ? BaseCFG->saveError() : QString();
-        Services::dialogs().messageBox(QStringLiteral("The file \"") + QFileInfo(file).fileName() +
+        Services::dialogs().failureBox(QStringLiteral("The file \"") + QFileInfo(file).fileName() +
                                        QStringLiteral("\" could not be saved") +
                                        (reason.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + reason));
     }

@@ -120,7 +120,7 @@ void WindDocPKX::ImageWell1_DropObject(const QMimeData& data)
             EventYield::yieldNow();
         }
     } catch (const RuntimeException& e) {
-        Services::dialogs().messageBox(e.Message);
+        Services::dialogs().failureBox(e.Message);
         return;
     }
     ui->FldText->setPlainText(text);

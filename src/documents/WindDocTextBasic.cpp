@@ -46,7 +46,7 @@ bool WindDocTextBasic::Event_LoadDocument(const QString& file)
 {
     const QFileInfo info(file);
     if (!info.isFile() || !info.isReadable()) {
-        Services::dialogs().messageBox(QStringLiteral("The file \"") + info.fileName()
+        Services::dialogs().failureBox(QStringLiteral("The file \"") + info.fileName()
                                        + QStringLiteral("\" could not be read."));
         return true;
     }
@@ -60,7 +60,7 @@ bool WindDocTextBasic::Event_SaveDocument(const QString& file)
 {
     const WholeFileSave::Result saved = WholeFileSave::save(file, getContents().toUtf8());
     if (!saved) {
-        Services::dialogs().messageBox(QStringLiteral("The file \"") + QFileInfo(file).fileName()
+        Services::dialogs().failureBox(QStringLiteral("The file \"") + QFileInfo(file).fileName()
                                        + QStringLiteral("\" could not be saved: ") + saved.message);
         return true;
     }

@@ -38,6 +38,7 @@ QString selectGameFolder(const QString& startPath, const QString& title, const Q
 QString selectSQLLiteFile(const QString& startPath, const QString&, const QString&)
 {
     FileDialogRequest request;
+    request.chooser = QStringLiteral("SQLiteFile");
     request.filter = QStringLiteral("SQLite data files (*.db *.rsd)");
     const QString real = KestinUtilities::ConvertStoredPathToRealPath(startPath);
     const QFileInfo start(real);

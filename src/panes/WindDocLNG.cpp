@@ -262,7 +262,7 @@ bool WindDocLNG::Event_LoadDocument(const QString& file)
         return true;
     setWindowTitle(QFileInfo(file).fileName() + QStringLiteral("[*]"));
     if (!openBase2DA(file)) {
-        Services::dialogs().messageBox(QStringLiteral("2DA file %1 cannot be read: it is not a 2DA table").arg(file));
+        Services::dialogs().failureBox(QStringLiteral("2DA file %1 cannot be read: it is not a 2DA table").arg(file));
         return true;
     }
     DisplayLanguage();

@@ -1,11 +1,35 @@
 #include "platform/DialogService.h"
 
 #include <QDebug>
+#include <QFileInfo>
 
 namespace wg {
 
 bool DialogService::pageSetup(QPrinter&) { return false; }
 bool DialogService::printDialog(QPrinter&) { return false; }
+void DialogService::failureBox(const QString& message, DialogIcon icon)
+{
+    MessageDialogRequest request;
+    request.message = message;
+    request.icon = icon;
+    (void)showMessage(request);
+}
+
+void DialogService::fileFailureBox(const QString& path, const QString& message, DialogIcon icon)
+{
+    failureBox(namingFile(path, message), icon);
+}
+
+QString namingFile(const QString& path, const QString& message)
+{
+    if (path.isEmpty())
+        return message;
+    const QString name = QFileInfo(path).fileName();
+    if (message.contains(path) || (!name.isEmpty() && message.contains(name)))
+        return message;
+    return path + QStringLiteral(": ") + message;
+}
+
 int DialogService::runModal(QObject&, const std::function<int()>& exec) { return exec ? exec() : 0; }
 
 void NullDialogService::messageBox(const QString& message)

@@ -32,9 +32,16 @@ struct MessageDialogRequest {
 
 struct FileDialogRequest {
     QString title;
-    QString startFolder;    ///< POSIX path; empty for the last used one
+    // POSIX path: the folder of the current setting or document. A chooser
+    // starts where the user last was in it this session, else here, else at
+    // home (`FileChooserRules::startFolder`).
+    QString startFolder;
     QString suggestedName;  ///< save dialogs only
-    QString filter;         ///< Qt filter text, e.g. "2DA tables (*.2da *.3da)"
+    // Qt filter text, e.g. "2DA tables (*.2da *.3da)", several joined by ";;".
+    // A save adds the chosen filter's first extension to a name typed without one.
+    QString filter;
+    // Which chooser this is, for the folder it remembers; empty: the title.
+    QString chooser;
     // Dot-folders listed too: the games and their player folders live in
     // "~/.wine", "~/.local/share" and "~/.steam", which a chooser that hides
     // them makes the user type.
@@ -67,6 +74,14 @@ public:
 
     // A plain message box with one OK button.
     virtual void messageBox(const QString& message) = 0;
+    // A failure the user should know of: the message with the warning icon
+    // (Caution), or the critical one (Stop), and one OK button. The default
+    // shows it through showMessage.
+    virtual void failureBox(const QString& message, DialogIcon icon = DialogIcon::Caution);
+    // A file that could not be opened, read, saved or exported: the failure
+    // with the file named (`namingFile`), so that with several files the user
+    // knows which one failed.
+    void fileFailureBox(const QString& path, const QString& message, DialogIcon icon = DialogIcon::Caution);
     // A question box: question icon, Yes and No.
     [[nodiscard]] virtual bool askYesNo(const QString& message) = 0;
     [[nodiscard]] virtual DialogButton showMessage(const MessageDialogRequest& request) = 0;
@@ -88,6 +103,10 @@ public:
     // the form's controls instead, so the form's own code still decides.
     virtual int runModal(QObject& form, const std::function<int()>& exec);
 };
+
+// The message as it is when it names the file (its path or its name),
+// otherwise "<path>: <message>"; the message itself is never reworded.
+[[nodiscard]] QString namingFile(const QString& path, const QString& message);
 
 // Used before the application installs its dialogs (command-line tools, the
 // Updater before its window): says the message on the log and answers "cancel".

@@ -55,7 +55,7 @@ bool replace(const QString& path, const QByteArray& bytes, FileReplace::InPlace 
         reason = outcome.result.exitCode < 0 ? QStringLiteral("the replacing program ended before it finished")
                                              : QStringLiteral("the replacing program failed (exit code ") +
                                                    QString::number(outcome.result.exitCode) + u')';
-    Services::dialogs().messageBox(QStringLiteral("The file ") + path + QStringLiteral(" was not replaced.\r\n") +
+    Services::dialogs().failureBox(QStringLiteral("The file ") + path + QStringLiteral(" was not replaced.\r\n") +
                                    reason);
     return false;
 }

@@ -352,7 +352,10 @@ void WindowNWNBuild::Bevel_compilefolder_Action()
         }
         // Script folders lie in the player folder, often under "~/.local/share" or "~/.wine".
         FileDialogRequest request;
+        request.chooser = QStringLiteral("CompileFolder");
         request.showHidden = true;
+        if (!player.isNull())
+            request.startFolder = player.path();
         const std::optional<QString> chosen = Services::dialogs().chooseFolder(request);
         if (!chosen || chosen->isEmpty())
             return;

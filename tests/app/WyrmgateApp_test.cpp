@@ -248,6 +248,75 @@ TEST_F(WyrmgateAppTest, OpenAsksForAFileAndCancellingDoesNothing)
     EXPECT_EQ(calls, QStringList{QStringLiteral("OpenDocument /tmp/some table.2da")});
 }
 
+// File > Open offers the kinds of document the program opens, "All Files"
+// last, and starts beside the front document until it remembers a folder.
+TEST_F(WyrmgateAppTest, OpenOffersTheFileTypesAndStartsBesideTheFrontDocument)
+{
+    WyrmgateApp app(subsystems);
+    app.BindMenuHandlers();
+    QMainWindow window;
+    WindowMenuBar* bar = WindowMenuBar::attach(&window);
+    auto& dialogs = ScriptedDialogService::installed();
+    DocumentController::reset();
+    const auto closeAll = qScopeGuard([] {
+        for (DocumentWindow* document : MenuManager::documentWindows()) {
+            document->SetDocumentEdited(false);
+            delete document;
+        }
+        DocumentController::reset();
+    });
+
+    bar->action(QStringLiteral("FileOpen"))->trigger();
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    const QStringList filters = dialogs.asked.first().filter.split(QStringLiteral(";;"));
+    ASSERT_GE(filters.size(), 4);
+    EXPECT_EQ(filters.first(), QStringLiteral("application/2da (*.2da *.3da *.2DA)"));
+    EXPECT_TRUE(filters.contains(QStringLiteral("document/tlk (*.tlk *.TLK)")));
+    EXPECT_TRUE(filters.contains(QStringLiteral("document/key (*.key)")));
+    EXPECT_EQ(filters.last(), QStringLiteral("All Files (*)"));
+    EXPECT_EQ(dialogs.asked.first().startFolder, QString());  // no document: the chooser's own start
+
+    const QString notes = root() + QStringLiteral("Documents/notes/notes.txt");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(notes).absolutePath()));
+    QFile file(notes);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    DocumentController::OpenDocument(notes, false);
+    ASSERT_NE(DocumentController::registeredWindow(notes), nullptr);
+    dialogs.reset();
+    bar->action(QStringLiteral("FileOpen"))->trigger();
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    EXPECT_EQ(dialogs.asked.first().startFolder, QFileInfo(notes).absolutePath());
+}
+
+// Every reader the program opens by extension checks its file's signature: a
+// PEM key under each name opens no window and says which file and why.
+TEST_F(WyrmgateAppTest, FilesOfAnotherKindAreRefusedByEveryReaderWithTheirName)
+{
+    DocumentController::reset();
+    const auto closeAll = qScopeGuard([] {
+        for (DocumentWindow* window : MenuManager::documentWindows()) {
+            window->SetDocumentEdited(false);
+            delete window;
+        }
+        DocumentController::reset();
+    });
+    const QByteArray pem("-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n-----END PRIVATE KEY-----\n");
+    auto& dialogs = ScriptedDialogService::installed();
+    for (const char* name : {"server.2da", "server.tlk", "server.erf", "server.mod", "server.hak", "server.pwc",
+                             "server.key", "kvr_lang_server.2da"}) {
+        SCOPED_TRACE(name);
+        const QString file = writeFile(QStringLiteral("Documents/") + QString::fromLatin1(name), pem);
+        dialogs.reset();
+        DocumentController::OpenDocument(file, false);
+        EXPECT_EQ(DocumentController::registeredWindow(file), nullptr);
+        ASSERT_EQ(dialogs.asked.size(), 1);
+        EXPECT_EQ(dialogs.asked.first().kind, QStringLiteral("message"));
+        EXPECT_TRUE(dialogs.asked.first().text.contains(file)) << dialogs.asked.first().text.toStdString();
+        EXPECT_EQ(dialogs.asked.first().icon, DialogIcon::Caution);
+    }
+}
+
 TEST_F(WyrmgateAppTest, CloseWithThreeWindowsClosesAllThenSavesTheRecentItems)
 {
     WyrmgateApp app(subsystems);

@@ -60,6 +60,46 @@ TEST_F(KeyTest, ShortFileFailsAndLeavesAnEmptyIndex)
     EXPECT_EQ(key.File(), shortFile);
 }
 
+// Only an index is read: anything else named ".key" is refused with its
+// reason and the file's path, and leaves no made-up index behind.
+TEST_F(KeyTest, FilesThatAreNoIndexAreRefusedWithTheirReason)
+{
+    const QByteArray pem = "-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASCBKcwggSjAgEAAoIBAQC7\n"
+                           "-----END PRIVATE KEY-----\n";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"server.key", pem, u"cannot be read: it is not a KEY V1 index"_s},
+        {"data.key", buildBif({"first", "second"}), u"cannot be read: it is not a KEY V1 index"_s},
+        {"empty.key", QByteArray(), u"cannot be read: it is not a KEY V1 index"_s},
+        {"version2.key", QByteArray("KEY V2  ") + QByteArray(56, '\0'), u"cannot be read: it is not a KEY V1 index"_s},
+        {"short.key", buildKey({}, {}).left(40), u"cannot be read: it is shorter than an index's 64-byte header"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KEY key;
+        ASSERT_TRUE(key.Read(write(u"x.key"_s, buildKey({"a.bif"}, {{"abc", 2017, 0}}))));
+        const FolderItem file = write(QString::fromLatin1(c.name), c.bytes);
+        EXPECT_FALSE(key.Read(file));
+        EXPECT_EQ(key.readError(), u"KEY file "_s + file.path() + u' ' + c.reason);
+        EXPECT_FALSE(key.IsInited());
+        EXPECT_EQ(key.getTotalRows(), 0);
+        EXPECT_EQ(key.BifCount(), 0);
+    }
+    // A file that cannot be opened says why, and a good one clears the reason.
+    KEY key;
+    EXPECT_FALSE(key.Read(FolderItem(root() + u"missing.key"_s)));
+    EXPECT_EQ(key.readError(), u"KEY file "_s + root() + u"missing.key cannot be opened: there is no such file"_s);
+    const FolderItem dir = folder(u"dir.key"_s);
+    EXPECT_FALSE(key.Read(dir));
+    EXPECT_EQ(key.readError(), u"KEY file "_s + dir.path() + u" cannot be opened: it is a folder"_s);
+    ASSERT_TRUE(key.Read(write(u"y.key"_s, buildKey({}, {{"new", 2009, 0}}))));
+    EXPECT_EQ(key.readError(), QString());
+}
+
 TEST_F(KeyTest, MissingFileLeavesThePreviousKeysButNotInited)
 {
     KEY key;

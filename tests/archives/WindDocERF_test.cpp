@@ -24,6 +24,7 @@
 
 using namespace wg;
 using namespace wg::test;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -50,11 +51,21 @@ QList<ErfEntry> tenEntries()
 TEST_F(WindDocERFTest, MissingAndShortFilesFailToLoad)
 {
     const QString shortFile = writeFile("short.mod", QByteArray(159, 'x'));
-    for (const QString& file : {root() + "absent.mod", shortFile}) {
+    const QString absent = root() + "absent.mod";
+    // Each failure names its file, with the warning icon.
+    const std::pair<QString, QString> cases[] = {
+        {absent, u"ERF file "_s + absent + u" cannot be opened: there is no such file"_s},
+        {shortFile, shortFile + u": Not an ERF file: it is shorter than an archive's 160-byte header."_s},
+    };
+    for (const auto& [file, said] : cases) {
+        dialogs().reset();
         WindDocERF window;
         window.Constructor(file, nullptr);
         EXPECT_FALSE(window.DocumentDidLoad()) << file.toStdString();
         EXPECT_EQ(window.resourceModel()->count(), 0);
+        ASSERT_EQ(dialogs().asked.size(), 1);
+        EXPECT_EQ(dialogs().asked[0].text, said);
+        EXPECT_EQ(dialogs().asked[0].icon, DialogIcon::Caution);
         window.SetDocumentEdited(false);
     }
 }
@@ -70,7 +81,8 @@ TEST_F(WindDocERFTest, FileThatIsNoArchiveIsRefusedWithItsReason)
     ASSERT_EQ(dialogs().asked.size(), 1);
     EXPECT_EQ(dialogs().asked[0].kind, u"message");
     EXPECT_EQ(dialogs().asked[0].text,
-              u"Not an ERF file: it begins with neither an archive type word nor version V1.0 or V1.1.");
+              file + u": Not an ERF file: it begins with neither an archive type word nor version V1.0 or V1.1."_s);
+    EXPECT_EQ(dialogs().asked[0].icon, DialogIcon::Caution);
     window.SetDocumentEdited(false);
 }
 
@@ -381,6 +393,7 @@ TEST_F(WindDocERFTest, SavesNeverLoseAResource)
         QString checked;                         ///< the file read afterwards
         QMap<QString, QByteArray> holds;         ///< all it holds; empty: it does not exist
         bool edited;                             ///< the document still edited afterwards
+        bool saveSaid = true;                    ///< the messages are the save's, naming "checked"
     };
     const SaveCase cases[] = {
         {"another program adds a resource to the open file", two,
@@ -443,7 +456,7 @@ TEST_F(WindDocERFTest, SavesNeverLoseAResource)
          },
          {"The name \"日本\" holds characters that an archive's Windows-1252 names cannot store.\n"
           "The name \"中文\" holds characters that an archive's Windows-1252 names cannot store."},
-         "t.mod", {{"alpha.txt", "A"}, {"bravo.txt", "BB"}}, false},
+         "t.mod", {{"alpha.txt", "A"}, {"bravo.txt", "BB"}}, false, false},
         {"two entries of one name whose types the table lacks",
          {{"dup", 65000, "one"}, {"dup", 65001, "two"}, {"dup", typeOf("txt"), "three"}},
          [&](WindDocERF* w) {
@@ -465,7 +478,11 @@ TEST_F(WindDocERFTest, SavesNeverLoseAResource)
         for (const auto& question : std::as_const(dialogs().asked))
             if (question.kind == u"message")
                 messages.append(question.text);
-        EXPECT_EQ(messages, c.messages);
+        // Each failure names the file the save was writing.
+        QStringList expected;
+        for (const QString& message : c.messages)
+            expected.append(c.saveSaid ? root() + c.checked + QStringLiteral(": ") + message : message);
+        EXPECT_EQ(messages, expected);
         EXPECT_EQ(window->IsDocumentEdited(), c.edited);
         const QString checked = root() + c.checked;
         EXPECT_EQ(QFileInfo::exists(checked), !c.holds.isEmpty());
@@ -508,7 +525,8 @@ TEST_F(WindDocERFTest, SaveOnAFullDiskSaysSoAndKeepsTheFile)
     }
     ASSERT_EQ(dialogs().asked.size(), 1);
     EXPECT_EQ(dialogs().asked[0].kind, u"message");
-    EXPECT_EQ(dialogs().asked[0].text.toStdString(), "The archive cannot be written: File too large");
+    EXPECT_EQ(dialogs().asked[0].text, file + u": The archive cannot be written: File too large"_s);
+    EXPECT_EQ(dialogs().asked[0].icon, DialogIcon::Caution);
     EXPECT_TRUE(window->IsDocumentEdited());
     EXPECT_EQ(readFile(file), before);
     EXPECT_EQ(QDir(root()).entryList(QDir::Files | QDir::Hidden), QStringList({"t.mod"}));

@@ -14,6 +14,7 @@
 
 using namespace wg;
 using namespace wg::test;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -64,6 +65,42 @@ TEST_F(WindDocKEYTest, LoadsKeysAndBifsAndFailsOnMissingFiles)
     missing.Constructor(root() + "absent.key", nullptr);
     EXPECT_FALSE(missing.DocumentDidLoad());
     EXPECT_EQ(missing.resourceModel()->count(), 0);
+}
+
+// A file named ".key" that is no index (a TLS key, a BIF renamed) opens no
+// window: the user is told which file it was and why, with the warning icon.
+TEST_F(WindDocKEYTest, FileThatIsNoIndexOpensNoWindowAndSaysWhy)
+{
+    const QString pem = writeFile("ssl/server.key", "-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBg\n-----END PRIVATE KEY-----\n");
+    const QString bif = writeFile("game/data.key", buildBif({QByteArray("first")}));
+    for (const QString& file : {pem, bif}) {
+        SCOPED_TRACE(file.toStdString());
+        dialogs().reset();
+        DocumentController::OpenDocument(file);
+        EXPECT_EQ(DocumentController::registeredWindow(file), nullptr);
+        ASSERT_EQ(dialogs().asked.size(), 1);
+        EXPECT_EQ(dialogs().asked[0].kind, u"message");
+        EXPECT_EQ(dialogs().asked[0].text, u"KEY file "_s + file + u" cannot be read: it is not a KEY V1 index"_s);
+        EXPECT_EQ(dialogs().asked[0].icon, DialogIcon::Caution);
+    }
+}
+
+// Select All (Ctrl+A, as the Edit menu's shortcut) selects every key of the list.
+TEST_F(WindDocKEYTest, SelectAllSelectsEveryKey)
+{
+    ScopedMenuBar bar;
+    bar.addMenu(u"EditMenu"_s, {})->Append(new MenuItem(u"EditSelectAll"_s, u"Select &All"_s, u"Cmd+A"_s));
+    WindDocKEY* window = open<WindDocKEY>(game());
+    ASSERT_NE(window, nullptr);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ListBoxWPaste* list = window->resourceList();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(2, 0)).center());
+    ASSERT_EQ(list->selectionModel()->selectedRows().size(), 1);
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(list->selectionModel()->selectedRows().size(), 8);
+    EXPECT_TRUE(window->findChild<QPushButton*>("Button_Export")->isEnabled());
 }
 
 TEST_F(WindDocKEYTest, RealIndexListsEveryKeyWithItsBifs)
@@ -304,6 +341,7 @@ TEST_F(WindDocKEYTest, MissingBifRowsAreOneLineEach)
     EXPECT_EQ(readFile(out + "/b.txt"), QByteArray("bb"));
     EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 2);
     ASSERT_FALSE(dialogs().asked.isEmpty());
+    EXPECT_EQ(dialogs().asked.last().icon, DialogIcon::Caution);
     EXPECT_EQ(dialogs().asked.last().text,
               u"The export wrote 2 of 6 entries; these it could not write:\r"
               u"BIF file \"data\\two.bif\" is missing or damaged: 3 entries not written.\r"
@@ -356,7 +394,7 @@ TEST_F(WindDocKEYTest, SavingSaysKeysCannotBeSavedAndStaysEdited)
     window->RemoveSelected();
     window->SaveDocument();
     ASSERT_FALSE(dialogs().asked.isEmpty());
-    EXPECT_EQ(dialogs().asked.last().text, u"KEY files cannot be saved.");
+    EXPECT_EQ(dialogs().asked.last().text, file + u": KEY files cannot be saved."_s);
     EXPECT_TRUE(window->IsDocumentEdited());
     EXPECT_EQ(readFile(file), before);
 

@@ -30,6 +30,17 @@ TEST(DirectConnect, SettleAddressSplitsHostAndPort)
     }
 }
 
+TEST(DirectConnect, PortsOutsideOneTo65535AreRefused)
+{
+    for (const char* port : {"1", "5121", "65535", "00080", " 5121", "5121 "})
+        EXPECT_EQ(DirectConnect::portRefusal(QString::fromLatin1(port)), QString()) << port;
+    for (const char* port : {"0", "65536", "99999", "123456", "-1", "+80", "51a", "51 21", "", "0x50"})
+        EXPECT_EQ(DirectConnect::portRefusal(QString::fromLatin1(port)),
+                  QStringLiteral("Port %1 cannot be used: a port is a whole number from 1 to 65535")
+                      .arg(QString::fromLatin1(port)))
+            << port;
+}
+
 TEST(DirectConnect, PublicAddressAnswerMustBeAnAddress)
 {
     struct Case {

@@ -410,6 +410,11 @@ TEST_F(WindowDirectConnectTest, AFailedPingSaysWhyInTheCompactWindow)
          u"Could not reach "_s + at(silent) + u": no answer within 2 seconds"_s},
         {"no server name", u"127.0.0.1"_s, QString::number(nameless.port()),
          at(nameless) + u" answered, but not as a game server"_s},
+        {"port past the last", u"127.0.0.1"_s, u"99999"_s,
+         u"Port 99999 cannot be used: a port is a whole number from 1 to 65535"_s},
+        {"port one past", u"127.0.0.1"_s, u"65536"_s,
+         u"Port 65536 cannot be used: a port is a whole number from 1 to 65535"_s},
+        {"port zero", u"127.0.0.1"_s, u"0"_s, u"Port 0 cannot be used: a port is a whole number from 1 to 65535"_s},
         {"answering", u"127.0.0.1"_s, QString::number(answering.port()), QString()},
     };
     for (const Case& c : cases) {
@@ -548,6 +553,41 @@ TEST_F(WindowDirectConnectTest, PublicAndLocalAddressButtons)
     EXPECT_EQ(control<QLineEdit>("TextField_IP")->text(), u"127.0.0.1"_s);
     EXPECT_EQ(control<QLineEdit>("TextField_Port")->text(), u"5200"_s);
     EXPECT_EQ(pings(), 0); // neither button pings
+}
+
+// A port the program filled in is selected when the user clicks into it, so
+// typed digits replace it; a port the user typed is edited where clicked.
+TEST_F(WindowDirectConnectTest, TypingIntoAFilledPortReplacesIt)
+{
+    const auto activate = [this] {
+        m_window->activateWindow();
+        return QTest::qWaitForWindowActive(m_window.data());
+    };
+    open();
+    ASSERT_TRUE(activate());
+    QLineEdit* port = control<QLineEdit>("TextField_Port");
+    port->clear();
+    click("Bevel_UseLocalIP");
+    ASSERT_EQ(port->text(), u"5121"_s);
+    QTest::mouseClick(port, Qt::LeftButton, {}, port->rect().center());
+    QTest::keyClicks(port, u"5200"_s);
+    EXPECT_EQ(port->text(), u"5200"_s);
+    EXPECT_EQ(prefs().DirectConnectPort(), u"5200"_s);
+
+    // The user's own text: the click places the cursor, and typing adds to it.
+    control<QLineEdit>("TextField_IP")->setFocus();
+    QTest::mouseClick(port, Qt::LeftButton, {}, QPoint(port->width() - 4, port->height() / 2));
+    QTest::keyClick(port, Qt::Key_1);
+    EXPECT_EQ(port->text(), u"52001"_s);
+
+    // Filled from the settings when the window opens: replaced too.
+    delete m_window.data();
+    open(u"127.0.0.1"_s, u"5121"_s);
+    ASSERT_TRUE(activate());
+    port = control<QLineEdit>("TextField_Port");
+    QTest::mouseClick(port, Qt::LeftButton, {}, port->rect().center());
+    QTest::keyClicks(port, u"5122"_s);
+    EXPECT_EQ(port->text(), u"5122"_s);
 }
 
 TEST_F(WindowDirectConnectTest, PopupStoresTheGameWithoutPinging)

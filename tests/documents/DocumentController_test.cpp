@@ -215,7 +215,8 @@ TEST_F(DocumentControllerTest, AConstructionThatRaisesIsShownAndWithdrawsTheRese
     EXPECT_NO_THROW(DocumentController::OpenDocument(file));
     ASSERT_EQ(dialogs().asked.size(), 1);
     EXPECT_EQ(dialogs().asked.first().kind, QStringLiteral("message"));
-    EXPECT_EQ(dialogs().asked.first().text, QStringLiteral("cannot build"));
+    EXPECT_EQ(dialogs().asked.first().text, file + QStringLiteral(": cannot build"));  // names the file
+    EXPECT_EQ(dialogs().asked.first().icon, DialogIcon::Caution);
     EXPECT_FALSE(DocumentController::isRegistered(file));
     EXPECT_TRUE(MenuManager::recentItems().isEmpty()) << "a failed open entered Open Recent";
     throwOnCreate = false;

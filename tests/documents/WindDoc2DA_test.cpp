@@ -664,7 +664,7 @@ TEST_F(WindDoc2DATest, SaveRefusesACharacterTheTablesEncodingLacks)
     window->SaveDocument();
     ASSERT_FALSE(dialogs().asked.isEmpty());
     EXPECT_EQ(dialogs().asked.last().text,
-              QStringLiteral(u"The 2DA table cannot be saved: the cell in row 1, column 2 (\"Name\") holds \"Ω\", with "
+              file + QStringLiteral(u": The 2DA table cannot be saved: the cell in row 1, column 2 (\"Name\") holds \"Ω\", with "
                              u"characters the table's Windows-1252 text cannot store. Nothing was written."));
     EXPECT_TRUE(window->IsDocumentEdited());
     EXPECT_EQ(readFile(file), latin);

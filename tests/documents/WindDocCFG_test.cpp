@@ -379,7 +379,7 @@ TEST_F(WindDocCFGTest, TextIsWindows1252BothWays)
     window->SaveDocument();
     ASSERT_FALSE(dialogs().asked.isEmpty());
     EXPECT_EQ(dialogs().asked.last().text,
-              QStringLiteral(u"The settings file cannot be saved: the value of Port in [Server] holds \"Ωmega\", with "
+              setPath + QStringLiteral(u": The settings file cannot be saved: the value of Port in [Server] holds \"Ωmega\", with "
                              u"characters a settings file cannot store. Nothing was written."));
     EXPECT_TRUE(window->GetDocumentEdited());
     EXPECT_EQ(readFile(setPath), QByteArray("[Server]\r\nPort=\x80\xE9\x81\r\nName=caf\xE9\r\n"));

@@ -318,3 +318,48 @@ TEST(WindowMenuBar, AnEntryMayRemoveItselfWhileItsMenuOpens)
     file->hide();
     EXPECT_TRUE(built->action(QStringLiteral("FileOpen"))->isEnabled());
 }
+
+// Select All (its menu item or Ctrl+A) selects every row of a list that
+// allows several selected rows; a single-selection list offers no Select All.
+TEST(MenuDispatch, SelectAllSelectsEveryRowOfAListThatAllowsSeveral)
+{
+    const auto bar = makeBar();
+    bar->find(QStringLiteral("EditMenu"))
+        ->Append(new MenuItem(QStringLiteral("EditSelectAll"), QStringLiteral("Select &All"), QStringLiteral("Cmd+A")));
+    QMainWindow window;
+    auto* holder = new QWidget(&window);
+    auto* layout = new QVBoxLayout(holder);
+    auto* several = new QListWidget(holder);
+    several->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    auto* single = new QListWidget(holder);
+    for (QListWidget* list : {several, single})
+        for (int row = 0; row < 5; ++row)
+            list->addItem(QStringLiteral("row %1").arg(row));
+    layout->addWidget(several);
+    layout->addWidget(single);
+    window.setCentralWidget(holder);
+    WindowMenuBar* built = WindowMenuBar::attach(&window, bar.get());
+    const ScopedApplicationTarget appGuard(nullptr);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    QTest::mouseClick(several->viewport(), Qt::LeftButton, {}, several->visualItemRect(several->item(1)).center());
+    ASSERT_EQ(several->selectedItems().size(), 1);
+    QTest::keyClick(several, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(several->selectedItems().size(), 5);
+
+    several->clearSelection();
+    several->setFocus();
+    MenuDispatch::enablePass(*bar, &window);
+    EXPECT_TRUE(bar->find(QStringLiteral("EditSelectAll"))->Enabled());
+    built->action(QStringLiteral("EditSelectAll"))->trigger();
+    EXPECT_EQ(several->selectedItems().size(), 5);
+
+    QTest::mouseClick(single->viewport(), Qt::LeftButton, {}, single->visualItemRect(single->item(2)).center());
+    ASSERT_TRUE(single->hasFocus());
+    MenuDispatch::enablePass(*bar, &window);
+    EXPECT_FALSE(bar->find(QStringLiteral("EditSelectAll"))->Enabled());
+    EXPECT_FALSE(MenuDispatch::choose(*bar, bar->find(QStringLiteral("EditSelectAll")), &window));
+    EXPECT_EQ(single->selectedItems().size(), 1);
+}

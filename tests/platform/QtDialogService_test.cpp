@@ -1,10 +1,20 @@
 #include "platform/gui/QtDialogService.h"
 
+#include "platform/SpecialFolders.h"
+#include "platform/gui/LongMessageDialog.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListView>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 
@@ -154,4 +165,134 @@ TEST(QtDialogService, FolderChooserListsDotFoldersOnlyWhenAsked)
         else
             EXPECT_EQ(chosen, std::nullopt);
     }
+}
+
+namespace {
+// Runs `work` on the first shown file dialog once it is open.
+void onFileDialog(const std::function<void(QFileDialog&)>& work)
+{
+    QTimer::singleShot(0, [work] {
+        QFileDialog* dialog = nullptr;
+        (void)QTest::qWaitFor([&] { return (dialog = openFolderChooser()) != nullptr; }, 5000);
+        if (!dialog) {
+            ADD_FAILURE() << "no file dialog appeared";
+            return;
+        }
+        work(*dialog);
+    });
+}
+
+QString canonical(const QString& folder) { return QDir(folder).canonicalPath(); }
+} // namespace
+
+// The user types "spells-copy" under the filter "*.2da": the table is written
+// as "spells-copy.2da"; a name with its own extension keeps it.
+TEST(QtDialogService, SaveAddsTheChosenFiltersExtension)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QtDialogService dialogs;
+    const std::pair<const char*, const char*> cases[] = {{"spells-copy", "spells-copy.2da"}, {"notes.txt", "notes.txt"}};
+    for (const auto& [typed, written] : cases) {
+        SCOPED_TRACE(typed);
+        onFileDialog([typed = QString::fromLatin1(typed)](QFileDialog& dialog) {
+            auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(typed);
+            static_cast<QDialog&>(dialog).accept();
+        });
+        FileDialogRequest request;
+        request.startFolder = folder.path();
+        request.suggestedName = QStringLiteral("spells.2da");
+        request.filter = QStringLiteral("application/2da (*.2da *.3da *.2DA)");
+        EXPECT_EQ(dialogs.chooseSaveFile(request), std::optional<QString>(folder.filePath(QString::fromLatin1(written))));
+    }
+}
+
+// A second File > Open starts in the folder of the file opened first, even
+// where the request names another; a chooser never used starts at the request's
+// folder, and one with neither at home.
+TEST(QtDialogService, ChoosersStartWhereTheUserLastWas)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("tables")));
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("setting")));
+    const QString table = root.filePath(QStringLiteral("tables/spells.2da"));
+    QFile file(table);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QtDialogService dialogs;
+    FileDialogRequest open;
+    open.chooser = QStringLiteral("FileOpen");
+    open.startFolder = root.filePath(QStringLiteral("setting"));
+
+    QString shownFolder;
+    onFileDialog([&](QFileDialog& dialog) {
+        shownFolder = dialog.directory().path();
+        dialog.selectFile(table);
+        static_cast<QDialog&>(dialog).accept();
+    });
+    EXPECT_EQ(dialogs.chooseOpenFile(open), std::optional<QString>(table));
+    EXPECT_EQ(canonical(shownFolder), canonical(root.filePath(QStringLiteral("setting"))));
+
+    onFileDialog([&](QFileDialog& dialog) {
+        shownFolder = dialog.directory().path();
+        dialog.reject();
+    });
+    EXPECT_EQ(dialogs.chooseOpenFile(open), std::nullopt);
+    EXPECT_EQ(canonical(shownFolder), canonical(root.filePath(QStringLiteral("tables"))));
+
+    // Another chooser remembers for itself.
+    FileDialogRequest other;
+    other.chooser = QStringLiteral("ResourceImport");
+    onFileDialog([&](QFileDialog& dialog) {
+        shownFolder = dialog.directory().path();
+        dialog.reject();
+    });
+    EXPECT_EQ(dialogs.chooseOpenFile(other), std::nullopt);
+    if (QFileInfo(SpecialFolders::Home()).isDir())
+        EXPECT_EQ(canonical(shownFolder), canonical(SpecialFolders::Home()));
+}
+
+// The KEY export's report of many missing BIFs scrolls inside a dialog that
+// fits the screen, with the warning icon and its OK button.
+TEST(QtDialogService, LongReportScrollsInsideTheScreen)
+{
+    QStringList lines{QStringLiteral("The export wrote 2 of 40000 entries; these it could not write:")};
+    for (int i = 0; i < 60; ++i)
+        lines << QStringLiteral("BIF file \"data\\\\bif%1.bif\" is missing or damaged: 1200 entries not written.").arg(i);
+    MessageDialogRequest request;
+    request.message = lines.join(u'\r');
+    request.icon = DialogIcon::Caution;
+    QtDialogService dialogs;
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        LongMessageDialog* dialog = nullptr;
+        (void)QTest::qWaitFor([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<LongMessageDialog*>(w); d && d->isVisible())
+                    dialog = d;
+            return dialog != nullptr;
+        }, 5000);
+        if (!dialog) {
+            ADD_FAILURE() << "no scrolling message dialog appeared";
+            if (QMessageBox* box = openMessageBox())
+                box->done(0);
+            return;
+        }
+        const QRect screen = dialog->screen()->availableGeometry();
+        EXPECT_LE(dialog->frameGeometry().height(), screen.height());
+        EXPECT_GT(dialog->messageField()->verticalScrollBar()->maximum(), 0);
+        EXPECT_EQ(dialog->messageField()->document()->blockCount(), 61);
+        auto* icon = dialog->findChild<QLabel*>(QStringLiteral("IconLabel"));
+        ASSERT_NE(icon, nullptr);
+        EXPECT_FALSE(icon->pixmap().isNull());
+        checked = true;
+        for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+            if (button->text() == u"OK")
+                button->click();
+    });
+    EXPECT_EQ(dialogs.showMessage(request), DialogButton::Action);
+    EXPECT_TRUE(checked);
 }

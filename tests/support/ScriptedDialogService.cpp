@@ -17,7 +17,16 @@ QVariant ScriptedDialogService::next()
 
 void ScriptedDialogService::messageBox(const QString& message)
 {
-    asked.append({QStringLiteral("message"), message, {}});
+    Question question{QStringLiteral("message"), message, {}};
+    question.icon = DialogIcon::Note;
+    asked.append(question);
+}
+
+void ScriptedDialogService::failureBox(const QString& message, DialogIcon icon)
+{
+    Question question{QStringLiteral("message"), message, {}};
+    question.icon = icon;
+    asked.append(question);
 }
 
 bool ScriptedDialogService::askYesNo(const QString& message)
@@ -29,7 +38,9 @@ bool ScriptedDialogService::askYesNo(const QString& message)
 
 DialogButton ScriptedDialogService::showMessage(const MessageDialogRequest& request)
 {
-    asked.append({QStringLiteral("show"), request.message, request.explanation});
+    Question question{QStringLiteral("show"), request.message, request.explanation};
+    question.icon = request.icon;
+    asked.append(question);
     const QVariant v = next();
     if (!v.isValid())
         return request.cancelCaption.isEmpty() ? DialogButton::Action : DialogButton::Cancel;
@@ -39,7 +50,10 @@ DialogButton ScriptedDialogService::showMessage(const MessageDialogRequest& requ
 #define WG_SCRIPTED_PATH(method, kind)                                             \
     std::optional<QString> ScriptedDialogService::method(const FileDialogRequest& request) \
     {                                                                              \
-        asked.append({QStringLiteral(kind), request.title, request.suggestedName, request.showHidden}); \
+        Question question{QStringLiteral(kind), request.title, request.suggestedName, request.showHidden}; \
+        question.startFolder = request.startFolder;                               \
+        question.filter = request.filter;                                         \
+        asked.append(question);                                                   \
         const QVariant v = next();                                                 \
         return v.isValid() ? std::optional<QString>(v.toString()) : std::nullopt; \
     }

@@ -21,6 +21,9 @@ public:
         QString text;
         QString explanation;
         bool showHidden = false;  ///< choosers: whether dot-folders were to be listed
+        DialogIcon icon = DialogIcon::None;  ///< messages: the icon shown (a plain message box: Note)
+        QString startFolder;                 ///< choosers: the request's start folder
+        QString filter;                      ///< choosers: the request's filters
     };
 
     // Scripted answers, taken in order. Use the type that matches the call:
@@ -45,6 +48,8 @@ public:
     }
 
     void messageBox(const QString& message) override;
+    // Recorded as a "message" with its icon; it takes no scripted answer.
+    void failureBox(const QString& message, DialogIcon icon = DialogIcon::Caution) override;
     [[nodiscard]] bool askYesNo(const QString& message) override;
     [[nodiscard]] DialogButton showMessage(const MessageDialogRequest& request) override;
     [[nodiscard]] std::optional<QString> chooseOpenFile(const FileDialogRequest& request) override;

@@ -2,6 +2,9 @@
 
 #include "app/shell/MenuBarNWN.h"
 #include "archives/NWNResourceManager.h"
+#include "documents/DocumentController.h"
+#include "documents/DocumentWindow.h"
+#include "documents/FileTypes.h"
 #include "platform/DialogService.h"
 #include "platform/HandlerGuard.h"
 #include "platform/RuntimeException.h"
@@ -167,7 +170,13 @@ void WyrmgateApp::FileScripts() { m_subsystems.showWindow(QStringLiteral("Window
 
 void WyrmgateApp::FileOpen()
 {
-    const std::optional<QString> chosen = Services::dialogs().chooseOpenFile(FileDialogRequest{});
+    FileDialogRequest request;
+    request.chooser = QStringLiteral("FileOpen");
+    request.filter = FileTypes::openDialogFilters();
+    // Until the chooser remembers a folder, it starts beside the front document.
+    if (const DocumentWindow* front = DocumentController::CurrentDocument(); front && !front->file().isEmpty())
+        request.startFolder = QFileInfo(front->file()).absolutePath();
+    const std::optional<QString> chosen = Services::dialogs().chooseOpenFile(request);
     if (chosen)
         OpenDocument(*chosen);
 }

@@ -188,7 +188,7 @@ void ResourceWindow::PreviewCellOnClick(int row)
             if (!changed.isEmpty()) {
                 // Said once: every later row would only repeat it.
                 if (!std::exchange(m_toldChangedOnDisk, true))
-                    Services::dialogs().messageBox(changed);
+                    Services::dialogs().failureBox(changed);
             } else if (image) {
                 m_toldChangedOnDisk = false;
                 const std::optional<QByteArray> data = containerData(key);
@@ -258,7 +258,7 @@ void ResourceWindow::ExportSelected(const FolderItem& folder)
         return;
     const ExportOutcome outcome = containerExportRows(selectedRows(), folder);
     if (!outcome.refused.isEmpty()) {
-        Services::dialogs().messageBox(outcome.refused);
+        Services::dialogs().failureBox(outcome.refused);
         return;
     }
     if (outcome.unwritten.isEmpty())
@@ -269,7 +269,7 @@ void ResourceWindow::ExportSelected(const FolderItem& folder)
     QStringList shown = outcome.unwritten.mid(0, kShown);
     if (outcome.unwritten.size() > kShown)
         shown << QStringLiteral("... and %1 more").arg(outcome.unwritten.size() - kShown);
-    Services::dialogs().messageBox(QStringLiteral("The export wrote %1 of %2 entries; these it could not write:")
+    Services::dialogs().failureBox(QStringLiteral("The export wrote %1 of %2 entries; these it could not write:")
                                        .arg(outcome.written)
                                        .arg(outcome.tried)
                                    + u'\r' + shown.join(u'\r'));
@@ -404,7 +404,7 @@ void ResourceWindow::ImportFile(const QList<FolderItem>& files, bool unused)
     if (m_importDepth == 0 && !m_importErrors.isEmpty()) {
         // The files that could be imported are; say once why the others were not.
         const QStringList errors = std::exchange(m_importErrors, {});
-        Services::dialogs().messageBox(errors.join(u'\n'));
+        Services::dialogs().failureBox(errors.join(u'\n'));
     }
     EnableInterfaceButtons();
 }
@@ -496,6 +496,8 @@ void ResourceWindow::Button_Open_Action()
     FileDialogRequest request;
     request.title = openPrompt();
     request.filter = openFilter();
+    if (!file().isEmpty())
+        request.startFolder = QFileInfo(file()).absolutePath();
     const std::optional<QString> chosen = Services::dialogs().chooseOpenFile(request);
     if (chosen)
         DocumentController::OpenDocument(*chosen, false);
@@ -508,7 +510,9 @@ void ResourceWindow::Button_New_Action()
 
 void ResourceWindow::Button_Import_Action()
 {
-    const std::optional<QString> chosen = Services::dialogs().chooseOpenFile(FileDialogRequest{});
+    FileDialogRequest request;
+    request.chooser = QStringLiteral("ResourceImport");
+    const std::optional<QString> chosen = Services::dialogs().chooseOpenFile(request);
     if (!chosen)
         return;
     m_list->selectionModel()->clearSelection();

@@ -60,11 +60,11 @@ bool WindDocERF::Event_SaveDocument(const QString& file)
         // told here. Anything else is a fault for the error report.
         if (!dynamic_cast<const IOException*>(&e) && !dynamic_cast<const NilObjectException*>(&e))
             throw;
-        Services::dialogs().messageBox(e.Message);
+        Services::dialogs().fileFailureBox(file, e.Message);
         return true;
     }
     if (!written && !m_erf->writeError().isEmpty())
-        Services::dialogs().messageBox(m_erf->writeError());
+        Services::dialogs().fileFailureBox(file, m_erf->writeError());
     return !written;
 }
 
@@ -72,12 +72,11 @@ bool WindDocERF::OpenERF(const QString& file)
 {
     return cascading(QStringLiteral("WindDocERF.OpenERF"), [&] {
         m_erf = std::make_unique<ERF>();
-        const FolderItem item(file);
-        if (file.isEmpty() || !item.Exists() || item.Directory())
+        if (file.isEmpty())
             return false;
-        if (!m_erf->Read(item)) {
+        if (!m_erf->Read(FolderItem(file))) {
             if (!m_erf->readError().isEmpty())
-                Services::dialogs().messageBox(m_erf->readError());
+                Services::dialogs().fileFailureBox(file, m_erf->readError());
             return false;
         }
         DisplayERF();

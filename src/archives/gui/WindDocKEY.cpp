@@ -82,7 +82,7 @@ bool WindDocKEY::Event_SaveDocument(const QString& file)
     if (m_key->Write(FolderItem(file)))
         return false;
     // Imports and removals live only in this window; the index file is never rewritten.
-    Services::dialogs().messageBox(KEY::writeError());
+    Services::dialogs().fileFailureBox(file, KEY::writeError());
     return true;
 }
 
@@ -91,9 +91,12 @@ bool WindDocKEY::OpenKEY(const QString& file)
     return cascading(QStringLiteral("WindDocKEY.OpenKEY"), [&] {
         m_rows.reset();
         m_key = std::make_shared<KEY>();
-        const FolderItem item(file);
-        if (file.isEmpty() || !item.Exists() || item.Directory() || !m_key->Read(item))
+        if (file.isEmpty())
             return false;
+        if (!m_key->Read(FolderItem(file))) {
+            Services::dialogs().fileFailureBox(file, m_key->readError());
+            return false;
+        }
         DisplayKey();
         return true;
     });
@@ -337,7 +340,7 @@ std::optional<QByteArray> WindDocKEY::containerData(const QString& key) const
     const KEYItem* entry = m_key->item(key);
     if (entry && entry->BifParent() && entry->BifParent()->changedOnDisk()) {
         // Bytes at the offsets read before would be another file's.
-        Services::dialogs().messageBox(changedOnDisk(*entry->BifParent()));
+        Services::dialogs().failureBox(changedOnDisk(*entry->BifParent()));
         return std::nullopt;
     }
     return m_key->getResDataForIndex(key);

@@ -136,7 +136,7 @@ QString WindDocTLK::viewOffset()
     strCurrentString = m_table ? m_table->GetStringForIndex(index) : QString();
     if (m_table && m_table->fileChanged() && !m_toldFileChanged) {
         m_toldFileChanged = true;  // once: every later entry would say the same
-        Services::dialogs().messageBox(m_table->lastError());
+        Services::dialogs().failureBox(m_table->lastError());
     }
     {
         const QScopedValueRollback setting(m_settingText, true);
@@ -229,9 +229,9 @@ bool WindDocTLK::Event_LoadDocument(const QString& file)
     // The reader answers only yes or no: the user is told which of the two it was.
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
-        Services::dialogs().messageBox(QStringLiteral("TLK file %1 cannot be opened: %2").arg(file, in.errorString()));
+        Services::dialogs().failureBox(QStringLiteral("TLK file %1 cannot be opened: %2").arg(file, in.errorString()));
     else
-        Services::dialogs().messageBox(
+        Services::dialogs().failureBox(
             QStringLiteral("TLK file %1 cannot be read: it is not a TLK V3.0 talk table, or it is cut short").arg(file));
     return true;
 }
@@ -278,7 +278,7 @@ bool WindDocTLK::Event_SaveDocument(const QString& file)
     if (m_table->WriteTLKFile(FolderItem(file)))
         return false;
     if (!m_table->lastError().isEmpty())
-        Services::dialogs().messageBox(m_table->lastError());
+        Services::dialogs().fileFailureBox(file, m_table->lastError());
     return true;
 }
 
@@ -333,7 +333,7 @@ void WindDocTLK::SaveDiffs()
     try {
         m_table->Diff(m_compared.get(), FolderItem(), QString());
     } catch (const IOException& e) {
-        Services::dialogs().messageBox(e.Message);  // a full disk ends the run
+        Services::dialogs().failureBox(e.Message);  // a full disk ends the run
     }
 }
 
@@ -352,7 +352,7 @@ void WindDocTLK::SaveOffset(qint32 index, const QString& folder)
     try {
         m_table->saveTalkEntryToFile(index, item, QString());
     } catch (const IOException& e) {
-        Services::dialogs().messageBox(e.Message);
+        Services::dialogs().failureBox(e.Message);
     }
 }
 
@@ -365,7 +365,7 @@ void WindDocTLK::SaveEntries()
     try {
         m_table->SaveAllEntries(FolderItem(), QString());
     } catch (const IOException& e) {
-        Services::dialogs().messageBox(e.Message);  // a full disk ends the run
+        Services::dialogs().failureBox(e.Message);  // a full disk ends the run
     }
 }
 
@@ -382,6 +382,7 @@ void WindDocTLK::PushButton1_Action()
 bool WindDocTLK::_CompareExtractSQL_Action()
 {
     FileDialogRequest request;
+    request.chooser = QStringLiteral("SQLExport");
     request.suggestedName =
         KestinUtilities::GetBeforeLast(DocumentName(), QStringLiteral("."), false, false) + QStringLiteral(".sql");
     request.filter = FileTypes::DocumentSql().dialogFilter();
@@ -389,7 +390,7 @@ bool WindDocTLK::_CompareExtractSQL_Action()
     if (!chosen)
         return false;
     if (m_table && !m_table->saveSQLFile(FolderItem(*chosen)))
-        Services::dialogs().messageBox(m_table->lastError().isEmpty() ? QStringLiteral("The SQL file could not be written.")
+        Services::dialogs().failureBox(m_table->lastError().isEmpty() ? QStringLiteral("The SQL file could not be written.")
                                                                       : m_table->lastError());
     return true;
 }

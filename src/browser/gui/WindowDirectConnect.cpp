@@ -12,6 +12,7 @@
 #include "platform/EventYield.h"
 #include "platform/HandlerGuard.h"
 #include "platform/Services.h"
+#include "platform/gui/SelectFilledText.h"
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
 #include "web/DNSModule.h"
@@ -73,6 +74,10 @@ WindowDirectConnect::WindowDirectConnect(QWidget* parent)
     setFixedSize(kWidth, kCompactHeight);
     ui->TextField_IP->installEventFilter(this);
     ui->TextField_Port->installEventFilter(this);
+    // The fields are filled from the settings and by the buttons: typing into
+    // such a field replaces its text rather than adding to it.
+    SelectFilledText::install(ui->TextField_IP);
+    SelectFilledText::install(ui->TextField_Port);
     connectHandlers();
 }
 
@@ -254,6 +259,12 @@ void WindowDirectConnect::PingServer(bool showDetails, qint32 timeout)
         }
         if (ui->TextField_Port->text().isEmpty())
             ui->TextField_Port->setText(QStringLiteral("5121"));
+        // No datagram can go to such a port: said now, not after the wait.
+        if (const QString refused = DirectConnect::portRefusal(ui->TextField_Port->text()); !refused.isEmpty()) {
+            showPingFailure(refused);
+            collapse();
+            return;
+        }
         ui->ProgressWheel_PingCurrentServer->repaint();
 
         // The lookup waits in an event loop, in which the window may close.

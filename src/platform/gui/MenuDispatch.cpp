@@ -4,6 +4,7 @@
 #include "platform/gui/MenuItem.h"
 #include "platform/gui/MenuItems.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -93,6 +94,14 @@ bool editCommand(QWidget* focus, const QString& name, bool run)
         if (is(u"EditSelectAll"))
             return !run || (field->selectAll(), true);
         return false;
+    }
+    // A list or grid that allows several selected rows selects them all.
+    if (auto* view = qobject_cast<QAbstractItemView*>(focus)) {
+        const QAbstractItemView::SelectionMode mode = view->selectionMode();
+        const bool several = mode == QAbstractItemView::ExtendedSelection || mode == QAbstractItemView::MultiSelection;
+        if (!is(u"EditSelectAll") || !several || !view->model() || view->model()->rowCount(view->rootIndex()) == 0)
+            return false;
+        return !run || (view->selectAll(), true);
     }
     QTextEdit* rich = qobject_cast<QTextEdit*>(focus);
     QPlainTextEdit* plain = qobject_cast<QPlainTextEdit*>(focus);

@@ -21,7 +21,8 @@ class MenuItem;
 // and takes part in the enable pass through its own enabling event.
 // The standard editing names (EditUndo, EditCut, EditCopy, EditPaste,
 // EditClear, EditSelectAll) fall through to a focused text field when no
-// target binds them.
+// target binds them; EditSelectAll also to a focused list or grid that allows
+// several selected rows, which then selects every row.
 //
 // Enable pass: before a window's menu opens, and before a chosen item runs,
 // every entry with AutoEnable on is enabled exactly when something would

@@ -1,14 +1,20 @@
 #include "platform/gui/QtDialogService.h"
 
+#include "platform/DialogRules.h"
+#include "platform/SpecialFolders.h"
+#include "platform/gui/LongMessageDialog.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 
 #include <limits>
 
@@ -28,7 +34,33 @@ QMessageBox::Icon toIcon(DialogIcon icon)
     }
     return QMessageBox::NoIcon;
 }
+
+int availableScreenHeight()
+{
+    const QWidget* parent = parentWindow();
+    const QScreen* screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().height() : 600;
+}
+
+QString chooserKey(const QString& kind, const FileDialogRequest& request)
+{
+    return kind + u'\n' + (request.chooser.isEmpty() ? request.title : request.chooser);
+}
 } // namespace
+
+QString QtDialogService::startFolderOf(const QString& kind, const FileDialogRequest& request) const
+{
+    return DialogRules::startFolder(m_lastFolders.value(chooserKey(kind, request)), request.startFolder,
+                                    SpecialFolders::Home());
+}
+
+void QtDialogService::remember(const QString& kind, const FileDialogRequest& request, const QString& chosen,
+                               bool isFolder)
+{
+    const QString folder = DialogRules::folderToRemember(chosen, isFolder);
+    if (!folder.isEmpty())
+        m_lastFolders.insert(chooserKey(kind, request), folder);
+}
 
 void QtDialogService::messageBox(const QString& message)
 {
@@ -43,6 +75,13 @@ bool QtDialogService::askYesNo(const QString& message)
 
 DialogButton QtDialogService::showMessage(const MessageDialogRequest& request)
 {
+    const int lines = DialogRules::lineCount(request.message) + DialogRules::lineCount(request.explanation);
+    const int lineHeight = QFontMetrics(QApplication::font()).lineSpacing();
+    if (DialogRules::needsScrolling(lines, lineHeight, availableScreenHeight())) {
+        LongMessageDialog dialog(request, parentWindow());
+        dialog.exec();
+        return dialog.answer();
+    }
     QMessageBox box(toIcon(request.icon), request.title.isEmpty() ? QApplication::applicationName() : request.title,
                     request.message, QMessageBox::NoButton, parentWindow());
     box.setInformativeText(request.explanation);
@@ -64,35 +103,57 @@ DialogButton QtDialogService::showMessage(const MessageDialogRequest& request)
 
 std::optional<QString> QtDialogService::chooseOpenFile(const FileDialogRequest& request)
 {
-    const QString path = QFileDialog::getOpenFileName(parentWindow(), request.title, request.startFolder, request.filter);
-    return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+    const QString kind = QStringLiteral("open");
+    const QString path = QFileDialog::getOpenFileName(parentWindow(), request.title, startFolderOf(kind, request),
+                                                      request.filter);
+    if (path.isEmpty())
+        return std::nullopt;
+    remember(kind, request, path, false);
+    return path;
 }
 
 std::optional<QString> QtDialogService::chooseSaveFile(const FileDialogRequest& request)
 {
-    QString start = request.startFolder;
+    const QString kind = QStringLiteral("save");
+    QFileDialog dialog(parentWindow(), request.title, startFolderOf(kind, request), request.filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The dialog adds the chosen filter's extension before it asks about
+    // replacing a file, so "spells-copy" is checked as "spells-copy.2da".
+    const auto takeSuffix = [&dialog](const QString& filter) {
+        dialog.setDefaultSuffix(DialogRules::firstExtension(filter));
+    };
+    takeSuffix(dialog.selectedNameFilter());
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, takeSuffix);
     if (!request.suggestedName.isEmpty())
-        start = start.isEmpty() ? request.suggestedName : start + u'/' + request.suggestedName;
-    const QString path = QFileDialog::getSaveFileName(parentWindow(), request.title, start, request.filter);
-    return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+        dialog.selectFile(request.suggestedName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    const QString path = DialogRules::withChosenExtension(dialog.selectedFiles().constFirst(),
+                                                          dialog.selectedNameFilter());
+    remember(kind, request, path, false);
+    return path;
 }
 
 std::optional<QString> QtDialogService::chooseFolder(const FileDialogRequest& request)
 {
+    const QString kind = QStringLiteral("folder");
+    const QString start = startFolderOf(kind, request);
     QString path;
     if (request.showHidden) {
         // Qt's own chooser: a platform chooser ignores the filter and keeps dot-folders hidden.
-        QFileDialog dialog(parentWindow(), request.title, request.startFolder);
+        QFileDialog dialog(parentWindow(), request.title, start);
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
         dialog.setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             path = dialog.selectedFiles().constFirst();
     } else {
-        path = QFileDialog::getExistingDirectory(parentWindow(), request.title, request.startFolder);
+        path = QFileDialog::getExistingDirectory(parentWindow(), request.title, start);
     }
     if (path.isEmpty())
         return std::nullopt;
+    remember(kind, request, path, true);
     return path.endsWith(u'/') ? path : path + u'/';
 }
 

@@ -2,9 +2,14 @@
 
 #include "platform/DialogService.h"
 
+#include <QHash>
+
 namespace wg {
 
 // The dialog service of the running application, over Qt's standard dialogs.
+// Each chooser (by its `chooser` name, else its title) starts where the user
+// last was in it during this session (`DialogRules::startFolder`); a message
+// too tall for the screen scrolls in a `LongMessageDialog`.
 class QtDialogService final : public DialogService {
 public:
     void messageBox(const QString& message) override;
@@ -17,6 +22,13 @@ public:
     [[nodiscard]] std::optional<int> pickNumber(const PickNumberRequest& request) override;
     [[nodiscard]] bool pageSetup(QPrinter& printer) override;
     [[nodiscard]] bool printDialog(QPrinter& printer) override;
+
+private:
+    // Where a chooser of this kind ("open", "save", "folder") starts, and what it remembers.
+    [[nodiscard]] QString startFolderOf(const QString& kind, const FileDialogRequest& request) const;
+    void remember(const QString& kind, const FileDialogRequest& request, const QString& chosen, bool isFolder);
+
+    QHash<QString, QString> m_lastFolders;  ///< chooser → folder, for this session
 };
 
 } // namespace wg

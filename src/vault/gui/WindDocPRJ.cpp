@@ -401,8 +401,10 @@ bool WindDocPRJ::Event_LoadDocument(const QString& file)
 {
     return cascading(u"WindDocPRJ.LoadDocument"_s, [&] {
         QFile in(file);
-        if (!in.open(QIODevice::ReadOnly))
+        if (!in.open(QIODevice::ReadOnly)) {
+            Services::dialogs().failureBox(u"Project file %1 cannot be opened: %2"_s.arg(file, in.errorString()));
             return true;
+        }
         QString text = QString::fromUtf8(in.readAll());
         in.close();
         // Every line end becomes the platform's own (CR).
@@ -433,7 +435,7 @@ bool WindDocPRJ::Event_SaveDocument(const QString& file)
         json.replace(u"\n"_s, u"\r\n"_s);
         const WholeFileSave::Result saved = WholeFileSave::save(file, json.toUtf8());
         if (!saved)
-            Services::dialogs().messageBox(u"The project could not be saved. "_s + saved.message);
+            Services::dialogs().fileFailureBox(file, u"The project could not be saved. "_s + saved.message);
         return !saved.ok;
     });
 }

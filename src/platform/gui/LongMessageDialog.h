@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/DialogService.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class QAbstractButton;
+class QPlainTextEdit;
+namespace Ui {
+class LongMessageDialog;
+}
+
+namespace wg {
+
+// A message too tall for the screen (an export's report of many lines): the
+// text scrolls in a read-only field, and the dialog takes at most two thirds
+// of the screen's available height. Buttons and icon as a message box's.
+class LongMessageDialog final : public QDialog {
+    Q_OBJECT
+public:
+    LongMessageDialog(const MessageDialogRequest& request, QWidget* parent);
+    ~LongMessageDialog() override;
+    LongMessageDialog(const LongMessageDialog&) = delete;
+    LongMessageDialog& operator=(const LongMessageDialog&) = delete;
+
+    // The button the user closed the dialog with.
+    [[nodiscard]] DialogButton answer() const;
+    [[nodiscard]] QPlainTextEdit* messageField() const;
+
+private:
+    std::unique_ptr<Ui::LongMessageDialog> ui;
+    QAbstractButton* m_action = nullptr;
+    QAbstractButton* m_alternate = nullptr;
+    QAbstractButton* m_clicked = nullptr;
+};
+
+} // namespace wg

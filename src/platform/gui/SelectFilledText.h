@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QLineEdit;
+
+namespace wg {
+
+// Makes a text field select its whole text when the user enters it (click or
+// Tab) while that text is one the program filled in, so typing replaces it
+// ("5121" then "5200", never "51215200"). Text the user typed is left to be
+// edited where the user clicks. Owned by the field.
+class SelectFilledText final : public QObject {
+public:
+    static void install(QLineEdit* field);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit SelectFilledText(QLineEdit* field);
+    [[nodiscard]] bool filledByProgram() const;
+
+    QLineEdit* m_field;              ///< the parent; it outlives this filter
+    QString m_typed;                 ///< the text as the user last left it by typing
+    bool m_selectOnRelease = false;  ///< entered by a click: select once the click is over
+};
+
+} // namespace wg
