@@ -17,9 +17,14 @@
 //
 // "--list <file.key>" and "--export <file.key>" run one listing or one export
 // in this fresh process and print its CPU time and peak memory;
-// "--key-only <file.key>" lists every key through the KEY class alone.
+// "--key-only <file.key>" lists every key through the KEY class alone;
+// "--rows <file.key>" lists every row's three texts as the window's list
+// gives them, with no window.
 #include "../../tests/archives/ArchiveBytes.h"
+#include "archives/BIF.h"
 #include "archives/KEY.h"
+#include "archives/gui/KeyRowSource.h"
+#include "archives/gui/ResourceListModel.h"
 #include "archives/gui/WindDocKEY.h"
 #include "foundation_gui/ListBoxWPaste.h"
 #include "platform/DialogService.h"
@@ -329,12 +334,46 @@ int listKeyOnly(const QString& path)
     return 0;
 }
 
+// The KEY window's listing without a window: the KEY read, its BIF popup's
+// texts, the window's row source and the list model's three texts of every
+// row (name, type, size), as the view asks for them. Target: at least 10 %
+// less CPU than the build before it on the generated 100,000-key index and on
+// the real nwn_base.key, in a fresh process (median of alternating runs).
+int listRowsOnly(const QString& path)
+{
+    const std::clock_t start = std::clock();
+    auto key = std::make_shared<KEY>();
+    if (!key->Read(FolderItem(path))) {
+        std::printf("%s: not a KEY index\n", qPrintable(path));
+        return 1;
+    }
+    qint64 chars = 0;
+    for (qint32 b = 0; b < key->BifCount(); ++b) {
+        BIF* bif = key->BifFile(b);
+        chars += bif ? bif->FilePath().size() : 0;
+        if (bif)
+            bif->recordIdentity();
+    }
+    ResourceListModel model;
+    model.setSource(std::make_shared<KeyRowSource>(key));
+    const int rows = model.rowCount();
+    for (int r = 0; r < rows; ++r) {
+        for (int column = 0; column < 3; ++column)
+            chars += model.data(model.index(r, column), Qt::DisplayRole).toString().size();
+    }
+    std::printf("%s: the rows alone listed %d rows (%lld characters) in %.1f ms of CPU, peak %.1f MiB\n",
+                qPrintable(path), rows, chars, double(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC, peakMiB());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc > 2 && QByteArray(argv[1]) == "--key-only")
         return listKeyOnly(QString::fromLocal8Bit(argv[2]));
+    if (argc > 2 && QByteArray(argv[1]) == "--rows")
+        return listRowsOnly(QString::fromLocal8Bit(argv[2]));
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir root;

@@ -1,5 +1,6 @@
 #include "archives/ArchiveNames.h"
 
+#include "archives/ArchiveGameLink.h"
 #include "foundation/Windows1252.h"
 #include "platform/Descriptor.h"
 #include "platform/FolderItem.h"
@@ -7,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -55,39 +55,110 @@ QString resourceKey(QByteArrayView name, const QString& extension)
     return key;
 }
 
-bool writeWholeFile(const QString& path, const QByteArray& bytes)
+namespace {
+
+// Writes the bytes as the file `name` inside the open folder `folder`. A new
+// name is written in place with one open, write and close: nothing of the
+// user's can be lost. An existing name is replaced only by a complete file: a
+// temporary file beside it, renamed over it, which takes the mode of the
+// regular file it replaces. Whatever else held the name (a link, dangling or
+// not, to a file or a folder) is replaced, never written through, and the new
+// file gets the mode any new file gets: 0666 less the umask. Unlike a save,
+// an export is not synced to disk file by file; it writes many thousands.
+bool writeInFolder(int folder, const char* name, const char* data, qint64 count)
 {
-    // A new name is written in place: nothing of the user's can be lost. An
-    // export writes many thousands of files, so this is the plain system
-    // calls, not a buffered file object.
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd >= 0) {
-        const bool written = writeAll(fd, bytes.constData(), bytes.size());
+        const bool written = writeAll(fd, data, count);
         const bool closed = ::close(fd) == 0;
         if (written && closed)
             return true;
-        ::unlink(native.constData());
+        ::unlinkat(folder, name, 0);
         return false;
     }
     if (errno != EEXIST)
         return false;
-    // An existing file is replaced only by a complete one: a temporary file
-    // beside it, renamed over it. Unlike a save, an export is not synced to
-    // disk file by file; exporting a whole archive writes many thousands.
-    const QFileInfo target(path);
-    QTemporaryFile temp(target.absolutePath() + u"/."_s + target.fileName() + u".XXXXXX"_s);
-    if (!temp.open() || temp.write(bytes) != bytes.size() || !temp.flush())
-        return false;
-    // The temporary file is private (0600); the file it replaces keeps its mode.
     struct stat old {};
-    if (::stat(native.constData(), &old) == 0 && S_ISREG(old.st_mode) &&
-        ::fchmod(temp.handle(), old.st_mode & 07777) != 0)
+    if (::fstatat(folder, name, &old, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(old.st_mode))
+        return false;  // a folder in the way is not replaced
+    // The temporary file is made as any new file is, so its mode is the one
+    // every exported file gets; a regular file replaced hands on its own.
+    char temp[32];
+    int out = -1;
+    for (int attempt = 0; attempt < 16 && out < 0; ++attempt) {
+        std::snprintf(temp, sizeof temp, ".wg-export-%016llx",
+                      static_cast<unsigned long long>(QRandomGenerator::global()->generate64()));
+        out = ::openat(folder, temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (out < 0 && errno != EEXIST)
+            return false;
+    }
+    if (out < 0)
         return false;
-    if (::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+    bool ok = writeAll(out, data, count);
+    if (ok && S_ISREG(old.st_mode))
+        ok = ::fchmod(out, old.st_mode & 07777) == 0;
+    ok = ::close(out) == 0 && ok;
+    if (ok && ::renameat(folder, temp, folder, name) == 0)
+        return true;
+    ::unlinkat(folder, temp, 0);
+    return false;
+}
+
+// The name as a C string; file names are short, so usually no allocation.
+class CName {
+public:
+    explicit CName(QByteArrayView name)
+    {
+        if (name.size() < qsizetype(sizeof(m_short))) {
+            std::memcpy(m_short, name.data(), size_t(name.size()));
+            m_short[name.size()] = '\0';
+        } else {
+            m_long.assign(name.data(), size_t(name.size()));
+            m_text = m_long.c_str();
+        }
+    }
+    CName(const CName&) = delete;
+    CName& operator=(const CName&) = delete;
+    [[nodiscard]] const char* get() const { return m_text; }
+
+private:
+    char m_short[256];
+    std::string m_long;
+    const char* m_text = m_short;
+};
+
+} // namespace
+
+QString keyExtension(qint32 type)
+{
+    QString extension = ArchiveGameLink::extensionForResourceType(type);
+    if (extension == u"???")
+        extension += QString::number(quint16(type));  // the number as the file stores it
+    return extension;
+}
+
+bool writeWholeFile(const QString& path, const QByteArray& bytes)
+{
+    const QFileInfo target(path);
+    const QByteArray name = QFile::encodeName(target.fileName());
+    if (name.isEmpty())
         return false;
-    temp.setAutoRemove(false);
-    return true;
+    const int folder = ::open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return false;
+    const bool written = writeInFolder(folder, name.constData(), bytes.constData(), bytes.size());
+    ::close(folder);
+    return written;
+}
+
+bool changedSince(const QString& path, const FileIdentity& identity)
+{
+    // One system call in the usual case: an export asks around every block.
+    const std::optional<FileIdentity> now = identityOf(path);
+    if (!now || *now == identity)
+        return false;
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 namespace {
@@ -236,33 +307,8 @@ bool ExportFolder::write(QByteArrayView name, const char* data, qint64 count) co
 {
     if (m_fd < 0 || name.isEmpty())
         return false;
-    // The name as a C string; file names are short, so no allocation.
-    char stackName[256];
-    std::string longName;
-    const char* cName = stackName;
-    if (name.size() < qsizetype(sizeof(stackName))) {
-        std::memcpy(stackName, name.data(), size_t(name.size()));
-        stackName[name.size()] = '\0';
-    } else {
-        longName.assign(name.data(), size_t(name.size()));
-        cName = longName.c_str();
-    }
-    // A new name is written in place: nothing of the user's can be lost.
-    const int fd = ::openat(m_fd, cName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-        const bool written = writeAll(fd, data, count);
-        const bool closed = ::close(fd) == 0;
-        if (written && closed)
-            return true;
-        ::unlinkat(m_fd, cName, 0);
-        return false;
-    }
-    if (errno != EEXIST)
-        return false;
-    // An existing file is replaced only by a complete one, through the path
-    // writer that keeps its mode.
-    return writeWholeFile(m_path + u'/' + QFile::decodeName(QByteArray(name.data(), name.size())),
-                          QByteArray::fromRawData(data, count));
+    const CName cName(name);
+    return writeInFolder(m_fd, cName.get(), data, count);
 }
 
 void RangeCopy::reserve(size_t ranges)
@@ -292,6 +338,20 @@ QString openForReading(QFile& in, const QString& kind)
     else
         return {};
     return QStringLiteral("%1 file %2 cannot be opened: %3").arg(kind, in.fileName(), reason);
+}
+
+RangeCopy& ExportBatch::copyOf(size_t source)
+{
+    if (m_copies.size() <= source)
+        m_copies.resize(source + 1);
+    return m_copies[source];
+}
+
+void ExportBatch::reserve(size_t source, size_t ranges) { copyOf(source).reserve(ranges); }
+
+void ExportBatch::add(size_t source, qint64 offset, qint64 size, QByteArrayView name)
+{
+    copyOf(source).add(offset, size, name, m_queued++);
 }
 
 bool isFolder(const QString& path)

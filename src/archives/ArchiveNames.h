@@ -32,14 +32,20 @@ namespace ArchiveNames {
 // allocation. The name part keeps one character per byte.
 [[nodiscard]] QString resourceKey(QByteArrayView name, const QString& extension);
 
+// The extension part of a resource key for a type number. A type the table
+// lacks shows as "???" but keeps its number in the key ("dup.???2000"), so
+// two such entries of one name stay two entries.
+[[nodiscard]] QString keyExtension(qint32 type);
+
 // A random number drawn once per process and mixed into the archive classes'
 // own hash tables, so names in a file cannot be chosen to fall on one slot
 // and turn a table's lookups into a walk over all of it.
 [[nodiscard]] quint64 hashSeed();
 
 // Writes the bytes into a new file that replaces `path` only once it is
-// complete, with the mode of the file it replaces (a new file: 0666 less the
-// umask). False when the file cannot be created or written.
+// complete, with the mode of the regular file it replaces; a new file, and one
+// that replaces anything else (a link is replaced, never written through),
+// gets 0666 less the umask. False when the file cannot be created or written.
 [[nodiscard]] bool writeWholeFile(const QString& path, const QByteArray& bytes);
 
 // The file names one export has handed out. Two resources whose names reduce
@@ -112,6 +118,12 @@ using wg::identityOf;
 // special file (a pipe would block the open) is refused before any open.
 [[nodiscard]] QString openForReading(QFile& in, const QString& kind);
 
+// True when `path` names a regular file other than the one of `identity`
+// (another program rewrote or replaced it): offsets read from that file no
+// longer describe it. A path that names nothing, or no regular file, is no
+// change: what is read through a file already open is still the file listed.
+[[nodiscard]] bool changedSince(const QString& path, const FileIdentity& identity);
+
 // True when `path` names a folder (links followed): the check an export makes
 // before each of its many files, kept to one system call.
 [[nodiscard]] bool isFolder(const QString& path);
@@ -160,9 +172,11 @@ private:
 // Copies byte ranges of one file into files of an export folder, reading the
 // file front to back in large blocks instead of once per range: the ranges are
 // sorted by offset and each block holds as many as fit in 1 MiB (a larger
-// range is read alone). `unchanged` is asked before and after each block;
-// once it says no, the copy stops. Ranges the file does not hold whole, or a
-// block that cannot be read, are handed to `failed` untouched.
+// range is read alone); an empty range needs no read. The file's path is
+// checked against the identity the offsets were read from before and after
+// each block (changedSince); once it changed, the copy stops. Ranges the file
+// does not hold whole, or a block that cannot be read, are handed to `done`
+// as Unread, nothing written.
 class RangeCopy {
 public:
     struct Range {
@@ -172,6 +186,13 @@ public:
         quint32 nameSize = 0;
         qint32 tag = 0;       ///< the caller's number for the range
     };
+    // The file the ranges lie in: read through `reader` (a closed one reads
+    // nothing), checked at `path` against `identity`.
+    struct Source {
+        const RangeReader& reader;
+        const QString& path;
+        const FileIdentity& identity;
+    };
     // Room for `ranges` ranges with names of a resref's length, so a large
     // export grows no list while it names its files.
     void reserve(size_t ranges);
@@ -180,10 +201,10 @@ public:
     [[nodiscard]] bool isEmpty() const { return m_ranges.empty(); }
     enum class Outcome { Written, NotWritten, Unread };
     // Copies every range; `done(tag, outcome, fileName)` for each one handled, and
-    // `progress()` after each. False when `unchanged` stopped it (the ranges
-    // not yet handled are then not reported).
-    template <typename Done, typename Progress, typename Unchanged>
-    bool run(const RangeReader& in, const ExportFolder& folder, Done done, Progress progress, Unchanged unchanged);
+    // `progress()` after each. False when the source's file changed on disk
+    // (the ranges not yet handled are then not reported).
+    template <typename Done, typename Progress>
+    bool run(const Source& source, const ExportFolder& folder, Done done, Progress progress);
 
 private:
     [[nodiscard]] QByteArrayView nameOf(const Range& r) const { return {m_names.data() + r.nameAt, r.nameSize}; }
@@ -191,6 +212,33 @@ private:
     std::vector<Range> m_ranges;
     std::string m_names;
     std::vector<char> m_block;
+};
+
+// The one write step of the bulk exports (an archive's, a KEY's): the ranges
+// queued from one or more source files (an archive, the BIFs of an index),
+// each named when it was queued, copied source by source through RangeCopy
+// with its change check, each source's part let go once it is written.
+class ExportBatch {
+public:
+    // Room for `ranges` more ranges of `source`.
+    void reserve(size_t source, size_t ranges);
+    // Queues a range of `source`; its tag is queued() before the call.
+    void add(size_t source, qint64 offset, qint64 size, QByteArrayView name);
+    [[nodiscard]] qint32 queued() const { return m_queued; }
+    // Writes the queued ranges, source by source in their numbers' order;
+    // `source(n)` gives the RangeCopy::Source of a source with ranges when its
+    // turn comes (it must stay valid until the next call). `done(tag,
+    // outcome, fileName)` and `progress()` as RangeCopy gives them. Gives the
+    // source whose file changed on disk, where the copy stopped, or -1 when
+    // every range was handled.
+    template <typename SourceOf, typename Done, typename Progress>
+    qint64 write(const ExportFolder& folder, SourceOf source, Done done, Progress progress);
+
+private:
+    [[nodiscard]] RangeCopy& copyOf(size_t source);
+
+    std::vector<RangeCopy> m_copies;
+    qint32 m_queued = 0;
 };
 
 // Holds a set of shared readers for its lifetime: the files of one bulk
@@ -209,17 +257,27 @@ private:
     std::vector<std::shared_ptr<SharedReader>> m_readers;
 };
 
-template <typename Done, typename Progress, typename Unchanged>
-bool RangeCopy::run(const RangeReader& in, const ExportFolder& folder, Done done, Progress progress,
-                    Unchanged unchanged)
+template <typename Done, typename Progress>
+bool RangeCopy::run(const Source& source, const ExportFolder& folder, Done done, Progress progress)
 {
     constexpr qint64 kBlock = 1 << 20;
+    const RangeReader& in = source.reader;
+    auto unchanged = [&source] { return !changedSince(source.path, source.identity); };
     std::stable_sort(m_ranges.begin(), m_ranges.end(),
                      [](const Range& a, const Range& b) { return a.offset < b.offset; });
     const qint64 fileSize = in.size();
     size_t next = 0;
     while (next < m_ranges.size()) {
         const Range& first = m_ranges[next];
+        // An empty range is an empty file wherever its offset points: no
+        // byte of the source goes into it.
+        if (first.size == 0) {
+            done(first.tag, folder.write(nameOf(first), nullptr, 0) ? Outcome::Written : Outcome::NotWritten,
+                 nameOf(first));
+            progress();
+            ++next;
+            continue;
+        }
         if (first.offset < 0 || first.size < 0 || first.offset > fileSize || first.size > fileSize - first.offset) {
             done(first.tag, Outcome::Unread, nameOf(first));
             progress();
@@ -232,7 +290,7 @@ bool RangeCopy::run(const RangeReader& in, const ExportFolder& folder, Done done
         size_t last = next + 1;
         for (; last < m_ranges.size(); ++last) {
             const Range& r = m_ranges[last];
-            if (r.size < 0 || r.size > fileSize - r.offset)
+            if (r.size <= 0 || r.size > fileSize - r.offset)
                 break;
             const qint64 rangeEnd = r.offset + r.size;
             if (std::max(end, rangeEnd) - first.offset > kBlock)
@@ -260,6 +318,20 @@ bool RangeCopy::run(const RangeReader& in, const ExportFolder& folder, Done done
         next = last;
     }
     return true;
+}
+
+template <typename SourceOf, typename Done, typename Progress>
+qint64 ExportBatch::write(const ExportFolder& folder, SourceOf source, Done done, Progress progress)
+{
+    for (size_t n = 0; n < m_copies.size(); ++n) {
+        RangeCopy& copy = m_copies[n];
+        if (copy.isEmpty())
+            continue;
+        if (!copy.run(source(n), folder, done, progress))
+            return qint64(n);
+        copy = RangeCopy();
+    }
+    return -1;
 }
 
 // Drops the entries of an ordered key table whose keys `keys` names (letter

@@ -195,12 +195,9 @@ bool BIF::sameFile(const QString& path)
         return false;
     // A file gone since it was opened still reads as it was: the open file is
     // the one listed. A missing file fails on its own.
-    const std::optional<FileIdentity> now = identityOf(path);
-    if (!now)
-        return true;
     if (!m_identity)
-        m_identity = now;
-    else if (*now != *m_identity)
+        m_identity = identityOf(path);
+    else if (ArchiveNames::changedSince(path, *m_identity))
         m_changed = true;
     return !m_changed;
 }

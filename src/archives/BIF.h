@@ -86,6 +86,8 @@ public:
     // Records the file's identity now, unless one is recorded (a list of the
     // BIF's resources calls it as it shows them); nothing for a missing file.
     void recordIdentity();
+    // The file's identity as first read or listed; none before.
+    [[nodiscard]] const std::optional<FileIdentity>& identity() const { return m_identity; }
     // True once the file is no longer the one first read or listed (a stat
     // per call); false while it is, and for a file never read.
     [[nodiscard]] bool changedOnDisk();

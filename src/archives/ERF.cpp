@@ -62,15 +62,16 @@ qsizetype nameLengthOf(QByteArrayView field)
     return end;
 }
 
-// The extension part of a resource key. A type the table lacks shows as "???",
-// and keeps its number in the key, so that two such entries of one name stay
-// two entries.
-QString keyExtension(qint32 type)
+using ArchiveNames::keyExtension;
+
+// Why an entry read from the archive is not exported or saved: it yields
+// fewer bytes than it lists. One text for every path that refuses it.
+QString shortEntry(const QString& key, qint64 yielded, qint64 listed)
 {
-    QString extension = ArchiveGameLink::extensionForResourceType(type);
-    if (extension == u"???")
-        extension += QString::number(quint16(type));  // the number as the file stores it
-    return extension;
+    return QStringLiteral("Archive entry \"%1\" yields %2 of its %3 bytes: the archive's file is damaged or gone.")
+        .arg(key)
+        .arg(yielded)
+        .arg(listed);
 }
 
 const QString& changedOnDisk()
@@ -318,10 +319,9 @@ bool ERF::fileChanged() const
     // One system call in the usual case: an export asks before and after each entry.
     if (fErfFile.isNull())
         return false;
-    const std::optional<ArchiveNames::FileIdentity> now = ArchiveNames::identityOf(fErfFile.path());
-    if (!now || now == m_fileIdentity)
-        return false;
-    return QFileInfo(fErfFile.path()).isFile();
+    if (m_fileIdentity)
+        return ArchiveNames::changedSince(fErfFile.path(), *m_fileIdentity);
+    return QFileInfo(fErfFile.path()).isFile();  // a file never read is not the one its entries describe
 }
 
 QString ERF::fileChangedError() const { return fileChanged() ? changedOnDisk() : QString(); }
@@ -484,13 +484,9 @@ QString ERF::Export(const QString& key, const FolderItem& folder, ArchiveNames::
     // An entry read from the archive that yields other than the bytes it
     // lists (its file was cut or damaged) would pass for the resource.
     const bool fromArchive = e->bLoadedERF && !e->bLoadedMemory && !e->bLoadedFolderItem;
-    if ((fromArchive && bytes->size() != std::max<qint32>(e->DataSize(), 0))
-        || (bytes->isEmpty() && e->DataSize() != 0)) {
-        m_exportError = QStringLiteral("Archive entry \"%1\" yields %2 of its %3 bytes: the archive's file is damaged "
-                                       "or gone.")
-                            .arg(key)
-                            .arg(bytes->size())
-                            .arg(e->DataSize());
+    const qint64 listed = fromArchive ? e->listedSize() : qint64(e->DataSize());
+    if ((fromArchive && bytes->size() != listed) || (bytes->isEmpty() && listed != 0)) {
+        m_exportError = shortEntry(key, bytes->size(), listed);
         return QString();
     }
     const QString name = names.claim(fullName);
@@ -535,17 +531,23 @@ ERF::Prepared ERF::prepareExport(const QString& key, const ArchiveNames::ExportF
         const FolderItem target(folder.path());
         return Export(key, target, names).isEmpty() ? Prepared::Failed : Prepared::Written;
     }
+    // The rule the one-by-one export holds it to, before the entry takes a
+    // name: a name goes only to an entry that is written.
+    const qint64 listed = e->listedSize();
+    const qint64 yielded = e->yieldFrom(m_reader->get(fErfFile.path())->size());
+    if (yielded != listed) {
+        m_exportError = shortEntry(key, yielded, listed);
+        return Prepared::Failed;
+    }
     const QByteArrayView name = names.claimBytes(batch.name, *extension);
-    // An entry of no bytes is an empty resource wherever its offset points.
-    const qint64 size = std::max<qint32>(e->mResourceSize, 0);
-    batch.copy.add(size == 0 ? 0 : e->mOffsetToResource, size, name, qint32(batch.keys.size()));
+    batch.copy.add(0, e->mOffsetToResource, listed, name);
     batch.keys.append(key);
     return Prepared::Queued;
 }
 
 void ERF::ExportBatch::reserve(qsizetype entries)
 {
-    copy.reserve(size_t(entries));
+    copy.reserve(0, size_t(entries));
     keys.reserve(entries);
 }
 
@@ -555,10 +557,9 @@ bool ERF::writeExports(ExportBatch& batch, const ArchiveNames::ExportFolder& fol
 {
     using Outcome = ArchiveNames::RangeCopy::Outcome;
     m_exportError.clear();
-    if (batch.copy.isEmpty())
+    if (batch.copy.queued() == 0)
         return true;
     const std::shared_ptr<const ArchiveNames::RangeReader> in = m_reader->get(fErfFile.path());
-    const qint64 fileSize = in->size();
     auto report = [&](qint32 tag, Outcome outcome, QByteArrayView name) {
         const QString& key = batch.keys.at(tag);
         if (outcome == Outcome::Written) {
@@ -567,24 +568,18 @@ bool ERF::writeExports(ExportBatch& batch, const ArchiveNames::ExportFolder& fol
             done(tag, QStringLiteral("\"%1\" could not be written into the folder.")
                           .arg(QFile::decodeName(QByteArray(name.data(), name.size()))));
         } else {
-            // What a read of the entry alone would have given: the bytes up to
-            // the end of the file, or none.
+            // A block that could not be read: what a read of the entry alone
+            // would have given.
             const ERFItem* e = item(key);
-            const qint32 listed = e ? e->mResourceSize : 0;
-            const qint64 offset = e ? e->mOffsetToResource : 0;
-            const qint64 yielded = in->isOpen() && offset >= 0 && offset < fileSize
-                ? std::min<qint64>(listed, fileSize - offset)
-                : 0;
-            done(tag, QStringLiteral("Archive entry \"%1\" yields %2 of its %3 bytes: the archive's file is damaged "
-                                     "or gone.")
-                          .arg(key)
-                          .arg(yielded)
-                          .arg(listed));
+            done(tag, shortEntry(key, e && in->isOpen() ? e->yieldFrom(in->size()) : 0, e ? e->listedSize() : 0));
         }
     };
     // The offsets describe the file as read: another program's rewrite would
-    // give its bytes under these names. Checked before and after each block.
-    if (!batch.copy.run(*in, folder, report, progress, [this] { return !fileChanged(); })) {
+    // give its bytes under these names.
+    const QString path = fErfFile.path();
+    const ArchiveNames::FileIdentity identity = m_fileIdentity.value_or(ArchiveNames::FileIdentity{});
+    const ArchiveNames::RangeCopy::Source source{*in, path, identity};
+    if (batch.copy.write(folder, [&](size_t) { return source; }, report, progress) >= 0) {
         m_exportError = changedOnDisk();
         return false;
     }
@@ -769,12 +764,8 @@ bool ERF::Write(QIODevice& out, QList<std::pair<qint32, qint32>>& written)
         const std::optional<QByteArray> bytes = e.fetch(false, source.isOpen() ? &source : nullptr);
         if (!bytes)
             throw NilObjectException(QStringLiteral("Archive entry \"%1\" yields no bytes: its file is gone.").arg(key));
-        if (!e.bLoadedMemory && !fromFile && e.bLoadedERF && bytes->size() != std::max<qint32>(e.DataSize(), 0))
-            throw IOException(QStringLiteral("Archive entry \"%1\" yields %2 of its %3 bytes: the archive's file "
-                                             "is damaged or gone.")
-                                  .arg(key)
-                                  .arg(bytes->size())
-                                  .arg(e.DataSize()));
+        if (!e.bLoadedMemory && !fromFile && e.bLoadedERF && bytes->size() != e.listedSize())
+            throw IOException(shortEntry(key, bytes->size(), e.listedSize()));
         if (at + bytes->size() > kMaxOffset) {
             m_writeError = QStringLiteral("The archive is too large for the format (2 GiB).");
             return false;

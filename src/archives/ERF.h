@@ -122,10 +122,11 @@ public:
     // --- Bulk export ------------------------------------------------------------------
     // The entries an export writes together: each named in the order it was
     // prepared (as one-by-one exports would name them), then written in the
-    // order their bytes lie in the archive, the file read front to back in
-    // large blocks with its identity checked around each block.
+    // order their bytes lie in the archive through the bulk exports' one write
+    // step (ArchiveNames::ExportBatch), the file read front to back in large
+    // blocks with its identity checked around each block.
     struct ExportBatch {
-        ArchiveNames::RangeCopy copy;
+        ArchiveNames::ExportBatch copy;
         QStringList keys;  ///< tag -> key
         QByteArray name;   ///< scratch for a resref's bytes
         QHash<qint32, QByteArray> extensions;  ///< type -> extension bytes
@@ -134,10 +135,13 @@ public:
     };
     enum class Prepared { Queued, Written, Failed };
     // Queues an entry read from the archive's file under the name it claims
-    // now (its tag is the batch's key count before the call). Any other entry
-    // (held bytes, an imported file, a name beyond ASCII) is exported at once
-    // the one-by-one way: Written, or Failed with exportError saying why. The
-    // archive's file must be held open (keepFilesOpen).
+    // now (its tag is the batch's key count before the call). An entry that
+    // yields fewer bytes than it lists is refused as the one-by-one export
+    // refuses it (Failed, exportError saying why), before it takes a name.
+    // Any other entry (held bytes, an imported file, a name beyond ASCII) is
+    // exported at once the one-by-one way: Written, or Failed with
+    // exportError saying why. The archive's file must be held open
+    // (keepFilesOpen).
     [[nodiscard]] Prepared prepareExport(const QString& key, const ArchiveNames::ExportFolder& folder,
                                          ArchiveNames::ExportNames& names, ExportBatch& batch) const;
     // Writes the queued entries; `done(tag, error)` for each, the error empty

@@ -115,31 +115,33 @@ std::optional<QByteArray> ERFItem::readArchive(const QString& path) const
     const ArchiveNames::RangeReader& in = *reader;
     if (!in.isOpen())
         return std::nullopt;
-    const qint64 fileSize = in.size();
-    const qint64 offset = mOffsetToResource;
-    if (offset < 0 || offset >= fileSize || mResourceSize <= 0)
-        return std::nullopt;
     // An entry that runs past the end gives the bytes that are there.
-    const qint64 count = std::min<qint64>(mResourceSize, fileSize - offset);
+    const qint64 count = yieldFrom(in.size());
+    if (count <= 0)
+        return std::nullopt;
     QByteArray block(count, Qt::Uninitialized);
-    if (!in.read(offset, block.data(), count))
+    if (!in.read(mOffsetToResource, block.data(), count))
         return std::nullopt;
     return block;
 }
 
 QByteArray ERFItem::readArchive(QFile& file) const
 {
-    const qint64 fileSize = file.size();
-    const qint64 offset = mOffsetToResource;
-    if (offset < 0 || offset >= fileSize || mResourceSize <= 0)
-        return QByteArray();
-    const qint64 count = std::min<qint64>(mResourceSize, fileSize - offset);
-    if (!file.seek(offset))
+    const qint64 count = yieldFrom(file.size());
+    if (count <= 0 || !file.seek(mOffsetToResource))
         return QByteArray();
     QByteArray block(count, Qt::Uninitialized);
     const qint64 got = file.read(block.data(), count);
     block.resize(std::max<qint64>(got, 0));
     return block;
+}
+
+qint64 ERFItem::yieldFrom(qint64 fileSize) const
+{
+    const qint64 offset = mOffsetToResource;
+    if (fileSize < 0 || offset < 0 || offset >= fileSize)
+        return 0;
+    return std::min(listedSize(), fileSize - offset);
 }
 
 void ERFItem::repoint(qint32 offset, qint32 size)

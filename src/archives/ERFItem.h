@@ -52,6 +52,14 @@ public:
     void ResRefFromKey(const QString& key, qsizetype length);
     void DataSize(qint32 size);
     [[nodiscard]] qint32 DataSize() const;
+    // The size as the archive's resource list stores it (an unsigned 32-bit
+    // field): a size of 2^31 or more is that many bytes, not none.
+    [[nodiscard]] qint64 listedSize() const { return quint32(mResourceSize); }
+    // How many of its listed bytes a read of this archive entry alone yields
+    // from a file of `fileSize` bytes (-1: no file): those up to the file's
+    // end, none when its offset lies at or past the end. Every export and
+    // save of the entry holds it to this one rule.
+    [[nodiscard]] qint64 yieldFrom(qint64 fileSize) const;
     void ResType(qint32 type);
     [[nodiscard]] qint32 ResType() const;
     // A present file replaces the imported file and keeps the flags; a null

@@ -142,9 +142,12 @@ struct KEY::ReadTable {
     // on the type: (type + 1, number), a type of 0 free.
     std::vector<std::pair<quint32, qint32>> typeSlots = std::vector<std::pair<quint32, qint32>>(64);
     qint32 typesKnown = 0;
-    std::vector<QString> extensions;        // number -> extension as the table gives it
+    // A type the table lacks keeps its number in the key's extension
+    // ("???2000"), so two such types of one name stay two rows.
+    std::vector<QString> extensions;        // number -> the key's extension
     std::vector<QString> foldedExtensions;  // number -> the same folded
-    std::vector<QByteArray> extensionBytes; // number -> the extension's bytes (ASCII), for file names
+    std::vector<QString> shownExtensions;   // number -> the extension as lists and file names show it
+    std::vector<QByteArray> extensionBytes; // number -> the shown extension's bytes (ASCII), for file names
     std::vector<std::shared_ptr<KEYItem[]>> chunks;
 
     [[nodiscard]] const char* record(qint32 entry) const { return table.constData() + qint64(entry) * kKeyEntrySize; }
@@ -173,7 +176,7 @@ struct KEY::ReadTable {
         size_t at = typeSlotOf(typeKey);
         if (typeSlots[at].first == typeKey)
             return typeSlots[at].second;
-        const QString ext = ArchiveGameLink::extensionForResourceType(type);
+        const QString ext = ArchiveNames::keyExtension(type);
         const QString folded = fold(ext);
         qint32 number = 0;
         const auto same = std::find(foldedExtensions.cbegin(), foldedExtensions.cend(), folded);
@@ -181,9 +184,11 @@ struct KEY::ReadTable {
             number = qint32(same - foldedExtensions.cbegin());
         } else {
             number = qint32(extensions.size());
+            const QString shown = ArchiveGameLink::extensionForResourceType(type);
             extensions.push_back(ext);
             foldedExtensions.push_back(folded);
-            extensionBytes.push_back(ext.toLatin1());
+            shownExtensions.push_back(shown);
+            extensionBytes.push_back(shown.toLatin1());
         }
         // At most half full, so a probe always meets a free slot.
         if (2 * (typesKnown + 1) > qint32(typeSlots.size())) {
@@ -199,14 +204,22 @@ struct KEY::ReadTable {
         ++typesKnown;
         return number;
     }
-    const QString& extension(qint32 type) { return extensions[size_t(extensionNumber(type))]; }
+    const QString& shownExtension(qint32 type) { return shownExtensions[size_t(extensionNumber(type))]; }
 
     [[nodiscard]] static QString nameText(QByteArrayView n)
     {
         return isAscii(n) ? QString::fromLatin1(n) : Windows1252::decode(n);
     }
     [[nodiscard]] QString resRefOf(qint32 entry) const { return nameText(name(entry)); }
-    [[nodiscard]] QString keyOf(qint32 entry) { return ArchiveNames::resourceKey(name(entry), extension(type(entry))); }
+    [[nodiscard]] QString keyOf(qint32 entry)
+    {
+        return ArchiveNames::resourceKey(name(entry), extensions[size_t(extensionNumber(type(entry)))]);
+    }
+    // "resref.ext" as a file name spells it: an unknown type's extension "???".
+    [[nodiscard]] QString fileNameOf(qint32 entry)
+    {
+        return ArchiveNames::resourceKey(name(entry), shownExtension(type(entry)));
+    }
 
     // The keyed map's own folding, so rows answer as the map would.
     static QString fold(const QString& key) { return CiMap<int>::fold(key); }
@@ -601,7 +614,7 @@ void KEY::ReadKeys(QIODevice& device, qint64 fileSize)
             const QByteArrayView field(e, kResRefSize);
             const qint32 type = qFromLittleEndian<quint16>(e + 16);
             const QString key = ArchiveNames::resourceKey(field.first(resrefLength(field)),
-                                                          ArchiveGameLink::extensionForResourceType(type));
+                                                          ArchiveNames::keyExtension(type));
             const std::shared_ptr<KEYItem> entry(block, &(*block)[size_t(i)]);
             ReadTable::fillItem(*entry, *this, myBIFFiles, qint32(i), e, key);
             myKeyItems->insert(key, entry);
@@ -734,7 +747,7 @@ QString KEY::listedResRef(qint32 row) const
 QString KEY::listedExtension(qint32 row) const
 {
     const qint32 entry = listedEntry(row);
-    return entry < 0 ? QString() : myReadKeys->extension(myReadKeys->type(entry));
+    return entry < 0 ? QString() : myReadKeys->shownExtension(myReadKeys->type(entry));
 }
 
 QString KEY::listedKey(qint32 row) const
@@ -799,8 +812,8 @@ qint32 KEY::getResDataSizeForIndex(const QString& key) const
 // object is made for a walk over the names.
 QString KEY::getResFullNameForIndex(qint32 index) const
 {
-    if (readKeys())
-        return index >= 0 && index < rowCount() ? listedKey(index) : QString();
+    if (ReadTable* table = readKeys())
+        return index >= 0 && index < rowCount() ? table->fileNameOf(table->entryOf(index)) : QString();
     const KEYItem* e = itemAt(index);
     return e ? e->ResRef() + u'.' + ArchiveGameLink::extensionForResourceType(e->ResType()) : QString();
 }
@@ -808,7 +821,7 @@ QString KEY::getResFullNameForIndex(const QString& key) const
 {
     if (ReadTable* table = readKeys()) {
         const qint32 row = table->find(key);
-        return row < 0 ? QString() : listedKey(row);
+        return row < 0 ? QString() : table->fileNameOf(table->entryOf(row));
     }
     const KEYItem* e = item(key);
     return e ? e->ResRef() + u'.' + ArchiveGameLink::extensionForResourceType(e->ResType()) : QString();
@@ -868,12 +881,12 @@ qint32 KEY::getResTypeIntegerForIndex(const QString& key) const
 
 std::optional<QByteArray> KEY::GetResource(const QString& resRef, qint32 type) const
 {
-    return getResDataForIndex(resRef + u'.' + ArchiveGameLink::extensionForResourceType(type));
+    return getResDataForIndex(resRef + u'.' + ArchiveNames::keyExtension(type));
 }
 
 qint32 KEY::GetResourceLength(const QString& resRef, qint32 type) const
 {
-    return getResDataSizeForIndex(resRef + u'.' + ArchiveGameLink::extensionForResourceType(type));
+    return getResDataSizeForIndex(resRef + u'.' + ArchiveNames::keyExtension(type));
 }
 
 // --- Editing and export ----------------------------------------------------------------------
@@ -915,8 +928,8 @@ QString KEY::ExportListed(qint32 row, const QString& folderPath, ArchiveNames::E
         m_exportError = QStringLiteral("row %1: the index no longer holds it.").arg(row);
         return QString();
     }
-    const QString fullName = myReadKeys->keyOf(entry);
-    return exportResource(fullName, fullName, BifFile(listedBifIndex(row)), listedBifItem(row), folderPath, names);
+    return exportResource(myReadKeys->keyOf(entry), myReadKeys->fileNameOf(entry), BifFile(listedBifIndex(row)),
+                          listedBifItem(row), folderPath, names);
 }
 
 QString KEY::exportResource(const QString& key, const QString& fullName, BIF* bif, qint32 item,
@@ -980,48 +993,63 @@ KEY::Prepared KEY::prepareListed(qint32 row, const ArchiveNames::ExportFolder& f
         || !bif->Locate(listedBifItem(row), offset, size)) {
         return ExportListed(row, folder.path(), names).isEmpty() ? Prepared::Failed : Prepared::Written;
     }
-    if (batch.copies.size() < myBIFFiles.size())
-        batch.copies.resize(myBIFFiles.size());
     const QByteArrayView name = names.claimBytes(stem, extension);
-    batch.copies[size_t(bifIndex)].add(offset, size, name, qint32(batch.rows.size()));
+    batch.copy.add(size_t(bifIndex), offset, size, name);
     batch.rows.push_back(row);
     return Prepared::Queued;
 }
 
-void KEY::writeListed(ListedBatch& batch, const ArchiveNames::ExportFolder& folder,
-                      const std::function<void(qint32, const QString&)>& done,
-                      const std::function<void()>& progress) const
+qint32 KEY::writeListed(ListedBatch& batch, const ArchiveNames::ExportFolder& folder,
+                        const std::function<void(qint32, const QString&)>& done,
+                        const std::function<void()>& progress) const
 {
     using Outcome = ArchiveNames::RangeCopy::Outcome;
-    for (size_t b = 0; b < batch.copies.size(); ++b) {
-        ArchiveNames::RangeCopy& copy = batch.copies[b];
-        if (copy.isEmpty())
-            continue;
-        BIF* bif = myBIFFiles[b].get();
-        const std::shared_ptr<const ArchiveNames::RangeReader> in = bif->heldReader();
-        const ArchiveNames::RangeReader closed{QString()};
-        auto report = [&](qint32 tag, Outcome outcome, QByteArrayView name) {
-            const qint32 row = batch.rows[size_t(tag)];
-            if (outcome == Outcome::Written)
-                done(tag, QString());
-            else if (outcome == Outcome::Unread)
-                done(tag, readFailure(listedKey(row), *bif, listedBifItem(row)));
-            else
-                done(tag, QStringLiteral("\"%1\" could not be written into the folder.")
-                              .arg(QFile::decodeName(QByteArray(name.data(), name.size()))));
-        };
-        (void)copy.run(in ? *in : closed, folder, report, progress, [] { return true; });
-        copy = ArchiveNames::RangeCopy();
-    }
+    m_exportError.clear();
+    BIF* bif = nullptr;
+    std::shared_ptr<const ArchiveNames::RangeReader> in;
+    const ArchiveNames::RangeReader closed{QString()};
+    QString path;
+    ArchiveNames::FileIdentity identity;
+    // Each BIF when its turn comes: the reader the export holds, checked
+    // against the file the rows were listed from.
+    auto sourceOf = [&](size_t b) {
+        bif = myBIFFiles[b].get();
+        in = bif->heldReader();
+        bif->recordIdentity();
+        path = bif->File().path();
+        identity = bif->identity().value_or(ArchiveNames::FileIdentity{});
+        return ArchiveNames::RangeCopy::Source{in ? *in : closed, path, identity};
+    };
+    auto report = [&](qint32 tag, Outcome outcome, QByteArrayView name) {
+        const qint32 row = batch.rows[size_t(tag)];
+        if (outcome == Outcome::Written)
+            done(tag, QString());
+        else if (outcome == Outcome::Unread)
+            done(tag, readFailure(listedKey(row), *bif, listedBifItem(row)));
+        else
+            done(tag, QStringLiteral("\"%1\" could not be written into the folder.")
+                          .arg(QFile::decodeName(QByteArray(name.data(), name.size()))));
+    };
+    const qint64 stopped = batch.copy.write(folder, sourceOf, report, progress);
+    if (stopped < 0)
+        return -1;
+    // Every later request of this BIF fails as well.
+    (void)myBIFFiles[size_t(stopped)]->changedOnDisk();
+    m_exportError = bifChangedError(*myBIFFiles[size_t(stopped)]);
+    return qint32(stopped);
+}
+
+QString KEY::bifChangedError(const BIF& bif)
+{
+    return QStringLiteral("the BIF file \"%1\" changed on disk; reopen the KEY").arg(bif.FilePath());
 }
 
 size_t KEY::ListedBatch::reserve(const std::vector<qint32>& rowsOfBif)
 {
     size_t total = 0;
-    if (copies.size() < rowsOfBif.size())
-        copies.resize(rowsOfBif.size());
     for (size_t b = 0; b < rowsOfBif.size(); ++b) {
-        copies[b].reserve(size_t(rowsOfBif[b]));
+        if (rowsOfBif[b] > 0)
+            copy.reserve(b, size_t(rowsOfBif[b]));
         total += size_t(rowsOfBif[b]);
     }
     rows.reserve(total);

@@ -144,10 +144,12 @@ public:
     // --- Bulk export of listed rows ------------------------------------------------
     // The rows an export writes together: each named in the order they were
     // prepared (as one-by-one exports would name them), then written BIF by
-    // BIF in the order their bytes lie, each BIF read front to back once.
+    // BIF in the order their bytes lie, each BIF read front to back once,
+    // through the bulk exports' one write step (ArchiveNames::ExportBatch)
+    // with its change check around every block.
     struct ListedBatch {
-        std::vector<ArchiveNames::RangeCopy> copies;  ///< by BIF position
-        std::vector<qint32> rows;                     ///< tag -> listed row
+        ArchiveNames::ExportBatch copy;  ///< sources by BIF position
+        std::vector<qint32> rows;        ///< tag -> listed row
         // Room for the rows of each BIF (by position) that will be queued;
         // gives their number.
         size_t reserve(const std::vector<qint32>& rowsOfBif);
@@ -161,10 +163,14 @@ public:
                                          ArchiveNames::ExportNames& names, ListedBatch& batch) const;
     // Writes the queued rows; `done(tag, error)` for each, the error empty for
     // a file written, and `progress()` after each. Each BIF's part of the
-    // batch is let go once it is written.
-    void writeListed(ListedBatch& batch, const ArchiveNames::ExportFolder& folder,
-                     const std::function<void(qint32, const QString&)>& done,
-                     const std::function<void()>& progress) const;
+    // batch is let go once it is written. Gives -1, or the position of the
+    // BIF that another program rewrote or replaced while its rows were
+    // copied: the export stopped there, and exportError names the BIF.
+    [[nodiscard]] qint32 writeListed(ListedBatch& batch, const ArchiveNames::ExportFolder& folder,
+                                     const std::function<void(qint32, const QString&)>& done,
+                                     const std::function<void()>& progress) const;
+    // "the BIF file "…" changed on disk; reopen the KEY".
+    [[nodiscard]] static QString bifChangedError(const BIF& bif);
 
     // The entry of a key, or nullptr.
     [[nodiscard]] KEYItem* item(const QString& key) const;

@@ -98,6 +98,52 @@ TEST_F(ArchiveNamesFiles, WholeFileWritesKeepTheModeOfTheFileTheyReplace)
     }
 }
 
+// A link planted in the export folder under an exported file's name is
+// replaced by the file, never written through, and the file gets the mode
+// every new exported file gets, whatever the link led to. Both ways of
+// writing an export's file (by path, and inside the folder opened once).
+TEST_F(ArchiveNamesFiles, FilesReplacingLinksGetTheModeOfANewFile)
+{
+    const mode_t oldMask = ::umask(022);
+    const auto restore = qScopeGuard([oldMask] { ::umask(oldMask); });
+    const QString target = writeFile(QStringLiteral("elsewhere/target.txt"), "the user's bytes");
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0755), 0);
+    QDir().mkpath(root() + QStringLiteral("elsewhere/folder"));
+    const struct Case {
+        const char* name;
+        QString leadsTo;
+    } cases[] = {
+        {"dangling", root() + QStringLiteral("elsewhere/nothing")},
+        {"to a folder", root() + QStringLiteral("elsewhere/folder")},
+        {"to a 0755 file", target},
+    };
+    for (const bool byPath : {true, false}) {
+        QDir().mkpath(root() + QStringLiteral("links"));
+        const ArchiveNames::ExportFolder opened(root() + QStringLiteral("links"));
+        for (const Case& c : cases) {
+            const QString path = root() + QStringLiteral("links/") + QString::fromLatin1(c.name);
+            SCOPED_TRACE(std::string(c.name) + (byPath ? " by path" : " in the folder"));
+            QFile::remove(path);
+            ASSERT_EQ(::symlink(QFile::encodeName(c.leadsTo).constData(), QFile::encodeName(path).constData()), 0);
+            if (byPath)
+                ASSERT_TRUE(ArchiveNames::writeWholeFile(path, "exported"));
+            else
+                ASSERT_TRUE(opened.write(QByteArray(c.name), "exported", 8));
+            struct stat info {};
+            ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0);
+            EXPECT_TRUE(S_ISREG(info.st_mode));
+            EXPECT_EQ(int(info.st_mode & 07777), 0644);
+            EXPECT_EQ(readFile(path), "exported");
+        }
+        EXPECT_EQ(QDir(root() + QStringLiteral("links")).entryList(QDir::Files | QDir::Hidden).size(), 3);
+    }
+    EXPECT_EQ(readFile(target), "the user's bytes");
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &info), 0);
+    EXPECT_EQ(int(info.st_mode & 07777), 0755);
+    EXPECT_TRUE(QFileInfo(root() + QStringLiteral("elsewhere/folder")).isDir());
+}
+
 TEST(ExportNames, NamesThatReduceAlikeGetFreeNumberedNames)
 {
     struct Case {
@@ -218,13 +264,14 @@ TEST_F(ArchiveNamesFiles, RangeCopyWritesEachRangeFromBlocksReadInOrder)
     for (qint32 i = 0; i < qint32(std::size(cases)); ++i)
         copy.add(cases[i].offset, cases[i].size, cases[i].name, i);
     const ArchiveNames::RangeReader in(path);
+    const ArchiveNames::FileIdentity listed = *ArchiveNames::identityOf(path);
     const ArchiveNames::ExportFolder folder(root() + QStringLiteral("out"));
     std::vector<ArchiveNames::RangeCopy::Outcome> outcomes(std::size(cases), ArchiveNames::RangeCopy::Outcome::NotWritten);
     int progress = 0;
-    int checks = 0;
     ASSERT_TRUE(copy.run(
-        in, folder, [&](qint32 tag, ArchiveNames::RangeCopy::Outcome outcome, QByteArrayView) { outcomes[size_t(tag)] = outcome; },
-        [&] { ++progress; }, [&] { return ++checks > 0; }));
+        {in, path, listed}, folder,
+        [&](qint32 tag, ArchiveNames::RangeCopy::Outcome outcome, QByteArrayView) { outcomes[size_t(tag)] = outcome; },
+        [&] { ++progress; }));
     EXPECT_EQ(progress, int(std::size(cases)));
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
@@ -238,19 +285,44 @@ TEST_F(ArchiveNamesFiles, RangeCopyWritesEachRangeFromBlocksReadInOrder)
             EXPECT_FALSE(QFileInfo::exists(file));
         }
     }
+}
 
-    // A change seen around a block stops the copy before that block is written.
-    ArchiveNames::RangeCopy stopped;
-    stopped.add(0, 10, "a.bin", 0);
-    stopped.add(2 << 20, 10, "b.bin", 1);
-    int asked = 0;
-    int written = 0;
-    EXPECT_FALSE(stopped.run(
-        in, folder, [&](qint32, ArchiveNames::RangeCopy::Outcome, QByteArrayView) { ++written; }, [] {},
-        [&] { return ++asked <= 3; }));
-    EXPECT_EQ(written, 1);
-    EXPECT_TRUE(QFileInfo::exists(root() + QStringLiteral("out/a.bin")));
+// Another program rewrites the source in place while the copy runs (here,
+// once the first block is written): the copy stops before the next block,
+// so none of the new bytes is written under the old names. Both bulk
+// exports copy through this one loop and its one check.
+TEST_F(ArchiveNamesFiles, RangeCopyStopsWhenTheSourceIsRewrittenMidway)
+{
+    const QByteArray before(3 << 20, 'o');
+    const QString path = writeFile(QStringLiteral("source.bin"), before);
+    QDir().mkpath(root() + QStringLiteral("out"));
+    const ArchiveNames::RangeReader in(path);
+    const ArchiveNames::FileIdentity listed = *ArchiveNames::identityOf(path);
+    const ArchiveNames::ExportFolder folder(root() + QStringLiteral("out"));
+    ArchiveNames::ExportBatch batch;
+    batch.add(0, 0, 10, "a.bin");
+    batch.add(0, 2 << 20, 10, "b.bin");
+    batch.add(0, 100, 0, "empty.bin");
+    EXPECT_EQ(batch.queued(), 3);
+    QStringList written;
+    const qint64 stopped = batch.write(
+        folder, [&](size_t) { return ArchiveNames::RangeCopy::Source{in, path, listed}; },
+        [&](qint32, ArchiveNames::RangeCopy::Outcome outcome, QByteArrayView name) {
+            if (outcome == ArchiveNames::RangeCopy::Outcome::Written)
+                written << QString::fromLatin1(name);
+        },
+        [&] {
+            if (written.size() == 2) {
+                QFile f(path);
+                ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+                ASSERT_EQ(f.write(QByteArray(before.size() + 1, 'n')), before.size() + 1);
+            }
+        });
+    EXPECT_EQ(stopped, 0);
+    EXPECT_EQ(written, QStringList({"a.bin", "empty.bin"}));
+    EXPECT_EQ(readFile(root() + QStringLiteral("out/a.bin")), QByteArray(10, 'o'));
     EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("out/b.bin")));
+    EXPECT_TRUE(ArchiveNames::changedSince(path, listed));
 }
 
 } // namespace

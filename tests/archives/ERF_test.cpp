@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <cstdio>
@@ -619,6 +620,122 @@ TEST_F(ErfTest, EntriesOfAnArchiveChangedOnDiskAreRefused)
         EXPECT_FALSE(erf.fileChanged());
         EXPECT_TRUE(erf.getResDataForIndex(u"bravo.nss"_s).has_value());
     }
+}
+
+// The bulk export (the Export button's: entries named first, then copied in
+// the order their bytes lie) and the one-by-one export (a drag's) hold every
+// entry to one rule: over the same crafted archives they write the same
+// files with the same bytes and refuse the same entries with the same
+// reasons. A refused entry takes no name, so the next entry of that name is
+// the unnumbered one. A save refuses the damaged entries as well.
+TEST_F(ErfTest, BulkAndOneByOneExportsAgreeOnDamagedEntries)
+{
+    const QList<ErfEntry> entries = {
+        {"big", 2017, "size field 2^31"},     // 0
+        {"huge", 2009, "size field 2^32-1"},  // 1
+        {"past", 2027, "offset past the end"},// 2
+        {"a/b", 10, "damaged, named first"},  // 3: size 2^31
+        {"a_b", 10, "fine"},                  // 4
+        {"dup", 65000, "unknown one"},        // 5
+        {"dup", 65001, "unknown two"},        // 6
+        {"", 10, "nameless"},                 // 7
+        {"", 65002, "nameless unknown"},      // 8
+        {"empty", 10, ""},                    // 9
+        {"tail", 10, "runs past the end"},    // 10
+    };
+    QByteArray bytes = buildErf("MOD", "V1.0", {}, entries);
+    const qint32 list = le32At(bytes, 28);
+    auto setSize = [&](int entry, quint32 size) { putLe32(bytes, list + 8 * entry + 4, qint32(size)); };
+    setSize(0, 0x80000000u);
+    setSize(1, 0xFFFFFFFFu);
+    putLe32(bytes, list + 8 * 2, qint32(bytes.size() + 5));
+    setSize(3, 0x80000000u);
+    setSize(10, quint32(entries[10].data.size() + 100));
+    const FolderItem file = write(u"crafted.mod"_s, bytes);
+
+    ERF erf;
+    ASSERT_TRUE(erf.Read(file));
+    ASSERT_EQ(erf.getTotalRows(), entries.size());
+    QStringList keys;
+    for (qint32 i = 0; i < erf.getTotalRows(); ++i)
+        keys << erf.getResKeyforIndex(i);
+
+    // One by one, as a drag writes them.
+    const FolderItem single = folder(u"single"_s);
+    QHash<QString, QString> singleSaid;
+    {
+        const ArchiveNames::HeldReaders open = erf.keepFilesOpen();
+        ArchiveNames::ExportNames names;
+        for (const QString& key : std::as_const(keys))
+            singleSaid[key] = erf.Export(key, single, names).isEmpty() ? erf.exportError() : u"written"_s;
+    }
+    // In bulk, as the Export button writes them.
+    const FolderItem bulk = folder(u"bulk"_s);
+    QHash<QString, QString> bulkSaid;
+    {
+        const ArchiveNames::HeldReaders open = erf.keepFilesOpen();
+        const ArchiveNames::ExportFolder target(bulk.path());
+        ArchiveNames::ExportNames names;
+        ERF::ExportBatch batch;
+        for (const QString& key : std::as_const(keys)) {
+            switch (erf.prepareExport(key, target, names, batch)) {
+            case ERF::Prepared::Queued:
+                break;
+            case ERF::Prepared::Written:
+                bulkSaid[key] = u"written"_s;
+                break;
+            case ERF::Prepared::Failed:
+                bulkSaid[key] = erf.exportError();
+                break;
+            }
+        }
+        ASSERT_TRUE(erf.writeExports(
+            batch, target,
+            [&](qint32 tag, const QString& error) { bulkSaid[batch.keys.at(tag)] = error.isEmpty() ? u"written"_s : error; },
+            [] {}));
+    }
+
+    auto shortOf = [](const QString& key, qint64 yielded, qint64 listed) {
+        return u"Archive entry \"%1\" yields %2 of its %3 bytes: the archive's file is damaged or gone."_s.arg(key)
+            .arg(yielded)
+            .arg(listed);
+    };
+    auto yieldOf = [&](int entry) { return qint64(bytes.size()) - le32At(bytes, list + 8 * entry); };
+    const QHash<QString, QString> expected = {
+        {u"big.2da"_s, shortOf(u"big.2da"_s, yieldOf(0), 2147483648)},
+        {u"huge.nss"_s, shortOf(u"huge.nss"_s, yieldOf(1), 4294967295)},
+        {u"past.utc"_s, shortOf(u"past.utc"_s, 0, entries[2].data.size())},
+        {u"a/b.txt"_s, shortOf(u"a/b.txt"_s, yieldOf(3), 2147483648)},
+        {u"a_b.txt"_s, u"written"_s},
+        {u"dup.???65000"_s, u"written"_s},
+        {u"dup.???65001"_s, u"written"_s},
+        {u".txt"_s, u"written"_s},
+        {u".???65002"_s, u"written"_s},
+        {u"empty.txt"_s, u"written"_s},
+        {u"tail.txt"_s, shortOf(u"tail.txt"_s, entries[10].data.size(), entries[10].data.size() + 100)},
+    };
+    EXPECT_EQ(singleSaid, expected);
+    EXPECT_EQ(bulkSaid, expected);
+
+    const QStringList files = QDir(single.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    EXPECT_EQ(files, QStringList({u".???"_s, u".txt"_s, u"a_b.txt"_s, u"dup-2.???"_s, u"dup.???"_s, u"empty.txt"_s}));
+    EXPECT_EQ(QDir(bulk.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), files);
+    for (const QString& name : files) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(readFile(bulk.path() + u'/' + name), readFile(single.path() + u'/' + name));
+    }
+    EXPECT_EQ(readFile(bulk.path() + u"/a_b.txt"_s), QByteArray("fine"));
+    EXPECT_EQ(readFile(bulk.path() + u"/dup-2.???"_s), QByteArray("unknown two"));
+
+    // Saved, an entry of 2^31 bytes or more is refused as well, not stored empty.
+    const QString target = writeFile(u"saved.mod"_s, "precious");
+    try {
+        (void)erf.Write(FolderItem(target));
+        ADD_FAILURE() << "a damaged entry was saved";
+    } catch (const IOException& e) {
+        EXPECT_EQ(e.Message, expected.value(u"big.2da"_s));
+    }
+    EXPECT_EQ(readFile(target), QByteArray("precious"));
 }
 
 TEST_F(ErfTest, RemoveKeyDropsOnlyWhatItNames)

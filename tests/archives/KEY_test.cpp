@@ -7,6 +7,7 @@
 #include "archives/BIF.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -171,8 +172,8 @@ TEST_F(KeyTest, ResrefsAndKeys)
     EXPECT_EQ(key.getResIDForIndex(u"door.utd"_s), 4);  // the later entry wins
     EXPECT_TRUE(key.hasResRef(u"spaced  .2da"_s));  // white space before the NULs stays
     EXPECT_TRUE(key.hasResRef(u"full_width_sp.2da"_s));
-    EXPECT_EQ(key.getResTypeForIndex(u"weird.???"_s), u"???"_s);
-    EXPECT_EQ(key.getResTypeIntegerForIndex(u"weird.???"_s), 60000);
+    EXPECT_EQ(key.getResTypeForIndex(u"weird.???60000"_s), u"???"_s);
+    EXPECT_EQ(key.getResTypeIntegerForIndex(u"weird.???60000"_s), 60000);
     for (qint32 index : {-1, key.getTotalRows()}) {
         EXPECT_EQ(key.getResKeyforIndex(index), QString());
         EXPECT_FALSE(key.getResDataForIndex(index).has_value());
@@ -253,6 +254,101 @@ TEST_F(KeyTest, ExportWritesTheResourceAndNothingWithoutBytes)
     EXPECT_EQ(readFile(root() + u"out/def.nss"_s), QByteArray("second!"));
     EXPECT_EQ(QDir(root() + u"out"_s).entryList(QDir::Files).size(), 2);
     EXPECT_FALSE(QFile::exists(root() + u"nowhere"_s));
+}
+
+// Two resources of one name whose types the table lacks are two rows, as in
+// an archive: each keeps its type number in its key, lists as "???", and
+// exports under a name of its own, one by one and in bulk alike; a change to
+// the keys keeps both.
+TEST_F(KeyTest, UnknownTypesOfOneNameStayTwoRows)
+{
+    write(u"game/data/one.bif"_s, buildBif({"one", "two", "three"}));
+    const FolderItem file = write(u"game/chitin.key"_s, buildKey({"data\\one.bif"}, {{"dup", 65000, 0},
+                                                                                    {"dup", 65001, 1},
+                                                                                    {"dup", 2017, 2}}));
+    KEY key;
+    ASSERT_TRUE(key.Read(file));
+    ASSERT_EQ(key.getTotalRows(), 3);
+    ASSERT_EQ(key.listedCount(), 3);
+    EXPECT_EQ(key.listedKey(0), u"dup.???65000"_s);
+    EXPECT_EQ(key.listedKey(1), u"dup.???65001"_s);
+    EXPECT_EQ(key.listedExtension(0), u"???"_s);
+    EXPECT_EQ(key.listedExtension(1), u"???"_s);
+    EXPECT_EQ(key.getResFullNameForIndex(1), u"dup.???"_s);
+    EXPECT_EQ(key.getResDataForIndex(u"DUP.???65001"_s), QByteArray("two"));
+    EXPECT_EQ(key.GetResource(u"dup"_s, 65000), QByteArray("one"));
+    EXPECT_EQ(key.listedRow(u"dup.???"_s), -1);
+
+    const FolderItem single = folder(u"single"_s);
+    ArchiveNames::ExportNames names;
+    EXPECT_EQ(key.Export(u"dup.???65000"_s, single, names), u"dup.???"_s);
+    EXPECT_EQ(key.Export(u"dup.???65001"_s, single, names), u"dup-2.???"_s);
+    const FolderItem bulk = folder(u"bulk"_s);
+    {
+        const ArchiveNames::HeldReaders open = key.keepFilesOpen();
+        const ArchiveNames::ExportFolder target(bulk.path());
+        ArchiveNames::ExportNames bulkNames;
+        KEY::ListedBatch batch;
+        for (qint32 row = 0; row < 2; ++row)
+            ASSERT_EQ(key.prepareListed(row, target, bulkNames, batch), KEY::Prepared::Queued);
+        EXPECT_EQ(key.writeListed(batch, target, [](qint32, const QString& error) { EXPECT_EQ(error, QString()); },
+                                  [] {}),
+                  -1);
+    }
+    for (const FolderItem& out : {single, bulk}) {
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files, QDir::Name), QStringList({u"dup-2.???"_s, u"dup.???"_s}));
+        EXPECT_EQ(readFile(out.path() + u"/dup.???"_s), QByteArray("one"));
+        EXPECT_EQ(readFile(out.path() + u"/dup-2.???"_s), QByteArray("two"));
+    }
+
+    key.RemoveKey(u"dup.2da"_s);
+    ASSERT_EQ(key.getTotalRows(), 2);
+    EXPECT_EQ(key.getResDataForIndex(u"dup.???65000"_s), QByteArray("one"));
+    EXPECT_EQ(key.getResDataForIndex(u"dup.???65001"_s), QByteArray("two"));
+}
+
+// Another program rewrites a BIF in place while the bulk export copies its
+// resources (here, once the first is written): the export stops before the
+// next block and says which BIF, so none of the new bytes is written under
+// the old names; the BIF refuses every later request.
+TEST_F(KeyTest, BulkExportStopsAtABifRewrittenMidway)
+{
+    const QList<QByteArray> mine = {QByteArray(600 << 10, 'a'), QByteArray(600 << 10, 'b'), QByteArray(600 << 10, 'c')};
+    const QString bifPath = writeFile(u"game/data/one.bif"_s, buildBif(mine));
+    write(u"game/data/two.bif"_s, buildBif({"other"}));
+    const FolderItem file = write(u"game/chitin.key"_s, buildKey({"data\\one.bif", "data\\two.bif"},
+                                                                {{"first", 2017, 0},
+                                                                 {"second", 2017, 1},
+                                                                 {"third", 2017, 2},
+                                                                 {"other", 2017, kBif}}));
+    KEY key;
+    ASSERT_TRUE(key.Read(file));
+    const FolderItem out = folder(u"out"_s);
+    const ArchiveNames::HeldReaders open = key.keepFilesOpen();
+    const ArchiveNames::ExportFolder target(out.path());
+    ArchiveNames::ExportNames names;
+    KEY::ListedBatch batch;
+    for (qint32 row = 0; row < key.listedCount(); ++row)
+        ASSERT_EQ(key.prepareListed(row, target, names, batch), KEY::Prepared::Queued);
+    int written = 0;
+    const qint32 stopped = key.writeListed(
+        batch, target, [&](qint32, const QString& error) { written += error.isEmpty() ? 1 : 0; },
+        [&] {
+            if (written != 1)
+                return;
+            QFile f(bifPath);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_EQ(f.write(buildBif({QByteArray(600 << 10, 'x'), QByteArray(600 << 10, 'y'),
+                                        QByteArray(600 << 10, 'z')})),
+                      f.size());
+            ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+        });
+    EXPECT_EQ(stopped, 0);
+    EXPECT_EQ(key.exportError(), u"the BIF file \"data\\one.bif\" changed on disk; reopen the KEY"_s);
+    EXPECT_EQ(written, 1);
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList({u"first.2da"_s}));
+    EXPECT_EQ(readFile(out.path() + u"/first.2da"_s), mine[0]);
+    EXPECT_EQ(key.getResDataForIndex(u"second.2da"_s), QByteArray());
 }
 
 // A bulk export holds the BIFs open: each is opened on its first request and

@@ -275,9 +275,50 @@ void ResourceWindow::ExportSelected(const FolderItem& folder)
                                    + u'\r' + shown.join(u'\r'));
 }
 
+namespace {
+
+// The account a bulk export keeps while it names its rows first and writes
+// them later in another order: each queued row's place in the export by its
+// tag, and the reasons for rows not written by their place, so they read in
+// the order the rows were visited.
+class ExportLedger {
+public:
+    explicit ExportLedger(qsizetype rows) { m_placeOfTag.reserve(size_t(rows)); }
+    // The next tag is the row at this place in the export.
+    void queued(qsizetype place) { m_placeOfTag.push_back(place); }
+    void failed(qsizetype place, const QString& reason) { m_reasons.emplace_back(place, reason); }
+    // The reasons, in row order.
+    [[nodiscard]] QStringList reasons()
+    {
+        std::stable_sort(m_reasons.begin(), m_reasons.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        QStringList out;
+        out.reserve(qsizetype(m_reasons.size()));
+        for (const auto& reason : m_reasons)
+            out << reason.second;
+        return out;
+    }
+    [[nodiscard]] qsizetype placeOf(qint32 tag) const { return m_placeOfTag[size_t(tag)]; }
+
+private:
+    std::vector<qsizetype> m_placeOfTag;
+    std::vector<std::pair<qsizetype, QString>> m_reasons;
+};
+
+QString stoppedText(qsizetype written, qsizetype rows, const QString& why)
+{
+    return QStringLiteral("The export wrote %1 of %2 entries and stopped: %3").arg(written).arg(rows).arg(why);
+}
+
+} // namespace
+
+ResourceWindow::BulkSteps ResourceWindow::containerBulkSteps(const FolderItem&) { return {}; }
+
 ResourceWindow::ExportOutcome ResourceWindow::containerExportRows(const QList<int>& rows, const FolderItem& folder)
 {
     ExportOutcome outcome;
+    if (!hasContainer())
+        return outcome;
     // Files changed on disk hold other bytes at the listed places: nothing is
     // exported under the old names.
     if (const QString changed = containerChangedOnDisk(); !changed.isEmpty()) {
@@ -286,41 +327,67 @@ ResourceWindow::ExportOutcome ResourceWindow::containerExportRows(const QList<in
     }
     const ArchiveNames::HeldReaders open = containerKeepFilesOpen();
     ArchiveNames::ExportNames names;
-    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
-        if (*it < m_model->count()) {
-            ++outcome.tried;
-            if (containerExport(m_model->keyAt(*it), folder, names).isEmpty()) {
-                if (const QString stoppedBy = containerChangedOnDisk(); !stoppedBy.isEmpty()) {
-                    outcome.refused = QStringLiteral("The export wrote %1 of %2 entries and stopped: %3")
-                                          .arg(outcome.written)
-                                          .arg(rows.size())
-                                          .arg(stoppedBy);
-                    return outcome;
-                }
-                outcome.unwritten << containerExportError();
-            } else {
-                ++outcome.written;
+    BulkSteps steps = containerBulkSteps(folder);
+    if (steps.begin) {
+        if (const QString refusal = steps.begin(rows, names); !refusal.isEmpty()) {
+            outcome.refused = refusal;
+            return outcome;
+        }
+    }
+    if (!steps.prepare) {
+        steps.prepare = [this, &folder](int row, ArchiveNames::ExportNames& taken, QString& why) {
+            if (!containerExport(m_model->keyAt(row), folder, taken).isEmpty())
+                return Step::Written;
+            why = containerExportError();
+            return Step::Failed;
+        };
+    }
+    ExportLedger ledger(rows.size());
+    qsizetype position = 0;
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it, ++position) {
+        if (*it < 0 || *it >= m_model->count())
+            continue;
+        ++outcome.tried;
+        QString why;
+        switch (steps.prepare(*it, names, why)) {
+        case Step::Queued:
+            ledger.queued(position);
+            break;
+        case Step::Written:
+            ++outcome.written;
+            break;
+        case Step::Failed:
+            // A row refused because the files changed ends the export.
+            if (const QString stoppedBy = containerChangedOnDisk(); !stoppedBy.isEmpty()) {
+                outcome.refused = stoppedText(outcome.written, rows.size(), stoppedBy);
+                return outcome;
             }
+            ledger.failed(position, why);
+            break;
+        case Step::Skipped:
+            break;
+        case Step::Stopped:
+            outcome.refused = stoppedText(outcome.written, rows.size(), why);
+            return outcome;
         }
         EventYield::yieldNow();
     }
+    if (steps.write) {
+        const QString stoppedBy = steps.write([&](qint32 tag, const QString& error) {
+            if (error.isEmpty())
+                ++outcome.written;
+            else
+                ledger.failed(ledger.placeOf(tag), error);
+        });
+        if (!stoppedBy.isEmpty()) {
+            outcome.refused = stoppedText(outcome.written, rows.size(), stoppedBy);
+            return outcome;
+        }
+    }
+    if (steps.finish)
+        steps.finish(outcome);
+    outcome.unwritten << ledger.reasons();
     return outcome;
-}
-
-void ResourceWindow::ExportLedger::written(ExportOutcome& outcome, qint32 tag, const QString& error)
-{
-    if (error.isEmpty())
-        ++outcome.written;
-    else
-        m_reasons.emplace_back(m_placeOfTag[size_t(tag)], error);
-}
-
-void ResourceWindow::ExportLedger::close(ExportOutcome& outcome)
-{
-    std::stable_sort(m_reasons.begin(), m_reasons.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& reason : m_reasons)
-        outcome.unwritten << reason.second;
 }
 
 // --- import -------------------------------------------------------------------------------

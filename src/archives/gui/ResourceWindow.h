@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -141,29 +142,31 @@ protected:
         QStringList unwritten;
         QString refused;
     };
-    // The account a bulk export keeps while it names its rows first and writes
-    // them later in another order: each queued row's place in the export by
-    // its tag, and the reasons for rows not written by their place, so they
-    // read in the order the rows were visited.
-    class ExportLedger {
-    public:
-        explicit ExportLedger(qsizetype rows) { m_placeOfTag.reserve(size_t(rows)); }
-        // The next tag is the row at this place in the export.
-        void queued(qsizetype place) { m_placeOfTag.push_back(place); }
-        void failed(qsizetype place, const QString& reason) { m_reasons.emplace_back(place, reason); }
-        // The write step's report of a queued row: written, or why not.
-        void written(ExportOutcome& outcome, qint32 tag, const QString& error);
-        // Adds the reasons, in row order, to what the outcome says.
-        void close(ExportOutcome& outcome);
-
-    private:
-        std::vector<qsizetype> m_placeOfTag;
-        std::vector<std::pair<qsizetype, QString>> m_reasons;
+    // How a container runs a bulk export of many rows through the one export
+    // loop (containerExportRows): rows are named first, in the order they are
+    // visited, then what was queued is written. Any step may be left unset.
+    enum class Step { Queued, Written, Failed, Skipped, Stopped };
+    struct BulkSteps {
+        // Once the container's files are held open, before any row: sizes the
+        // export for these rows; a refusal ends it with nothing written.
+        std::function<QString(const QList<int>& rows, ArchiveNames::ExportNames& names)> begin;
+        // Queues one list row or writes it at once; the reason of a row
+        // Failed, or of an export Stopped, goes into `why`. Unset: each row is
+        // written at once through containerExport.
+        std::function<Step(int row, ArchiveNames::ExportNames& names, QString& why)> prepare;
+        // Writes the queued rows, each told through `done(tag, error)` with
+        // tags in queueing order from 0; gives why it stopped, or empty.
+        std::function<QString(const std::function<void(qint32, const QString&)>& done)> write;
+        // Adds the container's own lines about rows it left out (Skipped).
+        std::function<void(ExportOutcome&)> finish;
     };
-    // Writes the list's rows (ascending; written last first) into the folder,
-    // which the caller has checked. The default writes them one by one through
-    // containerExport.
-    [[nodiscard]] virtual ExportOutcome containerExportRows(const QList<int>& rows, const FolderItem& folder);
+    [[nodiscard]] virtual BulkSteps containerBulkSteps(const FolderItem& folder);
+    // The one bulk-export loop of both windows: writes the list's rows
+    // (ascending; visited last first) into the folder, which the caller has
+    // checked, through the container's steps. A container whose files changed
+    // on disk is refused before anything is written; a change met midway
+    // stops the export with "The export wrote N of M entries and stopped: …".
+    [[nodiscard]] ExportOutcome containerExportRows(const QList<int>& rows, const FolderItem& folder);
     // Why the last containerExport wrote nothing.
     [[nodiscard]] virtual QString containerExportError() const { return {}; }
     // Why the container's files can no longer be read (changed on disk since

@@ -231,64 +231,40 @@ QString WindDocERF::containerExport(const QString& key, const FolderItem& folder
 // The entries are named in the order the rows are visited (last selected
 // first), then written in the order their bytes lie in the archive, its file
 // read front to back in large blocks and checked for a change around each.
-ResourceWindow::ExportOutcome WindDocERF::containerExportRows(const QList<int>& rows, const FolderItem& folder)
+ResourceWindow::BulkSteps WindDocERF::containerBulkSteps(const FolderItem& folder)
 {
-    ExportOutcome outcome;
+    struct State {
+        explicit State(const QString& path) : target(path) {}
+        ArchiveNames::ExportFolder target;
+        ERF::ExportBatch batch;
+    };
     if (!m_erf)
-        return outcome;
-    // A file changed on disk holds other bytes at the listed places: nothing
-    // is exported under the old names.
-    if (const QString changed = m_erf->fileChangedError(); !changed.isEmpty()) {
-        outcome.refused = changed;
-        return outcome;
-    }
-    const ArchiveNames::HeldReaders open = m_erf->keepFilesOpen();
-    const ArchiveNames::ExportFolder target(folder.path());
-    ArchiveNames::ExportNames names;
-    ERF::ExportBatch batch;
+        return {};
+    auto state = std::make_shared<State>(folder.path());
+    BulkSteps steps;
     // Sized once for every row: a large export grows no list as it goes.
-    names.reserve(size_t(rows.size()));
-    batch.reserve(rows.size());
-    ExportLedger ledger(rows.size());
-    const int count = resourceModel()->count();
-    qsizetype position = 0;
-    for (auto it = rows.crbegin(); it != rows.crend(); ++it, ++position) {
-        if (*it < 0 || *it >= count)
-            continue;
-        ++outcome.tried;
-        switch (m_erf->prepareExport(resourceModel()->keyAt(*it), target, names, batch)) {
+    steps.begin = [state](const QList<int>& rows, ArchiveNames::ExportNames& names) {
+        names.reserve(size_t(rows.size()));
+        state->batch.reserve(rows.size());
+        return QString();
+    };
+    steps.prepare = [this, state](int row, ArchiveNames::ExportNames& names, QString& why) {
+        switch (m_erf->prepareExport(resourceModel()->keyAt(row), state->target, names, state->batch)) {
         case ERF::Prepared::Queued:
-            ledger.queued(position);
-            break;
+            return Step::Queued;
         case ERF::Prepared::Written:
-            ++outcome.written;
-            break;
+            return Step::Written;
         case ERF::Prepared::Failed:
-            if (const QString stoppedBy = m_erf->fileChangedError(); !stoppedBy.isEmpty()) {
-                outcome.refused = QStringLiteral("The export wrote %1 of %2 entries and stopped: %3")
-                                      .arg(outcome.written)
-                                      .arg(rows.size())
-                                      .arg(stoppedBy);
-                return outcome;
-            }
-            ledger.failed(position, m_erf->exportError());
             break;
         }
-        EventYield::yieldNow();
-    }
-    const bool whole = m_erf->writeExports(
-        batch, target,
-        [&](qint32 tag, const QString& error) { ledger.written(outcome, tag, error); },
-        [] { EventYield::yieldNow(); });
-    if (!whole) {
-        outcome.refused = QStringLiteral("The export wrote %1 of %2 entries and stopped: %3")
-                              .arg(outcome.written)
-                              .arg(rows.size())
-                              .arg(m_erf->exportError());
-        return outcome;
-    }
-    ledger.close(outcome);
-    return outcome;
+        why = m_erf->exportError();
+        return Step::Failed;
+    };
+    steps.write = [this, state](const std::function<void(qint32, const QString&)>& done) {
+        const bool whole = m_erf->writeExports(state->batch, state->target, done, [] { EventYield::yieldNow(); });
+        return whole ? QString() : m_erf->exportError();
+    };
+    return steps;
 }
 
 QString WindDocERF::containerExportError() const { return m_erf ? m_erf->exportError() : QString(); }

@@ -50,7 +50,7 @@ protected:
     void containerRemove(const QString& key) override;
     void containerRemove(const QStringList& keys) override;
     [[nodiscard]] QString containerExportError() const override;
-    [[nodiscard]] ExportOutcome containerExportRows(const QList<int>& rows, const FolderItem& folder) override;
+    [[nodiscard]] BulkSteps containerBulkSteps(const FolderItem& folder) override;
     [[nodiscard]] QString containerChangedOnDisk() const override;
     [[nodiscard]] QString containerExport(const QString& key, const FolderItem& folder,
                                           ArchiveNames::ExportNames& names) const override;

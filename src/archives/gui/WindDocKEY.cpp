@@ -5,6 +5,7 @@
 #include "archives/ArchiveGameLink.h"
 #include "archives/ArchiveNames.h"
 #include "archives/KEY.h"
+#include "archives/gui/KeyRowSource.h"
 #include "documents/FileTypes.h"
 #include "foundation/BugReporterModule.h"
 #include "foundation_gui/ListBoxWPaste.h"
@@ -20,46 +21,6 @@
 #include <vector>
 
 namespace wg {
-
-namespace {
-
-QString changedOnDisk(const BIF& bif)
-{
-    return QStringLiteral("the BIF file \"%1\" changed on disk; reopen the KEY").arg(bif.FilePath());
-}
-
-} // namespace
-
-// The rows of the key table as read, for the list to show in place. Sizes
-// come from each BIF's table, read once when the first of its rows is shown.
-class WindDocKEY::KeyRows final : public ResourceListModel::RowSource {
-public:
-    explicit KeyRows(std::shared_ptr<KEY> key) : m_key(std::move(key)), m_sizes(size_t(m_key->BifCount())) {}
-
-    int count() const override { return m_key->listedCount(); }
-    QString key(int index) const override { return m_key->listedKey(index); }
-    QString resref(int index) const override { return m_key->listedResRef(index); }
-    QString type(int index) const override { return m_key->listedExtension(index); }
-    int indexOfKey(const QString& key) const override { return m_key->listedRow(key); }
-    qint64 size(int index) const override
-    {
-        const qint32 bifIndex = m_key->listedBifIndex(index);
-        BIF* bif = m_key->BifFile(bifIndex);
-        // A key naming no BIF of the index has no bytes: an empty resource.
-        if (!bif)
-            return 0;
-        std::optional<QList<qint32>>& sizes = m_sizes[size_t(bifIndex)];
-        if (!sizes)
-            sizes = bif->DataSizes();
-        const qint32 item = m_key->listedBifItem(index);
-        // A missing or unreadable BIF gives -1: shown as such, not as an empty resource.
-        return item >= 0 && item < sizes->size() ? sizes->at(item) : -1;
-    }
-
-private:
-    std::shared_ptr<KEY> m_key;
-    mutable std::vector<std::optional<QList<qint32>>> m_sizes;  ///< by BIF position, read when first needed
-};
 
 WindDocKEY::WindDocKEY(QWidget* parent) : ResourceWindow(parent), ui(std::make_unique<Ui::WindDocKEY>())
 {
@@ -138,7 +99,7 @@ std::shared_ptr<const ResourceListModel::RowSource> WindDocKEY::containerRowSour
     if (!m_key || m_key->listedCount() != m_key->getTotalRows() || m_key->listedCount() == 0)
         return nullptr;
     if (!m_rows)
-        m_rows = std::make_shared<KeyRows>(m_key);
+        m_rows = std::make_shared<KeyRowSource>(m_key);
     return m_rows;
 }
 
@@ -166,7 +127,7 @@ ResourceListModel::Row WindDocKEY::rowOf(const KEYItem& entry)
     ResourceListModel::Row row;
     row.resref = entry.ResRef();
     row.type = ArchiveGameLink::extensionForResourceType(entry.ResType());
-    row.key = row.resref + u'.' + row.type;
+    row.key = row.resref + u'.' + ArchiveNames::keyExtension(entry.ResType());
     // A missing or unreadable BIF gives -1: shown as such, not as an empty resource.
     const qint32 size = entry.DataSize();
     row.size = std::max(size, 0);
@@ -228,109 +189,109 @@ QString WindDocKEY::containerExport(const QString& key, const FolderItem& folder
 // folder is opened once, each BIF is asked once whether it can be read, and
 // the rows of a BIF that cannot are left out together, said in one line. The
 // rows are named in the order they are visited, then written BIF by BIF in
-// the order their bytes lie, each BIF read front to back in large blocks.
-// Rows the list holds itself (imports) go through containerExport.
-ResourceWindow::ExportOutcome WindDocKEY::containerExportRows(const QList<int>& rows, const FolderItem& folder)
+// the order their bytes lie, each BIF read front to back in large blocks and
+// checked for a change around each. Rows the list holds itself (imports) go
+// through containerExport.
+ResourceWindow::BulkSteps WindDocKEY::containerBulkSteps(const FolderItem& folder)
 {
-    ExportOutcome outcome;
+    struct State {
+        explicit State(const QString& path) : target(path) {}
+        ArchiveNames::ExportFolder target;
+        KEY::ListedBatch batch;
+        std::vector<char> unreadable;  ///< by BIF position
+        std::vector<qsizetype> skipped;
+    };
     if (!m_key)
-        return outcome;
-    const ResourceListModel& model = *resourceModel();
-    const qint32 bifCount = m_key->BifCount();
-    // A BIF rewritten since the list read it would hand out other bytes under
-    // the old names: the export is refused before anything is written.
-    // The listed rows of each BIF are counted too: the batch is sized once.
-    std::vector<char> used(size_t(bifCount), 0);
-    std::vector<qint32> listedOfBif(size_t(bifCount), 0);
-    for (const int row : rows) {
-        if (row < 0 || row >= model.count())
-            continue;
+        return {};
+    auto state = std::make_shared<State>(folder.path());
+    BulkSteps steps;
+    steps.begin = [this, state](const QList<int>& rows, ArchiveNames::ExportNames& names) {
+        const ResourceListModel& model = *resourceModel();
+        const qint32 bifCount = m_key->BifCount();
+        // A BIF rewritten since the list read it would hand out other bytes
+        // under the old names: the export is refused before anything is
+        // written. The listed rows of each BIF are counted too: the batch is
+        // sized once.
+        std::vector<char> used(size_t(bifCount), 0);
+        std::vector<qint32> listedOfBif(size_t(bifCount), 0);
+        for (const int row : rows) {
+            if (row < 0 || row >= model.count())
+                continue;
+            const int listed = model.sourceIndex(row);
+            const KEYItem* entry = listed < 0 ? m_key->item(model.keyAt(row)) : nullptr;
+            const qint32 bifIndex = listed >= 0 ? m_key->listedBifIndex(listed) : (entry ? entry->BIfIndex() : -1);
+            if (bifIndex >= 0 && bifIndex < bifCount) {
+                used[size_t(bifIndex)] = 1;
+                if (listed >= 0)
+                    ++listedOfBif[size_t(bifIndex)];
+            }
+        }
+        for (qint32 b = 0; b < bifCount; ++b) {
+            BIF* bif = m_key->BifFile(b);
+            if (used[size_t(b)] && bif && bif->changedOnDisk())
+                return KEY::bifChangedError(*bif);
+        }
+        // Each BIF with rows here is asked once whether it can be read; rows
+        // of one that cannot are never queued, so their room is not taken.
+        state->unreadable.assign(size_t(bifCount), 0);
+        state->skipped.assign(size_t(bifCount), 0);
+        for (qint32 b = 0; b < bifCount; ++b) {
+            BIF* bif = m_key->BifFile(b);
+            if (listedOfBif[size_t(b)] > 0 && bif) {
+                state->unreadable[size_t(b)] = bif->Readable() ? 0 : 1;
+                if (state->unreadable[size_t(b)])
+                    listedOfBif[size_t(b)] = 0;
+            }
+        }
+        names.reserve(state->batch.reserve(listedOfBif));
+        return QString();
+    };
+    steps.prepare = [this, state, folder](int row, ArchiveNames::ExportNames& names, QString& why) {
+        const ResourceListModel& model = *resourceModel();
         const int listed = model.sourceIndex(row);
-        const KEYItem* entry = listed < 0 ? m_key->item(model.keyAt(row)) : nullptr;
-        const qint32 bifIndex = listed >= 0 ? m_key->listedBifIndex(listed) : (entry ? entry->BIfIndex() : -1);
-        if (bifIndex >= 0 && bifIndex < bifCount) {
-            used[size_t(bifIndex)] = 1;
-            if (listed >= 0)
-                ++listedOfBif[size_t(bifIndex)];
-        }
-    }
-    for (qint32 b = 0; b < bifCount; ++b) {
-        BIF* bif = m_key->BifFile(b);
-        if (used[size_t(b)] && bif && bif->changedOnDisk()) {
-            outcome.refused = changedOnDisk(*bif);
-            return outcome;
-        }
-    }
-
-    const ArchiveNames::HeldReaders open = m_key->keepFilesOpen();
-    ArchiveNames::ExportNames names;
-    const ArchiveNames::ExportFolder target(folder.path());
-    std::vector<char> unreadable(size_t(bifCount), 0);
-    std::vector<qsizetype> skipped(size_t(bifCount), 0);
-    // Each BIF with rows here is asked once whether it can be read; rows of
-    // one that cannot are never queued, so their room is not taken.
-    for (qint32 b = 0; b < bifCount; ++b) {
-        BIF* bif = m_key->BifFile(b);
-        if (listedOfBif[size_t(b)] > 0 && bif) {
-            unreadable[size_t(b)] = bif->Readable() ? 0 : 1;
-            if (unreadable[size_t(b)])
-                listedOfBif[size_t(b)] = 0;
-        }
-    }
-    KEY::ListedBatch batch;
-    const size_t queueable = batch.reserve(listedOfBif);
-    names.reserve(queueable);
-    ExportLedger ledger{qsizetype(queueable)};
-    qsizetype position = 0;
-    for (auto it = rows.crbegin(); it != rows.crend(); ++it, ++position) {
-        if (*it < 0 || *it >= model.count())
-            continue;
-        ++outcome.tried;
-        const int listed = model.sourceIndex(*it);
         if (listed < 0) {
-            if (containerExport(model.keyAt(*it), folder, names).isEmpty())
-                ledger.failed(position, containerExportError());
-            else
-                ++outcome.written;
-            EventYield::yieldNow();
-            continue;
+            if (!containerExport(model.keyAt(row), folder, names).isEmpty())
+                return Step::Written;
+            why = containerExportError();
+            return Step::Failed;
         }
         const qint32 bifIndex = m_key->listedBifIndex(listed);
-        if (m_key->BifFile(bifIndex) && unreadable[size_t(bifIndex)]) {
-            ++skipped[size_t(bifIndex)];
-            continue;
+        if (m_key->BifFile(bifIndex) && state->unreadable[size_t(bifIndex)]) {
+            ++state->skipped[size_t(bifIndex)];
+            return Step::Skipped;
         }
-        switch (m_key->prepareListed(listed, target, names, batch)) {
+        switch (m_key->prepareListed(listed, state->target, names, state->batch)) {
         case KEY::Prepared::Queued:
-            ledger.queued(position);
-            break;
+            return Step::Queued;
         case KEY::Prepared::Written:
-            ++outcome.written;
-            break;
+            return Step::Written;
         case KEY::Prepared::Failed:
-            ledger.failed(position, m_key->exportError());
             break;
         }
-    }
-    m_key->writeListed(
-        batch, target,
-        [&](qint32 tag, const QString& error) { ledger.written(outcome, tag, error); },
-        [] { EventYield::yieldNow(); });
-    for (qint32 b = 0; b < bifCount; ++b) {
-        if (skipped[size_t(b)] > 0) {
+        why = m_key->exportError();
+        return Step::Failed;
+    };
+    steps.write = [this, state](const std::function<void(qint32, const QString&)>& done) {
+        const qint32 stopped = m_key->writeListed(state->batch, state->target, done, [] { EventYield::yieldNow(); });
+        return stopped < 0 ? QString() : m_key->exportError();
+    };
+    steps.finish = [this, state](ExportOutcome& outcome) {
+        for (qint32 b = 0; b < qint32(state->skipped.size()); ++b) {
+            if (state->skipped[size_t(b)] == 0)
+                continue;
             BIF* bif = m_key->BifFile(b);
-            const QString entries = skipped[size_t(b)] == 1 ? QStringLiteral("1 entry")
-                                                              : QStringLiteral("%1 entries").arg(skipped[size_t(b)]);
+            const QString entries = state->skipped[size_t(b)] == 1
+                ? QStringLiteral("1 entry")
+                : QStringLiteral("%1 entries").arg(state->skipped[size_t(b)]);
             // Changed while the export ran: said as such, with what it left out.
             if (bif && bif->changedOnDisk())
-                outcome.unwritten << changedOnDisk(*bif) + QStringLiteral(": %1 not written.").arg(entries);
+                outcome.unwritten << KEY::bifChangedError(*bif) + QStringLiteral(": %1 not written.").arg(entries);
             else
                 outcome.unwritten << QStringLiteral("BIF file \"%1\" is missing or damaged: %2 not written.")
                                          .arg(bif ? bif->FilePath() : QString(), entries);
         }
-    }
-    ledger.close(outcome);
-    return outcome;
+    };
+    return steps;
 }
 
 std::optional<QByteArray> WindDocKEY::containerData(const QString& key) const
@@ -340,7 +301,7 @@ std::optional<QByteArray> WindDocKEY::containerData(const QString& key) const
     const KEYItem* entry = m_key->item(key);
     if (entry && entry->BifParent() && entry->BifParent()->changedOnDisk()) {
         // Bytes at the offsets read before would be another file's.
-        Services::dialogs().failureBox(changedOnDisk(*entry->BifParent()));
+        Services::dialogs().failureBox(KEY::bifChangedError(*entry->BifParent()));
         return std::nullopt;
     }
     return m_key->getResDataForIndex(key);

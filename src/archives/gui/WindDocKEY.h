@@ -10,6 +10,8 @@ class WindDocKEY;
 
 namespace wg {
 
+class KeyRowSource;
+
 class KEY;
 class KEYItem;
 
@@ -51,20 +53,19 @@ protected:
     [[nodiscard]] QString containerExportError() const override { return m_exportError; }
     [[nodiscard]] QString containerExport(const QString& key, const FolderItem& folder,
                                           ArchiveNames::ExportNames& names) const override;
-    [[nodiscard]] ExportOutcome containerExportRows(const QList<int>& rows, const FolderItem& folder) override;
+    [[nodiscard]] BulkSteps containerBulkSteps(const FolderItem& folder) override;
     [[nodiscard]] ArchiveNames::HeldReaders containerKeepFilesOpen() const override;
     [[nodiscard]] std::optional<QByteArray> containerData(const QString& key) const override;
     [[nodiscard]] QString containerType(const QString& key) const override;
 
 private:
-    class KeyRows;
     [[nodiscard]] static ResourceListModel::Row rowOf(const KEYItem& entry);
 
     std::unique_ptr<Ui::WindDocKEY> ui;
     // Shared with the list's rows, which read the key table in place: a list
     // still showing an index while another one is read keeps its own alive.
     std::shared_ptr<KEY> m_key;
-    mutable std::shared_ptr<KeyRows> m_rows;  ///< made when the list first asks for the rows
+    mutable std::shared_ptr<KeyRowSource> m_rows;  ///< made when the list first asks for the rows
     mutable QString m_exportError;  ///< why the last containerExport wrote nothing
 };
 
