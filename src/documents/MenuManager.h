@@ -1,5 +1,7 @@
 #pragma once
 
+#include "preferences/PreferencesFolder.h"
+
 #include <QList>
 #include <QPointer>
 #include <QRect>
@@ -54,7 +56,7 @@ struct RecentEntry {
     QString name;      ///< the caption: the file's name
 };
 inline constexpr qsizetype kRecentMaximum = 15;
-inline constexpr auto kRecentFileName = "Wyrmgate Recent Items";
+inline constexpr auto kRecentFileName = PreferencesFolder::kRecentItemsFileName;
 
 void RecentAdd(const QString& file);
 void RecentInsert(const QString& file, bool atTop);

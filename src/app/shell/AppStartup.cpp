@@ -8,6 +8,7 @@
 #include "panes/PaneClasses.h"
 #include "platform/RuntimeException.h"
 #include "platform/Services.h"
+#include "preferences/PreferencesFolder.h"
 #include "tools/ToolWindows.h"
 #include "platform/gui/DesktopUrlOpener.h"
 #include "platform/gui/QtDialogService.h"
@@ -66,6 +67,11 @@ void AppStartup::start(const QStringList& arguments)
     // The archive classes learn where the game's data lies from the games layer through this.
     ArchiveGameLink::setGameDataFolders(m_gameDataFolders.get());
     m_started = true;
+
+    // Settings an earlier version kept at the top of the config folder move
+    // into the program's own folder before anything reads them.
+    if (const QString unmoved = PreferencesFolder::describe(PreferencesFolder::moveFromOldPlace()); !unmoved.isEmpty())
+        Services::dialogs().messageBox(unmoved);
 
     registerPanes();
     registerArchiveWindowClasses();
