@@ -12,6 +12,7 @@
 #include "platform/gui/MenuDispatch.h"
 #include "platform/gui/MenuItem.h"
 #include "platform/gui/WindowMenuBar.h"
+#include "platform/gui/WindowPlacement.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -39,6 +40,7 @@ const QRegularExpression& forbiddenNameCharacters()
 DocumentWindow::DocumentWindow(QWidget* parent) : QMainWindow(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    WindowPlacement::setKind(this, WindowPlacement::Kind::Document);
     mDocumentType = &FileTypes::ApplicationAny();
     WindowMenuBar::attach(this);
     // The base's own commands; subclasses bind theirs to the window as well.
