@@ -379,8 +379,30 @@ bool DocumentWindow::Event_CancelClose(bool appQuitting)
     }
 }
 
+bool DocumentWindow::answerCloseQuestion(bool appQuitting)
+{
+    bool keepOpen = true;
+    runGuarded([&] { keepOpen = Event_CancelClose(appQuitting); });
+    mCloseAnswered = !keepOpen;
+    return mCloseAnswered;
+}
+
+void DocumentWindow::withdrawCloseAnswer()
+{
+    if (!mCloseAnswered)
+        return;
+    mCloseAnswered = false;
+    if (!mFile.isEmpty())
+        DocumentController::RegisterOpenedDocument(mFile, this);
+}
+
 void DocumentWindow::closeEvent(QCloseEvent* event)
 {
+    // Answered already, for a quit that is closing every window.
+    if (mCloseAnswered) {
+        event->accept();
+        return;
+    }
     // A failing prompt or save keeps the window (and its edits) open.
     bool keepOpen = true;
     runGuarded([&] { keepOpen = Event_CancelClose(s_appQuitting); });

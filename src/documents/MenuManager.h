@@ -25,6 +25,9 @@ namespace MenuManager {
 
 // --- Windows menu ------------------------------------------------------------
 void DocumentAdd(DocumentWindow* window);
+// The main window: listed while it is closed (hidden, not deleted), so that
+// choosing its entry brings it back.
+void MainWindowAdd(QWidget* window);
 // The document windows added during the run that are still open, in the order added.
 [[nodiscard]] QList<DocumentWindow*> documentWindows();
 void Zoom(DocumentWindow* window);

@@ -4,6 +4,7 @@
 #include "app/shell/DirectConnectLink.h"
 #include "app/shell/WyrmgateApp.h"
 #include "archives/gui/ArchiveWindowClasses.h"
+#include "documents/MenuManager.h"
 #include "panes/LanguageWindowClasses.h"
 #include "panes/PaneClasses.h"
 #include "platform/RuntimeException.h"
@@ -81,6 +82,8 @@ void AppStartup::start(const QStringList& arguments)
     m_app->BindMenuHandlers();
     m_window = new Wyrmgate;
     linkDirectConnectToMainWindow(m_window);
+    m_app->setMainWindow(m_window);
+    MenuManager::MainWindowAdd(m_window);
 
     // The application's Open event runs before the window reads any setting.
     // A failing step ends it there, and start-up goes on with the window.
