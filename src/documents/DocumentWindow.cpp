@@ -12,6 +12,7 @@
 #include "platform/gui/MenuDispatch.h"
 #include "platform/gui/MenuItem.h"
 #include "platform/gui/WindowMenuBar.h"
+#include "platform/gui/WindowPlacement.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -39,6 +40,7 @@ const QRegularExpression& forbiddenNameCharacters()
 DocumentWindow::DocumentWindow(QWidget* parent) : QMainWindow(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    WindowPlacement::setKind(this, WindowPlacement::Kind::Document);
     mDocumentType = &FileTypes::ApplicationAny();
     WindowMenuBar::attach(this);
     // The base's own commands; subclasses bind theirs to the window as well.
@@ -378,8 +380,30 @@ bool DocumentWindow::Event_CancelClose(bool appQuitting)
     }
 }
 
+bool DocumentWindow::answerCloseQuestion(bool appQuitting)
+{
+    bool keepOpen = true;
+    runGuarded([&] { keepOpen = Event_CancelClose(appQuitting); });
+    mCloseAnswered = !keepOpen;
+    return mCloseAnswered;
+}
+
+void DocumentWindow::withdrawCloseAnswer()
+{
+    if (!mCloseAnswered)
+        return;
+    mCloseAnswered = false;
+    if (!mFile.isEmpty())
+        DocumentController::RegisterOpenedDocument(mFile, this);
+}
+
 void DocumentWindow::closeEvent(QCloseEvent* event)
 {
+    // Answered already, for a quit that is closing every window.
+    if (mCloseAnswered) {
+        event->accept();
+        return;
+    }
     // A failing prompt or save keeps the window (and its edits) open.
     bool keepOpen = true;
     runGuarded([&] { keepOpen = Event_CancelClose(s_appQuitting); });

@@ -82,6 +82,13 @@ public:
 
     // Set by the application while it closes its windows to quit.
     static void setAppQuitting(bool quitting);
+    // The close question of a quit, asked before any window closes: false
+    // when the user cancelled (or the save failed), and the window stays as it
+    // was. After true the window's close asks nothing more, until
+    // withdrawCloseAnswer() undoes the answer because the quit did not happen.
+    [[nodiscard]] bool answerCloseQuestion(bool appQuitting);
+    // The quit stopped: the file is registered again and the next close asks again.
+    void withdrawCloseAnswer();
 
     // Zoom state of the Windows menu's Zoom command.
     bool IsZoomed = false;
@@ -126,6 +133,7 @@ private:
     bool mDocumentDidLoad = false;
     const FileType* mDocumentType = nullptr;
     bool mOpened = false;
+    bool mCloseAnswered = false;  ///< answerCloseQuestion let the close go ahead
 };
 
 } // namespace wg

@@ -107,6 +107,14 @@ void DocumentAdd(DocumentWindow* window)
         documentsMenu->Append(new WindowMenuItem(window));
 }
 
+void MainWindowAdd(QWidget* window)
+{
+    (void)tracker();
+    MenuBar* bar = MenuBar::application();
+    if (MenuItem* documentsMenu = bar ? bar->Child(QStringLiteral("DocumentsMenu")) : nullptr)
+        documentsMenu->Append(new WindowMenuItem(window, WindowMenuItem::Listed::WhileClosed));
+}
+
 QList<DocumentWindow*> documentWindows()
 {
     QList<DocumentWindow*> open;

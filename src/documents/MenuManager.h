@@ -1,5 +1,7 @@
 #pragma once
 
+#include "preferences/PreferencesFolder.h"
+
 #include <QList>
 #include <QPointer>
 #include <QRect>
@@ -23,6 +25,9 @@ namespace MenuManager {
 
 // --- Windows menu ------------------------------------------------------------
 void DocumentAdd(DocumentWindow* window);
+// The main window: listed while it is closed (hidden, not deleted), so that
+// choosing its entry brings it back.
+void MainWindowAdd(QWidget* window);
 // The document windows added during the run that are still open, in the order added.
 [[nodiscard]] QList<DocumentWindow*> documentWindows();
 void Zoom(DocumentWindow* window);
@@ -54,7 +59,7 @@ struct RecentEntry {
     QString name;      ///< the caption: the file's name
 };
 inline constexpr qsizetype kRecentMaximum = 15;
-inline constexpr auto kRecentFileName = "Wyrmgate Recent Items";
+inline constexpr auto kRecentFileName = PreferencesFolder::kRecentItemsFileName;
 
 void RecentAdd(const QString& file);
 void RecentInsert(const QString& file, bool atTop);

@@ -3,12 +3,33 @@
 #include "documents/DocumentWindow.h"
 #include "documents/MenuManager.h"
 
+#include <QWidget>
+
 namespace wg {
 
-WindowMenuItem::WindowMenuItem(DocumentWindow* window) : mWindow(window)
+namespace {
+// The title as shown, without the modified-mark placeholder.
+QString shownTitle(const QWidget* window)
+{
+    QString title = window->windowTitle();
+    title.replace(QStringLiteral("[*]"), QString());
+    return title;
+}
+} // namespace
+
+WindowMenuItem::WindowMenuItem(DocumentWindow* window) : WindowMenuItem(window, Listed::Always) {}
+
+WindowMenuItem::WindowMenuItem(QWidget* window, Listed listed) : mWindow(window), mListed(listed)
 {
     setAutoEnable(false);
-    setText(window->title());
+    setText(shownTitle(window));
+    if (mListed == Listed::WhileClosed)
+        setVisible(!window->isVisible());
+}
+
+DocumentWindow* WindowMenuItem::getWindow() const
+{
+    return qobject_cast<DocumentWindow*>(mWindow.data());
 }
 
 bool WindowMenuItem::Action(QWidget*)
@@ -25,7 +46,9 @@ void WindowMenuItem::EnableMenu(QWidget*)
         return;
     }
     // A Save As may have renamed the window since the entry was made.
-    setText(mWindow->title());
+    setText(shownTitle(mWindow));
+    if (mListed == Listed::WhileClosed)
+        setVisible(!mWindow->isVisible());
     setEnabled(true);
 }
 

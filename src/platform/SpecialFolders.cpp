@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace wg {
@@ -98,12 +99,27 @@ QStringList ExecutableSearchPath()
     return {};
 }
 
-QString Preferences()
+QString ConfigHome()
 {
     const QMutexLocker lock(&g_mutex);
     if (!g_root.isEmpty())
-        return rooted(QStringLiteral("Preferences"));
+        return rooted(QStringLiteral("Config"));
     return withSlash(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+}
+
+QString Preferences()
+{
+    {
+        const QMutexLocker lock(&g_mutex);
+        if (!g_root.isEmpty())
+            return rooted(QStringLiteral("Preferences"));
+    }
+    const QString config = ConfigHome();
+    const QString folder = config + QStringLiteral("wyrmgate/");
+    // The settings name the user's accounts and folders: the user's alone.
+    if (!QFileInfo(folder).isDir() && QDir().mkpath(config))
+        ::mkdir(QFile::encodeName(folder).constData(), 0700);
+    return folder;
 }
 
 QString Desktop()
@@ -121,7 +137,7 @@ QString Desktop()
     }
     QString environment;
     if (config.isEmpty()) {
-        config = Preferences();
+        config = ConfigHome();
         home = Home();
         environment = qEnvironmentVariable("XDG_DESKTOP_DIR");
     }

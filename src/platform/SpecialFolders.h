@@ -10,7 +10,13 @@ namespace wg {
 // application) to real folders on this system. Every path returned is a POSIX absolute path
 // ending in "/". Tests re-root them all at a temporary folder.
 namespace SpecialFolders {
-QString Preferences();         ///< XDG config folder (~/.config/)
+// The program's own folder of settings, "wyrmgate/" in the XDG config folder
+// ($XDG_CONFIG_HOME, else ~/.config/), made (mode 0700) when missing. Under a
+// test root, root/Preferences/.
+QString Preferences();
+// The XDG config folder itself, where earlier versions kept their settings
+// files; under a test root, root/Config/.
+QString ConfigHome();
 // The session's desktop folder, as `xdg-user-dir DESKTOP` names it: the
 // XDG_DESKTOP_DIR line of "user-dirs.dirs" in the config folder, else that
 // variable of the environment, else ~/Desktop/. Not made here. Under a test
@@ -60,7 +66,7 @@ QString SystemRoot();
 // system's PATH; under a test root only root/bin/.
 QStringList ExecutableSearchPath();
 
-// Points every special folder into `root` (root/Preferences/, root/Desktop/,
+// Points every special folder into `root` (root/Preferences/, root/Config/, root/Desktop/,
 // root/Documents/, root/Applications/, root/Temporary/, root/Application/,
 // root/Home/, root/UserData/; the hosts file becomes root/etc/hosts, the system root the root
 // itself and the program search path root/bin/). The folders are created. An empty root restores the real ones.

@@ -21,6 +21,7 @@
 #include "platform/SpecialFolders.h"
 #include "platform/WholeFileSave.h"
 #include "preferences/PreferenceSecrets.h"
+#include "preferences/PreferencesFolder.h"
 
 namespace wg {
 
@@ -42,7 +43,7 @@ enum RecordType : quint8 {
 };
 constexpr qint64 kMaxField = 0xFFFF; // the 16-bit length fields
 
-const QString kFileName = QStringLiteral("WyrmgatePrefs.dat");
+const QString kFileName = QString::fromLatin1(PreferencesFolder::kPreferencesFileName);
 const QString kDamagedSuffix = QStringLiteral(".damaged");
 constexpr int kDamagedCopies = 5;
 

@@ -274,7 +274,8 @@ QString WindowWyrmgatePrefs::versionLine(const QString& game, bool installed, co
 
 void WindowWyrmgatePrefs::UpdateWindowBasedOnGameVersion()
 {
-    const QString g = prefs().KestinGetNWNLaunchAppName();
+    // The game the main window shows: the stored choice, else the installed game.
+    const QString g = NeverwinterFunctions::GetLaunchGame();
     const bool second = sameText(g, u"NWN2"_s);
     const bool first = sameText(g, u"NWN1"_s);
     if (second || first) {

@@ -7,6 +7,7 @@
 #include "platform/PrivilegedProgram.h"
 #include "platform/ProcessRunner.h"
 #include "platform/Services.h"
+#include "platform/gui/ProgramIdentity.h"
 #include "updater/core/FileOperations.h"
 #include "updater/core/UpdateSwap.h"
 #include "updater/core/UpdaterApp.h"
@@ -131,6 +132,7 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Updater"));
+    ProgramIdentity::apply();
     QApplication::setQuitOnLastWindowClosed(false);
     Window1 window1;  // hidden, never shown
 

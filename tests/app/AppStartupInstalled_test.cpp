@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QScopeGuard>
@@ -115,6 +116,9 @@ TEST_F(AppStartupInstalledTest, DesktopEntryOpensTheProgramsFileTypesInTheInstal
 {
     const QString entry = QString::fromUtf8(readFile(installed(QStringLiteral("share/applications/wyrmgate.desktop"))));
     ASSERT_FALSE(entry.isEmpty());
+    // The program names this entry as its own, so the desktop ties its windows to it.
+    EXPECT_TRUE(QFileInfo::exists(installed(QStringLiteral("share/applications/") + QGuiApplication::desktopFileName() +
+                                            QStringLiteral(".desktop"))));
     EXPECT_TRUE(entry.startsWith(QStringLiteral("[Desktop Entry]\n")));
     EXPECT_TRUE(entry.contains(QStringLiteral("\nExec=\"") + installed(QStringLiteral("bin/wyrmgate")) +
                                QStringLiteral("\" %F\n")))

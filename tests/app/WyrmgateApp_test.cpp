@@ -19,14 +19,23 @@
 
 #include "support/ScriptedDialogService.h"
 #include "support/TempRoot.h"
+#include "TestPaths.h"
+#include "tools/WindowWyrmgatePrefs.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QWindow>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTest>
@@ -360,6 +369,261 @@ TEST_F(WyrmgateAppTest, QuitStopsWhenAWindowRefusesToClose)
     app.Quit();
     EXPECT_TRUE(stubborn.isVisible());
     EXPECT_FALSE(calls.contains(QStringLiteral("RecentSave")));
+}
+
+// Two edited text documents, Preferences and the main window, as a user has them before File > Quit.
+class WyrmgateAppQuitTest : public WyrmgateAppTest {
+protected:
+    void SetUp() override
+    {
+        WyrmgateAppTest::SetUp();
+        DocumentController::reset();
+        subsystems.OpenDocument = [](const QString& path) { DocumentController::OpenDocument(path, false); };
+    }
+    void TearDown() override
+    {
+        for (DocumentWindow* window : MenuManager::documentWindows()) {
+            window->SetDocumentEdited(false);
+            delete window;
+        }
+        delete prefsWindow.data();
+        DocumentController::reset();
+        WyrmgateAppTest::TearDown();
+    }
+    // Starts the program on the files and types a word into each document.
+    void startEdited(AppStartup& startup, const QStringList& files)
+    {
+        startup.start(files);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(startup.mainWindow()));
+        prefsWindow = WindowWyrmgatePrefs::showSingle();
+        for (const QString& file : files) {
+            DocumentWindow* document = DocumentController::registeredWindow(file);
+            ASSERT_NE(document, nullptr);
+            document->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(document));
+            auto* field = document->findChild<QPlainTextEdit*>();
+            ASSERT_NE(field, nullptr);
+            field->setFocus();
+            QTest::keyClicks(field, QStringLiteral("edit "));
+            ASSERT_TRUE(document->IsDocumentEdited());
+        }
+    }
+    static void chooseQuit(QWidget* window)
+    {
+        QAction* quit = WindowMenuBar::of(window)->action(QStringLiteral("FileQuit"));
+        ASSERT_NE(quit, nullptr);
+        quit->trigger();
+    }
+    QPointer<WindowWyrmgatePrefs> prefsWindow;
+};
+
+TEST_F(WyrmgateAppQuitTest, QuitAsksEveryEditedDocumentFirstAndACancelClosesNothing)
+{
+    const QStringList files{writeFile(QStringLiteral("Documents/first.txt"), "one"),
+                            writeFile(QStringLiteral("Documents/second.txt"), "two")};
+    AppStartup startup(subsystems);
+    startEdited(startup, files);
+    QPointer<DocumentWindow> first = DocumentController::registeredWindow(files.at(0));
+    QPointer<DocumentWindow> second = DocumentController::registeredWindow(files.at(1));
+    auto& dialogs = ScriptedDialogService::installed();
+    dialogs.reset();
+    dialogs.answer(DialogButton::Alternate);  // "&Don't Save" for the first
+    dialogs.answer(DialogButton::Cancel);     // "Cancel" for the second
+    chooseQuit(second);
+
+    ASSERT_EQ(dialogs.asked.size(), 2);
+    for (const ScriptedDialogService::Question& question : std::as_const(dialogs.asked))
+        EXPECT_EQ(question.text, QStringLiteral("Do you want to save changes to this document before closing?"));
+    // Nothing closed: the main window, Preferences and both documents, still edited and still open files.
+    EXPECT_TRUE(startup.mainWindow()->isVisible());
+    ASSERT_TRUE(prefsWindow);
+    EXPECT_TRUE(prefsWindow->isVisible());
+    for (const QPointer<DocumentWindow>& document : {first, second}) {
+        ASSERT_TRUE(document);
+        EXPECT_TRUE(document->isVisible());
+        EXPECT_TRUE(document->IsDocumentEdited());
+    }
+    EXPECT_EQ(DocumentController::registeredWindow(files.at(0)), first.data());
+    EXPECT_EQ(DocumentController::registeredWindow(files.at(1)), second.data());
+    EXPECT_FALSE(calls.contains(QStringLiteral("RecentSave")));
+    EXPECT_EQ(readFile(files.at(0)), QByteArray("one"));
+
+    // The first document asks again at its own close; the next quit closes every window.
+    dialogs.reset();
+    dialogs.answer(DialogButton::Alternate);
+    dialogs.answer(DialogButton::Alternate);
+    chooseQuit(startup.mainWindow());
+    EXPECT_EQ(dialogs.asked.size(), 2);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(second.isNull());
+    EXPECT_FALSE(startup.mainWindow()->isVisible());
+    EXPECT_TRUE(!prefsWindow || !prefsWindow->isVisible());
+    EXPECT_TRUE(calls.contains(QStringLiteral("RecentSave")));
+    EXPECT_EQ(readFile(files.at(1)), QByteArray("two"));
+}
+
+TEST_F(WyrmgateAppQuitTest, AClosedMainWindowComesBackFromTheWindowsMenu)
+{
+    const QStringList files{writeFile(QStringLiteral("Documents/notes.txt"), "notes")};
+    AppStartup startup(subsystems);
+    startEdited(startup, files);
+    DocumentWindow* document = DocumentController::registeredWindow(files.at(0));
+    QPointer<Wyrmgate> mainWindow = startup.mainWindow();
+    const auto entryInWindowsMenu = [&](QWidget* window) -> QAction* {
+        // Opens the Windows menu where the bar draws it, as a click would.
+        WindowMenuBar* bar = WindowMenuBar::of(window);
+        QMenu* menu = bar->menu(QStringLiteral("DocumentsMenu"));
+        emit menu->aboutToShow();
+        emit menu->aboutToHide();
+        for (QAction* action : menu->actions()) {
+            if (action->text() == QStringLiteral("Wyrmgate"))
+                return action;
+        }
+        return nullptr;
+    };
+    QAction* entry = entryInWindowsMenu(document);
+    EXPECT_TRUE(!entry || !entry->isVisible()) << "listed while it is open";
+
+    mainWindow->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(mainWindow);
+    EXPECT_FALSE(mainWindow->isVisible());
+    EXPECT_TRUE(document->isVisible());
+    entry = entryInWindowsMenu(document);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->isVisible());
+    EXPECT_TRUE(entry->isEnabled());
+    entry->trigger();
+    EXPECT_TRUE(mainWindow->isVisible());
+    EXPECT_EQ(MenuManager::windowsFrontToBack().value(0), mainWindow.data());
+    entry = entryInWindowsMenu(document);
+    EXPECT_TRUE(!entry || !entry->isVisible());
+}
+
+TEST_F(WyrmgateAppQuitTest, EveryWindowCarriesTheProgramsIconAndTheDesktopEntryIsNamed)
+{
+    const QStringList files{writeFile(QStringLiteral("Documents/notes.txt"), "notes")};
+    AppStartup startup(subsystems);
+    startEdited(startup, files);
+    const auto asShown = [](const QIcon& icon) {
+        return icon.pixmap(QSize(48, 48)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    const QImage installed = QImage(QStringLiteral(WG_SOURCE_DIR "/dist/linux/wyrmgate-48.png"))
+                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_FALSE(installed.isNull());
+    const QList<QWidget*> windows{startup.mainWindow(), prefsWindow.data(), DocumentController::registeredWindow(files.at(0))};
+    for (QWidget* window : windows) {
+        ASSERT_NE(window, nullptr);
+        SCOPED_TRACE(window->metaObject()->className());
+        EXPECT_EQ(asShown(window->windowIcon()), installed);
+        EXPECT_EQ(asShown(window->windowHandle()->icon()), installed);  // what the title bar is handed
+    }
+    // The name of the desktop entry that the install writes ("share/applications/wyrmgate.desktop").
+    EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("wyrmgate"));
+}
+
+TEST_F(WyrmgateAppQuitTest, NewWindowsOpenOverTheWindowTheyCameFromAndOnTheScreen)
+{
+    AppStartup startup(subsystems);
+    startup.start();
+    Wyrmgate* mainWindow = startup.mainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mainWindow));
+    mainWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow));
+    const QRect screen = mainWindow->screen()->availableGeometry();
+    const auto onScreen = [&screen](const QWidget* window) {
+        const QRect frame = window->frameGeometry();
+        // Whole inside, or at the area's corner when larger than the area.
+        return (frame.width() > screen.width() ? frame.left() == screen.left()
+                                               : frame.left() >= screen.left() && frame.right() <= screen.right())
+               && (frame.height() > screen.height() ? frame.top() == screen.top()
+                                                    : frame.top() >= screen.top() && frame.bottom() <= screen.bottom());
+    };
+    EXPECT_TRUE(onScreen(mainWindow));
+
+    // Preferences from the main window's button: centred over the main window.
+    QTest::mouseClick(mainWindow->findChild<QPushButton*>(QStringLiteral("ButtonClose")), Qt::LeftButton);
+    prefsWindow = WindowWyrmgatePrefs::showSingle();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(prefsWindow.data()));
+    EXPECT_TRUE(onScreen(prefsWindow));
+    // Centred over the main window wherever that keeps it on the screen.
+    const QSize prefsSize = prefsWindow->frameGeometry().size();
+    const QRect centred(mainWindow->frameGeometry().center() - QPoint(prefsSize.width() / 2, prefsSize.height() / 2),
+                        prefsSize);
+    if (screen.contains(centred)) {
+        const QPoint offCentre = prefsWindow->frameGeometry().topLeft() - centred.topLeft();
+        EXPECT_LE(offCentre.manhattanLength(), 2) << offCentre.x() << "," << offCentre.y();
+    }
+    prefsWindow->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // Documents from File > Open: the first one step down and right of the main window, the next of the first.
+    mainWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow));
+    auto& dialogs = ScriptedDialogService::installed();
+    QRect from = mainWindow->frameGeometry();
+    QWidget* chosenIn = mainWindow;
+    for (const char* name : {"Documents/first.txt", "Documents/second.txt"}) {
+        SCOPED_TRACE(name);
+        const QString file = writeFile(QString::fromLatin1(name), "text");
+        dialogs.answer(QVariant(file));
+        WindowMenuBar::of(chosenIn)->action(QStringLiteral("FileOpen"))->trigger();
+        DocumentWindow* document = DocumentController::registeredWindow(file);
+        ASSERT_NE(document, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(document));
+        EXPECT_TRUE(onScreen(document));
+        const QRect frame = document->frameGeometry();
+        const QPoint cascaded = from.topLeft() + QPoint(22, 22);
+        if (screen.contains(QRect(cascaded, frame.size()))) {
+            EXPECT_EQ(frame.topLeft(), cascaded);
+        } else {
+            EXPECT_EQ(frame.topLeft(), screen.topLeft());
+        }
+        document->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(document));
+        from = frame;
+        chosenIn = document;
+    }
+}
+
+TEST_F(WyrmgateAppTest, SettingsAnEarlierVersionKeptAtTheTopOfTheConfigFolderMoveBeforeStartUpReadsThem)
+{
+    presetBoolean(QStringLiteral("AllowVersionCheck"), false);
+    ASSERT_TRUE(QFile::rename(prefsPath(), SpecialFolders::ConfigHome() + QStringLiteral("WyrmgatePrefs.dat")));
+    const QByteArray recent = MenuManager::encodeRecentItems({{QStringLiteral("/tmp/a.2da"), QStringLiteral("a.2da")}});
+    writeFile(QStringLiteral("Config/Wyrmgate Recent Items"), recent);
+    newerVersion = true;
+    AppStartup startup(subsystems);
+    startup.start();
+    EXPECT_FALSE(calls.contains(QStringLiteral("VersionCheck")));  // the moved setting was read
+    EXPECT_TRUE(ScriptedDialogService::installed().asked.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(prefsPath()));
+    EXPECT_EQ(readFile(SpecialFolders::Preferences() + QStringLiteral("Wyrmgate Recent Items")), recent);
+    EXPECT_FALSE(QFileInfo::exists(SpecialFolders::ConfigHome() + QStringLiteral("WyrmgatePrefs.dat")));
+}
+
+TEST_F(WyrmgateAppTest, SettingsThatCannotMoveAreNamedToTheUser)
+{
+    const QString earlier = writeFile(QStringLiteral("Config/WyrmgatePrefs.dat"), "settings");
+    // A file where the program's folder should be: nothing can go into it, whoever runs the test.
+    const QString folder = SpecialFolders::Preferences();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    writeFile(QStringLiteral("Preferences"), "in the way");
+    RecordingSink sink;  // the store cannot read its file either, and reports that
+    const ScopedService<ErrorSink> sinkGuard(&sink, Services::setErrorSink, Services::installedErrorSink);
+    {
+        AppStartup startup(subsystems);
+        startup.start();
+    }
+    const auto& asked = ScriptedDialogService::installed().asked;
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_EQ(asked.first().kind, QStringLiteral("message"));
+    EXPECT_TRUE(asked.first().text.startsWith(QStringLiteral("These settings files could not be moved to ") + folder))
+        << asked.first().text.toStdString();
+    EXPECT_TRUE(asked.first().text.contains(earlier + QStringLiteral(": ")));
+    EXPECT_EQ(readFile(earlier), QByteArray("settings"));
+    QFile::remove(root() + QStringLiteral("Preferences"));
 }
 
 TEST_F(WyrmgateAppTest, OnlyExistingFilesOnTheCommandLineAreDocuments)

@@ -21,6 +21,7 @@
 #include "tools/WindowWyrmgatePrefs.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -589,13 +590,14 @@ TEST_F(WyrmgatePlay, WithNoStoredChoiceItOpensOnTheInstalledGame)
         int shown;           ///< the game the window opens on
         const char* version; ///< the version line, or nullptr for the purchase button
         const char* buy;
+        const char* prefsLine; ///< how Preferences' version line begins
     };
     const Case cases[] = {
-        {"only the first game", true, false, nullptr, 0, " ( SOU HOTU )", nullptr},
-        {"only the second game", false, true, nullptr, 1, " ( OC Only )", nullptr},
-        {"both games", true, true, nullptr, 0, " ( SOU HOTU )", nullptr},
-        {"neither game", false, false, nullptr, 0, nullptr, "Buy NWN 1"},
-        {"a stored choice wins", true, false, "NWN2", 1, nullptr, "Buy NWN 2"},
+        {"only the first game", true, false, nullptr, 0, " ( SOU HOTU )", nullptr, "Installed NWN1 Version: "},
+        {"only the second game", false, true, nullptr, 1, " ( OC Only )", nullptr, "Installed NWN2 Version: "},
+        {"both games", true, true, nullptr, 0, " ( SOU HOTU )", nullptr, "Installed NWN1 Version: "},
+        {"neither game", false, false, nullptr, 0, nullptr, "Buy NWN 1", "NWN 1 Application Not Present"},
+        {"a stored choice wins", true, false, "NWN2", 1, nullptr, "Buy NWN 2", "NWN 2 Application Not Present"},
     };
     KestinPreferences& prefs = App::kestinPreferences();
     for (const Case& c : cases) {
@@ -633,6 +635,25 @@ TEST_F(WyrmgatePlay, WithNoStoredChoiceItOpensOnTheInstalledGame)
         EXPECT_EQ(prefs.KestinHasNWNLaunchAppName(), c.stored != nullptr);
         opened.Event_Activate();
         EXPECT_TRUE(opened.RadioAppName(c.shown)->isChecked());
+        EXPECT_EQ(prefs.KestinHasNWNLaunchAppName(), c.stored != nullptr);
+
+        // Preferences, opened from the main window, shows the same game and stores nothing either.
+        auto* prefsButton = opened.findChild<QPushButton*>(QStringLiteral("ButtonClose"));
+        ASSERT_TRUE(prefsButton && prefsButton->isVisible());
+        QTest::mouseClick(prefsButton, Qt::LeftButton);
+        QPointer<WindowWyrmgatePrefs> prefsWindow;
+        for (QWidget* shown : QApplication::topLevelWidgets()) {
+            if (auto* found = qobject_cast<WindowWyrmgatePrefs*>(shown); found && found->isVisible())
+                prefsWindow = found;
+        }
+        const auto closePrefs = qScopeGuard([&] { delete prefsWindow.data(); });
+        ASSERT_TRUE(prefsWindow);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(prefsWindow.data()));
+        EXPECT_EQ(prefsWindow->findChild<QComboBox*>(QStringLiteral("AppNamePopupMenu"))->currentText(),
+                  c.shown == 0 ? QStringLiteral("NWN1") : QStringLiteral("NWN2"));
+        EXPECT_TRUE(prefsWindow->findChild<QLabel*>(QStringLiteral("Label_InstalledVersion"))
+                        ->text()
+                        .startsWith(QString::fromLatin1(c.prefsLine)));
         EXPECT_EQ(prefs.KestinHasNWNLaunchAppName(), c.stored != nullptr);
     }
     // The user's pick is stored and wins from then on.

@@ -26,7 +26,7 @@ const Folder kFolders[] = {
     {"Preferences", SpecialFolders::Preferences}, {"Desktop", SpecialFolders::Desktop},
     {"Documents", SpecialFolders::Documents},     {"Applications", SpecialFolders::Applications},
     {"Temporary", SpecialFolders::Temporary},     {"Application", SpecialFolders::ApplicationFolder},
-    {"Home", SpecialFolders::Home},
+    {"Home", SpecialFolders::Home},               {"Config", SpecialFolders::ConfigHome},
 };
 
 mode_t modeOf(const QString& path)
@@ -59,6 +59,18 @@ TEST(SpecialFolders, EmptyRootRestoresTheRealFolders)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    // The config folder of a user who has not run the program yet, kept out of the real home.
+    QTemporaryDir configHome;
+    ASSERT_TRUE(configHome.isValid());
+    const QByteArray oldConfigHome = qgetenv("XDG_CONFIG_HOME");
+    const bool hadConfigHome = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path() + QStringLiteral("/config")));
+    const auto restore = qScopeGuard([&] {
+        if (hadConfigHome)
+            qputenv("XDG_CONFIG_HOME", oldConfigHome);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+    });
     {
         const ScopedSpecialFolderRoot guard(dir.path());
         ASSERT_TRUE(SpecialFolders::Preferences().startsWith(dir.path()));
@@ -68,8 +80,11 @@ TEST(SpecialFolders, EmptyRootRestoresTheRealFolders)
         EXPECT_FALSE(f.get().startsWith(dir.path()));
         EXPECT_TRUE(f.get().endsWith(u'/'));
     }
-    EXPECT_EQ(SpecialFolders::Preferences(),
-              QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/');
+    // The program's own folder in $XDG_CONFIG_HOME, made for the user alone.
+    EXPECT_EQ(SpecialFolders::ConfigHome(), configHome.path() + QStringLiteral("/config/"));
+    EXPECT_EQ(SpecialFolders::Preferences(), configHome.path() + QStringLiteral("/config/wyrmgate/"));
+    EXPECT_TRUE(QFileInfo(SpecialFolders::Preferences()).isDir());
+    EXPECT_EQ(modeOf(SpecialFolders::Preferences()), 0700u);
     EXPECT_EQ(SpecialFolders::Documents(), QDir::homePath() + QStringLiteral("/Documents/"));
     EXPECT_EQ(SpecialFolders::Applications(), QDir::homePath() + QStringLiteral("/Applications/"));
     EXPECT_EQ(SpecialFolders::ApplicationFolder(), QCoreApplication::applicationDirPath() + u'/');

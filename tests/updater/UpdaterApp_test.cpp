@@ -1,6 +1,7 @@
 #include "foundation/KestinUtilitiesVersion.h"
 #include "foundation/UpdateSignature.h"
 #include "platform/ProcessRunner.h"
+#include "platform/SpecialFolders.h"
 #include "preferences/KestinPreferences.h"
 #include "support/FakeClock.h"
 #include "support/FakePrivilegedRunner.h"
@@ -274,6 +275,28 @@ TEST_F(UpdaterTest, NothingToSwapStartsWhatIsInstalledAfterOneTry)
         if (c.newFolder) {
             EXPECT_EQ(getFile(app + QStringLiteral("/newversion/readme.txt")), "stay") << c.name;
         }
+    }
+}
+
+TEST_F(UpdaterTest, ReadsTheStoredFolderFromTheProgramsSettingsAlsoWhereAnEarlierVersionLeftThem)
+{
+    makeBundle(installed(), "old", false);
+    for (const bool earlierPlace : {false, true}) {
+        SCOPED_TRACE(earlierPlace ? "top of the config folder" : "the program's folder");
+        const QString settings = SpecialFolders::Preferences() + QStringLiteral("WyrmgatePrefs.dat");
+        const QString earlier = SpecialFolders::ConfigHome() + QStringLiteral("WyrmgatePrefs.dat");
+        QFile::remove(settings);
+        setStoredFolder(app);
+        if (earlierPlace) {
+            ASSERT_TRUE(QFile::rename(settings, earlier));
+        }
+        const int before = launches();
+        // Run from a folder that leads nowhere: only the stored folder finds the program.
+        auto updater = makeApp(root() + QStringLiteral("elsewhere"));
+        updater->run();
+        EXPECT_EQ(launches() - before, 1);
+        EXPECT_TRUE(QFileInfo::exists(settings));
+        EXPECT_FALSE(QFileInfo::exists(earlier));
     }
 }
 

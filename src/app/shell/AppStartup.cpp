@@ -4,11 +4,13 @@
 #include "app/shell/DirectConnectLink.h"
 #include "app/shell/WyrmgateApp.h"
 #include "archives/gui/ArchiveWindowClasses.h"
+#include "documents/MenuManager.h"
 #include "panes/LanguageWindowClasses.h"
 #include "panes/PaneClasses.h"
 #include "platform/RuntimeException.h"
 #include "platform/SaveJournal.h"
 #include "platform/Services.h"
+#include "preferences/PreferencesFolder.h"
 #include "tools/ToolWindows.h"
 #include "platform/gui/DesktopUrlOpener.h"
 #include "platform/gui/QtDialogService.h"
@@ -68,6 +70,11 @@ void AppStartup::start(const QStringList& arguments)
     ArchiveGameLink::setGameDataFolders(m_gameDataFolders.get());
     m_started = true;
 
+    // Settings an earlier version kept at the top of the config folder move
+    // into the program's own folder before anything reads them.
+    if (const QString unmoved = PreferencesFolder::describe(PreferencesFolder::moveFromOldPlace()); !unmoved.isEmpty())
+        Services::dialogs().messageBox(unmoved);
+
     registerPanes();
     registerArchiveWindowClasses();
     registerLanguageWindowClasses();
@@ -76,6 +83,8 @@ void AppStartup::start(const QStringList& arguments)
     m_app->BindMenuHandlers();
     m_window = new Wyrmgate;
     linkDirectConnectToMainWindow(m_window);
+    m_app->setMainWindow(m_window);
+    MenuManager::MainWindowAdd(m_window);
 
     // The application's Open event runs before the window reads any setting.
     // A failing step ends it there, and start-up goes on with the window.

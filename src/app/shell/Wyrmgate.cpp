@@ -111,7 +111,8 @@ Wyrmgate::Wyrmgate(QWidget* parent)
         p.setColor(QPalette::Window, QColor(0xE5, 0xE5, 0xE5));
         return p;
     }());
-    setAttribute(Qt::WA_DeleteOnClose);
+    // Closing the main window hides it: the Windows menu lists it then and
+    // brings it back (AppStartup); the program ends when no window is left.
     // The content area is 900 x 476 and cannot be resized; the window is that
     // plus the menu bar.
     layout()->setSizeConstraint(QLayout::SetFixedSize);

@@ -1,6 +1,8 @@
 #include "app/shell/WyrmgateApp.h"
 
 #include "app/shell/MenuBarNWN.h"
+#include "documents/DocumentWindow.h"
+#include "documents/MenuManager.h"
 #include "archives/NWNResourceManager.h"
 #include "documents/DocumentController.h"
 #include "documents/DocumentWindow.h"
@@ -16,6 +18,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QWidget>
 
 namespace wg {
@@ -195,9 +198,37 @@ void WyrmgateApp::FileVaultScraper() { m_subsystems.showWindow(QStringLiteral("V
 
 void WyrmgateApp::Quit()
 {
-    for (const QPointer<QWidget>& window : openWindows()) {
-        if (window && !window->close())
-            return;  // a window asked to stay (unsaved work): no quit
+    DocumentWindow::setAppQuitting(true);
+    const auto quitting = qScopeGuard([] { DocumentWindow::setAppQuitting(false); });
+    // Every document answers before any window closes, so that a Cancel
+    // leaves every window where it was.
+    QList<QPointer<DocumentWindow>> answered;
+    const auto withdraw = [&answered] {
+        for (const QPointer<DocumentWindow>& document : std::as_const(answered)) {
+            if (document)
+                document->withdrawCloseAnswer();
+        }
+    };
+    for (const QPointer<DocumentWindow> document : MenuManager::documentWindows()) {
+        if (!document)
+            continue;
+        if (document->IsDocumentEdited())
+            MenuManager::showInFront(document);  // the user sees which document asks
+        if (!document || !document->answerCloseQuestion(true)) {
+            withdraw();
+            return;
+        }
+        answered << document;
+    }
+    // The main window last, so a window that refuses cannot leave the program without it.
+    QList<QPointer<QWidget>> windows = openWindows();
+    if (m_mainWindow && windows.removeAll(m_mainWindow) > 0)
+        windows << m_mainWindow;
+    for (const QPointer<QWidget>& window : std::as_const(windows)) {
+        if (window && !window->close()) {
+            withdraw();
+            return;  // a window asked to stay: no quit
+        }
     }
     if (!m_closed)
         Close();

@@ -3,6 +3,8 @@
 #include "app/shell/AppSubsystems.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 #include <QStringList>
 
 #include <memory>
@@ -66,9 +68,13 @@ public:
     void FileBuild();
     void FileVaultScraper();
 
-    // The framework's quit: closes every window (each may refuse, which stops
-    // the quit), runs Close, then ends the event loop.
+    // The framework's quit: every document answers its close question first,
+    // and one Cancel ends the quit with no window closed. Then it closes every
+    // window, the main window last (a window that still refuses stops the
+    // quit), runs Close, and ends the event loop.
     void Quit();
+    // The window Quit closes last; not owned.
+    void setMainWindow(QWidget* window) { m_mainWindow = window; }
 
     // The store of the run; nullptr until Open has created it.
     [[nodiscard]] KestinPreferences* kestinPreferences() const { return m_preferences.get(); }
@@ -82,6 +88,7 @@ private:
     AppSubsystems m_subsystems;
     std::unique_ptr<KestinPreferences> m_preferences;
     bool m_closed = false;
+    QPointer<QWidget> m_mainWindow;
 };
 
 } // namespace wg

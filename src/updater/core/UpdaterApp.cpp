@@ -5,6 +5,7 @@
 #include "platform/ProcessRunner.h"
 #include "platform/Services.h"
 #include "preferences/KestinPreferences.h"
+#include "preferences/PreferencesFolder.h"
 #include "updater/core/FileOperations.h"
 #include "updater/core/HelperFunctions.h"
 #include "updater/core/UpdateSwap.h"
@@ -30,6 +31,9 @@ UpdaterApp::~UpdaterApp() = default;
 
 void UpdaterApp::run(const std::function<void()>& afterTry)
 {
+    // The program's settings, also where an earlier version left them; a
+    // file that cannot move is the program's to report at its next start.
+    (void)PreferencesFolder::moveFromOldPlace();
     kestinPreferences = std::make_unique<KestinPreferences>();
     for (int attempt = 1; attempt <= kTries; ++attempt) {
         if (Update()) {

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+class QWidget;
+
+namespace wg {
+
+// Where a new window opens. A tool window (Preferences, Direct Connect, the
+// build window...) opens centred over the window it came from; a document
+// window one cascade step down and right of it; a window with nothing to come
+// from (the main window) centred on its screen. Either way it is kept whole
+// inside the screen's usable area. The application object places every
+// window on its first show (Application::notify); a window that code moved
+// before showing it keeps its place, and a window shown again keeps its own.
+// Main thread.
+namespace WindowPlacement {
+enum class Kind { Tool, Document };
+// How far each document window opens down and right of the one it came from.
+inline constexpr int kCascadeStep = 22;
+
+// The frame's top-left corner for a window whose frame is `frame` big,
+// opened from the window framed `parentFrame` (the usable area itself when
+// there is none) on a screen whose usable area is `available`. A document
+// whose cascade step would run past the area starts again at its top-left
+// corner. A window larger than the area keeps its top-left corner inside it.
+[[nodiscard]] QPoint position(const QRect& parentFrame, const QRect& available, const QSize& frame, Kind kind);
+
+// Marks a window as a document window (cascading); windows are tool windows
+// unless marked.
+void setKind(QWidget* window, Kind kind);
+[[nodiscard]] Kind kind(const QWidget* window);
+
+// Moves a window to its place if this is its first show and no code placed
+// it: its parent or else the front window is where it came from.
+void placeOnFirstShow(QWidget* window);
+} // namespace WindowPlacement
+
+} // namespace wg

@@ -1,0 +1,66 @@
+#include "platform/gui/WindowPlacement.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace wg {
+namespace {
+
+using Kind = WindowPlacement::Kind;
+
+// A 1366 x 768 screen with a 28-pixel panel along its top.
+const QRect kScreen(0, 28, 1366, 740);
+
+struct PlacementCase {
+    const char* what;
+    QRect parentFrame;
+    QRect available;
+    QSize frame;
+    Kind kind;
+    QPoint expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const PlacementCase& c) { return out << c.what; }
+
+class WindowPlacementPosition : public testing::TestWithParam<PlacementCase> {};
+
+TEST_P(WindowPlacementPosition, KeepsTheWindowWholeOnTheScreen)
+{
+    const PlacementCase& c = GetParam();
+    const QPoint at = WindowPlacement::position(c.parentFrame, c.available, c.frame, c.kind);
+    EXPECT_EQ(at, c.expected);
+    // Whole inside the area whenever it fits there.
+    if (c.frame.width() <= c.available.width() && c.frame.height() <= c.available.height()) {
+        EXPECT_TRUE(c.available.contains(QRect(at, c.frame))) << at.x() << "," << at.y();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WindowPlacementPosition,
+    testing::Values(
+        PlacementCase{"tool centred over its parent", QRect(233, 100, 900, 520), kScreen, QSize(660, 480), Kind::Tool,
+                      QPoint(353, 120)},
+        PlacementCase{"tool over a parent against the right edge", QRect(1000, 200, 366, 300), kScreen,
+                      QSize(500, 400), Kind::Tool, QPoint(866, 150)},
+        PlacementCase{"tool over a parent half off the left and top", QRect(-300, -100, 400, 300), kScreen,
+                      QSize(300, 200), Kind::Tool, QPoint(0, 28)},
+        PlacementCase{"tool over a parent at the bottom edge", QRect(400, 600, 500, 168), kScreen, QSize(400, 300),
+                      Kind::Tool, QPoint(450, 468)},
+        PlacementCase{"tool larger than the screen keeps its corner inside", QRect(100, 100, 300, 300), kScreen,
+                      QSize(1500, 900), Kind::Tool, QPoint(0, 28)},
+        PlacementCase{"no parent: centred on the screen", kScreen, kScreen, QSize(900, 500), Kind::Tool,
+                      QPoint(233, 148)},
+        PlacementCase{"document cascades down and right", QRect(233, 100, 900, 520), kScreen, QSize(700, 500),
+                      Kind::Document, QPoint(255, 122)},
+        PlacementCase{"document from a document", QRect(255, 122, 700, 500), kScreen, QSize(700, 500), Kind::Document,
+                      QPoint(277, 144)},
+        PlacementCase{"document past the bottom starts at the corner", QRect(300, 250, 700, 500), kScreen,
+                      QSize(700, 500), Kind::Document, QPoint(0, 28)},
+        PlacementCase{"document past the right edge starts at the corner", QRect(700, 40, 650, 300), kScreen,
+                      QSize(650, 300), Kind::Document, QPoint(0, 28)},
+        PlacementCase{"second screen to the right", QRect(1500, 100, 600, 400), QRect(1366, 0, 1920, 1080),
+                      QSize(800, 600), Kind::Tool, QPoint(1400, 0)}));
+
+} // namespace
+} // namespace wg
