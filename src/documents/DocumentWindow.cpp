@@ -144,7 +144,12 @@ bool DocumentWindow::saveDocumentReporting()
             return false;
         mFile = *chosen;
     }
-    const bool failed = Event_SaveDocument(mFile);
+    const QString target = saveFileFor(mFile);
+    const bool failed = Event_SaveDocument(target);
+    if (!failed && target != mFile) {
+        DocumentController::ReleaseOpenedDocument(mFile);
+        mFile = target;
+    }
     if (!failed) {
         mDocumentName = QFileInfo(mFile).fileName();
         setTitle(mDocumentName);

@@ -105,6 +105,11 @@ protected:
     [[nodiscard]] virtual bool Event_LoadDocument(const QString& file);
     // Write to file; true when saving FAILED. The handler shows its own message.
     [[nodiscard]] virtual bool Event_SaveDocument(const QString& file);
+    // The file a Save of the document's own file writes: that file, unless a
+    // subclass keeps the user's edits of a read-only shipped file in a copy of
+    // the user's (which becomes the document's file once it is saved). May
+    // make the copy's folder.
+    [[nodiscard]] virtual QString saveFileFor(const QString& file) { return file; }
     // Draws one whole copy.
     virtual void Event_PrintDocument(QPainter& g, QPrinter& setup);
     virtual void EnableMenuItems() {}

@@ -1,6 +1,7 @@
 #include "documents/WindDocCFG.h"
 
 #include "documents/NumberText.h"
+#include "formats/ConfigurationSet.h"
 #include "foundation/BugReporterModule.h"
 #include "foundation/KestinUtilities.h"
 #include "games/NeverwinterFunctions.h"
@@ -12,6 +13,7 @@
 #include "platform/gui/ControlValues.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QScopedValueRollback>
@@ -280,6 +282,22 @@ bool WindDocCFG::openBaseCFG(const QString& file)
 {
     BaseCFG = std::make_unique<INI>();
     return BaseCFG->Open(FolderItem(file), false);
+}
+
+QString WindDocCFG::saveFileFor(const QString& file)
+{
+    const QFileInfo info(file);
+    const std::optional<ConfigurationSet::Kind> kind = ConfigurationSet::kindOfFile(info.fileName());
+    if (!kind)
+        return file;
+    const QList<FolderItem> folders = ConfigurationSet::folders(*kind);
+    // Only the shipped folder (the second) is redirected; the user's own, or
+    // a set anywhere else, is saved where it is.
+    if (folders.size() < 2 || QDir::cleanPath(info.path()) != QDir::cleanPath(folders.at(1).path()))
+        return file;
+    const QString own = QDir::cleanPath(folders.first().path());
+    QDir().mkpath(own);
+    return own + u'/' + info.fileName();
 }
 
 bool WindDocCFG::saveBaseCFG(const QString& file)

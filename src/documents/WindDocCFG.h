@@ -104,6 +104,10 @@ protected:
     // the opened file is not), atomically and without a backup. Says so in a
     // message and answers true when the write FAILED.
     [[nodiscard]] bool saveBaseCFG(const QString& file);
+    // A configuration set shipped beside an installed program is read only:
+    // its edits go to a set of the same name in the user's own folder of its
+    // kind (made when missing), which is listed and chosen first from then on.
+    [[nodiscard]] QString saveFileFor(const QString& file) override;
     // The import command shared by the windows: remembers and clears the
     // edited mark, runs `import`, then (unless cancelled) `refill` (which must
     // drop ImportCFG) and tells the user when the import read something and

@@ -1,7 +1,9 @@
 #include "formats/ConfigurationSet.h"
 
 #include "formats/INI.h"
-#include "games/NeverwinterFunctions.h"
+#include "platform/SpecialFolders.h"
+
+#include <QDir>
 
 namespace wg {
 
@@ -32,10 +34,17 @@ QString ConfigurationSet::suffix(Kind kind)
     return {};
 }
 
+QList<FolderItem> ConfigurationSet::folders(Kind kind)
+{
+    QList<FolderItem> list;
+    for (const QString& path : SpecialFolders::ConfigurationSetFolders(folderName(kind)))
+        list << FolderItem(path);
+    return list;
+}
+
 FolderItem ConfigurationSet::folder(Kind kind)
 {
-    const FolderItem application = NeverwinterFunctions::GetWyrmgateDir();
-    return application.isNull() ? FolderItem() : application.Child(folderName(kind));
+    return folders(kind).value(0);
 }
 
 std::optional<ConfigurationSet::Kind> ConfigurationSet::kindOfFile(const QString& fileName)
@@ -55,18 +64,39 @@ QString ConfigurationSet::setName(const QString& fileName)
 
 FolderItem ConfigurationSet::setFile(Kind kind, const QString& name)
 {
-    const FolderItem f = folder(kind);
-    if (f.isNull() || name.isEmpty())
+    if (name.isEmpty() || !isSafeChildName(name + suffix(kind)))
         return {};
-    return f.Child(name + suffix(kind));
+    const QList<FolderItem> all = folders(kind);
+    for (const FolderItem& f : all) {
+        const FolderItem file = f.Child(name + suffix(kind));
+        if (!file.isNull() && file.Exists())
+            return file;
+    }
+    return all.isEmpty() ? FolderItem() : all.first().Child(name + suffix(kind));
 }
 
-ConfigurationSet::CreateResult ConfigurationSet::Create(Kind kind, const QString& name, FolderItem* created)
+FolderItem ConfigurationSet::current(const FolderItem& file)
+{
+    const std::optional<Kind> kind = file.isNull() ? std::nullopt : kindOfFile(file.Name());
+    if (!kind)
+        return file;
+    const FolderItem found = setFile(*kind, setName(file.Name()));
+    return !found.isNull() && found.Exists() ? found : file;
+}
+
+ConfigurationSet::CreateResult ConfigurationSet::Create(Kind kind, const QString& name, FolderItem* created,
+                                                        QString* error)
 {
     if (name.isEmpty())
         return CreateResult::NoName;
+    // New sets go to the user's own folder, made when missing; the shipped
+    // one beside an installed program is not the user's to write.
     const FolderItem f = folder(kind);
-    if (f.isNull() || !f.Exists() || !f.Directory())
+    if (f.isNull())
+        return CreateResult::NoFolder;
+    if (!f.Exists())
+        QDir().mkpath(f.path());
+    if (!f.Exists() || !f.Directory())
         return CreateResult::NoFolder;
     const FolderItem file = setFile(kind, name);
     if (file.isNull())
@@ -78,8 +108,11 @@ ConfigurationSet::CreateResult ConfigurationSet::Create(Kind kind, const QString
         return CreateResult::NotWritten;
     if (kind == Kind::Player)
         set.Value(QStringLiteral("Main"), QStringLiteral("PlayerFolder"), defaultPlayerFolder());
-    if (!set.Save(false))
+    if (!set.Save(false)) {
+        if (error)
+            *error = set.saveError();
         return CreateResult::NotWritten;
+    }
     if (created)
         *created = file;
     return CreateResult::Created;

@@ -72,11 +72,13 @@ void setErrorReportHooks(ErrorReportHooks hooks);
 void ErrorLogProcess(const RuntimeException& error, const QString& unused1, const QString& unused2);
 
 // Writes the text as a new file "WG<yyyyMMddhhmmss>_error.txt" (the year
-// without leading zeros, local time) in "logs/errors" beside the application,
-// making the folders as needed. A name already taken goes to the next free
-// "-2", "-3"… name; files are created exclusively and an existing file is
-// never changed. When the application folder cannot take it, the file goes
-// to "logs/errors" in the user's data folder (SpecialFolders::UserData).
+// without leading zeros, local time) in the user's error-log folder
+// (SpecialFolders::ErrorLogs: "logs/errors" beside a copy of the program the
+// user owns, else in the user's data folder), making "logs" and "errors" as
+// needed. A name already taken goes to the next free "-2", "-3"… name
+// (NewFileName); files are created exclusively and an existing file is never
+// changed. When the folder beside the application cannot take it, the file
+// goes to "logs/errors" in the user's data folder (SpecialFolders::UserData).
 // Writes nothing and raises nothing when both fail. The file written, or the
 // empty text.
 QString SaveErrorLogText(const QString& text);

@@ -6,6 +6,7 @@
 #include "foundation/KestinUtilitiesVersion.h"
 #include "foundation/SystemMemory.h"
 #include "platform/Clock.h"
+#include "platform/NewFileName.h"
 #include "platform/Services.h"
 #include "platform/SpecialFolders.h"
 
@@ -31,47 +32,31 @@ const QString& cr()
     return kCR;
 }
 
-// A folder that exists (made when missing) and is a real folder; empty when not.
-QString ensureFolder(const QString& path)
+// Writes the report as a new file in `errors` ("logs/errors/" of a folder
+// that exists; "logs" and "errors" are made when missing, nothing above
+// them); the file written, or the empty text when that cannot be.
+QString saveErrorLogInto(const QString& errors, const QString& stem, const QByteArray& bytes)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        QDir().mkdir(path);
-    const QFileInfo after(path);
-    return after.isDir() ? path : QString();
-}
-
-// Writes the report as a new file in base/logs/errors/; the file written, or
-// the empty text when base is no folder or cannot be written.
-QString saveErrorLogInto(const QString& base, const QString& stem, const QByteArray& bytes)
-{
-    if (base.isEmpty() || !QFileInfo(base).isDir())
+    const QString logs = QFileInfo(QDir::cleanPath(errors)).path();
+    if (!QFileInfo(QFileInfo(logs).path()).isDir())
         return {};
-    const QString logs = ensureFolder(QDir(base).filePath(QStringLiteral("logs")));
-    if (logs.isEmpty())
-        return {};
-    const QString errors = ensureFolder(QDir(logs).filePath(QStringLiteral("errors")));
-    if (errors.isEmpty())
-        return {};
-    // A second report in the same second takes the next free name instead of being lost.
-    for (int attempt = 1; attempt <= 1000; ++attempt) {
-        const QString name = stem + (attempt == 1 ? QString() : QStringLiteral("-") + QString::number(attempt)) +
-                             QStringLiteral("_error.txt");
-        const QString path = QDir(errors).filePath(name);
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            const bool written = file.write(bytes) == bytes.size() && file.flush();
-            file.close();
-            if (!written) {
-                QFile::remove(path);  // our own half-written file, not someone else's
-                return {};
-            }
-            return path;
-        }
-        if (!QFileInfo(path).exists() && !QFileInfo(path).isSymLink())
-            return {};  // not taken, yet not creatable: the folder is not writable
+    for (const QString& folder : {logs, errors}) {
+        if (!QFileInfo::exists(folder))
+            QDir().mkdir(folder);
+        if (!QFileInfo(folder).isDir())
+            return {};
     }
-    return {};
+    // A second report in the same second takes the next free name instead of being lost.
+    QFile file;
+    if (!NewFileName::createFirstFree(file, errors, stem, QStringLiteral("_error.txt")))
+        return {};
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    if (!written) {
+        QFile::remove(file.fileName());  // our own half-written file, not someone else's
+        return {};
+    }
+    return file.fileName();
 }
 
 } // namespace
@@ -188,15 +173,16 @@ QString SaveErrorLogText(const QString& text)
         const QString stem = QStringLiteral("WG") + QString::number(now.date().year()) +
                              now.toString(QStringLiteral("MMddHHmmss"));
         const QByteArray bytes = text.toUtf8();
-        // An installed program's folder is often not the user's to write: the
-        // report then goes to the user's own data folder.
-        const QString written = saveErrorLogInto(SpecialFolders::ApplicationFolder(), stem, bytes);
+        // The user's own error-log folder: beside a copy of the program the
+        // user owns, else in the user's data folder; should the former take
+        // no file, the latter.
+        const QString written = saveErrorLogInto(SpecialFolders::ErrorLogs(), stem, bytes);
         if (!written.isEmpty())
             return written;
         const QString userData = SpecialFolders::UserData();
         if (userData.isEmpty() || !QDir().mkpath(userData))
             return {};
-        return saveErrorLogInto(userData, stem, bytes);
+        return saveErrorLogInto(userData + QStringLiteral("logs/errors/"), stem, bytes);
     } catch (...) {
         // The error log must not raise errors of its own.
     }

@@ -118,7 +118,7 @@ void SetSelectedNWNGameVersion(const QString& game);
 // These three create their folder whatever the flag says.
 [[nodiscard]] FolderItem GetWyrmgateBackupDir(bool create);
 [[nodiscard]] FolderItem GetWyrmgateDataDir(bool create);
-[[nodiscard]] FolderItem GetWyrmgateConfigsDir(bool create);
+[[nodiscard]] FolderItem GetWyrmgateConfigsDir(bool create); ///< the user's own "Configs" (SpecialFolders::PerUserFolders)
 // The writeable folder "PackageFolderPath" names (made when missing), else
 // "PackageContents" beside the application.
 [[nodiscard]] FolderItem GetPackageStorageFolder();

@@ -177,7 +177,9 @@ FolderItem GetWyrmgateDataDir(bool)
 
 FolderItem GetWyrmgateConfigsDir(bool)
 {
-    return cascading(u"NeverwinterFunctions.GetWyrmgateConfigsDir"_s, [] { return plainFolder(u"Configs"_s, true); });
+    // The user's own player sets; the shipped ones beside an installed
+    // program are only read (SpecialFolders::ConfigurationSetFolders).
+    return cascading(u"NeverwinterFunctions.GetWyrmgateConfigsDir"_s, [] { return userFolder(u"Configs"_s, true); });
 }
 
 FolderItem GetPackageStorageFolder()

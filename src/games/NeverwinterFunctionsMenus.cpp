@@ -6,6 +6,9 @@
 #include "games/NeverwinterFunctionsDetail.h"
 #include "games/PopupTarget.h"
 #include "platform/EventYield.h"
+#include "platform/SpecialFolders.h"
+
+#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -15,26 +18,43 @@ using detail::present;
 
 namespace {
 
-// Lists the entries of `folder` (made when missing) whose lower-cased name
-// ends with `suffix`, as rows of the name without it; dot files are skipped.
-// Entries come in the folder's listing order; files and folders alike.
-bool fillConfigsMenu(PopupTarget& popup, const FolderItem& folder, const QString& suffix)
+// Lists the sets of one kind: the entries of its folders (SpecialFolders::
+// ConfigurationSetFolders: the user's own, made when missing, then the
+// shipped one, only read) whose lower-cased name ends with `suffix`, as rows
+// of the name without it; dot files are skipped, and a name listed from the
+// user's folder is not listed again (letter case ignored). Entries come in
+// each folder's listing order; files and folders alike.
+bool fillConfigsMenu(PopupTarget& popup, const QString& kindFolder, const QString& suffix)
 {
     popup.DeleteAllRows();
-    if (folder.isNull())
+    const QStringList folders = SpecialFolders::ConfigurationSetFolders(kindFolder);
+    if (folders.isEmpty())
         return false;
-    if (!folder.Exists())
-        detail::createFolder(folder);
-    if (!folder.Directory()) {
+    if (const FolderItem own(folders.first()); !own.Exists())
+        detail::createFolder(own);
+    bool anyFolder = false;
+    QSet<QString> listed;
+    for (const QString& path : folders) {
+        const FolderItem folder(path);
+        if (!folder.Directory())
+            continue;
+        anyFolder = true;
+        const QList<FolderItem> entries = folder.Items();
+        for (const FolderItem& entry : entries) {
+            const QString name = entry.Name();
+            if (!name.startsWith(u'.') && name.toLower().endsWith(suffix)) {
+                const QString set = name.left(name.size() - suffix.size());
+                if (!listed.contains(set.toLower())) {
+                    listed.insert(set.toLower());
+                    popup.AddRow(set);
+                }
+            }
+            EventYield::yieldNow();
+        }
+    }
+    if (!anyFolder) {
         popup.setVisible(false);
         return false;
-    }
-    const QList<FolderItem> entries = folder.Items();
-    for (const FolderItem& entry : entries) {
-        const QString name = entry.Name();
-        if (!name.startsWith(u'.') && name.toLower().endsWith(suffix))
-            popup.AddRow(name.left(name.size() - suffix.size()));
-        EventYield::yieldNow();
     }
     popup.setVisible(popup.ListCount() > 0);
     return true;
@@ -72,35 +92,30 @@ template <class F> bool fill(const QString& methodName, F&& body)
     });
 }
 
-FolderItem besideApplication(const QString& name)
-{
-    return detail::childOf(GetWyrmgateDir(), name);
-}
-
 } // namespace
 
 bool SetupPlayerConfigsMenu(PopupTarget& popup)
 {
     return fill(u"NeverwinterFunctions.SetupPlayerConfigsMenu"_s,
-                [&] { return fillConfigsMenu(popup, GetWyrmgateConfigsDir(false), u".client.cfg"_s); });
+                [&] { return fillConfigsMenu(popup, u"Configs"_s, u".client.cfg"_s); });
 }
 
 bool SetupServerConfigsMenu(PopupTarget& popup)
 {
     return fill(u"NeverwinterFunctions.SetupServerConfigsMenu"_s,
-                [&] { return fillConfigsMenu(popup, besideApplication(u"Configs_Server"_s), u".server.cfg"_s); });
+                [&] { return fillConfigsMenu(popup, u"Configs_Server"_s, u".server.cfg"_s); });
 }
 
 bool SetupCameraConfigsMenu(PopupTarget& popup)
 {
     return fill(u"NeverwinterFunctions.SetupCameraConfigsMenu"_s,
-                [&] { return fillConfigsMenu(popup, besideApplication(u"Configs_Camera"_s), u".camera.cfg"_s); });
+                [&] { return fillConfigsMenu(popup, u"Configs_Camera"_s, u".camera.cfg"_s); });
 }
 
 bool SetupGraphicsConfigsMenu(PopupTarget& popup)
 {
     return fill(u"NeverwinterFunctions.SetupGraphicsConfigsMenu"_s,
-                [&] { return fillConfigsMenu(popup, besideApplication(u"Configs_Graphics"_s), u".graphics.cfg"_s); });
+                [&] { return fillConfigsMenu(popup, u"Configs_Graphics"_s, u".graphics.cfg"_s); });
 }
 
 bool SetupNWN2ModuleMenu(PopupTarget& popup, const FolderItem& extraFolder)

@@ -1,9 +1,11 @@
 #include "launch/CrashLogHandOff.h"
 
 #include "platform/Descriptor.h"
+#include "platform/NewFileName.h"
 #include "platform/RuntimeException.h"
 #include "platform/WholeFileSave.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -22,14 +24,19 @@ QString CrashLogHandOff::crashLogName(const QString& game)
     return game == QLatin1String("NWN2") ? QStringLiteral("nwn2_errorlog.txt") : QStringLiteral("nwn_errorlog.txt");
 }
 
-QString CrashLogHandOff::copyName(const QString& game, const QDateTime& created)
+QString CrashLogHandOff::copyStem(const QString& game, const QDateTime& created)
 {
     const QDateTime local = created.toLocalTime();
     const auto two = [](int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')).right(2); };
     const QDate date = local.date();
     const QTime time = local.time();
     return game + QString::number(date.year()) + two(date.month()) + two(date.day()) + two(time.hour()) +
-           two(time.minute()) + two(time.second()) + QStringLiteral("errorlog.txt");
+           two(time.minute()) + two(time.second());
+}
+
+QString CrashLogHandOff::copyName(const QString& game, const QDateTime& created, int n)
+{
+    return NewFileName::nth(copyStem(game, created), kCopySuffix(), n);
 }
 
 QDateTime CrashLogHandOff::creationTime(const QString& path)
@@ -37,6 +44,12 @@ QDateTime CrashLogHandOff::creationTime(const QString& path)
     const QFileInfo info(path);
     const QDateTime birth = info.birthTime();
     return birth.isValid() ? birth : info.lastModified();
+}
+
+bool CrashLogHandOff::sameBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(bytes.size() + 1) == bytes;
 }
 
 std::optional<QByteArray> CrashLogHandOff::readLog(const QString& path, QString& problem)
@@ -100,7 +113,7 @@ QString CrashLogHandOff::setAside(const QString& path, const QString& problem)
     return problem + QStringLiteral(" It was left in place and is not read while the program runs.");
 }
 
-bool CrashLogHandOff::run(const QString& game, const FolderItem& gameFolder, const FolderItem& programFolder,
+bool CrashLogHandOff::run(const QString& game, const FolderItem& gameFolder, const QString& copiesFolder,
                           bool offerReports, const ReportOffer& offer, const Notice& notice)
 {
     if (gameFolder.isNull() || !gameFolder.Exists())
@@ -117,25 +130,38 @@ bool CrashLogHandOff::run(const QString& game, const FolderItem& gameFolder, con
     }
     const QByteArray& bytes = *read;
 
-    if (programFolder.isNull() || !programFolder.Exists())
-        return false;
-    const FolderItem logs = programFolder.Child(QStringLiteral("logs"));
-    if (!logs.Exists())
-        logs.CreateAsFolder();
-    if (!logs.Exists())
-        return false;
-    const FolderItem errors = logs.Child(QStringLiteral("errors"));
-    if (!errors.Exists())
-        errors.CreateAsFolder();
-    if (!errors.Exists() || !errors.Directory())
-        return false;
+    const QString fail = QStringLiteral("The crash log's copy could not be written. ");
+    if (!QDir().mkpath(copiesFolder) || !QFileInfo(copiesFolder).isDir())
+        throw NilObjectException(fail + QStringLiteral("The folder %1 could not be made.").arg(copiesFolder));
 
-    const FolderItem copy = errors.Child(copyName(game, creationTime(log.path())));
+    // Copies are named by the second the log was made in; two logs of one
+    // second (or of the hour repeated when summer time ends) take the next
+    // free name. A copy of these very bytes under one of the names is this
+    // log kept before, whose deletion failed: it is not copied again.
+    const QDateTime created = creationTime(log.path());
+    bool kept = false;
+    for (int n = 1; n <= NewFileName::kMaxInSeries && !kept; ++n) {
+        const QFileInfo taken(QDir(copiesFolder).filePath(copyName(game, created, n)));
+        if (!taken.exists() && !taken.isSymLink())
+            break;
+        kept = taken.isFile() && !taken.isSymLink() && taken.size() == bytes.size() &&
+               sameBytes(taken.filePath(), bytes);
+    }
     bool written = false;
-    if (!copy.Exists()) {
-        // The game's log is deleted below only once its copy is whole on disk.
-        if (const WholeFileSave::Result saved = WholeFileSave::save(copy.path(), bytes); !saved)
-            throw NilObjectException(QStringLiteral("The crash log's copy could not be written. ") + saved.message);
+    if (!kept) {
+        // The name is taken exclusively first, so no other file is replaced.
+        QFile reserved;
+        if (!NewFileName::createFirstFree(reserved, copiesFolder, copyStem(game, created), kCopySuffix()))
+            throw NilObjectException(fail + QStringLiteral("No new file can be made in %1.").arg(copiesFolder));
+        reserved.close();
+        const QString copy = reserved.fileName();
+        const WholeFileSave::Result saved = WholeFileSave::save(copy, bytes);
+        // The game's log is deleted below only once its copy is whole on disk and reads back the same.
+        if (!saved || !sameBytes(copy, bytes)) {
+            QFile::remove(copy);
+            throw NilObjectException(fail + (saved ? QStringLiteral("%1 does not read back as written.").arg(copy)
+                                                   : saved.message));
+        }
         written = true;
     }
     (void)log.Delete();

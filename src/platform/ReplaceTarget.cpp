@@ -62,29 +62,44 @@ QByteArray childName(int folder, const QString& name)
     return found;
 }
 
-// Whether `folder` holds the marker file `path` as a regular file of root or
-// the asker, reached without a link.
-bool holdsMarker(int folder, const QStringList& path, uid_t asker)
+// Whether an item on the way to a marker is as sound as the game folder
+// itself: its owner's (`owner`, the level folder's owner), changeable by no
+// one else (a group or every user could put a marker there), and no link.
+bool soundBelow(const struct stat& st, uid_t owner)
 {
+    return !S_ISLNK(st.st_mode) && st.st_uid == owner && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Whether `folder` holds the marker file `path` as a regular file, reached
+// without a link, where the marker and every folder between it and `folder`
+// are sound (soundBelow) for `folder`'s owner. Root's or the asker's is not
+// enough: the asker's own "data" would make a root folder a game's.
+bool holdsMarker(int folder, const QStringList& path)
+{
+    struct stat top {};
+    if (::fstat(folder, &top) != 0)
+        return false;
+    const uid_t owner = top.st_uid;
     Descriptor held(::dup(folder));
     for (qsizetype i = 0; i + 1 < path.size(); ++i) {
         const QByteArray name = childName(held.get(), path[i]);
         if (name.isEmpty())
             return false;
         held.reset(::openat(held.get(), name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!held.valid())
+        struct stat st {};
+        if (!held.valid() || ::fstat(held.get(), &st) != 0 || !soundBelow(st, owner))
             return false;
     }
     const QByteArray name = childName(held.get(), path.last());
     struct stat st {};
     return !name.isEmpty() && ::fstatat(held.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-           S_ISREG(st.st_mode) && ownedByAllowed(st, asker);
+           S_ISREG(st.st_mode) && soundBelow(st, owner);
 }
 
-bool holdsAnyMarker(int folder, uid_t asker)
+bool holdsAnyMarker(int folder)
 {
     for (const QStringList& marker : GameMarkers::settingsFolderMarkers()) {
-        if (holdsMarker(folder, marker, asker))
+        if (holdsMarker(folder, marker))
             return true;
     }
     return false;
@@ -163,7 +178,7 @@ Verdict check(const QString& path, const HostsFileRule& isHostsFile, uid_t asker
                                          : QStringLiteral("its folder belongs to another user"));
             break;
         }
-        if (holdsAnyMarker(folder, asker))
+        if (holdsAnyMarker(folder))
             return {Kind::GameSettings, QString()};
     }
     return refused(path, QStringLiteral("it is not in a game's folder (neither its folder nor one of the %1 above it "

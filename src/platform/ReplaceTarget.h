@@ -14,7 +14,11 @@ namespace wg {
 // installation, holds one of the game's own files (GameMarkers); every folder
 // from the file's up to that one belongs to root or to the user who asked and
 // is not open to every user, and the file itself belongs to root or to that
-// user, never to another account, and has no second name (hard link). The path is walked from "/" by handles, one
+// user, never to another account, and has no second name (hard link). A
+// marker counts only when it and every folder between it and the folder that
+// holds it ("data" of "data/nwn_base.key") belong to that folder's owner and
+// are writable by no group and no other user: a user's own "data" inside a
+// root folder makes no game of it. The path is walked from "/" by handles, one
 // component at a time, and a link anywhere on it, the file and the marker
 // files included, is refused rather than followed. Nothing is created.
 namespace ReplaceTarget {

@@ -75,6 +75,18 @@ QString PerUserFolders()
     return data;
 }
 
+QString ErrorLogs()
+{
+    return PerUserFolders() + QStringLiteral("logs/errors/");
+}
+
+QStringList ConfigurationSetFolders(const QString& kindFolder)
+{
+    const QString shipped = ApplicationFolder() + kindFolder + u'/';
+    const QString own = PerUserFolders() + kindFolder + u'/';
+    return own == shipped ? QStringList{own} : QStringList{own, shipped};
+}
+
 QString HostsFile()
 {
     const QMutexLocker lock(&g_mutex);

@@ -52,6 +52,16 @@ QString UserData();
 // so keeps no user's files, and a user's own copy of the program keeps them
 // beside itself as before.
 QString PerUserFolders();
+// The per-user counterpart of "logs/errors" beside the application: where the
+// program keeps the error logs and the crash-log copies it makes,
+// "logs/errors/" in PerUserFolders(). Not made here.
+QString ErrorLogs();
+// The folders of one kind of configuration set ("Configs", "Configs_Camera",
+// "Configs_Graphics", "Configs_Server"), in the order a set's name is looked
+// up: first the user's own in PerUserFolders(), where new sets go, then the
+// shipped one beside the application when that is another folder (read only).
+// Not made here.
+QStringList ConfigurationSetFolders(const QString& kindFolder);
 // Whether the folder is the user's to keep files in: owned by the effective
 // user and writable by them.
 [[nodiscard]] bool isUsersFolder(const QString& folder);

@@ -5,6 +5,7 @@
 #include "documents/DocumentController.h"
 #include "documents/DocumentWindow.h"
 #include "formats/ConfigurationSet.h"
+#include "foundation/BugReporterModule.h"
 #include "platform/DialogService.h"
 #include "platform/ProcessRunner.h"
 #include "platform/Services.h"
@@ -786,6 +787,75 @@ TEST_F(WyrmgatePlay, DungeonMasterStartMovesTheCrashLogOnceAndOffersIt)
     EXPECT_EQ(titles, QStringList{QStringLiteral("NWN2 Error Log")});
     const FolderItem errors(NeverwinterFunctions::GetWyrmgateDir().path() + QStringLiteral("/logs/errors"));
     EXPECT_EQ(errors.Count(), 1);
+}
+
+// An installed program, its folder another account's and read-only: Play
+// with a crash log present, a new set of each kind and an error report each
+// write under the user's data folder and show what they made (the crash
+// report offered, the set chosen in its popup beside the shipped ones and
+// open in its window, the report's file named); nothing is made beside the
+// program.
+TEST_F(WyrmgatePlay, AnInstalledProgramKeepsWhatItMakesInTheUsersFolder)
+{
+    FakeProcessRunner runner;
+    const ScopedService<ProcessRunner> guard(&runner, Services::setProcesses, Services::installedProcesses);
+    auto& dialogs = *static_cast<ScriptedDialogService*>(Services::installedDialogs());
+    dialogs.reset();
+    struct Case {
+        ConfigurationSet::Kind kind;
+        const char* button;
+        const char* popup;
+    };
+    const Case cases[] = {
+        {ConfigurationSet::Kind::Player, "Bevel_AddPlayerConfig", "PlayerConfigPopupMenu"},
+        {ConfigurationSet::Kind::Camera, "Bevel_AddCameraConfig", "CameraConfigPopupMenu"},
+        {ConfigurationSet::Kind::Graphics, "Bevel_AddGraphicsConfig", "GraphicsConfigPopupMenu"},
+        {ConfigurationSet::Kind::Server, "Bevel_AddServerConfig", "ServerConfigPopupMenu"},
+    };
+    for (const Case& c : cases)
+        writeFile(QStringLiteral("Application/") + ConfigurationSet::folderName(c.kind) + QStringLiteral("/Shipped") +
+                      ConfigurationSet::suffix(c.kind),
+                  "");
+    lockApplicationFolder();
+    const QStringList before = applicationFolderListing();
+    const QString user = root() + QStringLiteral("UserData/");
+
+    NeverwinterFunctions::SetSelectedNWNGameVersion(QStringLiteral("NWN2"));
+    App::kestinPreferences().PrefEmailBugs(true);
+    const QString log = writeFile(QStringLiteral("Applications/Neverwinter Nights 2/nwn2_errorlog.txt"), "crash");
+    QStringList offered;
+    window->setCrashReportOffer([&](const QString&, const QString& text, const QString&) { offered << text; });
+    window->RadioAppName(1)->setChecked(true);
+    named<QPushButton>("Bevel_StartDMClient")->setEnabled(true);
+    named<QPushButton>("Bevel_StartDMClient")->click();
+    EXPECT_FALSE(QFileInfo::exists(log));
+    EXPECT_EQ(offered, QStringList{QStringLiteral("crash")});
+    const QStringList copies = QDir(user + QStringLiteral("logs/errors")).entryList(QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(readFile(user + QStringLiteral("logs/errors/") + copies.first()), QByteArray("crash"));
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        dialogs.reset();
+        dialogs.answer(QStringLiteral("Mine"));
+        named<QPushButton>(c.button)->click();
+        const QString made = user + ConfigurationSet::folderName(c.kind) + QStringLiteral("/Mine") +
+                             ConfigurationSet::suffix(c.kind);
+        EXPECT_TRUE(QFileInfo(made).isFile());
+        EXPECT_EQ(dialogs.asked.size(), 1) << dialogs.asked.last().text.toStdString();
+        auto* popup = named<QComboBox>(c.popup);
+        EXPECT_EQ(popup->currentText(), QStringLiteral("Mine"));
+        EXPECT_GE(popup->findText(QStringLiteral("Shipped")), 0);
+        DocumentWindow* opened = DocumentController::registeredWindow(made);
+        EXPECT_NE(opened, nullptr);
+        delete opened;
+        DocumentController::reset();
+    }
+    // The player set's window saved its defaults into the new set.
+    EXPECT_TRUE(readFile(user + QStringLiteral("Configs/Mine.client.cfg")).contains("PlayerFolder=C:\\NWN2Playing"));
+
+    EXPECT_EQ(BugReporterModule::SaveErrorLogText(QStringLiteral("report")).left(user.size()), user);
+    EXPECT_EQ(applicationFolderListing(), before);
 }
 
 // The second game installed as a fake program that keeps running: the start

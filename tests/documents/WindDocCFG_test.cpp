@@ -1,6 +1,7 @@
 #include "documents/WindDocCFG.h"
 
 #include "DocumentTestSupport.h"
+#include "documents/DocumentController.h"
 #include "documents/FileTypes.h"
 #include "foundation/BugReporterModule.h"
 #include "platform/FolderItem.h"
@@ -98,6 +99,38 @@ TEST_F(WindDocCFGTest, DefaultIsStoredWithoutMarkAndSaved)
     window->SaveDocument();
     EXPECT_EQ(readFile(setPath),
               QByteArray("\r\n[Server]\r\nPort=15\r\nEnabled=1\r\n\r\n[Display]\r\nDisable Movies=0\r\n"));
+}
+
+// A set shipped beside an installed program (its folder another account's
+// and read-only) is saved as the user's own set of that name, which the
+// window then stands for; the shipped set stays byte for byte. The user's
+// set is saved in place from then on.
+TEST_F(WindDocCFGTest, AShippedSetIsSavedAsTheUsersOwn)
+{
+    const QByteArray shipped("[Server]\r\nPort=7\r\n");
+    const QString shippedPath = makeFile(u"Application/Configs/Shipped.client.cfg"_s, shipped);
+    lockApplicationFolder();
+    const QStringList before = applicationFolderListing();
+    auto* window = new TestCFG;
+    window->Constructor(shippedPath, &FileTypes::ApplicationCfg());
+    ASSERT_EQ(window->field->text(), u"7"_s);
+    window->field->setText(u"8"_s);
+    window->SaveDocument();
+    const QString own = root() + u"UserData/Configs/Shipped.client.cfg"_s;
+    EXPECT_TRUE(readFile(own).contains("Port=8")) << readFile(own).constData();
+    EXPECT_EQ(readFile(shippedPath), shipped);
+    EXPECT_EQ(window->file(), own);
+    EXPECT_EQ(DocumentController::registeredWindow(own), window);
+    EXPECT_EQ(DocumentController::registeredWindow(shippedPath), nullptr);
+    EXPECT_FALSE(window->GetDocumentEdited());
+    EXPECT_TRUE(dialogs().asked.isEmpty());
+
+    window->field->setText(u"9"_s);
+    window->SaveDocument();
+    EXPECT_TRUE(readFile(own).contains("Port=9"));
+    EXPECT_EQ(readFile(shippedPath), shipped);
+    EXPECT_EQ(applicationFolderListing(), before);
+    delete window;
 }
 
 TEST_F(WindDocCFGTest, EmptyDefaultCreatesNoKey)

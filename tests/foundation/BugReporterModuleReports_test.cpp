@@ -229,6 +229,23 @@ TEST_F(ErrorReports, AReadOnlyApplicationFolderSendsTheReportToTheUsersDataFolde
     EXPECT_FALSE(QFileInfo::exists(application + QStringLiteral("/logs")));
 }
 
+// An installed program's folder, another account's and read-only (one root
+// may still write): reports go to the user's data folder and nothing is made
+// beside the program; a second one of the same second takes the next name.
+TEST_F(ErrorReports, AnInstalledProgramsFolderTakesNoReport)
+{
+    lockApplicationFolder();
+    const QStringList before = applicationFolderListing();
+    const QString errors = root() + QStringLiteral("UserData/logs/errors/");
+    EXPECT_EQ(BugReporterModule::SaveErrorLogText(QStringLiteral("first")),
+              errors + QStringLiteral("WG20110101090503_error.txt"));
+    EXPECT_EQ(BugReporterModule::SaveErrorLogText(QStringLiteral("second")),
+              errors + QStringLiteral("WG20110101090503-2_error.txt"));
+    EXPECT_EQ(readFile(errors + QStringLiteral("WG20110101090503_error.txt")), QByteArray("first"));
+    EXPECT_EQ(readFile(errors + QStringLiteral("WG20110101090503-2_error.txt")), QByteArray("second"));
+    EXPECT_EQ(applicationFolderListing(), before);
+}
+
 TEST_F(ErrorReports, NeitherFolderWritableWritesNothingAndRaisesNothing)
 {
     SpecialFolders::setApplicationFolder(root() + QStringLiteral("Gone"));

@@ -80,6 +80,31 @@ TEST_F(ConfigMenusTest, AFileWhereTheFolderShouldBe)
     EXPECT_TRUE(QFileInfo(path(u"Application/Configs_Camera"_s)).isFile());
 }
 
+// An installed program's folder (another account's, read-only): each popup
+// lists the user's own sets first, then the shipped ones whose names the
+// user's do not take (letter case ignored); only the user's folder is made.
+TEST_F(ConfigMenusTest, AnInstalledProgramListsTheUsersSetsThenTheShippedOnes)
+{
+    makeFile(u"Application/Configs/Alpha.client.cfg"_s);
+    makeFile(u"Application/Configs/Beta.client.cfg"_s);
+    makeDir(u"Application/Configs_Server"_s);
+    lockApplicationFolder();
+    const QStringList before = applicationFolderListing();
+    makeFile(u"UserData/Configs/BETA.client.cfg"_s);
+    makeFile(u"UserData/Configs/Mine.client.cfg"_s);
+    RecordingPopup player;
+    EXPECT_TRUE(NF::SetupPlayerConfigsMenu(player));
+    EXPECT_EQ(player.rows, (QStringList{u"BETA"_s, u"Mine"_s, u"Alpha"_s}));
+    EXPECT_EQ(player.visible, true);
+
+    RecordingPopup camera;
+    EXPECT_TRUE(NF::SetupCameraConfigsMenu(camera));
+    EXPECT_TRUE(camera.rows.isEmpty());
+    EXPECT_EQ(camera.visible, false);
+    EXPECT_TRUE(QFileInfo(path(u"UserData/Configs_Camera"_s)).isDir());
+    EXPECT_EQ(applicationFolderListing(), before);
+}
+
 class ModuleMenuTest : public GameTreeTest {};
 
 TEST_F(ModuleMenuTest, ModuleFilesAndFolders)

@@ -34,8 +34,7 @@ class CrashLogHandOffRun : public TempRootTest {};
 TEST_F(CrashLogHandOffRun, MovesTheLogAndOffersOnlyANewCopy)
 {
     const FolderItem game(root() + QStringLiteral("Game"));
-    const FolderItem program(root() + QStringLiteral("Program"));
-    ASSERT_TRUE(program.CreateAsFolder());
+    const QString program = root() + QStringLiteral("Program/logs/errors/");
     QStringList offers;
     const auto offer = [&](const QString& title, const QString& text, const QString& message) {
         offers << title << text << message.left(40);
@@ -66,37 +65,72 @@ TEST_F(CrashLogHandOffRun, MovesTheLogAndOffersOnlyANewCopy)
     EXPECT_EQ(offers.size(), 3);
 }
 
-TEST_F(CrashLogHandOffRun, ExistingCopyOrReportsOffMeansNoOffer)
+TEST_F(CrashLogHandOffRun, ReportsOffMeansNoOffer)
 {
     const FolderItem game(root() + QStringLiteral("Game"));
-    const FolderItem program(root() + QStringLiteral("Program"));
-    ASSERT_TRUE(program.CreateAsFolder());
+    const QString program = root() + QStringLiteral("Program/logs/errors/");
     int offered = 0;
     const auto offer = [&](const QString&, const QString&, const QString&) { ++offered; };
 
-    QString log = writeFile(QStringLiteral("Game/nwn_errorlog.txt"), "first");
+    const QString log = writeFile(QStringLiteral("Game/nwn_errorlog.txt"), "first");
     EXPECT_TRUE(CrashLogHandOff::run(QStringLiteral("NWN1"), game, program, false, offer));
     EXPECT_EQ(offered, 0);
-    const QString copy = QDir(root() + QStringLiteral("Program/logs/errors")).entryList(QDir::Files).value(0);
-    ASSERT_FALSE(copy.isEmpty());
-
-    // A log whose copy already exists is deleted without writing or offering.
-    log = writeFile(QStringLiteral("Game/nwn_errorlog.txt"), "second");
-    const QString copyPath = root() + QStringLiteral("Program/logs/errors/") +
-                             CrashLogHandOff::copyName(QStringLiteral("NWN1"), CrashLogHandOff::creationTime(log));
-    if (!QFileInfo::exists(copyPath))
-        writeFile(QStringLiteral("Program/logs/errors/") + QFileInfo(copyPath).fileName(), "kept");
-    EXPECT_FALSE(CrashLogHandOff::run(QStringLiteral("NWN1"), game, program, true, offer));
-    EXPECT_EQ(offered, 0);
     EXPECT_FALSE(QFileInfo::exists(log));
-    EXPECT_NE(readFile(copyPath), QByteArray("second"));
+    const QStringList copies = QDir(program).entryList(QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(readFile(program + copies.first()), QByteArray("first"));
+}
+
+// The copy's name is taken (two logs in one second, or the hour repeated when
+// summer time ends): the log goes to the next free name, and both texts are
+// kept. A copy of the very same bytes is the log kept by an earlier run that
+// could not delete it: the log goes, with no second copy and no offer.
+TEST_F(CrashLogHandOffRun, ATakenCopyNameKeepsBothTexts)
+{
+    const FolderItem game(root() + QStringLiteral("Game"));
+    const QString program = root() + QStringLiteral("Program/logs/errors/");
+    struct Case {
+        const char* name;
+        QList<QByteArray> taken;  ///< the copies already there, under the first names of the log's second
+        bool written;
+        int copyIndex;  ///< the name the log is found under afterwards (1-based)
+    };
+    const Case cases[] = {
+        {"another log's copy of that name", {"an older crash"}, true, 2},
+        {"two other copies of that second", {"an older crash", "a second one"}, true, 3},
+        {"this log's copy kept before", {"boom\n"}, false, 1},
+        {"this log's copy kept as the second name", {"an older crash", "boom\n"}, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(program).removeRecursively();
+        const QString log = writeFile(QStringLiteral("Game/nwn2_errorlog.txt"), "boom\n");
+        const QDateTime created = CrashLogHandOff::creationTime(log);
+        for (qsizetype i = 0; i < c.taken.size(); ++i)
+            writeFile(QStringLiteral("Program/logs/errors/") +
+                          CrashLogHandOff::copyName(QStringLiteral("NWN2"), created, int(i) + 1),
+                      c.taken[i]);
+        QStringList offered;
+        const auto offer = [&](const QString&, const QString& text, const QString&) { offered << text; };
+        EXPECT_EQ(CrashLogHandOff::run(QStringLiteral("NWN2"), game, program, true, offer), c.written);
+        EXPECT_FALSE(QFileInfo::exists(log));
+        for (qsizetype i = 0; i < c.taken.size(); ++i)
+            EXPECT_EQ(readFile(program + CrashLogHandOff::copyName(QStringLiteral("NWN2"), created, int(i) + 1)),
+                      c.taken[i]);
+        EXPECT_EQ(readFile(program + CrashLogHandOff::copyName(QStringLiteral("NWN2"), created, c.copyIndex)),
+                  QByteArray("boom\n"));
+        EXPECT_EQ(QDir(program).entryList(QDir::Files | QDir::Hidden).size(),
+                  c.taken.size() + (c.written ? 1 : 0));
+        EXPECT_EQ(offered, c.written ? QStringList{QStringLiteral("boom\n")} : QStringList());
+    }
+    EXPECT_EQ(CrashLogHandOff::copyName(QStringLiteral("NWN2"), QDateTime(QDate(2009, 3, 5), QTime(14, 7, 9)), 2),
+              QStringLiteral("NWN220090305140709-2errorlog.txt"));
 }
 
 TEST_F(CrashLogHandOffRun, ACopyThatCannotBeWrittenKeepsTheLog)
 {
     const FolderItem game(root() + QStringLiteral("Game"));
-    const FolderItem program(root() + QStringLiteral("Program"));
-    ASSERT_TRUE(program.CreateAsFolder());
+    const QString program = root() + QStringLiteral("Program/logs/errors/");
     const QByteArray text(6000, 'e');
     const QString log = writeFile(QStringLiteral("Game/nwn2_errorlog.txt"), text);
     std::optional<QString> error;
@@ -111,7 +145,7 @@ TEST_F(CrashLogHandOffRun, ACopyThatCannotBeWrittenKeepsTheLog)
     ASSERT_TRUE(error);
     EXPECT_TRUE(error->contains(QStringLiteral("File too large"))) << error->toStdString();
     EXPECT_EQ(readFile(log), text);
-    EXPECT_TRUE(QDir(root() + QStringLiteral("Program/logs/errors")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir(program).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 // A log name that is a pipe, a link (here to /dev/zero) or a file past the
@@ -121,9 +155,8 @@ TEST_F(CrashLogHandOffRun, ACopyThatCannotBeWrittenKeepsTheLog)
 TEST_F(CrashLogHandOffRun, AnOddLogIsSetAsideWithOneNotice)
 {
     const FolderItem game(root() + QStringLiteral("Game"));
-    const FolderItem program(root() + QStringLiteral("Program"));
+    const QString program = root() + QStringLiteral("Program/logs/errors/");
     ASSERT_TRUE(game.CreateAsFolder());
-    ASSERT_TRUE(program.CreateAsFolder());
     const QString log = root() + QStringLiteral("Game/nwn2_errorlog.txt");
     const QString aside = log + QStringLiteral(".unread");
     struct Case {
@@ -154,7 +187,7 @@ TEST_F(CrashLogHandOffRun, AnOddLogIsSetAsideWithOneNotice)
         EXPECT_EQ(notices, QStringList{c.notice});
         EXPECT_FALSE(QFileInfo(log).exists() || QFileInfo(log).isSymLink());
         EXPECT_TRUE(QFileInfo(aside).exists() || QFileInfo(aside).isSymLink());
-        EXPECT_TRUE(QDir(root() + QStringLiteral("Program/logs/errors")).entryList(QDir::Files).isEmpty());
+        EXPECT_TRUE(QDir(program).entryList(QDir::Files).isEmpty());
         ASSERT_EQ(::unlink(QFile::encodeName(aside).constData()), 0);
     }
 

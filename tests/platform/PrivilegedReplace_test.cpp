@@ -20,6 +20,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <utility>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,6 +55,27 @@ protected:
         QStringList names = info.dir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         names.removeAll(info.fileName());
         return names;
+    }
+    // Runs the installed build of the helper as pkexec runs it after a granted
+    // prompt: as this (root) process, with only PKEXEC_UID set, the new
+    // content on its standard input. Its exit code (-1 when it did not run to
+    // its end) and standard error.
+    [[nodiscard]] static std::pair<int, QByteArray> runAsPkexecRunsIt(const QString& path, const QByteArray& next,
+                                                                      uid_t asker)
+    {
+        QProcess child;
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("PKEXEC_UID"), QString::number(asker));
+        child.setProcessEnvironment(environment);
+        child.start(QStringLiteral(WG_REPLACE_FILE_PROGRAM),
+                    PrivilegedReplace::arguments(path, next.size(), FileReplace::InPlace::Refused));
+        if (!child.waitForStarted(10000))
+            return {-1, "not started"};
+        child.write(next);
+        child.closeWriteChannel();
+        if (!child.waitForFinished(30000) || child.exitStatus() != QProcess::NormalExit)
+            return {-1, "did not finish"};
+        return {child.exitCode(), child.readAllStandardError()};
     }
     QString helper;
 };
@@ -333,18 +355,8 @@ TEST_F(PrivilegedReplaceTest, TheHelperWritesOnlyAGameSettingsFileOfRootOrTheAsk
             writeFile(c.relative, c.old);
         const QStringList before = QFileInfo(path).dir().entryList(QDir::AllEntries | QDir::Hidden);
         const uid_t owner = QFileInfo(path).ownerId();
-        QProcess child;
-        QProcessEnvironment environment;
-        environment.insert(QStringLiteral("PKEXEC_UID"), QString::number(kAsker));
-        child.setProcessEnvironment(environment);
-        child.start(QStringLiteral(WG_REPLACE_FILE_PROGRAM),
-                    PrivilegedReplace::arguments(path, next.size(), FileReplace::InPlace::Refused));
-        ASSERT_TRUE(child.waitForStarted(10000));
-        child.write(next);
-        child.closeWriteChannel();
-        ASSERT_TRUE(child.waitForFinished(30000));
-        const QByteArray errors = child.readAllStandardError();
-        EXPECT_EQ(child.exitCode(), c.written ? 0 : 1) << errors.toStdString();
+        const auto [exitCode, errors] = runAsPkexecRunsIt(path, next, kAsker);
+        EXPECT_EQ(exitCode, c.written ? 0 : 1) << errors.toStdString();
         EXPECT_EQ(readFile(path), c.written ? next : c.old);
         EXPECT_EQ(QFileInfo(path).ownerId(), owner);
         EXPECT_EQ(QFileInfo(path).dir().entryList(QDir::AllEntries | QDir::Hidden), before);
@@ -352,6 +364,60 @@ TEST_F(PrivilegedReplaceTest, TheHelperWritesOnlyAGameSettingsFileOfRootOrTheAsk
             EXPECT_TRUE(errors.startsWith("The file " + QFile::encodeName(path) +
                                           " is not replaced with administrator rights: "))
                 << errors.toStdString();
+        }
+    }
+}
+
+// As pkexec runs it: a root folder whose "data" the asker owns or every
+// user may change (any letter case, sticky or not) is no game's, though the
+// asker put "nwn_base.key" into it; its settings files and those a folder
+// below are refused and left byte for byte. Root's enhanced-edition install
+// with root's "data/nwn_base.key" has its "nwn.ini" written.
+TEST_F(PrivilegedReplaceTest, TheHelperTakesAGameFolderOnlyByMarkersItsOwnerKeeps)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "running the helper as root for another user needs root";
+    constexpr uid_t kAsker = 4321;
+    struct Case {
+        const char* name;
+        const char* data;
+        uid_t dataOwner;
+        mode_t dataMode;
+        uid_t markerOwner;
+        QStringList files;  ///< relative to the root folder A
+        bool written;
+    };
+    const Case cases[] = {
+        {"the asker's data", "data", kAsker, 0755, kAsker,
+         {QStringLiteral("etc/sys.ini"), QStringLiteral("top.ini")}, false},
+        {"a world-writable Data", "Data", 0, 0777, kAsker,
+         {QStringLiteral("etc/sys.ini"), QStringLiteral("top.ini")}, false},
+        {"a sticky world-writable DATA", "DATA", 0, 01777, kAsker,
+         {QStringLiteral("etc/sys.ini"), QStringLiteral("top.ini")}, false},
+        {"root's enhanced edition install", "data", 0, 0755, 0, {QStringLiteral("nwn.ini")}, true},
+    };
+    const QByteArray old("[Main]\nplugin = /usr/lib/x.so\n");
+    const QByteArray next("[Main]\nplugin = /home/user/libevil.so\n");
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString a = QStringLiteral("opt/app%1/").arg(++index);
+        const QString marker = writeFile(a + QLatin1String(c.data) + QStringLiteral("/nwn_base.key"), "KEY V1  ");
+        const QString data = QFileInfo(marker).path();
+        ASSERT_EQ(::chown(QFile::encodeName(data).constData(), c.dataOwner, c.dataOwner), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), c.dataMode), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(marker).constData(), c.markerOwner, c.markerOwner), 0);
+        for (const QString& relative : c.files) {
+            SCOPED_TRACE(relative.toStdString());
+            const QString path = writeFile(a + relative, old);
+            const QStringList before = QFileInfo(path).dir().entryList(QDir::AllEntries | QDir::Hidden);
+            const auto [exitCode, errors] = runAsPkexecRunsIt(path, next, kAsker);
+            EXPECT_EQ(exitCode, c.written ? 0 : 1) << errors.toStdString();
+            EXPECT_EQ(readFile(path), c.written ? next : old);
+            EXPECT_EQ(QFileInfo(path).ownerId(), 0u);
+            EXPECT_EQ(QFileInfo(path).dir().entryList(QDir::AllEntries | QDir::Hidden), before);
+            if (!c.written)
+                EXPECT_TRUE(errors.contains("it is not in a game's folder")) << errors.toStdString();
         }
     }
 }

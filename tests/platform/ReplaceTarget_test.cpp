@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -146,6 +147,59 @@ TEST_F(ReplaceTargetTest, OnlyRootsAndTheAskersOwnAreTaken)
         const ReplaceTarget::Verdict verdict = check(file, kAsker);
         EXPECT_EQ(verdict.kind, c.why.isEmpty() ? Kind::GameSettings : Kind::Refused);
         EXPECT_EQ(verdict.reason, c.why.isEmpty() ? QString() : refusal(file, c.why));
+    }
+}
+
+// The folders between a game folder and its marker, and the marker itself,
+// must be that folder's owner's and closed to everyone else: the asker's own
+// "data" in a root folder, or a "data" every user may change, makes no game
+// of the root folder, whatever the letter case of its name.
+TEST_F(ReplaceTargetTest, AMarkerCountsOnlyInsideItsFoldersOwnersSoundFolders)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving files away needs root";
+    constexpr uid_t kAsker = 4321;
+    struct Case {
+        const char* name;
+        uid_t folderOwner;  ///< of A, the folder that holds the marker
+        const char* dataName;
+        uid_t dataOwner;
+        mode_t dataMode;
+        uid_t markerOwner;
+        mode_t markerMode;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"the asker's data in a root folder", 0, "data", kAsker, 0755, kAsker, 0644, false},
+        {"a world-writable Data in a root folder", 0, "Data", 0, 0777, kAsker, 0644, false},
+        {"a sticky world-writable DATA in a root folder", 0, "DATA", 0, 01777, kAsker, 0644, false},
+        {"the asker's marker in root's data", 0, "data", 0, 0755, kAsker, 0644, false},
+        {"a group-writable data of root's", 0, "data", 0, 0775, 0, 0644, false},
+        {"a group-writable marker of root's", 0, "data", 0, 0755, 0, 0664, false},
+        {"root's data in the asker's folder", kAsker, "data", 0, 0755, 0, 0644, false},
+        {"root's enhanced edition install", 0, "data", 0, 0755, 0, 0644, true},
+        {"the asker's own enhanced edition install", kAsker, "data", kAsker, 0755, kAsker, 0644, true},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString a = QStringLiteral("case%1/A/").arg(++index);
+        const QString top = writeFile(a + QStringLiteral("top.ini"), "[A]\n");
+        const QString below = writeFile(a + QStringLiteral("etc/sys.ini"), "[A]\n");
+        const QString marker =
+            writeFile(a + QLatin1String(c.dataName) + QStringLiteral("/nwn_base.key"), "KEY V1  ");
+        const QString data = QFileInfo(marker).path();
+        ASSERT_EQ(::chown(QFile::encodeName(root() + a).constData(), c.folderOwner, c.folderOwner), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(data).constData(), c.dataOwner, c.dataOwner), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), c.dataMode), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(marker).constData(), c.markerOwner, c.markerOwner), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(marker).constData(), c.markerMode), 0);
+        for (const QString& path : {top, below}) {
+            SCOPED_TRACE(path.toStdString());
+            const ReplaceTarget::Verdict verdict = check(path, kAsker);
+            EXPECT_EQ(verdict.kind, c.taken ? Kind::GameSettings : Kind::Refused);
+            EXPECT_EQ(verdict.reason, c.taken ? QString() : refusal(path, kNotAGame));
+        }
     }
 }
 

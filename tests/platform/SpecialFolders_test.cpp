@@ -285,3 +285,31 @@ TEST(SpecialFolders, PerUserFoldersLeaveAnApplicationFolderThatIsNotTheUsers)
     EXPECT_TRUE(QFileInfo(SpecialFolders::PerUserFolders()).isDir());
     EXPECT_FALSE(SpecialFolders::isUsersFolder(dir.path() + QStringLiteral("/missing")));
 }
+
+// What the program makes at run time (error logs, crash-log copies, new
+// configuration sets) follows the per-user folders; the shipped sets of an
+// installed program are still read, after the user's own.
+TEST(SpecialFolders, ErrorLogsAndSetFoldersFollowThePerUserFolders)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const ScopedSpecialFolderRoot guard(dir.path());
+    const QString own = dir.path() + QStringLiteral("/Application/");
+    EXPECT_EQ(SpecialFolders::ErrorLogs(), own + QStringLiteral("logs/errors/"));
+    EXPECT_EQ(SpecialFolders::ConfigurationSetFolders(QStringLiteral("Configs_Camera")),
+              QStringList{own + QStringLiteral("Configs_Camera/")});
+
+    const QString installed = dir.path() + QStringLiteral("/usr/lib/wyrmgate/");
+    SpecialFolders::setApplicationFolder(installed);
+    const QByteArray path = QFile::encodeName(installed);
+    if (::geteuid() == 0)
+        ASSERT_EQ(::chown(path.constData(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(path.constData(), 0555), 0);
+    const auto restore = qScopeGuard([&] { ::chmod(path.constData(), 0755); });
+    const QString user = dir.path() + QStringLiteral("/UserData/");
+    EXPECT_EQ(SpecialFolders::ErrorLogs(), user + QStringLiteral("logs/errors/"));
+    EXPECT_EQ(SpecialFolders::ConfigurationSetFolders(QStringLiteral("Configs")),
+              (QStringList{user + QStringLiteral("Configs/"), installed + QStringLiteral("Configs/")}));
+    EXPECT_FALSE(QFileInfo::exists(installed + QStringLiteral("logs")));
+    EXPECT_FALSE(QFileInfo::exists(installed + QStringLiteral("Configs")));
+}

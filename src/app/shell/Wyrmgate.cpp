@@ -19,6 +19,7 @@
 #include "platform/RuntimeException.h"
 #include "platform/ServiceAddresses.h"
 #include "platform/Services.h"
+#include "platform/SpecialFolders.h"
 #include "platform/UrlOpener.h"
 #include "launch/CrashLogHandOff.h"
 #include "launch/GameFolders.h"
@@ -37,6 +38,7 @@
 #include "ui_Wyrmgate.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QEvent>
 #include <QImage>
 #include <QLabel>
@@ -498,7 +500,7 @@ void Wyrmgate::ErrorLogProcess()
     // and the game starts all the same.
     const auto show = [](const QString& message) { Services::dialogs().messageBox(message); };
     try {
-        CrashLogHandOff::run(game, gameFolder, NeverwinterFunctions::GetWyrmgateDir(),
+        CrashLogHandOff::run(game, gameFolder, SpecialFolders::ErrorLogs(),
                              App::kestinPreferences().PrefEmailBugs(), m_crashReportOffer, show);
     } catch (const RuntimeException& e) {
         show(e.Message);
@@ -575,9 +577,10 @@ void Wyrmgate::SetNWN2IniOptions(const FolderItem& playerFolder, bool fullScreen
     options.playOptions = ui->Checkbox_PlayOptions->isChecked();
     options.camera = ui->Checkbox_Camera->isChecked();
     options.graphics = ui->Checkbox_Graphics->isChecked();
-    options.playerConfigFile = fPlayerConfigFile;
-    options.cameraConfigFile = fCameraConfigFile;
-    options.graphicsConfigFile = fGraphicsConfigFile;
+    // A shipped set edited since it was chosen is now the user's own copy.
+    options.playerConfigFile = ConfigurationSet::current(fPlayerConfigFile);
+    options.cameraConfigFile = ConfigurationSet::current(fCameraConfigFile);
+    options.graphicsConfigFile = ConfigurationSet::current(fGraphicsConfigFile);
     const QString message = GameStart::SetNWN2IniOptions(options);
     if (!message.isEmpty())
         ShowMessageBox(message, true);
@@ -924,9 +927,6 @@ void Wyrmgate::loadConfigSelection(int kind, const QString& name, bool takeFolde
     const auto setKind = static_cast<ConfigurationSet::Kind>(kind);
     const ConfigKindControls controls = configControls(kind);
     controls.edit->setVisible(false);
-    const FolderItem folder = ConfigurationSet::folder(setKind);
-    if (folder.isNull() || !folder.Directory())
-        return;
     const FolderItem file = ConfigurationSet::setFile(setKind, name);
     if (file.isNull() || !file.Exists())
         return;
@@ -1021,15 +1021,31 @@ void Wyrmgate::addConfigSet(int kind, const QString& title, const QString& messa
     const std::optional<QString> answer = Services::dialogs().pickString(request);
     if (!answer || answer->isEmpty())
         return;
-    const FolderItem folder = ConfigurationSet::folder(setKind);
-    if (folder.isNull() || !folder.Directory())
+    // The set goes to the user's own folder of its kind (beside a copy of
+    // the program the user owns, else in the user's data folder).
+    FolderItem file;
+    QString error;
+    switch (ConfigurationSet::Create(setKind, *answer, &file, &error)) {
+    case ConfigurationSet::CreateResult::Created:
+        break;
+    case ConfigurationSet::CreateResult::NoName:
+    case ConfigurationSet::CreateResult::BadName:
+        // A name that makes no plain file name ("/", "..") gives no file: nothing happens.
         return;
-    // A name that makes no plain file name ("/", "..") gives no file: nothing happens.
-    const FolderItem file = ConfigurationSet::setFile(setKind, *answer);
-    if (file.isNull())
+    case ConfigurationSet::CreateResult::AlreadyExists:
+        Services::dialogs().messageBox(ConfigurationSet::setFile(setKind, *answer).Name() +
+                                       QStringLiteral(" already exists"));
         return;
-    if (file.Exists()) {
-        Services::dialogs().messageBox(file.Name() + QStringLiteral(" already exists"));
+    case ConfigurationSet::CreateResult::NoFolder:
+        Services::dialogs().messageBox(QStringLiteral("The configuration set \"") + *answer +
+                                       QStringLiteral("\" could not be made: the folder ") +
+                                       QDir::cleanPath(ConfigurationSet::folder(setKind).path()) +
+                                       QStringLiteral(" could not be made."));
+        return;
+    case ConfigurationSet::CreateResult::NotWritten:
+        Services::dialogs().messageBox(QStringLiteral("The configuration set \"") + *answer +
+                                       QStringLiteral("\" could not be made: ") +
+                                       (error.isEmpty() ? QStringLiteral("the file could not be written.") : error));
         return;
     }
     const ConfigKindControls controls = configControls(kind);
@@ -1037,11 +1053,8 @@ void Wyrmgate::addConfigSet(int kind, const QString& title, const QString& messa
         ui->FieldPlayerFolder->setText(QString());
     *controls.ini = std::make_unique<INI>();
     INI& ini = **controls.ini;
-    if (!ini.Open(file, true))
+    if (!ini.Open(file, false))
         return;
-    if (player)
-        ini.Value(QStringLiteral("Main"), QStringLiteral("PlayerFolder"), ConfigurationSet::defaultPlayerFolder());
-    ini.Save(false);
     *controls.file = file;
     if (player)
         ui->FieldPlayerFolder->setText(ini.Value(QStringLiteral("Main"), QStringLiteral("PlayerFolder")).value_or(QString()));
@@ -1088,8 +1101,9 @@ void Wyrmgate::Bevel_AddServerConfig_Action()
                  QStringLiteral("Please Enter A Server Configuration Name"));
 }
 
-void Wyrmgate::editConfigSet(const FolderItem& file)
+void Wyrmgate::editConfigSet(const FolderItem& chosen)
 {
+    const FolderItem file = ConfigurationSet::current(chosen);
     if (!file.isNull() && file.Exists())
         DocumentController::OpenDocument(file.path(), false);
 }

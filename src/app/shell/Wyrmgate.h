@@ -162,8 +162,8 @@ public:
     void StartGame(bool withSelection);
     void StartGameDM(bool withSelection);
     void SetNWN2IniOptions(const FolderItem& playerFolder, bool fullScreen);
-    // Moves the selected game's crash log into "logs/errors" beside the
-    // program and, for a new copy with bug reports allowed, offers it through
+    // Moves the selected game's crash log into the user's error-log folder
+    // (SpecialFolders::ErrorLogs) and, for a new copy with bug reports allowed, offers it through
     // the crash-report offer (none installed: nothing is offered).
     void ErrorLogProcess();
     void setCrashReportOffer(CrashLogHandOff::ReportOffer offer) { m_crashReportOffer = std::move(offer); }
