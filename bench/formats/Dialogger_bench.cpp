@@ -8,6 +8,8 @@
 // the program exits non-zero when any file was refused or did not survive.
 // --keep-data writes the generated table into the folder given after it and
 // prints its path (for the path mode's fresh-process figures on it).
+// --lookup-each reads back with every lookup an operation of its own (as the
+// talk-table window's single lookups are), checking the file before each.
 #include "formats/Dialogger.h"
 #include "support/PathMode.h"
 #include "support/ProcessMemory.h"
@@ -23,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 using namespace wg;
@@ -120,10 +123,12 @@ void BM_DialoggerLookupAll(benchmark::State& state)
         if (!d->openTLKFile(file))
             state.SkipWithError("open failed");
         state.ResumeTiming();
-        d->bstreamkeepopen = true;
         qsizetype total = 0;
-        for (qint32 i = 0; i < kEntries; ++i)
-            total += d->GetStringForIndex(i).size();
+        {
+            const DialoggerLookups run(*d);
+            for (qint32 i = 0; i < kEntries; ++i)
+                total += d->GetStringForIndex(i).size();
+        }
         benchmark::DoNotOptimize(total);
         state.PauseTiming();
         d.reset();
@@ -150,6 +155,8 @@ BENCHMARK(BM_DialoggerWrite)->Unit(benchmark::kMillisecond);
 
 // Reads, writes and reads back one table; true when every entry survived.
 // Raises what the table raises (a damaged table is refused with an error).
+bool g_lookupEach = false;  ///< --lookup-each
+
 bool roundTrip(const QString& path)
 {
     QTemporaryDir dir;
@@ -176,8 +183,19 @@ bool roundTrip(const QString& path)
         std::printf("%s: the written copy does not open\n", qPrintable(path));
         return false;
     }
-    original.bstreamkeepopen = true;
-    copy.bstreamkeepopen = true;
+    // One operation of many lookups on each table: the files are checked
+    // when it begins and per block read, not per entry (goal: the read back
+    // within 1.2 times the read all, under 2,000 identity checks).
+    const quint64 checksBefore = identityReadCount();
+    std::optional<DialoggerLookups> originalRun;
+    std::optional<DialoggerLookups> copyRun;
+    if (g_lookupEach) {
+        original.bstreamkeepopen = true;
+        copy.bstreamkeepopen = true;
+    } else {
+        originalRun.emplace(original);
+        copyRun.emplace(copy);
+    }
     qint64 mismatches = 0;
     qint64 withText = 0;
     const qint32 count = std::max(original.Count(), copy.Count());
@@ -199,15 +217,18 @@ bool roundTrip(const QString& path)
             copy.dictSoundLength->clear();
         }
     }
+    originalRun.reset();
+    copyRun.reset();
     const QByteArray backMs = step.next();
+    const quint64 checks = identityReadCount() - checksBefore;
     const double peakMiB = double(wg::bench::statusKiB("VmHWM:")) / 1024.0;
     const double fileMiB = double(QFileInfo(path).size()) / 1048576.0;
-    std::printf("%s: %d entries (%lld with text), %s; open %s, read all %s, write %s, read back %s; "
-                "peak %.1f MiB (%.2fx the file); %s\n",
+    std::printf("%s: %d entries (%lld with text), %s; open %s, read all %s, write %s, read back %s "
+                "(%llu file checks); peak %.1f MiB (%.2fx the file); %s\n",
                 qPrintable(path), original.Count(), static_cast<long long>(withText),
                 original.textIsUtf8() ? "UTF-8" : "Windows-1252", openMs.constData(), readMs.constData(),
-                writeMs.constData(), backMs.constData(), peakMiB, fileMiB > 0 ? peakMiB / fileMiB : 0.0,
-                mismatches == 0 ? "every entry survived" : "MISMATCH");
+                writeMs.constData(), backMs.constData(), static_cast<unsigned long long>(checks), peakMiB,
+                fileMiB > 0 ? peakMiB / fileMiB : 0.0, mismatches == 0 ? "every entry survived" : "MISMATCH");
     return mismatches == 0;
 }
 
@@ -231,6 +252,8 @@ int main(int argc, char** argv)
     std::vector<QString> tables;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == u"--lookup-each")
+            g_lookupEach = true;
         if (arg.endsWith(QStringLiteral(".tlk"), Qt::CaseInsensitive))
             tables.push_back(arg);
     }

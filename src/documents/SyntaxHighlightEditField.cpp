@@ -112,7 +112,7 @@ std::unique_ptr<HighlightDefinition> SyntaxHighlightEditField::loadDefinition(co
 }
 
 SyntaxHighlightEditField::SyntaxHighlightEditField(QWidget* parent)
-    : QPlainTextEdit(parent), m_keyListener(new QTimer(this)), m_colours(new FieldColours(document()))
+    : RawPlainTextEdit(parent), m_keyListener(new QTimer(this)), m_colours(new FieldColours(document()))
 {
     m_keyListener->setSingleShot(true);
     m_keyListener->setInterval(200);
@@ -126,7 +126,7 @@ void SyntaxHighlightEditField::closeEvent(QCloseEvent* event)
 {
     m_keyListener->stop();
     stopWorker();
-    QPlainTextEdit::closeEvent(event);
+    RawPlainTextEdit::closeEvent(event);
 }
 
 void SyntaxHighlightEditField::stopWorker()

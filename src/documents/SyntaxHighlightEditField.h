@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/gui/RawPlainTextEdit.h"
+
 #include <QElapsedTimer>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTimer>
 
@@ -29,7 +30,8 @@ class SpellChecker;
 //
 // The field owns its definition; a running worker uses it until the field
 // has waited for that worker to end (on a new pass and on destruction).
-class SyntaxHighlightEditField : public QPlainTextEdit {
+// Cut, copy and drags hand over the raw text (RawPlainTextEdit).
+class SyntaxHighlightEditField : public RawPlainTextEdit {
     Q_OBJECT
 public:
     explicit SyntaxHighlightEditField(QWidget* parent = nullptr);

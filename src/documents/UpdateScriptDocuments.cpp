@@ -153,6 +153,11 @@ public:
         TwoDayer* t = table();
         return t ? t->cellRefusal(value) : QString();
     }
+    TwoDayer::StoreShape storeShapeAfter(qint64 rows, qint64 columns) override
+    {
+        TwoDayer* t = table();
+        return t ? t->storeShapeAfter(rows, columns) : TwoDayer::StoreShape();
+    }
 
 private:
     [[nodiscard]] TwoDayer* table() const { return m_window ? m_window->Base2DA.get() : nullptr; }

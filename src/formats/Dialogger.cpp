@@ -171,29 +171,21 @@ private:
     bool m_whole = false;
 };
 
-// Keeps the lookup stream open across a loop of lookups and puts the flag back
-// afterwards, so whole-table operations do not open the file once per entry.
-class [[nodiscard]] DialoggerKeepOpen {
-public:
-    explicit DialoggerKeepOpen(Dialogger& table) : m_table(table), m_was(table.bstreamkeepopen)
-    {
-        m_table.bstreamkeepopen = true;
-        ++m_table.m_wholeTableRuns;
-    }
-    ~DialoggerKeepOpen()
-    {
-        --m_table.m_wholeTableRuns;
-        m_table.bstreamkeepopen = m_was;
-        if (!m_was)
-            m_table.bsholder.reset();
-    }
-    DialoggerKeepOpen(const DialoggerKeepOpen&) = delete;
-    DialoggerKeepOpen& operator=(const DialoggerKeepOpen&) = delete;
+DialoggerLookups::DialoggerLookups(Dialogger& table) : m_table(table), m_was(table.bstreamkeepopen)
+{
+    // The one check of the run's start; its lookups check only the blocks they read.
+    (void)m_table.sourceChanged();
+    m_table.bstreamkeepopen = true;
+    ++m_table.m_wholeTableRuns;
+}
 
-private:
-    Dialogger& m_table;
-    bool m_was;
-};
+DialoggerLookups::~DialoggerLookups()
+{
+    --m_table.m_wholeTableRuns;
+    m_table.bstreamkeepopen = m_was;
+    if (!m_was)
+        m_table.bsholder.reset();
+}
 
 namespace {
 
@@ -589,9 +581,10 @@ void Dialogger::initTLKFile()
 
 bool Dialogger::ensureStream()
 {
-    // A stream kept open between the user's lookups is checked before each:
-    // its window may hold bytes of a file that has been replaced since.
-    // Whole-table work checks before and after it runs, and every read from
+    // A lookup on its own is an operation of the user's: a stream kept open
+    // since an earlier one is checked first, since its blocks may hold bytes
+    // of a file replaced meanwhile. Runs of lookups and whole-table work
+    // check when they begin (and end), not per entry; every block read from
     // the file checks for itself.
     if (bsholder && bsholder->fileBacked() && m_wholeTableRuns == 0 && sourceChanged()) {
         bsholder.reset();
@@ -1174,7 +1167,7 @@ void Dialogger::saveEntryFilesWhere(const FolderItem& folder, const QString& tit
         ProgressBarDisplay->setVisible(true);
         ProgressBarDisplay->setMaximum(count);
     }
-    const DialoggerKeepOpen keepOpen(*this);
+    const DialoggerLookups run(*this);
     for (qint64 i = 0; i <= count; ++i) {
         const qint32 index = static_cast<qint32>(i);
         const QString text = GetStringForIndex(index);
@@ -1211,7 +1204,7 @@ void Dialogger::Diff(Dialogger* other, const FolderItem& folder, const QString& 
     Q_UNUSED(tag)
     if (!other)
         return;
-    const DialoggerKeepOpen keepOther(*other);
+    const DialoggerLookups otherRun(*other);
     saveEntryFilesWhere(folder, QStringLiteral("Select Folder To Save Tlk Differences"),
                         QStringLiteral("Select a target folder to save tlk differences to."),
                         [other](qint32 index, const QString& mine) {
@@ -1242,7 +1235,7 @@ try {
     script += "`dl_dlid` int(11)  default NULL,`LABEL` longtext default NULL,\r\n";
     script += "UNIQUE KEY  (`dl_dlid`)\r\n";
     script += SqlScript::tableOptions();
-    const DialoggerKeepOpen keepOpen(*this);
+    const DialoggerLookups run(*this);
     for (qint64 i = 1; i <= qint64(intStringCount) && !m_overBudget && !m_fileChanged; ++i) {
         const QString text = GetStringForIndex(static_cast<qint32>(i));
         if (text.isEmpty() || text == u"****")

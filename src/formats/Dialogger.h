@@ -172,9 +172,11 @@ public:
     // inode, size or modification time differ from those at open or after the
     // table's own last save): no entry is read from it any more and no save,
     // export or entry-file run is made ("the talk table changed on disk;
-    // reopen it"). A kept stream is checked before each lookup, whole-table
-    // operations before and after they run, and every read from the file
-    // before and after it.
+    // reopen it"). The file is checked once per operation: a lookup on its
+    // own (a kept stream included), a run of lookups (DialoggerLookups) or a
+    // whole-table operation when it begins, the latter also when it ends;
+    // and every block read from the file before and after it is read, so
+    // no byte of a changed file is ever used.
     [[nodiscard]] bool fileChanged() const { return m_fileChanged; }
 
     // --- Public state ------------------------------------------------------------------
@@ -253,7 +255,7 @@ private:
     // the opened file is no longer the one opened or last saved.
     void requireSourceUnchanged();
 
-    friend class DialoggerKeepOpen;
+    friend class DialoggerLookups;
 
     QByteArray m_memory;          ///< the whole table when opened from a device
     bool m_fromMemory = false;
@@ -271,7 +273,26 @@ private:
     std::optional<FileIdentity> m_identity;       ///< the opened file's, or the own last save's over it
     std::optional<FileIdentity> m_savedIdentity;  ///< the file the last write made
     bool m_fileChanged = false;                   ///< see fileChanged()
-    int m_wholeTableRuns = 0;                     ///< whole-table operations running (they check the file themselves)
+    int m_wholeTableRuns = 0;                     ///< whole-table operations and runs of lookups going on
+};
+
+// One operation of many lookups on a table (a read-back, a comparison, an
+// export): the table's file is checked once when it begins, then only before
+// and after each block read from it, not before every lookup; the lookup
+// stream stays open throughout and bstreamkeepopen is put back afterwards.
+// An entry whose bytes lie in a block read before a change is the file's as
+// it was; anything read after the change is refused as fileChanged() says.
+// The table must outlive the object; runs may nest.
+class [[nodiscard]] DialoggerLookups {
+public:
+    explicit DialoggerLookups(Dialogger& table);
+    ~DialoggerLookups();
+    DialoggerLookups(const DialoggerLookups&) = delete;
+    DialoggerLookups& operator=(const DialoggerLookups&) = delete;
+
+private:
+    Dialogger& m_table;
+    bool m_was;
 };
 
 } // namespace wg

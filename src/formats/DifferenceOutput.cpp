@@ -66,6 +66,8 @@ std::optional<QString> talkTableDifference(const FolderItem& newer, const Folder
     if (!olderTable.openTLKFile(older))
         return std::nullopt;
     QStringList blocks;
+    const DialoggerLookups newerRun(newerTable);
+    const DialoggerLookups olderRun(olderTable);
     for (qint32 reference = 0; reference < newerTable.Count(); ++reference) {
         const QString text = newerTable.GetStringForIndex(reference);
         if (text.isEmpty() || text.compare(olderTable.GetStringForIndex(reference), Qt::CaseInsensitive) == 0)

@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace wg {
 
 namespace {
@@ -304,6 +306,12 @@ void NWNAssembler::mergeTalkTable(const FolderItem& file)
     if (comparing)
         OpenComparedTlkFile();
     const qint32 count = source.Count();
+    // One run of lookups on each table read: their files are checked when it
+    // begins and per block read, not per entry.
+    const DialoggerLookups sourceRun(source);
+    std::optional<DialoggerLookups> comparedRun;
+    if (comparing)
+        comparedRun.emplace(bHaveComparisonTLK ? *myComparedDialogger : *myDialogger);
     for (qint32 index = 0; index < count; ++index) {
         const QString text = source.GetStringForIndex(index);
         if (!text.isEmpty()) {

@@ -636,6 +636,21 @@ void TwoDayer::addColumn(const QString& name)
         storeUtf8(i, column, kStars, 4);
 }
 
+TwoDayer::StoreShape TwoDayer::storeShapeAfter(qint64 rows, qint64 columns) const
+{
+    rows = std::max<qint64>(rows, 0);
+    columns = std::max<qint64>(columns, 0);
+    StoreShape after{qint64(m_rowCount) + rows, m_columnCount};
+    // addColumn fills every row up to the last one recorded.
+    if (columns > 0)
+        after.rows = std::max<qint64>(after.rows, qint64(m_totalLines) + 1);
+    const qint64 widest = std::max<qint64>(m_columnCount, qint64(m_columnNames.size()) + columns);
+    // Whatever grows the store widens every row to the widest column recorded (growStore).
+    if (after.rows > m_rowCount || widest > m_columnCount)
+        after.columns = std::max<qint64>(widest, qint64(m_totalColumns) + 1);
+    return after;
+}
+
 void TwoDayer::fixColumns()
 {
     m_totalColumns = storeColumnCount() - 1;

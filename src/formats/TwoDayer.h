@@ -212,6 +212,20 @@ public:
     [[nodiscard]] const QStringList& arrayDefaults() const { return m_defaults; }
     [[nodiscard]] const QList<qint32>& ColumnWidth() const { return m_columnWidth; }
     [[nodiscard]] qint32 storeColumnCount() const { return m_columnCount; }
+    // The cell store's rows and columns: every stored row is as wide as the
+    // widest row read or written, named columns or not.
+    struct StoreShape {
+        qint64 rows = 0;
+        qint64 columns = 0;
+        [[nodiscard]] qint64 cells() const { return rows * columns; }
+    };
+    // The store as it would be after `rows` rows are appended (AppendRow,
+    // PadRows) and `columns` columns are added after the last named one
+    // (addColumn), as those setters grow it: a row added to a table with one
+    // wide row costs that whole width, and a column named inside the width
+    // costs nothing. With no growth asked for, the store as it is. The update
+    // scripts count what a line adds from this, in both of their modes.
+    [[nodiscard]] StoreShape storeShapeAfter(qint64 rows, qint64 columns) const;
     [[nodiscard]] bool hasKeyedMaps() const { return m_mapsExist; }
 
     // The most cells a table may hold; a store past it would take gigabytes.

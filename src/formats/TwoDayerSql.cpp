@@ -11,7 +11,9 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace wg {
 
@@ -142,6 +144,17 @@ bool TwoDayer::saveSQLFile(const FolderItem& file)
 
     const QString insertHead = QStringLiteral("\r\nINSERT INTO ") + identifier(table) + QStringLiteral(" (")
         + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (");
+    // The talk-table texts of resref cells are looked up as one run: the
+    // table's file is checked when it begins and per block read, not per cell.
+    std::optional<DialoggerLookups> talkRun;
+    const bool talkTexts = std::any_of(exported.begin(), exported.end(), [](const Exported& e) {
+        return e.kind == u"resref" || e.kind == u"resreflarge";
+    });
+    if (talkTexts) {
+        if (!m_dialogObject)
+            OpenTLK();
+        talkRun.emplace(*m_dialogObject);
+    }
     for (qint32 r = 0; r <= m_totalLines; ++r) {
         const QString rowName = getRowName(r);
         if (rowName.compare(u"Padding", Qt::CaseInsensitive) == 0 || rowName.compare(u"Void", Qt::CaseInsensitive) == 0

@@ -349,23 +349,22 @@ bool UpdateInterpreter::growthAllowed(const RunState& state, qint64 rows, qint64
 {
     if (!hasTarget() || (rows <= 0 && columns <= 0))
         return true;
-    qint64 haveRows = 0;
-    qint64 haveColumns = 0;
-    if (documentMode()) {
-        haveRows = Target2DA->rowCount();
-        haveColumns = Target2DA->columnCount();
-    } else {
-        haveRows = Target2DABatch->getTotalRows();
-        haveColumns = std::max(Target2DABatch->getTotalColumns(), Target2DABatch->storeColumnCount());
-    }
-    const qint64 added = (haveRows + rows) * (haveColumns + columns) - haveRows * haveColumns;
-    if ((haveRows + rows) * (haveColumns + columns) > TwoDayer::kMaxCells) {
+    // One count for both modes: the table's own store, whose rows are as wide
+    // as its widest, not the named columns alone.
+    auto shapeAfter = [this](qint64 addRows, qint64 addColumns) {
+        return documentMode() ? Target2DA->storeShapeAfter(addRows, addColumns)
+                              : Target2DABatch->storeShapeAfter(addRows, addColumns);
+    };
+    const TwoDayer::StoreShape now = shapeAfter(0, 0);
+    const TwoDayer::StoreShape after = shapeAfter(rows, columns);
+    if (after.cells() > TwoDayer::kMaxCells) {
         fail(state, QStringLiteral("the table would pass the limit of %1 cells (%2 rows of %3 columns)")
                         .arg(TwoDayer::kMaxCells)
-                        .arg(haveRows + rows)
-                        .arg(haveColumns + columns));
+                        .arg(after.rows)
+                        .arg(after.columns));
         return false;
     }
+    const qint64 added = std::max<qint64>(0, after.cells() - now.cells());
     qint64& addedCells = documentMode() ? m_documentAddedCells[Target2DA] : m_batchAddedCells[Target2DABatch.get()];
     if (addedCells + added > kMaxAddedCells) {
         const QString name = documentMode() ? m_targetName : Target2DABatchName;

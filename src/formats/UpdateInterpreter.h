@@ -41,7 +41,9 @@ class UpdateScriptTarget;
 // whose cell writes pad to their row, SETDIALOGVAL and SETRESREF too) is
 // refused before it changes anything when the table would pass
 // TwoDayer::kMaxCells cells or the table's added cells would pass
-// kMaxAddedCells. A refused line, a USE that selects nothing and
+// kMaxAddedCells. Both modes count a line's cells from the table's store
+// (TwoDayer::storeShapeAfter): a row added to a table with one wide stored
+// row costs that whole width, whatever columns are named. A refused line, a USE that selects nothing and
 // a line whose table operation fails are recorded in failures() and the run
 // goes on with the next line.
 //
@@ -58,7 +60,7 @@ public:
     static constexpr qint64 kMaxRows = 1000000;
     static constexpr qint32 kMaxColumns = 4096;
     // Cells the scripts may add to one table (rows padded or appended times
-    // the table's columns, columns added times its rows): some times what the
+    // the width of its store, columns added past that width times its rows): some times what the
     // largest game tables hold, so a run stays within seconds. A batch table
     // counts over every run until Batch2DADictSave drops the cache, since an
     // assembly keeps its tables for all of its scripts; an open window's table

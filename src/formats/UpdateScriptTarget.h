@@ -1,5 +1,7 @@
 #pragma once
 
+#include "formats/TwoDayer.h"
+
 #include <QString>
 
 namespace wg {
@@ -34,6 +36,10 @@ public:
     // ignored); the interpreter counts the rows a line would add from them.
     [[nodiscard]] virtual qint32 rowCount() = 0;
     [[nodiscard]] virtual bool hasRowLabel(const QString& label) = 0;
+    // The table's cell store after that growth (TwoDayer::storeShapeAfter of
+    // the window's table): the interpreter counts the cells a line adds from
+    // it, as it does for a batch table.
+    [[nodiscard]] virtual TwoDayer::StoreShape storeShapeAfter(qint64 rows, qint64 columns) = 0;
     // Empty when the table's file can store the value as a cell; otherwise
     // why not (the interpreter refuses such a line before it changes anything).
     [[nodiscard]] virtual QString cellRefusal(const QString& value) = 0;

@@ -2,11 +2,15 @@
 
 #include <QFile>
 
+#include <atomic>
+
 #include <sys/stat.h>
 
 namespace wg {
 
 namespace {
+std::atomic<quint64> g_identityReads{0};
+
 FileIdentity identityFromStat(const struct stat& info)
 {
     FileIdentity id;
@@ -21,6 +25,7 @@ FileIdentity identityFromStat(const struct stat& info)
 
 std::optional<FileIdentity> identityOf(int descriptor)
 {
+    g_identityReads.fetch_add(1, std::memory_order_relaxed);
     struct stat info {};
     if (descriptor < 0 || ::fstat(descriptor, &info) != 0)
         return std::nullopt;
@@ -29,10 +34,13 @@ std::optional<FileIdentity> identityOf(int descriptor)
 
 std::optional<FileIdentity> identityOf(const QString& path)
 {
+    g_identityReads.fetch_add(1, std::memory_order_relaxed);
     struct stat info {};
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)
         return std::nullopt;
     return identityFromStat(info);
 }
+
+quint64 identityReadCount() { return g_identityReads.load(std::memory_order_relaxed); }
 
 } // namespace wg

@@ -24,5 +24,8 @@ struct FileIdentity {
 // followed); none when it cannot be read.
 [[nodiscard]] std::optional<FileIdentity> identityOf(int descriptor);
 [[nodiscard]] std::optional<FileIdentity> identityOf(const QString& path);
+// How many identities (one file-status call each) this process has read so
+// far: for tests and benchmarks that count how often a file is checked.
+[[nodiscard]] quint64 identityReadCount();
 
 } // namespace wg

@@ -5,8 +5,11 @@
 #include "archives/gui/WindDocTLK.h"
 #include "formats/Dialogger.h"
 #include "platform/gui/MenuDispatch.h"
+#include "support/EditorDrag.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -166,6 +169,42 @@ TEST_F(WindDocTLKTest, TypingBesideNoBreakSpacesKeepsThem)
     EXPECT_EQ(reread.GetStringForIndex(3), u"\u00A0three");
 }
 
+// The entry field hands its raw text to the clipboard and to drags: an
+// entry cut and pasted back is saved as it was, no-break spaces and all.
+TEST_F(WindDocTLKTest, CutPasteAndDragKeepNoBreakSpaces)
+{
+    const QString entry = QStringLiteral("Bonjour\u00A0!\nComment \u00E7a va\u00A0?\u00A0");
+    const QString file = table("t.tlk", {QStringLiteral("one"), entry});
+    WindDocTLK* window = openTable(file);
+    ASSERT_NE(window, nullptr);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->UpDownArrows1_Up();
+    ASSERT_EQ(offset(window)->text(), u"2");
+    ASSERT_EQ(window->getContents(), entry);
+    text(window)->setFocus();
+
+    QTest::keyClick(text(window), Qt::Key_A, Qt::ControlModifier);
+    const std::optional<QString> dragged = dragSelectionText(*text(window));
+    ASSERT_TRUE(dragged.has_value());
+    EXPECT_EQ(*dragged, entry);
+
+    QTest::keyClick(text(window), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(text(window), Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(window->getContents(), QString());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), entry);
+    QTest::keyClick(text(window), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(window->getContents(), entry);
+    window->handleMenuCommand(QStringLiteral("FileSave"));
+    EXPECT_FALSE(window->IsDocumentEdited());
+    window->close();
+
+    Dialogger reread;
+    ASSERT_TRUE(reread.openTLKFile(FolderItem(file)));
+    EXPECT_EQ(reread.GetStringForIndex(1), u"one");
+    EXPECT_EQ(reread.GetStringForIndex(2), QString(entry).replace(u'\n', u'\r'));
+}
+
 TEST_F(WindDocTLKTest, SetContentsStoresTheText)
 {
     WindDocTLK* window = openTable(table("t.tlk", kTexts));
@@ -303,6 +342,34 @@ TEST_F(WindDocTLKTest, ExportsAndEntryFilesRefuseATableChangedOnDisk)
     EXPECT_EQ(said(), QStringList({changed}));
     EXPECT_EQ(readFile(file), other);
     window->SetDocumentEdited(false);
+}
+
+// Each entry the user steps to is an operation of its own: the file is
+// checked before it, so a rewrite between two entries that one read of the
+// file holds is refused there, and the user is told once.
+TEST_F(WindDocTLKTest, AChangeBetweenTwoEntriesOfOneBlockIsRefused)
+{
+    const QString file = table("dialog.tlk", kTexts);
+    const QByteArray other = readFile(table("other/dialog.tlk", {"uno", "dos", "tres", "cuatro", "cinco", "seis"}));
+    WindDocTLK* window = openTable(file);
+    ASSERT_NE(window, nullptr);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_EQ(text(window)->toPlainText(), u"one");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        ASSERT_EQ(f.write(other), other.size());
+    }
+    dialogs().reset();
+    window->UpDownArrows1_Up();
+    EXPECT_EQ(offset(window)->text(), u"2");
+    EXPECT_EQ(text(window)->toPlainText(), QString());
+    window->UpDownArrows1_Up();
+    EXPECT_EQ(text(window)->toPlainText(), QString());
+    ASSERT_EQ(dialogs().asked.size(), 1);
+    EXPECT_EQ(dialogs().asked.first().text, u"the talk table changed on disk; reopen it");
+    EXPECT_EQ(readFile(file), other);
 }
 
 TEST_F(WindDocTLKTest, SaveThisOffsetWritesIntoTheDesktopFolderWhenItExists)

@@ -142,6 +142,33 @@ TEST_F(WindDocUPDTest, GrowingLinesAreBoundedAndTheGridFollows)
               u"Line 3 (SETRESREF: 999990,Label to far): the scripts would add more than 2097152 cells to spells.2da");
 }
 
+// An open table whose one stored row is far wider than its named columns:
+// each padded row costs that whole width, in the window as in a batch run.
+TEST_F(WindDocUPDTest, PaddingCountsTheWholeWidthOfTheStoredRows)
+{
+    QByteArray wide = "2DA V2.0\n\n   Label Name Flags\n0";
+    for (int c = 1; c < 2004; ++c)
+        wide += " x";
+    wide += "\n";
+    const QString table = makeFile(QStringLiteral("work/w.2da"), wide);
+    DocumentController::OpenDocument(table);
+    ASSERT_EQ(tableWindows().size(), 1);
+    WindDoc2DA* t = tableWindows().first();
+    WindDocUPD* window = newScript(QStringLiteral("USE: w.2da\rPAD: 500000\rPAD: 1047\rPAD: 1046\rADDCOLUMN: Extra"));
+    ASSERT_NE(window, nullptr);
+    QTest::mouseClick(window->BtnRun(), Qt::LeftButton);
+
+    EXPECT_EQ(t->Base2DA->getTotalRows(), 1047);
+    EXPECT_EQ(t->gridModel()->rowCount(), 1047);
+    EXPECT_EQ(t->Base2DA->getColumnId(QStringLiteral("Extra")), 4);
+    EXPECT_EQ(t->Base2DA->storeColumnCount(), 2004);
+    ASSERT_EQ(dialogs().asked.size(), 1);
+    EXPECT_EQ(dialogs().asked.first().text,
+              u"The script skipped these lines:\r"
+              u"Line 2 (PAD: 500000): the table would pass the limit of 67108864 cells (500001 rows of 2004 columns)\r"
+              u"Line 3 (PAD: 1047): the scripts would add more than 2097152 cells to w.2da");
+}
+
 TEST_F(WindDocUPDTest, NoOpenTableChangesNothing)
 {
     WindDocUPD* window = newScript(QStringLiteral("USE: spells.2da\rSET: 1,Label to Changed"));

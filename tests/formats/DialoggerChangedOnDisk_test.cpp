@@ -20,6 +20,7 @@
 namespace wg {
 namespace {
 
+using tlktest::RawEntry;
 using tlktest::RawTable;
 using tlktest::textEntry;
 using tlktest::tlkBytes;
@@ -203,6 +204,99 @@ TEST_F(DialoggerChangedOnDisk, LookupsExportsAndEntryFilesStopAfterAChange)
         EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files).isEmpty());
         EXPECT_EQ(readFile(path), theirs);
     }
+}
+
+// A run of lookups (one operation of the user's) checks the file when it
+// begins and then only per block it reads. Another program's change in the
+// middle of a block leaves the entries of that block as the file held them
+// when it was read, and the next block read is refused: no text of the other
+// file is ever given, and the next operation is refused too.
+TEST_F(DialoggerChangedOnDisk, AChangeDuringARunOfLookupsStopsItAtTheNextBlock)
+{
+    constexpr int kCount = 3000;
+    const QByteArray mine = bigTable("mine", kCount);
+    const QByteArray theirs = bigTable("theirs", kCount);
+    struct Case {
+        const char* name;
+        void (*change)(const QString&, const QByteArray&);
+    };
+    const Case cases[] = {{"rewritten in place", rewriteInPlace}, {"replaced by a rename", replaceByRename}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeFile(QStringLiteral("r%1/dialog.tlk").arg(++n), mine);
+        Dialogger d;
+        ASSERT_TRUE(d.openTLKFile(FolderItem(path)));
+        qint32 served = 0;
+        qint32 firstRefused = -1;
+        {
+            const DialoggerLookups run(d);
+            EXPECT_EQ(d.GetStringForIndex(1), QString::fromLatin1(longText("mine", 1)));
+            c.change(path, theirs);
+            for (qint32 i = 2; i < kCount; ++i) {
+                QString text = QStringLiteral("untouched");
+                if (d.GetStringForIndex(i, text)) {
+                    EXPECT_EQ(text, QString::fromLatin1(longText("mine", i))) << i;
+                    EXPECT_EQ(firstRefused, -1) << i;
+                    ++served;
+                } else {
+                    EXPECT_FALSE(text.contains(u"theirs")) << i;
+                    if (firstRefused < 0)
+                        firstRefused = i;
+                }
+            }
+        }
+        // The first block read after the change was refused, well before the end.
+        EXPECT_GT(served, 0);
+        EXPECT_GT(firstRefused, 2);
+        EXPECT_LT(firstRefused, kCount - 1);
+        EXPECT_TRUE(d.fileChanged());
+        EXPECT_EQ(d.lastError(), QStringLiteral("the talk table changed on disk; reopen it"));
+        QString text = QStringLiteral("untouched");
+        EXPECT_FALSE(d.GetStringForIndex(kCount - 1, text));
+        EXPECT_FALSE(text.contains(u"theirs"));
+        EXPECT_EQ(readFile(path), theirs);
+    }
+}
+
+// Reading back a large table entry by entry, as one run of lookups, checks
+// its file per block read, not per entry (300,000 entries, under 2,000
+// checks), and gives every entry the table wrote.
+TEST_F(DialoggerChangedOnDisk, ReadingBackALargeTableChecksTheFilePerBlock)
+{
+    constexpr qint32 kEntries = 300000;
+    RawTable t;
+    t.entries.reserve(kEntries);
+    t.entries.append(textEntry("Bad Strref"));
+    for (qint32 i = 1; i < kEntries; ++i) {
+        // Every tenth entry holds no text, as in the games' tables.
+        t.entries.append(i % 10 == 9 ? RawEntry{} : textEntry("entry " + QByteArray::number(i) + " of many"));
+    }
+    const QString path = writeFile(QStringLiteral("dialog.tlk"), tlkBytes(t));
+    Dialogger original;
+    ASSERT_TRUE(original.openTLKFile(FolderItem(path)));
+    original.ReadAllIntoDictionary();
+    const FolderItem copyFile(root() + QStringLiteral("copy.tlk"));
+    ASSERT_TRUE(original.WriteTLKFile(copyFile));
+    Dialogger copy;
+    ASSERT_TRUE(copy.openTLKFile(copyFile));
+    qint64 mismatches = 0;
+    qint64 withText = 0;
+    const quint64 before = identityReadCount();
+    {
+        const DialoggerLookups originalRun(original);
+        const DialoggerLookups copyRun(copy);
+        for (qint32 i = 0; i < kEntries; ++i) {
+            const QString text = copy.GetStringForIndex(i);
+            withText += text.isEmpty() ? 0 : 1;
+            mismatches += text == original.GetStringForIndex(i) ? 0 : 1;
+        }
+    }
+    const quint64 checks = identityReadCount() - before;
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(withText, kEntries / 10 * 9);
+    EXPECT_LT(checks, 2000u);
+    EXPECT_FALSE(copy.fileChanged());
 }
 
 // A progress bar that rewrites the table's file once the run has got this far.

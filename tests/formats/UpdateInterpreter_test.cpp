@@ -419,6 +419,10 @@ public:
     QString cellRefusal(const QString& value) override { return table.cellRefusal(value); }
     qint32 rowCount() override { return table.getTotalRows(); }
     bool hasRowLabel(const QString& label) override { return table.getRowId(label) >= 0; }
+    TwoDayer::StoreShape storeShapeAfter(qint64 rows, qint64 columns) override
+    {
+        return table.storeShapeAfter(rows, columns);
+    }
     TwoDayer table;
 };
 
@@ -713,6 +717,72 @@ TEST_F(UpdateInterpreterBatch, EveryLineThatCanGrowTheTableIsChecked)
     }
 }
 
+// A table whose one stored row is far wider than its named columns: every
+// row a line adds takes that whole width, and both modes count it so. Each
+// kind of line that can grow the table is checked against the cells it
+// really adds; a column named inside the stored width adds none.
+TEST_F(UpdateInterpreterBatch, GrowthCountsTheWholeWidthOfTheStoredRows)
+{
+    // 4 named columns, 2,004 stored cells in row 0: 1,046 added rows fit in
+    // the bound of 2,097,152 cells (2,096,184), 1,047 do not (2,098,188).
+    QByteArray wide = "2DA V2.0\n\n   Label Name Flags\n0";
+    for (int c = 1; c < 2004; ++c)
+        wide += " x";
+    wide += "\n";
+    const QString budget = QStringLiteral("the scripts would add more than 2097152 cells to w.2da");
+    struct Case {
+        const char* name;
+        QStringList lines;
+        qint32 rows;
+        qint32 namedColumns;
+        QStringList failures;  // "Line n (line): " is put before each
+        bool documentOnly;     // a bare cell write: it pads in mode "Document" only
+    };
+    const Case cases[] = {
+        {"pad within the bound", {"PAD: 1046"}, 1047, 4, {}, false},
+        {"pad past the bound", {"PAD: 1047"}, 1, 4, {budget}, false},
+        {"set past the bound", {"SET: 1047,Label to y"}, 1, 4, {budget}, false},
+        {"custom value past the bound", {"SETCUSTOMVAL: 1047,Name to 5"}, 1, 4, {budget}, false},
+        {"bit past the bound", {"SETBIT: 1047,Flags with 1 to 1"}, 1, 4, {budget}, false},
+        {"talk-table value past the bound", {"SETDIALOGVAL: 1047,Label to 5"}, 1, 4, {budget}, true},
+        {"resref past the bound", {"SETRESREF: 1047,Label to res", ":block"}, 1, 4, {budget}, true},
+        {"appended rows", {"PAD: 1045", "APPENDROW:", "APPENDROW:"}, 1047, 4, {{}, {}, budget}, false},
+        // The name list grows to the stored width; the new name is column 4.
+        {"column inside the stored width", {"PAD: 1046", "ADDCOLUMN: Extra"}, 1047, 2004, {}, false},
+        {"cell limit", {"PAD: 999999"}, 1, 4,
+         {QStringLiteral("the table would pass the limit of 67108864 cells (1000000 rows of 2004 columns)")}, false},
+    };
+    ScriptedDialogService::installed().reset();
+    for (const char* mode : {"Batch", "Document"}) {
+        const bool document = QByteArray(mode) == "Document";
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(mode) + ": " + c.name);
+            TableHost host;
+            host.windows.push_back({QStringLiteral("w.2da"), std::make_unique<TableTarget>(wide)});
+            interpreter.setHost(&host);
+            interpreter.setTargetFolder(std::nullopt);
+            writeFile(QStringLiteral("out/w.2da"), wide);
+            interpreter.setRawScript(QStringLiteral("USE: w.2da\r") + c.lines.join(u'\r'));
+            interpreter.Run(QString::fromUtf8(mode));
+            const TwoDayer* t =
+                document ? &host.windows.front().target->table : interpreter.cachedTable(QStringLiteral("w.2da"));
+            ASSERT_NE(t, nullptr);
+            QStringList expected;
+            if (document || !c.documentOnly) {
+                for (qsizetype i = 0; i < c.failures.size(); ++i) {
+                    if (!c.failures[i].isEmpty())
+                        expected << QStringLiteral("Line %1 (%2): %3").arg(i + 2).arg(c.lines[i], c.failures[i]);
+                }
+            }
+            EXPECT_EQ(interpreter.failures(), expected);
+            EXPECT_EQ(t->getTotalRows(), c.rows);
+            EXPECT_EQ(t->getTotalColumns(), c.namedColumns);
+            EXPECT_EQ(t->storeColumnCount(), 2004);
+            interpreter.Batch2DADictSave();
+        }
+    }
+}
+
 // An assembly keeps its tables for all of its scripts, so the cells added to
 // a table count over every script until the cache is saved: each kind of
 // growing line that would cross the bound in a later script is refused with
@@ -863,6 +933,10 @@ TEST_F(UpdateInterpreterBatch, FailingOperationCostsItsLineOnly)
         QString cellRefusal(const QString&) override { return QString(); }
         qint32 rowCount() override { return 3; }
         bool hasRowLabel(const QString&) override { return true; }
+        TwoDayer::StoreShape storeShapeAfter(qint64 rows, qint64 columns) override
+        {
+            return {3 + rows, 3 + columns};
+        }
         QStringList values;
     };
     class OneWindow final : public UpdateScriptHost {

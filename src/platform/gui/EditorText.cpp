@@ -1,14 +1,18 @@
 #include "platform/gui/EditorText.h"
 
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 
 namespace wg {
 
-QString EditorText::of(const QTextDocument& document)
+namespace {
+
+// The document's separators as the line ends toPlainText() gives.
+QString withLineEnds(QString text)
 {
-    QString text = document.toRawText();
     for (QChar& c : text) {
         switch (c.unicode()) {
         case QChar::ParagraphSeparator:
@@ -24,8 +28,21 @@ QString EditorText::of(const QTextDocument& document)
     return text;
 }
 
+} // namespace
+
+QString EditorText::of(const QTextDocument& document) { return withLineEnds(document.toRawText()); }
+
 QString EditorText::of(const QPlainTextEdit& editor) { return of(*editor.document()); }
 
 QString EditorText::of(const QTextEdit& editor) { return of(*editor.document()); }
+
+QString EditorText::selectionOf(const QTextCursor& cursor) { return withLineEnds(cursor.selectedText()); }
+
+QMimeData* EditorText::mimeDataOf(const QTextCursor& cursor)
+{
+    auto* data = new QMimeData;
+    data->setText(selectionOf(cursor));
+    return data;
+}
 
 } // namespace wg

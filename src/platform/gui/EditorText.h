@@ -1,7 +1,9 @@
 #pragma once
 
+class QMimeData;
 class QPlainTextEdit;
 class QString;
+class QTextCursor;
 class QTextDocument;
 class QTextEdit;
 
@@ -17,6 +19,12 @@ namespace EditorText {
 [[nodiscard]] QString of(const QTextDocument& document);
 [[nodiscard]] QString of(const QPlainTextEdit& editor);
 [[nodiscard]] QString of(const QTextEdit& editor);
+// The selection of the cursor the same way: its raw text, separators as "\n".
+[[nodiscard]] QString selectionOf(const QTextCursor& cursor);
+// What cut, copy and drags hand over for that selection: its text as above,
+// as plain text only (Qt's own adds HTML and a plain text made with
+// toPlainText(), and either would change the text again). The caller owns it.
+[[nodiscard]] QMimeData* mimeDataOf(const QTextCursor& cursor);
 } // namespace EditorText
 
 } // namespace wg

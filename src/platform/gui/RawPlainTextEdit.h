@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QPlainTextEdit>
+
+namespace wg {
+
+// A plain-text editor whose cut, copy and drags hand over the selection's raw
+// text (EditorText::mimeDataOf): a no-break space copied or moved stays one.
+// Every editor whose text is data uses it or a subclass.
+class RawPlainTextEdit : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit RawPlainTextEdit(QWidget* parent = nullptr);
+
+protected:
+    [[nodiscard]] QMimeData* createMimeDataFromSelection() const override;
+};
+
+} // namespace wg

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QTextEdit>
+
+namespace wg {
+
+// A text editor whose cut, copy and drags hand over the selection's raw text
+// as plain text (EditorText::mimeDataOf), as RawPlainTextEdit does: for the
+// fields whose text is stored as plain text.
+class RawTextEdit : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit RawTextEdit(QWidget* parent = nullptr);
+
+protected:
+    [[nodiscard]] QMimeData* createMimeDataFromSelection() const override;
+};
+
+} // namespace wg
