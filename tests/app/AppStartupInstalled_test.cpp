@@ -325,12 +325,15 @@ TEST_F(AppStartupInstalledTest, InstalledProgramOpensARealTableHeadless)
         settings.AllowVersionCheck(false);
         settings.WriteOut();
     }
-    const QString prefs = SpecialFolders::Preferences() + QStringLiteral("WyrmgatePrefs.dat");
-    ASSERT_TRUE(QFileInfo::exists(prefs));
+    // The installed program keeps its settings in $XDG_CONFIG_HOME/wyrmgate/.
+    const QString configHome = root() + QStringLiteral("XdgConfig/");
+    ASSERT_TRUE(QDir().mkpath(configHome + QStringLiteral("wyrmgate")));
+    const QString prefs = configHome + QStringLiteral("wyrmgate/WyrmgatePrefs.dat");
+    ASSERT_TRUE(QFile::copy(SpecialFolders::Preferences() + QStringLiteral("WyrmgatePrefs.dat"), prefs));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("HOME"), SpecialFolders::Home());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), SpecialFolders::Preferences());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
     QProcess program;
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(root());

@@ -1,4 +1,7 @@
 #include "app/shell/AppStartup.h"
+#include "panes/LanguageWindowClasses.h"
+#include "documents/DocumentWindowClasses.h"
+#include "archives/gui/ArchiveWindowClasses.h"
 #include "app/shell/MenuBarNWN.h"
 #include "app/shell/Wyrmgate.h"
 #include "app/shell/WyrmgateApp.h"
@@ -303,6 +306,10 @@ TEST_F(WyrmgateAppTest, OpenOffersTheFileTypesAndStartsBesideTheFrontDocument)
 TEST_F(WyrmgateAppTest, FilesOfAnotherKindAreRefusedByEveryReaderWithTheirName)
 {
     DocumentController::reset();
+    // Every kind's own window, as start-up registers them.
+    registerDocumentWindowClasses();
+    registerArchiveWindowClasses();
+    registerLanguageWindowClasses();
     const auto closeAll = qScopeGuard([] {
         for (DocumentWindow* window : MenuManager::documentWindows()) {
             window->SetDocumentEdited(false);
@@ -663,7 +670,7 @@ TEST_F(WyrmgateAppTest, StartUpOffersTheCopyOfASaveThatDidNotFinish)
     ASSERT_TRUE(SaveJournal::begin(table).entry.has_value());  // dropped unfinished, as a crash leaves it
     QFile torn(table);
     ASSERT_TRUE(torn.open(QIODevice::ReadWrite));
-    ASSERT_EQ(torn.write("2DA V2.0\n\n   Lab"), 17);
+    ASSERT_EQ(torn.write("2DA V2.0\n\n   Lab"), 16);
     torn.close();
     ScriptedDialogService::installed().answer(true);
 

@@ -74,6 +74,12 @@ protected:
     static KestinPreferences& prefs() { return App::kestinPreferences(); }
     static ScriptedDialogService& dialogs() { return ScriptedDialogService::installed(); }
 
+    // Opens the window after the main window chose the second game.
+    void openOnSecondGame()
+    {
+        prefs().KestinSetNWNLaunchAppName(u"NWN2"_s);
+        open();
+    }
     // Creates and opens the window as the program does.
     void open()
     {
@@ -210,8 +216,9 @@ TEST_F(WindowWyrmgatePrefsTest, TabKeySkipsTheAccountFields)
 TEST_F(WindowWyrmgatePrefsTest, NewPreferencesFileShowsDefaultsAndStoresEveryKey)
 {
     open();
-    EXPECT_EQ(find<QComboBox>(u"AppNamePopupMenu"_s)->currentText(), u"NWN2"_s);
-    EXPECT_EQ(window->currentDisplayedGameVersion(), u"NWN2"_s);
+    // No game chosen and none installed: the first game, as the main window shows it.
+    EXPECT_EQ(find<QComboBox>(u"AppNamePopupMenu"_s)->currentText(), u"NWN1"_s);
+    EXPECT_EQ(window->currentDisplayedGameVersion(), u"NWN1"_s);
     EXPECT_EQ(field(u"FieldNetworkGlobalTimeout"_s)->text(), u"3"_s);
     EXPECT_TRUE(box(u"Checkbox_AllowVersionCheck"_s)->isChecked());
     EXPECT_EQ(find<QComboBox>(u"popup_2daSeparator"_s)->currentText(), u"Tab"_s);
@@ -229,14 +236,14 @@ TEST_F(WindowWyrmgatePrefsTest, NewPreferencesFileShowsDefaultsAndStoresEveryKey
 
     const QByteArray bytes = fileBytes();
     for (const char* key :
-         {"GameNWN2UseAltGameFolder", "GameNWN2UseWine", "GameNWN2ApplicationPath", "GameNWN2NWNxPath", "ToolsPath",
-          "NetworkGlobalTimeout", "GameNWN2AllowConfigModification", "GameNWN2AllowApplicationfolderModification",
-          "GameNWN2GameAutoLoadResources", "AllowVersionCheck", "PackageFolderPath", "PackagePreferredMirror",
+         {"GameNWN1UseAltGameFolder", "GameNWN1ApplicationPath", "ToolsPath",
+          "NetworkGlobalTimeout", "AllowVersionCheck", "PackageFolderPath", "PackagePreferredMirror",
           "PacakgeAlwaysCalcHashes", "PackageContentLimit", "PrefDebugging", "PrefEmailBugs",
           "Assembler2daSeparator", "AuthenticationFieldLoginAPI", "AuthenticationFieldLoginNexus",
-          "AuthenticationFieldLoginVault", "NWNLaunchAppName"})
+          "AuthenticationFieldLoginVault"})
         EXPECT_TRUE(bytes.contains(key)) << key;
-    EXPECT_FALSE(bytes.contains("GameNWN1")) << "only the shown game's keys";
+    EXPECT_FALSE(bytes.contains("GameNWN2")) << "only the shown game's keys";
+    EXPECT_FALSE(bytes.contains("NWNLaunchAppName")) << "opening chooses no game for the main window";
 }
 
 TEST_F(WindowWyrmgatePrefsTest, StoredValuesOfEveryKindShowAsTheyShould)
@@ -266,7 +273,7 @@ TEST_F(WindowWyrmgatePrefsTest, ChoosingTheOtherGameStoresItAndReloads)
     prefs().NWNxFolder(u"NWN1"_s, u"/first/nwnx/"_s);
     prefs().NWNxFolder(u"NWN2"_s, u"/second/nwnx/"_s);
     prefs().GameUseWine(u"NWN1"_s, true);
-    open();
+    openOnSecondGame();
     EXPECT_EQ(field(u"fieldNWNxPath"_s)->text(), u"/second/nwnx/"_s);
     EXPECT_FALSE(box(u"Checkbox_UseWine"_s)->isChecked());
     field(u"fieldToolsPath"_s)->setText(u"typed"_s);
@@ -298,20 +305,19 @@ TEST_F(WindowWyrmgatePrefsTest, LoadStoresNothingAndActivationFollowsTheMainWind
     EXPECT_EQ(fileBytes(), before);
 }
 
-TEST_F(WindowWyrmgatePrefsTest, UnknownLaunchGameLoadsNothingUntilAGameIsChosen)
+TEST_F(WindowWyrmgatePrefsTest, UnknownLaunchGameOpensOnTheSecondGameAsTheMainWindowDoes)
 {
     prefs().KestinSetNWNLaunchAppName(u"NWN3"_s);
     prefs().ToolsFolder(u"/stored/tools/"_s);
     open();
-    EXPECT_TRUE(window->currentDisplayedGameVersion().isEmpty());
-    EXPECT_EQ(label(u"Label_InstalledVersion"_s), u"Installed Version: "_s);
-    EXPECT_TRUE(field(u"fieldToolsPath"_s)->text().isEmpty());
-    EXPECT_EQ(prefs().KestinGetNWNLaunchAppName(), u"NWN3"_s) << "opening stores nothing";
-
-    find<QComboBox>(u"AppNamePopupMenu"_s)->setCurrentIndex(1);
-    EXPECT_EQ(prefs().KestinGetNWNLaunchAppName(), u"NWN2"_s);
+    // The main window reads any game it does not know as the second: so does Preferences.
     EXPECT_EQ(window->currentDisplayedGameVersion(), u"NWN2"_s);
     EXPECT_EQ(field(u"fieldToolsPath"_s)->text(), u"/stored/tools/"_s);
+    EXPECT_EQ(prefs().KestinGetNWNLaunchAppName(), u"NWN3"_s) << "opening stores nothing";
+
+    find<QComboBox>(u"AppNamePopupMenu"_s)->setCurrentIndex(0);
+    EXPECT_EQ(prefs().KestinGetNWNLaunchAppName(), u"NWN1"_s);
+    EXPECT_EQ(window->currentDisplayedGameVersion(), u"NWN1"_s);
 }
 
 TEST_F(WindowWyrmgatePrefsTest, ReactivationKeepsWhatTheUserLeftInAField)
@@ -353,7 +359,7 @@ TEST_F(WindowWyrmgatePrefsTest, InstalledGameShowsItsVersionAndAbsentGameDisable
               "<plist><dict><key>CFBundleShortVersionString</key><string>1.69</string></dict></plist>");
     writeFile(u"Applications/Neverwinter Nights/xp1.key"_s, "x");
     writeFile(u"Applications/Neverwinter Nights/xp2.key"_s, "x");
-    open(); // second game: not installed
+    openOnSecondGame(); // second game: not installed
     EXPECT_EQ(label(u"Label_InstalledVersion"_s), u"NWN 2 Application Not Present"_s);
     EXPECT_FALSE(find<QPushButton>(u"ButttonOpenApplication"_s)->isEnabled());
     EXPECT_EQ(find<QPushButton>(u"ButttonOpenApplication"_s)->text(), u"Show NWN2 Folder"_s);
@@ -429,7 +435,7 @@ TEST_F(WindowWyrmgatePrefsTest, ReadOnlyPackageFolderShowsTheProblemInCyan)
 
 TEST_F(WindowWyrmgatePrefsTest, EachFieldAndBoxWritesItsKey)
 {
-    open(); // second game shown
+    openOnSecondGame(); // second game shown
     struct Case {
         const char* control;
         const char* key;
@@ -504,7 +510,7 @@ TEST_F(WindowWyrmgatePrefsTest, AlternateFolderBoxShowsThePathAndKeepsItWhenUnti
 {
     prefs().GameApplicationFolder(u"NWN2"_s, u"/alt/nwn2/"_s);
     prefs().GameUseAltGameFolder(u"NWN2"_s, true);
-    open();
+    openOnSecondGame();
     EXPECT_FALSE(field(u"fieldGameApplicationPath"_s)->isHidden());
     EXPECT_FALSE(find<QPushButton>(u"ButtonBrowseApplication"_s)->isHidden());
     box(u"Checkbox_UseAltGameFolder"_s)->click();
@@ -522,7 +528,7 @@ TEST_F(WindowWyrmgatePrefsTest, AlternateFolderTickTakesEffectAtOnce)
     writeFile(u"Games/nwn2/drive_c/NWN2/Data/2DA_X1.zip"_s, "x");
     prefs().GameApplicationFolder(u"NWN2"_s, chosen + u'/');
     prefs().GameUseAltGameFolder(u"NWN2"_s, true);
-    open();
+    openOnSecondGame();
     EXPECT_EQ(label(u"Label_ApplicationPath"_s), chosen);
     EXPECT_EQ(label(u"Label_InstalledVersion"_s), u"Installed NWN2 Version:  ( MOTB )"_s);
 
@@ -560,7 +566,7 @@ TEST_F(WindowWyrmgatePrefsTest, ChoosersSetTheFieldOrKeepItOnCancel)
 {
     const QString chosen = root() + u"Chosen"_s;
     QDir().mkpath(chosen);
-    open();
+    openOnSecondGame();
     auto* tools = field(u"fieldToolsPath"_s);
 
     dialogs().answer(QVariant()); // cancel on an empty field
@@ -596,7 +602,7 @@ TEST_F(WindowWyrmgatePrefsTest, GameFolderChoosersListDotFolders)
 {
     // The games lie under "~/.wine", "~/.local/share" and "~/.steam": their
     // choosers list dot-folders; the program's own folders need not.
-    open();
+    openOnSecondGame();
     box(u"Checkbox_UseAltGameFolder"_s)->click();
     struct Case {
         QString button;
