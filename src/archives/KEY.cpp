@@ -227,14 +227,17 @@ struct KEY::ReadTable {
     }
     [[nodiscard]] QString resRefOf(qint32 entry) const
     {
-        quint64 words[2];
+        quint64 low = 0;
+        quint64 high = 0;
         qsizetype length = 0;
-        if (!nameWords(record(entry), words[0], words[1], length))
+        const char* field = record(entry);
+        if (!nameWords(field, low, high, length))
             return nameText(name(entry));
+        // ASCII: each byte is its character.
         QString text(length, Qt::Uninitialized);
         char16_t* out = reinterpret_cast<char16_t*>(text.data());
         for (qsizetype i = 0; i < length; ++i)
-            out[i] = char16_t((words[i / 8] >> (8 * (i % 8))) & 0x7F);
+            out[i] = char16_t(static_cast<unsigned char>(field[i]));
         return text;
     }
     [[nodiscard]] QString keyOf(qint32 entry)
