@@ -339,6 +339,15 @@ int listKeyOnly(const QString& path)
 // row (name, type, size), as the view asks for them. Target: at least 10 %
 // less CPU than the build before it on the generated 100,000-key index and on
 // the real nwn_base.key, in a fresh process (median of alternating runs).
+// Measured on a shared 8-core machine under a load of 12 to 20, so single runs
+// varied by half: the table read in pieces hashed while in the cache, the word
+// path for 16-byte names and ASCII resref texts, and the list model's kept size
+// texts and row count took the median of 15 alternating runs on one core from
+// 69.9 to 59.7 ms (100,000 keys, -15 %) and from 57.2 to 53.4 ms (real
+// nwn_base.key, -7 %); 21 unpinned runs: 51.3 to 47.1 ms and 43.0 to 40.2 ms.
+// Instructions of the whole process (valgrind): 246.7 M to 195.8 M (-21 %) and
+// 220.7 M to 190.3 M (-14 %), of which about 25 M are the dynamic loader's.
+// Peak 21.5 to 21.7 MiB and 21.2 to 21.4 MiB.
 int listRowsOnly(const QString& path)
 {
     const std::clock_t start = std::clock();

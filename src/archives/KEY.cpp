@@ -96,12 +96,13 @@ quint64 hashFolded(QStringView foldedName, qint32 extension)
     return mixKey(h, 0, -1, extension);
 }
 
-// The folded words and length of a resref field whose name is ASCII and ends
-// with a NUL in the field (so no trailing white space is trimmed); false for
-// any other field.
-bool foldedWords(const char* field, quint64& low, quint64& high, qsizetype& length)
+// The words and length of a resref field whose name is ASCII and whose last
+// byte is a NUL or no white space (so no trailing white space is trimmed: the
+// name is the field up to its trailing NULs); false for any other field.
+bool nameWords(const char* field, quint64& low, quint64& high, qsizetype& length)
 {
-    if (field[kResRefSize - 1] != '\0')
+    const char last = field[kResRefSize - 1];
+    if (last == ' ' || (last >= '\t' && last <= '\r'))
         return false;
     low = qFromLittleEndian<quint64>(field);
     high = qFromLittleEndian<quint64>(field + 8);
@@ -109,6 +110,14 @@ bool foldedWords(const char* field, quint64& low, quint64& high, qsizetype& leng
         return false;
     length = high != 0 ? 8 + (63 - std::countl_zero(high)) / 8 + 1
                        : (low != 0 ? (63 - std::countl_zero(low)) / 8 + 1 : 0);
+    return true;
+}
+
+// The same with the words folded, for hashing.
+bool foldedWords(const char* field, quint64& low, quint64& high, qsizetype& length)
+{
+    if (!nameWords(field, low, high, length))
+        return false;
     low = lowerAscii(low);
     high = lowerAscii(high);
     return true;
@@ -173,9 +182,15 @@ struct KEY::ReadTable {
     qint32 extensionNumber(qint32 type)
     {
         const quint32 typeKey = quint32(quint16(type)) + 1;
-        size_t at = typeSlotOf(typeKey);
-        if (typeSlots[at].first == typeKey)
+        const size_t at = typeSlotOf(typeKey);
+        if (typeSlots[at].first == typeKey) [[likely]]
             return typeSlots[at].second;
+        return newExtensionNumber(type, at);
+    }
+    // A type met for the first time, whose free slot is `at`.
+    [[gnu::noinline]] qint32 newExtensionNumber(qint32 type, size_t at)
+    {
+        const quint32 typeKey = quint32(quint16(type)) + 1;
         const QString ext = ArchiveNames::keyExtension(type);
         const QString folded = fold(ext);
         qint32 number = 0;
@@ -210,7 +225,21 @@ struct KEY::ReadTable {
     {
         return isAscii(n) ? QString::fromLatin1(n) : Windows1252::decode(n);
     }
-    [[nodiscard]] QString resRefOf(qint32 entry) const { return nameText(name(entry)); }
+    [[nodiscard]] QString resRefOf(qint32 entry) const
+    {
+        quint64 low = 0;
+        quint64 high = 0;
+        qsizetype length = 0;
+        const char* field = record(entry);
+        if (!nameWords(field, low, high, length))
+            return nameText(name(entry));
+        // ASCII: each byte is its character.
+        QString text(length, Qt::Uninitialized);
+        char16_t* out = reinterpret_cast<char16_t*>(text.data());
+        for (qsizetype i = 0; i < length; ++i)
+            out[i] = char16_t(static_cast<unsigned char>(field[i]));
+        return text;
+    }
     [[nodiscard]] QString keyOf(qint32 entry)
     {
         return ArchiveNames::resourceKey(name(entry), extensions[size_t(extensionNumber(type(entry)))]);
@@ -272,33 +301,52 @@ struct KEY::ReadTable {
         return true;
     }
 
-    // Reads `count` entries from the table's bytes into rows. Only keys that
-    // are read again need a list of rows, and only keys whose hashes meet can
-    // be read again: a first walk marks each hash in a bit filter and notes
-    // the places met twice, and only when there are some does a second walk
-    // sort the keys at those places out, as the keyed map would. The lookup
-    // index waits for the first lookup.
-    void build(qint32 count)
+    // Reads the table's entries into rows as their bytes arrive. Only keys
+    // that are read again need a list of rows, and only keys whose hashes meet
+    // can be read again: each piece of the table, while its bytes are still in
+    // the cache, marks each hash in a bit filter and notes the places met
+    // twice; only when there are some does a second walk sort the keys at
+    // those places out, as the keyed map would. The lookup index waits for the
+    // first lookup.
+    std::vector<quint64> filter;
+    size_t filterMask = 0;
+    std::vector<quint32> metTwice;
+    qint32 marked = 0;
+
+    // Before the first piece: at most `expected` entries will arrive.
+    void startReading(qint64 expected)
     {
-        rowTotal = count;
-        rows.clear();
-        buckets.clear();
         size_t bits = 1024;
-        while (bits < size_t(count) * 8)
+        while (bits < size_t(expected) * 8)
             bits *= 2;
-        const size_t bitMask = bits - 1;
-        std::vector<quint64> filter(bits / 64, 0);
-        std::vector<quint32> metTwice;
-        for (qint32 entry = 0; entry < count; ++entry) {
-            const size_t at = size_t(hashOfEntry(entry)) & bitMask;
+        filterMask = bits - 1;
+        filter.assign(bits / 64, 0);
+        metTwice.clear();
+        marked = 0;
+    }
+    // The entries before `available` have arrived.
+    void markUpTo(qint32 available)
+    {
+        for (qint32 entry = marked; entry < available; ++entry) {
+            const size_t at = size_t(hashOfEntry(entry)) & filterMask;
             quint64& word = filter[at / 64];
             const quint64 bit = quint64(1) << (at % 64);
             if ((word & bit) != 0)
                 metTwice.push_back(quint32(at));
             word |= bit;
         }
+        marked = std::max(marked, available);
+    }
+    // After the last piece: `count` entries arrived and were marked.
+    void finishReading(qint32 count)
+    {
+        rowTotal = count;
+        rows.clear();
+        buckets.clear();
         if (!metTwice.empty())
-            sortOutRepeats(count, filter, bitMask, metTwice);
+            sortOutRepeats(count, filter, filterMask, metTwice);
+        std::vector<quint64>().swap(filter);
+        std::vector<quint32>().swap(metTwice);
         chunks.resize((size_t(rowTotal) + kChunk - 1) / kChunk);
     }
 
@@ -591,19 +639,38 @@ void KEY::ReadKeys(QIODevice& device, qint64 fileSize)
         count = std::min(count, std::max<qint64>(0, (fileSize - myOffsetToKeyTable) / kKeyEntrySize));
         if (count == 0 || !device.seek(myOffsetToKeyTable))
             return;
-        // Read into a block of the table's exact size: a read of unknown
-        // length would grow its buffer past the table while it reads.
-        QByteArray table(count * kKeyEntrySize, Qt::Uninitialized);
-        table.truncate(std::max<qint64>(device.read(table.data(), table.size()), 0));
-        count = table.size() / kKeyEntrySize;
+        // Nothing needs the entries yet: rows are made from the table's bytes
+        // and entries only when asked for.
+        std::unique_ptr<ReadTable> listed;
         if (!oResourceManager && myKeyItems->isEmpty()) {
-            // Nothing needs the entries yet: rows are made from the table's
-            // bytes and entries only when asked for.
-            myReadKeys = std::make_unique<ReadTable>();
-            myReadKeys->owner = this;
-            myReadKeys->bifs = &myBIFFiles;
-            myReadKeys->table = table;
-            myReadKeys->build(qint32(count));
+            listed = std::make_unique<ReadTable>();
+            listed->owner = this;
+            listed->bifs = &myBIFFiles;
+            listed->startReading(count);
+        }
+        // Read into a block of the table's exact size (a read of unknown
+        // length would grow its buffer past the table while it reads), a
+        // piece at a time, each piece's keys hashed while its bytes are in
+        // the cache.
+        QByteArray table(count * kKeyEntrySize, Qt::Uninitialized);
+        constexpr qint64 kPiece = 2048 * kKeyEntrySize;
+        qint64 got = 0;
+        while (got < table.size()) {
+            const qint64 n = device.read(table.data() + got, std::min(kPiece, table.size() - got));
+            if (n <= 0)
+                break;
+            got += n;
+            if (listed) {
+                listed->table = QByteArray::fromRawData(table.constData(), got);
+                listed->markUpTo(qint32(got / kKeyEntrySize));
+            }
+        }
+        table.truncate(got);
+        count = table.size() / kKeyEntrySize;
+        if (listed) {
+            listed->table = table;
+            listed->finishReading(qint32(count));
+            myReadKeys = std::move(listed);
             return;
         }
         // One block holds every entry; each shared entry points into it.

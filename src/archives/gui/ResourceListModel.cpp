@@ -25,6 +25,7 @@ void ResourceListModel::setSource(std::shared_ptr<const RowSource> source)
 {
     beginResetModel();
     m_source = std::move(source);
+    m_sourceCount = m_source ? m_source->count() : 0;
     m_held.clear();
     m_inOrder = true;
     m_refs.clear();
@@ -265,6 +266,18 @@ QString ResourceListModel::sizeText(qint64 size)
     return KestinUtilities::BytesToHumanReadable(quint64(std::max<qint64>(size, 0)));
 }
 
+QString ResourceListModel::sizeTextKept(qint64 size) const
+{
+    if (m_sizeTexts.empty())
+        m_sizeTexts.resize(kKeptSizeTexts);
+    KeptSizeText& kept = m_sizeTexts[size_t(size) % kKeptSizeTexts];
+    if (kept.size != size) {
+        kept.text = sizeText(size);
+        kept.size = size;
+    }
+    return kept.text;
+}
+
 int ResourceListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
 
 int ResourceListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 4; }
@@ -286,7 +299,7 @@ QVariant ResourceListModel::data(const QModelIndex& index, int role) const
             return m_source->type(ref);
         case 2: {
             const qint64 size = m_source->size(ref);
-            return size < 0 ? QStringLiteral("BIF missing") : sizeText(size);
+            return size < 0 ? QStringLiteral("BIF missing") : sizeTextKept(size);
         }
         case 3: {
             const qint64 size = m_source->size(ref);
@@ -303,7 +316,7 @@ QVariant ResourceListModel::data(const QModelIndex& index, int role) const
     case 1:
         return r.type;
     case 2:
-        return r.bifMissing ? QStringLiteral("BIF missing") : sizeText(r.size);
+        return r.bifMissing ? QStringLiteral("BIF missing") : sizeTextKept(std::max<qint64>(r.size, 0));
     case 3:
         return r.bifMissing ? QStringLiteral("-1") : QString::number(r.size);
     default:

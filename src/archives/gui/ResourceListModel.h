@@ -34,7 +34,8 @@ public:
     };
 
     // Rows shown in place: numbered from 0, each number keeping its row for
-    // as long as the source is shown. Read from the GUI thread only.
+    // as long as the source is shown; the count is asked for once, when the
+    // source is set. Read from the GUI thread only.
     class RowSource {
     public:
         virtual ~RowSource() = default;
@@ -98,7 +99,7 @@ public:
 private:
     [[nodiscard]] static QString fold(const QString& key) { return key.toLower(); }
     // A row is a number: >= 0 a row of the source, < 0 the held row -(n + 1).
-    [[nodiscard]] int baseCount() const { return m_source ? m_source->count() : int(m_held.size()); }
+    [[nodiscard]] int baseCount() const { return m_source ? m_sourceCount : int(m_held.size()); }
     [[nodiscard]] int refAt(int index) const
     {
         if (!m_inOrder)
@@ -113,7 +114,19 @@ private:
     [[nodiscard]] QString resrefOf(int ref) const;
     [[nodiscard]] QString typeOf(int ref) const;
 
+    // sizeText of a size, kept for the sizes shown last: a list of a hundred
+    // thousand rows shows few distinct sizes, and a kept text is shared, not
+    // made again. Slots by size; made when first needed.
+    [[nodiscard]] QString sizeTextKept(qint64 size) const;
+    struct KeptSizeText {
+        qint64 size = -1;
+        QString text;
+    };
+    static constexpr size_t kKeptSizeTexts = 2048;
+    mutable std::vector<KeptSizeText> m_sizeTexts;
+
     std::shared_ptr<const RowSource> m_source;
+    int m_sourceCount = 0;  ///< the source's count, asked for when it was set
     std::vector<Row> m_held;
     bool m_inOrder = true;     ///< rows are the source's (or the held rows) in order, m_refs unused
     std::vector<int> m_refs;   ///< the rows by number, once they have moved
