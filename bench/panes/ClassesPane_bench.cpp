@@ -3,7 +3,7 @@
 // Targets: creation 150 ms or less; a row load 5 ms or less.
 #include "panes/ClassesPane.h"
 
-#include "documents/WindDoc2DA.h"
+#include "editors/WindDoc2DA.h"
 #include "formats/TwoDayer.h"
 #include "platform/SpecialFolders.h"
 

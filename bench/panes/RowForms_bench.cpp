@@ -7,9 +7,9 @@
 // Without paths it runs the Google Benchmark cases: each built pane created,
 // and a row of a generated 3,000-row table loaded, over every row.
 // Targets: creation 150 ms or less; a row load 5 ms or less.
-#include "documents/ContainerPane.h"
-#include "documents/PaneRegistry.h"
-#include "documents/WindDoc2DA.h"
+#include "editors/ContainerPane.h"
+#include "editors/PaneRegistry.h"
+#include "editors/WindDoc2DA.h"
 #include "formats/TwoDayer.h"
 #include "foundation/KestinUtilities.h"
 #include "panes/PaneClasses.h"

@@ -8,7 +8,7 @@
 #include "panes/VfxPersistentPane.h"
 #include "panes/VisualEffectsPane.h"
 
-#include "documents/WindDoc2DA.h"
+#include "editors/WindDoc2DA.h"
 #include "formats/TwoDayer.h"
 #include "platform/SpecialFolders.h"
 

@@ -1,7 +1,6 @@
 #include "documents/DocumentController.h"
 
 #include "documents/DocumentWindow.h"
-#include "documents/DocumentWindowClasses.h"
 #include "documents/FileTypes.h"
 #include "documents/MenuManager.h"
 #include "foundation/KestinUtilities.h"
@@ -29,7 +28,6 @@ std::optional<CiMap<QPointer<DocumentWindow>>> OpenFileNames;
 QPointer<DocumentWindow> s_currentDocument;
 qint32 mDocumentCount = 0;
 std::map<WindowKind, WindowFactory> s_factories;
-bool s_factoriesRegistered = false;
 std::function<bool()> s_shiftQuery;
 
 bool shiftHeld()
@@ -44,17 +42,8 @@ bool endsWithCi(const QString& name, const QString& suffix)
     return name.endsWith(suffix, Qt::CaseInsensitive);
 }
 
-void ensureRegistered()
-{
-    if (!s_factoriesRegistered) {
-        s_factoriesRegistered = true;
-        registerDocumentWindowClasses();
-    }
-}
-
 DocumentWindow* createWindow(WindowKind kind)
 {
-    ensureRegistered();
     const auto it = s_factories.find(kind);
     if (it == s_factories.end() || !it->second)
         return nullptr;
@@ -159,7 +148,6 @@ NewChoice chooseForNew(const QString& typeString, const QString& name)
 
 void setWindowFactory(WindowKind kind, WindowFactory factory)
 {
-    ensureRegistered();
     s_factories[kind] = std::move(factory);
 }
 

@@ -54,8 +54,9 @@ struct NewChoice {
 // The row of the new-document table that a type string (and name) takes.
 [[nodiscard]] NewChoice chooseForNew(const QString& typeString, const QString& name);
 
-// Creates an (unconstructed) window of a class. The document window classes
-// are registered in one function, registerDocumentWindowClasses().
+// Creates an (unconstructed) window of a class. The editors' window classes
+// are registered in one function, registerDocumentWindowClasses(), which
+// start-up calls before the other areas register theirs.
 using WindowFactory = std::function<DocumentWindow*(WindowKind kind)>;
 void setWindowFactory(WindowKind kind, WindowFactory factory);
 

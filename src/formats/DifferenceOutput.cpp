@@ -2,7 +2,7 @@
 
 #include "formats/Dialogger.h"
 #include "formats/TwoDayer.h"
-#include "formats/FileCopy.h"
+#include "filesystem/FileCopy.h"
 #include "platform/RuntimeException.h"
 #include "platform/WholeFileSave.h"
 

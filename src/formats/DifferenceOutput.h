@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/FolderItem.h"
-#include "formats/FolderComparison.h"
+#include "filesystem/FolderComparison.h"
 
 #include <QString>
 

@@ -11,7 +11,7 @@
 #include "platform/SpecialFolders.h"
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
-#include "formats/FileCopy.h"
+#include "filesystem/FileCopy.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "formats/PKX.h"
 
-#include "formats/Archive.h"
+#include "installers/Archive.h"
 #include "foundation/FileUtilities.h"
 #include "foundation/KestinUtilities.h"
 #include "games/NeverwinterFunctions.h"

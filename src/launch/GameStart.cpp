@@ -2,7 +2,7 @@
 
 #include "foundation/BugReporterModule.h"
 #include "foundation/KestinUtilities.h"
-#include "formats/NWN2IniManager.h"
+#include "gamesettings/NWN2IniManager.h"
 #include "games/NeverwinterFunctions.h"
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"

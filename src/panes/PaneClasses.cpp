@@ -1,6 +1,6 @@
 #include "panes/PaneClasses.h"
 
-#include "documents/PaneRegistry.h"
+#include "editors/PaneRegistry.h"
 #include "panes/AnimModesPane.h"
 #include "panes/AppearancePane.h"
 #include "panes/BaseitemsPane.h"

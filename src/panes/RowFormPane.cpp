@@ -1,6 +1,6 @@
 #include "panes/RowFormPane.h"
 
-#include "documents/WindDoc2DA.h"
+#include "editors/WindDoc2DA.h"
 #include "formats/TwoDayer.h"
 #include "panes/CaptionFit.h"
 #include "panes/PaneBinder.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "documents/ContainerPane.h"
+#include "editors/ContainerPane.h"
 #include "panes/PaneBinding.h"
 #include "panes/PaneCells.h"
 

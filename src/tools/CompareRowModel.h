@@ -1,6 +1,6 @@
 #pragma once
 
-#include "formats/FolderComparison.h"
+#include "filesystem/FolderComparison.h"
 
 #include <QAbstractTableModel>
 #include <QList>

@@ -4,7 +4,7 @@
 
 #include "documents/DocumentController.h"
 #include "documents/DocumentWindow.h"
-#include "formats/Hosts.h"
+#include "filesystem/Hosts.h"
 #include "foundation/BugReporterModule.h"
 #include "foundation/KestinUtilities.h"
 #include "foundation/KestinUtilitiesSystem.h"

@@ -4,7 +4,7 @@
 
 #include "documents/DocumentController.h"
 #include "documents/FileTypes.h"
-#include "documents/NWNScriptCompiler.h"
+#include "tools/NWNScriptCompiler.h"
 #include "foundation/BugReporterModule.h"
 #include "foundation/FileUtilities.h"
 #include "foundation/KestinFileAccessors.h"

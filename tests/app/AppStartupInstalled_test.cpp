@@ -6,10 +6,10 @@
 // installed definitions.
 #include "documents/DataFolder.h"
 #include "documents/DocumentController.h"
-#include "documents/DocumentWindowClasses.h"
+#include "editors/DocumentWindowClasses.h"
 #include "documents/MenuManager.h"
-#include "documents/SyntaxHighlightEditField.h"
-#include "documents/WindDocUPD.h"
+#include "editors/SyntaxHighlightEditField.h"
+#include "editors/WindDocUPD.h"
 #include "platform/SpecialFolders.h"
 #include "preferences/KestinPreferences.h"
 #include "support/ScriptedDialogService.h"

@@ -1,5 +1,6 @@
 // Every window at the size it opens with: the controls it shows lie inside its
 // content area, below its own menu bar and above its bottom edge.
+#include "editors/DocumentWindowClasses.h"
 #include "app/shell/AppSubsystems.h"
 #include "app/shell/MenuBarNWN.h"
 #include "app/shell/Wyrmgate.h"
@@ -8,7 +9,7 @@
 #include "documents/DocumentController.h"
 #include "documents/DocumentWindow.h"
 #include "documents/MenuManager.h"
-#include "documents/WindowScripts.h"
+#include "tools/WindowScripts.h"
 #include "documents/frmPickNumber.h"
 #include "documents/frmPickString.h"
 #include "panes/LanguageWindowClasses.h"
@@ -41,6 +42,7 @@ protected:
     void SetUp() override
     {
         TempRootTest::SetUp();
+        registerDocumentWindowClasses();  // as start-up does
         MenuBar::setApplication(&MenuBarNWN::shared());
         registerPanes();
         registerArchiveWindowClasses();

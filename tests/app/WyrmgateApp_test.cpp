@@ -1,6 +1,6 @@
 #include "app/shell/AppStartup.h"
 #include "panes/LanguageWindowClasses.h"
-#include "documents/DocumentWindowClasses.h"
+#include "editors/DocumentWindowClasses.h"
 #include "archives/gui/ArchiveWindowClasses.h"
 #include "app/shell/MenuBarNWN.h"
 #include "app/shell/Wyrmgate.h"
@@ -63,6 +63,7 @@ protected:
     void SetUp() override
     {
         TempRootTest::SetUp();
+        registerDocumentWindowClasses();  // as start-up does
         ScriptedDialogService::installed().reset();
         subsystems.VersionCheck = [this] {
             calls << QStringLiteral("VersionCheck");
@@ -384,6 +385,7 @@ protected:
     void SetUp() override
     {
         WyrmgateAppTest::SetUp();
+        registerDocumentWindowClasses();  // as start-up does
         DocumentController::reset();
         subsystems.OpenDocument = [](const QString& path) { DocumentController::OpenDocument(path, false); };
     }

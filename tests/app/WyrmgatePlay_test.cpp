@@ -1,10 +1,11 @@
 // The play panel of the main window: starting a game, the message panel and
 // the core boxes.
+#include "editors/DocumentWindowClasses.h"
 #include "app/shell/Wyrmgate.h"
 
 #include "documents/DocumentController.h"
 #include "documents/DocumentWindow.h"
-#include "formats/ConfigurationSet.h"
+#include "gamesettings/ConfigurationSet.h"
 #include "foundation/BugReporterModule.h"
 #include "platform/DialogService.h"
 #include "platform/ProcessRunner.h"
@@ -56,6 +57,7 @@ protected:
     void SetUp() override
     {
         TempRootTest::SetUp();
+        registerDocumentWindowClasses();  // as start-up does
         window = new Wyrmgate;
         window->Timer1()->stop();  // the test ticks itself
     }

@@ -1,10 +1,11 @@
 // A server configuration set added from the main window opens in the server
 // settings window, which saves its defaults into the new set.
+#include "editors/DocumentWindowClasses.h"
 #include "app/shell/Wyrmgate.h"
 
 #include "documents/DocumentController.h"
-#include "documents/WindDocServerCFG.h"
-#include "formats/ConfigurationSet.h"
+#include "editors/WindDocServerCFG.h"
+#include "gamesettings/ConfigurationSet.h"
 #include "platform/Services.h"
 #include "support/ScriptedDialogService.h"
 #include "support/TempRoot.h"
@@ -25,6 +26,7 @@ protected:
     void SetUp() override
     {
         TempRootTest::SetUp();
+        registerDocumentWindowClasses();  // as start-up does
         window = new Wyrmgate;
         window->Timer1()->stop();
     }

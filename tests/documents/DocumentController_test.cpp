@@ -1,9 +1,9 @@
 #include "DocumentTestSupport.h"
 
-#include "documents/DocumentWindowClasses.h"
+#include "editors/DocumentWindowClasses.h"
 #include "documents/FileTypes.h"
-#include "documents/WindDocPlaceholder.h"
-#include "documents/WindDocTXT.h"
+#include "editors/WindDocPlaceholder.h"
+#include "editors/WindDocTXT.h"
 #include "platform/RuntimeException.h"
 #include "platform/SaveJournal.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editors/DocumentWindowClasses.h"
 #include "documents/DocumentController.h"
 #include "documents/DocumentWindow.h"
 #include "documents/MenuManager.h"
@@ -103,6 +104,8 @@ protected:
         TempRootTest::SetUp();
         dialogs().reset();
         DocumentController::reset();
+        // The editors' windows, as start-up registers them.
+        registerDocumentWindowClasses();
         MenuManager::clearRecentItems();
         // A laptop's screen, not the test platform's 800 x 600: windows open at their full size.
         MenuManager::setScreensQuery([] {

@@ -1,9 +1,9 @@
 #include "../documents/DocumentTestSupport.h"
 
-#include "documents/DocumentWindowClasses.h"
-#include "documents/PaneRegistry.h"
-#include "documents/TwoDayerModel.h"
-#include "documents/WindDoc2DA.h"
+#include "editors/DocumentWindowClasses.h"
+#include "editors/PaneRegistry.h"
+#include "editors/TwoDayerModel.h"
+#include "editors/WindDoc2DA.h"
 #include "formats/TwoDayer.h"
 #include "panes/AnimModesPane.h"
 #include "panes/PaneClasses.h"

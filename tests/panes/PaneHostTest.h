@@ -2,10 +2,10 @@
 
 #include "../documents/DocumentTestSupport.h"
 
-#include "documents/ContainerPane.h"
-#include "documents/DocumentWindowClasses.h"
-#include "documents/TwoDayerModel.h"
-#include "documents/WindDoc2DA.h"
+#include "editors/ContainerPane.h"
+#include "editors/DocumentWindowClasses.h"
+#include "editors/TwoDayerModel.h"
+#include "editors/WindDoc2DA.h"
 #include "foundation/KestinUtilities.h"
 #include "formats/Dialogger.h"
 #include "formats/TwoDayer.h"

@@ -7,8 +7,8 @@
 // (time 1/120; sizes 1/256 against the endless body), so a minute's deadline lasts half a second and
 // the suite does not wait minutes; the trickle keeps its pace relative to them.
 #include "browser/CorvaneShell.h"
-#include "formats/Installers.h"
-#include "formats/KestinUtilitiesUpdate.h"
+#include "installers/Installers.h"
+#include "installers/KestinUtilitiesUpdate.h"
 #include "games/NeverwinterFunctions.h"
 #include "platform/ServiceAddresses.h"
 #include "platform/Services.h"
@@ -259,12 +259,12 @@ const QList<Caller>& callers()
              const QString address = KestinUtilities::getPublicIP();
              return Outcome{{}, address.size()};
          }},
-        {"update package and signature", {u"src/formats/KestinUtilitiesUpdate.cpp"_s}, false,
+        {"update package and signature", {u"src/installers/KestinUtilitiesUpdate.cpp"_s}, false,
          [](NetworkClientBoundsTest& test, const QString&) {
              (void)KestinUtilities::DownloadAndUnpackUpdate();
              return Outcome{{}, largestFileUnder(test.folder(u"Application"_s))};
          }},
-        {"installers", {u"src/formats/Installers.cpp"_s}, true,
+        {"installers", {u"src/installers/Installers.cpp"_s}, true,
          [](NetworkClientBoundsTest& test, const QString&) {
              NeverwinterFunctions::MacInstallNWNCXUpdateFiles();
              return Outcome{test.lastMessage(), largestFileUnder(test.folder(QString()))};

@@ -5,9 +5,9 @@
 #include "tools/WindowConfigureSystem.h"
 
 #include "documents/DocumentController.h"
-#include "documents/DocumentWindowClasses.h"
-#include "documents/WindDocTXT.h"
-#include "formats/Hosts.h"
+#include "editors/DocumentWindowClasses.h"
+#include "editors/WindDocTXT.h"
+#include "filesystem/Hosts.h"
 #include "games/NeverwinterFunctions.h"
 #include "platform/Services.h"
 #include "platform/ServiceAddresses.h"

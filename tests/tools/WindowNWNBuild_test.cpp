@@ -4,7 +4,7 @@
 // and the community window's links.
 #include "tools/WindowNWNBuild.h"
 
-#include "documents/DocumentWindowClasses.h"
+#include "editors/DocumentWindowClasses.h"
 #include "games/NeverwinterFunctions.h"
 #include "platform/Services.h"
 #include "platform/ServiceAddresses.h"

@@ -4,6 +4,7 @@
 #include "app/shell/DirectConnectLink.h"
 #include "app/shell/WyrmgateApp.h"
 #include "archives/gui/ArchiveWindowClasses.h"
+#include "editors/DocumentWindowClasses.h"
 #include "documents/MenuManager.h"
 #include "panes/LanguageWindowClasses.h"
 #include "panes/PaneClasses.h"
@@ -76,6 +77,7 @@ void AppStartup::start(const QStringList& arguments)
         Services::dialogs().messageBox(unmoved);
 
     registerPanes();
+    registerDocumentWindowClasses();
     registerArchiveWindowClasses();
     registerLanguageWindowClasses();
     registerVaultWindowClasses();

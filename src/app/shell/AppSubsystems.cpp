@@ -9,7 +9,7 @@
 #include "documents/DataFolder.h"
 #include "documents/DocumentController.h"
 #include "documents/MenuManager.h"
-#include "formats/Installers.h"
+#include "installers/Installers.h"
 #include "platform/HandlerGuard.h"
 #include "platform/gui/MenuItem.h"
 #include "vault/gui/ContactScraper.h"

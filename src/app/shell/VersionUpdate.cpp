@@ -1,6 +1,6 @@
 #include "app/shell/VersionUpdate.h"
 
-#include "formats/KestinUtilitiesUpdate.h"
+#include "installers/KestinUtilitiesUpdate.h"
 #include "foundation/FileUtilities.h"
 #include "foundation_gui/SelfUpdaterInterface.h"
 #include "games/NeverwinterFunctions.h"

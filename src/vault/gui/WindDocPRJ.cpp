@@ -5,7 +5,7 @@
 
 #include "foundation_gui/FileDropWell.h"
 
-#include "documents/TextDocumentWindow.h"
+#include "editors/TextDocumentWindow.h"
 #include "documents/frmProgress.h"
 #include "foundation/BugReporterModule.h"
 #include "foundation/CryptoTesting.h"

@@ -1,0 +1,130 @@
+#include "editors/TextDocumentWindow.h"
+
+#include "documents/WindFindReplace.h"
+#include "foundation/Windows1252.h"
+#include "platform/DialogService.h"
+#include "platform/EventYield.h"
+#include "platform/Services.h"
+#include "platform/WholeFileSave.h"
+#include "platform/gui/EditorText.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QTextDocument>
+
+namespace wg {
+
+TextDocumentWindow::TextDocumentWindow(QWidget* parent) : DocumentWindow(parent) {}
+
+TextDocumentWindow::~TextDocumentWindow() = default;
+
+void TextDocumentWindow::setTextField(QPlainTextEdit* field) { m_field = field; }
+
+void TextDocumentWindow::FldText_TextChange() { UpdateChangeCount(1); }
+
+void TextDocumentWindow::setContents(const QString& contents)
+{
+    // Texts made inside the program end their lines with CR; the field's own line end is LF.
+    m_field->setPlainText(withFieldLineEnds(contents));
+    SetDocumentEdited(true);
+}
+
+QString TextDocumentWindow::getContents() const { return EditorText::of(*m_field); }
+
+QString TextDocumentWindow::withFieldLineEnds(const QString& text)
+{
+    QString out = text;
+    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    out.replace(u'\r', u'\n');
+    return out;
+}
+
+QString TextDocumentWindow::withWindowsLineEnds(const QString& text)
+{
+    return withFieldLineEnds(text).replace(u'\n', QStringLiteral("\r\n"));
+}
+
+bool TextDocumentWindow::Event_LoadDocument(const QString& file)
+{
+    QFile in(file);
+    if (!QFileInfo(file).isFile() || !in.open(QIODevice::ReadOnly)) {
+        Services::dialogs().failureBox(QStringLiteral("The file \"") + QFileInfo(file).fileName()
+                                       + QStringLiteral("\" could not be read."));
+        return true;
+    }
+    const QByteArray bytes = in.readAll();
+    m_windows1252 = !isValidUtf8(bytes);
+    const QString text = m_windows1252 ? Windows1252::decode(bytes) : QString::fromUtf8(bytes);
+    m_field->setPlainText(withFieldLineEnds(text));
+    return false;
+}
+
+bool TextDocumentWindow::Event_SaveDocument(const QString& file)
+{
+    const QString text = withWindowsLineEnds(getContents());
+    const QByteArray bytes =
+        m_windows1252 && Windows1252::canEncode(text) ? Windows1252::encode(text) : text.toUtf8();
+    const WholeFileSave::Result saved = WholeFileSave::save(file, bytes);
+    if (!saved) {
+        Services::dialogs().failureBox(QStringLiteral("The file \"") + QFileInfo(file).fileName()
+                                       + QStringLiteral("\" could not be saved: ") + saved.message);
+        return true;
+    }
+    return false;
+}
+
+void TextDocumentWindow::printPages(QTextDocument& document, QPainter& g, QPrinter& setup)
+{
+    const QRectF page = setup.pageRect(QPrinter::DevicePixel);
+    const QSizeF size(page.width(), page.height());
+    document.documentLayout()->setPaintDevice(&setup);
+    document.setPageSize(size);
+    const int pages = std::max(1, document.pageCount());
+    const int first = setup.fromPage() > 0 ? setup.fromPage() : 1;
+    const int last = setup.toPage() > 0 ? std::min(setup.toPage(), pages) : pages;
+    bool drawn = false;
+    for (int p = first; p <= last; ++p) {
+        if (drawn)
+            setup.newPage();
+        g.save();
+        g.translate(0, -(p - 1) * size.height());
+        const QRectF clip(0, (p - 1) * size.height(), size.width(), size.height());
+        document.drawContents(&g, clip);
+        g.restore();
+        drawn = true;
+        EventYield::yieldNow();
+    }
+}
+
+void TextDocumentWindow::Event_PrintDocument(QPainter& g, QPrinter& setup)
+{
+    std::unique_ptr<QTextDocument> document(m_field->document()->clone());
+    document->setDefaultFont(m_field->font());
+    printPages(*document, g, setup);
+}
+
+bool TextDocumentWindow::_EditFind_Action()
+{
+    WindFindReplace* find = WindFindReplace::instance();
+    find->setEditField(m_field);
+    find->setSetSelectionStart(m_field->textCursor().selectionStart());
+    find->setWindowModality(Qt::WindowModal);
+    find->show();
+    return false;
+}
+
+bool TextDocumentWindow::_EditFindAgain_Action()
+{
+    WindFindReplace* find = WindFindReplace::instance();
+    find->setEditField(m_field);
+    find->setSetSelectionStart(m_field->textCursor().selectionEnd());
+    find->show();
+    find->PerformFind();
+    return false;
+}
+
+} // namespace wg

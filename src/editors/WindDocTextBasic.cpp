@@ -1,0 +1,78 @@
+#include "editors/WindDocTextBasic.h"
+
+#include "platform/WholeFileSave.h"
+#include "ui_WindDocTextBasic.h"
+
+#include "foundation/FileUtilities.h"
+#include "platform/DialogService.h"
+#include "platform/HandlerGuard.h"
+#include "platform/Services.h"
+#include "platform/gui/EditorText.h"
+
+#include <QFileInfo>
+#include <QPainter>
+#include <QPrinter>
+#include <QTextDocument>
+
+namespace wg {
+
+WindDocTextBasic::WindDocTextBasic(QWidget* parent)
+    : DocumentWindow(parent), ui(std::make_unique<Ui::WindDocTextBasic>())
+{
+    ui->setupUi(this);
+    connectHandlers();
+}
+
+WindDocTextBasic::~WindDocTextBasic() = default;
+
+void WindDocTextBasic::connectHandlers()
+{
+    connectHandler(ui->TextArea, &QPlainTextEdit::textChanged, this, &WindDocTextBasic::TextArea_TextChange);
+}
+
+QPlainTextEdit* WindDocTextBasic::textArea() const { return ui->TextArea; }
+
+void WindDocTextBasic::TextArea_TextChange() { UpdateChangeCount(1); }
+
+void WindDocTextBasic::setContents(const QString& contents)
+{
+    ui->TextArea->setPlainText(contents);
+    UpdateChangeCount(1);
+}
+
+QString WindDocTextBasic::getContents() const { return EditorText::of(*ui->TextArea); }
+
+bool WindDocTextBasic::Event_LoadDocument(const QString& file)
+{
+    const QFileInfo info(file);
+    if (!info.isFile() || !info.isReadable()) {
+        Services::dialogs().failureBox(QStringLiteral("The file \"") + info.fileName()
+                                       + QStringLiteral("\" could not be read."));
+        return true;
+    }
+    QString text = FileUtilities::getTextFromFile(FolderItem(info.absoluteFilePath()));
+    text.replace(u'\r', u'\n');  // the reader made every line end a CR
+    ui->TextArea->setPlainText(text);
+    return false;
+}
+
+bool WindDocTextBasic::Event_SaveDocument(const QString& file)
+{
+    const WholeFileSave::Result saved = WholeFileSave::save(file, getContents().toUtf8());
+    if (!saved) {
+        Services::dialogs().failureBox(QStringLiteral("The file \"") + QFileInfo(file).fileName()
+                                       + QStringLiteral("\" could not be saved: ") + saved.message);
+        return true;
+    }
+    return false;
+}
+
+void WindDocTextBasic::Event_PrintDocument(QPainter& g, QPrinter& setup)
+{
+    QTextDocument document;
+    document.setPlainText(getContents());
+    document.setPageSize(setup.pageRect(QPrinter::DevicePixel).size());
+    document.drawContents(&g);
+}
+
+} // namespace wg

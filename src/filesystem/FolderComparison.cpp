@@ -1,0 +1,183 @@
+#include "filesystem/FolderComparison.h"
+
+#include "foundation/FileUtilities.h"
+#include "platform/ProcessRunner.h"
+#include "platform/Services.h"
+
+namespace wg {
+
+namespace {
+
+bool startsCi(const QString& text, QStringView start) { return text.startsWith(start, Qt::CaseInsensitive); }
+
+// The path as one shell word, for the shown command line only.
+QString shellWord(const QString& path)
+{
+    static const QString plain = QStringLiteral("/._-+,:@%");
+    bool needsQuotes = path.isEmpty();
+    for (const QChar c : path) {
+        if (!c.isLetterOrNumber() && !plain.contains(c))
+            needsQuotes = true;
+    }
+    if (!needsQuotes)
+        return path;
+    QString quoted = path;
+    quoted.replace(u'\'', QStringLiteral("'\\''"));
+    return u'\'' + quoted + u'\'';
+}
+
+} // namespace
+
+bool FolderComparison::passesFilter(const QString& name)
+{
+    return !name.isEmpty() && !name.contains(u".NCS", Qt::CaseInsensitive) && !name.startsWith(u'.') &&
+           !name.contains(u"Thumbs", Qt::CaseInsensitive);
+}
+
+QStringList FolderComparison::diffArguments(const QString& olderRoot, const QString& newerRoot)
+{
+    return {QStringLiteral("-qrEbB"), QStringLiteral("--ignore-file-name-case"), olderRoot, newerRoot};
+}
+
+QString FolderComparison::commandLine(const QString& olderRoot, const QString& newerRoot)
+{
+    return QStringLiteral("diff -qrEbB --ignore-file-name-case ") + shellWord(olderRoot) + u' ' + shellWord(newerRoot);
+}
+
+namespace {
+
+// Case-sensitive first: the tool prints the roots as they were given, so the
+// slower case-insensitive search is only the fallback.
+qsizetype findCi(const QString& text, const QString& needle)
+{
+    const qsizetype at = text.indexOf(needle);
+    return at >= 0 ? at : text.indexOf(needle, 0, Qt::CaseInsensitive);
+}
+
+bool containsCi(const QString& text, const QString& needle)
+{
+    return text.startsWith(needle) || text.contains(needle, Qt::CaseInsensitive);
+}
+
+std::optional<CompareRow> parseOne(const QString& line, qint32 number, const QString& olderRoot,
+                                   const QString& newerRoot, const QString& andNewer)
+{
+    CompareRow row;
+    row.line = number;
+    row.differences = line;
+    if (startsCi(line, u"Files ") && line.endsWith(u" differ", Qt::CaseInsensitive)) {
+        row.status = QStringLiteral("Different");
+        const QString middle = line.size() >= 13 ? line.mid(6, line.size() - 13) : QString();
+        // Split where the newer path begins, so " and " inside a name ("Rock and
+        // Roll") stays in the path; fall back to the first " and ".
+        qsizetype cut = findCi(middle, andNewer);
+        if (cut < 0)
+            cut = middle.indexOf(u" and ", 0, Qt::CaseInsensitive);
+        if (cut < 0)
+            return std::nullopt;
+        const QString olderPath = middle.left(cut);
+        QString newerPath = middle.mid(cut + 5);
+        // A third field after a second " and " is not part of the newer path.
+        const bool underNewer = newerPath.size() > newerRoot.size() && newerPath.at(newerRoot.size()) == u'/' &&
+                                newerPath.startsWith(newerRoot, Qt::CaseInsensitive);
+        if (!underNewer) {
+            const qsizetype more = newerPath.indexOf(u" and ", 0, Qt::CaseInsensitive);
+            if (more >= 0)
+                newerPath = newerPath.left(more);
+        }
+        const qsizetype newerSlash = newerPath.lastIndexOf(u'/');
+        row.fileName = newerSlash < 0 ? newerPath : newerPath.mid(newerSlash + 1);
+        const qsizetype olderSlash = olderPath.lastIndexOf(u'/');
+        row.olderFolder = olderSlash < 0 ? QString() : olderPath.left(olderSlash + 1);
+        row.newerFolder = newerSlash < 0 ? QString() : newerPath.left(newerSlash + 1);
+        if (row.newerFolder.size() > newerRoot.size())
+            row.subFolder = row.newerFolder.mid(newerRoot.size());
+    } else if (startsCi(line, u"Only in ")) {
+        const QString rest = line.mid(8);
+        const qsizetype colon = rest.lastIndexOf(u": ");
+        row.fileName = colon < 0 ? rest : rest.mid(colon + 2);
+        const QString folder = (colon < 0 ? QString() : rest.left(colon)) + u'/';
+        if (containsCi(folder, olderRoot)) {
+            row.status = QStringLiteral("Removed");
+            row.olderFolder = folder;
+            row.subFolder = folder.mid(olderRoot.size());
+        } else if (containsCi(folder, newerRoot)) {
+            row.status = QStringLiteral("Added");
+            row.newerFolder = folder;
+            row.subFolder = folder.mid(newerRoot.size());
+        } else {
+            row.status = QStringLiteral("Error");
+        }
+    } else {
+        return std::nullopt;
+    }
+    if (!FolderComparison::passesFilter(row.fileName))
+        return std::nullopt;
+    row.type = FileUtilities::Extension(row.fileName);
+    return row;
+}
+
+} // namespace
+
+std::optional<CompareRow> FolderComparison::parseLine(const QString& line, qint32 number, const QString& olderRoot,
+                                                      const QString& newerRoot)
+{
+    return parseOne(line, number, olderRoot, newerRoot, QStringLiteral(" and ") + newerRoot + u'/');
+}
+
+QList<CompareRow> FolderComparison::parseReport(const QString& report, const QString& olderRoot,
+                                                const QString& newerRoot, const Progress& progress)
+{
+    QString text = report;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    const QStringList lines = text.split(u'\n');
+    const auto total = static_cast<qint32>(lines.size());
+    const QString processing = QStringLiteral("Processing Results");
+    const QString andNewer = QStringLiteral(" and ") + newerRoot + u'/';
+    QList<CompareRow> rows;
+    rows.reserve(total);
+    for (qint32 i = 1; i <= total; ++i) {
+        if (progress)
+            progress(i, total, processing);
+        if (auto row = parseOne(lines.at(i - 1), i, olderRoot, newerRoot, andNewer))
+            rows.append(std::move(*row));
+    }
+    return rows;
+}
+
+FolderComparison::Outcome FolderComparison::compare(const FolderItem& older, const FolderItem& newer,
+                                                    const FolderItem& result, const Progress& progress)
+{
+    Outcome outcome;
+    for (const FolderItem* folder : {&older, &newer, &result}) {
+        if (folder->isNull() || !folder->Exists())
+            return outcome;
+    }
+    const QString olderRoot = FileUtilities::PosixPath(older);
+    const QString newerRoot = FileUtilities::PosixPath(newer);
+    outcome.commandLine = commandLine(olderRoot, newerRoot);
+    if (progress)
+        progress(1, 0, QStringLiteral("Running Compare"));
+    ProcessRequest request;
+    // "env" sets the C locale for the one run, still without a shell.
+    request.program = QStringLiteral("env");
+    request.arguments = QStringList{QStringLiteral("LC_ALL=C"), QStringLiteral("diff")} + diffArguments(olderRoot, newerRoot);
+    const ProcessResult run = Services::processes().run(request);
+    outcome.exitCode = run.started ? run.exitCode : -1;
+    const QString printed = QString::fromUtf8(run.standardOutput);
+    if (run.started && (run.exitCode == 0 || run.exitCode == 1)) {
+        outcome.listed = true;
+        outcome.rows = parseReport(printed, olderRoot, newerRoot, progress);
+        outcome.status = QStringLiteral("Complete");
+    } else if (printed.isEmpty() && run.standardError.isEmpty()) {
+        outcome.status = QStringLiteral("No errors but no results for Command ") + outcome.commandLine;
+    } else {
+        outcome.status = QStringLiteral("Error: ") + QString::number(outcome.exitCode);
+    }
+    if (progress)
+        progress(10, 10, outcome.status);
+    return outcome;
+}
+
+} // namespace wg

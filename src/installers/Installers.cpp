@@ -1,0 +1,400 @@
+#include "installers/Installers.h"
+
+#include "installers/Archive.h"
+#include "foundation/FileUtilities.h"
+#include "games/NeverwinterFunctions.h"
+#include "platform/DialogService.h"
+#include "platform/EventYield.h"
+#include "platform/ServiceAddresses.h"
+#include "platform/SpecialFolders.h"
+#include "platform/Services.h"
+#include "platform/WholeFileSave.h"
+#include "web/KestinHTTP.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <memory>
+
+namespace wg::NeverwinterFunctions {
+
+namespace {
+
+using Entry = std::shared_ptr<ArchiveItem>;
+
+// What fetching and unpacking left for the merge: the listed, extracted
+// archive and the game folder to install into.
+struct Unpacked {
+    std::unique_ptr<Archive> archive;
+    FolderItem extractFolder;
+    FolderItem gameFolder;
+};
+
+// The announced body length of the last answer, or -1 when none was given.
+qint64 announcedLength(const KestinHTTP& http)
+{
+    bool ok = false;
+    const qint64 length = http.hdrContentLength.trimmed().toLongLong(&ok);
+    return ok && length >= 0 ? length : -1;
+}
+
+// Something at the path, a dangling link included.
+bool present(const FolderItem& item)
+{
+    const QFileInfo info(item.path());
+    return !item.isNull() && (info.exists() || info.isSymLink());
+}
+
+// The installers' own folder among the user's folders (beside the
+// application while that folder is the user's), made owner-only. Nothing
+// else downloads into it, so a file of another origin that merely carries an
+// installer's archive name (a vault download into the package folder) is never
+// taken for one. None when it cannot be made, is no plain folder, or is the
+// folder vault downloads go to.
+FolderItem installerFolder()
+{
+    const FolderItem base(SpecialFolders::PerUserFolders());
+    if (base.isNull() || !base.Exists())
+        return {};
+    const FolderItem folder = base.Child(QStringLiteral("Installers"));
+    if (folder.isNull())
+        return {};
+    if (!present(folder))
+        QDir().mkdir(folder.path());
+    const QFileInfo info(folder.path());
+    if (info.isSymLink() || !info.isDir())
+        return {};
+    QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const FolderItem packages = GetPackageStorageFolder();
+    if (!packages.isNull() && QFileInfo(packages.path()).canonicalFilePath() == info.canonicalFilePath())
+        return {};
+    return folder;
+}
+
+// The record of an archive's checksum, kept beside it.
+FolderItem checksumRecord(const FolderItem& archiveFile)
+{
+    return archiveFile.Parent().Child(archiveFile.Name() + QStringLiteral(".sha256"));
+}
+
+// The SHA-256 of a plain file as lower-case hex; empty when it cannot be read.
+QByteArray sha256Of(const QString& path)
+{
+    if (QFileInfo(path).isSymLink())
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return {};
+    return hash.result().toHex();
+}
+
+// True when the archive is there and has the checksum the installer recorded
+// when it fetched it whole.
+bool knownArchive(const FolderItem& archiveFile)
+{
+    const FolderItem record = checksumRecord(archiveFile);
+    if (record.isNull() || !archiveFile.Exists() || archiveFile.Directory() || QFileInfo(record.path()).isSymLink())
+        return false;
+    QFile file(record.path());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray known = file.read(64);
+    return known.size() == 64 && sha256Of(archiveFile.path()) == known;
+}
+
+void forgetArchive(const FolderItem& archiveFile)
+{
+    for (const FolderItem& item : {archiveFile, checksumRecord(archiveFile)}) {
+        if (present(item))
+            FileUtilities::DeleteFolderOrFile(item);
+    }
+}
+
+qint64 g_downloadLimit = kInstallerDownloadCeiling;
+
+bool isHttps(const QString& address) { return address.startsWith(u"https://", Qt::CaseInsensitive); }
+
+// Downloads `url` into `archiveFile` through "<name>.tmp". The archive file
+// appears only for a 200 answer whose body has the announced length, within
+// the download limit; anything else leaves neither file behind. Its checksum
+// is recorded, so that later runs take it, only when it came whole over TLS
+// from start to end: a plain hop could have served anything.
+bool download(const QString& url, const FolderItem& archiveFile)
+{
+    const FolderItem temporary = archiveFile.Parent().Child(archiveFile.Name() + QStringLiteral(".tmp"));
+    if (temporary.isNull())
+        return false;
+    if (temporary.Exists())
+        FileUtilities::DeleteFolderOrFile(temporary);
+    KestinHTTP http;
+    // A server that announces no length, or an endless answer, stops here.
+    http.setFileLimit(g_downloadLimit);
+    const std::optional<FolderItem> got = http.Download(url, temporary);
+    if (!http.RedirectRefusal().isEmpty())
+        Services::dialogs().messageBox(http.RedirectRefusal());
+    // A transfer that a time bound ended is told, with the bound.
+    else if (http.ranOutOfTime() || http.LastErrorCode() == HTTPSocket::kTimedOut)
+        Services::dialogs().messageBox(QStringLiteral("The download of %1 stopped: %2.").arg(url, http.lastErrorText()));
+    const qint64 announced = announcedLength(http);
+    const bool whole = got && http.GetResultCode() == 200 && temporary.Exists() && !temporary.Directory() &&
+                       announced >= 0 && temporary.Length() == announced;
+    if (!whole) {
+        if (temporary.Exists())
+            FileUtilities::DeleteFolderOrFile(temporary);
+        return false;
+    }
+    const bool overTls = isHttps(url) && http.ServerProtocol.compare(u"https", Qt::CaseInsensitive) == 0;
+    QByteArray checksum;
+    if (overTls)
+        checksum = sha256Of(temporary.path());
+    if ((overTls && (checksum.isEmpty() || !WholeFileSave::save(checksumRecord(archiveFile).path(), checksum))) ||
+        !QFile::rename(temporary.path(), archiveFile.path())) {
+        FileUtilities::DeleteFolderOrFile(temporary);
+        forgetArchive(archiveFile);
+        return false;
+    }
+    return true;
+}
+
+// Copies a file or a folder tree; used when a rename cannot cross file systems.
+bool copyTree(const QString& from, const QString& to)
+{
+    const QFileInfo source(from);
+    if (source.isSymLink() || !source.isDir())
+        return QFile::copy(from, to);
+    if (!QDir().mkdir(to))
+        return false;
+    const QDir folder(from);
+    const QStringList names =
+        folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& name : names) {
+        if (!copyTree(folder.filePath(name), QDir(to).filePath(name)))
+            return false;
+    }
+    return true;
+}
+
+// Moves an extracted file or folder to `target`, which must not exist.
+bool moveItem(const FolderItem& extracted, const FolderItem& target)
+{
+    if (QDir().rename(extracted.path(), target.path()))
+        return true;
+    if (!copyTree(extracted.path(), target.path())) {
+        FileUtilities::DeleteFolderOrFile(target);
+        return false;
+    }
+    FileUtilities::DeleteFolderOrFile(extracted);
+    return true;
+}
+
+// Puts one extracted entry in place of the folder's item of the same name.
+// The item it replaces goes into the backup archive first (when there is
+// one) and is kept when that fails; an entry the extraction did not produce,
+// or whose name is no plain file name, replaces nothing.
+void replaceItem(const Entry& entry, const FolderItem& folder, Archive* backup)
+{
+    const FolderItem extracted = entry->ExtractedFolderItem();
+    if (extracted.isNull() || !extracted.Exists())
+        return;
+    const FolderItem target = folder.Child(entry->Name());
+    if (target.isNull())
+        return;
+    if (target.Exists()) {
+        if (backup) {
+            backup->Update(target);
+            if (backup->iErrorCode() != 0 || !backup->Exists())
+                return;
+        }
+        FileUtilities::DeleteFolderOrFile(target);
+        if (target.Exists())
+            return;
+    }
+    (void)moveItem(extracted, target);
+}
+
+bool isBundleName(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot >= 0 && name.mid(dot + 1).compare(u"app", Qt::CaseInsensitive) == 0;
+}
+
+// Merges entries into a folder: a folder entry that exists there (other than
+// an application bundle) has its children replace items of the same names one
+// level down; everything else replaces the item of its name whole.
+void mergeEntries(const QList<Entry>& entries, const FolderItem& folder, Archive* backup)
+{
+    for (const Entry& entry : entries) {
+        const FolderItem existing = folder.Child(entry->Name());
+        if (!existing.isNull() && existing.Exists() && existing.Directory() && entry->Directory() &&
+            !isBundleName(entry->Name())) {
+            for (int i = 0; i < entry->ChildrenCount(); ++i) {
+                replaceItem(entry->Children(i), existing, backup);
+                EventYield::yieldNow();
+            }
+        } else {
+            replaceItem(entry, folder, backup);
+        }
+        EventYield::yieldNow();
+    }
+}
+
+QList<Entry> childrenOf(const Entry& entry)
+{
+    QList<Entry> children;
+    if (entry) {
+        for (int i = 0; i < entry->ChildrenCount(); ++i)
+            children << entry->Children(i);
+    }
+    return children;
+}
+
+// Fetches the archive into the installers' folder unless it is there with
+// its recorded checksum, tests it, lists it and extracts it beside it into a
+// fresh folder. Nothing when there is no installers' folder, no archive, a
+// damaged archive (deleted) or no game folder.
+std::optional<Unpacked> fetchAndUnpack(const QString& url, const QString& archiveName)
+{
+    const FolderItem folder = installerFolder();
+    if (folder.isNull())
+        return std::nullopt;
+    const FolderItem archiveFile = folder.Child(archiveName);
+    if (archiveFile.isNull())
+        return std::nullopt;
+    if (!knownArchive(archiveFile)) {
+        // Not what this installer fetched: fetched again, never unpacked.
+        forgetArchive(archiveFile);
+        if (!download(url, archiveFile))
+            return std::nullopt;
+    }
+
+    auto archive = std::make_unique<Archive>(archiveFile);
+    if (!archive->Test()) {
+        // A tool that ran and found faults: the archive is no good to a later run either.
+        if (archive->iErrorCode() != 0)
+            forgetArchive(archiveFile);
+        return std::nullopt;
+    }
+    const qsizetype dot = archiveName.lastIndexOf(u'.');
+    const FolderItem extractFolder = folder.Child(dot > 0 ? archiveName.left(dot) : archiveName);
+    if (extractFolder.isNull())
+        return std::nullopt;
+    // Only this archive's files may be moved into the game.
+    if (present(extractFolder))
+        FileUtilities::DeleteFolderOrFile(extractFolder);
+    archive->ListContents();
+    archive->Extract(extractFolder);
+
+    const FolderItem game = GetNWN1AppFolder();
+    if (game.isNull() || !game.Exists())
+        return std::nullopt;
+    return Unpacked{std::move(archive), extractFolder, game};
+}
+
+QString address(ServiceAddress service, const QString& rest)
+{
+    QString base = ServiceAddresses::address(service);
+    if (!base.endsWith(u'/'))
+        base += u'/';
+    return base + rest;
+}
+
+} // namespace
+
+qint64 installerDownloadLimit() { return g_downloadLimit; }
+
+void setInstallerDownloadLimit(qint64 bytes) { g_downloadLimit = bytes; }
+
+QString patchBackupName(bool sou, bool hotu, const QString& version, const QString& language)
+{
+    const QString word = hotu ? QStringLiteral("XP2") : sou ? QStringLiteral("XP1") : QStringLiteral("NWN");
+    QString digits = version;
+    digits.remove(u'.');
+    return word + QStringLiteral("Mac") + digits.left(3) + u'_' + language + QStringLiteral("_bup.7z");
+}
+
+void MacInstallNWN1UpdateFiles()
+{
+    const QString version = GetNWN1Version();
+    const bool sou = GetNWN1InstalledSOU();
+    const bool hotu = GetNWN1InstalledHOTU();
+    const qint32 language = ReadLanguageIntFromTlkFile(GetNWN1TlkFile());
+    if (language < 0)
+        return;
+    if (language > 0) {
+        Services::dialogs().messageBox(
+            QStringLiteral("Only Language Supported Is English, Cannot Install Without Foreign Language Patches"));
+        return;
+    }
+    // The backups go where the user keeps packages.
+    const FolderItem storage = GetPackageStorageFolder();
+    if (storage.isNull() || !storage.Exists())
+        return;
+    const QString archiveName = hotu  ? QStringLiteral("XP2Mac169_English.zip")
+                                : sou ? QStringLiteral("XP1Mac169_English.zip")
+                                      : QStringLiteral("NWNMac169_English.zip");
+    const std::optional<Unpacked> unpacked =
+        fetchAndUnpack(address(ServiceAddress::PatchServer, QStringLiteral("neverwinternights/updates/mac/169/") +
+                                                                 archiveName),
+                       archiveName);
+    if (!unpacked)
+        return;
+
+    const FolderItem backupFile =
+        storage.Child(patchBackupName(sou, hotu, version, GetNWN2LanguageString(language)));
+    if (backupFile.isNull())
+        return;
+    if (backupFile.Exists())
+        FileUtilities::DeleteFolderOrFile(backupFile);
+    Archive backup(backupFile);
+    backup.BaseFolder(unpacked->gameFolder);
+
+    const Entry updater = unpacked->archive->Children(QStringLiteral("NWN Updater"));
+    if (!updater)
+        return;
+    mergeEntries(childrenOf(updater), unpacked->gameFolder, &backup);
+}
+
+void MacInstallCEP24UpdateFiles()
+{
+    const QString archiveName = QStringLiteral("CEP_24_a.rar");
+    const std::optional<Unpacked> unpacked = fetchAndUnpack(
+        address(ServiceAddress::ContentPackSite, QStringLiteral("fms/Download.php?id=159229")), archiveName);
+    if (!unpacked)
+        return;
+    for (const QString& name : {QStringLiteral("hak"), QStringLiteral("tlk")}) {
+        const FolderItem folder = unpacked->gameFolder.Child(name);
+        if (!folder.Exists())
+            (void)folder.CreateAsFolder();
+        if (!folder.Exists() || !folder.Directory())
+            continue;
+        mergeEntries(childrenOf(unpacked->archive->Children(name)), folder, nullptr);
+    }
+}
+
+void MacInstallNWNCXUpdateFiles()
+{
+    const QString archiveName = QStringLiteral("nwncx-0.2.7.rar");
+    const std::optional<Unpacked> unpacked =
+        fetchAndUnpack(address(ServiceAddress::ClientExtenderSite, QStringLiteral("nwn/nwncx/") + archiveName),
+                       archiveName);
+    if (!unpacked)
+        return;
+    const Archive& archive = *unpacked->archive;
+    for (int i = 0; i < archive.ChildrenCount(); ++i) {
+        const Entry entry = archive.Children(i);
+        const QString name = entry->Name();
+        if (name.left(6).compare(u"nwncx_", Qt::CaseInsensitive) == 0 ||
+            name.compare(u"NWNCX.dll", Qt::CaseInsensitive) == 0 ||
+            name.compare(u"NWNCX_Loader.exe", Qt::CaseInsensitive) == 0)
+            replaceItem(entry, unpacked->gameFolder, nullptr);
+        EventYield::yieldNow();
+    }
+    FileUtilities::DeleteFolderOrFile(unpacked->extractFolder);
+}
+
+} // namespace wg::NeverwinterFunctions
