@@ -55,10 +55,14 @@ INSTANTIATE_TEST_SUITE_P(
                       Kind::Document, QPoint(255, 122)},
         PlacementCase{"document from a document", QRect(255, 122, 700, 500), kScreen, QSize(700, 500), Kind::Document,
                       QPoint(277, 144)},
-        PlacementCase{"document past the bottom starts at the corner", QRect(300, 250, 700, 500), kScreen,
-                      QSize(700, 500), Kind::Document, QPoint(0, 28)},
-        PlacementCase{"document past the right edge starts at the corner", QRect(700, 40, 650, 300), kScreen,
-                      QSize(650, 300), Kind::Document, QPoint(0, 28)},
+        PlacementCase{"document past the bottom moves up just enough", QRect(300, 250, 700, 500), kScreen,
+                      QSize(700, 500), Kind::Document, QPoint(322, 268)},
+        PlacementCase{"document past the right edge moves left just enough", QRect(700, 40, 650, 300), kScreen,
+                      QSize(650, 300), Kind::Document, QPoint(716, 62)},
+        PlacementCase{"2DA form window from the centred launcher at 1366 x 768", QRect(232, 129, 902, 510),
+                      QRect(0, 0, 1366, 768), QSize(853, 635), Kind::Document, QPoint(254, 133)},
+        PlacementCase{"document from a document in the bottom-right corner", QRect(513, 133, 853, 635),
+                      QRect(0, 0, 1366, 768), QSize(853, 635), Kind::Document, QPoint(513, 133)},
         PlacementCase{"second screen to the right", QRect(1500, 100, 600, 400), QRect(1366, 0, 1920, 1080),
                       QSize(800, 600), Kind::Tool, QPoint(1400, 0)}));
 

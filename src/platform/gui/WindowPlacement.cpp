@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVariant>
+#include <QWindow>
 #include <QWidget>
 
 #include <algorithm>
@@ -45,11 +46,9 @@ QPoint position(const QRect& parentFrame, const QRect& available, const QSize& f
 {
     QPoint at;
     if (kind == Kind::Document) {
+        // The next cascade step; where it runs past the area, the nearest
+        // place that fits (below), so the window still opens by its parent.
         at = parentFrame.topLeft() + QPoint(kCascadeStep, kCascadeStep);
-        const bool runsPast = at.x() + frame.width() > available.x() + available.width()
-                              || at.y() + frame.height() > available.y() + available.height();
-        if (runsPast)
-            at = available.topLeft();
     } else {
         at = QPoint(parentFrame.x() + (parentFrame.width() - frame.width()) / 2,
                     parentFrame.y() + (parentFrame.height() - frame.height()) / 2);
@@ -91,7 +90,14 @@ void placeOnFirstShow(QWidget* window)
         if (frame == window->size())
             frame += parentFrame.size() - from->size();
     }
-    window->move(position(parentFrame, available, frame, kind(window)));
+    const QPoint at = position(parentFrame, available, frame, kind(window));
+    window->move(at);
+    // A move to where the window already says it is changes nothing in Qt,
+    // and the window manager would then pick the place itself (some put it
+    // anywhere). Setting the frame position on the native window always
+    // marks the place as the program's own.
+    if (QWindow* native = window->windowHandle())
+        native->setFramePosition(at);
 }
 
 } // namespace wg::WindowPlacement

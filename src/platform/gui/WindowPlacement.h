@@ -12,10 +12,11 @@ namespace wg {
 // build window...) opens centred over the window it came from; a document
 // window one cascade step down and right of it; a window with nothing to come
 // from (the main window) centred on its screen. Either way it is kept whole
-// inside the screen's usable area. The application object places every
-// window on its first show (Application::notify); a window that code moved
-// before showing it keeps its place, and a window shown again keeps its own.
-// Main thread.
+// inside the screen's usable area, moved no further than it must be. The
+// application object places every window on its first show
+// (Application::notify), and the window manager is told the place is the
+// program's; a window that code moved before showing it keeps its place, and
+// a window shown again keeps its own. Main thread.
 namespace WindowPlacement {
 enum class Kind { Tool, Document };
 // How far each document window opens down and right of the one it came from.
@@ -23,9 +24,10 @@ inline constexpr int kCascadeStep = 22;
 
 // The frame's top-left corner for a window whose frame is `frame` big,
 // opened from the window framed `parentFrame` (the usable area itself when
-// there is none) on a screen whose usable area is `available`. A document
-// whose cascade step would run past the area starts again at its top-left
-// corner. A window larger than the area keeps its top-left corner inside it.
+// there is none) on a screen whose usable area is `available`. A window that
+// would run past the area moves back just far enough to fit (a document's
+// cascade step thus stays by its parent); one larger than the area keeps its
+// top-left corner inside it.
 [[nodiscard]] QPoint position(const QRect& parentFrame, const QRect& available, const QSize& frame, Kind kind);
 
 // Marks a window as a document window (cascading); windows are tool windows
