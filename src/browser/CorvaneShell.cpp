@@ -17,6 +17,7 @@
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QUdpSocket>
 #include <QXmlStreamReader>
@@ -402,9 +403,22 @@ void CorvaneShell::prepare(Prepare how)
     fIPsAndPortsToLoad.clear();
 }
 
+void CorvaneShell::abort()
+{
+    m_aborted = true;
+    if (m_endWait)
+        m_endWait();
+}
+
 QString CorvaneShell::exchange(const QString& operation, const QString& envelope, Answer kind)
 {
+    if (m_aborted) {
+        m_reached = false;
+        return {};
+    }
     KestinHTTP http;
+    m_endWait = [&http] { http.Disconnect(); };
+    const auto noWait = qScopeGuard([this] { m_endWait = nullptr; });
     http.Reset();
     http.setUserAgent(kUserAgent);
     http.Timeout = App::kestinPreferences().NetworkGlobalTimeout();
@@ -782,6 +796,8 @@ void CorvaneShell::GamespyDirectQuery(const QString& address, const QString& por
         const qint64 number = CorvaneShellText::leadingNumber(usePort);
         const quint16 portNumber = number > 0 && number <= 65535 ? static_cast<quint16>(number) : 0;
 
+        if (m_aborted)
+            return;
         const QScopedValueRollback querying(m_querying, true);
         // The deadline starts before a listed name is resolved, and the lookup
         // runs within it without holding the event loop.
@@ -797,8 +813,12 @@ void CorvaneShell::GamespyDirectQuery(const QString& address, const QString& por
         {
             QUdpSocket socket;
             const bool v6 = host.protocol() == QAbstractSocket::IPv6Protocol;
-            if (!socket.bind(v6 ? QHostAddress(QHostAddress::AnyIPv6) : QHostAddress(QHostAddress::AnyIPv4), 0))
+            if (m_aborted ||
+                !socket.bind(v6 ? QHostAddress(QHostAddress::AnyIPv6) : QHostAddress(QHostAddress::AnyIPv4), 0))
                 return;
+            // A closed socket ends the wait at its next pass.
+            m_endWait = [&socket] { socket.close(); };
+            const auto noWait = qScopeGuard([this] { m_endWait = nullptr; });
             if (!host.isNull() && portNumber != 0) {
                 QNetworkDatagram request(kStatusRequest, host, portNumber);
                 request.setHopLimit(kStatusHopLimit);

@@ -110,6 +110,11 @@ public:
 
     // True while a status query of this object waits for its answer.
     [[nodiscard]] bool isQuerying() const { return m_querying; }
+    // Ends the status query or master-server request now waiting, and makes
+    // every later one of this object return at once without an answer (a
+    // window closing mid-ping). May be called from a handler the wait runs.
+    void abort();
+    [[nodiscard]] bool aborted() const { return m_aborted; }
     // False when the last request to the master server got no answer at all
     // (the name did not resolve, no connection, nothing came back).
     [[nodiscard]] bool lastRequestReachedServer() const { return m_reached; }
@@ -165,6 +170,8 @@ private:
     std::function<void()> ProgressWheelDisplay;
     bool m_querying = false;
     bool m_reached = true;
+    bool m_aborted = false;
+    std::function<void()> m_endWait;  ///< ends the wait now running; empty when none
     // What status replies have grown the store by since the listing was
     // reset, in all and per record (folded key), as recordWeight counts.
     qint64 m_statusGrowth = 0;

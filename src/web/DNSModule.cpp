@@ -61,7 +61,8 @@ struct PendingLookup {
 
 // Runs the resolver on a thread and waits for it until the deadline, in a
 // nested event loop on the main thread; none when no answer came in time.
-std::optional<QString> ask(HostResolver* resolver, const QString& host, int deadlineMs)
+std::optional<QString> ask(HostResolver* resolver, const QString& host, int deadlineMs,
+                           const std::function<bool()>& stop)
 {
     auto pending = std::make_shared<PendingLookup>();
     std::thread([pending, resolver, host] {
@@ -77,7 +78,7 @@ std::optional<QString> ask(HostResolver* resolver, const QString& host, int dead
         QTimer poll;
         poll.setInterval(kPollMs);
         QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (pending->finished() || deadline.hasExpired())
+            if (pending->finished() || deadline.hasExpired() || (stop && stop()))
                 loop.quit();
         });
         poll.start();
@@ -103,11 +104,16 @@ QString LookupDNSforHost(const QString& host)
 
 QString LookupDNSforHost(const QString& host, int deadlineMs)
 {
+    return LookupDNSforHost(host, deadlineMs, {});
+}
+
+QString LookupDNSforHost(const QString& host, int deadlineMs, const std::function<bool()>& stop)
+{
     if (const QString* known = dCheckedAddress.find(host))
         return *known;
     if (deadlineMs <= 0)
         return {};
-    const std::optional<QString> answer = ask(g_resolver ? g_resolver : &g_systemResolver, host, deadlineMs);
+    const std::optional<QString> answer = ask(g_resolver ? g_resolver : &g_systemResolver, host, deadlineMs, stop);
     if (!answer)
         return {};
     // Another lookup of the same host may have finished while this one waited.

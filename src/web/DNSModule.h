@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 
 namespace wg {
@@ -33,6 +35,9 @@ inline constexpr int kLookupDeadlineMs = 10000;
 // back unchanged.
 [[nodiscard]] QString LookupDNSforHost(const QString& host);
 [[nodiscard]] QString LookupDNSforHost(const QString& host, int deadlineMs);
+// The same; the wait also ends, without an answer, as soon as `stop` says so
+// (it is asked while the wait runs the event loop).
+[[nodiscard]] QString LookupDNSforHost(const QString& host, int deadlineMs, const std::function<bool()>& stop);
 // Empties the cache. The system keeps no resolver cache of its own that a user
 // program could flush here, so nothing else is done.
 void ResetDNSCache();

@@ -37,7 +37,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
+#include <utility>
 
 namespace wg {
 namespace {
@@ -53,8 +55,25 @@ public:
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         m_ms += duration.count();
+        if (m_action && m_ms >= m_actAt)
+            actNow();
+    }
+    // The user acts once this clock reaches `ms`: from inside whatever wait
+    // the program runs then, as events the user makes meanwhile are handled.
+    void actAt(qint64 ms, std::function<void()> action)
+    {
+        m_actAt = ms;
+        m_action = std::move(action);
+    }
+    // The action, now, when no wait reached its moment.
+    void actNow()
+    {
+        if (const std::function<void()> action = std::exchange(m_action, nullptr))
+            action();
     }
     qint64 m_ms = 0;
+    qint64 m_actAt = 0;
+    std::function<void()> m_action;
 };
 
 class MapResolver final : public HostResolver {
@@ -131,6 +150,8 @@ protected:
         m_pings = std::make_unique<QSignalSpy>(m_window.data(), &WindowDirectConnect::pingFinished);
         m_window->show();
         QApplication::processEvents();
+        // What the opening and the activation start runs once they are over.
+        QCoreApplication::sendPostedEvents(m_window.data(), QEvent::MetaCall);
         return m_window.data();
     }
     template <class T> T* control(const char* name)
@@ -140,10 +161,17 @@ protected:
         return found;
     }
     QString label(const char* name) { return control<QLabel>(name)->text(); }
+    // The field loses the focus; what that starts runs once the event is over.
     void leave(const char* field)
     {
         QFocusEvent out(QEvent::FocusOut);
         QCoreApplication::sendEvent(control<QLineEdit>(field), &out);
+        QCoreApplication::sendPostedEvents(m_window.data(), QEvent::MetaCall);
+    }
+    bool activate()
+    {
+        m_window->activateWindow();
+        return QTest::qWaitForWindowActive(m_window.data());
     }
     void click(const char* button) { QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton); }
     qsizetype pings() const { return m_pings->size(); }
@@ -827,12 +855,81 @@ TEST_F(WindowDirectConnectTest, OneWindowAtATimeAndReopeningPingsAgain)
     WindowDirectConnect* first = WindowDirectConnect::showSingle();
     m_window = first;
     EXPECT_EQ(WindowDirectConnect::showSingle(), first);
-    EXPECT_EQ(server.datagramCount(), 1);
+    // The open event pings once the showing is over.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.datagramCount() == 1; }, 5000));
     QTest::mouseClick(first->findChild<QPushButton*>(u"Bevel_Close"_s), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_window.isNull(); }, 2000));
     EXPECT_EQ(WindowDirectConnect::instance(), nullptr);
     m_window = WindowDirectConnect::showSingle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.datagramCount() == 2; }, 5000));
     EXPECT_EQ(server.datagramCount(), 2);
+}
+
+// The address field loses the focus to a click into the port field, and the
+// user types the new port 0.3 s later, while the address is being pinged: the
+// keys replace the port the program filled, as they do without a ping.
+TEST_F(WindowDirectConnectTest, KeysTypedWhileTheAddressIsPingedReplaceTheFilledPort)
+{
+    UdpResponder silent;  // never answers: the ping waits its whole time-out
+    silent.setResponder([](const QByteArray&) { return std::nullopt; });
+    const QString filled = QString::number(silent.port());
+    open(QString(), filled);
+    ASSERT_TRUE(activate());
+    QLineEdit* ip = control<QLineEdit>("TextField_IP");
+    QLineEdit* port = control<QLineEdit>("TextField_Port");
+    QTest::mouseClick(ip, Qt::LeftButton, {}, ip->rect().center());
+    QTest::keyClicks(ip, u"127.0.0.1"_s);
+    ASSERT_EQ(pings(), 0);
+
+    clock.actAt(clock.m_ms + 300, [port] { QTest::keyClicks(port, u"5200"_s); });
+    QTest::mouseClick(port, Qt::LeftButton, {}, port->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pings() >= 1; }, 5000));
+    clock.actNow();
+    EXPECT_EQ(pings(), 1);
+    EXPECT_EQ(port->text(), u"5200"_s);
+    EXPECT_EQ(prefs().DirectConnectPort(), u"5200"_s);
+    // The ping asked the address as it was when the field was left.
+    EXPECT_EQ(silent.datagramCount(), 1);
+    EXPECT_EQ(m_window->Checked_AddressAndPort, u"127.0.0.1:"_s + filled);
+}
+
+// Close and Escape close the window at once, also 0.3 s into a ping that
+// would wait six seconds for a server that never answers; the ping ends with
+// the window, its wait not run out.
+TEST_F(WindowDirectConnectTest, ClosingDuringAPingEndsItAtOnce)
+{
+    struct Way {
+        const char* name;
+        std::function<void(WindowDirectConnect*)> close;
+    };
+    const Way ways[] = {
+        {"Close", [](WindowDirectConnect* window) {
+             QTest::mouseClick(window->findChild<QPushButton*>(u"Bevel_Close"_s), Qt::LeftButton);
+         }},
+        {"Escape", [](WindowDirectConnect* window) {
+             QTest::keyClick(window->findChild<QLineEdit*>(u"TextField_IP"_s), Qt::Key_Escape);
+         }},
+    };
+    prefs().NetworkGlobalTimeout(3);
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        UdpResponder silent;
+        silent.setResponder([](const QByteArray&) { return std::nullopt; });
+        open(QString(), QString::number(silent.port()));
+        control<QLineEdit>("TextField_IP")->setText(u"127.0.0.1"_s);
+        const qint64 start = clock.m_ms;
+        QPointer<WindowDirectConnect> window = m_window;
+        clock.actAt(start + 300, [&] { way.close(window.data()); });
+        click("Bevel_PingCurrentServer");
+        clock.actNow();
+        EXPECT_EQ(pings(), 1);
+        EXPECT_EQ(silent.datagramCount(), 1);
+        // Ended by the close, not by the time-out: well short of six seconds.
+        EXPECT_LT(clock.m_ms - start, 1000);
+        EXPECT_TRUE(window.isNull() || !window->isVisible());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 2000));
+        EXPECT_EQ(WindowDirectConnect::instance(), nullptr);
+    }
 }
 
 } // namespace

@@ -19,8 +19,11 @@
 #include "web/KestinUtilitiesWeb.h"
 
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QTimer>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QSet>
@@ -51,7 +54,8 @@ WindowDirectConnect* WindowDirectConnect::instance()
 
 WindowDirectConnect* WindowDirectConnect::showSingle()
 {
-    if (s_instance.isNull())
+    // A window closed a moment ago waits only for its deletion.
+    if (s_instance.isNull() || s_instance->m_closed)
         s_instance = new WindowDirectConnect();
     s_instance->show();
     s_instance->raise();
@@ -109,7 +113,7 @@ void WindowDirectConnect::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!m_opened) {
         m_opened = true;
-        runGuarded([this] { Event_Open(); });
+        runAfterEvent(&WindowDirectConnect::Event_Open);
     }
 }
 
@@ -118,18 +122,96 @@ void WindowDirectConnect::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     // The open event checks the address itself; activations after it re-check.
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_opened)
-        runGuarded([this] { Event_Activate(); });
+        runAfterEvent(&WindowDirectConnect::Event_Activate);
+}
+
+void WindowDirectConnect::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    if (!event->isAccepted())
+        return;
+    // Nothing waits for a window the user closed.
+    m_closed = true;
+    m_held.clear();
+    if (const std::shared_ptr<CorvaneShell> shell = m_pingShell.lock())
+        shell->abort();
+}
+
+void WindowDirectConnect::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool WindowDirectConnect::eventFilter(QObject* watched, QEvent* event)
 {
+    // The focus has not reached the next control yet: the check runs after.
     if (event->type() == QEvent::FocusOut) {
         if (watched == ui->TextField_IP)
-            runGuarded([this] { TextField_IP_LostFocus(); });
+            runAfterEvent(&WindowDirectConnect::TextField_IP_LostFocus, true);
         else if (watched == ui->TextField_Port)
-            runGuarded([this] { TextField_Port_LostFocus(); });
+            runAfterEvent(&WindowDirectConnect::TextField_Port_LostFocus, true);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// ---- Handlers run after their event ---------------------------------------------------
+
+void WindowDirectConnect::runAfterEvent(Handler handler, bool supersedes)
+{
+    if (m_closed)
+        return;
+    if (!m_held.contains(handler))
+        m_held.append(handler);
+    // A plain ping of an address the user has since changed answers nothing
+    // the user still asks: it ends, and the check that follows pings anew.
+    if (supersedes && !m_clipboardRun) {
+        const std::shared_ptr<CorvaneShell> shell = m_pingShell.lock();
+        const QString current = ui->TextField_IP->text() + u':' + ui->TextField_Port->text();
+        if (shell && current.compare(Checked_AddressAndPort, Qt::CaseInsensitive) != 0)
+            shell->abort();
+    }
+    postHeldHandlers();
+}
+
+void WindowDirectConnect::postHeldHandlers()
+{
+    if (m_heldPosted || m_held.isEmpty() || m_busy > 0 || m_closed)
+        return;
+    m_heldPosted = true;
+    QMetaObject::invokeMethod(this, &WindowDirectConnect::runHeldHandlers, Qt::QueuedConnection);
+}
+
+void WindowDirectConnect::runHeldHandlers()
+{
+    m_heldPosted = false;
+    if (m_busy > 0 || m_closed)
+        return;  // posted again when the wait ends
+    if (EventYield::isYielding()) {
+        // Another operation's yield runs events: a ping started here would
+        // wait without letting any run. Try again once that yield is over.
+        m_heldPosted = true;
+        QTimer::singleShot(50, this, &WindowDirectConnect::runHeldHandlers);
+        return;
+    }
+    const QPointer<WindowDirectConnect> self(this);
+    while (self && !m_held.isEmpty() && m_busy == 0 && !m_closed) {
+        const Handler handler = m_held.takeFirst();
+        runGuarded([this, handler] { (this->*handler)(); });
+    }
+}
+
+std::shared_ptr<void> WindowDirectConnect::markBusy()
+{
+    ++m_busy;
+    const QPointer<WindowDirectConnect> self(this);
+    return std::shared_ptr<void>(nullptr, [self](void*) {
+        if (self && --self->m_busy == 0)
+            self->postHeldHandlers();
+    });
 }
 
 void WindowDirectConnect::Event_Activate()
@@ -222,6 +304,21 @@ void WindowDirectConnect::PingServer(bool showDetails, qint32 timeout)
         if (self)
             emit self->pingFinished();
     });
+    if (m_closed)
+        return;
+    // Window events that arrive while the ping waits are handled after it.
+    const std::shared_ptr<void> busy = markBusy();
+    // Kept alive across the waits, whatever runs while they yield; closing
+    // the window or a newer check ends its wait.
+    const auto shell = std::make_shared<CorvaneShell>();
+    const std::shared_ptr<CorvaneShell> outer = m_pingShell.lock();
+    m_pingShell = shell;
+    const auto forget = qScopeGuard([&] {
+        if (self)
+            self->m_pingShell = outer;
+    });
+    // The window is gone or closed, or the user asked for something else.
+    const auto ended = [&] { return !self || self->m_closed || shell->aborted(); };
     cascading(QStringLiteral("WindowDirectConnect.PingServer"), [&] {
         ui->ServerInfoShowBox->hide();
         if (timeout == -1)
@@ -268,8 +365,9 @@ void WindowDirectConnect::PingServer(bool showDetails, qint32 timeout)
         ui->ProgressWheel_PingCurrentServer->repaint();
 
         // The lookup waits in an event loop, in which the window may close.
-        const QString resolved = DNSModule::LookupDNSforHost(ui->TextField_IP->text());
-        if (!self)
+        const QString resolved =
+            DNSModule::LookupDNSforHost(ui->TextField_IP->text(), DNSModule::kLookupDeadlineMs, ended);
+        if (ended())
             return;
         if (!KestinUtilities::getIsValidIPAddress(resolved)) {
             showPingFailure(DirectConnect::pingFailureMessage(DirectConnect::PingFailure::NameNotFound,
@@ -281,7 +379,7 @@ void WindowDirectConnect::PingServer(bool showDetails, qint32 timeout)
         const QString local = resolved + u':' + port;
         const QString tracker =
             DirectConnect::trackerAddress(resolved, port, [] { return KestinUtilities::getPublicIP(); });
-        if (!self)
+        if (ended())
             return;
         ui->Label_SelectedAddress->setText(QStringLiteral("Address: ") + tracker);
         ui->ProgressWheel_PingCurrentServer->repaint();
@@ -300,15 +398,13 @@ void WindowDirectConnect::PingServer(bool showDetails, qint32 timeout)
         Selected_Shown = false;
         Selected_PublicAddress = tracker;
 
-        // Kept alive across the waits, whatever runs while they yield.
-        const auto shell = std::make_shared<CorvaneShell>();
         QPointer<QWidget> wheel(ui->ProgressWheel_PingCurrentServer);
         shell->setProgessWheel([wheel] {
             if (wheel)
                 wheel->update();
         });
         shell->GamespyDirectQuery(resolved, port, timeout);
-        if (!self)
+        if (ended())
             return;
         const std::optional<ServerRecord> record = shell->GetServerInfoLastAdded();
         if (!record || record->value(QStringLiteral("ServerName")).isEmpty()) {
@@ -371,7 +467,7 @@ void WindowDirectConnect::PingServer(bool showDetails, qint32 timeout)
         // Listed only when the answer held the server: an error page that
         // reads as an answer with nothing in it is no listing.
         const bool answered = shell->LookupServerByAddress(game, tracker);
-        if (!self)
+        if (ended())
             return;
         const std::optional<ServerRecord> master = answered ? shell->GetServerInfoLastAdded() : std::nullopt;
         if (master) {
@@ -411,6 +507,7 @@ bool WindowDirectConnect::AddToTracker(bool showMessages)
             return false;
         if (Selected_PublicAddress.isEmpty() || Selected_GameType.isEmpty())
             return false;
+        const std::shared_ptr<void> busy = markBusy();
         const auto shell = std::make_shared<CorvaneShell>();
         bool accepted = false;
         try {
@@ -435,6 +532,7 @@ bool WindowDirectConnect::AddToTracker(bool showMessages)
 void WindowDirectConnect::startSelected(bool dungeonMaster)
 {
     const QPointer<WindowDirectConnect> self(this);
+    const std::shared_ptr<void> busy = markBusy();
     if (ui->CheckBox_AddGamesToCentralTracker->isChecked() && !Selected_InTracker) {
         // A registration that fails in any way counts as refused: the start goes on.
         try {
@@ -509,6 +607,7 @@ void WindowDirectConnect::Bevel_StartSelectedGame_Action()
 void WindowDirectConnect::Bevel_UsePublicIP_Action()
 {
     const QPointer<WindowDirectConnect> self(this);
+    const std::shared_ptr<void> busy = markBusy();
     // Only an address goes into the field; an error page is no answer.
     const QString address = DirectConnect::publicAddressOf(KestinUtilities::getPublicIP());
     if (!self)
@@ -551,6 +650,12 @@ void WindowDirectConnect::Bevel_AddClipboard_Action()
     const QPointer<WindowDirectConnect> self(this);
     QPushButton* button = ui->Bevel_AddClipboard;
     button->setEnabled(false);
+    const std::shared_ptr<void> busy = markBusy();
+    m_clipboardRun = true;
+    const auto runOver = qScopeGuard([&] {
+        if (self)
+            m_clipboardRun = false;
+    });
     QStringList added;
     QStringList known;
     QStringList other;
@@ -587,7 +692,7 @@ void WindowDirectConnect::Bevel_AddClipboard_Action()
                     // One unreadable record does not end the walk.
                 }
                 EventYield::yieldNow();
-                if (!self)
+                if (!self || m_closed)
                     return;
             }
         }
@@ -606,7 +711,7 @@ void WindowDirectConnect::Bevel_AddClipboard_Action()
                     ui->TextField_IP->setText(line);
                     ui->TextField_Port->clear();
                     PingServer(false, -1);
-                    if (!self)
+                    if (!self || m_closed)
                         return;
                     if (Selected_Address.isEmpty()) {
                         other.append(line);
@@ -629,7 +734,7 @@ void WindowDirectConnect::Bevel_AddClipboard_Action()
             }
             ui->ProgressBar_Tracker->setValue(static_cast<int>(index));
             EventYield::yieldNow();
-            if (!self)
+            if (!self || m_closed)
                 return;
         }
         if (!nwn1.isEmpty())
@@ -639,7 +744,7 @@ void WindowDirectConnect::Bevel_AddClipboard_Action()
     } catch (...) {
         // The run ends here; the report and the counts show what was collected.
     }
-    if (!self)
+    if (!self || m_closed)
         return;
     ui->ProgressBar_Tracker->hide();
     clipboard->setText(DirectConnect::clipboardReport(added, known, other));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -7,11 +8,16 @@
 #include <functional>
 #include <memory>
 
+class QCloseEvent;
+class QKeyEvent;
+
 namespace Ui {
 class WindowDirectConnect;
 }
 
 namespace wg {
+
+class CorvaneShell;
 
 // The direct-connect tool window: the user types one game server's address
 // and port, pings it with a direct status query, sees what it answered and
@@ -26,6 +32,13 @@ namespace wg {
 // public-address query, the ping and the registrations wait there, yielding
 // through EventYield, so the window must be reached through a QPointer after
 // any of them.
+//
+// The window events that may ping (its opening, its activation, a field
+// losing the focus) are handled after the event, from the event loop: the
+// focus change is complete before a ping waits, so a click and the keys after
+// it reach the field the user entered. Such a handler never runs inside one
+// of this window's waits; it is held until the wait ends. Closing the window
+// (Close, Escape, the title bar) ends a running ping at once.
 class WindowDirectConnect : public QWidget {
     Q_OBJECT
 public:
@@ -99,9 +112,21 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    using Handler = void (WindowDirectConnect::*)();
+    // Runs `handler` from the event loop once the event being delivered is
+    // done and no wait of this window runs; a handler already held runs once.
+    // `supersedes`: the handler makes a running plain ping stale when the
+    // fields no longer hold the address it pings, and that ping ends.
+    void runAfterEvent(Handler handler, bool supersedes = false);
+    void runHeldHandlers();
+    void postHeldHandlers();
+    // Marks a wait of this window for as long as the result is held.
+    [[nodiscard]] std::shared_ptr<void> markBusy();
     void connectHandlers();
     void collapse();
     void expand();
@@ -130,6 +155,12 @@ private:
 
     std::unique_ptr<Ui::WindowDirectConnect> ui;
     bool m_opened = false;
+    bool m_closed = false;             ///< closed: no handler runs, no wait goes on
+    int m_busy = 0;                    ///< waits of this window now running
+    bool m_clipboardRun = false;       ///< the clipboard run pings line by line
+    QList<Handler> m_held;             ///< window-event handlers waiting to run, in order
+    bool m_heldPosted = false;         ///< a run of the held handlers is queued
+    std::weak_ptr<CorvaneShell> m_pingShell;  ///< the running ping's client
     static QPointer<WindowDirectConnect> s_instance;
 };
 
