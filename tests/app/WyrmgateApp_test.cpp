@@ -583,12 +583,11 @@ TEST_F(WyrmgateAppQuitTest, NewWindowsOpenOverTheWindowTheyCameFromAndOnTheScree
         ASSERT_TRUE(QTest::qWaitForWindowExposed(document));
         EXPECT_TRUE(onScreen(document));
         const QRect frame = document->frameGeometry();
+        // One step down and right; where that runs off the screen, the nearest place that fits.
         const QPoint cascaded = from.topLeft() + QPoint(22, 22);
-        if (screen.contains(QRect(cascaded, frame.size()))) {
-            EXPECT_EQ(frame.topLeft(), cascaded);
-        } else {
-            EXPECT_EQ(frame.topLeft(), screen.topLeft());
-        }
+        const QPoint fits(qMax(screen.x(), qMin(cascaded.x(), screen.x() + screen.width() - frame.width())),
+                          qMax(screen.y(), qMin(cascaded.y(), screen.y() + screen.height() - frame.height())));
+        EXPECT_EQ(frame.topLeft(), fits);
         document->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(document));
         from = frame;
@@ -635,11 +634,24 @@ TEST_F(WyrmgateAppTest, SettingsThatCannotMoveAreNamedToTheUser)
     QFile::remove(root() + QStringLiteral("Preferences"));
 }
 
-TEST_F(WyrmgateAppTest, OnlyExistingFilesOnTheCommandLineAreDocuments)
+TEST_F(WyrmgateAppTest, EveryFileOnTheCommandLineIsADocumentOrARefusal)
 {
     const QString file = writeFile(QStringLiteral("Documents/spells.2da"), "2DA V2.0\n");
-    const QStringList given{QStringLiteral("--option"), file, root() + QStringLiteral("missing.2da"), root(), QString()};
-    EXPECT_EQ(WyrmgateApp::documentsFromArguments(given), QStringList{file});
+    const QString missing = root() + QStringLiteral("missing.2da");
+    const QString dangling = root() + QStringLiteral("dangling.2da");
+    ASSERT_TRUE(QFile::link(missing, dangling));
+    const QString folder = root() + QStringLiteral("Documents");
+    const QStringList given{QStringLiteral("--option"), file, missing, folder, QString(), dangling};
+    QStringList got;
+    for (const WyrmgateApp::ArgumentDocument& document : WyrmgateApp::documentsFromArguments(given))
+        got << document.path + QStringLiteral(" | ") + document.refusal;
+    EXPECT_EQ(got, (QStringList{
+                       file + QStringLiteral(" | "),
+                       missing + QStringLiteral(" | File ") + missing + QStringLiteral(" cannot be opened: it does not exist"),
+                       folder + QStringLiteral(" | File ") + folder + QStringLiteral(" cannot be opened: it is a folder"),
+                       dangling + QStringLiteral(" | File ") + dangling +
+                           QStringLiteral(" cannot be opened: it is a link to a file that does not exist"),
+                   }));
 }
 
 TEST_F(WyrmgateAppTest, StartUpRunsTheApplicationsOpenBeforeTheWindowsAndOpensGivenFiles)
@@ -720,8 +732,14 @@ TEST_F(WyrmgateAppTest, FilesThatCannotOpenAreShownAndTheOthersStillOpen)
     const QString binaryTlk = writeFile(QStringLiteral("Documents/program.tlk"), binary);
     const QString table = writeFile(QStringLiteral("Documents/appearance.2da"), "2DA V2.0\n\n   Label\n0 a\n");
     const QString notes = writeFile(QStringLiteral("Documents/notes.txt"), "notes");
-    QStringList given{binary2da, table, binaryTlk, cut, notes};
+    // As a desktop's "Open With" hands them over: one named file is gone, one is a folder.
+    const QString missing = root() + QStringLiteral("Documents/gone.2da");
+    const QString folder = root() + QStringLiteral("Documents/override.2da");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QStringList given{binary2da, missing, table, folder, binaryTlk, cut, notes};
     QStringList shown{QStringLiteral("2DA file %1 cannot be read: it is not a 2DA table").arg(binary2da),
+                      QStringLiteral("File %1 cannot be opened: it does not exist").arg(missing),
+                      QStringLiteral("File %1 cannot be opened: it is a folder").arg(folder),
                       QStringLiteral("TLK file %1 cannot be read: it is not a TLK V3.0 talk table, or it is cut short").arg(binaryTlk),
                       QStringLiteral("TLK file %1 cannot be read: it is not a TLK V3.0 talk table, or it is cut short").arg(cut)};
     // Without read permission (root reads every file, so only as a user).
@@ -736,10 +754,11 @@ TEST_F(WyrmgateAppTest, FilesThatCannotOpenAreShownAndTheOthersStillOpen)
     }
 
     AppStartup startup(subsystems);
-    startup.start(QStringList{QStringLiteral("wyrmgate")} + given);
+    startup.start(given);
     QStringList messages;
     for (const ScriptedDialogService::Question& question : ScriptedDialogService::installed().asked) {
         EXPECT_EQ(question.kind, QStringLiteral("message"));
+        EXPECT_EQ(question.icon, DialogIcon::Caution) << question.text.toStdString();
         messages << question.text;
     }
     EXPECT_EQ(messages, shown);

@@ -31,6 +31,8 @@ TEST(WindowPlacementOnX, TheLauncherAndEveryTwoDaFormWindowOpenWhereTheProgramPu
     if (!display.available())
         GTEST_SKIP() << display.skipReason().toStdString();
     const QString out = runOnDisplay(display, QStringLiteral(WG_PLACEMENT_ON_X));
+    if (out.startsWith(QStringLiteral("no window manager")))
+        GTEST_SKIP() << "openbox did not take the display";
 
     static const QRegularExpression areaLine(QStringLiteral("^area (-?\\d+) (-?\\d+) (\\d+) (\\d+)$"),
                                              QRegularExpression::MultilineOption);

@@ -107,9 +107,15 @@ void AppStartup::start(const QStringList& arguments)
 
     // Saves that never finished (killed, a crash, power lost) are offered back before any file opens.
     SaveJournal::offerAllUnfinished();
-    for (const QString& file : WyrmgateApp::documentsFromArguments(arguments)) {
+    // A named file that cannot open is told with its reason, as a failed
+    // open is; the others open all the same.
+    for (const WyrmgateApp::ArgumentDocument& document : WyrmgateApp::documentsFromArguments(arguments)) {
+        if (!document.refusal.isEmpty()) {
+            Services::dialogs().fileFailureBox(document.path, document.refusal);
+            continue;
+        }
         try {
-            m_app->OpenDocument(file);
+            m_app->OpenDocument(document.path);
         } catch (const RuntimeException& error) {
             m_app->UnhandledException(error);
         }

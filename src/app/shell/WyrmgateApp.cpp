@@ -235,15 +235,27 @@ void WyrmgateApp::Quit()
     QCoreApplication::quit();
 }
 
-QStringList WyrmgateApp::documentsFromArguments(const QStringList& arguments)
+QList<WyrmgateApp::ArgumentDocument> WyrmgateApp::documentsFromArguments(const QStringList& arguments)
 {
-    QStringList files;
+    QList<ArgumentDocument> documents;
     for (const QString& argument : arguments) {
+        if (argument.isEmpty() || argument.startsWith(u'-'))
+            continue;
         const QFileInfo info(argument);
-        if (!argument.isEmpty() && info.isFile())
-            files << info.absoluteFilePath();
+        const QString path = info.absoluteFilePath();
+        QString reason;
+        if (info.isDir())
+            reason = QStringLiteral("it is a folder");
+        else if (info.isSymLink() && !info.exists())
+            reason = QStringLiteral("it is a link to a file that does not exist");
+        else if (!info.exists())
+            reason = QStringLiteral("it does not exist");
+        else if (!info.isFile())
+            reason = QStringLiteral("it is not a regular file");
+        documents.append({path, reason.isEmpty() ? QString()
+                                                 : QStringLiteral("File %1 cannot be opened: %2").arg(path, reason)});
     }
-    return files;
+    return documents;
 }
 
 } // namespace wg

@@ -80,9 +80,15 @@ public:
     [[nodiscard]] KestinPreferences* kestinPreferences() const { return m_preferences.get(); }
     [[nodiscard]] AppSubsystems& subsystems() { return m_subsystems; }
 
-    // The existing files among program arguments (a desktop launcher hands
-    // files over that way); nothing else on the command line is read.
-    [[nodiscard]] static QStringList documentsFromArguments(const QStringList& arguments);
+    // The files named as program arguments (a desktop launcher's "Open With"
+    // hands files over that way), in their order, each with the reason it
+    // cannot open (empty when it can). An empty argument or one starting with
+    // "-" names no file; nothing else on the command line is read.
+    struct ArgumentDocument {
+        QString path;     ///< absolute
+        QString refusal;  ///< the whole message naming the file, or empty
+    };
+    [[nodiscard]] static QList<ArgumentDocument> documentsFromArguments(const QStringList& arguments);
 
 private:
     AppSubsystems m_subsystems;
