@@ -222,6 +222,8 @@ TEST_F(WyrmgateBrowser, AServerListPastItsCapSaysWhy)
         servers.append(server(u"10.%1.%2.%3:5121"_s.arg(i / 65536).arg((i / 256) % 256).arg(i % 256),
                               u"S%1 "_s.arg(i) + QString(1300, u'n'), u"1"_s));
     service.enqueueBody(MasterServerStandIn::listingAnswer(service.ns(), u"LookupServerByGameType"_s, servers));
+    // Tens of MB take the stand-in a while to start sending on a busy machine; silence is not the point here.
+    App::kestinPreferences().NetworkGlobalTimeout(30);
     named<QPushButton>("BevelButton17")->click();  // "Multi Player"
     EXPECT_EQ(list("ListboxMPList")->ListCount(), 0);
     EXPECT_EQ(named<QLabel>("LabelTotalPlayers")->text(),

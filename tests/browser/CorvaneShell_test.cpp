@@ -483,6 +483,8 @@ QByteArray largeListing(qsizetype descriptionLength, qsizetype nameLength, int c
 TEST_F(CorvaneShellTest, AListingPastItsCapKeepsEveryServerOrSaysWhyNot)
 {
     constexpr qint64 kCap = 48 * 1024 * 1024;
+    // Tens of MB take the stand-in a while to start sending on a busy machine; silence is not the point here.
+    App::kestinPreferences().NetworkGlobalTimeout(30);
     {
         SCOPED_TRACE("long descriptions");
         const QByteArray answer = largeListing(1000, 0);
