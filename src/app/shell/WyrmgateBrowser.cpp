@@ -266,9 +266,11 @@ void Wyrmgate::DisplayPWList()
             (void)shell->GetGameList(game, QString());
 
         const qint32 total = shell->totalRows();
-        // A list refused or cut by a bound says why rather than pass for an empty one.
+        // A list refused or cut by a bound says why rather than pass for an empty or a whole one.
         const QString failure =
             shell->lastFailure().isEmpty() ? QString() : u"Could not load the server list: "_s + shell->lastFailure();
+        const QString incomplete =
+            shell->lastFailure().isEmpty() ? QString() : u"The server list is incomplete: "_s + shell->lastFailure();
         if (total < 1) {
             ui->LabelTotalPlayers->setText(!shell->lastRequestReachedServer() ? kMasterServerUnreachable
                                            : failure.isEmpty()                 ? u"No Servers Listed"_s
@@ -317,7 +319,7 @@ void Wyrmgate::DisplayPWList()
         if (!Selected_Shown)
             ShowMessageBox(u"Click to Select A Server"_s, true);
         // A list that came cut short stays listed, and says so.
-        ShowMessageBox(rows == 0 ? QString() : failure, rows != 0 && !failure.isEmpty());
+        ShowMessageBox(rows == 0 ? QString() : incomplete, rows != 0 && !incomplete.isEmpty());
     });
 }
 
