@@ -121,6 +121,9 @@ constexpr qsizetype kMaxAnswerDepth = 32;
 // MB; a scalar answer (a count, a product list, a registration result) to a
 // few hundred bytes. The deadlines hold however steadily bytes arrive.
 constexpr qint64 kListingLimit = 48 * 1024 * 1024;
+// A listing past its cap only by its descriptions is still read, up to twice
+// the cap on the wire, and kept with its descriptions cut to fit the cap.
+constexpr qint64 kListingTransferLimit = 2 * kListingLimit;
 constexpr qint64 kScalarLimit = 256 * 1024;
 constexpr int kListingDeadline = 180;
 constexpr int kScalarDeadline = 30;
@@ -205,8 +208,15 @@ private:
     QHash<size_t, qsizetype> m_firstByHash;
 };
 
-// `what` names the answer in the error ("The listing answer").
-XmlNode parseAnswer(const QString& answer, const QString& what)
+bool isDescription(QStringView name)
+{
+    return name.compare(u"ServerDescription", Qt::CaseInsensitive) == 0 ||
+           name.compare(u"ModuleDescription", Qt::CaseInsensitive) == 0;
+}
+
+// `what` names the answer in the error ("The listing answer"); the text of a
+// description element is kept up to `descriptionLimit` characters.
+XmlNode parseAnswer(const QString& answer, const QString& what, qsizetype descriptionLimit = kMaxFieldText)
 {
     QXmlStreamReader xml(answer);
     XmlNode document;
@@ -256,12 +266,14 @@ XmlNode parseAnswer(const QString& answer, const QString& what)
                 break;
             XmlNode& parent = *open.back();
             const QStringView text = xml.text();
+            const qsizetype limit =
+                isDescription(parent.name) ? std::min(descriptionLimit, kMaxFieldText) : kMaxFieldText;
             if (!parent.children.empty() && parent.children.back().text) {
                 QString& value = parent.children.back().value;
-                value += text.first(std::min(text.size(), std::max<qsizetype>(0, kMaxFieldText - value.size())));
+                value += text.first(std::min(text.size(), std::max<qsizetype>(0, limit - value.size())));
             } else if (!(xml.isWhitespace() && !parent.children.empty()) && nodes < kMaxAnswerNodes) {
                 // Blank after an element: dropped anyway.
-                parent.children.push_back(XmlNode{true, QString(), text.first(std::min(text.size(), kMaxFieldText)).toString(), {}});
+                parent.children.push_back(XmlNode{true, QString(), text.first(std::min(text.size(), limit)).toString(), {}});
                 ++nodes;
             }
             break;
@@ -280,6 +292,68 @@ XmlNode parseAnswer(const QString& answer, const QString& what)
     if (document.children.empty())
         throw UnsupportedFormatException(u"%1 holds no XML element"_s.arg(what));
     return document;
+}
+
+// The raw lengths of the description texts of an answer, found by their
+// tags ("<a:ServerDescription>" … "</a:ServerDescription>", any prefix).
+std::vector<quint32> descriptionLengths(QStringView answer)
+{
+    std::vector<quint32> lengths;
+    for (const QStringView name : {QStringView(u"ServerDescription>"), QStringView(u"ModuleDescription>")}) {
+        qsizetype openEnd = -1;
+        for (qsizetype at = answer.indexOf(name); at >= 0; at = answer.indexOf(name, at + name.size())) {
+            qsizetype lt = at;
+            while (lt > 0 && at - lt < 64 && answer.at(lt - 1) != u'<' && answer.at(lt - 1) != u'>')
+                --lt;
+            if (lt == 0 || answer.at(lt - 1) != u'<')
+                continue;
+            if (answer.at(lt) == u'/') {
+                if (openEnd >= 0)
+                    lengths.push_back(static_cast<quint32>(std::min<qsizetype>(lt - 1 - openEnd, 0xFFFFFFFF)));
+                openEnd = -1;
+            } else {
+                openEnd = at + name.size();
+            }
+        }
+    }
+    return lengths;
+}
+
+// How many characters of each description a listing answer keeps so that it
+// stays within kListingLimit: every text whole (kMaxFieldText) when it fits
+// as it is, else the longest cut that brings it within; none when even
+// without descriptions it does not fit.
+std::optional<qsizetype> descriptionLimitToFit(QStringView answer)
+{
+    const qint64 excess = answer.size() - kListingLimit;
+    if (excess <= 0)
+        return kMaxFieldText;
+    const std::vector<quint32> lengths = descriptionLengths(answer);
+    const auto removedAt = [&](qsizetype limit) {
+        qint64 removed = 0;
+        for (const quint32 length : lengths)
+            removed += std::max<qint64>(0, qint64(length) - limit);
+        return removed;
+    };
+    if (removedAt(0) < excess)
+        return std::nullopt;
+    // The largest limit that still removes enough: removedAt falls as the limit grows.
+    qsizetype low = 0;
+    qsizetype high = kMaxFieldText;
+    while (low < high) {
+        const qsizetype middle = (low + high + 1) / 2;
+        if (removedAt(middle) >= excess)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return low;
+}
+
+// A size for a message: whole MiB or KiB.
+QString sizeText(qint64 bytes)
+{
+    return bytes % (1024 * 1024) == 0 ? u"%1 MiB"_s.arg(bytes / (1024 * 1024)) : u"%1 KiB"_s.arg(bytes / 1024);
 }
 
 // The result element of a scalar answer: the envelope's first child's first
@@ -422,17 +496,37 @@ QString CorvaneShell::exchange(const QString& operation, const QString& envelope
     http.Reset();
     http.setUserAgent(kUserAgent);
     http.Timeout = App::kestinPreferences().NetworkGlobalTimeout();
-    http.setBodyLimit(kind == Answer::Listing ? kListingLimit : kScalarLimit);
+    http.setBodyLimit(kind == Answer::Listing ? kListingTransferLimit : kScalarLimit);
     http.setDeadline(kind == Answer::Listing ? kListingDeadline : kScalarDeadline);
     const QString base = serviceBase();
+    m_lastFailure.clear();
     http.SubmitSoapRequest(base + u"/NWNMasterServerAPI.svc/ASMX"_s, envelope,
                            base + u"/INWNMasterServerAPI/"_s + operation);
     m_reached = http.PageHeaders().has_value();
     // An answer past its limit is no answer; one cut by silence, the deadline
-    // or a lost connection is read as far as it came, as it always was.
-    if (http.LastErrorCode() == HTTPSocket::kBodyTooLarge)
+    // or a lost connection is read as far as it came, as it always was, and
+    // the reason stays for the window.
+    if (http.LastErrorCode() == HTTPSocket::kBodyTooLarge) {
+        m_lastFailure = kind == Answer::Listing
+                            ? u"the server list is larger than %1"_s.arg(sizeText(kListingTransferLimit))
+                            : u"the answer was larger than %1"_s.arg(sizeText(kScalarLimit));
         return {};
+    }
+    if (m_reached && http.LastErrorCode() != HTTPSocket::kNoError)
+        m_lastFailure = u"the answer was cut short: "_s + http.lastErrorText();
     return QString::fromUtf8(http.pageResultBytes());
+}
+
+bool CorvaneShell::listing(const QString& operation, const QString& children, bool queueDamaged)
+{
+    const QString answer = request(operation, children, Answer::Listing);
+    const std::optional<qsizetype> descriptionLimit = descriptionLimitToFit(answer);
+    if (!descriptionLimit) {
+        m_lastFailure = u"the server list is larger than %1, even with its descriptions cut"_s.arg(
+            sizeText(kListingLimit));
+        return false;
+    }
+    return readListing(answer, queueDamaged, *descriptionLimit);
 }
 
 QString CorvaneShell::request(const QString& operation, const QString& children, Answer kind)
@@ -448,7 +542,7 @@ bool CorvaneShell::GetGameList(const QString& product, const QString& filter)
     return cascading(u"CorvaneShell.GetGameList"_s, [&] {
         const QString p = CorvaneShellText::productForService(product);
         prepare(Prepare::ResetListing);
-        return LoadGameListingXML(request(u"GetOnlineServerList"_s, child(u"Product"_s, p)), true);
+        return listing(u"GetOnlineServerList"_s, child(u"Product"_s, p), true);
     });
 }
 
@@ -458,7 +552,7 @@ bool CorvaneShell::LookupServerByGameType(const QString& product, qint32 gameTyp
         const QString p = CorvaneShellText::productForService(product);
         prepare(Prepare::ResetListing);
         const QString children = child(u"Product"_s, p) + child(u"GameType"_s, QString::number(gameType));
-        return LoadGameListingXML(request(u"LookupServerByGameType"_s, children), false);
+        return listing(u"LookupServerByGameType"_s, children, false);
     });
 }
 
@@ -476,7 +570,7 @@ bool CorvaneShell::LookupServerByGameTypeClientExtension(const QString& product,
         prepare(Prepare::EmptyLastAdded);
         const QString children = child(u"Product"_s, p) + child(u"GameType"_s, gameType) +
                                  child(u"ClientExtensionVersion"_s, clientExtensionVersion);
-        return LoadGameListingXML(request(u"LookupServerByGameTypeClientExtension"_s, children), false);
+        return listing(u"LookupServerByGameTypeClientExtension"_s, children, false);
     });
 }
 
@@ -486,7 +580,7 @@ bool CorvaneShell::LookupServerByAddress(const QString& product, const QString& 
         const QString p = CorvaneShellText::productForService(product);
         prepare(Prepare::EmptyLastAdded);
         const QString children = child(u"Product"_s, p) + child(u"ServerAddress"_s, serverAddress);
-        return LoadGameListingXML(request(u"LookupServerByAddress"_s, children), false);
+        return listing(u"LookupServerByAddress"_s, children, false);
     });
 }
 
@@ -496,7 +590,7 @@ bool CorvaneShell::LookupServerByModule(const QString& product, const QString& m
         const QString p = CorvaneShellText::productForService(product);
         prepare(Prepare::EmptyLastAdded);
         const QString children = child(u"Product"_s, p) + child(u"Module"_s, moduleName);
-        return LoadGameListingXML(request(u"LookupServerByModule"_s, children), false);
+        return listing(u"LookupServerByModule"_s, children, false);
     });
 }
 
@@ -506,7 +600,7 @@ bool CorvaneShell::LookupServerByName(const QString& product, const QString& ser
         const QString p = CorvaneShellText::productForService(product);
         prepare(Prepare::EmptyLastAdded);
         const QString children = child(u"Product"_s, p) + child(u"ServerName"_s, serverName);
-        return LoadGameListingXML(request(u"LookupServerByName"_s, children), false);
+        return listing(u"LookupServerByName"_s, children, false);
     });
 }
 
@@ -649,17 +743,23 @@ std::optional<FolderItem> CorvaneShell::GetGamespyExe() const
 
 bool CorvaneShell::LoadGameListingXML(const QString& answer, bool queueDamaged)
 {
+    return readListing(answer, queueDamaged, kMaxFieldText);
+}
+
+bool CorvaneShell::readListing(const QString& answer, bool queueDamaged, qsizetype descriptionLimit)
+{
     try {
-        return readListingXml(answer, queueDamaged);
+        return readListingXml(answer, queueDamaged, descriptionLimit);
     } catch (const std::exception&) {
         // Whatever the XML reading failed on, the cut reading gets its turn.
     }
-    return cascading(u"CorvaneShell.LoadGameListingXML"_s, [&] { return readListingCut(answer, queueDamaged); });
+    return cascading(u"CorvaneShell.LoadGameListingXML"_s,
+                     [&] { return readListingCut(answer, queueDamaged, descriptionLimit); });
 }
 
-bool CorvaneShell::readListingXml(const QString& answer, bool queueDamaged)
+bool CorvaneShell::readListingXml(const QString& answer, bool queueDamaged, qsizetype descriptionLimit)
 {
-    const XmlNode document = parseAnswer(answer, u"The listing answer"_s);
+    const XmlNode document = parseAnswer(answer, u"The listing answer"_s, descriptionLimit);
     const XmlNode* envelope = document.firstChild();
     const XmlNode* body = envelope ? envelope->firstChild() : nullptr;
     const XmlNode* response = body ? body->firstChild() : nullptr;
@@ -709,7 +809,7 @@ bool CorvaneShell::readListingXml(const QString& answer, bool queueDamaged)
     return true;
 }
 
-bool CorvaneShell::readListingCut(const QString& answer, bool queueDamaged)
+bool CorvaneShell::readListingCut(const QString& answer, bool queueDamaged, qsizetype descriptionLimit)
 {
     if (!answer.contains(kEntryMarker))
         return false;
@@ -729,7 +829,8 @@ bool CorvaneShell::readListingCut(const QString& answer, bool queueDamaged)
                 const QString open = u"<a:"_s + name + u'>';
                 const QString close = u"</a:"_s + name + u'>';
                 const QStringView found = between(piece, open, close);
-                QString value = found.first(std::min(found.size(), kMaxFieldText)).toString();
+                const qsizetype limit = isDescription(name) ? std::min(descriptionLimit, kMaxFieldText) : kMaxFieldText;
+                QString value = found.first(std::min(found.size(), limit)).toString();
                 if (name == u"ModuleDescription"_s || name == u"ModuleName"_s || name == u"ServerDescription"_s)
                     value = unserialize(value);
                 record.insert(name, value);

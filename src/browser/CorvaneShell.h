@@ -31,7 +31,11 @@ using ServerRecord = CiMap<QString>;
 // is "http://HOST/NWNMasterServerAPI" and each SOAPAction is that namespace,
 // "/INWNMasterServerAPI/" and the operation name, sent without quotes. Each
 // request blocks (a nested event loop) for at most NetworkGlobalTimeout
-// seconds; an answer that never came reads as an empty body.
+// seconds; an answer that never came reads as an empty body. A listing's
+// answer is kept within 48 MiB of text: one larger only by its server and
+// module descriptions is kept with every server, each description cut to the
+// length that fits; one larger than that, or than 96 MiB on the wire, is
+// refused whole, and lastFailure() says so.
 //
 // The store: `GSInfo` maps "address:port" to the server's record; `sIP` and
 // `sPort` list the servers of the last reading in answer order, from position
@@ -118,6 +122,10 @@ public:
     // False when the last request to the master server got no answer at all
     // (the name did not resolve, no connection, nothing came back).
     [[nodiscard]] bool lastRequestReachedServer() const { return m_reached; }
+    // Why the last request to the master server brought no whole answer
+    // ("the server list is larger than 96 MiB", a cut answer's reason), as a
+    // reason to show after a colon; empty when it did.
+    [[nodiscard]] const QString& lastFailure() const { return m_lastFailure; }
 
     // --- State (read by the windows and tests) ----------------------------------------
     [[nodiscard]] bool hasGSInfo() const { return GSInfo.has_value(); }
@@ -152,8 +160,13 @@ private:
     // it passed its size limit or its deadline).
     QString exchange(const QString& operation, const QString& envelope, Answer kind);
     QString request(const QString& operation, const QString& children, Answer kind = Answer::Listing);
-    bool readListingXml(const QString& answer, bool queueDamaged);
-    bool readListingCut(const QString& answer, bool queueDamaged);
+    // A listing operation: the request, then the answer read whole, or with
+    // its descriptions cut when only they carry it past the listing's cap;
+    // refused (false, lastFailure says why) when even that does not fit.
+    bool listing(const QString& operation, const QString& children, bool queueDamaged);
+    bool readListing(const QString& answer, bool queueDamaged, qsizetype descriptionLimit);
+    bool readListingXml(const QString& answer, bool queueDamaged, qsizetype descriptionLimit);
+    bool readListingCut(const QString& answer, bool queueDamaged, qsizetype descriptionLimit);
     void store(ServerRecord record);
 
     std::optional<CiMap<ServerRecord>> GSInfo;
@@ -172,6 +185,7 @@ private:
     bool m_reached = true;
     bool m_aborted = false;
     std::function<void()> m_endWait;  ///< ends the wait now running; empty when none
+    QString m_lastFailure;
     // What status replies have grown the store by since the listing was
     // reset, in all and per record (folded key), as recordWeight counts.
     qint64 m_statusGrowth = 0;

@@ -55,25 +55,33 @@ std::unique_ptr<KestinHTTP> VaultAPI::sendRequest(const QString& method, const Q
     http->SubmitRestRequest(method, address, body, QStringLiteral("json"));
     iStatusCode = http->GetResultCode();
     m_lastErrorCode = http->LastErrorCode();
+    m_lastErrorText = http->lastErrorText();
     m_lastHttpStatus = http->HTTPStatusCode();
     return http;
 }
 
 QString VaultAPI::lastFailure() const
 {
+    // The client's reason names the bound or the rule that stopped it.
+    const QString reason =
+        m_lastErrorText.isEmpty() ? HTTPSocket::describeError(m_lastErrorCode) : m_lastErrorText;
     if (m_lastHttpStatus == 0) {
         if (iStatusCode == 0 && m_lastErrorCode == HTTPSocket::kNoError)
             return {};  // nothing was sent
-        const QString reason = HTTPSocket::describeError(m_lastErrorCode);
         return QStringLiteral("Could not reach the vault server ") + StorageAPIBaseURL + QStringLiteral(": ") +
                (reason.isEmpty() ? QStringLiteral("no answer") : reason);
     }
     if (m_lastErrorCode != HTTPSocket::kNoError)
         return QStringLiteral("The vault server ") + StorageAPIBaseURL + QStringLiteral(" sent no whole answer: ") +
-               HTTPSocket::describeError(m_lastErrorCode);
+               reason;
     if (m_lastHttpStatus < 200 || m_lastHttpStatus > 299)
         return QStringLiteral("The vault server ") + StorageAPIBaseURL +
                QStringLiteral(" answered with status %1").arg(m_lastHttpStatus);
+    // A 2xx status line whose answer the client still took for none: never
+    // an empty reason for a failed request.
+    if (iStatusCode != m_lastHttpStatus)
+        return QStringLiteral("The vault server ") + StorageAPIBaseURL +
+               QStringLiteral(" sent no usable answer (code %1)").arg(iStatusCode);
     return {};
 }
 
@@ -198,6 +206,7 @@ bool VaultAPI::GetProjectList(const QString& game, const QString& category, cons
             // Nothing is sent, so nothing of an earlier request's outcome stays.
             iStatusCode = 0;
             m_lastErrorCode = 0;
+            m_lastErrorText.clear();
             m_lastHttpStatus = 0;
             return false;
         }

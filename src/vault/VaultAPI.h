@@ -96,8 +96,9 @@ public:
     [[nodiscard]] qint32 getStatusCode() const { return iStatusCode; }
     // Why the last request sent brought no usable answer, as a message for the
     // user naming the server: "Could not reach the vault server ADDRESS: REASON"
-    // when no answer came, else what was wrong with it; empty after a 2xx
-    // answer and before any request.
+    // when no answer came, else what was wrong with it (a cut answer names
+    // the bound it passed); empty after a whole 2xx answer and before any
+    // request, never empty after one that failed.
     [[nodiscard]] QString lastFailure() const;
     // False when the last request sent got no answer at all (no connection,
     // nothing came back); true after any status line, an error status too.
@@ -127,6 +128,7 @@ protected:
 
 private:
     int m_lastErrorCode = 0;   ///< the client's LastErrorCode of the last request
+    QString m_lastErrorText;   ///< the client's lastErrorText of the last request
     int m_lastHttpStatus = 0;  ///< the status line's number of the last request; 0 when none came
 
     // The outcome code of a request that was sent: 0 for 200 (-1 for an

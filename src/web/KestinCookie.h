@@ -46,6 +46,10 @@ public:
     void setPath(const QString& path) { myPath = CleanPath(path); } ///< stores the cleaned path
     void setSecure(bool secure) { mySecure = secure; }
     void setValue(const QString& value) { myValue = value; }
+    // The site whose share of the jar the cookie counts against: the
+    // registrable domain of the host that sent it, whatever domain it names.
+    [[nodiscard]] QString Site() const { return mySite; }
+    void setSite(const QString& site) { mySite = site; }
 
 private:
     // Trimmed, one trailing "/" dropped (unless the path is "/"), "/" in front.
@@ -57,6 +61,7 @@ private:
     QString myPath;
     QString myValue;
     bool mySecure = false;
+    QString mySite;
 };
 
 } // namespace wg

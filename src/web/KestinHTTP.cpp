@@ -7,6 +7,7 @@
 #include "platform/RuntimeException.h"
 #include "platform/Services.h"
 #include "web/DNSModule.h"
+#include "web/PublicSuffix.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -33,8 +34,8 @@ constexpr QByteArrayView kBoundaryLine = "----------0xKhTmLbOuNdArY";
 const QString kMultipartType = QStringLiteral("multipart/form-data, boundary=--------0xKhTmLbOuNdArY");
 constexpr qint32 kMaxGetRedirects = 4;
 // The cookie jar of a browser: RFC 6265 asks a client to keep cookies of 4096
-// bytes, 50 of one domain; a few hundred in all serve a client used again for
-// one site. The Cookie header stays within the 8 KiB that servers commonly
+// bytes, 50 of one domain (here of one site, however many of its domains
+// they name); a few hundred in all serve a client used again for one site. The Cookie header stays within the 8 KiB that servers commonly
 // take for one header line.
 constexpr qsizetype kMaxCookieSize = 4096; ///< characters of name and value
 constexpr qsizetype kMaxCookiesPerDomain = 50;
@@ -130,6 +131,38 @@ QString safeFileName(const QString& offered)
 QByteArray base64Line(const QByteArray& bytes)
 {
     return bytes.toBase64();
+}
+
+// A Location value (its bytes, as the header reader keeps them: one
+// character each) as a URL reference: servers send raw UTF-8 or single-byte
+// text there, so each byte outside printable ASCII is percent-encoded once,
+// as it stands, and the rest goes as sent.
+QByteArray referenceBytes(const QString& headerValue)
+{
+    const QByteArray bytes = headerValue.toLatin1();
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (const char ch : bytes) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte > 0x20 && byte < 0x7F) {
+            out += ch;
+        } else {
+            out += '%';
+            out += "0123456789ABCDEF"[byte >> 4];
+            out += "0123456789ABCDEF"[byte & 0x0F];
+        }
+    }
+    return out;
+}
+
+// A byte count for a message: whole MiB or KiB where it is one, else bytes.
+QString sizeText(qint64 bytes)
+{
+    if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0)
+        return u"%1 MiB"_s.arg(bytes / (1024 * 1024));
+    if (bytes >= 1024 && bytes % 1024 == 0)
+        return u"%1 KiB"_s.arg(bytes / 1024);
+    return u"%1 bytes"_s.arg(bytes);
 }
 } // namespace
 
@@ -374,7 +407,7 @@ void KestinHTTP::processReceivedHeaders()
         } else if (same(name, u"Set-Cookie"_s)) {
             KestinCookie cookie;
             if (cookie.Parse(value, CookieDomain, QString(), ServerPath))
-                CookieAdd(cookie);
+                CookieAdd(cookie, ServerAddress);
         } else if (same(name, u"Content-Type"_s)) {
             hdrContentType = firstField(value);
             const QString parameter = value.section(u';', 1, 1).trimmed();
@@ -398,12 +431,28 @@ void KestinHTTP::processReceivedHeaders()
 
 // --- Cookies ---------------------------------------------------------------------------------
 
-void KestinHTTP::CookieAdd(const KestinCookie& cookie)
+void KestinHTTP::CookieAdd(const KestinCookie& received, const QString& setterHost)
 {
     // A cookie larger than a browser keeps is ignored whole, as a browser
     // ignores its Set-Cookie: a stored one of that name stays.
-    if (cookie.Name().size() + cookie.Value().size() > kMaxCookieSize)
+    if (received.Name().size() + received.Value().size() > kMaxCookieSize)
         return;
+    KestinCookie cookie = received;
+    QString domain = cookie.Domain().toLower();
+    while (domain.startsWith(u'.'))
+        domain.remove(0, 1);
+    if (setterHost.isEmpty()) {
+        // The program's own cookies count against the domain they name.
+        cookie.setSite(domain);
+    } else {
+        // One for a public suffix would go to every site registered under it;
+        // the suffix's own host may still keep one for itself.
+        if (domain != setterHost.toLower() && PublicSuffix::isPublicSuffix(domain))
+            return;
+        // Whatever parent domain it names, a host's cookie takes its own
+        // site's share, so naming many cannot crowd out another site.
+        cookie.setSite(PublicSuffix::site(setterHost));
+    }
     for (qsizetype i = 0; i < Cookies.size(); ++i) {
         if (Cookies.at(i).Compare(cookie)) {
             Cookies.removeAt(i);
@@ -415,9 +464,9 @@ void KestinHTTP::CookieAdd(const KestinCookie& cookie)
     Cookies.append(cookie);
     // The jar keeps a browser's share, so a server that floods a client used
     // again cannot grow it, or the header it sends, without end: expired
-    // cookies go first, then the oldest of the new cookie's domain, then the
+    // cookies go first, then the oldest of the new cookie's site, then the
     // oldest of all. The new one is the youngest and stays.
-    const auto ofDomain = [&](const KestinCookie& stored) { return same(stored.Domain(), cookie.Domain()); };
+    const auto ofDomain = [&](const KestinCookie& stored) { return same(stored.Site(), cookie.Site()); };
     qsizetype inDomain = std::count_if(Cookies.cbegin(), Cookies.cend(), ofDomain);
     if (inDomain <= kMaxCookiesPerDomain && Cookies.size() <= kMaxCookies)
         return;
@@ -496,7 +545,7 @@ std::optional<QString> KestinHTTP::redirectTarget(const QString& originProtocol)
     // An empty reference would name the answering address itself.
     if (m_location.isEmpty())
         return std::nullopt;
-    const QUrl target = currentAddress().resolved(QUrl(m_location));
+    const QUrl target = currentAddress().resolved(QUrl::fromEncoded(referenceBytes(m_location)));
     const QString scheme = target.scheme().toLower();
     // What a man in the middle of a plain hop serves could pass for the file
     // the secure address named, so a transfer begun over TLS ends rather than leave it.
@@ -507,8 +556,22 @@ std::optional<QString> KestinHTTP::redirectTarget(const QString& originProtocol)
         emit OperationError(m_redirectRefusal, true);
         return std::nullopt;
     }
-    if ((scheme != u"http" && scheme != u"https") || target.host().isEmpty())
+    // Not followed, and the operation says why rather than end with no reason.
+    const auto unfollowed = [&](const QString& why) -> std::optional<QString> {
+        m_redirectRefusal = u"Did not follow the redirect to %1: %2."_s.arg(m_location, why);
+        setStopReason(kRedirectRefused, u"the redirect to %1 was not followed: %2"_s.arg(m_location, why));
+        emit OperationError(m_redirectRefusal, true);
         return std::nullopt;
+    };
+    if (scheme != u"http" && scheme != u"https")
+        return unfollowed(u"it names no http or https address"_s);
+    if (target.host().isEmpty())
+        return unfollowed(u"it names no host"_s);
+    // The client reaches hosts by name and IPv4 address only; a literal IPv6
+    // address would need a bracketed host in the request, the cookie rules and
+    // the name check, so it is refused rather than half followed.
+    if (target.host().contains(u':'))
+        return unfollowed(u"it names an IPv6 address, which this client does not connect to"_s);
     return target.toString(QUrl::FullyEncoded | QUrl::RemoveFragment);
 }
 
@@ -758,9 +821,33 @@ void KestinHTTP::inflatePageResult()
     Zlib zlib;
     zlib.setOutputLimit(m_bodyLimit);
     pageresult = zlib.DecompressBoth(MemoryBlock(pageresult), hint).bytes();
-    // Inflating stops at the limit: that answer was cut, unlike a damaged one.
-    if (zlib.limitReached())
+    // Inflating stops at the limit: that answer was cut, unlike a damaged one,
+    // and the caller learns why as for a body cut on the wire.
+    if (zlib.limitReached()) {
         iResultCode = 515;
+        setStopReason(kBodyTooLarge, u"the answer was larger than %1 once unpacked"_s.arg(sizeText(m_bodyLimit)));
+    }
+}
+
+void KestinHTTP::setStopReason(int code, const QString& reason)
+{
+    setLastErrorCode(code);
+    m_stopCode = code;
+    m_stopReason = reason;
+}
+
+void KestinHTTP::clearStopReason()
+{
+    m_stopCode = kNoError;
+    m_stopReason.clear();
+}
+
+QString KestinHTTP::lastErrorText() const
+{
+    // The client's own reason holds while no later exchange replaced its code.
+    if (m_stopCode != kNoError && LastErrorCode() == m_stopCode)
+        return m_stopReason;
+    return HTTPSocket::lastErrorText();
 }
 
 // --- Requests ----------------------------------------------------------------------------------------
@@ -771,6 +858,7 @@ QByteArray KestinHTTP::Get(const QString& address, qint32 maxRedirects)
         throw NetworkException(QStringLiteral("KestinHTTP.Get: a request of this object is still running"));
     iResultCode = -1;
     m_redirectRefusal.clear();
+    clearStopReason();
     QByteArray result;
     if (!ParseURL(address)) {
         result = "Bad URL";
@@ -818,6 +906,7 @@ void KestinHTTP::SendRequest(const QString& method, const QString& address)
         const QString verb = method.toUpper();
         iResultCode = -1;
         m_redirectRefusal.clear();
+        clearStopReason();
         pageresult.clear();
         headers.reset();
         setYield(true);
@@ -877,6 +966,7 @@ void KestinHTTP::SubmitSoapRequest(const QString& address, const QString& envelo
         if (isBusy())
             throw NetworkException(
                 QStringLiteral("KestinHTTP.SubmitSoapRequest: a request of this object is still running"));
+        clearStopReason();
         if (!ParseURL(address))
             return;
         SetRequestHeader(QStringLiteral("SOAPAction"), soapAction);
@@ -938,6 +1028,7 @@ void KestinHTTP::SubmitData(const QString& address, const QString&, const QStrin
 {
     if (isBusy())
         throw NetworkException(QStringLiteral("KestinHTTP.SubmitData: a request of this object is still running"));
+    clearStopReason();
     if (!ParseURL(address))
         return;
     if (postFields.isEmpty() && postFiles.isEmpty())
@@ -958,6 +1049,8 @@ qint32 KestinHTTP::Ping(const QString& address)
 {
     if (isBusy())
         throw NetworkException(QStringLiteral("KestinHTTP.Ping: a request of this object is still running"));
+    if (!m_redirectOrigin)
+        clearStopReason();
     if (!ParseURL(address))
         return 0;
     if (m_redirectOrigin)
@@ -975,6 +1068,7 @@ qint32 KestinHTTP::Ping(const QString& address)
 qint32 KestinHTTP::pingFollowingRedirects(const QString& address)
 {
     m_redirectRefusal.clear();
+    clearStopReason();
     qint32 status = Ping(address);
     // Each hop is guarded against the first request's origin, as in Get and SendRequest.
     const QScopedValueRollback origin(m_redirectOrigin,
@@ -982,8 +1076,12 @@ qint32 KestinHTTP::pingFollowingRedirects(const QString& address)
     for (int i = 0; i < 3 && isRedirect(status) && !ranOutOfTime(); ++i) {
         // A hop refused or leading nowhere is no answer: neither the ping nor a download goes on.
         const std::optional<QString> target = redirectTarget(m_redirectOrigin->protocol);
-        if (!target)
+        if (!target) {
+            if (m_stopCode == kNoError)
+                setStopReason(kRedirectRefused,
+                              u"the answer redirected (status %1) without naming an address"_s.arg(status));
             return 0;
+        }
         status = Ping(*target);
     }
     return status;

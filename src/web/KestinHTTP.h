@@ -35,21 +35,31 @@ namespace wg {
 //
 // A redirect (in Get, SendRequest, DownloadPing and Download) leads to its
 // Location resolved against the address that answered, as RFC 3986 resolves
-// a reference; one that names no http or https address ends the chain there.
-// A transfer that starts on https stays on it: a redirect whose resolved
-// address is not https is not followed; nothing is sent there,
-// LastErrorCode is kRedirectRefused, RedirectRefusal() names the Location as
-// the server sent it and OperationError carries the same text. Get and
-// SendRequest keep the redirecting answer; DownloadPing is false and
-// Download writes nothing.
+// a reference. The reference is read from the header's own bytes: each byte
+// outside printable ASCII (raw UTF-8 or a single-byte code page, as servers
+// send it) is percent-encoded once, as it stands. A transfer that starts on
+// https stays on it: a redirect whose resolved address is not https is not
+// followed. Nor is one that names no http or https address, no host, or an
+// IPv6 address (the client reaches names and IPv4 addresses only). Nothing
+// is sent to an address not followed; LastErrorCode is kRedirectRefused,
+// RedirectRefusal() names the Location as the server sent it,
+// OperationError carries the same text and lastErrorText() says why. Get
+// and SendRequest keep the redirecting answer; DownloadPing is false and
+// Download writes nothing. A probe's redirect without a Location ends a
+// download the same way.
 //
 // Cookies go only where they belong: each request carries one "Cookie" header
 // rebuilt for it from the unexpired cookies that match its host and path
 // (secure ones over https only), in jar order, at most 8,192 characters of
 // them. A redirect to another scheme, host or port carries neither cookies
 // nor Authorization. The jar is a browser's: a cookie whose name and value
-// pass 4,096 characters is ignored, and it keeps at most 50 cookies of one
-// domain and 300 in all, dropping expired ones first, then the oldest.
+// pass 4,096 characters is ignored, one from a server that names a public
+// suffix as its domain (the Public Suffix List's "com", "co.uk") is refused,
+// and it keeps at most 50 cookies of one site and 300 in all, dropping
+// expired ones first, then the oldest. A server's cookies count against its
+// host's site (the registrable domain, "example.com" for
+// "a.b.example.com") whatever parent domain they name; the program's own
+// (AddCookie) against the domain they name.
 //
 // Synchronous by default: a request waits in a nested event loop (see
 // HTTPSocket) and `Timeout` seconds of silence end it; every exchange keeps
@@ -135,9 +145,15 @@ public:
     [[nodiscard]] std::optional<Dictionary> getJSONPageDictionaryResult() const;
     [[nodiscard]] qint32 GetResultCode() const { return iResultCode; }
     // Why the last Get, SendRequest, DownloadPing or Download stopped at a
-    // redirect that would have left TLS, naming the address refused; empty
-    // when none was refused.
+    // redirect it did not follow (one that would have left TLS, or named no
+    // http or https address, no host, or an IPv6 address), naming the
+    // Location; empty when every redirect was followed.
     [[nodiscard]] const QString& RedirectRefusal() const { return m_redirectRefusal; }
+    // Why the last operation stopped, naming the bound or the address where
+    // the client's own rules stopped it (an answer larger than the body
+    // limit once unpacked, a redirect not followed); otherwise HTTPSocket's
+    // lastErrorText. Empty when nothing failed.
+    [[nodiscard]] QString lastErrorText() const;
     [[nodiscard]] QString GetContentType() const { return hdrContentType; }
     [[nodiscard]] QString getFileName() const { return hdrContentFileName; }
     [[nodiscard]] std::optional<FolderItem> GetFileLastDownloaded() const { return FileLastDownloaded; }
@@ -210,7 +226,9 @@ private:
     // nullptr for headers with rules of their own.
     QString* plainField(const QString& headerName);
     void post(const QString& url);
-    void CookieAdd(const KestinCookie& cookie);
+    // Keeps a cookie that `setterHost` sent (empty: one the program adds),
+    // within the jar's shares; one naming a public suffix is refused.
+    void CookieAdd(const KestinCookie& received, const QString& setterHost = QString());
     // The "Cookie" header for the prepared URL: matching, unexpired cookies, secure ones over https.
     void setCookieHeaderForRequest();
     // After a redirect was prepared: drops Authorization and Cookie when it left the first request's origin.
@@ -233,7 +251,13 @@ private:
     void setAuthorizationHeader(const QString& prefix);
     // Removes the Authorization header and forgets its origin.
     void dropAuthorization();
+    // Inflates a gzip or deflate answer within the body limit; one cut there
+    // is no answer (515), with kBodyTooLarge and a reason that names the limit.
     void inflatePageResult();
+    // Ends the operation with the client's own code and reason, which
+    // lastErrorText gives while no later exchange replaced the code.
+    void setStopReason(int code, const QString& reason);
+    void clearStopReason();
     void onHeadersReceived(const InternetHeaders& received, int status);
 
     CiMap<KestinHttpPostedFile> postFiles;
@@ -254,6 +278,8 @@ private:
     std::optional<Origin> m_authorizationOrigin; ///< where the Authorization built from the credentials may go
     QString m_redirectRefusal;
     QString m_location; ///< the last answer's Location, whole; empty when a redirect named none
+    int m_stopCode = kNoError; ///< the code setStopReason set; kNoError when none
+    QString m_stopReason;
 };
 
 } // namespace wg

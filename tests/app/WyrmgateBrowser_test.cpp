@@ -212,6 +212,25 @@ TEST_F(WyrmgateBrowser, ASilentNameServerLeavesTheWindowAnsweringAndTheFailureSh
     EXPECT_EQ(named<QLabel>("LabelTotalPlayers")->text(), u"No Servers Listed"_s);
 }
 
+// A server list refused by its cap says so where the totals stand, rather
+// than "No Servers Listed".
+TEST_F(WyrmgateBrowser, AServerListPastItsCapSaysWhy)
+{
+    // 20,000 servers whose names (and module names) alone carry the answer past 48 MiB.
+    QList<MasterServerStandIn::GameServer> servers;
+    for (int i = 0; i < 20000; ++i)
+        servers.append(server(u"10.%1.%2.%3:5121"_s.arg(i / 65536).arg((i / 256) % 256).arg(i % 256),
+                              u"S%1 "_s.arg(i) + QString(1300, u'n'), u"1"_s));
+    service.enqueueBody(MasterServerStandIn::listingAnswer(service.ns(), u"LookupServerByGameType"_s, servers));
+    // Tens of MB take the stand-in a while to start sending on a busy machine; silence is not the point here.
+    App::kestinPreferences().NetworkGlobalTimeout(30);
+    named<QPushButton>("BevelButton17")->click();  // "Multi Player"
+    EXPECT_EQ(list("ListboxMPList")->ListCount(), 0);
+    EXPECT_EQ(named<QLabel>("LabelTotalPlayers")->text(),
+              u"Could not load the server list: the server list is larger than 48 MiB, even with its descriptions cut"_s);
+    EXPECT_FALSE(window->bMP_NWN2_ListLoaded);
+}
+
 TEST_F(WyrmgateBrowser, FullListingQueuesDamagedServersThatTheTimerRepairs)
 {
     UdpResponder game;
@@ -529,6 +548,28 @@ TEST_F(WyrmgateBrowser, TheDownloadPageSaysWhenTheVaultCannotBeReached)
     EXPECT_EQ(column(list("ListboxSPList"), 1), QStringList{u"Keep of Old"_s});
     EXPECT_FALSE(window->Message_Shown);
     EXPECT_FALSE(message->isVisible());
+}
+
+// A listing cut by a bound is no empty vault: the page says what stopped it.
+TEST_F(WyrmgateBrowser, TheDownloadPageSaysWhenTheListingWasCut)
+{
+    LocalHttpServer vault;
+    // Packed small, it unpacks past the listing's 64 MiB.
+    vault.setDefaultResponse(LocalHttpServer::Response()
+                                 .withHeader("Content-Type", "application/json")
+                                 .withBody("{\"results\":[" + QByteArray(64 * 1024 * 1024, ' ') + "]}")
+                                 .gzipped());
+    const QString address = vault.url(u"/api/"_s).toString();
+    ServiceAddresses::setOverride(ServiceAddress::VaultApi, address);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    QTabBar* tabs = named<QTabWidget>("TabPanelGameBrowser")->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(3).center());
+    ASSERT_EQ(tabs->currentIndex(), 3);
+    EXPECT_EQ(list("ListboxSPList")->ListCount(), 0);
+    EXPECT_TRUE(named<QLabel>("Messages_LabelText")->isVisible());
+    EXPECT_EQ(window->Message_Text, u"The vault server "_s + address +
+                                        u" sent no whole answer: the answer was larger than 64 MiB once unpacked"_s);
 }
 
 // The download page against a vault stand-in: rows, selection, and Edit

@@ -457,6 +457,79 @@ TEST_F(CorvaneShellTest, ListingReaderBoundsWhatItBuilds)
     }
 }
 
+namespace {
+// A listing of 20,000 servers past the listing's 48 MiB cap: the answer as
+// the service writes it, with each server's descriptions (or its name) this long.
+QByteArray largeListing(qsizetype descriptionLength, qsizetype nameLength, int count = 20000)
+{
+    const QString description(descriptionLength, u'd');
+    const QString name(nameLength, u'n');
+    QList<GameServer> servers;
+    servers.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        GameServer server = MasterServerStandIn::server(
+            u"10.%1.%2.%3:5121"_s.arg(i / 65536).arg((i / 256) % 256).arg(i % 256), u"NWN1"_s,
+            u"S%1 "_s.arg(i) + name, u"Mod"_s);
+        server.set(u"ServerDescription"_s, description).set(u"ModuleDescription"_s, description);
+        servers.append(server);
+    }
+    return MasterServerStandIn::listingAnswer(u"http://x/NWNMasterServerAPI"_s, u"GetOnlineServerList"_s, servers);
+}
+} // namespace
+
+// Past the cap only by its descriptions, a listing keeps every server with
+// each description cut to the longest length that fits the cap; past it by
+// anything else, or past the wire's bound, it is refused with its reason.
+TEST_F(CorvaneShellTest, AListingPastItsCapKeepsEveryServerOrSaysWhyNot)
+{
+    constexpr qint64 kCap = 48 * 1024 * 1024;
+    // Tens of MB take the stand-in a while to start sending on a busy machine; silence is not the point here.
+    App::kestinPreferences().NetworkGlobalTimeout(30);
+    {
+        SCOPED_TRACE("long descriptions");
+        const QByteArray answer = largeListing(1000, 0);
+        ASSERT_GT(answer.size(), kCap);
+        ASSERT_LT(answer.size(), 2 * kCap);
+        service.enqueueBody(answer);
+        CorvaneShell shell;
+        EXPECT_TRUE(shell.GetGameList(u"NWN1"_s, QString()));
+        EXPECT_EQ(shell.lastFailure(), QString());
+        ASSERT_EQ(shell.totalRows(), 20000);
+        const ServerRecord last = *shell.GetServerInfo(19999);
+        EXPECT_EQ(last.value(u"ServerName"_s), u"S19999 "_s);
+        const qsizetype kept = last.value(u"ServerDescription"_s).size();
+        EXPECT_EQ(last.value(u"ModuleDescription"_s).size(), kept);
+        EXPECT_EQ(shell.GetServerInfo(0)->value(u"ServerDescription"_s), QString(kept, u'd'));
+        // The longest cut that keeps the 40,000 descriptions within the cap.
+        EXPECT_LE(answer.size() - 40000 * (1000 - kept), kCap);
+        EXPECT_GT(answer.size() - 40000 * (1000 - (kept + 1)), kCap);
+    }
+    {
+        SCOPED_TRACE("long names");
+        const QByteArray answer = largeListing(0, 2000);
+        ASSERT_GT(answer.size(), kCap);
+        service.enqueueBody(answer);
+        CorvaneShell shell;
+        EXPECT_FALSE(shell.GetGameList(u"NWN1"_s, QString()));
+        EXPECT_EQ(shell.totalRows(), 0);
+        EXPECT_EQ(shell.lastFailure(), u"the server list is larger than 48 MiB, even with its descriptions cut"_s);
+    }
+    {
+        SCOPED_TRACE("past the wire's bound, scaled");
+        const HTTPSocket::ScaledBounds smaller(1.0, 1.0 / 256);  // 96 MiB stands for 384 KiB
+        service.enqueueBody(largeListing(1000, 0, 200));
+        CorvaneShell shell;
+        EXPECT_FALSE(shell.GetGameList(u"NWN1"_s, QString()));
+        EXPECT_EQ(shell.totalRows(), 0);
+        EXPECT_EQ(shell.lastFailure(), u"the server list is larger than 96 MiB"_s);
+    }
+    // The next listing starts without the reason.
+    service.addServer(MasterServerStandIn::server(u"10.0.0.1:5121"_s, u"NWN1"_s, u"Alpha"_s, u"Mod A"_s));
+    CorvaneShell shell;
+    EXPECT_TRUE(shell.GetGameList(u"NWN1"_s, QString()));
+    EXPECT_EQ(shell.lastFailure(), QString());
+}
+
 TEST_F(CorvaneShellTest, HostileScalarAnswersAreRefused)
 {
     const QString ns = service.ns();

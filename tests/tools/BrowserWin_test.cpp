@@ -159,6 +159,20 @@ TEST_F(BrowserWinTest, StopEndsARunningDownloadAndTheNextGoStartsCleanly)
     EXPECT_TRUE(ScriptedDialogService::installed().asked.isEmpty());
 }
 
+// A download redirected where the client does not go says why on the status line.
+TEST_F(BrowserWinTest, ADownloadRedirectedToAnIPv6AddressSaysWhy)
+{
+    server.setDefaultResponse(
+        LocalHttpServer::Response().withStatus(302, "Found").withHeader("Location", "http://[::1]:8080/file"));
+    control<QLineEdit>("URLField")->setText(server.url(u"/file"_s).toString());
+    choose(u"Download"_s);
+    QTest::mouseClick(go(), Qt::LeftButton);
+    EXPECT_EQ(status(), u"Download stopped: the redirect to http://[::1]:8080/file was not followed: it names an "
+                        "IPv6 address, which this client does not connect to"_s);
+    EXPECT_EQ(server.requestCount(), 1);
+    EXPECT_FALSE(QFile::exists(BrowserWin::downloadTarget()));
+}
+
 TEST_F(BrowserWinTest, OpenFetchesSynchronously)
 {
     server.enqueue(LocalHttpServer::Response().withStatus(302, "Found").withHeader("Location", "/b"));

@@ -155,6 +155,11 @@ TEST_F(VaultAPITest, ListingFailureNamesTheServerAndWhetherItWasReached)
          QStringLiteral("The vault server ") + listening +
              QStringLiteral(" sent no whole answer: the connection was lost before the answer was complete"),
          true},
+        // Cut while unpacked: a failure with the bound it passed, not an empty listing.
+        {"cut while unpacked", Response().withBody(QByteArray(64 * 1024 * 1024 + 1, ' ')).gzipped(),
+         QStringLiteral("The vault server ") + listening +
+             QStringLiteral(" sent no whole answer: the answer was larger than 64 MiB once unpacked"),
+         true},
         {"listed", Response().withBody("{\"results\":[]}"), QString(), true},
     };
     for (const Case& c : cases) {

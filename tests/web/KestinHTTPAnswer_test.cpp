@@ -168,6 +168,34 @@ TEST_F(KestinHTTPAnswerTest, BrokenServersGiveTheResultCode)
     }
 }
 
+// An answer cut while it is unpacked is a failure with its reason, as one
+// cut on the wire is; one that unpacks within the limit is none.
+TEST_F(KestinHTTPAnswerTest, AnAnswerCutWhileUnpackedSaysWhy)
+{
+    struct Case {
+        const char* name;
+        qint64 unpacked;
+        int resultCode;
+        int error;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"within the limit", 1024 * 1024, 200, HTTPSocket::kNoError, QString()},
+        {"one byte past it", 1024 * 1024 + 1, 515, HTTPSocket::kBodyTooLarge,
+         QStringLiteral("the answer was larger than 1 MiB once unpacked")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.enqueue(Response().withBody(QByteArray(c.unpacked, '{')).gzipped());
+        KestinHTTP http;
+        http.setBodyLimit(1024 * 1024);
+        http.SendRequest(QStringLiteral("GET"), at("/packed"));
+        EXPECT_EQ(http.GetResultCode(), c.resultCode);
+        EXPECT_EQ(http.LastErrorCode(), c.error);
+        EXPECT_EQ(http.lastErrorText(), c.reason);
+    }
+}
+
 TEST_F(KestinHTTPAnswerTest, EndlessAndTricklingAnswersEndWithTheirError)
 {
     struct Case {

@@ -25,6 +25,9 @@ protected:
         m_resolver.add(QStringLiteral("a.example.org"), QStringLiteral("127.0.0.1"));
         m_resolver.add(QStringLiteral("b.example.org"), QStringLiteral("127.0.0.1"));
         m_resolver.add(QStringLiteral("www.example.org"), QStringLiteral("127.0.0.1"));
+        m_resolver.add(QStringLiteral("api.wyrmgate.net"), QStringLiteral("127.0.0.1"));
+        m_resolver.add(QStringLiteral("a.b.c.d.e.f.evil.example.com"), QStringLiteral("127.0.0.1"));
+        m_resolver.add(QStringLiteral("shop.evil.co.uk"), QStringLiteral("127.0.0.1"));
     }
     [[nodiscard]] QString at(const char* host, const char* path) const
     {
@@ -291,6 +294,48 @@ TEST_F(KestinHTTPCookiesTest, AFloodOfCookiesKeepsTheNewestFiftyOfTheDomain)
     ASSERT_EQ(cookieLines().size(), 1);
     EXPECT_TRUE(cookieLines().first().startsWith("c3x1950=v;c3x1951=v;"));
     EXPECT_EQ(cookieLines().first().count(';'), 49);
+}
+
+// One host naming each of its parent domains takes one site's share of the
+// jar, not one per domain, so another site's session stays; a cookie for a
+// public suffix is refused.
+TEST_F(KestinHTTPCookiesTest, AHostNamingItsParentDomainsTakesOneSitesShare)
+{
+    KestinHTTP http;
+    m_server.enqueue(Response().withHeader("Set-Cookie", "session=secret; path=/"));
+    http.Get(at("api.wyrmgate.net", "/login"), 0);
+    ASSERT_EQ(http.GetCookieCount(), 1);
+
+    Response flood;
+    const QByteArray domains[] = {".a.b.c.d.e.f.evil.example.com", ".b.c.d.e.f.evil.example.com",
+                                  ".c.d.e.f.evil.example.com",     ".d.e.f.evil.example.com",
+                                  ".e.f.evil.example.com",         ".f.evil.example.com",
+                                  ".evil.example.com",             ".example.com"};
+    for (const QByteArray& domain : domains) {
+        for (int i = 0; i < 50; ++i)
+            flood.headers.append({"Set-Cookie", "f" + QByteArray::number(i) + domain + "=v; domain=" + domain});
+    }
+    m_server.enqueue(flood);
+    http.Get(at("a.b.c.d.e.f.evil.example.com", "/"), 0);
+    EXPECT_EQ(http.GetCookieCount(), 51);
+    EXPECT_EQ(http.GetCookieValueByName(QStringLiteral("session")), QStringLiteral("secret"));
+    // The newest fifty of the flood stay: those naming ".example.com".
+    for (const KestinCookie& cookie : http.cookieJar()) {
+        if (cookie.Name() != u"session")
+            EXPECT_EQ(cookie.Domain(), QStringLiteral(".example.com"));
+    }
+
+    m_server.enqueue(Response());
+    http.SendRequest(QStringLiteral("GET"), at("api.wyrmgate.net", "/projects"));
+    EXPECT_EQ(cookieLines(), (QList<QByteArray>{"session=secret"}));
+
+    // "co.uk" passes a count of dots but is a public suffix.
+    m_server.enqueue(Response()
+                         .withHeader("Set-Cookie", "everyone=1; domain=.co.uk")
+                         .withHeader("Set-Cookie", "mine=2; domain=.evil.co.uk"));
+    http.Get(at("shop.evil.co.uk", "/"), 0);
+    EXPECT_EQ(http.GetCookieValueByName(QStringLiteral("everyone")), QString());
+    EXPECT_EQ(http.GetCookieValueByName(QStringLiteral("mine")), QStringLiteral("2"));
 }
 
 TEST_F(KestinHTTPCookiesTest, TheJarDropsExpiredCookiesFirstThenTheOldest)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 using namespace wg;
+using namespace Qt::Literals::StringLiterals;
 using Response = LocalHttpServer::Response;
 
 namespace {
@@ -230,6 +231,15 @@ void checkEveryFormOfLocation(LocalHttpServer::Transport transport)
         {"query only", "?page=2", false, "/dir/start?page=2"},
         {"semicolon in the path", "/a;sid=1", false, "/a;sid=1"},
         {"fragment dropped", "/frag#part", false, "/frag"},
+        // Raw bytes, as web servers send a name with accents: each byte
+        // outside ASCII is percent-encoded once, whatever its encoding.
+        {"raw UTF-8, absolute", "{scheme}://{other}/t/Ch\xC3\xA2teau.hak", true, "/t/Ch%C3%A2teau.hak"},
+        {"raw UTF-8, root-relative", "/t/Ch\xC3\xA2teau.hak", false, "/t/Ch%C3%A2teau.hak"},
+        {"raw UTF-8, path-relative", "t/Ch\xC3\xA2teau.hak", false, "/dir/t/Ch%C3%A2teau.hak"},
+        {"raw UTF-8 in the query", "?name=Ch\xC3\xA2teau", false, "/dir/start?name=Ch%C3%A2teau"},
+        {"raw Windows-1252, absolute", "{scheme}://{other}/t/Ch\xE2teau.hak", true, "/t/Ch%E2teau.hak"},
+        {"raw Windows-1252, path-relative", "t/Ch\xE2teau.hak", false, "/dir/t/Ch%E2teau.hak"},
+        {"already percent-encoded", "/t/Ch%C3%A2teau.hak", false, "/t/Ch%C3%A2teau.hak"},
     };
     const Follower followers[] = {Follower::Get, Follower::SendRequest, Follower::DownloadPing, Follower::Download};
     const bool tls = transport == LocalHttpServer::Transport::Tls;
@@ -304,4 +314,83 @@ TEST(KestinHTTPRedirectTargets, EveryFormOfLocationLandsWhereItPointsFromASecure
     if (!LocalHttpServer::tlsAvailable())
         GTEST_SKIP() << "no TLS server can be made here";
     checkEveryFormOfLocation(LocalHttpServer::Transport::Tls);
+}
+
+// A redirect the client does not follow ends every operation with a reason:
+// nothing goes to its address, Get and SendRequest keep the redirecting
+// answer, DownloadPing is false and Download writes nothing. An IPv6 literal
+// is refused, as the client reaches names and IPv4 addresses only.
+TEST(KestinHTTPRedirectTargets, ARedirectNotFollowedSaysWhy)
+{
+    struct Case {
+        const char* name;
+        QByteArray location;
+        QString reason; ///< the end of lastErrorText
+    };
+    const Case cases[] = {
+        {"IPv6 literal", "http://[::1]:8080/x", QStringLiteral("it names an IPv6 address, which this client does not connect to")},
+        {"https without a host", "https:/path", QStringLiteral("it names no host")},
+        {"another scheme", "ftp://127.0.0.1/x", QStringLiteral("it names no http or https address")},
+    };
+    const Follower followers[] = {Follower::Get, Follower::SendRequest, Follower::DownloadPing, Follower::Download};
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        LocalHttpServer server;
+        server.setDefaultResponse(
+            Response().withStatus(302, "Found").withHeader("Location", c.location).withBody("moved"));
+        for (const Follower follower : followers) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << nameOf(follower));
+            const qsizetype before = server.requestCount();
+            KestinHTTP http;
+            http.Timeout = 5;
+            QStringList errors;
+            QObject::connect(&http, &KestinHTTP::OperationError,
+                             [&](const QString& message, bool) { errors.append(message); });
+            const QString start = server.url(QStringLiteral("/start")).toString();
+            const QString file = dir.filePath(QStringLiteral("never.bin"));
+            switch (follower) {
+            case Follower::Get:
+                EXPECT_EQ(http.Get(start, 4), QByteArray("moved"));
+                EXPECT_EQ(http.GetResultCode(), 302);
+                break;
+            case Follower::SendRequest:
+                http.SendRequest(QStringLiteral("GET"), start);
+                EXPECT_EQ(http.pageResultBytes(), QByteArray("moved"));
+                EXPECT_EQ(http.GetResultCode(), 302);
+                break;
+            case Follower::DownloadPing:
+                EXPECT_FALSE(http.DownloadPing(start));
+                break;
+            case Follower::Download:
+                EXPECT_FALSE(http.Download(start, FolderItem(file)).has_value());
+                EXPECT_FALSE(QFile::exists(file));
+                break;
+            }
+            EXPECT_EQ(server.requestCount() - before, 1);
+            EXPECT_EQ(http.LastErrorCode(), HTTPSocket::kRedirectRefused);
+            const QString location = QString::fromLatin1(c.location);
+            EXPECT_EQ(http.lastErrorText(), u"the redirect to "_s + location + u" was not followed: "_s + c.reason);
+            EXPECT_EQ(http.RedirectRefusal(), u"Did not follow the redirect to "_s + location + u": "_s + c.reason + u'.');
+            EXPECT_EQ(errors, QStringList{http.RedirectRefusal()});
+        }
+    }
+}
+
+// A probe answered by a redirect that names no address ends the download with a reason.
+TEST(KestinHTTPRedirectTargets, ADownloadRedirectedNowhereSaysWhy)
+{
+    LocalHttpServer server;
+    server.setDefaultResponse(Response().withStatus(302, "Found"));
+    QTemporaryDir dir;
+    KestinHTTP http;
+    const QString file = dir.filePath(QStringLiteral("never.bin"));
+    EXPECT_FALSE(http.Download(server.url(QStringLiteral("/start")).toString(), FolderItem(file)).has_value());
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(http.LastErrorCode(), HTTPSocket::kRedirectRefused);
+    EXPECT_EQ(http.lastErrorText(), QStringLiteral("the answer redirected (status 302) without naming an address"));
+    // The next operation starts without the old reason.
+    server.setDefaultResponse(Response().withBody("fine"));
+    EXPECT_EQ(http.Get(server.url(QStringLiteral("/again")).toString(), 4), QByteArray("fine"));
+    EXPECT_EQ(http.LastErrorCode(), HTTPSocket::kNoError);
+    EXPECT_EQ(http.lastErrorText(), QString());
 }

@@ -266,9 +266,15 @@ void Wyrmgate::DisplayPWList()
             (void)shell->GetGameList(game, QString());
 
         const qint32 total = shell->totalRows();
+        // A list refused or cut by a bound says why rather than pass for an empty or a whole one.
+        const QString failure =
+            shell->lastFailure().isEmpty() ? QString() : u"Could not load the server list: "_s + shell->lastFailure();
+        const QString incomplete =
+            shell->lastFailure().isEmpty() ? QString() : u"The server list is incomplete: "_s + shell->lastFailure();
         if (total < 1) {
-            ui->LabelTotalPlayers->setText(shell->lastRequestReachedServer() ? u"No Servers Listed"_s
-                                                                              : kMasterServerUnreachable);
+            ui->LabelTotalPlayers->setText(!shell->lastRequestReachedServer() ? kMasterServerUnreachable
+                                           : failure.isEmpty()                 ? u"No Servers Listed"_s
+                                                                               : failure);
             ShowMessageBox(QString(), false);
             return;
         }
@@ -298,7 +304,7 @@ void Wyrmgate::DisplayPWList()
             ++rows;
         }
         if (rows == 0)
-            ui->LabelTotalPlayers->setText(u"No Servers Listed"_s);
+            ui->LabelTotalPlayers->setText(failure.isEmpty() ? u"No Servers Listed"_s : failure);
         else if (players < 1)
             ui->LabelTotalPlayers->setText(u"No Players Found on %1 listed servers"_s.arg(rows));
         else
@@ -312,7 +318,8 @@ void Wyrmgate::DisplayPWList()
         // so it only flickers; kept so a slow redraw still shows it.
         if (!Selected_Shown)
             ShowMessageBox(u"Click to Select A Server"_s, true);
-        ShowMessageBox(QString(), false);
+        // A list that came cut short stays listed, and says so.
+        ShowMessageBox(rows == 0 ? QString() : incomplete, rows != 0 && !incomplete.isEmpty());
     });
 }
 
