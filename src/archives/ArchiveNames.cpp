@@ -323,21 +323,83 @@ void RangeCopy::add(qint64 offset, qint64 size, QByteArrayView name, qint32 tag)
     m_names.append(name.data(), size_t(name.size()));
 }
 
+int openRegularFile(const QString& path, QString* why, bool* notRegular)
+{
+    if (notRegular)
+        *notRegular = false;
+    auto refuse = [why](const QString& reason) {
+        if (why)
+            *why = reason;
+        return -1;
+    };
+    if (path.isEmpty())
+        return refuse(QStringLiteral("there is no such file"));
+    // Without O_NONBLOCK a named pipe's open waits for a writer, for ever.
+    Descriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd.valid()) {
+        const int error = errno;
+        return refuse(error == ENOENT ? QStringLiteral("there is no such file") : QString::fromLocal8Bit(std::strerror(error)));
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0)
+        return refuse(QString::fromLocal8Bit(std::strerror(errno)));
+    if (!S_ISREG(info.st_mode)) {
+        if (notRegular)
+            *notRegular = true;
+        return refuse(S_ISDIR(info.st_mode) ? QStringLiteral("it is a folder")
+                                            : QStringLiteral("it is not a regular file"));
+    }
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return refuse(QString::fromLocal8Bit(std::strerror(errno)));
+    if (why)
+        why->clear();
+    return fd.release();
+}
+
+QString notRegularError(const QString& path, const QString& kind)
+{
+    struct stat info {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0 || S_ISREG(info.st_mode))
+        return {};
+    return QStringLiteral("%1 file %2 cannot be opened: %3")
+        .arg(kind, path,
+             S_ISDIR(info.st_mode) ? QStringLiteral("it is a folder") : QStringLiteral("it is not a regular file"));
+}
+
 QString openForReading(QFile& in, const QString& kind)
 {
-    const QFileInfo info(in.fileName());
     QString reason;
-    if (!info.exists())
-        reason = QStringLiteral("there is no such file");
-    else if (info.isDir())
-        reason = QStringLiteral("it is a folder");
-    else if (!info.isFile())
-        reason = QStringLiteral("it is not a regular file");
-    else if (!in.open(QIODevice::ReadOnly))
+    const int fd = openRegularFile(in.fileName(), &reason);
+    if (fd >= 0) {
+        if (in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+            return {};
         reason = in.errorString();
-    else
-        return {};
+        ::close(fd);
+    }
     return QStringLiteral("%1 file %2 cannot be opened: %3").arg(kind, in.fileName(), reason);
+}
+
+namespace {
+std::function<void(const QString&)>& readCheckHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+} // namespace
+
+void setReadCheckHook(std::function<void(const QString& path)> hook) { readCheckHook() = std::move(hook); }
+
+CheckedRead readChecked(const RangeReader& in, const QString& path, const FileIdentity& identity, qint64 offset,
+                        char* into, qint64 count)
+{
+    if (changedSince(path, identity))
+        return CheckedRead::Changed;
+    if (!in.isOpen() || !in.read(offset, into, count))
+        return CheckedRead::Unread;
+    if (const auto& hook = readCheckHook())
+        hook(path);
+    return changedSince(path, identity) ? CheckedRead::Changed : CheckedRead::Read;
 }
 
 RangeCopy& ExportBatch::copyOf(size_t source)
@@ -362,12 +424,15 @@ bool isFolder(const QString& path)
 
 RangeReader::RangeReader(const QString& path)
 {
-    m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (path.isEmpty())
+        return;
+    // Only a regular file is read: a folder, a pipe or a device is no archive.
+    m_fd = openRegularFile(path, &m_error, &m_notRegular);
     if (m_fd < 0)
         return;
     struct stat info {};
-    // Only a regular file is read: a folder or a device is no archive.
-    if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(m_fd, &info) != 0) {
+        m_error = QString::fromLocal8Bit(std::strerror(errno));
         ::close(m_fd);
         m_fd = -1;
         return;

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <optional>
@@ -113,9 +114,23 @@ private:
 using FileIdentity = wg::FileIdentity;
 using wg::identityOf;
 
+// Opens `path` for reading without ever waiting in the open: the open does
+// not block (a named pipe would wait for a writer), and only a regular file is
+// kept, then read as usual. The descriptor, or -1 with `why` (when given)
+// saying why: "there is no such file", "it is a folder", "it is not a regular
+// file" or the system's reason; `notRegular` (when given) true for the two
+// refusals of something that is there.
+[[nodiscard]] int openRegularFile(const QString& path, QString* why = nullptr, bool* notRegular = nullptr);
+
+// "<kind> file <path> cannot be opened: it is not a regular file" (or "it is
+// a folder") when something other than a regular file stands at `path` (links
+// followed); empty for a regular file and for nothing at all. One stat, so a
+// window may ask before each export or preview.
+[[nodiscard]] QString notRegularError(const QString& path, const QString& kind);
+
 // Opens an archive or index file for reading: empty when `in` is open, else
 // why not, as "<kind> file <path> cannot be opened: <reason>". A folder or a
-// special file (a pipe would block the open) is refused before any open.
+// special file is refused (openRegularFile).
 [[nodiscard]] QString openForReading(QFile& in, const QString& kind);
 
 // True when `path` names a regular file other than the one of `identity`
@@ -130,6 +145,8 @@ using wg::identityOf;
 
 // A whole-file reader for the many small reads of a bulk export: the file is
 // opened once per request and closed with the object, with no buffering layer.
+// Only a regular file is opened (openRegularFile), so a pipe or a device put
+// in an archive's place is refused, never waited on.
 class RangeReader {
 public:
     explicit RangeReader(const QString& path);
@@ -142,11 +159,37 @@ public:
     [[nodiscard]] qint64 size() const { return m_size; }
     // Exactly `count` bytes from `offset`; false when the file ends before.
     [[nodiscard]] bool read(qint64 offset, char* into, qint64 count) const;
+    // True when the path names something other than a regular file (a
+    // folder, a pipe, a device): refused, not missing.
+    [[nodiscard]] bool notRegular() const { return m_notRegular; }
+    // Why the file could not be opened; empty when it is open.
+    [[nodiscard]] const QString& error() const { return m_error; }
 
 private:
     int m_fd = -1;
     qint64 m_size = -1;
+    bool m_notRegular = false;
+    QString m_error;
 };
+
+// How a checked read of a resource's bytes ended.
+enum class CheckedRead {
+    Read,     ///< every byte read, the file unchanged before and after
+    Unread,   ///< the file is not open or ends before the range
+    Changed,  ///< the file at the path is no longer the one of the identity
+};
+// The one read of a resource's bytes out of an archive's or a BIF's file, for
+// every request (held readers or not): the file at `path` is checked against
+// `identity` (changedSince) before the bytes are read and again after, so
+// neither a change before the read nor one during it hands out another file's
+// bytes under the resource's name. The bulk copy (RangeCopy) holds its blocks
+// to the same two checks.
+[[nodiscard]] CheckedRead readChecked(const RangeReader& in, const QString& path, const FileIdentity& identity,
+                                      qint64 offset, char* into, qint64 count);
+// Test seam: called with the path after the bytes of each checked read are in
+// and before the file is checked again, so a test can change the file during
+// a read. Unset in the program; an empty function unsets it.
+void setReadCheckHook(std::function<void(const QString& path)> hook);
 
 // The reader an archive or BIF reads its resources through. Outside a bulk
 // operation each request opens the file for itself and closes it again, so
@@ -172,9 +215,9 @@ private:
 // Copies byte ranges of one file into files of an export folder, reading the
 // file front to back in large blocks instead of once per range: the ranges are
 // sorted by offset and each block holds as many as fit in 1 MiB (a larger
-// range is read alone); an empty range needs no read. The file's path is
-// checked against the identity the offsets were read from before and after
-// each block (changedSince); once it changed, the copy stops. Ranges the file
+// range is read alone); an empty range needs no read. Each block is read
+// through readChecked against the identity the offsets were read from; once
+// the file changed, the copy stops. Ranges the file
 // does not hold whole, or a block that cannot be read, are handed to `done`
 // as Unread, nothing written.
 class RangeCopy {
@@ -262,7 +305,6 @@ bool RangeCopy::run(const Source& source, const ExportFolder& folder, Done done,
 {
     constexpr qint64 kBlock = 1 << 20;
     const RangeReader& in = source.reader;
-    auto unchanged = [&source] { return !changedSince(source.path, source.identity); };
     std::stable_sort(m_ranges.begin(), m_ranges.end(),
                      [](const Range& a, const Range& b) { return a.offset < b.offset; });
     const qint64 fileSize = in.size();
@@ -298,13 +340,12 @@ bool RangeCopy::run(const Source& source, const ExportFolder& folder, Done done,
             end = std::max(end, rangeEnd);
         }
         const qint64 length = end - first.offset;
-        if (!unchanged())
-            return false;
         if (qint64(m_block.size()) < length)
             m_block.resize(size_t(length));
-        const bool read = length == 0 || in.read(first.offset, m_block.data(), length);
-        if (!unchanged())
+        const CheckedRead outcome = readChecked(in, source.path, source.identity, first.offset, m_block.data(), length);
+        if (outcome == CheckedRead::Changed)
             return false;
+        const bool read = outcome == CheckedRead::Read;
         for (size_t i = next; i < last; ++i) {
             const Range& r = m_ranges[i];
             if (!read) {

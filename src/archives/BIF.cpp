@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <limits>
 
+#include <unistd.h>
+
 namespace wg {
 
 namespace {
@@ -82,10 +84,10 @@ FolderItem BIF::File()
 bool BIF::Read(const FolderItem& file)
 {
     return cascading(QStringLiteral("BIF.Read"), [&] {
-        if (file.isNull() || !QFileInfo(file.path()).isFile())
+        if (file.isNull())
             return false;
         QFile in(file.path());
-        if (!in.open(QIODevice::ReadOnly))
+        if (!ArchiveNames::openForReading(in, QStringLiteral("BIF")).isEmpty())
             return false;
         fBifFile = file;
         return ReadHeader(in.read(kHeaderSize));
@@ -202,7 +204,7 @@ bool BIF::sameFile(const QString& path)
     return !m_changed;
 }
 
-bool BIF::sameFile(const QString& path, const std::shared_ptr<const ArchiveNames::RangeReader>& in)
+bool BIF::locatedUnchanged(const QString& path, const std::shared_ptr<const ArchiveNames::RangeReader>& in)
 {
     if (m_changed)
         return false;
@@ -214,13 +216,23 @@ bool BIF::sameFile(const QString& path, const std::shared_ptr<const ArchiveNames
     return same;
 }
 
+std::shared_ptr<const ArchiveNames::RangeReader> BIF::open(const QString& path)
+{
+    std::shared_ptr<const ArchiveNames::RangeReader> in = m_reader->get(path);
+    // Only what is there but is no file (a pipe, a folder) is said: a missing
+    // BIF says so in its own words.
+    m_openError = in->notRegular() ? QStringLiteral("BIF file \"%1\" cannot be opened: %2").arg(myFilePath, in->error())
+                                   : QString();
+    return in;
+}
+
 bool BIF::Readable()
 {
     const FolderItem item = File();
     if (item.isNull())
         return false;
-    const std::shared_ptr<const ArchiveNames::RangeReader> in = m_reader->get(item.path());
-    if (!in->isOpen() || !sameFile(item.path(), in))
+    const std::shared_ptr<const ArchiveNames::RangeReader> in = open(item.path());
+    if (!in->isOpen() || !sameFile(item.path()))
         return false;
     if (headerInMemory())
         return true;
@@ -247,20 +259,33 @@ bool BIF::changedOnDisk()
 
 // Single requests (an export asks for every resource in turn) read with plain
 // system calls: open, positioned reads, close; the open is shared by every
-// request of a bulk operation.
+// request of a bulk operation. Every request looks at the file, held reader
+// or not, and the bytes are read through the one checked read of the archive
+// classes, so a rewrite before or during the read hands out nothing.
 QByteArray BIF::Data(qint32 index)
 {
     const FolderItem item = File();
     if (item.isNull())
         return QByteArray();
-    const std::shared_ptr<const ArchiveNames::RangeReader> in = m_reader->get(item.path());
+    const std::shared_ptr<const ArchiveNames::RangeReader> in = open(item.path());
+    // The identity is recorded on first sight; after that the checked read
+    // looks before the bytes are read, which also covers the table entry.
+    if (!m_identity)
+        (void)sameFile(item.path());
     Entry e;
-    if (!in->isOpen() || !sameFile(item.path(), in) || !entry(index, in, e))
+    if (m_changed || !m_identity || !in->isOpen() || !entry(index, in, e))
         return QByteArray();
     QByteArray block(e.size, Qt::Uninitialized);
-    if (e.size > 0 && !in->read(e.offset, block.data(), e.size))
-        return QByteArray();
-    return block;
+    switch (ArchiveNames::readChecked(*in, item.path(), *m_identity, e.offset, block.data(), e.size)) {
+    case ArchiveNames::CheckedRead::Read:
+        return block;
+    case ArchiveNames::CheckedRead::Changed:
+        m_changed = true;  // every later request fails too
+        break;
+    case ArchiveNames::CheckedRead::Unread:
+        break;
+    }
+    return QByteArray();
 }
 
 qint32 BIF::DataSize(qint32 index)
@@ -268,9 +293,9 @@ qint32 BIF::DataSize(qint32 index)
     const FolderItem item = File();
     if (item.isNull())
         return -1;
-    const std::shared_ptr<const ArchiveNames::RangeReader> in = m_reader->get(item.path());
+    const std::shared_ptr<const ArchiveNames::RangeReader> in = open(item.path());
     Entry e;
-    return in->isOpen() && sameFile(item.path(), in) && entry(index, in, e) ? qint32(e.size) : -1;
+    return in->isOpen() && sameFile(item.path()) && entry(index, in, e) ? qint32(e.size) : -1;
 }
 
 bool BIF::Locate(qint32 index, qint64& offset, qint64& size)
@@ -278,9 +303,9 @@ bool BIF::Locate(qint32 index, qint64& offset, qint64& size)
     const FolderItem item = File();
     if (item.isNull())
         return false;
-    const std::shared_ptr<const ArchiveNames::RangeReader> in = m_reader->get(item.path());
+    const std::shared_ptr<const ArchiveNames::RangeReader> in = open(item.path());
     Entry e;
-    if (!in->isOpen() || !sameFile(item.path(), in) || !entry(index, in, e))
+    if (!in->isOpen() || !locatedUnchanged(item.path(), in) || !entry(index, in, e))
         return false;
     offset = e.offset;
     size = e.size;
@@ -306,12 +331,21 @@ QByteArray BIF::Data(qint32 index, QIODevice& device)
 
 bool BIF::openFile(QFile& file)
 {
-    // Opening fails for a missing file and for a folder alike.
+    // Opening fails for a missing file, a folder and a pipe alike, and never waits.
     const FolderItem item = File();
     if (item.isNull())
         return false;
     file.setFileName(item.path());
-    return file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    bool notRegular = false;
+    QString why;
+    const int fd = ArchiveNames::openRegularFile(item.path(), &why, &notRegular);
+    m_openError = notRegular ? QStringLiteral("BIF file \"%1\" cannot be opened: %2").arg(myFilePath, why) : QString();
+    if (fd < 0)
+        return false;
+    if (file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+        return true;
+    ::close(fd);
+    return false;
 }
 
 QList<qint32> BIF::DataSizes()

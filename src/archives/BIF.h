@@ -33,10 +33,13 @@ class SharedReader;
 // whole inside the file reads as a failure (empty block, size -1).
 // Each request opens the file anew; no file stays open between requests,
 // except while a bulk operation holds the reader (see KEY::keepFilesOpen).
-// The file's identity (device, inode, size, modification time) is recorded
-// the first time it is read or listed; once the file no longer has it (another
-// program rewrote or replaced it), every request fails, because the offsets
-// read before would pick other bytes out of the new file.
+// Only a regular file is opened (a pipe put in its place is refused, never
+// waited on). The file's identity (FileIdentity) is recorded the first time
+// it is read or listed; every read of a resource checks it before and after
+// (ArchiveNames::readChecked, as an archive entry's read does), and once the
+// file no longer has it (another program rewrote or replaced it), every
+// request fails, because the offsets read before would pick other bytes out
+// of the new file.
 class BIF {
 public:
     BIF();
@@ -91,6 +94,11 @@ public:
     // True once the file is no longer the one first read or listed (a stat
     // per call); false while it is, and for a file never read.
     [[nodiscard]] bool changedOnDisk();
+    // "BIF file "…" cannot be opened: it is not a regular file" (or "it is
+    // a folder") when the last request found something other than a file
+    // where the BIF should be; empty otherwise. Such a file is never opened
+    // in a way that waits (a pipe), and every request of it fails.
+    [[nodiscard]] const QString& openError() const { return m_openError; }
 
     // Where a variable resource lies in the file, as Data would read it:
     // false on every failure Data has. A bulk export asks this per resource
@@ -123,10 +131,16 @@ private:
     [[nodiscard]] bool entry(qint32 index, const std::shared_ptr<const ArchiveNames::RangeReader>& in, Entry& out);
     [[nodiscard]] bool openFile(QFile& file);
     // False when the file at `path` is no longer the one first seen; records
-    // its identity on first sight.
+    // its identity on first sight. A look at the file per call.
     [[nodiscard]] bool sameFile(const QString& path);
-    // The same, asked once per reader a bulk operation holds.
-    [[nodiscard]] bool sameFile(const QString& path, const std::shared_ptr<const ArchiveNames::RangeReader>& in);
+    // The same for Locate, asked once per reader a bulk operation holds: it
+    // hands out no bytes, and the bulk copy checks the file around each block
+    // it reads at the places located.
+    [[nodiscard]] bool locatedUnchanged(const QString& path,
+                                        const std::shared_ptr<const ArchiveNames::RangeReader>& in);
+    // The reader of the file for one request; notes in m_openError a file
+    // that is there but cannot be read as one.
+    [[nodiscard]] std::shared_ptr<const ArchiveNames::RangeReader> open(const QString& path);
     // How many table entries lie whole inside a file of `fileSize` bytes: the
     // header's count is the file's word, and a damaged one sizes nothing.
     [[nodiscard]] qint64 readableEntries(qint64 fileSize) const;
@@ -146,7 +160,8 @@ private:
     QByteArray m_table;  ///< the variable-resource entries that lie whole inside the file
     std::optional<FileIdentity> m_identity;  ///< the file as first read or listed
     bool m_changed = false;                  ///< the file no longer has that identity
-    std::weak_ptr<const ArchiveNames::RangeReader> m_checkedReader;  ///< the held reader already checked
+    std::weak_ptr<const ArchiveNames::RangeReader> m_checkedReader;  ///< the held reader Locate checked
+    QString m_openError;  ///< why the last request could not open what the path names
 };
 
 } // namespace wg

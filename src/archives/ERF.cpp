@@ -486,7 +486,11 @@ QString ERF::Export(const QString& key, const FolderItem& folder, ArchiveNames::
     const bool fromArchive = e->bLoadedERF && !e->bLoadedMemory && !e->bLoadedFolderItem;
     const qint64 listed = fromArchive ? e->listedSize() : qint64(e->DataSize());
     if ((fromArchive && bytes->size() != listed) || (bytes->isEmpty() && listed != 0)) {
-        m_exportError = shortEntry(key, bytes->size(), listed);
+        // A pipe or a folder in the archive's place is named as such.
+        const QString notRegular = fromArchive && !fErfFile.isNull()
+            ? ArchiveNames::notRegularError(fErfFile.path(), QStringLiteral("ERF"))
+            : QString();
+        m_exportError = notRegular.isEmpty() ? shortEntry(key, bytes->size(), listed) : notRegular;
         return QString();
     }
     const QString name = names.claim(fullName);

@@ -77,6 +77,8 @@ public:
     [[nodiscard]] bool fileChanged() const;
     // "the archive changed on disk; reopen it" when fileChanged(), else empty.
     [[nodiscard]] QString fileChangedError() const;
+    // The archive's file as the entries know it; none before a read.
+    [[nodiscard]] const std::optional<ArchiveNames::FileIdentity>& fileIdentity() const { return m_fileIdentity; }
     [[nodiscard]] qint32 DescriptionStrRef() const { return myDescriptionStrRef; }
     void DescriptionStrRef(qint32 reference) { myDescriptionStrRef = reference; }
 

@@ -92,14 +92,11 @@ std::optional<QByteArray> ERFItem::fetch(bool keep, QFile* archive)
     // The recorded offsets describe the file as read: another program's
     // rewrite or replacement would give its bytes under this entry's name.
     // Checked before and after the read, so a rewrite during it is caught too.
-    auto requireUnchanged = [this] {
-        const QString why = eERFContainer->fileChangedError();
-        if (!why.isEmpty())
-            throw IOException(why);
-    };
-    requireUnchanged();
+    // Checked before and after the read (the one checked read of the archive
+    // classes, ArchiveNames::readChecked), so a rewrite during it is caught too.
+    if (const QString why = eERFContainer->fileChangedError(); !why.isEmpty())
+        throw IOException(why);
     std::optional<QByteArray> block = readArchive(file.path());
-    requireUnchanged();
     if (!block)
         return QByteArray();  // nothing kept
     if (keep) {
@@ -114,15 +111,24 @@ std::optional<QByteArray> ERFItem::readArchive(const QString& path) const
     const std::shared_ptr<const ArchiveNames::RangeReader> reader = eERFContainer->reader().get(path);
     const ArchiveNames::RangeReader& in = *reader;
     if (!in.isOpen())
+        return std::nullopt;  // gone, or no regular file (a pipe is refused, never waited on)
+    const std::optional<ArchiveNames::FileIdentity>& identity = eERFContainer->fileIdentity();
+    if (!identity)
         return std::nullopt;
     // An entry that runs past the end gives the bytes that are there.
     const qint64 count = yieldFrom(in.size());
     if (count <= 0)
         return std::nullopt;
     QByteArray block(count, Qt::Uninitialized);
-    if (!in.read(mOffsetToResource, block.data(), count))
-        return std::nullopt;
-    return block;
+    switch (ArchiveNames::readChecked(in, path, *identity, mOffsetToResource, block.data(), count)) {
+    case ArchiveNames::CheckedRead::Read:
+        return block;
+    case ArchiveNames::CheckedRead::Changed:
+        throw IOException(eERFContainer->fileChangedError());
+    case ArchiveNames::CheckedRead::Unread:
+        break;
+    }
+    return std::nullopt;
 }
 
 QByteArray ERFItem::readArchive(QFile& file) const

@@ -80,8 +80,10 @@ private:
     // The archive's bytes at this entry's offset and size, cut at the end of
     // the file; an empty block when the offset lies at or past the end.
     [[nodiscard]] QByteArray readArchive(QFile& file) const;
-    // The same through the archive's shared reader of `path`; none when the
-    // file does not open or the offset lies at or past its end.
+    // The same through the archive's shared reader of `path`, checked against
+    // the archive's identity before and after; none when the file does not
+    // open (gone, or no regular file) or the offset lies at or past its end.
+    // Raises IOException when the file changed before or during the read.
     [[nodiscard]] std::optional<QByteArray> readArchive(const QString& path) const;
     // Points an archive entry at a new place in its archive's file.
     void repoint(qint32 offset, qint32 size);

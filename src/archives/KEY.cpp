@@ -1031,6 +1031,8 @@ QString KEY::readFailure(const QString& key, BIF& bif, qint32 item)
     const qint32 size = bif.DataSize(item);
     if (bif.changedOnDisk())
         return QStringLiteral("\"%1\": its BIF file \"%2\" changed on disk; reopen the KEY.").arg(key, bif.FilePath());
+    if (!bif.openError().isEmpty())
+        return QStringLiteral("\"%1\": %2.").arg(key, bif.openError());
     if (size < 0)
         return QStringLiteral("\"%1\": its BIF file \"%2\" is missing or damaged.").arg(key, bif.FilePath());
     return QStringLiteral("\"%1\" yields 0 of its %2 bytes: its BIF file \"%3\" is damaged.")

@@ -19,6 +19,8 @@ FileIdentity identityFromStat(const struct stat& info)
     id.size = qint64(info.st_size);
     id.modifiedSeconds = qint64(info.st_mtim.tv_sec);
     id.modifiedNanoseconds = qint64(info.st_mtim.tv_nsec);
+    id.changedSeconds = qint64(info.st_ctim.tv_sec);
+    id.changedNanoseconds = qint64(info.st_ctim.tv_nsec);
     return id;
 }
 } // namespace

@@ -8,15 +8,20 @@
 namespace wg {
 
 // What tells a file on disk from another one or from itself after a change:
-// device, inode, size and modification time (to the nanosecond). A document
-// that reads its file lazily keeps the identity it opened and saved, and
-// refuses to go on when the file no longer has it.
+// device, inode, size, modification time and change time (to the nanosecond).
+// A document that reads its file lazily keeps the identity it opened and
+// saved, and refuses to go on when the file no longer has it. The change time
+// is the system's own: a program that rewrites a file and puts its
+// modification time back ("cp -p", "touch -r") cannot set it, so a same-size
+// rewrite is still told apart.
 struct FileIdentity {
     quint64 device = 0;
     quint64 inode = 0;
     qint64 size = 0;
     qint64 modifiedSeconds = 0;
     qint64 modifiedNanoseconds = 0;
+    qint64 changedSeconds = 0;
+    qint64 changedNanoseconds = 0;
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 

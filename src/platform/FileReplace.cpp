@@ -253,7 +253,10 @@ Result replace(const QString& path, const Writer& write, InPlace inPlace, Access
         return failure(syncError, QStringLiteral("The new content of ") + path +
                                       QStringLiteral(" could not be written to the disk"));
     }
-    const std::optional<FileIdentity> written = identityOf(temp.get());
+    // The file as written is known only after the rename, which sets its
+    // change time: a second descriptor of it outlives the close, whose error
+    // is still checked.
+    const Descriptor written(::dup(temp.get()));
     if (::close(temp.release()) != 0) {
         const int closeError = errno;
         removeTemp();
@@ -272,7 +275,7 @@ Result replace(const QString& path, const Writer& write, InPlace inPlace, Access
             const Descriptor readable(::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             if (readable.get() >= 0)
                 (void)::fsync(readable.get());
-            return Result{true, 0, QString(), written};
+            return Result{true, 0, QString(), identityOf(written.get())};
         }
         renameError = errno;
         if (renameError != EXDEV && renameError != EBUSY) {

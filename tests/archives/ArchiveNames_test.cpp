@@ -1,13 +1,17 @@
 #include "archives/ArchiveNames.h"
 
+#include "support/FileRewrite.h"
 #include "support/TempRoot.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -63,6 +67,109 @@ TEST_F(ArchiveNamesFiles, RangeReaderReadsWholeRangesOfRegularFilesOnly)
     EXPECT_TRUE(ArchiveNames::isFolder(root()));
     EXPECT_FALSE(ArchiveNames::isFolder(path));
     EXPECT_FALSE(ArchiveNames::isFolder(QString()));
+}
+
+// Something other than a regular file where an archive should be (a named
+// pipe no program writes to, a folder) is refused with its reason, and the
+// open never waits: a pipe's plain open would wait for a writer for ever.
+TEST_F(ArchiveNamesFiles, NonRegularFilesAreRefusedWithoutWaiting)
+{
+    const QString regular = writeFile(QStringLiteral("a.mod"), "bytes");
+    const QString pipe = root() + QStringLiteral("pipe.mod");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QDir().mkpath(root() + QStringLiteral("folder.mod"));
+    const QString folder = root() + QStringLiteral("folder.mod");
+    const QString missing = root() + QStringLiteral("missing.mod");
+    struct Case {
+        QString path;
+        bool open;
+        bool notRegular;
+        QString reason;
+    };
+    const Case cases[] = {
+        {regular, true, false, QString()},
+        {pipe, false, true, QStringLiteral("it is not a regular file")},
+        {folder, false, true, QStringLiteral("it is a folder")},
+        {missing, false, false, QStringLiteral("there is no such file")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const ArchiveNames::RangeReader in(c.path);
+        EXPECT_EQ(in.isOpen(), c.open);
+        EXPECT_EQ(in.notRegular(), c.notRegular);
+        EXPECT_EQ(in.error(), c.reason);
+        QFile file(c.path);
+        const QString error = ArchiveNames::openForReading(file, QStringLiteral("ERF"));
+        EXPECT_EQ(error, c.open ? QString() : QStringLiteral("ERF file ") + c.path + QStringLiteral(" cannot be opened: ") + c.reason);
+        EXPECT_EQ(file.isOpen(), c.open);
+        if (c.open)
+            EXPECT_EQ(file.readAll(), QByteArray("bytes"));
+        EXPECT_EQ(ArchiveNames::notRegularError(c.path, QStringLiteral("ERF")),
+                  c.notRegular ? QStringLiteral("ERF file ") + c.path + QStringLiteral(" cannot be opened: ") + c.reason
+                               : QString());
+    }
+}
+
+// The one checked read of a resource: the file is looked at before the bytes
+// are read and after, so a change before the read and one during it (the
+// hook stands for another program writing meanwhile) both give Changed, and
+// a same-size rewrite whose times were put back is a change too.
+TEST_F(ArchiveNamesFiles, CheckedReadsSeeAChangeBeforeOrDuringTheRead)
+{
+    const QByteArray before(4 << 20, 'o');
+    QByteArray after = before;
+    after.replace(1000, 3000000, QByteArray(3000000, 'n'));
+    struct Case {
+        const char* name;
+        bool during;     ///< changed while the bytes are read, else before
+        bool keepTimes;  ///< the times put back, as "cp -p" does
+        ArchiveNames::CheckedRead outcome;
+    };
+    const Case cases[] = {
+        {"unchanged", false, false, ArchiveNames::CheckedRead::Read},
+        {"rewritten before, later time", false, false, ArchiveNames::CheckedRead::Changed},
+        {"rewritten before, times put back", false, true, ArchiveNames::CheckedRead::Changed},
+        {"rewritten during, later time", true, false, ArchiveNames::CheckedRead::Changed},
+        {"rewritten during, times put back", true, true, ArchiveNames::CheckedRead::Changed},
+    };
+    const auto unhook = qScopeGuard([] { ArchiveNames::setReadCheckHook({}); });
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeFile(QStringLiteral("source%1.bin").arg(++n), before);
+        const ArchiveNames::FileIdentity listed = *ArchiveNames::identityOf(path);
+        const bool changes = c.outcome == ArchiveNames::CheckedRead::Changed;
+        auto change = [&] {
+            if (c.keepTimes) {
+                ASSERT_TRUE(test::rewriteKeepingTimes(path, after));
+                return;
+            }
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_EQ(f.write(after), after.size());
+            ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+        };
+        const ArchiveNames::RangeReader in(path);
+        int hooked = 0;
+        ArchiveNames::setReadCheckHook([&](const QString& read) {
+            EXPECT_EQ(read, path);
+            if (++hooked == 1 && changes && c.during)
+                change();
+        });
+        if (changes && !c.during)
+            change();
+        QByteArray block(before.size(), Qt::Uninitialized);
+        EXPECT_EQ(ArchiveNames::readChecked(in, path, listed, 0, block.data(), block.size()), c.outcome);
+        EXPECT_EQ(hooked, changes && !c.during ? 0 : 1);
+        if (c.outcome == ArchiveNames::CheckedRead::Read)
+            EXPECT_EQ(block, before);
+    }
+    // A range the file does not hold is Unread, after the first look.
+    const QString path = writeFile(QStringLiteral("short.bin"), "0123");
+    const ArchiveNames::RangeReader in(path);
+    char buffer[8];
+    EXPECT_EQ(ArchiveNames::readChecked(in, path, *ArchiveNames::identityOf(path), 2, buffer, 8),
+              ArchiveNames::CheckedRead::Unread);
 }
 
 // A replaced file keeps its mode; a new one gets 0666 less the umask. The

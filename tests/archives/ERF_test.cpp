@@ -2,6 +2,7 @@
 #include "archives/ERF.h"
 
 #include "ArchiveBytes.h"
+#include "support/FileRewrite.h"
 #include "support/RecordingProgressBar.h"
 #include "support/TempRoot.h"
 #include "platform/RuntimeException.h"
@@ -12,10 +13,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -583,6 +588,8 @@ TEST_F(ErfTest, EntriesOfAnArchiveChangedOnDiskAreRefused)
              ASSERT_EQ(f.write(twin), twin.size());
              ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
          }},
+        {"rewritten in place to the same size, its times put back",
+         [&](const QString& path) { ASSERT_TRUE(test::rewriteKeepingTimes(path, twin)); }},
     };
     const QString changed = u"the archive changed on disk; reopen it"_s;
     int n = 0;
@@ -620,6 +627,65 @@ TEST_F(ErfTest, EntriesOfAnArchiveChangedOnDiskAreRefused)
         EXPECT_FALSE(erf.fileChanged());
         EXPECT_TRUE(erf.getResDataForIndex(u"bravo.nss"_s).has_value());
     }
+}
+
+// An entry's read looks at the archive before and after, held reader or not:
+// 3,000,000 bytes of a 4 MiB entry rewritten during its read (the read hook
+// stands for another program writing meanwhile) write nothing and say why.
+TEST_F(ErfTest, AnArchiveRewrittenDuringAnEntrysReadIsRefused)
+{
+    const QByteArray big(4 << 20, 'a');
+    const QByteArray original = buildErf("MOD", "V1.0", {}, {{"small", 2017, "small"}, {"big", 2017, big}});
+    QByteArray rewritten = original;
+    rewritten.replace(original.indexOf(big) + 1000, 3000000, QByteArray(3000000, 'x'));
+    const auto unhook = qScopeGuard([] { ArchiveNames::setReadCheckHook({}); });
+    int n = 0;
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held" : "single");
+        const QString path = writeFile(u"own%1.mod"_s.arg(++n), original);
+        const FolderItem out = folder(u"out%1"_s.arg(n));
+        ERF erf;
+        ASSERT_TRUE(erf.Read(FolderItem(path)));
+        std::optional<ArchiveNames::HeldReaders> open;
+        if (held)
+            open.emplace(erf.keepFilesOpen());
+        ArchiveNames::ExportNames names;
+        EXPECT_EQ(erf.Export(u"small.2da"_s, out, names), u"small.2da"_s);
+        ArchiveNames::setReadCheckHook([&, done = false](const QString& read) mutable {
+            if (read == path && !std::exchange(done, true))
+                ASSERT_TRUE(test::rewriteKeepingTimes(path, rewritten));
+        });
+        EXPECT_EQ(erf.Export(u"big.2da"_s, out, names), QString());
+        ArchiveNames::setReadCheckHook({});
+        EXPECT_EQ(erf.exportError(), u"the archive changed on disk; reopen it"_s);
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList({u"small.2da"_s}));
+    }
+}
+
+// An archive replaced by a named pipe is refused with a message that names
+// it, and its entries' reads never wait in the open.
+TEST_F(ErfTest, AnArchiveReplacedByAPipeIsRefusedWithoutWaiting)
+{
+    const QString path = writeFile(u"own.mod"_s, buildErf("MOD", "V1.1", {}, kThree));
+    ERF erf;
+    ASSERT_TRUE(erf.Read(FolderItem(path)));
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    const QString refused = u"ERF file "_s + path + u" cannot be opened: it is not a regular file"_s;
+    const FolderItem out = folder(u"out"_s);
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held" : "single");
+        std::optional<ArchiveNames::HeldReaders> open;
+        if (held)
+            open.emplace(erf.keepFilesOpen());
+        ArchiveNames::ExportNames names;
+        EXPECT_EQ(erf.Export(u"alpha.2da"_s, out, names), QString());
+        EXPECT_EQ(erf.exportError(), refused);
+    }
+    EXPECT_TRUE(QDir(out.path()).isEmpty());
+    ERF again;
+    EXPECT_FALSE(again.Read(FolderItem(path)));
+    EXPECT_EQ(again.readError(), refused);
 }
 
 // The bulk export (the Export button's: entries named first, then copied in

@@ -2,6 +2,7 @@
 #include "archives/KEY.h"
 
 #include "ArchiveBytes.h"
+#include "support/FileRewrite.h"
 #include "support/TempRoot.h"
 #include "archives/ArchiveGameLink.h"
 #include "archives/BIF.h"
@@ -11,6 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QScopeGuard>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -349,6 +353,116 @@ TEST_F(KeyTest, BulkExportStopsAtABifRewrittenMidway)
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList({u"first.2da"_s}));
     EXPECT_EQ(readFile(out.path() + u"/first.2da"_s), mine[0]);
     EXPECT_EQ(key.getResDataForIndex(u"second.2da"_s), QByteArray());
+}
+
+// Every read of a resource looks at its BIF before and after, held readers or
+// not: a same-size rewrite by another program between two requests (its
+// times put back or not) or during the read of a 4 MiB resource (3,000,000 of
+// its bytes rewritten; the read hook stands for that program writing
+// meanwhile) writes nothing under the old name, says why, and every later
+// request of that BIF fails too.
+TEST_F(KeyTest, EveryResourceReadChecksItsBifBeforeAndAfter)
+{
+    const QByteArray big(4 << 20, 'a');
+    const QByteArray original = buildBif({"small", big, "other"});
+    QByteArray rewritten = original;
+    rewritten.replace(original.indexOf(big) + 1000, 3000000, QByteArray(3000000, 'x'));
+    ASSERT_EQ(rewritten.size(), original.size());
+    struct Case {
+        const char* name;
+        bool held;
+        bool during;
+        bool keepTimes;
+    };
+    const Case cases[] = {
+        {"between requests, held", true, false, false},
+        {"between requests, held, times put back", true, false, true},
+        {"between requests, single, times put back", false, false, true},
+        {"during the read, held", true, true, false},
+        {"during the read, single", false, true, false},
+        {"during the read, single, times put back", false, true, true},
+    };
+    const auto unhook = qScopeGuard([] { ArchiveNames::setReadCheckHook({}); });
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = u"game%1/"_s.arg(++n);
+        const QString bifPath = writeFile(dir + u"data/one.bif"_s, original);
+        KEY key;
+        ASSERT_TRUE(key.Read(write(dir + u"chitin.key"_s, buildKey({"data\\one.bif"}, {{"small", 2017, 0},
+                                                                                      {"big", 2017, 1},
+                                                                                      {"other", 2017, 2}}))));
+        const FolderItem out = folder(dir + u"out"_s);
+        auto change = [&] {
+            if (c.keepTimes) {
+                ASSERT_TRUE(test::rewriteKeepingTimes(bifPath, rewritten));
+                return;
+            }
+            QFile f(bifPath);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_EQ(f.write(rewritten), rewritten.size());
+            ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+        };
+        std::optional<ArchiveNames::HeldReaders> open;
+        if (c.held)
+            open.emplace(key.keepFilesOpen());
+        ArchiveNames::ExportNames names;
+        EXPECT_EQ(key.Export(u"small.2da"_s, out, names), u"small.2da"_s);
+        if (c.during) {
+            ArchiveNames::setReadCheckHook([&, done = false](const QString& path) mutable {
+                if (path == bifPath && !std::exchange(done, true))
+                    change();
+            });
+        } else {
+            change();
+        }
+        EXPECT_EQ(key.Export(u"big.2da"_s, out, names), QString());
+        ArchiveNames::setReadCheckHook({});
+        EXPECT_EQ(key.exportError(), u"\"big.2da\": its BIF file \"data\\one.bif\" changed on disk; reopen the KEY."_s);
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList({u"small.2da"_s}));
+        EXPECT_EQ(key.getResDataForIndex(u"other.2da"_s), QByteArray());
+        EXPECT_EQ(key.getResDataForIndex(u"small.2da"_s), QByteArray());
+        EXPECT_TRUE(key.BifFile(0)->changedOnDisk());
+    }
+}
+
+// A BIF replaced by a named pipe (or a folder) is refused with a message that
+// names it, held readers or not, and never waits in the open; its sizes are
+// failures. Put back as a file, it reads again.
+TEST_F(KeyTest, BifReplacedByAPipeOrFolderIsRefusedWithoutWaiting)
+{
+    for (const bool held : {false, true}) {
+        for (const bool pipe : {true, false}) {
+            SCOPED_TRACE(std::string(held ? "held, " : "single, ") + (pipe ? "pipe" : "folder"));
+            const QString bifPath = writeFile(u"game/data/one.bif"_s, buildBif({"first", "second!", "third"}));
+            KEY key;
+            ASSERT_TRUE(key.Read(write(u"game/chitin.key"_s, buildKey({"data\\one.bif"}, {{"abc", 2017, 0},
+                                                                                        {"def", 2009, 1}}))));
+            EXPECT_EQ(key.getResDataSizeForIndex(u"abc.2da"_s), 5);
+            ASSERT_TRUE(QFile::remove(bifPath));
+            if (pipe)
+                ASSERT_EQ(::mkfifo(QFile::encodeName(bifPath).constData(), 0600), 0);
+            else
+                ASSERT_TRUE(QDir().mkpath(bifPath));
+            const FolderItem out = folder(u"out"_s);
+            std::optional<ArchiveNames::HeldReaders> open;
+            if (held)
+                open.emplace(key.keepFilesOpen());
+            key.Export(u"def.nss"_s, out);
+            const QString reason = pipe ? u"it is not a regular file"_s : u"it is a folder"_s;
+            EXPECT_EQ(key.exportError(), u"\"def.nss\": BIF file \"data\\one.bif\" cannot be opened: "_s + reason + u"."_s);
+            EXPECT_EQ(key.getResDataSizeForIndex(u"abc.2da"_s), -1);
+            EXPECT_EQ(key.getResDataForIndex(u"abc.2da"_s), QByteArray());
+            EXPECT_FALSE(key.BifFile(0)->Readable());
+            EXPECT_EQ(key.BifFile(0)->DataSizes(), QList<qint32>());
+            EXPECT_TRUE(QDir(out.path()).isEmpty());
+            open.reset();
+            if (pipe)
+                ASSERT_TRUE(QFile::remove(bifPath));
+            else
+                ASSERT_TRUE(QDir(bifPath).removeRecursively());
+        }
+    }
 }
 
 // A bulk export holds the BIFs open: each is opened on its first request and

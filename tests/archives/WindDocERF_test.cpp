@@ -5,12 +5,13 @@
 #include "archives/ERF.h"
 #include "archives/gui/ResourceDragData.h"
 #include "archives/gui/WindDocERF.h"
+#include "support/FileRewrite.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
-#include <QScopeGuard>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -19,6 +20,7 @@
 #include <functional>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -739,6 +741,83 @@ TEST_F(WindDocERFTest, DragOutWritesFilesOnlyWhenAskedIntoAPrivateFolder)
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(QFileInfo::exists(privateFolder));
+}
+
+// The files a drag hands over, and the texts it is told afterwards.
+QStringList draggedFiles(ResourceWindow* window, ScriptedDialogService& dialogs)
+{
+    dialogs.reset();
+    std::unique_ptr<QMimeData> data(window->DocData_DragRow());
+    QStringList files;
+    if (!data)
+        return files;
+    for (const QUrl& url : data->urls())
+        files.append(url.toLocalFile());
+    QCoreApplication::sendPostedEvents();
+    return files;
+}
+
+// Ten rows dragged while another program rewrites the archive in place to the
+// same size and puts its times back (the read hook: during the third read):
+// the drag hands over the two files read before, holding the old bytes, and
+// says why it stopped.
+TEST_F(WindDocERFTest, DragOfAnArchiveRewrittenMidwayHandsOverNoNewBytes)
+{
+    QList<ErfEntry> entries;
+    for (int i = 0; i < 10; ++i)
+        entries.append({QByteArray("res") + QByteArray::number(i), typeOf("txt"), QByteArray(100, char('a' + i))});
+    const QString path = archive("drag.mod", entries);
+    QList<ErfEntry> theirs = entries;
+    for (ErfEntry& e : theirs)
+        e.data = QByteArray(100, 'z');
+    WindDocERF* window = openErf(path);
+    ASSERT_NE(window, nullptr);
+    window->resourceList()->selectAll();
+    const auto unhook = qScopeGuard([] { ArchiveNames::setReadCheckHook({}); });
+    int reads = 0;
+    ArchiveNames::setReadCheckHook([&](const QString& read) {
+        if (read == path && ++reads == 3)
+            ASSERT_TRUE(rewriteKeepingTimes(path, buildErf("MOD ", "V1.0", {}, theirs)));
+    });
+    const QStringList files = draggedFiles(window, dialogs());
+    ASSERT_EQ(files.size(), 2);
+    for (const QString& file : files) {
+        const int i = QFileInfo(file).baseName().mid(3).toInt();
+        EXPECT_EQ(readFile(file), entries[i].data) << file.toStdString();
+    }
+    ASSERT_EQ(dialogs().asked.size(), 1);
+    EXPECT_EQ(dialogs().asked[0].text,
+              u"The export wrote 2 of 10 entries and stopped: the archive changed on disk; reopen it");
+}
+
+// An archive replaced by a named pipe: Export, a drag and a preview refuse it
+// with a message that names it, and none of them waits in the open.
+TEST_F(WindDocERFTest, ArchiveReplacedByAPipeIsRefusedByExportDragAndPreview)
+{
+    const QString path = archive("p.mod", {{"text", typeOf("txt"), "words"}, {"pic", typeOf("bmp"), imageBytes("BMP")}});
+    WindDocERF* window = openErf(path);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    const QString refused = u"ERF file "_s + path + u" cannot be opened: it is not a regular file"_s;
+    const QString out = folder("out");
+    window->resourceList()->selectAll();
+    dialogs().reset();
+    dialogs().answer(out);
+    button(window, "Button_Export")->setEnabled(true);
+    button(window, "Button_Export")->click();
+    EXPECT_TRUE(QDir(out).isEmpty());
+    ASSERT_FALSE(dialogs().asked.isEmpty());
+    EXPECT_EQ(dialogs().asked.last().text, refused);
+
+    EXPECT_TRUE(draggedFiles(window, dialogs()).isEmpty());
+    ASSERT_EQ(dialogs().asked.size(), 1);
+    EXPECT_EQ(dialogs().asked[0].text, refused);
+
+    dialogs().reset();
+    window->PreviewCellOnClick(1);
+    ASSERT_EQ(dialogs().asked.size(), 1);
+    EXPECT_EQ(dialogs().asked[0].text, refused);
 }
 
 TEST_F(WindDocERFTest, PreviewShowsImagesAndHidesOtherwise)

@@ -3,12 +3,16 @@
 
 #include "archives/KEY.h"
 #include "archives/gui/WindDocKEY.h"
+#include "support/FileRewrite.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -314,6 +318,140 @@ TEST_F(WindDocKEYTest, BifChangedOnDiskRefusesExportAndPreview)
     window->findChild<QPushButton*>("Button_Export")->setEnabled(true);
     window->findChild<QPushButton*>("Button_Export")->click();
     EXPECT_EQ(readFile(out + "/first.txt"), QByteArray("another file's"));
+}
+
+// The files a drag hands over, and the texts it is told afterwards (a drop's
+// data is not held up by a dialog).
+QStringList draggedFiles(ResourceWindow* window, ScriptedDialogService& dialogs)
+{
+    dialogs.reset();
+    std::unique_ptr<QMimeData> data(window->DocData_DragRow());
+    QStringList files;
+    if (!data)
+        return files;
+    for (const QUrl& url : data->urls())
+        files.append(url.toLocalFile());
+    QCoreApplication::sendPostedEvents();
+    return files;
+}
+
+// A drag hands over only the files it wrote and then tells, as Export does,
+// which rows it could not write and why: here a resource that runs past the
+// end of its BIF and one past the end of the BIF's table.
+TEST_F(WindDocKEYTest, DragHandsOverOnlyWhatItWroteAndTellsTheRest)
+{
+    QByteArray bif = buildBif({QByteArray("good"), QByteArray("damaged")});
+    putLe32(bif, 20 + 16 + 8, 1000000);  // the second runs past the end
+    writeFile("game/data/one.bif", bif);
+    const QString key = writeFile("game/chitin.key", buildKey({"data\\one.bif"}, {{"good", typeOf("txt"), 0},
+                                                                                   {"damaged", typeOf("txt"), 1},
+                                                                                   {"past", typeOf("txt"), 7}}));
+    WindDocKEY* window = open<WindDocKEY>(key);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(names(model(window)), QStringList({"good.txt", "damaged.txt", "past.txt"}));
+    window->resourceList()->selectAll();
+    const QStringList files = draggedFiles(window, dialogs());
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(QFileInfo(files[0]).fileName(), u"good.txt");
+    EXPECT_EQ(readFile(files[0]), "good");
+    ASSERT_EQ(dialogs().asked.size(), 1);
+    EXPECT_EQ(dialogs().asked[0].text, u"The export wrote 1 of 3 entries; these it could not write:\r"
+                                       u"\"past.txt\": its BIF file \"data\\one.bif\" is missing or damaged.\r"
+                                       u"\"damaged.txt\": its BIF file \"data\\one.bif\" is missing or damaged.");
+}
+
+// Ten rows dragged while another program rewrites their BIF in place to the
+// same size and puts its times back (the read hook: during the third read):
+// the drag hands over the two files read before, holding the old bytes, and
+// tells that the rest could not be written because the BIF changed.
+TEST_F(WindDocKEYTest, DragOfRowsWhoseBifIsRewrittenMidwayHandsOverNoNewBytes)
+{
+    QList<QByteArray> resources;
+    QList<KeyEntry> keys;
+    for (int i = 0; i < 10; ++i) {
+        resources.append(QByteArray(100, char('a' + i)));
+        keys.append({QByteArray("res") + QByteArray::number(i), typeOf("txt"), i});
+    }
+    const QString bifPath = writeFile("game/data/one.bif", buildBif(resources));
+    QList<QByteArray> theirs(10, QByteArray(100, 'z'));
+    const QString key = writeFile("game/chitin.key", buildKey({"data\\one.bif"}, keys));
+    WindDocKEY* window = open<WindDocKEY>(key);
+    ASSERT_NE(window, nullptr);
+    window->resourceList()->selectAll();
+    const auto unhook = qScopeGuard([] { ArchiveNames::setReadCheckHook({}); });
+    int reads = 0;
+    ArchiveNames::setReadCheckHook([&](const QString& path) {
+        if (path == bifPath && ++reads == 3)
+            ASSERT_TRUE(rewriteKeepingTimes(bifPath, buildBif(theirs)));
+    });
+    const QStringList files = draggedFiles(window, dialogs());
+    ASSERT_EQ(files.size(), 2);
+    for (const QString& file : files) {
+        const int i = QFileInfo(file).baseName().mid(3).toInt();
+        EXPECT_EQ(readFile(file), resources[i]) << file.toStdString();
+    }
+    QStringList lines{u"The export wrote 2 of 10 entries; these it could not write:"_s};
+    for (int i = 7; i >= 0; --i)
+        lines << u"\"res%1.txt\": its BIF file \"data\\one.bif\" changed on disk; reopen the KEY."_s.arg(i);
+    ASSERT_EQ(dialogs().asked.size(), 1);
+    EXPECT_EQ(dialogs().asked[0].text, lines.join(u'\r'));
+}
+
+// A BIF replaced by a named pipe: Export, a drag and a preview refuse it with
+// a message that names it, and none of them waits in the open.
+TEST_F(WindDocKEYTest, BifReplacedByAPipeIsRefusedByExportDragAndPreview)
+{
+    const QString bifPath = writeFile("game/data/one.bif", buildBif({QByteArray("first"), imageBytes("BMP")}));
+    const QString key = writeFile("game/chitin.key", buildKey({"data\\one.bif"}, {{"first", typeOf("txt"), 0},
+                                                                                   {"picture", typeOf("bmp"), 1}}));
+    WindDocKEY* window = open<WindDocKEY>(key);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QFile::remove(bifPath));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(bifPath).constData(), 0600), 0);
+    const QString out = folder("out");
+    window->resourceList()->selectAll();
+    dialogs().reset();
+    dialogs().answer(out);
+    window->findChild<QPushButton*>("Button_Export")->setEnabled(true);
+    window->findChild<QPushButton*>("Button_Export")->click();
+    EXPECT_TRUE(QDir(out).isEmpty());
+    ASSERT_FALSE(dialogs().asked.isEmpty());
+    EXPECT_EQ(dialogs().asked.last().text, u"The export wrote 0 of 2 entries; these it could not write:\rBIF file "
+                                           u"\"data\\one.bif\" cannot be opened: it is not a regular file: 2 entries "
+                                           u"not written.");
+
+    EXPECT_TRUE(draggedFiles(window, dialogs()).isEmpty());
+    ASSERT_EQ(dialogs().asked.size(), 1);
+    EXPECT_EQ(dialogs().asked[0].text,
+              u"The export wrote 0 of 2 entries; these it could not write:\r"
+              u"\"picture.bmp\": BIF file \"data\\one.bif\" cannot be opened: it is not a regular file.\r"
+              u"\"first.txt\": BIF file \"data\\one.bif\" cannot be opened: it is not a regular file.");
+
+    dialogs().reset();
+    window->PreviewCellOnClick(1);
+    ASSERT_EQ(dialogs().asked.size(), 1);
+    EXPECT_EQ(dialogs().asked[0].text, u"BIF file \"data\\one.bif\" cannot be opened: it is not a regular file");
+}
+
+// A same-size rewrite of the BIF whose times were put back is a change: the
+// export is refused as for any other change.
+TEST_F(WindDocKEYTest, BifRewrittenWithItsTimesPutBackRefusesExport)
+{
+    const QString bifPath = writeFile("game/data/one.bif", buildBif({QByteArray("first"), QByteArray("second")}));
+    const QString key = writeFile("game/chitin.key", buildKey({"data\\one.bif"}, {{"first", typeOf("txt"), 0},
+                                                                                   {"second", typeOf("txt"), 1}}));
+    WindDocKEY* window = open<WindDocKEY>(key);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(rewriteKeepingTimes(bifPath, buildBif({QByteArray("FIRST"), QByteArray("SECOND")})));
+    const QString out = folder("out");
+    window->resourceList()->selectAll();
+    dialogs().reset();
+    dialogs().answer(out);
+    window->findChild<QPushButton*>("Button_Export")->setEnabled(true);
+    window->findChild<QPushButton*>("Button_Export")->click();
+    EXPECT_TRUE(QDir(out).isEmpty());
+    ASSERT_FALSE(dialogs().asked.isEmpty());
+    EXPECT_EQ(dialogs().asked.last().text, u"the BIF file \"data\\one.bif\" changed on disk; reopen the KEY");
 }
 
 // Every row of a missing BIF is left out in one line that names the BIF and

@@ -6,11 +6,13 @@
 
 #include "DialoggerTlkBytes.h"
 #include "platform/RuntimeException.h"
+#include "support/FileRewrite.h"
 #include "support/RecordingProgressBar.h"
 #include "support/TempRoot.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <functional>
@@ -56,6 +58,13 @@ TEST_F(DialoggerChangedOnDisk, ReadingAndSavingStopWithTheMessage)
              QFile f(path);
              EXPECT_TRUE(f.open(QIODevice::ReadOnly));
              return f.readAll();
+         }},
+        {"rewritten in place to the same size, its times put back",
+         [](const QString& path) {
+             const QByteArray twin = table({"Bad Strref", "ONE", "TWO", "THREE"});
+             EXPECT_EQ(twin.size(), QFileInfo(path).size());
+             EXPECT_TRUE(test::rewriteKeepingTimes(path, twin));
+             return twin;
          }},
         {"replaced by a rename",
          [&](const QString& path) {

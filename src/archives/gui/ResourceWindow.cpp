@@ -256,7 +256,11 @@ void ResourceWindow::ExportSelected(const FolderItem& folder)
 {
     if (!hasContainer() || folder.isNull() || !folder.Directory())
         return;
-    const ExportOutcome outcome = containerExportRows(selectedRows(), folder);
+    tellExportOutcome(containerExportRows(selectedRows(), folder));
+}
+
+void ResourceWindow::tellExportOutcome(const ExportOutcome& outcome)
+{
     if (!outcome.refused.isEmpty()) {
         Services::dialogs().failureBox(outcome.refused);
         return;
@@ -314,7 +318,8 @@ QString stoppedText(qsizetype written, qsizetype rows, const QString& why)
 
 ResourceWindow::BulkSteps ResourceWindow::containerBulkSteps(const FolderItem&) { return {}; }
 
-ResourceWindow::ExportOutcome ResourceWindow::containerExportRows(const QList<int>& rows, const FolderItem& folder)
+ResourceWindow::ExportOutcome ResourceWindow::containerExportRows(const QList<int>& rows, const FolderItem& folder,
+                                                                  QStringList* writtenNames)
 {
     ExportOutcome outcome;
     if (!hasContainer())
@@ -327,7 +332,8 @@ ResourceWindow::ExportOutcome ResourceWindow::containerExportRows(const QList<in
     }
     const ArchiveNames::HeldReaders open = containerKeepFilesOpen();
     ArchiveNames::ExportNames names;
-    BulkSteps steps = containerBulkSteps(folder);
+    // A caller that needs the names written goes the one-by-one way.
+    BulkSteps steps = writtenNames ? BulkSteps{} : containerBulkSteps(folder);
     if (steps.begin) {
         if (const QString refusal = steps.begin(rows, names); !refusal.isEmpty()) {
             outcome.refused = refusal;
@@ -335,9 +341,12 @@ ResourceWindow::ExportOutcome ResourceWindow::containerExportRows(const QList<in
         }
     }
     if (!steps.prepare) {
-        steps.prepare = [this, &folder](int row, ArchiveNames::ExportNames& taken, QString& why) {
-            if (!containerExport(m_model->keyAt(row), folder, taken).isEmpty())
+        steps.prepare = [this, &folder, writtenNames](int row, ArchiveNames::ExportNames& taken, QString& why) {
+            if (const QString name = containerExport(m_model->keyAt(row), folder, taken); !name.isEmpty()) {
+                if (writtenNames)
+                    writtenNames->append(name);
                 return Step::Written;
+            }
             why = containerExportError();
             return Step::Failed;
         };
@@ -527,13 +536,13 @@ QString ResourceWindow::dragFolder()
 QMimeData* ResourceWindow::DocData_DragRow()
 {
     return cascading(windowClass() + QStringLiteral(".DocData.DragRow"), [&]() -> QMimeData* {
-        QStringList keys;
+        std::vector<std::pair<int, QString>> dragged;
         for (int row : selectedRows())
-            keys.append(m_model->keyAt(row));
-        if (keys.isEmpty())
+            dragged.emplace_back(row, m_model->keyAt(row));
+        if (dragged.empty())
             return nullptr;
         QPointer<ResourceWindow> self(this);
-        return new ResourceDragData([self, keys]() {
+        return new ResourceDragData([self, dragged]() {
             QList<QUrl> urls;
             if (!self || !self->hasContainer())
                 return urls;
@@ -543,14 +552,32 @@ QMimeData* ResourceWindow::DocData_DragRow()
             // A folder of its own per drag, so that names of an earlier drag do not mix in.
             QTemporaryDir holder(base + QStringLiteral("/d-XXXXXX"));
             holder.setAutoRemove(false);
-            const FolderItem folder(holder.path());
-            const ArchiveNames::HeldReaders open = self->containerKeepFilesOpen();
-            ArchiveNames::ExportNames names;
-            for (const QString& key : keys) {
-                const QString name = self->containerExport(key, folder, names);
-                if (!name.isEmpty())
-                    urls.append(QUrl::fromLocalFile(holder.path() + u'/' + name));
+            // The rows as the list holds them now; a row that moved is found by its key.
+            QList<int> rows;
+            for (const auto& [row, key] : dragged) {
+                const int now = row < self->m_model->count() && self->m_model->keyAt(row) == key
+                    ? row
+                    : self->m_model->rowOfKey(key);
+                if (now >= 0)
+                    rows.append(now);
             }
+            std::sort(rows.begin(), rows.end());
+            rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+            // The export's own loop, checks and account: only what it wrote is
+            // handed over, and what it could not write is told as Export tells
+            // it, once the drop has its data (a dialog must not hold the drop).
+            QStringList written;
+            const ExportOutcome outcome = self->containerExportRows(rows, FolderItem(holder.path()), &written);
+            for (const QString& name : std::as_const(written))
+                urls.append(QUrl::fromLocalFile(holder.path() + u'/' + name));
+            if (!outcome.refused.isEmpty() || !outcome.unwritten.isEmpty())
+                QMetaObject::invokeMethod(
+                    self.data(),
+                    [self, outcome] {
+                        if (self)
+                            runGuarded([&] { self->tellExportOutcome(outcome); });
+                    },
+                    Qt::QueuedConnection);
             return urls;
         });
     });

@@ -161,16 +161,24 @@ protected:
         std::function<void(ExportOutcome&)> finish;
     };
     [[nodiscard]] virtual BulkSteps containerBulkSteps(const FolderItem& folder);
-    // The one bulk-export loop of both windows: writes the list's rows
-    // (ascending; visited last first) into the folder, which the caller has
-    // checked, through the container's steps. A container whose files changed
-    // on disk is refused before anything is written; a change met midway
-    // stops the export with "The export wrote N of M entries and stopped: …".
-    [[nodiscard]] ExportOutcome containerExportRows(const QList<int>& rows, const FolderItem& folder);
+    // The one export loop of both windows, for Export and for a drag out:
+    // writes the list's rows (ascending; visited last first) into the folder,
+    // which the caller has checked, through the container's steps. A container
+    // whose files changed on disk is refused before anything is written; a
+    // change met midway stops the export with "The export wrote N of M
+    // entries and stopped: …". With `writtenNames` (a drag, which hands over
+    // the files by name) every row is written at once through
+    // containerExport, and the name of each file written is added there.
+    [[nodiscard]] ExportOutcome containerExportRows(const QList<int>& rows, const FolderItem& folder,
+                                                    QStringList* writtenNames = nullptr);
+    // Tells the user what an export left out or why it refused, with a
+    // warning: the one report of Export and of a drag out.
+    void tellExportOutcome(const ExportOutcome& outcome);
     // Why the last containerExport wrote nothing.
     [[nodiscard]] virtual QString containerExportError() const { return {}; }
     // Why the container's files can no longer be read (changed on disk since
-    // they were read), or empty: exports and previews then refuse with it.
+    // they were read, or no longer regular files), or empty: exports, drags
+    // and previews then refuse with it.
     [[nodiscard]] virtual QString containerChangedOnDisk() const { return {}; }
     // Keeps the container's files open while an export of many entries runs.
     [[nodiscard]] virtual ArchiveNames::HeldReaders containerKeepFilesOpen() const { return {}; }

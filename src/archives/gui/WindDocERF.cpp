@@ -269,7 +269,16 @@ ResourceWindow::BulkSteps WindDocERF::containerBulkSteps(const FolderItem& folde
 
 QString WindDocERF::containerExportError() const { return m_erf ? m_erf->exportError() : QString(); }
 
-QString WindDocERF::containerChangedOnDisk() const { return m_erf ? m_erf->fileChangedError() : QString(); }
+QString WindDocERF::containerChangedOnDisk() const
+{
+    if (!m_erf)
+        return {};
+    if (QString changed = m_erf->fileChangedError(); !changed.isEmpty())
+        return changed;
+    // A pipe or a folder put in the archive's place is refused, never opened.
+    const FolderItem file = m_erf->ERFFile();
+    return file.isNull() ? QString() : ArchiveNames::notRegularError(file.path(), QStringLiteral("ERF"));
+}
 
 std::optional<QByteArray> WindDocERF::containerData(const QString& key) const
 {

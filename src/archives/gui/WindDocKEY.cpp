@@ -286,6 +286,8 @@ ResourceWindow::BulkSteps WindDocKEY::containerBulkSteps(const FolderItem& folde
             // Changed while the export ran: said as such, with what it left out.
             if (bif && bif->changedOnDisk())
                 outcome.unwritten << KEY::bifChangedError(*bif) + QStringLiteral(": %1 not written.").arg(entries);
+            else if (bif && !bif->openError().isEmpty())
+                outcome.unwritten << bif->openError() + QStringLiteral(": %1 not written.").arg(entries);
             else
                 outcome.unwritten << QStringLiteral("BIF file \"%1\" is missing or damaged: %2 not written.")
                                          .arg(bif ? bif->FilePath() : QString(), entries);
@@ -299,12 +301,21 @@ std::optional<QByteArray> WindDocKEY::containerData(const QString& key) const
     if (!m_key)
         return std::nullopt;
     const KEYItem* entry = m_key->item(key);
-    if (entry && entry->BifParent() && entry->BifParent()->changedOnDisk()) {
+    BIF* bif = entry ? entry->BifParent() : nullptr;
+    if (bif && bif->changedOnDisk()) {
         // Bytes at the offsets read before would be another file's.
-        Services::dialogs().failureBox(KEY::bifChangedError(*entry->BifParent()));
+        Services::dialogs().failureBox(KEY::bifChangedError(*bif));
         return std::nullopt;
     }
-    return m_key->getResDataForIndex(key);
+    std::optional<QByteArray> data = m_key->getResDataForIndex(key);
+    // Refused by the read itself: changed during it, or no file to read.
+    if (bif && data && data->isEmpty()) {
+        if (bif->changedOnDisk())
+            Services::dialogs().failureBox(KEY::bifChangedError(*bif));
+        else if (!bif->openError().isEmpty())
+            Services::dialogs().failureBox(bif->openError());
+    }
+    return data;
 }
 
 QString WindDocKEY::containerType(const QString& key) const { return m_key ? m_key->getResTypeForIndex(key) : QString(); }
