@@ -348,6 +348,13 @@ int listKeyOnly(const QString& path)
 // Instructions of the whole process (valgrind): 246.7 M to 195.8 M (-21 %) and
 // 220.7 M to 190.3 M (-14 %), of which about 25 M are the dynamic loader's.
 // Peak 21.5 to 21.7 MiB and 21.2 to 21.4 MiB.
+// Next target: at least 10 % fewer instructions for the whole process on both
+// indexes. The list model's own cell bounds, the second walk of the key table
+// hashing only the entries whose filter places met, and one call for a row's
+// BIF and item took them (valgrind, median of 5 runs on one core) from 190.7 M
+// to 159.3 M (100,000 keys, -16.5 %) and from 185.2 M to 153.8 M (real
+// nwn_base.key, -16.9 %); an empty KEY stays at 20.3 M, nine tenths of it the
+// dynamic loader binding the Qt libraries.
 int listRowsOnly(const QString& path)
 {
     const std::clock_t start = std::clock();

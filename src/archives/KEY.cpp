@@ -304,13 +304,15 @@ struct KEY::ReadTable {
     // Reads the table's entries into rows as their bytes arrive. Only keys
     // that are read again need a list of rows, and only keys whose hashes meet
     // can be read again: each piece of the table, while its bytes are still in
-    // the cache, marks each hash in a bit filter and notes the places met
-    // twice; only when there are some does a second walk sort the keys at
-    // those places out, as the keyed map would. The lookup index waits for the
-    // first lookup.
+    // the cache, marks each hash in a bit filter, keeps each entry's place and
+    // notes the places met twice; only when there are some does a second walk
+    // sort the keys at those places out, as the keyed map would, hashing again
+    // only the entries at those places (a large table always has a few). The
+    // lookup index waits for the first lookup.
     std::vector<quint64> filter;
     size_t filterMask = 0;
     std::vector<quint32> metTwice;
+    std::vector<quint32> places;  ///< entry -> its place in the filter, while reading
     qint32 marked = 0;
 
     // Before the first piece: at most `expected` entries will arrive.
@@ -322,6 +324,8 @@ struct KEY::ReadTable {
         filterMask = bits - 1;
         filter.assign(bits / 64, 0);
         metTwice.clear();
+        places.clear();
+        places.reserve(size_t(expected));
         marked = 0;
     }
     // The entries before `available` have arrived.
@@ -329,6 +333,7 @@ struct KEY::ReadTable {
     {
         for (qint32 entry = marked; entry < available; ++entry) {
             const size_t at = size_t(hashOfEntry(entry)) & filterMask;
+            places.push_back(quint32(at));
             quint64& word = filter[at / 64];
             const quint64 bit = quint64(1) << (at % 64);
             if ((word & bit) != 0)
@@ -344,13 +349,14 @@ struct KEY::ReadTable {
         rows.clear();
         buckets.clear();
         if (!metTwice.empty())
-            sortOutRepeats(count, filter, filterMask, metTwice);
+            sortOutRepeats(count, filter, metTwice);
         std::vector<quint64>().swap(filter);
         std::vector<quint32>().swap(metTwice);
+        std::vector<quint32>().swap(places);
         chunks.resize((size_t(rowTotal) + kChunk - 1) / kChunk);
     }
 
-    void sortOutRepeats(qint32 count, std::vector<quint64>& filter, size_t bitMask, const std::vector<quint32>& metTwice)
+    void sortOutRepeats(qint32 count, std::vector<quint64>& filter, const std::vector<quint32>& metTwice)
     {
         std::fill(filter.begin(), filter.end(), 0);
         for (const quint32 at : metTwice)
@@ -368,14 +374,14 @@ struct KEY::ReadTable {
         // list of rows written out.
         qint32 rowsSoFar = 0;
         for (qint32 entry = 0; entry < count; ++entry) {
-            const quint64 hash = hashOfEntry(entry);
-            const size_t place = size_t(hash) & bitMask;
+            const quint32 place = places[size_t(entry)];
             if ((filter[place / 64] & (quint64(1) << (place % 64))) == 0) {
                 if (!rows.empty())
                     rows.push_back(entry);
                 ++rowsSoFar;
                 continue;
             }
+            const quint64 hash = hashOfEntry(entry);
             size_t at = size_t(hash >> 20) & mask;
             bool replaced = false;
             for (; seen[at] != 0; at = (at + 1) & mask) {
@@ -833,6 +839,15 @@ qint32 KEY::listedBifItem(qint32 row) const
 {
     const qint32 entry = listedEntry(row);
     return entry < 0 ? -1 : myReadKeys->id(entry) % kItemsPerBif;
+}
+
+KEY::ListedPlace KEY::listedPlace(qint32 row) const
+{
+    const qint32 entry = listedEntry(row);
+    if (entry < 0)
+        return {};
+    const qint32 id = myReadKeys->id(entry);
+    return {id / kItemsPerBif, id % kItemsPerBif};
 }
 
 qint32 KEY::listedRow(const QString& key) const { return myReadKeys ? myReadKeys->find(key) : -1; }

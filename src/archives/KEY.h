@@ -134,6 +134,12 @@ public:
     // The BIF's file-table position and the item inside it; -1 past the rows.
     [[nodiscard]] qint32 listedBifIndex(qint32 row) const;
     [[nodiscard]] qint32 listedBifItem(qint32 row) const;
+    // Both at once, for a list that asks for every row's size.
+    struct ListedPlace {
+        qint32 bif = -1;
+        qint32 item = -1;
+    };
+    [[nodiscard]] ListedPlace listedPlace(qint32 row) const;
     // The row of a key (letter case ignored), or -1.
     [[nodiscard]] qint32 listedRow(const QString& key) const;
     // Writes a listed row's resource into the folder, which the caller has

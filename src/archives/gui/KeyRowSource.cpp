@@ -15,17 +15,19 @@ int KeyRowSource::indexOfKey(const QString& key) const { return m_key->listedRow
 
 qint64 KeyRowSource::size(int index) const
 {
-    const qint32 bifIndex = m_key->listedBifIndex(index);
-    BIF* bif = m_key->BifFile(bifIndex);
+    const KEY::ListedPlace place = m_key->listedPlace(index);
     // A key naming no BIF of the index has no bytes: an empty resource.
-    if (!bif)
+    if (place.bif < 0 || size_t(place.bif) >= m_sizes.size())
         return 0;
-    std::optional<QList<qint32>>& sizes = m_sizes[size_t(bifIndex)];
-    if (!sizes)
+    std::optional<QList<qint32>>& sizes = m_sizes[size_t(place.bif)];
+    if (!sizes) {
+        BIF* bif = m_key->BifFile(place.bif);
+        if (!bif)
+            return 0;
         sizes = bif->DataSizes();
-    const qint32 item = m_key->listedBifItem(index);
+    }
     // A missing or unreadable BIF gives -1: shown as such, not as an empty resource.
-    return item >= 0 && item < sizes->size() ? sizes->at(item) : -1;
+    return place.item >= 0 && place.item < sizes->size() ? sizes->at(place.item) : -1;
 }
 
 } // namespace wg

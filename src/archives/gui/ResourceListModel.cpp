@@ -278,9 +278,16 @@ QString ResourceListModel::sizeTextKept(qint64 size) const
     return kept.text;
 }
 
+QModelIndex ResourceListModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (row < 0 || column < 0 || column >= kColumns || row >= count() || parent.isValid())
+        return {};
+    return createIndex(row, column);
+}
+
 int ResourceListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
 
-int ResourceListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 4; }
+int ResourceListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumns; }
 
 QVariant ResourceListModel::data(const QModelIndex& index, int role) const
 {

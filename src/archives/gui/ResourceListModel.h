@@ -77,6 +77,9 @@ public:
 
     [[nodiscard]] static QString sizeText(qint64 size);
 
+    // A flat table's index: the bounds are checked here, without the two
+    // virtual counts the base class asks for on every cell a view paints.
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -97,6 +100,7 @@ public:
     std::function<void(const QMimeData&)> dropped;
 
 private:
+    static constexpr int kColumns = 4;  ///< name, type, size text, size in bytes
     [[nodiscard]] static QString fold(const QString& key) { return key.toLower(); }
     // A row is a number: >= 0 a row of the source, < 0 the held row -(n + 1).
     [[nodiscard]] int baseCount() const { return m_source ? m_sourceCount : int(m_held.size()); }
