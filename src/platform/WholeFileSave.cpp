@@ -39,7 +39,7 @@ public:
     }
 
     bool isSequential() const override { return false; }
-    // What has been written, also over a longer file being rewritten in place.
+    // What has been written, the buffer included.
     qint64 size() const override { return std::max(m_end, m_inner.pos() + m_buffer.size()); }
     bool seek(qint64 pos) override
     {

@@ -1089,13 +1089,14 @@ TEST_F(ErfTest, LargeArchivesSaveInPlaceAsAGroupMemberWithEveryEntryRight)
     int index = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Every entry other bytes: one pattern, read from another start.
+        QByteArray pattern(c.entrySize + c.entries * 31, Qt::Uninitialized);
+        char* p = pattern.data();
+        for (qsizetype at = 0; at < pattern.size(); ++at)
+            p[at] = char((at * 7 + at / 251) & 0xFF);
         QList<ErfEntry> entries;
-        for (int i = 0; i < c.entries; ++i) {
-            QByteArray data(c.entrySize, Qt::Uninitialized);
-            for (qsizetype at = 0; at < data.size(); ++at)
-                data[at] = char((at * 7 + i * 31) & 0xFF);
-            entries.append({"e" + QByteArray::number(i), 2009, data});
-        }
+        for (int i = 0; i < c.entries; ++i)
+            entries.append({"e" + QByteArray::number(i), 2009, pattern.mid(i * 31, c.entrySize)});
         const QString path = (c.inPlace ? shared : own) + u"/big%1.hak"_s.arg(++index);
         writeFile(path.mid(root().size()), buildErf("HAK", "V1.0", {}, entries));
         const Owner made = c.inPlace ? Owner{kOther, kShared, 0664, 0} : Owner{kUser, kUser, 0644, 0};
@@ -1127,8 +1128,9 @@ TEST_F(ErfTest, LargeArchivesSaveInPlaceAsAGroupMemberWithEveryEntryRight)
         ASSERT_EQ(back.getTotalRows(), c.entries + (c.addOne ? 1 : 0));
         for (int i = 0; i < c.entries; ++i)
             EXPECT_EQ(back.getResDataForIndex(u"e%1.nss"_s.arg(i)), entries.at(i).data) << i;
-        if (c.addOne)
+        if (c.addOne) {
             EXPECT_EQ(back.getResDataForIndex(u"added%1.nss"_s.arg(index)), QByteArray("void main() { added(); }"));
+        }
         const Owner after = ownerOf(path);
         EXPECT_EQ(after.uid, made.uid);
         EXPECT_EQ(after.gid, made.gid);

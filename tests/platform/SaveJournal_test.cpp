@@ -316,8 +316,9 @@ TEST_F(SaveJournalTest, OnlyAFileAsTheCutOffSaveLeftItIsOffered)
         } else {
             EXPECT_EQ(asked, QStringList());
         }
-        if (!c.keptCopy)
+        if (!c.keptCopy) {
             EXPECT_EQ(kept, QStringList());
+        }
         EXPECT_EQ(names(backupsOf).filter(QRegularExpression(QStringLiteral("^[^K]"))), QStringList());
 
         dialogs().reset();
