@@ -378,6 +378,12 @@ void visit(const QString& onlyFor)
                                        QStringLiteral(" and are kept: ") + kept.join(QStringLiteral(", ")) + u'.');
 }
 
+std::function<void(qint64)>& copyProgress()
+{
+    static std::function<void(qint64)> hook;
+    return hook;
+}
+
 // The file's name cut to at most kNameBytes bytes, never inside a character.
 QString shortName(const QString& fileName)
 {
@@ -398,12 +404,12 @@ FileReplace::Result Entry::stage(const FileReplace::Writer& write)
     return FileReplace::replace(m_new, write, FileReplace::InPlace::Refused, FileReplace::Access::OwnerOnly);
 }
 
-int Entry::writeInto(int file, const std::function<void(qint64)>& progress)
+int Entry::writeInto(int file)
 {
     const Descriptor fresh(::open(QFile::encodeName(m_new).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!fresh.valid())
         return errno;
-    return copyOver(fresh.get(), file, progress);
+    return copyOver(fresh.get(), file, copyProgress());
 }
 
 int Entry::restoreInto(int file)
@@ -488,6 +494,8 @@ void offerUnfinished(const QString& file)
 }
 
 void offerAllUnfinished() { visit(QString()); }
+
+void setCopyProgress(std::function<void(qint64)> progress) { copyProgress() = std::move(progress); }
 
 void retire(const QString& target)
 {

@@ -68,10 +68,9 @@ public:
     // the new content's name); the file itself is not touched.
     [[nodiscard]] FileReplace::Result stage(const FileReplace::Writer& write);
     // Copies the staged new content over `file` (open for writing, the file
-    // this entry was made for) from its start, cuts it after it and syncs it;
-    // `progress` hears the bytes copied so far after each block. 0, or the
-    // errno of the failing call.
-    [[nodiscard]] int writeInto(int file, const std::function<void(qint64)>& progress);
+    // this entry was made for) from its start, cuts it after it and syncs it.
+    // 0, or the errno of the failing call.
+    [[nodiscard]] int writeInto(int file);
     // Puts the copy back over `file` (open for writing, the file this entry
     // was made for), byte for byte and synced, then removes copy and record.
     // 0, or the errno of the failing call (the copy and record then stay).
@@ -108,6 +107,11 @@ void offerUnfinished(const QString& file);
 // for files that are gone (after `kKeepDays`) and names once what no record
 // names.
 void offerAllUnfinished();
+
+// For tests that cut a save off part-way: hears, after each block `writeInto`
+// copied into a file, how many bytes of the new content it holds. Empty by
+// default; the process's one hook.
+void setCopyProgress(std::function<void(qint64)> progress);
 
 } // namespace SaveJournal
 } // namespace wg

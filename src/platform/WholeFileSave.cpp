@@ -107,12 +107,6 @@ private:
 
 QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-std::function<void(qint64)>& inPlaceProgress()
-{
-    static std::function<void(qint64)> hook;
-    return hook;
-}
-
 // The last way to save a file the user may write but not replace (no file
 // can be made in its folder, or its owner or group cannot be kept by a new
 // file): the save is recorded in the journal of unfinished saves with a whole
@@ -160,7 +154,7 @@ Result saveInPlace(const QString& target, const Writer& write, const QString& re
                       std::nullopt};
     }
 
-    if (const int error = journal.writeInto(file.get(), inPlaceProgress()); error != 0) {
+    if (const int error = journal.writeInto(file.get()); error != 0) {
         const QString told = failed + systemError(error);
         if (journal.restoreInto(file.get()) == 0)
             return Result{false, told + QStringLiteral(". Its old content was put back."), std::nullopt};
@@ -207,8 +201,6 @@ Result save(const QString& path, const Writer& write, Access access)
     SaveJournal::retire(target);
     return Result{true, QString(), replaced.identity};
 }
-
-void setInPlaceProgress(std::function<void(qint64)> progress) { inPlaceProgress() = std::move(progress); }
 
 Result save(const QString& path, QByteArrayView bytes, Access access)
 {

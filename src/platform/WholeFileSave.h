@@ -27,13 +27,9 @@ namespace wg {
 // a new file could not keep its owner or group) is written in place, as
 // editors do: the save is first recorded in the journal of unfinished saves
 // with a whole copy of the file ("Save backups" in the user's data folder,
-// SaveJournal); the writer fills a new file there, so it may read the file it
-// saves (an archive copies its entries from it) and the file is untouched
-// until the new content is whole; that is then copied into the file. A failed
-// copy puts the old content back, and the journal's files go once the file is
-// written and synced. A save cut off part-way leaves them, and the copy is
-// offered when the file is next opened while nothing wrote it since. A save
-// that finishes retires every older record of its file. A file the user may
+// SaveJournal), a failed write puts the copy back, and copy and record go
+// once the file is written and synced. A save cut off part-way leaves them,
+// and the copy is offered when the file is next opened. A file the user may
 // not write is refused; the privileged route is the caller's.
 namespace WholeFileSave {
 
@@ -57,11 +53,6 @@ using Writer = std::function<QString(QIODevice& out)>;
 
 [[nodiscard]] Result save(const QString& path, const Writer& write, Access access = Access::KeepOrUmask);
 [[nodiscard]] Result save(const QString& path, QByteArrayView bytes, Access access = Access::KeepOrUmask);
-
-// For tests that cut an in-place save off part-way: hears, after each block
-// copied into the file, how many bytes of the new content it holds. Empty by
-// default; the process's one hook.
-void setInPlaceProgress(std::function<void(qint64)> progress);
 
 } // namespace WholeFileSave
 } // namespace wg

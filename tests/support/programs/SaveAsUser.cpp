@@ -10,6 +10,7 @@
 // misuse. With STOP, an in-place save stops once that many bytes of the new
 // content have reached the file, prints "stopped" and waits to be killed (a
 // save killed part-way). Run by the user it names, it keeps its ids.
+#include "platform/SaveJournal.h"
 #include "platform/SpecialFolders.h"
 #include "platform/WholeFileSave.h"
 
@@ -56,7 +57,7 @@ int main(int argc, char** argv)
     const QByteArray content = in.readAll();
     const qint64 stop = argc == 8 ? qint64(std::strtoll(argv[7], nullptr, 10)) : -1;
     if (stop >= 0) {
-        wg::WholeFileSave::setInPlaceProgress([stop](qint64 copied) {
+        wg::SaveJournal::setCopyProgress([stop](qint64 copied) {
             if (copied < stop)
                 return;
             std::fputs("stopped\n", stdout);
