@@ -14,6 +14,7 @@
 #include <QRandomGenerator>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -25,34 +26,53 @@ namespace wg::SaveJournal {
 
 namespace {
 
-constexpr QByteArrayView kHeader = "Wyrmgate unfinished save 1";
-constexpr qint64 kRecordLimit = 64 * 1024;  ///< a record holds a path and three short lines
+constexpr QByteArrayView kHeader = "Wyrmgate unfinished save 2";
+constexpr QByteArrayView kHeaderWithoutNew = "Wyrmgate unfinished save 1";  ///< an earlier version's, no new content
+constexpr qint64 kRecordLimit = 64 * 1024;  ///< a record holds a path and four short lines
+constexpr qint64 kPage = 4096;             ///< what a lost power keeps or loses of a file at a time
+constexpr qint64 kBlock = qint64(1) << 20;  ///< a multiple of kPage
 
 QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 QString folder() { return SpecialFolders::UserData() + QStringLiteral("Save backups"); }
+QString keptFolder() { return folder() + QStringLiteral("/Kept"); }
 
 bool isRecord(const QString& name) { return name.endsWith(QStringLiteral(".unfinished")); }
+// What FileReplace leaves of a record or copy when killed before its rename.
+bool isReplaceTemporary(const QString& name)
+{
+    return name.startsWith(u'.') && name.endsWith(QStringLiteral(".tmp"));
+}
 
 struct Record {
     QString target;
     dev_t device = 0;
     ino_t inode = 0;
-    QString copy;  ///< a plain file name in the folder
+    QString copy;   ///< a plain file name in the folder
+    QString fresh;  ///< the new content's plain file name; empty in an earlier version's record
 };
 
 QByteArray recordBytes(const Record& record)
 {
     return kHeader.toByteArray() + "\nfile " + QFile::encodeName(record.target).toPercentEncoding() +
            "\nidentity " + QByteArray::number(quint64(record.device)) + ' ' + QByteArray::number(quint64(record.inode)) +
-           "\ncopy " + QFile::encodeName(record.copy).toPercentEncoding() + '\n';
+           "\ncopy " + QFile::encodeName(record.copy).toPercentEncoding() + "\nnew " +
+           QFile::encodeName(record.fresh).toPercentEncoding() + '\n';
+}
+
+bool plainName(const QString& name)
+{
+    return !name.isEmpty() && !name.contains(u'/') && name != QStringLiteral(".") && name != QStringLiteral("..") &&
+           !isRecord(name);
 }
 
 // The record in `bytes`, or nothing for a damaged one (it names no usable copy).
 std::optional<Record> parseRecord(const QByteArray& bytes)
 {
     const QList<QByteArray> lines = bytes.split('\n');
-    if (lines.size() != 5 || lines[0] != kHeader || !lines[4].isEmpty() || !lines[1].startsWith("file ") ||
+    const bool withNew = lines.size() == 6 && lines[0] == kHeader && lines[4].startsWith("new ");
+    const bool withoutNew = lines.size() == 5 && lines[0] == kHeaderWithoutNew;
+    if ((!withNew && !withoutNew) || !lines.last().isEmpty() || !lines[1].startsWith("file ") ||
         !lines[2].startsWith("identity ") || !lines[3].startsWith("copy "))
         return std::nullopt;
     Record record;
@@ -65,17 +85,37 @@ std::optional<Record> parseRecord(const QByteArray& bytes)
         record.inode = ino_t(identity[1].toULongLong(&inodeOk));
     }
     record.copy = QFile::decodeName(QByteArray::fromPercentEncoding(lines[3].mid(5)));
-    if (!record.target.startsWith(u'/') || !deviceOk || !inodeOk || record.copy.isEmpty() || record.copy.contains(u'/') ||
-        record.copy == QStringLiteral(".") || record.copy == QStringLiteral("..") || isRecord(record.copy))
+    if (withNew)
+        record.fresh = QFile::decodeName(QByteArray::fromPercentEncoding(lines[4].mid(4)));
+    if (!record.target.startsWith(u'/') || !deviceOk || !inodeOk || !plainName(record.copy) ||
+        (withNew && (!plainName(record.fresh) || record.fresh == record.copy)))
         return std::nullopt;
     return record;
 }
 
-// Copies all of `from` over the start of `to` and cuts `to` after it, synced.
-// 0, or the errno of the failing call.
-int copyOver(int from, int to)
+// Reads up to `size` bytes at `at`, as many as the file holds there; -1 on failure.
+qint64 readAt(int fd, char* into, qint64 size, qint64 at)
 {
-    QByteArray chunk(qsizetype(1) << 20, Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, into + done, size_t(size - done), off_t(at + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+// Copies all of `from` over the start of `to` and cuts `to` after it, synced;
+// `progress` (when given) hears the bytes copied after each block. 0, or the
+// errno of the failing call.
+int copyOver(int from, int to, const std::function<void(qint64)>& progress = {})
+{
+    QByteArray chunk(kBlock, Qt::Uninitialized);
     off_t at = 0;
     for (;;) {
         const ssize_t n = ::pread(from, chunk.data(), size_t(chunk.size()), at);
@@ -94,6 +134,8 @@ int copyOver(int from, int to)
             done += w;
         }
         at += n;
+        if (progress)
+            progress(qint64(at));
     }
     if (::ftruncate(to, at) != 0 || ::fsync(to) != 0)
         return errno;
@@ -109,11 +151,76 @@ int putBack(const QString& copy, int file)
     return copyOver(saved.get(), file);
 }
 
+// Whether `file` is as a save from `copy` (the old content) to `fresh` (the
+// new), cut off anywhere, can have left it: every page the new content up to
+// some byte and the old after it, the size between the two. Without the new
+// content (an earlier version's record, or a save cut off before its new
+// content was whole, so before the file was written) only the old content is.
+bool leftBySave(int file, const QString& copy, const QString& fresh)
+{
+    const Descriptor oldFd(::open(QFile::encodeName(copy).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    const Descriptor newFd(
+        fresh.isEmpty() ? -1 : ::open(QFile::encodeName(fresh).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat f {};
+    struct stat o {};
+    struct stat n {};
+    if (!oldFd.valid() || ::fstat(file, &f) != 0 || ::fstat(oldFd.get(), &o) != 0)
+        return false;
+    const bool withNew = newFd.valid() && ::fstat(newFd.get(), &n) == 0;
+    const qint64 fileSize = f.st_size;
+    const qint64 oldSize = o.st_size;
+    const qint64 newSize = withNew ? qint64(n.st_size) : oldSize;
+    if (fileSize < std::min(oldSize, newSize) || fileSize > std::max(oldSize, newSize))
+        return false;
+    QByteArray fileBytes(kBlock, Qt::Uninitialized);
+    QByteArray oldBytes(kBlock, Qt::Uninitialized);
+    QByteArray newBytes(kBlock, Qt::Uninitialized);
+    for (qint64 at = 0; at < fileSize; at += kBlock) {
+        const qint64 want = std::min(kBlock, fileSize - at);
+        const qint64 inFile = readAt(file, fileBytes.data(), want, at);
+        const qint64 inOld = readAt(oldFd.get(), oldBytes.data(), want, at);
+        const qint64 inNew = withNew ? readAt(newFd.get(), newBytes.data(), want, at) : 0;
+        if (inFile != want || inOld < 0 || inNew < 0)
+            return false;
+        for (qint64 page = 0; page < want; page += kPage) {
+            const qint64 end = std::min(page + kPage, want);
+            qint64 split = page;
+            while (split < std::min(end, inNew) && fileBytes[split] == newBytes[split])
+                ++split;
+            if (split < end && (end > inOld || std::memcmp(fileBytes.constData() + split,
+                                                           oldBytes.constData() + split, size_t(end - split)) != 0))
+                return false;
+        }
+    }
+    return true;
+}
+
 // The copy first: a record without its copy offers nothing and is removed.
-void removeBoth(const QString& record, const QString& copy)
+void removeAll(const QString& record, const QString& copy, const QString& fresh)
 {
     ::unlink(QFile::encodeName(copy).constData());
+    if (!fresh.isEmpty())
+        ::unlink(QFile::encodeName(fresh).constData());
     ::unlink(QFile::encodeName(record).constData());
+}
+
+// Moves `path` into the folder of kept copies, under a name not taken there;
+// its new path, or empty when it could not be moved.
+QString keep(const QString& path)
+{
+    const QString into = keptFolder();
+    if (!QDir().mkpath(into))
+        return QString();
+    const QString name = QFileInfo(path).fileName();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString kept = into + u'/' + (attempt == 0 ? name : name + u'.' + QString::number(attempt));
+        if (QFileInfo::exists(kept) || QFileInfo(kept).isSymLink())
+            continue;
+        if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(kept).constData()) == 0)
+            return kept;
+        return QString();
+    }
+    return QString();
 }
 
 bool olderThanKept(const QString& path)
@@ -122,38 +229,80 @@ bool olderThanKept(const QString& path)
     return made.isValid() && made.secsTo(Services::clock().now()) > qint64(kKeepDays) * 24 * 60 * 60;
 }
 
-// Asks about one unfinished save of an existing file and does what the user
-// says. The record is locked by the caller.
-void offer(const QString& recordPath, const Record& record, const QString& copyPath)
+// The file was written since the cut-off save: its old copy is no repair.
+// The copy is kept where the user can find it, the rest goes.
+void keepWrittenSince(const QString& recordPath, const Record& record, const QString& copyPath,
+                      const QString& newPath)
+{
+    const QString kept = keep(copyPath);
+    if (!newPath.isEmpty())
+        ::unlink(QFile::encodeName(newPath).constData());
+    ::unlink(QFile::encodeName(recordPath).constData());
+    Services::dialogs().messageBox(QStringLiteral("The last save of ") + record.target +
+                                   QStringLiteral(" did not finish, and the file has been written since, so the copy "
+                                                  "kept before that save is not put back. It is kept in ") +
+                                   (kept.isEmpty() ? copyPath : kept) + u'.');
+}
+
+// Asks about one unfinished save of an existing file, left as that save can
+// have left it, and does what the user says. The record is locked by the caller.
+void offer(const QString& recordPath, const Record& record, const QString& copyPath, const QString& newPath)
 {
     if (!Services::dialogs().askYesNo(QStringLiteral("The last save of ") + record.target +
                                       QStringLiteral(" did not finish. Restore the copy kept before that save?"))) {
-        removeBoth(recordPath, copyPath);
+        removeAll(recordPath, copyPath, newPath);
         return;
     }
     const QString failed = QStringLiteral("The copy kept before the last save of ") + record.target +
                            QStringLiteral(" could not be put back: ");
     const Descriptor file(
-        ::open(QFile::encodeName(record.target).constData(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+        ::open(QFile::encodeName(record.target).constData(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
     struct stat info {};
     int error = 0;
     if (!file.valid() || ::fstat(file.get(), &info) != 0)
         error = errno;
     else if (info.st_dev != record.device || info.st_ino != record.inode)
         error = ESTALE;  // replaced since it was asked about
-    else
+    else if (!leftBySave(file.get(), copyPath, newPath)) {
+        // Written while the question was open.
+        keepWrittenSince(recordPath, record, copyPath, newPath);
+        return;
+    } else
         error = putBack(copyPath, file.get());
     if (error != 0) {
         Services::dialogs().messageBox(failed + systemError(error) + QStringLiteral(". It is kept in ") + copyPath +
                                        u'.');
         return;
     }
-    removeBoth(recordPath, copyPath);
+    removeAll(recordPath, copyPath, newPath);
+}
+
+// The record at `recordPath`, opened (its descriptor in `lock`) and read;
+// nothing when it cannot be opened or is damaged.
+std::optional<Record> readRecord(const QString& recordPath, Descriptor& lock)
+{
+    lock.reset(::open(QFile::encodeName(recordPath).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!lock.valid())
+        return std::nullopt;
+    QFile in;
+    if (!in.open(lock.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return std::nullopt;
+    return parseRecord(in.read(kRecordLimit + 1));
+}
+
+// Takes the lock of a record no running save holds; false when a save holds
+// it or it finished meanwhile.
+bool lockIdle(const Descriptor& lock)
+{
+    if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0)
+        return false;
+    struct stat own {};
+    return ::fstat(lock.get(), &own) == 0 && own.st_nlink != 0;
 }
 
 // Goes through the records: offers those of `onlyFor` (every file when
 // empty), and removes records that name no copy, and what is kept for files
-// that are gone; a full pass also removes old files no record names.
+// that are gone; a full pass also keeps and names what no record names.
 void visit(const QString& onlyFor)
 {
     const QString dir = folder();
@@ -168,52 +317,100 @@ void visit(const QString& onlyFor)
         if (!isRecord(name))
             continue;
         const QString recordPath = dir + u'/' + name;
-        const Descriptor lock(::open(QFile::encodeName(recordPath).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        Descriptor lock;
+        const std::optional<Record> record = readRecord(recordPath, lock);
         if (!lock.valid())
             continue;
-        QFile in;
-        if (!in.open(lock.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-            continue;
-        const std::optional<Record> record = parseRecord(in.read(kRecordLimit + 1));
-        if (record)
+        if (record) {
             named.insert(record->copy);
+            if (!record->fresh.isEmpty())
+                named.insert(record->fresh);
+        }
         // A save still running holds its record.
-        if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0)
+        if (!lockIdle(lock))
             continue;
-        struct stat own {};
-        if (::fstat(lock.get(), &own) != 0 || own.st_nlink == 0)
-            continue;  // finished meanwhile
         if (!record) {
             ::unlink(QFile::encodeName(recordPath).constData());
             continue;
         }
         const QString copyPath = dir + u'/' + record->copy;
+        const QString newPath = record->fresh.isEmpty() ? QString() : dir + u'/' + record->fresh;
         if (!QFileInfo::exists(copyPath)) {
-            ::unlink(QFile::encodeName(recordPath).constData());
+            removeAll(recordPath, copyPath, newPath);
             continue;
         }
-        struct stat target {};
-        const bool sameFile = ::stat(QFile::encodeName(record->target).constData(), &target) == 0 &&
-                              S_ISREG(target.st_mode) && target.st_dev == record->device &&
-                              target.st_ino == record->inode;
+        const Descriptor target(
+            ::open(QFile::encodeName(record->target).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat info {};
+        const bool sameFile = target.valid() && ::fstat(target.get(), &info) == 0 && S_ISREG(info.st_mode) &&
+                              info.st_dev == record->device && info.st_ino == record->inode;
         if (!sameFile) {
             if (olderThanKept(recordPath))
-                removeBoth(recordPath, copyPath);
+                removeAll(recordPath, copyPath, newPath);
             continue;
         }
-        if (onlyFor.isEmpty() || record->target == wanted)
-            offer(recordPath, *record, copyPath);
+        if (!onlyFor.isEmpty() && record->target != wanted)
+            continue;
+        if (leftBySave(target.get(), copyPath, newPath))
+            offer(recordPath, *record, copyPath, newPath);
+        else
+            keepWrittenSince(recordPath, *record, copyPath, newPath);
     }
     if (!onlyFor.isEmpty())
         return;
+    QStringList kept;
     for (const QString& name : names) {
         const QString path = dir + u'/' + name;
-        if (!isRecord(name) && !named.contains(name) && QFileInfo::exists(path) && olderThanKept(path))
-            ::unlink(QFile::encodeName(path).constData());
+        if (isRecord(name) || named.contains(name) || !QFileInfo::exists(path))
+            continue;
+        // A replace's temporary file is never a whole copy: its record is
+        // gone with it (or names a copy that never appeared).
+        if (isReplaceTemporary(name)) {
+            if (olderThanKept(path))
+                ::unlink(QFile::encodeName(path).constData());
+            continue;
+        }
+        if (const QString moved = keep(path); !moved.isEmpty())
+            kept << moved;
     }
+    if (!kept.isEmpty())
+        Services::dialogs().messageBox(QStringLiteral("Copies that no unfinished save names were found in ") + dir +
+                                       QStringLiteral(" and are kept: ") + kept.join(QStringLiteral(", ")) + u'.');
+}
+
+std::function<void(qint64)>& copyProgress()
+{
+    static std::function<void(qint64)> hook;
+    return hook;
+}
+
+// The file's name cut to at most kNameBytes bytes, never inside a character.
+QString shortName(const QString& fileName)
+{
+    QByteArray bytes = QFile::encodeName(fileName);
+    if (bytes.size() > kNameBytes) {
+        qsizetype cut = kNameBytes;
+        while (cut > 0 && (quint8(bytes[cut]) & 0xC0) == 0x80)
+            --cut;
+        bytes.truncate(cut);
+    }
+    return QFile::decodeName(bytes);
 }
 
 } // namespace
+
+FileReplace::Result Entry::stage(const FileReplace::Writer& write)
+{
+    return FileReplace::replace(m_new, write, FileReplace::InPlace::Refused, FileReplace::Access::OwnerOnly);
+}
+
+int Entry::writeInto(int file)
+{
+    const Descriptor fresh(::open(QFile::encodeName(m_new).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fresh.valid())
+        return errno;
+    return copyOver(fresh.get(), file, copyProgress());
+}
 
 int Entry::restoreInto(int file)
 {
@@ -225,7 +422,7 @@ int Entry::restoreInto(int file)
 
 void Entry::finish()
 {
-    removeBoth(m_record, m_copy);
+    removeAll(m_record, m_copy, m_new);
     m_lock.reset();
 }
 
@@ -240,12 +437,12 @@ Started begin(const QString& target)
     if (!old.valid() || ::fstat(old.get(), &info) != 0)
         return {std::nullopt, QStringLiteral("it cannot be read for a backup: ") + systemError(errno)};
 
-    const QString stem = QFileInfo(target).fileName().left(100) + u'.' +
+    // Cut by bytes: a name of up to 255 bytes leaves room for the rest.
+    const QString stem = shortName(QFileInfo(target).fileName()) + u'.' +
                          QString::number(QRandomGenerator::system()->generate64(), 36);
-    const Record record{target, info.st_dev, info.st_ino, stem + QStringLiteral(".bak")};
+    const Record record{target, info.st_dev, info.st_ino, stem + QStringLiteral(".bak"), stem + QStringLiteral(".new")};
     const QString recordPath = dir + u'/' + stem + QStringLiteral(".unfinished");
     const QString copyPath = dir + u'/' + record.copy;
-
     // The record is locked while still a temporary file (the lock stays with
     // it through the rename), so it never shows as a save nobody runs.
     Descriptor lock;
@@ -287,7 +484,7 @@ Started begin(const QString& target)
         ::unlink(QFile::encodeName(recordPath).constData());
         return {std::nullopt, QStringLiteral("its backup failed. ") + copied.message};
     }
-    return {Entry(std::move(lock), recordPath, copyPath), QString()};
+    return {Entry(std::move(lock), recordPath, copyPath, dir + u'/' + record.fresh), QString()};
 }
 
 void offerUnfinished(const QString& file)
@@ -297,5 +494,30 @@ void offerUnfinished(const QString& file)
 }
 
 void offerAllUnfinished() { visit(QString()); }
+
+void setCopyProgress(std::function<void(qint64)> progress) { copyProgress() = std::move(progress); }
+
+void retire(const QString& target)
+{
+    const QString dir = folder();
+    const QStringList names = QDir(dir).entryList({QStringLiteral("*.unfinished")},
+                                                  QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    if (names.isEmpty())
+        return;
+    struct stat now {};
+    const bool exists = ::stat(QFile::encodeName(target).constData(), &now) == 0;
+    for (const QString& name : names) {
+        const QString recordPath = dir + u'/' + name;
+        Descriptor lock;
+        const std::optional<Record> record = readRecord(recordPath, lock);
+        if (!record || (record->target != target && (!exists || record->device != now.st_dev ||
+                                                     record->inode != now.st_ino)))
+            continue;
+        if (!lockIdle(lock))
+            continue;
+        removeAll(recordPath, dir + u'/' + record->copy,
+                  record->fresh.isEmpty() ? QString() : dir + u'/' + record->fresh);
+    }
+}
 
 } // namespace wg::SaveJournal

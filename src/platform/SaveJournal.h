@@ -1,9 +1,11 @@
 #pragma once
 
 #include "platform/Descriptor.h"
+#include "platform/FileReplace.h"
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace wg {
@@ -14,30 +16,46 @@ namespace wg {
 // Before the whole-file save writes a file in place it records here which
 // file it is about to write and keeps a whole copy of the old content, both
 // in "Save backups" in the user's data folder: a record "NAME.ID.unfinished"
-// (four lines of text: a header, the file's path, its device and inode, the
-// copy's name) and the copy "NAME.ID.bak", each written whole through
-// FileReplace, the record first. Once the file is written, flushed and
-// checked, the copy goes and then the record, so a record outliving its save
-// means the file may be half old and half new. While a save runs it holds a
-// lock (flock) on its record, taken before the record's name appears, so no
-// other instance of the program takes a running save for an unfinished one.
+// (five lines of text: a header, the file's path, its device and inode, the
+// copy's name, the new content's name) and the copy "NAME.ID.bak", each
+// written whole through FileReplace, the record first. NAME is the file's
+// name cut to at most `kNameBytes` bytes, so any file name fits. The new
+// content is then made whole in "NAME.ID.new" before the first byte of the
+// file is written, so a writer that copies from the file it saves reads it as
+// it was, and only then copied into the file. Once the file is written,
+// flushed and checked, the copy goes, then the new content, then the record,
+// so a record outliving its save means the file may be half old and half new.
+// While a save runs it holds a lock (flock) on its record, taken before the
+// record's name appears, so no other instance of the program takes a running
+// save for an unfinished one. A save of a file that finishes, by either
+// route, retires every record of that file no running save holds.
 //
 // When the program next opens that file, or at its next start, the user is
-// asked whether to put the copy back; yes restores it byte for byte, no keeps
-// the file as it is, and either way the copy and record go. A record whose
-// file no longer exists (or is another file now) is kept for `kKeepDays`,
-// then removed with its copy; so is anything else left in the folder.
+// asked whether to put the copy back, but only while the file is as the
+// cut-off save can have left it: each 4 KiB page of it the new content up to
+// some byte and the old after it (a kill stops the copy at one byte, a lost
+// power keeps any set of pages), its size between the old and the new. Yes
+// restores the copy byte for byte, no keeps the file, and either way the copy
+// and record go. A file written since (another program, an editor, a copy of
+// this program) is not offered a repair: the copy is moved to "Kept" in that
+// folder and the user told where it is. A record whose file no longer exists
+// (or is another file now) is kept for `kKeepDays`, then removed with its
+// copy; files no record names (an earlier version's copies) are moved to
+// "Kept" and named once; only a replace's own temporary files (".*.tmp")
+// left by a killed save go after `kKeepDays`.
 namespace SaveJournal {
 
 // Days a copy is kept when its file is gone, counted from when it was made.
 inline constexpr int kKeepDays = 30;
+// The most bytes of the file's name that the journal's own names keep.
+inline constexpr int kNameBytes = 100;
 
 // One save in progress. Dropping it without `finish` (or a successful
 // `restoreInto`) leaves the record and copy on disk, to be offered later.
 class Entry {
 public:
-    Entry(Descriptor lock, QString record, QString copy)
-        : m_lock(std::move(lock)), m_record(std::move(record)), m_copy(std::move(copy))
+    Entry(Descriptor lock, QString record, QString copy, QString fresh)
+        : m_lock(std::move(lock)), m_record(std::move(record)), m_copy(std::move(copy)), m_new(std::move(fresh))
     {
     }
     Entry(Entry&&) noexcept = default;
@@ -46,17 +64,25 @@ public:
     Entry& operator=(const Entry&) = delete;
 
     [[nodiscard]] const QString& copyPath() const { return m_copy; }
+    // Makes the new content whole, synced, in the journal (FileReplace into
+    // the new content's name); the file itself is not touched.
+    [[nodiscard]] FileReplace::Result stage(const FileReplace::Writer& write);
+    // Copies the staged new content over `file` (open for writing, the file
+    // this entry was made for) from its start, cuts it after it and syncs it.
+    // 0, or the errno of the failing call.
+    [[nodiscard]] int writeInto(int file);
     // Puts the copy back over `file` (open for writing, the file this entry
     // was made for), byte for byte and synced, then removes copy and record.
     // 0, or the errno of the failing call (the copy and record then stay).
     [[nodiscard]] int restoreInto(int file);
-    // The file is whole: the copy goes, then the record.
+    // The file is whole: the copy goes, then the new content and the record.
     void finish();
 
 private:
     Descriptor m_lock;  ///< the record, locked while the save runs
     QString m_record;
     QString m_copy;
+    QString m_new;
 };
 
 struct Started {
@@ -68,13 +94,24 @@ struct Started {
 // copies its old content. Nothing is written to `target`.
 [[nodiscard]] Started begin(const QString& target);
 
+// A save of `target` (an absolute path with links resolved) has finished:
+// every record of it (by path, or by device and inode) that no running save
+// holds goes, with its copy; the file holds content newer than any of them.
+void retire(const QString& target);
+
 // Offers the copy of an unfinished save of `file`, if there is one, through
 // the dialog service. A copy that cannot be put back is kept, and the user
 // is told why and where it is.
 void offerUnfinished(const QString& file);
 // The same for every unfinished save, at start-up; also removes what is kept
-// for files that are gone (after `kKeepDays`) and what no record names.
+// for files that are gone (after `kKeepDays`) and names once what no record
+// names.
 void offerAllUnfinished();
+
+// For tests that cut a save off part-way: hears, after each block `writeInto`
+// copied into a file, how many bytes of the new content it holds. Empty by
+// default; the process's one hook.
+void setCopyProgress(std::function<void(qint64)> progress);
 
 } // namespace SaveJournal
 } // namespace wg

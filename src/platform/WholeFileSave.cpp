@@ -39,7 +39,7 @@ public:
     }
 
     bool isSequential() const override { return false; }
-    // What has been written, also over a longer file being rewritten in place.
+    // What has been written, the buffer included.
     qint64 size() const override { return std::max(m_end, m_inner.pos() + m_buffer.size()); }
     bool seek(qint64 pos) override
     {
@@ -110,10 +110,13 @@ QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(err
 // The last way to save a file the user may write but not replace (no file
 // can be made in its folder, or its owner or group cannot be kept by a new
 // file): the save is recorded in the journal of unfinished saves with a whole
-// copy of the file, as editors keep one, then the new content is written into
-// the file itself. A failed write puts the copy back; the copy and record go
-// once the file is whole either way, and a save that never ends (killed, a
-// crash, power lost) leaves them to be offered when the file is next opened.
+// copy of the file, as editors keep one; the new content is made whole in the
+// journal before the first byte of the file is written (a writer that copies
+// from the file it saves, an archive's entries, reads it as it was, and sees
+// no write of its own), then copied into the file itself. A failed copy puts
+// the old content back; the copies and record go once the file is whole
+// either way, and a save that never ends (killed, a crash, power lost) leaves
+// them to be offered when the file is next opened.
 Result saveInPlace(const QString& target, const Writer& write, const QString& replaceProblem)
 {
     const QByteArray name = QFile::encodeName(target);
@@ -127,41 +130,43 @@ Result saveInPlace(const QString& target, const Writer& write, const QString& re
     if (!started.entry)
         return Result{false, reason + QStringLiteral("but ") + started.problem + u'.', std::nullopt};
     SaveJournal::Entry& journal = *started.entry;
-
-    // Puts the old content back after a failed write; what to tell the user.
-    const auto restore = [&](const QString& problem) {
-        const QString failed = QStringLiteral("The file ") + target +
-                               QStringLiteral(" could not be written in place: ") + problem;
-        if (journal.restoreInto(file.get()) == 0)
-            return failed + QStringLiteral(". Its old content was put back.");
-        return failed + QStringLiteral(". Its old content is kept in ") + journal.copyPath() + u'.';
-    };
+    const QString failed = QStringLiteral("The file ") + target + QStringLiteral(" could not be written in place: ");
 
     QString problem;
-    qint64 end = 0;
-    {
-        QFile out;
-        if (!out.open(file.get(), QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
-            return Result{false, restore(out.errorString()), std::nullopt};
-        BufferedOut buffered(out);
-        try {
+    FileReplace::Result staged;
+    try {
+        staged = journal.stage([&](QIODevice& out) {
+            BufferedOut buffered(out);
             problem = write(buffered);
-        } catch (...) {
-            (void)restore(QStringLiteral("the writer gave up"));
-            throw;
-        }
-        if (const QString written = buffered.finish(); !written.isEmpty())
-            problem = written;
-        end = buffered.size();
+            // A failed write is the reason, whatever the writer made of it.
+            if (const QString written = buffered.finish(); !written.isEmpty())
+                problem = written;
+            return problem;
+        });
+    } catch (...) {
+        journal.finish();  // the file itself was never touched
+        throw;
     }
-    if (problem.isEmpty() && (::ftruncate(file.get(), off_t(end)) != 0 || ::fsync(file.get()) != 0))
-        problem = systemError(errno);
-    if (!problem.isEmpty())
-        return Result{false, restore(problem), std::nullopt};
-    journal.finish();
-    return Result{true, QString(), identityOf(file.get())};
-}
+    if (!staged.ok) {
+        journal.finish();
+        return Result{false, failed + (problem.isEmpty() ? staged.message : problem) +
+                                 QStringLiteral(". The file is unchanged."),
+                      std::nullopt};
+    }
 
+    if (const int error = journal.writeInto(file.get()); error != 0) {
+        const QString told = failed + systemError(error);
+        if (journal.restoreInto(file.get()) == 0)
+            return Result{false, told + QStringLiteral(". Its old content was put back."), std::nullopt};
+        return Result{false, told + QStringLiteral(". Its old content is kept in ") + journal.copyPath() + u'.',
+                      std::nullopt};
+    }
+    // Taken after the last write, so the file's next check sees this save's
+    // own writes as the file as saved.
+    const std::optional<FileIdentity> identity = identityOf(file.get());
+    journal.finish();
+    return Result{true, QString(), identity};
+}
 } // namespace
 
 Result save(const QString& path, const Writer& write, Access access)
@@ -184,10 +189,16 @@ Result save(const QString& path, const Writer& write, Access access)
         },
         FileReplace::InPlace::Refused,
         access == Access::OwnerOnly ? FileReplace::Access::OwnerOnly : FileReplace::Access::KeepOrUmask);
-    if (!replaced.ok && replaced.inPlaceNeeded && QFileInfo(target).isWritable())
-        return saveInPlace(target, write, replaced.message);
+    if (!replaced.ok && replaced.inPlaceNeeded && QFileInfo(target).isWritable()) {
+        Result inPlace = saveInPlace(target, write, replaced.message);
+        if (inPlace.ok)
+            SaveJournal::retire(target);
+        return inPlace;
+    }
     if (!replaced.ok)
         return Result{false, replaced.message + u'.', std::nullopt};
+    // Any copy an earlier cut-off save kept is older than what the file holds now.
+    SaveJournal::retire(target);
     return Result{true, QString(), replaced.identity};
 }
 

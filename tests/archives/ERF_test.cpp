@@ -3,6 +3,7 @@
 
 #include "ArchiveBytes.h"
 #include "support/FileRewrite.h"
+#include "support/ActingUser.h"
 #include "support/RecordingProgressBar.h"
 #include "support/TempRoot.h"
 #include "platform/RuntimeException.h"
@@ -14,6 +15,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QScopeGuard>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -1095,6 +1098,112 @@ TEST_F(ErfTest, WriterMovesTheProgressBar)
     EXPECT_EQ(bar.values.first(), 0);
     EXPECT_EQ(bar.values.at(1), 2);  // every 250 / 100 entries
     EXPECT_EQ(bar.values.last(), 250);
+}
+
+// A member of a shared group saves an archive another member made in the
+// group's set-group folder: a new file could not keep its owner, so the file
+// is written in place, and the entries it keeps are copied out of that very
+// file. Large archives pass the save's 1 MiB buffer many times over; every
+// entry must still read back right, the owner, group and mode stay, and the
+// same archives saved by the rename route (the user's own folder) are the
+// control. Root only: the save runs as the user 4000 of group 4100.
+TEST_F(ErfTest, LargeArchivesSaveInPlaceAsAGroupMemberWithEveryEntryRight)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs root";
+    constexpr uid_t kUser = 4000;
+    constexpr uid_t kOther = 4001;
+    constexpr gid_t kShared = 4100;
+    ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+    const QString special = root() + u"user"_s;
+    ASSERT_TRUE(QDir().mkpath(special));
+    ASSERT_EQ(::chown(QFile::encodeName(special).constData(), kUser, kUser), 0);
+    const QString shared = root() + u"shared"_s;
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), 0, kShared), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 02775), 0);
+    const QString own = root() + u"own"_s;
+    ASSERT_TRUE(QDir().mkpath(own));
+    ASSERT_EQ(::chown(QFile::encodeName(own).constData(), kUser, kUser), 0);
+
+    struct Owner {
+        uid_t uid;
+        gid_t gid;
+        mode_t mode;
+        ino_t inode;
+    };
+    const auto ownerOf = [](const QString& path) {
+        struct stat info {};
+        (void)::stat(QFile::encodeName(path).constData(), &info);
+        return Owner{info.st_uid, info.st_gid, info.st_mode & 07777, info.st_ino};
+    };
+    struct Case {
+        const char* name;
+        qsizetype entrySize;
+        int entries;
+        bool addOne;
+        bool inPlace;  ///< another member's file in the shared folder; else the user's own
+    };
+    const Case cases[] = {
+        {"1.4 MB, unchanged, in place", 100000, 14, false, true},
+        {"1.4 MB, one entry added, in place", 100000, 14, true, true},
+        {"20 MB, unchanged, in place", 1000000, 20, false, true},
+        {"20 MB, one entry added, in place", 1000000, 20, true, true},
+        {"1.4 MB, one entry added, by a rename", 100000, 14, true, false},
+        {"20 MB, unchanged, by a rename", 1000000, 20, false, false},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Every entry other bytes: one pattern, read from another start.
+        QByteArray pattern(c.entrySize + c.entries * 31, Qt::Uninitialized);
+        char* p = pattern.data();
+        for (qsizetype at = 0; at < pattern.size(); ++at)
+            p[at] = char((at * 7 + at / 251) & 0xFF);
+        QList<ErfEntry> entries;
+        for (int i = 0; i < c.entries; ++i)
+            entries.append({"e" + QByteArray::number(i), 2009, pattern.mid(i * 31, c.entrySize)});
+        const QString path = (c.inPlace ? shared : own) + u"/big%1.hak"_s.arg(++index);
+        writeFile(path.mid(root().size()), buildErf("HAK", "V1.0", {}, entries));
+        const Owner made = c.inPlace ? Owner{kOther, kShared, 0664, 0} : Owner{kUser, kUser, 0644, 0};
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), made.uid, made.gid), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), made.mode), 0);
+        const ino_t before = ownerOf(path).inode;
+        const QString added = writeFile(u"in/added%1.nss"_s.arg(index), "void main() { added(); }");
+
+        bool saved = false;
+        QString error;
+        {
+            SpecialFolders::setRoot(special);
+            const ActingUser user(kUser, kUser, {kShared});
+            ASSERT_TRUE(user.ok());
+            ERF erf;
+            if (erf.Read(FolderItem(path)) && (!c.addOne || !erf.Import(FolderItem(added)).isEmpty())) {
+                saved = erf.Write(FolderItem(path));
+                error = erf.writeError();
+                // The document's own entries now read the file as saved.
+                for (int i = 0; saved && i < c.entries; ++i)
+                    EXPECT_EQ(erf.getResDataForIndex(u"e%1.nss"_s.arg(i)), entries.at(i).data) << i;
+            }
+        }
+        SpecialFolders::setRoot(root());
+        ASSERT_TRUE(saved) << error.toStdString();
+
+        ERF back;
+        ASSERT_TRUE(back.Read(FolderItem(path)));
+        ASSERT_EQ(back.getTotalRows(), c.entries + (c.addOne ? 1 : 0));
+        for (int i = 0; i < c.entries; ++i)
+            EXPECT_EQ(back.getResDataForIndex(u"e%1.nss"_s.arg(i)), entries.at(i).data) << i;
+        if (c.addOne) {
+            EXPECT_EQ(back.getResDataForIndex(u"added%1.nss"_s.arg(index)), QByteArray("void main() { added(); }"));
+        }
+        const Owner after = ownerOf(path);
+        EXPECT_EQ(after.uid, made.uid);
+        EXPECT_EQ(after.gid, made.gid);
+        EXPECT_EQ(after.mode, made.mode);
+        EXPECT_EQ(after.inode == before, c.inPlace) << "written in place only where a rename cannot keep the owner";
+        EXPECT_EQ(QDir(special + u"/UserData/Save backups"_s).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "archives/gui/ResourceDragData.h"
 #include "archives/gui/WindDocERF.h"
 #include "support/FileRewrite.h"
+#include "support/ActingUser.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -532,6 +533,66 @@ TEST_F(WindDocERFTest, SaveOnAFullDiskSaysSoAndKeepsTheFile)
     EXPECT_TRUE(window->IsDocumentEdited());
     EXPECT_EQ(readFile(file), before);
     EXPECT_EQ(QDir(root()).entryList(QDir::Files | QDir::Hidden), QStringList({"t.mod"}));
+}
+
+// A member of a shared group opens a 1.4 MB hak another member made in the
+// group's set-group folder, adds a resource and clicks Save: the archive is
+// written in place (a new file could not keep its owner) and the save goes
+// through with no message; every resource reads back, and owner, group and
+// mode stay. Root only: the window saves as the user 4000 of group 4100.
+TEST_F(WindDocERFTest, AGroupMemberSavesALargeSharedArchiveInPlace)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs root";
+    constexpr uid_t kUser = 4000;
+    constexpr gid_t kShared = 4100;
+    ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+    QList<ErfEntry> entries;
+    for (int i = 0; i < 14; ++i)
+        entries.append({QByteArray("res") + QByteArray::number(i), typeOf("txt"), QByteArray(100000, char('a' + i))});
+    const QString file = archive("shared/big.hak", entries);
+    const QString shared = root() + "shared";
+    ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 4001, kShared), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0664), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), 0, kShared), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 02775), 0);
+    const QString special = folder("member");
+    ASSERT_EQ(::chown(QFile::encodeName(special).constData(), kUser, kUser), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &before), 0);
+
+    WindDocERF* window = openErf(file);
+    ASSERT_NE(window, nullptr);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->ImportFile(QList<FolderItem>{FolderItem(writeFile("in/added.txt", "added bytes"))});
+    dialogs().reset();
+    {
+        SpecialFolders::setRoot(special);
+        const auto back = qScopeGuard([&] { SpecialFolders::setRoot(QDir(root()).path()); });
+        const ActingUser member(kUser, kUser, {kShared});
+        ASSERT_TRUE(member.ok());
+        QPushButton* save = button(window, "Button_Save");
+        ASSERT_TRUE(save->isEnabled());
+        QTest::mouseClick(save, Qt::LeftButton);
+    }
+    EXPECT_EQ(dialogs().asked.size(), 0) << (dialogs().asked.isEmpty() ? std::string()
+                                                                        : dialogs().asked[0].text.toStdString());
+    EXPECT_FALSE(window->IsDocumentEdited());
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "written in place";
+    EXPECT_EQ(after.st_uid, 4001u);
+    EXPECT_EQ(after.st_gid, kShared);
+    EXPECT_EQ(after.st_mode & 07777, 0664u);
+    window->close();
+
+    ERF back;
+    ASSERT_TRUE(back.Read(FolderItem(file)));
+    ASSERT_EQ(back.getTotalRows(), 15);
+    for (int i = 0; i < 14; ++i)
+        EXPECT_EQ(back.getResDataForIndex(QString("res%1.txt").arg(i)), QByteArray(100000, char('a' + i))) << i;
+    EXPECT_EQ(back.getResDataForIndex(QString("added.txt")), QByteArray("added bytes"));
 }
 
 // Two resources whose names reduce to one file name are both exported, the

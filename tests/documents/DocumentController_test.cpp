@@ -7,6 +7,7 @@
 #include "platform/RuntimeException.h"
 #include "platform/SaveJournal.h"
 
+#include <QIODevice>
 #include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
@@ -327,7 +328,17 @@ TEST_F(DocumentTest, AnUnfinishedSaveIsOfferedBeforeTheFileIsRead)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = makeFile(QString::fromLatin1(c.name), "line one\r\nline two");
-        ASSERT_TRUE(SaveJournal::begin(file).entry.has_value());  // dropped unfinished, as a crash leaves it
+        {
+            // The new content made whole, then the save cut off once 18 bytes
+            // of it reached the file, as a crash leaves it.
+            SaveJournal::Started started = SaveJournal::begin(file);
+            ASSERT_TRUE(started.entry.has_value()) << started.problem.toStdString();
+            ASSERT_TRUE(started.entry
+                            ->stage([](QIODevice& out) {
+                                return out.write("new line one\r\nline three") == 24 ? QString() : out.errorString();
+                            })
+                            .ok);
+        }
         QFile torn(file);
         ASSERT_TRUE(torn.open(QIODevice::ReadWrite));
         ASSERT_EQ(torn.write("new line one\r\nline"), 18);

@@ -7,6 +7,7 @@
 #include "DialoggerTlkBytes.h"
 #include "platform/RuntimeException.h"
 #include "support/FileRewrite.h"
+#include "support/ActingUser.h"
 #include "support/RecordingProgressBar.h"
 #include "support/TempRoot.h"
 
@@ -16,6 +17,9 @@
 
 #include <cstdio>
 #include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -152,6 +156,66 @@ void replaceByRename(const QString& path, const QByteArray& bytes)
     ASSERT_EQ(f.write(bytes), bytes.size());
     f.close();
     ASSERT_EQ(std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()), 0);
+}
+
+// A member of a shared group saves a large talk table another member made in
+// the group's set-group folder: written in place (a new file could not keep
+// its owner), it copies the texts it did not load from that very file. Each
+// save, unchanged or with one text changed, keeps every text, the owner,
+// group and mode, and is no change to the table itself. Root only: the saves
+// run as the user 4000 of group 4100.
+TEST_F(DialoggerChangedOnDisk, AGroupMemberSavesALargeSharedTableInPlace)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs root";
+    constexpr qint32 kEntries = 4000;  // about 1.7 MB
+    ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+    const QString path = writeFile(QStringLiteral("shared/dialog.tlk"), bigTable("shared", kEntries));
+    ASSERT_GT(QFileInfo(path).size(), 1 << 20);
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 4001, 4100), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0664), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(root() + QStringLiteral("shared")).constData(), 0, 4100), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(root() + QStringLiteral("shared")).constData(), 02775), 0);
+    const QString special = root() + QStringLiteral("member");
+    ASSERT_TRUE(QDir().mkpath(special));
+    ASSERT_EQ(::chown(QFile::encodeName(special).constData(), 4000, 4000), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+
+    for (const bool change : {false, true}) {
+        SCOPED_TRACE(change ? "one text changed" : "unchanged");
+        {
+            SpecialFolders::setRoot(special);
+            const ActingUser member(4000, 4000, {4100});
+            ASSERT_TRUE(member.ok());
+            Dialogger d;
+            ASSERT_TRUE(d.openTLKFile(FolderItem(path)));
+            if (change)
+                d.saveStringValueToDictionary(kEntries - 1, QStringLiteral("changed last"), false);
+            const bool saved = d.WriteTLKFile(FolderItem(path));
+            EXPECT_TRUE(saved) << d.lastError().toStdString();
+            EXPECT_FALSE(d.fileChanged());
+            EXPECT_EQ(d.GetStringForIndex(kEntries / 2), QString::fromLatin1(longText("shared", kEntries / 2)));
+        }
+        SpecialFolders::setRoot(root());
+        Dialogger back;
+        ASSERT_TRUE(back.openTLKFile(FolderItem(path)));
+        qint32 wrong = 0;
+        for (qint32 i = 1; i < kEntries; ++i) {
+            const QString expected = change && i == kEntries - 1 ? QStringLiteral("changed last")
+                                                                 : QString::fromLatin1(longText("shared", i));
+            wrong += back.GetStringForIndex(i) == expected ? 0 : 1;
+        }
+        EXPECT_EQ(wrong, 0);
+        struct stat after {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "written in place";
+        EXPECT_EQ(after.st_uid, 4001u);
+        EXPECT_EQ(after.st_gid, 4100u);
+        EXPECT_EQ(after.st_mode & 07777, 0664u);
+        EXPECT_EQ(QDir(special + QStringLiteral("/UserData/Save backups")).entryList(QDir::Files | QDir::Hidden),
+                  QStringList());
+    }
 }
 
 // The talk-table window keeps its stream open from the first lookup. Another

@@ -403,8 +403,8 @@ TEST_F(INITest, AWritableFileInALockedFolderIsSavedWithoutRights)
         EXPECT_FALSE(ini.Save(false));
     }
     EXPECT_EQ(ini.saveError(), QStringLiteral("The file ") + target +
-                                   QStringLiteral(" could not be written in place: File too large. Its old content "
-                                                  "was put back."));
+                                   QStringLiteral(" could not be written in place: File too large. The file is "
+                                                  "unchanged."));
     EXPECT_EQ(readFile(target), QByteArray("\r\n[A]\r\nk=2\r\n"));
     EXPECT_TRUE(runner.requests().isEmpty());
 }

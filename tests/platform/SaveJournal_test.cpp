@@ -6,6 +6,7 @@
 #include "platform/SaveJournal.h"
 
 #include "platform/Services.h"
+#include "platform/WholeFileSave.h"
 #include "platform/SpecialFolders.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedDialogService.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 
 #include <chrono>
@@ -35,6 +37,8 @@ protected:
     }
     void TearDown() override
     {
+        for (const QString& folder : std::as_const(m_locked))
+            (void)::chmod(QFile::encodeName(folder).constData(), 0755);
         dialogs().reset();
         TempRootTest::TearDown();
     }
@@ -56,6 +60,68 @@ protected:
         return QStringLiteral("yesno The last save of ") + path +
                QStringLiteral(" did not finish. Restore the copy kept before that save?");
     }
+    static QString messageText(const QString& path, const QString& kept)
+    {
+        return QStringLiteral("message The last save of ") + path +
+               QStringLiteral(" did not finish, and the file has been written since, so the copy kept before that "
+                              "save is not put back. It is kept in ") +
+               kept + u'.';
+    }
+    // The user a save runs as: as root the user 4000 in root's folder;
+    // otherwise the test's own user in a folder it made read-only. Either way
+    // the user may write the file but not replace it.
+    static uid_t saver() { return ::geteuid() == 0 ? 4000 : ::getuid(); }
+    static gid_t saverGroup() { return ::geteuid() == 0 ? 4000 : ::getgid(); }
+    // Saves `content` into `path` through the save program as the saver, with
+    // the special folders under `special`; with `stop`, the in-place save is
+    // killed once that many bytes of it reached the file. The program's exit
+    // code, or -1 once killed.
+    static int saveAsSaver(const QString& special, const QString& path, const QByteArray& content,
+                           qint64 stop = -1)
+    {
+        QProcess save;
+        QStringList arguments{QString::number(saver()), QString::number(saverGroup()), QStringLiteral("-"), special,
+                              QStringLiteral("0"), path};
+        if (stop >= 0)
+            arguments << QString::number(stop);
+        save.start(QStringLiteral(WG_SAVE_AS_USER), arguments);
+        EXPECT_TRUE(save.waitForStarted(10000));
+        save.write(content);
+        save.closeWriteChannel();
+        if (stop < 0) {
+            EXPECT_TRUE(save.waitForFinished(30000));
+            EXPECT_EQ(save.exitCode(), 0) << save.readAllStandardOutput().toStdString();
+            return save.exitCode();
+        }
+        QByteArray said;
+        for (int wait = 0; wait < 300 && !said.contains("stopped\n"); ++wait) {
+            (void)save.waitForReadyRead(100);
+            said += save.readAllStandardOutput();
+            if (save.state() != QProcess::Running)
+                break;
+        }
+        EXPECT_TRUE(said.contains("stopped\n")) << said.toStdString();
+        save.kill();
+        EXPECT_TRUE(save.waitForFinished(10000));
+        return -1;
+    }
+    // A folder the saver may write files in but not make files in, holding
+    // `name` with `content` owned by the saver, and the saver's own folder of
+    // special folders; the folder's path.
+    QString lockedFolder(const QString& folderName, const QString& name, const QByteArray& content,
+                         QString& special)
+    {
+        const QString path = writeFile(folderName + u'/' + name, content);
+        special = root() + QStringLiteral("user-") + folderName;
+        EXPECT_TRUE(QDir().mkpath(special));
+        EXPECT_EQ(::chown(QFile::encodeName(special).constData(), saver(), saverGroup()), 0);
+        EXPECT_EQ(::chown(QFile::encodeName(path).constData(), saver(), saverGroup()), 0);
+        EXPECT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+        EXPECT_EQ(::chmod(QFile::encodeName(root() + folderName).constData(), 0555), 0);
+        m_locked << root() + folderName;
+        return path;
+    }
+    QStringList m_locked;  ///< made writable again at the end
     // An unfinished save of `path` as a crash leaves it: recorded, copied, never ended.
     static void leaveUnfinished(const QString& path)
     {
@@ -156,9 +222,168 @@ TEST_F(SaveJournalTest, ASaveStillRunningIsNotOffered)
     EXPECT_EQ(names(backups()), QStringList());
 }
 
+// After a save killed part-way, the file is written again before the next
+// start: by a save of this program that finishes (another open copy, in
+// place or by a rename), by the game rewriting it in place, or by an editor
+// writing in place (all of it, or one page of it, the size kept). None of
+// them is offered the old copy; the newest content stays. Where a copy is
+// left (the file written by another program), it is kept and named. The
+// killed save alone is offered and restores byte for byte.
+TEST_F(SaveJournalTest, OnlyAFileAsTheCutOffSaveLeftItIsOffered)
+{
+    constexpr qsizetype kStop = 1 << 20;
+    QByteArray old;
+    for (int line = 0; old.size() < (2 << 20); ++line)
+        old += "old line " + QByteArray::number(line) + '\n';
+    const QByteArray fresh(3 << 20, 'n');
+    const QByteArray newer = "[Display]\r\nWidth=1920\r\n";
+
+    enum class Then { Nothing, FinishedInPlace, FinishedByRename, GameRewrote, EditorPage, EditorInTheNewPart };
+    struct Case {
+        const char* name;
+        Then then;
+        bool offered;
+        bool keptCopy;  ///< the copy is kept and named
+    };
+    const Case cases[] = {
+        {"nothing wrote it since", Then::Nothing, true, false},
+        {"another copy of the program saved it in place", Then::FinishedInPlace, false, false},
+        {"a settings window saved it by a rename", Then::FinishedByRename, false, false},
+        {"the game rewrote it in place", Then::GameRewrote, false, true},
+        {"an editor changed one old page in place", Then::EditorPage, false, true},
+        {"an editor changed one new page in place", Then::EditorInTheNewPart, false, true},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs().reset();
+        QString special;
+        const QString path = lockedFolder(QStringLiteral("case%1").arg(++index), QStringLiteral("nwn.ini"), old, special);
+        (void)saveAsSaver(special, path, fresh, kStop);
+        const QByteArray torn = readFile(path);
+        ASSERT_EQ(torn, fresh.left(kStop) + old.mid(kStop));
+
+        QByteArray expected = torn;
+        switch (c.then) {
+        case Then::Nothing:
+            expected = old;
+            break;
+        case Then::FinishedInPlace:
+            ASSERT_EQ(saveAsSaver(special, path, newer), 0);
+            expected = newer;
+            break;
+        case Then::FinishedByRename: {
+            // This process may replace the file: the rename route.
+            SpecialFolders::setRoot(special);
+            const auto back = qScopeGuard([&] { SpecialFolders::setRoot(QDir(root()).path()); });
+            (void)::chmod(QFile::encodeName(QFileInfo(path).path()).constData(), 0755);
+            ASSERT_TRUE(WholeFileSave::save(path, newer).ok);
+            expected = newer;
+            break;
+        }
+        case Then::GameRewrote:
+        case Then::EditorPage:
+        case Then::EditorInTheNewPart: {
+            QFile file(path);
+            ASSERT_TRUE(file.open(c.then == Then::GameRewrote ? QIODevice::WriteOnly | QIODevice::Truncate
+                                                               : QIODevice::ReadWrite));
+            if (c.then == Then::GameRewrote) {
+                expected = newer;
+            } else {
+                const qint64 at = c.then == Then::EditorPage ? kStop + 5000 : 5000;
+                expected.replace(at, 5, "EDIT!");
+                ASSERT_TRUE(file.seek(at));
+            }
+            ASSERT_EQ(file.write(c.then == Then::GameRewrote ? newer : QByteArray("EDIT!")),
+                      c.then == Then::GameRewrote ? newer.size() : 5);
+            break;
+        }
+        }
+
+        SpecialFolders::setRoot(special);
+        dialogs().answer(true);
+        SaveJournal::offerAllUnfinished();
+        const QStringList asked = questions();
+        const QString backupsOf = special + QStringLiteral("/UserData/Save backups");
+        const QStringList kept = names(backupsOf + QStringLiteral("/Kept"));
+        EXPECT_EQ(readFile(path), expected);
+        if (c.offered) {
+            EXPECT_EQ(asked, QStringList{offerText(path)});
+        } else if (c.keptCopy) {
+            ASSERT_EQ(kept.size(), 1);
+            EXPECT_EQ(asked, QStringList{messageText(path, backupsOf + QStringLiteral("/Kept/") + kept.first())});
+            EXPECT_EQ(readFile(backupsOf + QStringLiteral("/Kept/") + kept.first()), old);
+        } else {
+            EXPECT_EQ(asked, QStringList());
+        }
+        if (!c.keptCopy) {
+            EXPECT_EQ(kept, QStringList());
+        }
+        EXPECT_EQ(names(backupsOf).filter(QRegularExpression(QStringLiteral("^[^K]"))), QStringList());
+
+        dialogs().reset();
+        SaveJournal::offerAllUnfinished();
+        EXPECT_EQ(questions(), QStringList()) << "told once";
+        SpecialFolders::setRoot(QDir(root()).path());
+    }
+}
+
+// A save that finishes retires the records of its file that no running save
+// holds; a record a running save holds stays. The finished save replaced the
+// file by a rename, so once the running save is gone its record names
+// another file and is only kept for a while, never offered; the other file's
+// record is offered as before.
+TEST_F(SaveJournalTest, AFinishedSaveRetiresOlderRecordsButNotARunningOne)
+{
+    const QString path = writeFile(QStringLiteral("docs/nwn.ini"), "[Old]\n");
+    const QString other = writeFile(QStringLiteral("docs/other.ini"), "[Other]\n");
+    leaveUnfinished(path);
+    leaveUnfinished(path);
+    leaveUnfinished(other);
+    ASSERT_EQ(names(backups()).size(), 6) << "a record and a copy each";
+    {
+        SaveJournal::Started running = SaveJournal::begin(path);
+        ASSERT_TRUE(running.entry.has_value());
+        ASSERT_TRUE(WholeFileSave::save(path, QByteArrayView("[Newer]\n")).ok);
+        EXPECT_EQ(names(backups()).size(), 4) << names(backups()).join(u' ').toStdString();
+        EXPECT_EQ(names(backups()).filter(QStringLiteral("other.ini.")).size(), 2);
+    }
+    dialogs().answer(false);
+    SaveJournal::offerAllUnfinished();
+    EXPECT_EQ(questions(), QStringList{offerText(other)});
+    EXPECT_EQ(readFile(path), "[Newer]\n");
+    EXPECT_EQ(readFile(other), "[Other]\n");
+    EXPECT_EQ(names(backups()).size(), 2);
+    EXPECT_EQ(names(backups()).filter(QStringLiteral("nwn.ini.")).size(), 2);
+}
+
+// A file name of up to 255 bytes (78 or 83 three-byte characters and ".ini",
+// or 255 ASCII letters) gets its record and copy: the journal's names cut it
+// by bytes, at a character's start.
+TEST_F(SaveJournalTest, AnyFileNameGetsItsRecordAndCopy)
+{
+    const QString cjk = QString(QChar(0x4E2D));
+    for (const QString& name : {cjk.repeated(78) + QStringLiteral(".ini"), cjk.repeated(83) + QStringLiteral(".ini"),
+                                QString(251, u'a') + QStringLiteral(".ini")}) {
+        SCOPED_TRACE(QFile::encodeName(name).size());
+        const QString path = writeFile(QStringLiteral("long/") + name, "[Old]\n");
+        SaveJournal::Started started = SaveJournal::begin(path);
+        ASSERT_TRUE(started.entry.has_value()) << started.problem.toStdString();
+        for (const QString& made : names(backups())) {
+            EXPECT_LE(QFile::encodeName(made).size(), 255);
+            EXPECT_TRUE(made.startsWith(name.left(10))) << made.toStdString();
+            EXPECT_FALSE(made.contains(QChar::ReplacementCharacter)) << "cut inside a character";
+        }
+        started.entry->finish();
+        EXPECT_EQ(names(backups()), QStringList());
+    }
+}
+
 // A record whose copy is gone offers nothing and goes at once, as does a
-// damaged one; the copy of a file that is gone or is another file now, and
-// anything no record names, stay for thirty days and then go.
+// damaged one; the copy of a file that is gone or is another file now, and a
+// replace's temporary file left by a killed save, stay for thirty days and
+// then go. A copy no record names (an earlier version's) is never removed
+// unseen: it is moved to "Kept" and named once.
 TEST_F(SaveJournalTest, WhatNoFileNeedsGoesAfterAWhile)
 {
     FakeClock clock(QDateTime::currentDateTime());
@@ -179,13 +404,20 @@ TEST_F(SaveJournalTest, WhatNoFileNeedsGoesAfterAWhile)
     }
     (void)writeFile(QStringLiteral("UserData/Save backups/damaged.ini.1.unfinished"), "Wyrmgate unfinished save 1\nfile");
     (void)writeFile(QStringLiteral("UserData/Save backups/settings.ini.old.bak"), "a copy from long ago");
+    (void)writeFile(QStringLiteral("UserData/Save backups/.lost.ini.x1.bak.y2.tmp"), "half a copy");
 
     SaveJournal::offerAllUnfinished();
     QStringList kept = names(backups());
-    EXPECT_EQ(kept.size(), 5) << kept.join(u' ').toStdString();
+    EXPECT_EQ(kept.size(), 6) << kept.join(u' ').toStdString();
     EXPECT_EQ(kept.filter(QStringLiteral("gone.ini.")).size(), 2);
     EXPECT_EQ(kept.filter(QStringLiteral("replaced.ini.")).size(), 2);
-    EXPECT_TRUE(kept.contains(QStringLiteral("settings.ini.old.bak")));
+    EXPECT_TRUE(kept.contains(QStringLiteral(".lost.ini.x1.bak.y2.tmp")));
+    EXPECT_TRUE(kept.contains(QStringLiteral("Kept")));
+    EXPECT_EQ(readFile(backups() + QStringLiteral("/Kept/settings.ini.old.bak")), "a copy from long ago");
+    EXPECT_EQ(questions(), QStringList{QStringLiteral("message Copies that no unfinished save names were found in ") +
+                                       backups() + QStringLiteral(" and are kept: ") + backups() +
+                                       QStringLiteral("/Kept/settings.ini.old.bak.")});
+    dialogs().reset();
 
     clock.advance(std::chrono::hours(24 * 29));
     SaveJournal::offerAllUnfinished();
@@ -193,9 +425,37 @@ TEST_F(SaveJournalTest, WhatNoFileNeedsGoesAfterAWhile)
 
     clock.advance(std::chrono::hours(24 * 2));
     SaveJournal::offerAllUnfinished();
-    EXPECT_EQ(names(backups()), QStringList());
+    EXPECT_EQ(names(backups()), QStringList{QStringLiteral("Kept")});
+    EXPECT_EQ(names(backups() + QStringLiteral("/Kept")), QStringList{QStringLiteral("settings.ini.old.bak")});
     EXPECT_EQ(questions(), QStringList());
     EXPECT_EQ(readFile(replaced), "another file");
+}
+
+// An earlier version's record names no new content: its copy is offered
+// while the file still holds the old content (the save never wrote it), and
+// kept and named once the file holds anything else.
+TEST_F(SaveJournalTest, AnEarlierVersionsRecordIsOfferedOnlyForAnUntouchedFile)
+{
+    const QString untouched = writeFile(QStringLiteral("docs/untouched.ini"), "[Old]\n");
+    const QString written = writeFile(QStringLiteral("docs/written.ini"), "[Newer]\n");
+    for (const QString& path : {untouched, written}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+        const QString stem = QFileInfo(path).fileName() + QStringLiteral(".v1");
+        (void)writeFile(QStringLiteral("UserData/Save backups/") + stem + QStringLiteral(".bak"), "[Old]\n");
+        (void)writeFile(QStringLiteral("UserData/Save backups/") + stem + QStringLiteral(".unfinished"),
+                        "Wyrmgate unfinished save 1\nfile " + QFile::encodeName(path).toPercentEncoding() +
+                            "\nidentity " + QByteArray::number(quint64(info.st_dev)) + ' ' +
+                            QByteArray::number(quint64(info.st_ino)) + "\ncopy " + QFile::encodeName(stem) +
+                            ".bak\n");
+    }
+    dialogs().answer(true);
+    SaveJournal::offerAllUnfinished();
+    EXPECT_EQ(questions(), (QStringList{offerText(untouched),
+                                        messageText(written, backups() + QStringLiteral("/Kept/written.ini.v1.bak"))}));
+    EXPECT_EQ(readFile(untouched), "[Old]\n");
+    EXPECT_EQ(readFile(written), "[Newer]\n");
+    EXPECT_EQ(names(backups()), QStringList{QStringLiteral("Kept")});
 }
 
 } // namespace

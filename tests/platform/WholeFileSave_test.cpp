@@ -6,7 +6,10 @@
 // write saved, keeping what of its owner, group and mode the user can.
 #include "platform/WholeFileSave.h"
 
+#include "platform/FileIdentity.h"
 #include "platform/RuntimeException.h"
+#include "platform/SpecialFolders.h"
+#include "support/ActingUser.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempRoot.h"
 #include "TestTargetPaths.h"
@@ -294,10 +297,11 @@ TEST_F(WholeFileSaveAsUser, EveryFileTheUserMayWriteIsSaved)
     }
 }
 
-// The in-place write fails on a full disk (a file-size limit the backup
-// stays under): the old content is put back from the backup, and the reason
-// is told.
-TEST_F(WholeFileSaveAsUser, AFailedWriteInPlacePutsTheOldContentBack)
+// The in-place save fails on a full disk (a file-size limit the backup stays
+// under but the new content does not): the new content is made whole before
+// the file is touched, so the file keeps its old content, and the reason is
+// told.
+TEST_F(WholeFileSaveAsUser, AFailedWriteInPlaceLeavesTheOldContent)
 {
     const QByteArray old = QByteArray("key=old\r\n").repeated(100);
     const QString path = writeFile(QStringLiteral("locked/settings.ini"), old);
@@ -309,11 +313,107 @@ TEST_F(WholeFileSaveAsUser, AFailedWriteInPlacePutsTheOldContentBack)
 
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.message, QStringLiteral("The file ") + path +
-                                  QStringLiteral(" could not be written in place: File too large. Its old content "
-                                                 "was put back."));
+                                  QStringLiteral(" could not be written in place: File too large. The file is "
+                                                 "unchanged."));
     EXPECT_EQ(readFile(path), old);
     EXPECT_EQ(ownerOf(path), (Owner{kUser, kUser, 0644}));
     EXPECT_EQ(names(special + QStringLiteral("/UserData/Save backups")), QStringList());
+}
+
+// A file name of 231 to 255 bytes (78 or 83 three-byte characters and
+// ".ini", or 255 ASCII letters) saves in place: the journal's names cut it by
+// bytes.
+TEST_F(WholeFileSaveAsUser, NamesUpTo255BytesSaveInPlace)
+{
+    const QString cjk = QString(QChar(0x4E2D));
+    int index = 0;
+    for (const QString& name : {cjk.repeated(78) + QStringLiteral(".ini"), cjk.repeated(83) + QStringLiteral(".ini"),
+                                QString(251, u'a') + QStringLiteral(".ini")}) {
+        SCOPED_TRACE(QFile::encodeName(name).size());
+        const QString folder = root() + QStringLiteral("long%1").arg(++index);
+        const QString path = writeFile(QStringLiteral("long%1/").arg(index) + name, "[Old]\r\n");
+        own(path, kOther, kShared, 0664);
+        own(folder, 0, kShared, 02775);
+        const QString special = userRoot(QStringLiteral("longuser%1").arg(index));
+
+        const Saved result = saveAsUser(special, path, "[New]\r\n");
+
+        EXPECT_EQ(result.exitCode, 0) << result.message.toStdString();
+        EXPECT_EQ(readFile(path), "[New]\r\n");
+        EXPECT_EQ(ownerOf(path), (Owner{kOther, kShared, 0664}));
+        EXPECT_EQ(names(folder), QStringList{name});
+        EXPECT_EQ(names(special + QStringLiteral("/UserData/Save backups")), QStringList());
+    }
+}
+
+// A writer that copies from the file it saves (as an archive copies its
+// entries) reads that file as it was, from the first byte written to the
+// last, and never sees a write of its own: in place as in a rename. Run in
+// this process as the group member.
+TEST_F(WholeFileSaveAsUser, AWriterReadsTheFileItSavesAsItWas)
+{
+    QByteArray old(5 << 20, Qt::Uninitialized);
+    for (qsizetype at = 0; at < old.size(); ++at)
+        old[at] = char((at * 13) & 0xFF);
+    struct Case {
+        const char* name;
+        Owner folder;
+        Owner file;
+        bool inPlace;
+    };
+    const Case cases[] = {
+        {"another member's file in the group's folder", {0, kShared, 02775}, {kOther, kShared, 0664}, true},
+        {"the user's own file", {kUser, kUser, 0755}, {kUser, kUser, 0644}, false},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = root() + QStringLiteral("read%1").arg(++index);
+        const QString path = writeFile(QStringLiteral("read%1/big.hak").arg(index), old);
+        own(path, c.file.uid, c.file.gid, c.file.mode);
+        own(folder, c.folder.uid, c.folder.gid, c.folder.mode);
+        const QString special = userRoot(QStringLiteral("readuser%1").arg(index));
+        const std::optional<FileIdentity> before = identityOf(path);
+
+        WholeFileSave::Result result;
+        bool sawChange = false;
+        {
+            SpecialFolders::setRoot(special);
+            const ActingUser user(kUser, kUser, {kShared});
+            ASSERT_TRUE(user.ok());
+            result = WholeFileSave::save(path, [&](QIODevice& out) -> QString {
+                // The new content: a header, then the old content copied
+                // from the file in small pieces, back to front.
+                QFile source(path);
+                if (!source.open(QIODevice::ReadOnly))
+                    return source.errorString();
+                if (out.write("HEAD", 4) != 4)
+                    return out.errorString();
+                constexpr qint64 kPiece = 64 * 1024;
+                for (qint64 at = old.size() - kPiece; at >= 0; at -= kPiece) {
+                    sawChange = sawChange || identityOf(source.handle()) != before;
+                    if (!source.seek(at))
+                        return source.errorString();
+                    const QByteArray piece = source.read(kPiece);
+                    if (out.write(piece) != piece.size())
+                        return out.errorString();
+                }
+                return QString();
+            });
+        }
+        SpecialFolders::setRoot(QDir(root()).path());
+
+        ASSERT_TRUE(result.ok) << result.message.toStdString();
+        EXPECT_FALSE(sawChange);
+        QByteArray expected = "HEAD";
+        for (qint64 at = old.size() - 64 * 1024; at >= 0; at -= 64 * 1024)
+            expected += old.mid(at, 64 * 1024);
+        EXPECT_TRUE(readFile(path) == expected);
+        EXPECT_EQ(ownerOf(path), c.file);
+        EXPECT_EQ(identityOf(path), result.identity) << "the identity the save hands back is the file's as saved";
+        EXPECT_EQ(identityOf(path)->inode == before->inode, c.inPlace);
+        EXPECT_EQ(names(special + QStringLiteral("/UserData/Save backups")), QStringList());
+    }
 }
 
 } // namespace

@@ -7,17 +7,16 @@
 // folders live in (the user's own), LIMIT a file-size limit in bytes standing
 // for a full disk (0 for none). The new content comes on standard input.
 // Prints the save's message and exits 0 when saved, 1 when refused, 2 on
-// misuse. With STOP, the save stops once that many bytes of the content have
-// reached the file, prints "stopped" and waits to be killed (a save killed
-// part-way). Run by the user it names, it keeps its ids.
+// misuse. With STOP, an in-place save stops once that many bytes of the new
+// content have reached the file, prints "stopped" and waits to be killed (a
+// save killed part-way). Run by the user it names, it keeps its ids.
+#include "platform/SaveJournal.h"
 #include "platform/SpecialFolders.h"
 #include "platform/WholeFileSave.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
-
-#include <algorithm>
 
 #include <csignal>
 #include <cstdio>
@@ -57,17 +56,19 @@ int main(int argc, char** argv)
         return 2;
     const QByteArray content = in.readAll();
     const qint64 stop = argc == 8 ? qint64(std::strtoll(argv[7], nullptr, 10)) : -1;
-    const wg::WholeFileSave::Result saved =
-        wg::WholeFileSave::save(QFile::decodeName(argv[6]), [&](QIODevice& out) -> QString {
-            if (stop < 0)
-                return out.write(content) == content.size() ? QString() : out.errorString();
-            // A seek hands what the save buffered to the file.
-            if (out.write(content.left(stop)) != std::min<qint64>(stop, content.size()) || !out.seek(out.pos()))
-                return out.errorString();
+    if (stop >= 0) {
+        wg::SaveJournal::setCopyProgress([stop](qint64 copied) {
+            if (copied < stop)
+                return;
             std::fputs("stopped\n", stdout);
             std::fflush(stdout);
             for (;;)
                 ::pause();
+        });
+    }
+    const wg::WholeFileSave::Result saved =
+        wg::WholeFileSave::save(QFile::decodeName(argv[6]), [&](QIODevice& out) -> QString {
+            return out.write(content) == content.size() ? QString() : out.errorString();
         });
     std::fputs(saved.message.toLocal8Bit().constData(), stdout);
     return saved.ok ? 0 : 1;
