@@ -163,7 +163,10 @@ TEST_F(NWNAssemblerRun, ScriptsRunWithThePhaseFlagsAndTheReferenceMessageShowsOn
         EXPECT_EQ(m_scripts, expected);
         ASSERT_EQ(ScriptedDialogService::installed().asked.size(), 1);
         EXPECT_EQ(ScriptedDialogService::installed().asked.at(0).text,
-                  QStringLiteral("Folder NWN21.11.12.95XP1 is not in your data folder, please check your preferences"));
+                  QStringLiteral("Folder NWN21.11.12.95XP1 is not in your data folder, please check your preferences "
+                                 "(looked for: ") +
+                      root() + QStringLiteral("Application/Data/NWN21.11.12.95XP1)"));
+        EXPECT_EQ(ScriptedDialogService::installed().asked.at(0).icon, DialogIcon::Caution);
     }
 }
 
