@@ -453,12 +453,13 @@ void WindCompareFolders::SaveDiffsToOutPutFolder(const FolderItem& folder)
     } catch (const IOException& e) {
         failure = e.Message;  // a full disk ends the run
     }
+    // The progress goes before a failure is shown, so it does not stand beside the message.
+    if (self) {
+        ui->StaticStatusMessages->setVisible(false);
+        ui->ProgressWorking->setVisible(false);
+    }
     if (failure)
         Services::dialogs().failureBox(*failure);
-    if (!self)
-        return;
-    ui->StaticStatusMessages->setVisible(false);
-    ui->ProgressWorking->setVisible(false);
 }
 
 } // namespace wg

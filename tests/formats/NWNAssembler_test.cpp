@@ -245,6 +245,7 @@ TEST_F(NWNAssemblerRun, BadLinesAndEntriesAreSkippedAndTheRunFinishes)
     ASSERT_FALSE(asked.isEmpty());
     EXPECT_EQ(asked.last().text,
               QStringLiteral("The assembly skipped what it could not take:\r") + expected.join(u'\r'));
+    EXPECT_EQ(asked.last().icon, DialogIcon::Caution);
 }
 
 // The scripts of one assembly share their tables, so the cells they add count
