@@ -143,7 +143,7 @@ void Launcher::Start()
     cascading(QStringLiteral("Launcher.Start"), [&] {
         if (m_application.isNull() || !m_application.Exists() || m_application.Directory()) {
             Services::dialogs().failureBox(QStringLiteral("Start app does not exist") +
-                                           (m_application.isNull() ? QString() : u": " + m_application.path()));
+                                           (m_application.isNull() ? QString() : QStringLiteral(": ") + m_application.path()));
             return;
         }
         ProcessRequest request;

@@ -100,7 +100,7 @@ void VersionUpdate(const std::function<void()>& quit)
     if (!started.started) {
         const QString said = QString::fromUtf8(started.standardError).trimmed();
         Services::dialogs().failureBox(QStringLiteral("The Updater could not be started: the system did not run %1%2.")
-                                           .arg(updater.path(), said.isEmpty() ? QString() : u" (" + said + u')'));
+                                           .arg(updater.path(), said.isEmpty() ? QString() : QStringLiteral(" (") + said + u')'));
         return;
     }
     if (quit)
