@@ -22,7 +22,9 @@ void UPnPService::Event_DataAvailable()
 
 void UPnPService::Event_Error()
 {
-    Services::dialogs().messageBox(QStringLiteral("Error"));
+    // A failure: what the socket was doing and the system's reason.
+    Services::dialogs().failureBox(QStringLiteral("Error: the network discovery socket (UPnP, group %1) failed: %2")
+                                       .arg(m_group.toString(), errorString()));
 }
 
 void UPnPService::Event_SendComplete()

@@ -101,8 +101,14 @@ void WindFindReplace::PerformFind() try {
     if (!setRegexOptions())
         return;
     if (!re.isValid()) {
-        // The engine's own words, as the program shows a pattern it rejects.
-        Services::dialogs().messageBox(re.errorString());
+        // The engine's own words, with the pattern and where in it the engine stopped.
+        const QString pattern = re.pattern();
+        const qsizetype at = re.patternErrorOffset();
+        const QString where = at <= 0                ? QStringLiteral("at its start")
+                              : at >= pattern.size() ? QStringLiteral("at its end")
+                                                     : QStringLiteral("after \"%1\"").arg(pattern.left(at));
+        Services::dialogs().failureBox(QStringLiteral("The GREP pattern \"%1\" cannot be searched for: %2, %3.")
+                                           .arg(pattern, re.errorString(), where));
         return;
     }
     if (!findTarget)

@@ -211,6 +211,8 @@ bool WindDoc2DA::Event_LoadDocument(const QString& file)
     const auto closeProgress = qScopeGuard([] { frmProgress::instance()->close(); });
     if (!openBase2DA(file, &bar)) {
         // Read raises for a file it cannot open; false is a file that holds no table.
+        // The progress window goes first, so it does not stand over the message.
+        frmProgress::instance()->close();
         Services::dialogs().failureBox(QStringLiteral("2DA file %1 cannot be read: it is not a 2DA table").arg(file));
         return true;
     }
@@ -870,7 +872,7 @@ bool WindDoc2DA::_EditPadToRow_Action()
         request.initial = Base2DA->getTotalRows();
         const auto answer = Services::dialogs().pickNumber(request);
         if (answer && *answer >= UpdateInterpreter::kMaxRows)
-            Services::dialogs().messageBox(QStringLiteral("A table may have at most %1 rows.").arg(UpdateInterpreter::kMaxRows));
+            Services::dialogs().failureBox(QStringLiteral("A table may have at most %1 rows.").arg(UpdateInterpreter::kMaxRows));
         else if (answer && *answer >= 0)
             PadToRow(*answer);
         return true;

@@ -31,7 +31,7 @@ bool WindDocPlaceholder::Event_LoadDocument(const QString& file)
 
 bool WindDocPlaceholder::Event_SaveDocument(const QString&)
 {
-    Services::dialogs().messageBox(QStringLiteral("Documents of the kind ") + m_kindName
+    Services::dialogs().failureBox(QStringLiteral("Documents of the kind ") + m_kindName
                                    + QStringLiteral(" cannot be saved yet."));
     return true;
 }

@@ -93,7 +93,7 @@ void WindDocUPD::runScript(const QString& script, const std::optional<FolderItem
     interpreter.setTargetFolder(folder);
     interpreter.Run(QStringLiteral("Document"));
     if (!interpreter.failures().isEmpty())
-        Services::dialogs().messageBox(
+        Services::dialogs().failureBox(
             UpdateInterpreter::failureReport(QStringLiteral("The script skipped these lines:"), interpreter.failures()));
 }
 

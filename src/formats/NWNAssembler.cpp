@@ -188,7 +188,7 @@ void NWNAssembler::Assemble()
             UpdateInterpreter::failureReport(QStringLiteral("The update scripts' SETRESREF texts:"), m_notes));
     if (m_skipped.isEmpty())
         return;
-    Services::dialogs().messageBox(
+    Services::dialogs().failureBox(
         UpdateInterpreter::failureReport(QStringLiteral("The assembly skipped what it could not take:"), m_skipped));
 }
 
@@ -407,8 +407,10 @@ void NWNAssembler::openScriptObject()
     if (!reference.isNull() && reference.Directory())
         ScriptObject->setTargetFolder(FolderItem(reference.path() + u'/'));
     else
-        Services::dialogs().messageBox(QStringLiteral("Folder ") + version +
-                                       QStringLiteral(" is not in your data folder, please check your preferences"));
+        Services::dialogs().failureBox(QStringLiteral("Folder ") + version +
+                                       QStringLiteral(" is not in your data folder, please check your preferences") +
+                                       QStringLiteral(" (looked for: %1)").arg(data.isNull() ? QStringLiteral("no data folder")
+                                                                                           : data.path() + u'/' + version));
 }
 
 } // namespace wg

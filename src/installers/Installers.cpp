@@ -136,10 +136,10 @@ bool download(const QString& url, const FolderItem& archiveFile)
     http.setFileLimit(g_downloadLimit);
     const std::optional<FolderItem> got = http.Download(url, temporary);
     if (!http.RedirectRefusal().isEmpty())
-        Services::dialogs().messageBox(http.RedirectRefusal());
+        Services::dialogs().failureBox(http.RedirectRefusal());
     // A transfer that a time bound ended is told, with the bound.
     else if (http.ranOutOfTime() || http.LastErrorCode() == HTTPSocket::kTimedOut)
-        Services::dialogs().messageBox(QStringLiteral("The download of %1 stopped: %2.").arg(url, http.lastErrorText()));
+        Services::dialogs().failureBox(QStringLiteral("The download of %1 stopped: %2.").arg(url, http.lastErrorText()));
     const qint64 announced = announcedLength(http);
     const bool whole = got && http.GetResultCode() == 200 && temporary.Exists() && !temporary.Directory() &&
                        announced >= 0 && temporary.Length() == announced;
@@ -326,7 +326,7 @@ void MacInstallNWN1UpdateFiles()
     if (language < 0)
         return;
     if (language > 0) {
-        Services::dialogs().messageBox(
+        Services::dialogs().failureBox(
             QStringLiteral("Only Language Supported Is English, Cannot Install Without Foreign Language Patches"));
         return;
     }

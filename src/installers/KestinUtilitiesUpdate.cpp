@@ -77,12 +77,35 @@ bool signatureHolds(const QString& packagePath, const QByteArray& signature)
     return valid;
 }
 
-bool downloadAndUnpack()
+// The download's failure as the user reads it: the address and what the
+// server or the connection did.
+QString downloadFailure(const QString& address, const KestinHTTP& http, bool received)
+{
+    if (http.LastErrorCode() == HTTPSocket::kRedirectRefused && !http.RedirectRefusal().isEmpty())
+        return http.RedirectRefusal();
+    if (http.LastErrorCode() != HTTPSocket::kNoError)
+        return QStringLiteral("%1 could not be downloaded: %2").arg(address, http.lastErrorText());
+    if (http.HTTPStatusCode() != 200)
+        return QStringLiteral("%1 could not be downloaded: the server answered with status %2")
+            .arg(address)
+            .arg(http.HTTPStatusCode());
+    if (!received)
+        return QStringLiteral("%1 could not be downloaded: nothing was received").arg(address);
+    return QStringLiteral("%1 could not be downloaded").arg(address);
+}
+
+bool downloadAndUnpack(QString& reason)
 {
     const FolderItem storage = NeverwinterFunctions::GetPackageStorageFolder();
     const FolderItem application = NeverwinterFunctions::GetWyrmgateDir();
-    if (storage.isNull() || !storage.Exists() || application.isNull())
+    if (application.isNull()) {
+        reason = QStringLiteral("the program's folder was not found");
         return false;
+    }
+    if (storage.isNull() || !storage.Exists()) {
+        reason = QStringLiteral("the package storage folder %1 does not exist").arg(storage.path());
+        return false;
+    }
 
     const QString packagePath = QDir(storage.path()).filePath(kPackageName);
     const QString temporaryPath = packagePath + QStringLiteral(".tmp");
@@ -98,24 +121,30 @@ bool downloadAndUnpack()
         removeFile(packagePath);
         if (!got || http.HTTPStatusCode() != 200 || http.LastErrorCode() != HTTPSocket::kNoError ||
             !QFileInfo::exists(temporaryPath)) {
+            reason = downloadFailure(address, http, got && QFileInfo::exists(temporaryPath));
             removeFile(temporaryPath);
             return false;
         }
     }
-    if (!QFile::rename(temporaryPath, packagePath)) {
+    if (QFile temporary(temporaryPath); !temporary.rename(packagePath)) {
+        reason = QStringLiteral("the download could not be kept as %1: %2").arg(packagePath, temporary.errorString());
         removeFile(temporaryPath);
         return false;
     }
 
     // Nothing unpacks a package before its signature holds.
     if (!signatureHolds(packagePath, downloadSignature(address))) {
+        reason = QStringLiteral("the package from %1 does not carry the program maker's signature (%2.sig)")
+                     .arg(address, address);
         removeFile(packagePath);
         return false;
     }
 
     const QString newVersion = QDir(application.path()).filePath(kNewVersionName);
-    if (!emptyFolder(newVersion))
+    if (!emptyFolder(newVersion)) {
+        reason = QStringLiteral("the folder %1 could not be emptied for the new version").arg(newVersion);
         return false;
+    }
     Archive archive(packagePath);
     archive.ListContents();
     archive.Extract(FolderItem(newVersion));
@@ -124,6 +153,13 @@ bool downloadAndUnpack()
     const bool unpacked = !archive.commandLine().isEmpty() && archive.iErrorCode() == 0 &&
                           QFileInfo(QDir(newVersion).filePath(kBundleName)).isDir();
     if (!unpacked) {
+        reason = archive.commandLine().isEmpty()
+                     ? QStringLiteral("%1 could not be unpacked: no archive tool was found").arg(packagePath)
+                 : archive.iErrorCode() != 0
+                     ? QStringLiteral("%1 could not be unpacked into %2: the archive tool ended with error %3")
+                           .arg(packagePath, newVersion)
+                           .arg(archive.iErrorCode())
+                     : QStringLiteral("%1 holds no %2").arg(packagePath, kBundleName);
         (void)emptyFolder(newVersion);
         return false;
     }
@@ -131,6 +167,8 @@ bool downloadAndUnpack()
     const std::optional<UpdateSignature::Version> version =
         UpdateSignature::signedVersion(QDir(newVersion).filePath(kBundleName));
     if (!version || *version <= KestinUtilities::RunningVersion()) {
+        reason = version ? QStringLiteral("the package from %1 holds no version newer than this one").arg(address)
+                         : QStringLiteral("the package from %1 names no signed version").arg(address);
         (void)emptyFolder(newVersion);
         return false;
     }
@@ -144,14 +182,21 @@ QString UpdatePackageAddress()
     return ServiceAddresses::address(ServiceAddress::UpdateHost) + kPackageName;
 }
 
-bool DownloadAndUnpackUpdate()
+bool DownloadAndUnpackUpdate(QString* reason)
 {
+    QString why;
+    bool unpacked = false;
     try {
-        return downloadAndUnpack();
-    } catch (const std::exception&) {
+        unpacked = downloadAndUnpack(why);
+    } catch (const RuntimeException& e) {
         // Every failure of the download counts as a failed download.
-        return false;
+        why = e.Message;
+    } catch (const std::exception& e) {
+        why = QString::fromLocal8Bit(e.what());
     }
+    if (reason)
+        *reason = why;
+    return unpacked;
 }
 
 } // namespace wg::KestinUtilities

@@ -21,8 +21,9 @@ namespace KestinUtilities {
 // worked and "newversion" holds "Wyrmgate.app" whose signed file list names a
 // version newer than the running one. On any failure the package
 // is deleted, "newversion" is left empty and the result is false; nothing is
-// raised.
-[[nodiscard]] bool DownloadAndUnpackUpdate();
+// raised. `reason`, when given, then says what failed and why (the address,
+// the file or folder).
+[[nodiscard]] bool DownloadAndUnpackUpdate(QString* reason = nullptr);
 
 } // namespace KestinUtilities
 } // namespace wg

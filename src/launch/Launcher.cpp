@@ -142,7 +142,8 @@ void Launcher::Start()
 {
     cascading(QStringLiteral("Launcher.Start"), [&] {
         if (m_application.isNull() || !m_application.Exists() || m_application.Directory()) {
-            Services::dialogs().messageBox(QStringLiteral("Start app does not exist"));
+            Services::dialogs().failureBox(QStringLiteral("Start app does not exist") +
+                                           (m_application.isNull() ? QString() : QStringLiteral(": ") + m_application.path()));
             return;
         }
         ProcessRequest request;

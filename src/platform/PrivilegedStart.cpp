@@ -95,11 +95,11 @@ void reportFailure(const Outcome& outcome)
         Services::dialogs().messageBox(QStringLiteral("User Cancelled it!"));
     else if (outcome.status == kToolExecuteFailure)
         // The privileged runner is pkexec: without it nothing can be run with rights.
-        Services::dialogs().messageBox(kPkexecMissing);
+        Services::dialogs().failureBox(kPkexecMissing);
     else if (outcome.status == kDenied)
-        Services::dialogs().messageBox(polkitRefused(outcome.pkexecSaid));
+        Services::dialogs().failureBox(polkitRefused(outcome.pkexecSaid));
     else
-        Services::dialogs().messageBox(QStringLiteral("Unknown error! ") + QStringLiteral("\r\n") +
+        Services::dialogs().failureBox(QStringLiteral("Unknown error! ") + QStringLiteral("\r\n") +
                                        errorDescription(outcome.status));
 }
 

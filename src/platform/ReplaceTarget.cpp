@@ -62,47 +62,89 @@ QByteArray childName(int folder, const QString& name)
     return found;
 }
 
-// Whether an item on the way to a marker is as sound as the game folder
-// itself: its owner's (`owner`, the level folder's owner), changeable by no
-// one else (a group or every user could put a marker there), and no link.
-bool soundBelow(const struct stat& st, uid_t owner)
+// Why an item on the way to a marker is not as sound as the game folder
+// itself, or empty when it is: it must be its owner's (`owner`, the level
+// folder's owner), changeable by no one else (a group or every user could put
+// a marker there), and no link. `name` is the item's path below that folder,
+// `folderPath` the folder's.
+QString unsoundBelow(const struct stat& st, uid_t owner, const QString& name, const QString& folderPath)
 {
-    return !S_ISLNK(st.st_mode) && st.st_uid == owner && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    if (S_ISLNK(st.st_mode))
+        return name + QStringLiteral(" is a link");
+    if (st.st_uid != owner)
+        return name + QStringLiteral(" belongs to another user than ") + folderPath;
+    if ((st.st_mode & S_IWOTH) != 0)
+        return name + QStringLiteral(" may be changed by every user");
+    if ((st.st_mode & S_IWGRP) != 0)
+        return name + QStringLiteral(" may be changed by its group");
+    return {};
 }
 
-// Whether `folder` holds the marker file `path` as a regular file, reached
-// without a link, where the marker and every folder between it and `folder`
-// are sound (soundBelow) for `folder`'s owner. Root's or the asker's is not
-// enough: the asker's own "data" would make a root folder a game's.
-bool holdsMarker(int folder, const QStringList& path)
+// What a look for one marker found: whether it counts, and when a marker is
+// there but does not count, its path and why.
+struct MarkerLook {
+    bool counts = false;
+    QString found;  ///< the marker's path as it lies (names as found), when it is there
+    QString why;    ///< why it does not count
+};
+
+// Whether `folder` (whose path is `folderPath`) holds the marker file `path`
+// as a regular file, reached without a link, where the marker and every
+// folder between it and `folder` are sound (unsoundBelow) for `folder`'s
+// owner. Root's or the asker's is not enough: the asker's own "data" would
+// make a root folder a game's.
+MarkerLook lookForMarker(int folder, const QString& folderPath, const QStringList& path)
 {
     struct stat top {};
     if (::fstat(folder, &top) != 0)
-        return false;
+        return {};
     const uid_t owner = top.st_uid;
     Descriptor held(::dup(folder));
-    for (qsizetype i = 0; i + 1 < path.size(); ++i) {
+    QStringList names;
+    QString fault;  // the first unsound item on the way; the walk goes on to see whether the marker is there
+    for (qsizetype i = 0; i < path.size(); ++i) {
         const QByteArray name = childName(held.get(), path[i]);
         if (name.isEmpty())
-            return false;
-        held.reset(::openat(held.get(), name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            return {};
+        names << QFile::decodeName(name);
+        const QString shown = names.join(u'/');
         struct stat st {};
-        if (!held.valid() || ::fstat(held.get(), &st) != 0 || !soundBelow(st, owner))
-            return false;
+        if (::fstatat(held.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return {};
+        if (fault.isEmpty())
+            fault = unsoundBelow(st, owner, shown, folderPath);
+        const QString found = (folderPath.endsWith(u'/') ? folderPath : folderPath + u'/') + shown;
+        if (i + 1 == path.size()) {
+            if (fault.isEmpty() && !S_ISREG(st.st_mode))
+                fault = shown + QStringLiteral(" is not a regular file");
+            return fault.isEmpty() ? MarkerLook{true, {}, {}} : MarkerLook{false, found, fault};
+        }
+        // A linked folder is followed only to see whether the marker is there.
+        const bool link = S_ISLNK(st.st_mode);
+        held.reset(::openat(held.get(), name.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC | (link ? 0 : O_NOFOLLOW)));
+        struct stat opened {};
+        if (!held.valid() || ::fstat(held.get(), &opened) != 0)
+            return {};
+        // Changed between the look and the open: taken as not there.
+        if (!link && (opened.st_ino != st.st_ino || opened.st_dev != st.st_dev))
+            return {};
     }
-    const QByteArray name = childName(held.get(), path.last());
-    struct stat st {};
-    return !name.isEmpty() && ::fstatat(held.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-           S_ISREG(st.st_mode) && soundBelow(st, owner);
+    return {};
 }
 
-bool holdsAnyMarker(int folder)
+// Whether the folder holds a marker that counts; else the first marker there
+// that does not count, with why.
+MarkerLook lookForAnyMarker(int folder, const QString& folderPath)
 {
+    MarkerLook first;
     for (const QStringList& marker : GameMarkers::settingsFolderMarkers()) {
-        if (holdsMarker(folder, marker))
-            return true;
+        MarkerLook look = lookForMarker(folder, folderPath, marker);
+        if (look.counts)
+            return look;
+        if (first.found.isEmpty())
+            first = std::move(look);
     }
-    return false;
+    return first;
 }
 
 QString markerList()
@@ -163,6 +205,7 @@ Verdict check(const QString& path, const HostsFileRule& isHostsFile, uid_t asker
     if (file.st_nlink > 1)
         return refused(path, QStringLiteral("it has more than one name (a hard link)"));
 
+    MarkerLook uncounted;
     // Up from the file's folder, while the folders are root's or the asker's
     // and not open to everyone (such a folder is no installation, and anyone
     // could put a game's file into it), to the first that holds a game's file.
@@ -178,9 +221,19 @@ Verdict check(const QString& path, const HostsFileRule& isHostsFile, uid_t asker
                                          : QStringLiteral("its folder belongs to another user"));
             break;
         }
-        if (holdsAnyMarker(folder))
+        const QString folderPath = u'/' + parts.mid(0, parts.size() - level).join(u'/');
+        MarkerLook look = lookForAnyMarker(folder, folderPath);
+        if (look.counts)
             return {Kind::GameSettings, QString()};
+        if (uncounted.found.isEmpty())
+            uncounted = std::move(look);
     }
+    // A marker that is there but does not count is named with its fault, so
+    // the user knows what to change (a group-writable install of their own is
+    // the common case).
+    if (!uncounted.found.isEmpty())
+        return refused(path, QStringLiteral("it is not in a game's folder: %1 is there but does not count, as %2")
+                                 .arg(uncounted.found, uncounted.why));
     return refused(path, QStringLiteral("it is not in a game's folder (neither its folder nor one of the %1 above it "
                                         "holds %2)")
                              .arg(kLevelsAbove)

@@ -701,7 +701,7 @@ void KestinPreferences::tellNoKeyringOnce()
         m_toldNoKeyring = true;
     }
     // Outside the lock: a modal box must not hold up a thread reading settings.
-    Services::dialogs().messageBox(
+    Services::dialogs().failureBox(
         QStringLiteral("No keyring answered, so your passwords are kept for this session only. "
                        "Enter them again the next time you start Wyrmgate."));
 }

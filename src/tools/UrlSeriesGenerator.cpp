@@ -93,7 +93,7 @@ void UrlSeriesGenerator::Generate_Action()
     const qint64 start = VaultValues::leadingInt(ui->EditStartNumber->text());
     const qint64 end = VaultValues::leadingInt(ui->EditEndNumber->text());
     if (end - start + 1 > kMaximumLines) {
-        Services::dialogs().messageBox(u"A series of more than 1,000,000 addresses is too long to build."_s);
+        Services::dialogs().failureBox(u"A series of more than 1,000,000 addresses is too long to build."_s);
         return;
     }
     QString text = GenerateStrings();

@@ -322,14 +322,20 @@ void WindCompareFolders::OpenInFileMerge()
     const CompareRow* row = currentRow();
     if (!row || row->status.compare(u"Different", Qt::CaseInsensitive) != 0)
         return;
+    // A side that is gone since the comparison: which one, and where it was.
+    const auto missing = [row](const char* side, const std::optional<FolderItem>& file, const QString& folder) {
+        Services::dialogs().failureBox(QStringLiteral("%1 cannot be compared: the %2 file %3 does not exist.")
+                                           .arg(row->fileName, QLatin1String(side),
+                                                file ? file->path() : folder + row->fileName));
+    };
     const std::optional<FolderItem> older = GetOlderFileFromDocData();
     if (!older || !older->Exists()) {
-        Services::dialogs().messageBox(QStringLiteral("error1: "));
+        missing("older", older, row->olderFolder);
         return;
     }
     const std::optional<FolderItem> newer = GetNewerFileFromDocData();
     if (!newer || !newer->Exists()) {
-        Services::dialogs().messageBox(QStringLiteral("error2: "));
+        missing("newer", newer, row->newerFolder);
         return;
     }
     QString tool;
@@ -338,13 +344,20 @@ void WindCompareFolders::OpenInFileMerge()
         if (!tool.isEmpty())
             break;
     }
-    if (tool.isEmpty())
+    if (tool.isEmpty()) {
+        Services::dialogs().failureBox(QStringLiteral("%1 cannot be compared: no compare tool is installed (%2).")
+                                           .arg(row->fileName, compareTools().join(QStringLiteral(", "))));
         return;
+    }
     ProcessRequest request;
     request.program = tool;
     request.arguments = {older->path(), newer->path()};
     request.detach = true;
-    (void)Services::processes().run(request);
+    if (!Services::processes().run(request).started) {
+        Services::dialogs().failureBox(
+            QStringLiteral("%1 cannot be compared: the compare tool %2 could not be started.").arg(row->fileName, tool));
+        return;
+    }
     // Two seconds for the tool to come up, with the event loop running.
     Clock& clock = Services::clock();
     const qint64 start = clock.milliseconds();
@@ -440,12 +453,13 @@ void WindCompareFolders::SaveDiffsToOutPutFolder(const FolderItem& folder)
     } catch (const IOException& e) {
         failure = e.Message;  // a full disk ends the run
     }
+    // The progress goes before a failure is shown, so it does not stand beside the message.
+    if (self) {
+        ui->StaticStatusMessages->setVisible(false);
+        ui->ProgressWorking->setVisible(false);
+    }
     if (failure)
-        Services::dialogs().messageBox(*failure);
-    if (!self)
-        return;
-    ui->StaticStatusMessages->setVisible(false);
-    ui->ProgressWorking->setVisible(false);
+        Services::dialogs().failureBox(*failure);
 }
 
 } // namespace wg

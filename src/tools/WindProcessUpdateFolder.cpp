@@ -221,7 +221,7 @@ void WindProcessUpdateFolder::AssembleContent(const QString& source, const QStri
     const FolderItem sourceFolder = resolveField(source);
     const FolderItem outputFolder = resolveField(output);
     if (const std::optional<QString> refused = refusal(sourceFolder, outputFolder)) {
-        Services::dialogs().messageBox(*refused);
+        Services::dialogs().failureBox(*refused);
         return;
     }
     KestinUtilities::EmptyFolder(outputFolder);

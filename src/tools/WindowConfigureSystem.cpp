@@ -215,7 +215,7 @@ void WindowConfigureSystem::Bevel_BlockHosts_Action()
     // Only an IP address goes into the system's hosts file: white space of
     // any kind would split the line and point other host names.
     if (!Hosts::IsValidAddress(ui->EditGameSpyIP->text())) {
-        Services::dialogs().messageBox(QStringLiteral(
+        Services::dialogs().failureBox(QStringLiteral(
             "The address must be an IP address such as 0.0.0.0, without blanks, tabs, line breaks or other "
             "control characters."));
         return;

@@ -122,31 +122,43 @@ TEST_F(HandOver, FailuresShowDownloadFailedAndStartNothing)
 {
     QByteArray wrong = release().signature;
     wrong[10] = static_cast<char>(wrong[10] ^ 0x04);
+    // "Download failed" as a failure (warning icon), followed by what failed and why.
+    const QString address = m_server.url(QStringLiteral("/LatestUpdate.zip")).toString();
     struct Case {
         const char* name;
         std::function<void()> arrange;
+        QString shown;  ///< the message's start
     };
     const Case cases[] = {
-        {"bad signature", [&] { serveRelease(wrong); }},
+        {"bad signature", [&] { serveRelease(wrong); },
+         QStringLiteral("Download failed: the package from ") + address +
+             QStringLiteral(" does not carry the program maker's signature (") + address + QStringLiteral(".sig)")},
         {"truncated download",
          [&] {
              m_server.enqueue(Response());
              m_server.enqueue(Response().withBody(release().package).cutAfter(300));
-         }},
+         },
+         QStringLiteral("Download failed: ") + address + QStringLiteral(" could not be downloaded: ")},
         {"failed unpack",
          [&] {
              QFile::remove(app(QStringLiteral("Tools/7za")));
              const QString tool = writeFile(QStringLiteral("Application/Tools/7za"), "#!/bin/sh\nexit 2\n");
              QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
              serveRelease(release().signature);
-         }},
+         },
+         QStringLiteral("Download failed: ") + app(QStringLiteral("PackageContents/LatestUpdate.zip")) +
+             QStringLiteral(" could not be unpacked into ") + app(QStringLiteral("newversion")) +
+             QStringLiteral(": the archive tool ended with error 2")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_dialogs.reset();
         c.arrange();
         KestinUtilities::VersionUpdate(m_quit);
-        EXPECT_EQ(messages(), QStringList{QStringLiteral("message:Download failed")});
+        ASSERT_EQ(m_dialogs.asked.size(), 1);
+        EXPECT_EQ(m_dialogs.asked.first().icon, DialogIcon::Caution);
+        EXPECT_TRUE(m_dialogs.asked.first().text.startsWith(c.shown))
+            << m_dialogs.asked.first().text.toStdString() << "\nexpected to start with: " << c.shown.toStdString();
         EXPECT_TRUE(m_runner.started.isEmpty());
         EXPECT_EQ(m_quits, 0);
         EXPECT_TRUE(QDir(app(QStringLiteral("newversion"))).isEmpty());
@@ -198,7 +210,9 @@ TEST_F(HandOver, UpdaterThatCannotStartDoesNotQuit)
     KestinUtilities::VersionUpdate(m_quit);
     EXPECT_EQ(m_runner.started.size(), 1);
     EXPECT_EQ(m_quits, 0);
-    EXPECT_EQ(messages(), QStringList{QStringLiteral("message:The Updater could not be started.")});
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("message:The Updater could not be started: the system did not run ") +
+                                      m_updater + u'.'});
+    EXPECT_EQ(m_dialogs.asked.first().icon, DialogIcon::Caution);
 }
 
 TEST_F(HandOver, OpenWindowsCloseOnlyWhenMoreThanOne)

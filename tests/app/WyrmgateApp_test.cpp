@@ -627,6 +627,7 @@ TEST_F(WyrmgateAppTest, SettingsThatCannotMoveAreNamedToTheUser)
     const auto& asked = ScriptedDialogService::installed().asked;
     ASSERT_FALSE(asked.isEmpty());
     EXPECT_EQ(asked.first().kind, QStringLiteral("message"));
+    EXPECT_EQ(asked.first().icon, DialogIcon::Caution);
     EXPECT_TRUE(asked.first().text.startsWith(QStringLiteral("These settings files could not be moved to ") + folder))
         << asked.first().text.toStdString();
     EXPECT_TRUE(asked.first().text.contains(earlier + QStringLiteral(": ")));

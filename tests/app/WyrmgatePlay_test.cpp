@@ -441,6 +441,7 @@ TEST_F(WyrmgatePlay, AddingAPlayerSetCreatesAndChoosesIt)
     named<QPushButton>("Bevel_AddPlayerConfig")->click();
     ASSERT_EQ(dialogs.asked.size(), 4);
     EXPECT_EQ(dialogs.asked.at(2).text, QStringLiteral("Default.client.cfg already exists"));
+    EXPECT_EQ(dialogs.asked.at(2).icon, DialogIcon::Caution);
     EXPECT_EQ(dialogs.asked.at(0).text, QStringLiteral("Please Enter A Configuration Name"));
     EXPECT_EQ(named<QLineEdit>("FieldPlayerFolder")->text(), QStringLiteral("/kept"));
     EXPECT_TRUE(window->fPlayerConfigFile.isNull());

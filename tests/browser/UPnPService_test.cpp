@@ -124,13 +124,27 @@ TEST_F(UPnPServiceTest, EventsShowTheirBoxes)
 {
     UPnPService service;
     service.Event_DataAvailable();
-    service.Event_Error();
     service.Event_SendComplete();
     const auto& asked = ScriptedDialogService::installed().asked;
-    ASSERT_EQ(asked.size(), 3);
+    ASSERT_EQ(asked.size(), 2);
     EXPECT_EQ(asked.at(0).text, QStringLiteral("Available"));
-    EXPECT_EQ(asked.at(1).text, QStringLiteral("Error"));
-    EXPECT_EQ(asked.at(2).text, QStringLiteral("SendComplete"));
+    EXPECT_EQ(asked.at(1).text, QStringLiteral("SendComplete"));
+}
+
+// A socket error the system reports (here: a port another socket holds) is
+// shown as a failure: "Error", what failed and the system's reason.
+TEST_F(UPnPServiceTest, ASocketErrorIsShownAsAFailureWithItsReason)
+{
+    QUdpSocket holder;
+    ASSERT_TRUE(holder.bind(QHostAddress::LocalHost, 0));
+    UPnPService service;
+    EXPECT_FALSE(service.bind(QHostAddress::LocalHost, holder.localPort()));
+    const auto& asked = ScriptedDialogService::installed().asked;
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.at(0).icon, DialogIcon::Caution);
+    EXPECT_EQ(asked.at(0).text, QStringLiteral("Error: the network discovery socket (UPnP, group 239.255.255.250) "
+                                               "failed: ") + service.errorString());
+    EXPECT_EQ(service.error(), QAbstractSocket::AddressInUseError);
 }
 
 } // namespace

@@ -82,17 +82,34 @@ TEST_F(WindFindReplaceTest, LiteralSearchTakesBracketCharactersAsThemselves)
     EXPECT_TRUE(ScriptedDialogService::installed().asked.isEmpty());
 }
 
-TEST_F(WindFindReplaceTest, ARejectedPatternShowsTheEnginesMessage)
+// A pattern the engine rejects is a failure: the warning names the pattern,
+// the engine's reason and where in the pattern it stopped; nothing is selected.
+TEST_F(WindFindReplaceTest, ARejectedPatternIsNamedWithTheEnginesReasonAndWhere)
 {
-    text.setPlainText(QStringLiteral("abc"));
-    QTextCursor cursor = text.textCursor();
-    cursor.setPosition(1);
-    text.setTextCursor(cursor);
-    WindFindReplace* window = open(QStringLiteral("abc"), 0, QStringLiteral("a(b"), true);
-    window->PerformFind();
-    ASSERT_EQ(ScriptedDialogService::installed().asked.size(), 1);
-    EXPECT_EQ(ScriptedDialogService::installed().asked.at(0).text, QStringLiteral("missing closing parenthesis"));
-    EXPECT_EQ(selected(), QString());
+    struct Case {
+        const char* pattern;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"a(b", "The GREP pattern \"a(b\" cannot be searched for: missing closing parenthesis, at its end."},
+        {"ab)c", "The GREP pattern \"ab)c\" cannot be searched for: unmatched closing parenthesis, after \"ab\"."},
+        {"*a", "The GREP pattern \"*a\" cannot be searched for: quantifier does not follow a repeatable item, at "
+               "its start."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        ScriptedDialogService::installed().reset();
+        WindFindReplace* window = open(QStringLiteral("abc"), 0, QString::fromLatin1(c.pattern), true);
+        window->show();
+        QTest::mouseClick(button(window, "PushButton1"), Qt::LeftButton);
+        ASSERT_EQ(ScriptedDialogService::installed().asked.size(), 1);
+        EXPECT_EQ(ScriptedDialogService::installed().asked.at(0).icon, DialogIcon::Caution);
+        EXPECT_EQ(ScriptedDialogService::installed().asked.at(0).text, QString::fromLatin1(c.shown));
+        EXPECT_EQ(selected(), QString());
+        if (WindFindReplace::exists())
+            WindFindReplace::instance()->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(WindFindReplaceTest, TheLastSubExpressionStaysSelected)

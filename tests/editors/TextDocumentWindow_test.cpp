@@ -72,5 +72,44 @@ TEST_F(TextDocumentWindowTest, CutPasteAndDragKeepNoBreakSpaces)
     }
 }
 
+// A line separator (U+2028) the UTF-8 file holds is saved as it was read and
+// copied as itself; lines the user types, with Enter or Shift+Enter, are the
+// file's line ends.
+TEST_F(TextDocumentWindowTest, LineSeparatorsOfTheFileStayThemselvesAndTypedLinesAreLineEnds)
+{
+    const QString path = makeFile(QStringLiteral("notes.txt"), "one\xE2\x80\xA8two\r\nthree\r\n");
+    DocumentController::OpenDocument(path);
+    auto* window = qobject_cast<TextDocumentWindow*>(DocumentController::CurrentDocument());
+    ASSERT_NE(window, nullptr);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto* field = window->findChild<QPlainTextEdit*>(QStringLiteral("FldText"));
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+
+    // Edited elsewhere: a line typed at the end with each Enter.
+    QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(field, QStringLiteral("four"));
+    QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(field, QStringLiteral("five"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(window->handleMenuCommand(QStringLiteral("FileSave")));
+    const QByteArray saved = "one\xE2\x80\xA8two\r\nthree\r\nfour\r\nfive\r\n";
+    EXPECT_EQ(readFile(path), saved);
+
+    // Copied and pasted: the separator goes and comes back as itself.
+    QTest::keyClick(field, Qt::Key_Home, Qt::ControlModifier);
+    // The separator's two lines show as two: two lines down is the block's end.
+    QTest::keyClick(field, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(field, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("one\u2028two\n"));
+    QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(window->handleMenuCommand(QStringLiteral("FileSave")));
+    EXPECT_EQ(readFile(path), saved + "one\xE2\x80\xA8two\r\n");
+    window->close();
+}
+
 } // namespace
 } // namespace wg

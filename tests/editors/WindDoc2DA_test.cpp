@@ -220,6 +220,43 @@ TEST_F(WindDoc2DATest, ADamagedFileFailsToLoadAndIsNeverWritten)
     EXPECT_EQ(empty.getController(), nullptr);
 }
 
+// A table that fails to open: the "Loading 2da Data" window has closed by the
+// time the failure is shown (it must not stand over the message until the
+// user answers it), and the failure names the file with the warning icon.
+TEST_F(WindDoc2DATest, AnOpenFailureIsShownAfterTheProgressWindowHasClosed)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"text that holds no table", QByteArrayLiteral("not a table at all\n")},
+        {"a binary table cut short", QByteArrayLiteral("2DA V2.b\nLabel\t\0\x05\0\0\0")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs().reset();
+        const QString file = makeFile(QStringLiteral("broken%1.2da").arg(&c - cases), c.bytes);
+        QStringList progressShown;
+        dialogs().whenAsked = [&](const ScriptedDialogService::Question& question) {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (qobject_cast<frmProgress*>(top) && top->isVisible())
+                    progressShown << question.text;
+            }
+        };
+        DocumentController::OpenDocument(file);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(qobject_cast<WindDoc2DA*>(DocumentController::CurrentDocument()), nullptr);
+        EXPECT_EQ(readFile(file), c.bytes);
+        ASSERT_FALSE(dialogs().asked.isEmpty());
+        for (const ScriptedDialogService::Question& asked : std::as_const(dialogs().asked)) {
+            EXPECT_EQ(asked.icon, DialogIcon::Caution) << asked.text.toStdString();
+            EXPECT_TRUE(asked.text.contains(file)) << asked.text.toStdString();
+        }
+        EXPECT_TRUE(progressShown.isEmpty()) << progressShown.join(u'|').toStdString();
+    }
+}
+
 TEST_F(WindDoc2DATest, SavingOverAReadOnlyTableShowsWhyAndKeepsTheEdits)
 {
     if (::geteuid() == 0)

@@ -78,6 +78,7 @@ TEST_F(WindDocUPDTest, WithoutReferenceVersionsRunEditsOpenTables)
     EXPECT_EQ(dialogs().asked.first().text,
               u"The script skipped these lines:\rLine 3 (USE: other.2da): no open 2DA table is named other.2da; the "
               u"lines up to the next USE change nothing");
+    EXPECT_EQ(dialogs().asked.first().icon, DialogIcon::Caution);
 }
 
 // Hostile lines in a script run against an open window: refused with the

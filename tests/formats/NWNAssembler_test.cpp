@@ -163,7 +163,10 @@ TEST_F(NWNAssemblerRun, ScriptsRunWithThePhaseFlagsAndTheReferenceMessageShowsOn
         EXPECT_EQ(m_scripts, expected);
         ASSERT_EQ(ScriptedDialogService::installed().asked.size(), 1);
         EXPECT_EQ(ScriptedDialogService::installed().asked.at(0).text,
-                  QStringLiteral("Folder NWN21.11.12.95XP1 is not in your data folder, please check your preferences"));
+                  QStringLiteral("Folder NWN21.11.12.95XP1 is not in your data folder, please check your preferences "
+                                 "(looked for: ") +
+                      root() + QStringLiteral("Application/Data/NWN21.11.12.95XP1)"));
+        EXPECT_EQ(ScriptedDialogService::installed().asked.at(0).icon, DialogIcon::Caution);
     }
 }
 
@@ -242,6 +245,7 @@ TEST_F(NWNAssemblerRun, BadLinesAndEntriesAreSkippedAndTheRunFinishes)
     ASSERT_FALSE(asked.isEmpty());
     EXPECT_EQ(asked.last().text,
               QStringLiteral("The assembly skipped what it could not take:\r") + expected.join(u'\r'));
+    EXPECT_EQ(asked.last().icon, DialogIcon::Caution);
 }
 
 // The scripts of one assembly share their tables, so the cells they add count

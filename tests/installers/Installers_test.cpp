@@ -246,6 +246,7 @@ TEST_F(InstallersTest, PatchOnAForeignTalkTableOnlyTellsTheUser)
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked.first().text,
               QStringLiteral("Only Language Supported Is English, Cannot Install Without Foreign Language Patches"));
+    EXPECT_EQ(asked.first().icon, DialogIcon::Caution);
     EXPECT_EQ(m_server.requestCount(), 0);
     EXPECT_TRUE(storageNames().isEmpty());
     EXPECT_EQ(gameSnapshot(), before);

@@ -115,6 +115,10 @@ TEST_F(LauncherStart, MissingProgramOrFailedStart)
     EXPECT_TRUE(runner.requests().isEmpty());
     ASSERT_EQ(scriptedDialogs().asked.size(), 2);
     EXPECT_EQ(scriptedDialogs().asked.first().text, QStringLiteral("Start app does not exist"));
+    EXPECT_EQ(scriptedDialogs().asked.at(1).text, QStringLiteral("Start app does not exist: ") + root() +
+                                                      QStringLiteral("nothing"));
+    for (const auto& asked : scriptedDialogs().asked)
+        EXPECT_EQ(asked.icon, DialogIcon::Caution);
     EXPECT_EQ(launcher.sResult, QStringLiteral("earlier"));
 
     ProcessResult failed;

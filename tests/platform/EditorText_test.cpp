@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -17,8 +18,9 @@ using namespace wg;
 namespace {
 
 // What the editors' own text gives and what is read as data: the same length
-// and line ends, with every no-break space kept.
-TEST(EditorText, KeepsNoBreakSpacesAndTurnsSeparatorsIntoLineEnds)
+// and line ends, with every no-break space and every line separator the text
+// came with kept.
+TEST(EditorText, KeepsNoBreakSpacesAndLineSeparatorsAndTurnsParagraphsIntoLineEnds)
 {
     struct Case { QString set; QString read; };
     const Case cases[] = {
@@ -27,7 +29,8 @@ TEST(EditorText, KeepsNoBreakSpacesAndTurnsSeparatorsIntoLineEnds)
         {QStringLiteral("one\ntwo\n"), QStringLiteral("one\ntwo\n")},
         {QStringLiteral("cr lf\r\nend"), QStringLiteral("cr lf\nend")},
         {QStringLiteral("para\u2029graph"), QStringLiteral("para\ngraph")},
-        {QStringLiteral("line\u2028sep"), QStringLiteral("line\nsep")},
+        {QStringLiteral("line\u2028sep"), QStringLiteral("line\u2028sep")},
+        {QStringLiteral("\u2028a\u2028\u2028b\nc\u2028"), QStringLiteral("\u2028a\u2028\u2028b\nc\u2028")},
         {QString(), QString()},
     };
     QPlainTextEdit plain;
@@ -39,25 +42,53 @@ TEST(EditorText, KeepsNoBreakSpacesAndTurnsSeparatorsIntoLineEnds)
         EXPECT_EQ(EditorText::of(plain), c.read);
         EXPECT_EQ(EditorText::of(rich), c.read);
         EXPECT_EQ(EditorText::of(*plain.document()), c.read);
-        // Only the no-break spaces tell it from the display text.
-        EXPECT_EQ(EditorText::of(plain).replace(u'\u00A0', u' '), plain.toPlainText());
+        // Only the no-break spaces and line separators tell it from the display text.
+        EXPECT_EQ(EditorText::of(plain).replace(u'\u00A0', u' ').replace(u'\u2028', u'\n'), plain.toPlainText());
     }
 }
 
-// A line break typed with Shift+Return is a line end in the text read.
+// A line typed with Enter or Shift+Enter (either Enter key) in the program's
+// editors is a line end in the text read; the line separator the text came
+// with stays one.
 TEST(EditorText, TypedLineBreaksReadAsLineEnds)
 {
-    QPlainTextEdit field;
-    field.setPlainText(QStringLiteral("a\u00A0b"));
-    field.show();
-    field.moveCursor(QTextCursor::End);
-    QTest::keyClick(&field, Qt::Key_Return, Qt::ShiftModifier);
-    QTest::keyClicks(&field, QStringLiteral("c"));
-    EXPECT_EQ(EditorText::of(field), QStringLiteral("a\u00A0b\nc"));
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Case cases[] = {
+        {"Enter", Qt::Key_Return, Qt::NoModifier},
+        {"Shift+Enter", Qt::Key_Return, Qt::ShiftModifier},
+        {"Shift+Enter on the keypad", Qt::Key_Enter, Qt::ShiftModifier | Qt::KeypadModifier},
+    };
+    RawPlainTextEdit plain;
+    RawTextEdit rich;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (QWidget* editor : {static_cast<QWidget*>(&plain), static_cast<QWidget*>(&rich)}) {
+            SCOPED_TRACE(editor->metaObject()->className());
+            auto* asPlain = qobject_cast<QPlainTextEdit*>(editor);
+            auto* asRich = qobject_cast<QTextEdit*>(editor);
+            if (asPlain) {
+                asPlain->setPlainText(QStringLiteral("a\u00A0b\u2028c"));
+                asPlain->moveCursor(QTextCursor::End);
+            } else {
+                asRich->setPlainText(QStringLiteral("a\u00A0b\u2028c"));
+                asRich->moveCursor(QTextCursor::End);
+            }
+            editor->show();
+            QTest::keyClick(editor, c.key, c.modifiers);
+            QTest::keyClicks(editor, QStringLiteral("d"));
+            EXPECT_EQ(asPlain ? EditorText::of(*asPlain) : EditorText::of(*asRich), QStringLiteral("a\u00A0b\u2028c\nd"));
+            const QTextDocument* document = asPlain ? asPlain->document() : asRich->document();
+            EXPECT_EQ(document->blockCount(), 2);
+        }
+    }
 }
 
-// A selection goes to the clipboard as its raw text, separators as line
-// ends, plain text only, from both kinds of editor; pasted back, it is the
+// A selection goes to the clipboard as its raw text, paragraph breaks as line
+// ends and line separators kept, plain text only, from both kinds of editor; pasted back, it is the
 // text it was.
 TEST(EditorText, CopiedSelectionsKeepNoBreakSpaces)
 {
@@ -66,7 +97,8 @@ TEST(EditorText, CopiedSelectionsKeepNoBreakSpaces)
         {QStringLiteral("Bonjour\u00A0!"), 0, 9, QStringLiteral("Bonjour\u00A0!")},
         {QStringLiteral("a\u00A0b\nc\u00A0d\n"), 2, 8, QStringLiteral("b\nc\u00A0d\n")},
         {QStringLiteral("\u00A0\u00A0"), 1, 2, QStringLiteral("\u00A0")},
-        {QStringLiteral("line\u2028sep"), 0, 8, QStringLiteral("line\nsep")},
+        {QStringLiteral("line\u2028sep"), 0, 8, QStringLiteral("line\u2028sep")},
+        {QStringLiteral("a\u2028b\nc"), 0, 5, QStringLiteral("a\u2028b\nc")},
     };
     RawPlainTextEdit plain;
     RawTextEdit rich;

@@ -34,6 +34,13 @@ protected:
     }
 };
 
+// A marker that is there but does not count: its path and why.
+QString uncounted(const QString& marker, const QString& why)
+{
+    return QStringLiteral("it is not in a game's folder: ") + marker + QStringLiteral(" is there but does not count, as ") +
+           why;
+}
+
 const QString kNotAGame = QStringLiteral("it is not in a game's folder (neither its folder nor one of the 2 above it "
                                          "holds chitin.key, data/nwn_base.key, nwn2main.exe, NWNX4_Controller.exe "
                                          "or NWNX4_Hook.dll)");
@@ -85,7 +92,8 @@ TEST_F(ReplaceTargetTest, OnlyTheHostsFileAndExistingGameSettingsAreTaken)
         {"a settings file of no game", root() + QStringLiteral("etc/odbcinst.ini"), Kind::Refused, kNotAGame},
         {"another settings file linked into a game's folder", root() + QStringLiteral("games/nwn2/php.ini"),
          Kind::Refused, QStringLiteral("it has more than one name (a hard link)")},
-        {"a game's file that is a link", root() + QStringLiteral("games/classic/nwn.ini"), Kind::Refused, kNotAGame},
+        {"a game's file that is a link", root() + QStringLiteral("games/classic/nwn.ini"), Kind::Refused,
+         uncounted(root() + QStringLiteral("games/classic/chitin.key"), QStringLiteral("chitin.key is a link"))},
         {"a folder every user may change", open, Kind::Refused, QStringLiteral("every user may change its folder")},
         {"a system file", root() + QStringLiteral("etc/shadow"), Kind::Refused,
          QStringLiteral("only the hosts file and the settings files (.ini) of a game are")},
@@ -137,7 +145,8 @@ TEST_F(ReplaceTargetTest, OnlyRootsAndTheAskersOwnAreTaken)
         {"another user's game", kOther, kOther, kOther, QStringLiteral("it belongs to another user")},
         {"root's settings in another user's folder", kOther, 0, 0,
          QStringLiteral("its folder belongs to another user")},
-        {"another user's game file in root's folder", 0, 0, kOther, kNotAGame},
+        {"another user's game file in root's folder", 0, 0, kOther,
+         uncounted(marker, QStringLiteral("chitin.key belongs to another user than ") + folder)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,6 +168,8 @@ TEST_F(ReplaceTargetTest, AMarkerCountsOnlyInsideItsFoldersOwnersSoundFolders)
     if (::geteuid() != 0)
         GTEST_SKIP() << "giving files away needs root";
     constexpr uid_t kAsker = 4321;
+    // Each refusal names the marker that is there and the item that makes it
+    // not count, so the user knows what to change.
     struct Case {
         const char* name;
         uid_t folderOwner;  ///< of A, the folder that holds the marker
@@ -167,18 +178,25 @@ TEST_F(ReplaceTargetTest, AMarkerCountsOnlyInsideItsFoldersOwnersSoundFolders)
         mode_t dataMode;
         uid_t markerOwner;
         mode_t markerMode;
-        bool taken;
+        const char* why;  ///< after the item's path below A; nullptr: taken
+        bool dataIsLink = false;  ///< the data folder is a link to a sound folder beside it
     };
     const Case cases[] = {
-        {"the asker's data in a root folder", 0, "data", kAsker, 0755, kAsker, 0644, false},
-        {"a world-writable Data in a root folder", 0, "Data", 0, 0777, kAsker, 0644, false},
-        {"a sticky world-writable DATA in a root folder", 0, "DATA", 0, 01777, kAsker, 0644, false},
-        {"the asker's marker in root's data", 0, "data", 0, 0755, kAsker, 0644, false},
-        {"a group-writable data of root's", 0, "data", 0, 0775, 0, 0644, false},
-        {"a group-writable marker of root's", 0, "data", 0, 0755, 0, 0664, false},
-        {"root's data in the asker's folder", kAsker, "data", 0, 0755, 0, 0644, false},
-        {"root's enhanced edition install", 0, "data", 0, 0755, 0, 0644, true},
-        {"the asker's own enhanced edition install", kAsker, "data", kAsker, 0755, kAsker, 0644, true},
+        {"the asker's data in a root folder", 0, "data", kAsker, 0755, kAsker, 0644, "data belongs to another user than "},
+        {"a world-writable Data in a root folder", 0, "Data", 0, 0777, kAsker, 0644, "Data may be changed by every user"},
+        {"a sticky world-writable DATA in a root folder", 0, "DATA", 0, 01777, kAsker, 0644,
+         "DATA may be changed by every user"},
+        {"the asker's marker in root's data", 0, "data", 0, 0755, kAsker, 0644,
+         "data/nwn_base.key belongs to another user than "},
+        {"a group-writable data of root's", 0, "data", 0, 0775, 0, 0644, "data may be changed by its group"},
+        {"a group-writable marker of root's (an install made with umask 002)", 0, "data", 0, 0755, 0, 0664,
+         "data/nwn_base.key may be changed by its group"},
+        {"a world-writable marker of root's", 0, "data", 0, 0755, 0, 0666,
+         "data/nwn_base.key may be changed by every user"},
+        {"root's data in the asker's folder", kAsker, "data", 0, 0755, 0, 0644, "data belongs to another user than "},
+        {"a linked data folder", 0, "data", 0, 0755, 0, 0644, "data is a link", true},
+        {"root's enhanced edition install", 0, "data", 0, 0755, 0, 0644, nullptr},
+        {"the asker's own enhanced edition install", kAsker, "data", kAsker, 0755, kAsker, 0644, nullptr},
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -186,19 +204,25 @@ TEST_F(ReplaceTargetTest, AMarkerCountsOnlyInsideItsFoldersOwnersSoundFolders)
         const QString a = QStringLiteral("case%1/A/").arg(++index);
         const QString top = writeFile(a + QStringLiteral("top.ini"), "[A]\n");
         const QString below = writeFile(a + QStringLiteral("etc/sys.ini"), "[A]\n");
-        const QString marker =
-            writeFile(a + QLatin1String(c.dataName) + QStringLiteral("/nwn_base.key"), "KEY V1  ");
+        const QString dataName = c.dataIsLink ? QStringLiteral("real") : QString::fromLatin1(c.dataName);
+        const QString marker = writeFile(a + dataName + QStringLiteral("/nwn_base.key"), "KEY V1  ");
         const QString data = QFileInfo(marker).path();
+        if (c.dataIsLink)
+            ASSERT_TRUE(QFile::link(QStringLiteral("real"), root() + a + QLatin1String(c.dataName)));
         ASSERT_EQ(::chown(QFile::encodeName(root() + a).constData(), c.folderOwner, c.folderOwner), 0);
         ASSERT_EQ(::chown(QFile::encodeName(data).constData(), c.dataOwner, c.dataOwner), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), c.dataMode), 0);
         ASSERT_EQ(::chown(QFile::encodeName(marker).constData(), c.markerOwner, c.markerOwner), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(marker).constData(), c.markerMode), 0);
+        QString why = c.why ? QString::fromLatin1(c.why) : QString();
+        if (why.endsWith(QStringLiteral(" than ")))
+            why += root() + QStringLiteral("case%1/A").arg(index);
+        const QString shownMarker = root() + a + QLatin1String(c.dataName) + QStringLiteral("/nwn_base.key");
         for (const QString& path : {top, below}) {
             SCOPED_TRACE(path.toStdString());
             const ReplaceTarget::Verdict verdict = check(path, kAsker);
-            EXPECT_EQ(verdict.kind, c.taken ? Kind::GameSettings : Kind::Refused);
-            EXPECT_EQ(verdict.reason, c.taken ? QString() : refusal(path, kNotAGame));
+            EXPECT_EQ(verdict.kind, c.why ? Kind::Refused : Kind::GameSettings);
+            EXPECT_EQ(verdict.reason, c.why ? refusal(path, uncounted(shownMarker, why)) : QString());
         }
     }
 }

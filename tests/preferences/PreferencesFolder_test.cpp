@@ -3,13 +3,18 @@
 #include "preferences/PreferencesFolder.h"
 
 #include "preferences/KestinPreferences.h"
+#include "support/ScriptedDialogService.h"
 #include "support/TempRoot.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -21,6 +26,25 @@ protected:
     // The old place stands in for ~/.config, the new one for ~/.config/wyrmgate.
     QString oldPlace(const QString& name) const { return SpecialFolders::ConfigHome() + name; }
     QString newPlace(const QString& name) const { return root() + u"Preferences/"_s + name; }
+    // A store with the user's own choices, written and then put where an
+    // earlier version kept it (`to`, under the root); returns its bytes.
+    QByteArray earlierSettings(const QString& to)
+    {
+        {
+            KestinPreferences earlier;
+            earlier.AllowVersionCheck(false);
+            earlier.ActualAppFolder(u"/opt/wyrmgate/lib/wyrmgate/"_s);
+        }
+        EXPECT_TRUE(QDir().mkpath(QFileInfo(root() + to).path()));
+        EXPECT_TRUE(QFile::rename(newPlace(u"WyrmgatePrefs.dat"_s), root() + to));
+        return readFile(root() + to);
+    }
+    static void expectTheUsersChoices()
+    {
+        KestinPreferences store;
+        EXPECT_FALSE(store.AllowVersionCheck());
+        EXPECT_EQ(store.ActualAppFolder(), u"/opt/wyrmgate/lib/wyrmgate/"_s);
+    }
 };
 
 TEST_F(PreferencesFolderTest, EarlierFilesMoveOnceWithTheirNamesAndOthersStay)
@@ -88,6 +112,123 @@ TEST_F(PreferencesFolderTest, AFileThatCannotMoveIsNamedWithTheReasonAndStays)
         << message.toStdString();
     EXPECT_TRUE(message.contains(oldPlace(u"Wyrmgate Recent Items"_s) + u": "_s + unmoved.at(1).reason));
     EXPECT_TRUE(PreferencesFolder::describe({}).isEmpty());
+}
+
+// A settings file kept elsewhere and linked in (as dotfile managers do) moves
+// as a link that still reaches it from the deeper folder, and the store reads
+// and writes that file through it.
+TEST_F(PreferencesFolderTest, ALinkedSettingsFileStillReachesItsFileAfterTheMove)
+{
+    struct Case {
+        const char* name;
+        bool relative;
+    };
+    for (const Case& c : {Case{"a relative link", true}, Case{"an absolute link", false}}) {
+        SCOPED_TRACE(c.name);
+        const QString kept = root() + u"Config/dotfiles/WyrmgatePrefs.dat"_s;
+        const QByteArray settings = earlierSettings(u"Config/dotfiles/WyrmgatePrefs.dat"_s);
+        const QString link = oldPlace(u"WyrmgatePrefs.dat"_s);
+        ASSERT_TRUE(QFile::link(c.relative ? u"dotfiles/WyrmgatePrefs.dat"_s : kept, link));
+        ScriptedDialogService dialogs;
+
+        PreferencesFolder::moveFromOldPlace(dialogs);
+
+        EXPECT_TRUE(dialogs.asked.isEmpty());
+        const QFileInfo moved(newPlace(u"WyrmgatePrefs.dat"_s));
+        EXPECT_TRUE(moved.isSymLink());
+        EXPECT_EQ(moved.canonicalFilePath(), QFileInfo(kept).canonicalFilePath());
+        EXPECT_FALSE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(readFile(kept), settings);
+        expectTheUsersChoices();
+        {
+            KestinPreferences store;
+            store.AllowVersionCheck(true);
+        }
+        EXPECT_TRUE(QFileInfo(newPlace(u"WyrmgatePrefs.dat"_s)).isSymLink());
+        EXPECT_NE(readFile(kept), settings);  // the change went into the user's own file
+        ASSERT_TRUE(QFile::remove(newPlace(u"WyrmgatePrefs.dat"_s)));
+        ASSERT_TRUE(QFile::remove(kept));
+    }
+}
+
+// A relative link that an earlier version moved unchanged, dangling in the
+// program's folder, is pointed at the user's file again.
+TEST_F(PreferencesFolderTest, ALinkLeftDanglingByAnEarlierMoveReachesItsFileAgain)
+{
+    const QString kept = root() + u"Config/dotfiles/WyrmgatePrefs.dat"_s;
+    (void)earlierSettings(u"Config/dotfiles/WyrmgatePrefs.dat"_s);
+    ASSERT_TRUE(QFile::link(u"dotfiles/WyrmgatePrefs.dat"_s, newPlace(u"WyrmgatePrefs.dat"_s)));
+    ASSERT_FALSE(QFileInfo::exists(newPlace(u"WyrmgatePrefs.dat"_s)));
+    ScriptedDialogService dialogs;
+
+    PreferencesFolder::moveFromOldPlace(dialogs);
+
+    EXPECT_TRUE(dialogs.asked.isEmpty());
+    EXPECT_TRUE(QFileInfo(newPlace(u"WyrmgatePrefs.dat"_s)).isSymLink());
+    EXPECT_EQ(QFileInfo(newPlace(u"WyrmgatePrefs.dat"_s)).canonicalFilePath(), QFileInfo(kept).canonicalFilePath());
+    expectTheUsersChoices();
+}
+
+// The old folder cannot be written: the settings cannot leave it, so they are
+// copied and the copy is read; the user is told, with the warning icon, which
+// file stayed and that its folder cannot be written, once. As root the move
+// runs as an unprivileged user, since root may write any folder.
+TEST_F(PreferencesFolderTest, AFileThatMayNotLeaveItsFolderIsCopiedAndTheFolderNamed)
+{
+    const QByteArray settings = earlierSettings(u"Config/WyrmgatePrefs.dat"_s);
+    writeFile(u"Config/Wyrmgate Recent Items"_s, "recent");
+    const QByteArray oldFolder = QFile::encodeName(root() + u"Config"_s);
+    const bool asRoot = ::geteuid() == 0;
+    constexpr uid_t kUser = 65534;  // nobody
+    if (asRoot) {
+        ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+        for (const QString& path : {root() + u"Config"_s, oldPlace(u"WyrmgatePrefs.dat"_s),
+                                    oldPlace(u"Wyrmgate Recent Items"_s)})
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kUser, kUser), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(root() + u"Preferences"_s).constData(), kUser, kUser), 0);
+    }
+    ASSERT_EQ(::chmod(oldFolder.constData(), 0555), 0);
+    const auto writable = qScopeGuard([&] { (void)::chmod(oldFolder.constData(), 0755); });
+    ScriptedDialogService dialogs;
+    {
+        if (asRoot)
+            ASSERT_EQ(::seteuid(kUser), 0);
+        const auto back = qScopeGuard([&] {
+            if (asRoot)
+                (void)::seteuid(0);
+        });
+        PreferencesFolder::moveFromOldPlace(dialogs);
+    }
+
+    EXPECT_EQ(readFile(newPlace(u"WyrmgatePrefs.dat"_s)), settings);
+    EXPECT_EQ(readFile(newPlace(u"Wyrmgate Recent Items"_s)), QByteArray("recent"));
+    EXPECT_EQ(readFile(oldPlace(u"WyrmgatePrefs.dat"_s)), settings);
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    EXPECT_EQ(dialogs.asked.at(0).icon, DialogIcon::Caution);
+    const QString text = dialogs.asked.at(0).text;
+    for (const QString& part : {u"These settings files could not be moved to "_s + newPlace({}),
+                                oldPlace(u"WyrmgatePrefs.dat"_s) + u": its folder "_s + oldPlace({}) +
+                                    u" cannot be written"_s,
+                                oldPlace(u"Wyrmgate Recent Items"_s) + u": its folder "_s})
+        EXPECT_TRUE(text.contains(part)) << text.toStdString() << "\nlacks: " << part.toStdString();
+    expectTheUsersChoices();
+
+    // The next start: the copy is the user's file now; nothing more is said.
+    PreferencesFolder::moveFromOldPlace(dialogs);
+    EXPECT_EQ(dialogs.asked.size(), 1);
+}
+
+// Both places hold a file: the Preferences folder's is the newer and stays;
+// the old one is left alone, and nothing is said.
+TEST_F(PreferencesFolderTest, BothPlacesHoldingAFileKeepBothAndSayNothing)
+{
+    const QByteArray settings = earlierSettings(u"Config/WyrmgatePrefs.dat"_s);
+    writeFile(u"Preferences/WyrmgatePrefs.dat"_s, "newer");
+    ScriptedDialogService dialogs;
+    PreferencesFolder::moveFromOldPlace(dialogs);
+    EXPECT_TRUE(dialogs.asked.isEmpty());
+    EXPECT_EQ(readFile(oldPlace(u"WyrmgatePrefs.dat"_s)), settings);
+    EXPECT_EQ(readFile(newPlace(u"WyrmgatePrefs.dat"_s)), QByteArray("newer"));
 }
 
 } // namespace

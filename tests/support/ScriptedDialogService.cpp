@@ -15,23 +15,30 @@ QVariant ScriptedDialogService::next()
     return v;
 }
 
+void ScriptedDialogService::ask(const Question& question)
+{
+    asked.append(question);
+    if (whenAsked)
+        whenAsked(question);
+}
+
 void ScriptedDialogService::messageBox(const QString& message)
 {
     Question question{QStringLiteral("message"), message, {}};
     question.icon = DialogIcon::Note;
-    asked.append(question);
+    ask(question);
 }
 
 void ScriptedDialogService::failureBox(const QString& message, DialogIcon icon)
 {
     Question question{QStringLiteral("message"), message, {}};
     question.icon = icon;
-    asked.append(question);
+    ask(question);
 }
 
 bool ScriptedDialogService::askYesNo(const QString& message)
 {
-    asked.append({QStringLiteral("yesno"), message, {}});
+    ask({QStringLiteral("yesno"), message, {}});
     const QVariant v = next();
     return v.isValid() && v.toBool();
 }
@@ -40,7 +47,7 @@ DialogButton ScriptedDialogService::showMessage(const MessageDialogRequest& requ
 {
     Question question{QStringLiteral("show"), request.message, request.explanation};
     question.icon = request.icon;
-    asked.append(question);
+    ask(question);
     const QVariant v = next();
     if (!v.isValid())
         return request.cancelCaption.isEmpty() ? DialogButton::Action : DialogButton::Cancel;

@@ -39,12 +39,17 @@ public:
     void answer(const FormScript& script) { m_answers.push_back(QVariant::fromValue(script)); }
 
     QList<Question> asked;
+    // Called with each message, question and failure as it is shown, while
+    // the code that shows it waits: a test checks there what else is on
+    // screen at that moment.
+    std::function<void(const Question&)> whenAsked;
     [[nodiscard]] qsizetype pendingAnswers() const { return static_cast<qsizetype>(m_answers.size()); }
     void reset()
     {
         asked.clear();
         m_answers.clear();
         printerSetup = nullptr;
+        whenAsked = nullptr;
     }
 
     void messageBox(const QString& message) override;
@@ -70,6 +75,7 @@ public:
 
 private:
     QVariant next();
+    void ask(const Question& question);
     std::deque<QVariant> m_answers;
 };
 

@@ -106,6 +106,7 @@ TEST_F(UrlSeriesGeneratorWindow, OverAMillionLinesIsRefused)
     ASSERT_EQ(ScriptedDialogService::installed().asked.size(), 1);
     EXPECT_EQ(ScriptedDialogService::installed().asked.at(0).text,
               u"A series of more than 1,000,000 addresses is too long to build."_s);
+    EXPECT_EQ(ScriptedDialogService::installed().asked.at(0).icon, DialogIcon::Caution);
     EXPECT_EQ(result()->toPlainText(), u"p1\np2"_s);  // the earlier list stays
 }
 

@@ -157,10 +157,15 @@ TEST_F(WindCompareFoldersTest, RowActionsUseTheFakes)
     QFile::remove(root() + QStringLiteral("new/pic.tga"));
     m_window->OpenInFileMerge();
     ASSERT_EQ(ScriptedDialogService::installed().asked.size(), 1);
-    EXPECT_EQ(ScriptedDialogService::installed().asked.at(0).text, QStringLiteral("error2: "));
+    EXPECT_EQ(ScriptedDialogService::installed().asked.at(0).text,
+              QStringLiteral("pic.tga cannot be compared: the newer file ") + root() +
+                  QStringLiteral("new/pic.tga does not exist."));
     QFile::remove(root() + QStringLiteral("old/pic.tga"));
     m_window->OpenInFileMerge();
-    EXPECT_EQ(ScriptedDialogService::installed().asked.at(1).text, QStringLiteral("error1: "));
+    ASSERT_EQ(ScriptedDialogService::installed().asked.size(), 2);
+    EXPECT_EQ(ScriptedDialogService::installed().asked.at(1).text,
+              QStringLiteral("pic.tga cannot be compared: the older file ") + root() +
+                  QStringLiteral("old/pic.tga does not exist."));
 
     writeFile(QStringLiteral("old/pic.tga"), "1");
     writeFile(QStringLiteral("new/pic.tga"), "2");
@@ -172,13 +177,19 @@ TEST_F(WindCompareFoldersTest, RowActionsUseTheFakes)
     m_window->OpenInFileMerge();
     if (tool.isEmpty()) {
         EXPECT_TRUE(runner.requests().isEmpty());
+        ASSERT_EQ(ScriptedDialogService::installed().asked.size(), 3);
+        EXPECT_EQ(ScriptedDialogService::installed().asked.at(2).text,
+                  QStringLiteral("pic.tga cannot be compared: no compare tool is installed (meld, kdiff3, kompare)."));
     } else {
         ASSERT_EQ(runner.requests().size(), 1);
         EXPECT_TRUE(runner.requests().at(0).detach);
         EXPECT_EQ(runner.requests().at(0).arguments,
                   QStringList({root() + QStringLiteral("old/pic.tga"), root() + QStringLiteral("new/pic.tga")}));
         EXPECT_GE(clock.milliseconds(), 2000);
+        EXPECT_EQ(ScriptedDialogService::installed().asked.size(), 2);
     }
+    for (const ScriptedDialogService::Question& asked : ScriptedDialogService::installed().asked)
+        EXPECT_EQ(asked.icon, DialogIcon::Caution) << asked.text.toStdString();
 }
 
 TEST_F(WindCompareFoldersTest, SaveWritesIntoTheResultFolderAndHidesEverything)

@@ -192,6 +192,7 @@ TEST_F(WindowConfigureSystemTest, AddressThatWouldSplitTheLineIsRefused)
         EXPECT_EQ(ScriptedDialogService::installed().asked.first().text,
                   QStringLiteral("The address must be an IP address such as 0.0.0.0, without blanks, tabs, line "
                                  "breaks or other control characters."));
+        EXPECT_EQ(ScriptedDialogService::installed().asked.first().icon, DialogIcon::Caution);
         EXPECT_EQ(readFile(hostsPath), QByteArray("127.0.0.1 localhost\n"));
         EXPECT_EQ(shownHostsButton(), QStringLiteral("Block"));
     }

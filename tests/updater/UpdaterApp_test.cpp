@@ -466,6 +466,7 @@ TEST_F(UpdaterTest, WithNoProgramLeftToStartTheUserIsTold)
                              "version is kept in \"oldversion\"; move \"Wyrmgate.app\" from there back into "
                              "\"%1\", or install Wyrmgate again.")
                   .arg(app));
+    EXPECT_EQ(ScriptedDialogService::installed().asked.front().icon, DialogIcon::Caution);
 }
 
 TEST_F(UpdaterTest, AnOldBundleThatCannotMoveOutMeans31TriesAndNoLaunch)

@@ -73,8 +73,7 @@ void AppStartup::start(const QStringList& arguments)
 
     // Settings an earlier version kept at the top of the config folder move
     // into the program's own folder before anything reads them.
-    if (const QString unmoved = PreferencesFolder::describe(PreferencesFolder::moveFromOldPlace()); !unmoved.isEmpty())
-        Services::dialogs().messageBox(unmoved);
+    PreferencesFolder::moveFromOldPlace(Services::dialogs());
 
     registerPanes();
     registerDocumentWindowClasses();

@@ -42,11 +42,11 @@ void closeProgressWindow()
 
 } // namespace
 
-bool VersionDownloadUpdate()
+bool VersionDownloadUpdate(QString* reason)
 {
     (void)SelfUpdaterInterface::instance(SelfUpdaterInterface::Program::Main);
     EventYield::yieldNow();
-    const bool unpacked = DownloadAndUnpackUpdate();
+    const bool unpacked = DownloadAndUnpackUpdate(reason);
     closeProgressWindow();
     return unpacked;
 }
@@ -68,7 +68,7 @@ void VersionUpdate(const std::function<void()>& quit)
     const FolderItem installFolder = NeverwinterFunctions::GetWyrmgateDir();
     if (!installFolder.isNull() && installFolder.Exists() &&
         ::access(QFile::encodeName(installFolder.path()).constData(), W_OK | X_OK) != 0) {
-        Services::dialogs().messageBox(
+        Services::dialogs().failureBox(
             QStringLiteral("Wyrmgate cannot be updated in \"%1\": you may not write that folder. Ask whoever "
                            "administers it to install the new version, or install Wyrmgate in a folder of your own.")
                 .arg(QDir::cleanPath(installFolder.path())));
@@ -77,9 +77,9 @@ void VersionUpdate(const std::function<void()>& quit)
 
     // A failed download, check or unpack hands nothing over: the Updater would
     // only restart the program with nothing to swap.
-    if (!VersionDownloadUpdate()) {
+    if (QString reason; !VersionDownloadUpdate(&reason)) {
         closeProgressWindow();
-        Services::dialogs().messageBox(QStringLiteral("Download failed"));
+        Services::dialogs().failureBox(QStringLiteral("Download failed: ") + reason);
         return;
     }
     closeProgressWindow();
@@ -98,7 +98,9 @@ void VersionUpdate(const std::function<void()>& quit)
     request.detach = true;
     const ProcessResult started = Services::processes().run(request);
     if (!started.started) {
-        Services::dialogs().messageBox(QStringLiteral("The Updater could not be started."));
+        const QString said = QString::fromUtf8(started.standardError).trimmed();
+        Services::dialogs().failureBox(QStringLiteral("The Updater could not be started: the system did not run %1%2.")
+                                           .arg(updater.path(), said.isEmpty() ? QString() : QStringLiteral(" (") + said + u')'));
         return;
     }
     if (quit)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <functional>
 
 namespace wg {
@@ -11,14 +13,15 @@ namespace KestinUtilities {
 
 // Shows the update progress window, downloads, checks and unpacks the release
 // (DownloadAndUnpackUpdate) and closes the window. True when "newversion"
-// holds the unpacked release.
-bool VersionDownloadUpdate();
+// holds the unpacked release; else `reason`, when given, says what failed.
+bool VersionDownloadUpdate(QString* reason = nullptr);
 
 // The hand-over, after the user agreed to install a newer version:
 // 1. with more than one window open, closes them one after another; in an
 //    application folder the user may not write, says the update cannot be
 //    made there and stops;
-// 2. downloads and unpacks; on failure shows "Download failed" and stops:
+// 2. downloads and unpacks; on failure shows "Download failed" with what
+//    failed and why, as a failure, and stops:
 //    nothing is started and the program keeps running;
 // 3. stores the application folder in "ActualAppFolder" (empty when absent);
 // 4. starts "Tools/Updater.app/Contents/MacOS/Updater" with one empty

@@ -498,7 +498,7 @@ void Wyrmgate::ErrorLogProcess()
                                                                 : NeverwinterFunctions::GetNWN1AppFolder();
     // The crash-log step never stops a start: what it could not do is shown,
     // and the game starts all the same.
-    const auto show = [](const QString& message) { Services::dialogs().messageBox(message); };
+    const auto show = [](const QString& message) { Services::dialogs().failureBox(message); };
     try {
         CrashLogHandOff::run(game, gameFolder, SpecialFolders::ErrorLogs(),
                              App::kestinPreferences().PrefEmailBugs(), m_crashReportOffer, show);
@@ -1033,17 +1033,17 @@ void Wyrmgate::addConfigSet(int kind, const QString& title, const QString& messa
         // A name that makes no plain file name ("/", "..") gives no file: nothing happens.
         return;
     case ConfigurationSet::CreateResult::AlreadyExists:
-        Services::dialogs().messageBox(ConfigurationSet::setFile(setKind, *answer).Name() +
+        Services::dialogs().failureBox(ConfigurationSet::setFile(setKind, *answer).Name() +
                                        QStringLiteral(" already exists"));
         return;
     case ConfigurationSet::CreateResult::NoFolder:
-        Services::dialogs().messageBox(QStringLiteral("The configuration set \"") + *answer +
+        Services::dialogs().failureBox(QStringLiteral("The configuration set \"") + *answer +
                                        QStringLiteral("\" could not be made: the folder ") +
                                        QDir::cleanPath(ConfigurationSet::folder(setKind).path()) +
                                        QStringLiteral(" could not be made."));
         return;
     case ConfigurationSet::CreateResult::NotWritten:
-        Services::dialogs().messageBox(QStringLiteral("The configuration set \"") + *answer +
+        Services::dialogs().failureBox(QStringLiteral("The configuration set \"") + *answer +
                                        QStringLiteral("\" could not be made: ") +
                                        (error.isEmpty() ? QStringLiteral("the file could not be written.") : error));
         return;

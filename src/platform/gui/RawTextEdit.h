@@ -14,6 +14,9 @@ public:
 
 protected:
     [[nodiscard]] QMimeData* createMimeDataFromSelection() const override;
+    // Shift+Enter breaks the paragraph as Enter does: a line separator in the
+    // text is one the file holds (EditorText).
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 } // namespace wg

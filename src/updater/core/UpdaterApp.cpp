@@ -31,9 +31,9 @@ UpdaterApp::~UpdaterApp() = default;
 
 void UpdaterApp::run(const std::function<void()>& afterTry)
 {
-    // The program's settings, also where an earlier version left them; a
-    // file that cannot move is the program's to report at its next start.
-    (void)PreferencesFolder::moveFromOldPlace();
+    // The program's settings, also where an earlier version left them; what
+    // stays behind is told here, since a copy it leaves is read from now on.
+    PreferencesFolder::moveFromOldPlace(m_seams.dialogs ? *m_seams.dialogs : Services::dialogs());
     kestinPreferences = std::make_unique<KestinPreferences>();
     for (int attempt = 1; attempt <= kTries; ++attempt) {
         if (Update()) {
@@ -56,7 +56,7 @@ void UpdaterApp::reportNothingRunnable()
     if (app.isEmpty() || QFileInfo(app + u'/' + UpdateSwap::kBundleName + u'/' + kExecutable).isExecutable())
         return;
     DialogService& dialogs = m_seams.dialogs ? *m_seams.dialogs : Services::dialogs();
-    dialogs.messageBox(QStringLiteral("Wyrmgate could not be updated and no program is installed in \"%1\". "
+    dialogs.failureBox(QStringLiteral("Wyrmgate could not be updated and no program is installed in \"%1\". "
                                       "The previous version is kept in \"%2\"; move \"%3\" from there back "
                                       "into \"%1\", or install Wyrmgate again.")
                            .arg(app, UpdateSwap::kOldFolder, UpdateSwap::kBundleName));
@@ -65,7 +65,7 @@ void UpdaterApp::reportNothingRunnable()
 void UpdaterApp::reportUnprotected(const QString& app)
 {
     DialogService& dialogs = m_seams.dialogs ? *m_seams.dialogs : Services::dialogs();
-    dialogs.messageBox(QStringLiteral("Wyrmgate could not be updated: you may not write the folder \"%1\", and "
+    dialogs.failureBox(QStringLiteral("Wyrmgate could not be updated: you may not write the folder \"%1\", and "
                                       "administrator rights install an update only into a folder that belongs to "
                                       "root and that no other user may write. Make the folder yours or give it to "
                                       "root, then update again.")
@@ -100,7 +100,7 @@ bool UpdaterApp::Update()
             const ProcessResult result = m_seams.privileged->runPrivileged(request);
             if (!result.started) {
                 DialogService& dialogs = m_seams.dialogs ? *m_seams.dialogs : Services::dialogs();
-                dialogs.messageBox(PrivilegedStart::kPkexecMissing);
+                dialogs.failureBox(PrivilegedStart::kPkexecMissing);
                 return true;  // start what is installed
             }
             if (result.exitCode == kPkexecNotAuthorized)
@@ -108,7 +108,7 @@ bool UpdaterApp::Update()
             if (result.exitCode == kPkexecAuthFailed) {
                 // Polkit refused or could not ask: say why, then start what is installed.
                 DialogService& dialogs = m_seams.dialogs ? *m_seams.dialogs : Services::dialogs();
-                dialogs.messageBox(PrivilegedStart::polkitRefused(PrivilegedStart::firstLine(result.standardError)));
+                dialogs.failureBox(PrivilegedStart::polkitRefused(PrivilegedStart::firstLine(result.standardError)));
                 return true;
             }
             outcome = UpdateSwap::outcomeForExitCode(result.exitCode);

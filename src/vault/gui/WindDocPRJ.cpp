@@ -756,7 +756,7 @@ void WindDocPRJ::BTNSaveToAPI_Action()
     if (saved)
         Services::dialogs().messageBox(u"Saved To Public API"_s);
     else if (project->getStatusCode() == 401)
-        Services::dialogs().messageBox(
+        Services::dialogs().failureBox(
             u"You Do Not Have Permisssion To Upload This, Check Your API Login or Password."_s);
 }
 
