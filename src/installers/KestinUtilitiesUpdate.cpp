@@ -24,6 +24,14 @@ const QString kPackageName = QStringLiteral("LatestUpdate.zip");
 const QString kNewVersionName = QStringLiteral("newversion");
 const QString kBundleName = QStringLiteral("Wyrmgate.app");
 
+QString g_lastFailure; ///< see LastUpdateFailure
+
+bool failed(const QString& why)
+{
+    g_lastFailure = why;
+    return false;
+}
+
 void removeFile(const QString& path)
 {
     if (QFileInfo(path).isSymLink() || QFileInfo::exists(path))
@@ -82,7 +90,7 @@ bool downloadAndUnpack()
     const FolderItem storage = NeverwinterFunctions::GetPackageStorageFolder();
     const FolderItem application = NeverwinterFunctions::GetWyrmgateDir();
     if (storage.isNull() || !storage.Exists() || application.isNull())
-        return false;
+        return failed(QStringLiteral("the package folder or the application folder is missing"));
 
     const QString packagePath = QDir(storage.path()).filePath(kPackageName);
     const QString temporaryPath = packagePath + QStringLiteral(".tmp");
@@ -99,23 +107,27 @@ bool downloadAndUnpack()
         if (!got || http.HTTPStatusCode() != 200 || http.LastErrorCode() != HTTPSocket::kNoError ||
             !QFileInfo::exists(temporaryPath)) {
             removeFile(temporaryPath);
-            return false;
+            if (!http.RedirectRefusal().isEmpty())
+                return failed(http.RedirectRefusal());
+            if (http.LastErrorCode() != HTTPSocket::kNoError)
+                return failed(http.lastErrorText());
+            return failed(QStringLiteral("the update host answered with status %1").arg(http.HTTPStatusCode()));
         }
     }
     if (!QFile::rename(temporaryPath, packagePath)) {
         removeFile(temporaryPath);
-        return false;
+        return failed(QStringLiteral("the package could not be put in place"));
     }
 
     // Nothing unpacks a package before its signature holds.
     if (!signatureHolds(packagePath, downloadSignature(address))) {
         removeFile(packagePath);
-        return false;
+        return failed(QStringLiteral("the package's signature does not hold"));
     }
 
     const QString newVersion = QDir(application.path()).filePath(kNewVersionName);
     if (!emptyFolder(newVersion))
-        return false;
+        return failed(QStringLiteral("the folder for the new version could not be emptied"));
     Archive archive(packagePath);
     archive.ListContents();
     archive.Extract(FolderItem(newVersion));
@@ -125,14 +137,14 @@ bool downloadAndUnpack()
                           QFileInfo(QDir(newVersion).filePath(kBundleName)).isDir();
     if (!unpacked) {
         (void)emptyFolder(newVersion);
-        return false;
+        return failed(QStringLiteral("the package could not be unpacked"));
     }
     // A validly signed older release (a replay from the update host) is no update.
     const std::optional<UpdateSignature::Version> version =
         UpdateSignature::signedVersion(QDir(newVersion).filePath(kBundleName));
     if (!version || *version <= KestinUtilities::RunningVersion()) {
         (void)emptyFolder(newVersion);
-        return false;
+        return failed(QStringLiteral("the package holds no newer version"));
     }
     return true;
 }
@@ -146,12 +158,15 @@ QString UpdatePackageAddress()
 
 bool DownloadAndUnpackUpdate()
 {
+    g_lastFailure.clear();
     try {
         return downloadAndUnpack();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // Every failure of the download counts as a failed download.
-        return false;
+        return failed(QString::fromLocal8Bit(e.what()));
     }
 }
+
+QString LastUpdateFailure() { return g_lastFailure; }
 
 } // namespace wg::KestinUtilities

@@ -23,6 +23,9 @@ namespace KestinUtilities {
 // is deleted, "newversion" is left empty and the result is false; nothing is
 // raised.
 [[nodiscard]] bool DownloadAndUnpackUpdate();
+// Why the last DownloadAndUnpackUpdate gave false (the bound or answer that
+// ended the download, a signature that does not hold, ...); empty after a success.
+[[nodiscard]] QString LastUpdateFailure();
 
 } // namespace KestinUtilities
 } // namespace wg

@@ -125,28 +125,33 @@ TEST_F(HandOver, FailuresShowDownloadFailedAndStartNothing)
     struct Case {
         const char* name;
         std::function<void()> arrange;
+        const char* why;
     };
     const Case cases[] = {
-        {"bad signature", [&] { serveRelease(wrong); }},
+        {"bad signature", [&] { serveRelease(wrong); }, "the package's signature does not hold"},
         {"truncated download",
          [&] {
              m_server.enqueue(Response());
              m_server.enqueue(Response().withBody(release().package).cutAfter(300));
-         }},
+         },
+         "the connection was lost before the answer was complete"},
         {"failed unpack",
          [&] {
              QFile::remove(app(QStringLiteral("Tools/7za")));
              const QString tool = writeFile(QStringLiteral("Application/Tools/7za"), "#!/bin/sh\nexit 2\n");
              QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
              serveRelease(release().signature);
-         }},
+         },
+         "the package could not be unpacked"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_dialogs.reset();
         c.arrange();
         KestinUtilities::VersionUpdate(m_quit);
-        EXPECT_EQ(messages(), QStringList{QStringLiteral("message:Download failed")});
+        EXPECT_EQ(messages(), QStringList{QStringLiteral("message:Download failed: %1.").arg(QLatin1String(c.why))});
+        ASSERT_EQ(m_dialogs.asked.size(), 1);
+        EXPECT_EQ(m_dialogs.asked.first().icon, DialogIcon::Caution);
         EXPECT_TRUE(m_runner.started.isEmpty());
         EXPECT_EQ(m_quits, 0);
         EXPECT_TRUE(QDir(app(QStringLiteral("newversion"))).isEmpty());

@@ -79,7 +79,10 @@ void VersionUpdate(const std::function<void()>& quit)
     // only restart the program with nothing to swap.
     if (!VersionDownloadUpdate()) {
         closeProgressWindow();
-        Services::dialogs().messageBox(QStringLiteral("Download failed"));
+        // Said with its reason: the bound that cut the download, a signature that does not hold, ...
+        const QString why = LastUpdateFailure();
+        Services::dialogs().failureBox(why.isEmpty() ? QStringLiteral("Download failed")
+                                                     : QStringLiteral("Download failed: %1.").arg(why));
         return;
     }
     closeProgressWindow();

@@ -18,7 +18,8 @@ bool VersionDownloadUpdate();
 // 1. with more than one window open, closes them one after another; in an
 //    application folder the user may not write, says the update cannot be
 //    made there and stops;
-// 2. downloads and unpacks; on failure shows "Download failed" and stops:
+// 2. downloads and unpacks; on failure shows "Download failed" with the
+//    reason (warning icon) and stops:
 //    nothing is started and the program keeps running;
 // 3. stores the application folder in "ActualAppFolder" (empty when absent);
 // 4. starts "Tools/Updater.app/Contents/MacOS/Updater" with one empty
