@@ -39,6 +39,18 @@ FolderItem entryIn(const FolderItem& folder, const QString& name)
 {
     return FolderItem(QDir(folder.path()).filePath(name));
 }
+
+// Why a source gave no file, with the bound or the answer that stopped it.
+QString failureOf(const KestinHTTP& http)
+{
+    if (!http.RedirectRefusal().isEmpty())
+        return http.RedirectRefusal();
+    if (http.LastErrorCode() != HTTPSocket::kNoError)
+        return http.lastErrorText();
+    if (http.HTTPStatusCode() != 0)
+        return u"the server answered with status %1"_s.arg(http.HTTPStatusCode());
+    return u"no answer came"_s;
+}
 } // namespace
 
 QString ProjectDownload::Name()
@@ -159,37 +171,47 @@ void ProjectDownload::parseDICT(const Dictionary& item)
 std::optional<FolderItem> ProjectDownload::DownloadFile(bool /*flag*/)
 {
     return cascading(u"ProjectDownload.DownloadFile"_s, [&]() -> std::optional<FolderItem> {
+        m_lastFailure.clear();
         const QString name = Name();
         const FolderItem folder = NeverwinterFunctions::GetPackageStorageFolder();
         // A name from outside becomes one plain entry of the package folder or nothing.
-        if (!isSafeChildName(name) || folder.isNull() || !folder.Exists() || !folder.Directory())
+        if (!isSafeChildName(name)) {
+            m_lastFailure = u"The file \"%1\" was not downloaded: its name is not a plain file name."_s.arg(name);
             return std::nullopt;
+        }
+        if (folder.isNull() || !folder.Exists() || !folder.Directory()) {
+            m_lastFailure = u"The file \"%1\" was not downloaded: the package folder is missing."_s.arg(name);
+            return std::nullopt;
+        }
         const FolderItem target = entryIn(folder, name);
         const FolderItem temporary = entryIn(folder, name + u".tmp"_s);
         // The record's size bounds every transfer, SHA-1 or not; with a known
         // SHA-1 only a file that has it replaces anything.
         const qint64 limit = fileLimit();
+        QStringList reasons;
         for (const QString& address : {sOtherURL, sVaultURL, sNexusURL}) {
             if (address.isEmpty())
                 continue;
             KestinHTTP http;
             http.setFileLimit(limit);
-            // An address that ran out of time ends the tries: the addresses do not add up to hours.
+            // A source that a time bound ended is given up, with its redirect
+            // hops; the next source of the same file is still asked.
             if (!http.DownloadPing(address)) {
-                if (http.ranOutOfTime())
-                    return std::nullopt;
+                reasons.append(address + u": "_s + failureOf(http));
                 continue;
             }
             if (temporary.Exists())
                 temporary.Delete();
             (void)http.Download(address, temporary);
-            if (http.ranOutOfTime())
-                return std::nullopt;
-            if (!temporary.Exists())
-                KestinUtilities::PauseTicks(15);
+            if (!temporary.Exists()) {
+                reasons.append(address + u": "_s + failureOf(http));
+                if (!http.ranOutOfTime())
+                    KestinUtilities::PauseTicks(15);
+            }
             if (temporary.Exists() && !sSHA1.isEmpty() &&
                 VaultStorageAPI::keyOf(temporary).compare(sSHA1, Qt::CaseInsensitive) != 0) {
                 temporary.Delete();
+                reasons.append(address + u": the file that came is not the record's (its SHA-1 differs)"_s);
                 continue;
             }
             if (temporary.Exists() && temporary.Length() > 0) {
@@ -200,11 +222,20 @@ std::optional<FolderItem> ProjectDownload::DownloadFile(bool /*flag*/)
                     temporary.Delete();
                 return FolderItem(target.path());
             }
+            if (temporary.Exists()) {
+                temporary.Delete();
+                reasons.append(address + u": the file that came was empty"_s);
+            }
         }
         if (!sSHA1.isEmpty()) {
             VaultStorageAPI storage;
-            return storage.Download(sSHA1, folder, name, limit);
+            if (std::optional<FolderItem> stored = storage.Download(sSHA1, folder, name, limit))
+                return stored;
+            reasons.append(u"the file storage: "_s + storage.lastFailure());
         }
+        if (reasons.isEmpty())
+            reasons.append(u"the record names no address"_s);
+        m_lastFailure = u"The file \"%1\" was not downloaded: %2."_s.arg(name, reasons.join(u"; "_s));
         return std::nullopt;
     });
 }

@@ -83,8 +83,13 @@ public:
     // Every transfer stops at fileLimit() and then writes nothing. With the
     // record's SHA-1 known, a web copy must have that SHA-1 before it
     // replaces anything; one that does not is removed and the next source
-    // tried. So a file given back always matches a known SHA-1.
+    // tried. So a file given back always matches a known SHA-1. A source
+    // that a time bound ended is given up, never the sources after it.
+    // lastFailure() says why none came.
     [[nodiscard]] std::optional<FolderItem> DownloadFile(bool flag);
+    // Why the last DownloadFile gave none: each source tried and what
+    // stopped it, for a message to the user; empty after a success.
+    [[nodiscard]] QString lastFailure() const { return m_lastFailure; }
     // The most a download of this file may write: the record's size when it
     // gives one (a whole number above 0), else kUnsizedFileLimit.
     [[nodiscard]] qint64 fileLimit() const;
@@ -117,6 +122,7 @@ private:
     QString sOtherURL;
     QString sNexusURL;
     ProgressBar* ProgressBarDisplay = nullptr;
+    QString m_lastFailure;
 };
 
 } // namespace wg

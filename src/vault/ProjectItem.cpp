@@ -330,6 +330,7 @@ std::optional<FolderItem> ProjectItem::DownloadFile(const QString& key)
 void ProjectItem::DownloadProjectFiles()
 {
     cascading(u"ProjectItem.DownloadProjectFiles"_s, [&] {
+        m_downloadFailures.clear();
         const qint32 count = getTotalProjectDownloadRows();
         for (qint32 i = 0; i < count; ++i) {
             const QString key = getProjectDownloadKeyforIndex(i);
@@ -342,6 +343,8 @@ void ProjectItem::DownloadProjectFiles()
             if (!download->SHA1().isEmpty() && storage.FileExists(download->SHA1()))
                 continue;
             const std::optional<FolderItem> file = download->DownloadFile(true);
+            if (!file)
+                m_downloadFailures.append(download->lastFailure());
             if (file && file->Exists()) {
                 download->LoadChecksums(*file);
                 if (bPrefUploadToVSS && !storage.Version().isEmpty()) {

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -144,8 +145,10 @@ public:
     // The file of the download under `key`, fetched into the package folder.
     [[nodiscard]] std::optional<FolderItem> DownloadFile(const QString& key);
     // Brings every file the file storage lacks there: fetch, checksums,
-    // upload when asked, delete when asked.
+    // upload when asked, delete when asked. downloadFailures() then holds
+    // why each file that came from no source did not.
     void DownloadProjectFiles();
+    [[nodiscard]] const QStringList& downloadFailures() const { return m_downloadFailures; }
     // Sends the item's JSON to the vault API: PUT for a new project, POST for
     // a known one. A created project's id comes back into the item.
     [[nodiscard]] bool SaveToAPI();
@@ -224,6 +227,7 @@ private:
     bool bStatusHasFile = false;
     ProgressBar* ProgressBarDisplay = nullptr;
     qint32 iStatusCode = 0;
+    QStringList m_downloadFailures; ///< see downloadFailures()
     std::optional<Comments> dComments;
     qint32 iCommentsCount = 0;
     qint32 iAuthorId = 0;

@@ -87,28 +87,42 @@ bool VaultStorageAPI::FileExists(const QString& key, const QString& base)
         prepare(http);
         http.SubmitRestRequest(QStringLiteral("GET"), at + u"file/"_s + key + u"/Exists/"_s, QString(), u"json"_s);
         iStatusCode = http.GetResultCode();
-        m_ranOutOfTime = http.ranOutOfTime();
+        if (http.LastErrorCode() != HTTPSocket::kNoError)
+            m_lastFailure = at + u": "_s + http.lastErrorText();
+        else if (iStatusCode != 200)
+            m_lastFailure = at + u": the service answered with status %1"_s.arg(iStatusCode);
+        else
+            m_lastFailure = at + u": the service does not hold the file"_s;
         if (iStatusCode != 200 || !sameText(resultMember(http, QStringLiteral("Exists")), u"TRUE"_s))
             return false;
+        m_lastFailure.clear();
         CurrentStorageAPIBaseURL = at;
         return true;
     });
 }
 
+QStringList VaultStorageAPI::bases() const
+{
+    QStringList list{StorageAPIBaseURL};
+    for (const QString& base : {secondBase(), defaultBase()}) {
+        if (!list.contains(base, Qt::CaseInsensitive))
+            list.append(base);
+    }
+    return list;
+}
+
 bool VaultStorageAPI::FileExists(const QString& key)
 {
     return cascading(QStringLiteral("VaultStorageAPI.FileExists"), [&] {
-        // A base that ran out of time ends the search: the bases do not add up to minutes.
-        if (FileExists(key, StorageAPIBaseURL))
-            return true;
-        if (m_ranOutOfTime)
-            return false;
-        if (!sameText(StorageAPIBaseURL, secondBase()) && FileExists(key, secondBase()))
-            return true;
-        if (m_ranOutOfTime)
-            return false;
-        if (!sameText(StorageAPIBaseURL, defaultBase()))
-            return FileExists(key, defaultBase());
+        // Each base is another source of the same file: one that is slow or
+        // hostile (a time bound ended its request) never hides the next.
+        QStringList reasons;
+        for (const QString& base : bases()) {
+            if (FileExists(key, base))
+                return true;
+            reasons.append(m_lastFailure);
+        }
+        m_lastFailure = reasons.join(u"; "_s);
         return false;
     });
 }
@@ -129,47 +143,95 @@ std::optional<FolderItem> VaultStorageAPI::Download(const QString& key, const Fo
                                                     qint64 sizeLimit)
 {
     return cascading(QStringLiteral("VaultStorageAPI.Download"), [&]() -> std::optional<FolderItem> {
-        if (!FileExists(key))
+        m_lastFailure.clear();
+        if (target.isNull()) {
+            m_lastFailure = u"no place to put the file"_s;
             return std::nullopt;
-        if (target.isNull())
-            return std::nullopt;
-        FolderItem file = target;
-        if (target.Directory() || target.NativePath().endsWith(u'/')) {
-            if (!target.Exists())
-                return std::nullopt;
-            QString fileName = name;
-            if (fileName.isEmpty())
-                fileName = FileName(key);
-            if (fileName.isEmpty() || !plainFileName(fileName))
-                return std::nullopt;
-            file = FolderItem(QDir(target.path()).filePath(fileName));
-        } else {
-            const FolderItem parent = target.Parent();
-            if (parent.isNull() || !parent.Exists())
-                return std::nullopt;
         }
-        // The transfer goes to a temporary file beside the target, so a file
-        // already there stays as it was unless the right content arrived.
-        QTemporaryFile temporary(QDir(file.Parent().path()).filePath(u".wg-download-XXXXXX"_s));
-        if (!temporary.open())
-            return std::nullopt;
-        temporary.close();
-        const QString temporaryPath = temporary.fileName();
-        KestinHTTP http;
-        prepare(http);
-        http.setFileLimit(sizeLimit > 0 ? sizeLimit : kUnsizedFileLimit);
-        const std::optional<FolderItem> fetched =
-            http.Download(CurrentStorageAPIBaseURL + u"file/"_s + key + u"/"_s, FolderItem(temporaryPath));
-        iStatusCode = http.GetResultCode();
-        const FolderItem written(temporaryPath);
-        if (!fetched || !written.Exists() || !sameText(keyOf(written), key))
-            return std::nullopt;
-        std::error_code error;
-        std::filesystem::rename(temporaryPath.toStdString(), file.path().toStdString(), error);
-        if (error)
-            return std::nullopt;
-        return FolderItem(file.path());
+        // Every base that holds the key is a source: one whose transfer fails
+        // or is cut by a time bound gives way to the next.
+        QStringList reasons;
+        std::optional<FolderItem> file;
+        for (const QString& base : bases()) {
+            if (!FileExists(key, base)) {
+                reasons.append(m_lastFailure);
+                continue;
+            }
+            if (!file) {
+                file = placeFor(key, target, name);
+                if (!file) {
+                    m_lastFailure = u"no usable file name or folder for the file"_s;
+                    return std::nullopt;
+                }
+            }
+            QString why;
+            if (std::optional<FolderItem> fetched = downloadFrom(base, key, *file, sizeLimit, why))
+                return fetched;
+            reasons.append(base + u": "_s + why);
+        }
+        m_lastFailure = reasons.join(u"; "_s);
+        return std::nullopt;
     });
+}
+
+std::optional<FolderItem> VaultStorageAPI::placeFor(const QString& key, const FolderItem& target, const QString& name)
+{
+    if (target.Directory() || target.NativePath().endsWith(u'/')) {
+        if (!target.Exists())
+            return std::nullopt;
+        QString fileName = name;
+        if (fileName.isEmpty())
+            fileName = FileName(key);
+        if (fileName.isEmpty() || !plainFileName(fileName))
+            return std::nullopt;
+        return FolderItem(QDir(target.path()).filePath(fileName));
+    }
+    const FolderItem parent = target.Parent();
+    if (parent.isNull() || !parent.Exists())
+        return std::nullopt;
+    return target;
+}
+
+std::optional<FolderItem> VaultStorageAPI::downloadFrom(const QString& base, const QString& key,
+                                                        const FolderItem& file, qint64 sizeLimit, QString& why)
+{
+    // The transfer goes to a temporary file beside the target, so a file
+    // already there stays as it was unless the right content arrived.
+    QTemporaryFile temporary(QDir(file.Parent().path()).filePath(u".wg-download-XXXXXX"_s));
+    if (!temporary.open()) {
+        why = u"no temporary file could be made beside the target"_s;
+        return std::nullopt;
+    }
+    temporary.close();
+    const QString temporaryPath = temporary.fileName();
+    KestinHTTP http;
+    prepare(http);
+    http.setFileLimit(sizeLimit > 0 ? sizeLimit : kUnsizedFileLimit);
+    const std::optional<FolderItem> fetched =
+        http.Download(base + u"file/"_s + key + u"/"_s, FolderItem(temporaryPath));
+    iStatusCode = http.GetResultCode();
+    const FolderItem written(temporaryPath);
+    if (!fetched || !written.Exists()) {
+        if (!http.RedirectRefusal().isEmpty())
+            why = http.RedirectRefusal();
+        else if (http.LastErrorCode() != HTTPSocket::kNoError)
+            why = http.lastErrorText();
+        else
+            why = u"the service answered with status %1"_s.arg(http.HTTPStatusCode());
+        return std::nullopt;
+    }
+    if (!sameText(keyOf(written), key)) {
+        why = u"the file that came is not the one asked for (its SHA-1 differs)"_s;
+        return std::nullopt;
+    }
+    std::error_code error;
+    std::filesystem::rename(temporaryPath.toStdString(), file.path().toStdString(), error);
+    if (error) {
+        why = u"the file could not take its place: "_s + QString::fromStdString(error.message());
+        return std::nullopt;
+    }
+    CurrentStorageAPIBaseURL = base;
+    return FolderItem(file.path());
 }
 
 QString VaultStorageAPI::keyOf(const FolderItem& file)

@@ -3,6 +3,7 @@
 #include "platform/FolderItem.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -38,7 +39,8 @@ public:
     // The service's version text; empty when it gives none.
     [[nodiscard]] QString Version();
     // Asks the base address, then the second server, then the default address
-    // (each only once); true at the first that holds the key.
+    // (each only once); true at the first that holds the key. A base whose
+    // request failed or was cut by a time bound does not end the walk.
     [[nodiscard]] bool FileExists(const QString& key);
     // Fetches the stored file of `key` into `target`: a folder (the file is
     // then its entry `name`, or the stored name when `name` is empty) or a
@@ -46,7 +48,9 @@ public:
     // temporary name and takes the target's place only when its SHA-1 is the
     // key; otherwise nothing changes and the result is none. The transfer
     // stops at `sizeLimit` bytes (the record's size where the caller knows
-    // it; kUnsizedFileLimit when 0 or less) and then writes nothing.
+    // it; kUnsizedFileLimit when 0 or less) and then writes nothing. Every
+    // base that holds the key is tried in the order of FileExists until one
+    // gives the file; lastFailure() says why none did.
     [[nodiscard]] std::optional<FolderItem> Download(const QString& key, const FolderItem& target,
                                                      const QString& name, qint64 sizeLimit);
     // The name the service keeps for the key; empty when it gives none.
@@ -64,6 +68,9 @@ public:
     void setProgessBar(ProgressBar* bar) { ProgressBarDisplay = bar; }
 
     [[nodiscard]] qint32 getStatusCode() const { return iStatusCode; }
+    // Why the last FileExists or Download found no file: each base asked and
+    // what it answered or what stopped it; empty after a success.
+    [[nodiscard]] QString lastFailure() const { return m_lastFailure; }
 
     // The segment size of a file: a hundredth of it, held between 2 and 10 MiB.
     [[nodiscard]] static qint64 segmentSizeFor(qint64 fileSize);
@@ -78,6 +85,13 @@ public:
 
 private:
     bool FileExists(const QString& key, const QString& base);
+    // The base address, then the second server and the default, each once.
+    [[nodiscard]] QStringList bases() const;
+    // The file a download of `key` into `target` writes; none when there is no usable name or folder.
+    std::optional<FolderItem> placeFor(const QString& key, const FolderItem& target, const QString& name);
+    // One base's transfer into `file`; `why` says what stopped it.
+    std::optional<FolderItem> downloadFrom(const QString& base, const QString& key, const FolderItem& file,
+                                           qint64 sizeLimit, QString& why);
     // Steps 1 to 4 of every request: agent, reset, time-out.
     void prepare(KestinHTTP& http) const;
     // The text of `member` in the answer's "results" object; empty when absent.
@@ -85,7 +99,7 @@ private:
     QString segmentAddress(const QString& key, qint64 count, qint64 size) const;
 
     qint32 iStatusCode = 0;
-    bool m_ranOutOfTime = false; ///< the last request ran past its deadline: no further base or try
+    QString m_lastFailure;
 };
 
 } // namespace wg

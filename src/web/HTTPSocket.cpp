@@ -1,5 +1,6 @@
 #include "web/HTTPSocket.h"
 
+#include "platform/SocketQueue.h"
 #include "web/HttpResponseReader.h"
 
 #include <QEventLoop>
@@ -71,11 +72,36 @@ int HTTPSocket::scaledMilliseconds(qint64 seconds)
     return static_cast<int>(std::clamp(ms, 1.0, 2147483647.0));
 }
 
+namespace {
+// A timer waits at most about 24 days.
+constexpr qint64 kLongestTimerSeconds = 2000000;
+
+// Seconds that `bytes` take at `bytesPerSecond`, rounded up.
+qint64 secondsAt(qint64 bytes, qint64 bytesPerSecond)
+{
+    const qint64 rate = std::max<qint64>(1, bytesPerSecond);
+    return (std::max<qint64>(0, bytes) + rate - 1) / rate;
+}
+} // namespace
+
 int HTTPSocket::deadlineFor(qint64 bytes)
 {
-    const qint64 seconds = kDefaultDeadlineSeconds + std::max<qint64>(0, bytes) / kDeadlineRate;
-    // A timer waits at most about 24 days.
-    return static_cast<int>(std::min<qint64>(seconds, 2000000));
+    // Bytes sent in every window at the floor take at most their time at the
+    // floor and one window more.
+    const qint64 seconds = kDefaultDeadlineSeconds + kMaxRateWindowSeconds + secondsAt(bytes, kDefaultRateFloor);
+    return static_cast<int>(std::min(seconds, kLongestTimerSeconds));
+}
+
+int HTTPSocket::rateWindowFor(qint64 bytes)
+{
+    int idle = 3000;
+    if (bytes < 262144)
+        idle = 30;
+    else if (bytes < 1048576)
+        idle = 120;
+    else if (bytes < 26214400)
+        idle = 300;
+    return std::clamp(idle, kDefaultRateWindowSeconds, kMaxRateWindowSeconds);
 }
 
 void HTTPSocket::setRateFloor(qint64 bytesPerSecond, int windowSeconds)
@@ -103,6 +129,7 @@ QString HTTPSocket::describeError(int lastErrorCode)
     case kDeadlinePassed: return QStringLiteral("the answer took longer than its deadline");
     case kTooSlow: return QStringLiteral("the transfer stayed below its lowest rate");
     case kCancelled: return QStringLiteral("the transfer was stopped");
+    case kHeadTooSlow: return QStringLiteral("the answer's headers did not come in time");
     default: return QStringLiteral("error %1").arg(lastErrorCode);
     }
 }
@@ -117,6 +144,7 @@ QString HTTPSocket::lastErrorText() const
         return QStringLiteral("the transfer stayed below %1 bytes/s for %2 s")
             .arg(m_exchangeRateFloor)
             .arg(m_exchangeRateWindow);
+    case kHeadTooSlow: return QStringLiteral("the answer's headers were not complete after %1 s").arg(kHeadSeconds);
     default: return describeError(m_lastError);
     }
 }
@@ -260,6 +288,8 @@ bool HTTPSocket::start(const QByteArray& method, const QString& url, int timeout
     m_body.clear();
     m_limitReached = false;
     m_windowBytes = 0;
+    m_bodySent = 0;
+    m_requestSent = false;
     m_writtenBack = 0;
 
     const std::optional<Target> target = parseTarget(url);
@@ -290,12 +320,13 @@ bool HTTPSocket::start(const QByteArray& method, const QString& url, int timeout
     m_exchangeRateFloor = m_rateFloor;
     m_exchangeRateWindow = m_rateWindowSeconds;
     m_exchangeBodyLimit = scaledBytes(m_bodyLimit);
+    m_exchangeFileLimit = scaledBytes(m_fileLimit);
 
     m_reader = std::make_unique<HttpResponseReader>(method == "HEAD");
     if (sink == Sink::File) {
         // Taken now: a caller that sets another limit while an asynchronous
         // download runs does not lift this one.
-        m_reader->setSink([this, fileLimit = scaledBytes(m_fileLimit)](const char* data, qsizetype size) {
+        m_reader->setSink([this, fileLimit = m_exchangeFileLimit](const char* data, qsizetype size) {
             if (m_reader->bodyBytes() > fileLimit) {
                 m_limitReached = true;
                 return false;
@@ -340,9 +371,13 @@ bool HTTPSocket::start(const QByteArray& method, const QString& url, int timeout
     connect(m_socket, &QAbstractSocket::disconnected, this, &HTTPSocket::onDisconnected);
     connect(m_socket, &QAbstractSocket::errorOccurred, this, &HTTPSocket::onError);
 
-    // An upload has the time its body takes beside the deadline.
+    // An upload has the time its body takes at the rate floor, and one window,
+    // beside the deadline: the floor, not the clock, ends a slow one.
+    const qint64 uploadSeconds = m_sendingBody.isEmpty() ? 0
+                                                         : m_exchangeRateWindow +
+                                                               secondsAt(m_sendingBody.size(), m_exchangeRateFloor);
     m_exchangeDeadlineSeconds =
-        static_cast<int>(std::min<qint64>(qint64(m_deadlineSeconds) + m_sendingBody.size() / kDeadlineRate, 2000000));
+        static_cast<int>(std::min(qint64(m_deadlineSeconds) + uploadSeconds, kLongestTimerSeconds));
     m_idleTimer = newTimer(true, kTimedOut);
     armIdleTimer();
     m_deadlineTimer = newTimer(true, kDeadlinePassed);
@@ -398,14 +433,61 @@ void HTTPSocket::armIdleTimer()
         m_idleTimer->start(m_timeoutMs);
 }
 
-void HTTPSocket::startRateWindow()
+void HTTPSocket::startRateWindow(int windowSeconds)
 {
-    if (m_rateTimer)
-        return;
+    if (!m_rateTimer) {
+        m_rateTimer = newTimer(false, kTooSlow);
+        connect(m_rateTimer, &QTimer::timeout, this, &HTTPSocket::checkRateWindow);
+    }
     m_windowBytes = 0;
-    m_rateTimer = newTimer(false, kTooSlow);
-    connect(m_rateTimer, &QTimer::timeout, this, &HTTPSocket::checkRateWindow);
+    m_exchangeRateWindow = windowSeconds;
     m_rateTimer->start(scaledMilliseconds(m_exchangeRateWindow));
+}
+
+qint64 HTTPSocket::unsentBytes() const
+{
+    qint64 queued = m_socket->bytesToWrite() + SocketQueue::unacknowledgedBytes(m_socket->socketDescriptor());
+    if (const auto* tls = qobject_cast<const QSslSocket*>(m_socket))
+        queued += tls->encryptedBytesToWrite();
+    return queued;
+}
+
+void HTTPSocket::countUpload()
+{
+    if (!m_socket || m_sendingBody.isEmpty() || m_requestSent)
+        return;
+    // What the peer took of the body: the request head is no progress, and
+    // neither is what waits in the system's buffer, which may hold megabytes.
+    const qint64 sent =
+        std::clamp<qint64>(m_outgoingAt - unsentBytes() - m_outgoing.size(), 0, m_sendingBody.size());
+    if (sent > m_bodySent) {
+        m_windowBytes += sent - m_bodySent;
+        m_bodySent = sent;
+        armIdleTimer();
+    }
+    requestSent();
+}
+
+void HTTPSocket::requestSent()
+{
+    if (m_requestSent || !m_socket || m_outgoingAt < m_outgoing.size() + m_sendingBody.size() ||
+        m_socket->bytesToWrite() > 0)
+        return;
+    // A body counts as sent once the peer has all of it.
+    if (!m_sendingBody.isEmpty() && m_bodySent < m_sendingBody.size())
+        return;
+    m_requestSent = true;
+    if (m_uploadTimer)
+        m_uploadTimer->stop();
+    if (m_reader && m_reader->hasHeaders())
+        return;
+    // The server's thinking before it answers is no slow transfer; the head's own bound holds it.
+    if (m_rateTimer)
+        m_rateTimer->stop();
+    if (kHeadSeconds < m_exchangeDeadlineSeconds) {
+        m_headTimer = newTimer(true, kHeadTooSlow);
+        m_headTimer->start(scaledMilliseconds(kHeadSeconds));
+    }
 }
 
 void HTTPSocket::checkRateWindow()
@@ -437,13 +519,25 @@ void HTTPSocket::writeMore()
 void HTTPSocket::onConnected()
 {
     armIdleTimer();
+    // An upload's body is held to the floor while it is sent; acknowledgements
+    // raise no event, so what the peer took is looked at every second.
+    if (!m_sendingBody.isEmpty()) {
+        startRateWindow(m_exchangeRateWindow);
+        if (!m_uploadTimer) {
+            m_uploadTimer = newTimer(false, kNoError);
+            connect(m_uploadTimer, &QTimer::timeout, this, &HTTPSocket::countUpload);
+        }
+        m_uploadTimer->start(scaledMilliseconds(1));
+    }
     writeMore();
 }
 
 void HTTPSocket::onBytesWritten()
 {
     armIdleTimer();
+    countUpload();
     writeMore();
+    requestSent();
 }
 
 void HTTPSocket::onReadyRead()
@@ -459,19 +553,28 @@ void HTTPSocket::onReadyRead()
         const qint64 got = m_socket->read(m_readBuffer.data(), m_readBuffer.size());
         if (got <= 0)
             break;
-        m_windowBytes += got;
         const bool hadHeaders = m_reader->hasHeaders();
+        const qint64 bodyBefore = m_reader->bodyBytes();
         const HttpResponseReader::State state = m_reader->feed(QByteArrayView(m_readBuffer.constData(), got));
         if (!hadHeaders && m_reader->hasHeaders()) {
             m_pageHeaders = InternetHeaders::fromBlock(m_reader->headerBlock());
             m_status = m_reader->status();
-            // The body is held to the rate floor from here on.
-            startRateWindow();
+            if (m_headTimer)
+                m_headTimer->stop();
+            // The body is held to the rate floor from here on, in windows as
+            // long as the size a download announces earns.
+            int window = m_exchangeRateWindow;
+            if (m_file)
+                window = std::max(window, rateWindowFor(m_reader->contentLength()));
+            startRateWindow(window);
             if (!m_synchronous)
                 emit HeadersReceived(*m_pageHeaders, m_status);
             if (!m_busy)
                 return;
         }
+        // Only the body's own bytes are progress: a head or chunk lines
+        // trickled in do not keep a transfer alive.
+        m_windowBytes += m_reader->bodyBytes() - bodyBefore;
         if (state == HttpResponseReader::State::Done) {
             finish(kNoError);
             return;
@@ -543,7 +646,7 @@ void HTTPSocket::finish(int error)
 {
     if (!m_busy)
         return;
-    for (QTimer** timer : {&m_idleTimer, &m_deadlineTimer, &m_rateTimer}) {
+    for (QTimer** timer : {&m_idleTimer, &m_deadlineTimer, &m_rateTimer, &m_headTimer, &m_uploadTimer}) {
         if (*timer) {
             (*timer)->stop();
             (*timer)->deleteLater();

@@ -36,15 +36,19 @@ class HttpResponseReader;
 // and an object told nothing gets small bounds, the size of a page or an API
 // answer (see the k...Default constants): a body of a few MiB in memory or in
 // a file, an idle time-out (no byte moving either way), a deadline for the
-// whole exchange however steadily bytes arrive (longer by the time an upload
-// body needs at kDeadlineRate), and, once the answer's headers are in, a rate
-// floor (each window of that many seconds must bring that many bytes). A
-// caller that expects more states it on the object before the request. A
-// synchronous call waits in a nested event loop (user input excluded when
-// Yield is off) until the answer is complete, the connection fails or a bound
-// ends it; LastErrorCode and lastErrorText() say which. A second request
-// while one runs is refused. The request-header set and the body stay on the
-// object for its next requests.
+// whole exchange however steadily bytes arrive, a bound of its own for the
+// answer's head (kHeadSeconds from the end of the request, when the deadline
+// is longer), and a rate floor (each window of that many seconds must move
+// that many bytes of a body: of the upload while it is sent, and of the
+// answer's body, de-chunked, once its head is in; header and chunk-line
+// bytes are no progress). An upload's deadline is longer by the time its
+// body takes at the rate floor and one window, so a body sent above the
+// floor is never cut for its total time. A caller that expects more states
+// it on the object before the request. A synchronous call waits in a nested
+// event loop (user input excluded when Yield is off) until the answer is
+// complete, the connection fails or a bound ends it; LastErrorCode and
+// lastErrorText() say which. A second request while one runs is refused. The
+// request-header set and the body stay on the object for its next requests.
 //
 // Into a file only a whole answer with a 2xx status is committed; anything
 // else leaves the target as it was and no partial file behind.
@@ -69,8 +73,9 @@ public:
         kNotSuccessful = 125, ///< a download's answer had no 2xx status; nothing was written
         kRedirectRefused = 126, ///< a redirect would have left TLS; nothing was sent to its address
         kDeadlinePassed = 127,  ///< the exchange ran past its deadline, however steadily bytes came
-        kTooSlow = 128,         ///< the answer's body stayed below the rate floor for a whole window
+        kTooSlow = 128,         ///< a body (upload or answer) stayed below the rate floor for a whole window
         kCancelled = 129,       ///< Disconnect ended it
+        kHeadTooSlow = 130,     ///< the answer's head was not complete kHeadSeconds after the request
     };
 
     // The bounds of an object told nothing else.
@@ -79,8 +84,11 @@ public:
     static constexpr int kDefaultDeadlineSeconds = 60;
     static constexpr qint64 kDefaultRateFloor = 1024; ///< bytes per second
     static constexpr int kDefaultRateWindowSeconds = 60;
-    // The rate a deadline scaled to a size allows for (deadlineFor).
-    static constexpr qint64 kDeadlineRate = 16 * 1024;
+    // The longest rate window a download's size earns (rateWindowFor).
+    static constexpr int kMaxRateWindowSeconds = 300;
+    // Time for an answer's status line and headers, counted from the end of
+    // the request, whatever size the answer will have.
+    static constexpr int kHeadSeconds = 60;
 
     explicit HTTPSocket(QObject* parent = nullptr);
     ~HTTPSocket() override;
@@ -140,9 +148,14 @@ public:
     // Why the last exchange stopped, with the bound that stopped it ("no byte
     // came for 30 s"); empty when it did not fail.
     [[nodiscard]] QString lastErrorText() const;
-    // True when the last exchange was ended by its deadline or its rate floor:
-    // a call made of several exchanges stops trying there.
-    [[nodiscard]] bool ranOutOfTime() const { return m_lastError == kDeadlinePassed || m_lastError == kTooSlow; }
+    // True when the last exchange was ended by its deadline, its head's bound
+    // or its rate floor: a call made of several exchanges with one source (a
+    // redirect's hops, the retries of one request) stops trying there; another
+    // source of the same thing is still asked.
+    [[nodiscard]] bool ranOutOfTime() const
+    {
+        return m_lastError == kDeadlinePassed || m_lastError == kTooSlow || m_lastError == kHeadTooSlow;
+    }
     [[nodiscard]] bool isBusy() const { return m_busy; }
 
     void setYield(bool on) { m_yield = on; }
@@ -164,15 +177,24 @@ public:
     // (0 or less: kDefaultIdleSeconds).
     void setIdleTimeout(int seconds) { m_idleSeconds = seconds > 0 ? seconds : kDefaultIdleSeconds; }
     [[nodiscard]] int idleTimeout() const { return m_idleSeconds; }
-    // Once the answer's headers are in, every `windowSeconds` must bring
-    // `bytesPerSecond` * `windowSeconds` bytes, or the exchange ends
-    // (kTooSlow). 0 or less: the default of each.
+    // While an upload's body is sent, and once the answer's headers are in,
+    // every `windowSeconds` must move `bytesPerSecond` * `windowSeconds` bytes
+    // of the body, or the exchange ends (kTooSlow). 0 or less: the default of
+    // each. Into a file, the window grows to rateWindowFor the length the
+    // answer announces when that is longer.
     void setRateFloor(qint64 bytesPerSecond, int windowSeconds);
     [[nodiscard]] qint64 rateFloor() const { return m_rateFloor; }
     [[nodiscard]] int rateWindow() const { return m_rateWindowSeconds; }
-    // A deadline in seconds for moving `bytes`: kDefaultDeadlineSeconds and the
-    // time the bytes take at kDeadlineRate.
+    // A backstop deadline in seconds for a download of `bytes` that never
+    // cuts one kept above the default rate floor: a minute for the connection
+    // and the head, the longest rate window, and the time the bytes take at
+    // kDefaultRateFloor (at most about 23 days, what a timer can wait).
     [[nodiscard]] static int deadlineFor(qint64 bytes);
+    // The rate window for a download of `bytes`: the idle time-out a download
+    // of that size gets (30 s below 256 KiB, 120 s below 1 MiB, 300 s below
+    // 25 MiB, more above), held between 60 s and kMaxRateWindowSeconds; so a
+    // silence the time-out allows inside a large transfer is survived.
+    [[nodiscard]] static int rateWindowFor(qint64 bytes);
 
     // Ends a running exchange (kCancelled): a synchronous call then returns
     // what it has, a download writes nothing, and an asynchronous Get raises
@@ -232,8 +254,11 @@ private:
     void onDisconnected();
     void onError();
     void armIdleTimer();
-    void startRateWindow();
+    void startRateWindow(int windowSeconds);
     void checkRateWindow();
+    void requestSent();
+    void countUpload();
+    [[nodiscard]] qint64 unsentBytes() const;
     [[nodiscard]] QTimer* newTimer(bool singleShot, int error);
     void writeMore();
     void startWriteBack();
@@ -267,13 +292,18 @@ private:
     QTimer* m_idleTimer = nullptr;
     QTimer* m_deadlineTimer = nullptr;
     QTimer* m_rateTimer = nullptr;
+    QTimer* m_headTimer = nullptr;
+    QTimer* m_uploadTimer = nullptr; ///< looks at what the peer took of an upload
     int m_timeoutMs = 0;
+    bool m_requestSent = false;
+    qint64 m_bodySent = 0;    ///< bytes of the upload body the peer has taken
     // The bounds of the running (or last) exchange, for lastErrorText.
     int m_exchangeIdleSeconds = 0;
     int m_exchangeDeadlineSeconds = 0;
     qint64 m_exchangeRateFloor = 0;
     int m_exchangeRateWindow = 0;
-    qint64 m_windowBytes = 0; ///< bytes received in the current rate window
+    qint64 m_windowBytes = 0; ///< body bytes moved in the current rate window
+    qint64 m_exchangeFileLimit = kDefaultBodyLimit;
     qint64 m_exchangeBodyLimit = kDefaultBodyLimit;
     std::unique_ptr<HttpResponseReader> m_reader;
     QByteArray m_body;

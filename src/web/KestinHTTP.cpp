@@ -1154,21 +1154,27 @@ std::optional<FolderItem> KestinHTTP::Download(const QString& address, const Fol
         Timeout = 3000;
     // The file stops at the length the probe announced for the resource, or at
     // the caller's limit when that is smaller or nothing usable was announced
-    // (Size holds only a sane whole number). The transfer's deadline is scaled
-    // to that size, and the rate floor ends one that crawls.
+    // (Size holds only a sane whole number). The rate floor ends one that
+    // crawls, in windows that grow with the announced size as the time-out
+    // does; the deadline is only a backstop that follows from the floor.
     const qint64 callerLimit = fileLimit();
     const int callerDeadline = deadline();
     const int callerIdle = idleTimeout();
+    const qint64 callerFloor = rateFloor();
+    const int callerWindow = rateWindow();
     const auto restoreBounds = qScopeGuard([&] {
         setFileLimit(callerLimit);
         setDeadline(callerDeadline);
         setIdleTimeout(callerIdle);
+        setRateFloor(callerFloor, callerWindow);
     });
     const qint64 announced = status >= 200 && status <= 299 && Size > 0 ? static_cast<qint64>(Size) : -1;
     if (announced > 0 && announced < callerLimit)
         setFileLimit(announced);
     setDeadline(std::max(callerDeadline, deadlineFor(fileLimit())));
     setIdleTimeout(Timeout);
+    if (announced > 0)
+        setRateFloor(callerFloor, std::max(callerWindow, rateWindowFor(announced)));
     FolderItem file = target;
     if (target.Directory() || target.NativePath().endsWith(u'/')) {
         const QString name = safeFileName(getFileName());

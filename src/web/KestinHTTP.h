@@ -107,9 +107,10 @@ public:
     // offers, reduced to one safe name). None on 404, no answer or a refused name.
     // Only a whole 2xx answer is written; the file stops at the length the
     // probe announced, or at fileLimit() when that is smaller or none was
-    // announced, and a transfer past it writes nothing. The transfer's
-    // deadline is deadlineFor that size (or the caller's, when longer), its
-    // idle time-out `Timeout`, and the rate floor holds. A synchronous call
+    // announced, and a transfer past it writes nothing. The rate floor holds,
+    // in windows of rateWindowFor the announced size (or the caller's, when
+    // longer); the deadline is deadlineFor that size (or the caller's, when
+    // longer), the idle time-out `Timeout`. A synchronous call
     // returns the file only when it was written; LastErrorCode says why not.
     std::optional<FolderItem> Download(const QString& url, const FolderItem& target);
     std::optional<FolderItem> Download(const QString& url, const QString& path);

@@ -235,6 +235,17 @@ private:
             trickle(socket, bytes.mid(start), response.trickleMs, std::max<qsizetype>(1, response.trickleStep));
             return;
         }
+        if (!response.drop && response.stallAfter >= 0) {
+            const QByteArray bytes = responseBytes(response, request);
+            socket->write(bytes.left(response.stallAfter));
+            QTimer::singleShot(response.stallMs, socket, [socket, rest = bytes.mid(response.stallAfter)] {
+                if (socket->state() != QAbstractSocket::ConnectedState)
+                    return;
+                socket->write(rest);
+                socket->disconnectFromHost();
+            });
+            return;
+        }
         if (!response.drop && !response.endless.isEmpty()) {
             socket->write(responseBytes(response, request));
             // Keeps a little queued and tops it up as it drains, until the client hangs up.
@@ -349,6 +360,14 @@ LocalHttpServer::Response LocalHttpServer::Response::heldOpen(int ms) const
 {
     Response r = *this;
     r.holdOpenMs = ms;
+    return r;
+}
+
+LocalHttpServer::Response LocalHttpServer::Response::stalledAfter(qsizetype bytes, int ms) const
+{
+    Response r = *this;
+    r.stallAfter = bytes;
+    r.stallMs = ms;
     return r;
 }
 

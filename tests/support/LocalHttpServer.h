@@ -65,6 +65,8 @@ public:
         qsizetype trickleStep = 1;  ///< bytes sent per tick of a trickle
         qsizetype trickleAfter = 0; ///< bytes sent at once before the trickle starts (below 0: the header block)
         QByteArray endless;      ///< after the answer, send these bytes again and again until the client closes
+        qsizetype stallAfter = -1; ///< send this many bytes of the answer, then nothing for stallMs, then the rest
+        int stallMs = 0;
 
         [[nodiscard]] Response withStatus(int code, const QByteArray& reasonPhrase) const;
         [[nodiscard]] Response withHeader(const QByteArray& name, const QByteArray& value) const;
@@ -81,6 +83,9 @@ public:
         // The status line and headers at once, then the body one byte every `msPerByte` ms.
         [[nodiscard]] Response trickledAfterHeaders(int msPerByte) const;
         [[nodiscard]] Response followedForeverBy(const QByteArray& piece) const;
+        // The first `bytes` bytes of the answer (head included) at once, then
+        // silence for `ms`, then the rest at once: a stall inside a transfer.
+        [[nodiscard]] Response stalledAfter(qsizetype bytes, int ms) const;
     };
 
     explicit LocalHttpServer(Transport transport = Transport::Plain);

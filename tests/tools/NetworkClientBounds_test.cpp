@@ -294,7 +294,10 @@ const QList<Caller>& callers()
     return rows;
 }
 
-bool stoppedByTime(int code) { return code == HTTPSocket::kDeadlinePassed || code == HTTPSocket::kTooSlow; }
+bool stoppedByTime(int code)
+{
+    return code == HTTPSocket::kDeadlinePassed || code == HTTPSocket::kTooSlow || code == HTTPSocket::kHeadTooSlow;
+}
 
 } // namespace
 
@@ -328,6 +331,41 @@ TEST_F(NetworkClientBoundsTest, EveryCallerComesBackBoundedFromEveryHostileServe
                 EXPECT_FALSE(outcome.why.isEmpty());
             }
         }
+    }
+}
+
+// The head has a bound of its own: after a probe that announced a large file
+// (64 MiB for the installers' archive, 32 MiB for the update), a head trickled
+// one byte every 2 s ends in about a minute, and the user is told why.
+TEST_F(NetworkClientBoundsTest, ATrickledHeadEndsInAboutAMinuteWhateverSizeWasAnnounced)
+{
+    // Scaled 1/60 here, so that the probe's 15 s are not too short for a busy machine.
+    const HTTPSocket::ScaledBounds scaled(1.0 / 60);
+    m_server.setHandler([](const LocalHttpServer::Request& request) {
+        if (request.method == "HEAD")
+            return Response().withHeader("Content-Length",
+                                         request.target.endsWith("LatestUpdate.zip") ? "33554432" : "67108864");
+        return Response().withBody(QByteArray(kTrickleBody, 't')).trickled(33);
+    });
+    const QString why = u"the answer's headers were not complete after 60 s"_s;
+    // A minute and the probe, scaled; the trickle itself would last some 36 s.
+    constexpr qint64 kAboutAMinuteMs = 4000;
+    {
+        SCOPED_TRACE("installers");
+        m_dialogs.reset();
+        QElapsedTimer clock;
+        clock.start();
+        NeverwinterFunctions::MacInstallNWNCXUpdateFiles();
+        EXPECT_LT(clock.elapsed(), kAboutAMinuteMs);
+        EXPECT_TRUE(lastMessage().contains(why)) << lastMessage().toStdString();
+    }
+    {
+        SCOPED_TRACE("update");
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(KestinUtilities::DownloadAndUnpackUpdate());
+        EXPECT_LT(clock.elapsed(), kAboutAMinuteMs);
+        EXPECT_EQ(KestinUtilities::LastUpdateFailure(), why);
     }
 }
 

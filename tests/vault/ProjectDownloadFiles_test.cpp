@@ -8,6 +8,7 @@
 #include "preferences/KestinPreferences.h"
 #include "support/LocalHttpServer.h"
 #include "support/TempRoot.h"
+#include "web/HTTPSocket.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,6 +40,14 @@ protected:
                 return LocalHttpServer::Response().withBody("web copy of " + path.mid(4));
             if (path == "/empty")
                 return LocalHttpServer::Response();
+            // A slow source: "/slow/" answers its probe at once and then
+            // trickles the body (one byte every 2 s at the tests' time scale),
+            // "/slowhead/" trickles everything, its head and its JSON too.
+            if (path.startsWith("/slow/"))
+                return r.method == "HEAD" ? LocalHttpServer::Response().withHeader("Content-Length", "1000")
+                                          : LocalHttpServer::Response().withBody(QByteArray(1000, 's')).trickledAfterHeaders(33);
+            if (path.startsWith("/slowhead/"))
+                return LocalHttpServer::Response().withBody(QByteArray(1000, 's')).trickled(33);
             return LocalHttpServer::Response().withStatus(404, "Not Found");
         });
     }
@@ -125,6 +134,62 @@ TEST_F(ProjectDownloadFilesTest, FileStorageIsTheLastResort)
     ASSERT_TRUE(file);
     EXPECT_EQ(file->path(), package() + u"castle.hak"_s);
     EXPECT_EQ(readFile(file->path()), content);
+}
+
+// A source that is merely slow gives way to the next one: the record's other
+// address, then its vault address, then the file storage, whose preferred
+// mirror in turn gives way to the next server. When none gives the file,
+// each source's reason is kept for the window.
+TEST_F(ProjectDownloadFilesTest, ASlowSourceNeverHidesTheNextOne)
+{
+    const HTTPSocket::ScaledBounds scaled(1.0 / 60);
+    const QByteArray stored = "the castle from the storage";
+    storage.put(u"b"_s, stored);
+    const QByteArray web = "web copy of castle.hak";
+    struct Case {
+        const char* name;
+        const char* other;
+        const char* vault;
+        const char* mirror; ///< the preferred storage mirror; none when empty
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {"a slow body, then the vault address", "/slow/castle.hak", "/ok/castle.hak", "", web},
+        {"a trickled head, then the vault address", "/slowhead/castle.hak", "/ok/castle.hak", "", web},
+        {"two slow addresses, then the file storage", "/slow/castle.hak", "/slowhead/castle.hak", "", stored},
+        {"a slow preferred mirror, then the second storage server", "/missing", "", "/slowhead/", stored},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(package() + u"castle.hak"_s);
+        App::kestinPreferences().PackagePreferredMirror(*c.mirror ? address(c.mirror) : QString());
+        ProjectDownload d;
+        d.setName(u"castle.hak"_s);
+        d.setOtherURL(address(c.other));
+        if (*c.vault)
+            d.setVaultURL(address(c.vault));
+        d.setSHA1(test::StorageStandIn::keyOf(c.expected));
+        const std::optional<FolderItem> file = d.DownloadFile(true);
+        ASSERT_TRUE(file) << d.lastFailure().toStdString();
+        EXPECT_EQ(readFile(file->path()), c.expected);
+        EXPECT_TRUE(d.lastFailure().isEmpty());
+    }
+    App::kestinPreferences().PackagePreferredMirror(QString());
+
+    // Every source slow and no storage copy: each is named with what stopped it.
+    ProjectDownload none;
+    none.setName(u"keep.hak"_s);
+    none.setOtherURL(address("/slow/keep.hak"));
+    none.setVaultURL(address("/slowhead/keep.hak"));
+    none.setSHA1(u"AB"_s);
+    EXPECT_FALSE(none.DownloadFile(true));
+    const QString why = none.lastFailure();
+    EXPECT_TRUE(why.startsWith(u"The file \"keep.hak\" was not downloaded: "_s)) << why.toStdString();
+    EXPECT_TRUE(why.contains(address("/slow/keep.hak") + u": the transfer stayed below 1024 bytes/s for 60 s"_s))
+        << why.toStdString();
+    EXPECT_TRUE(why.contains(address("/slowhead/keep.hak") + u": the answer took longer than its deadline of 15 s"_s))
+        << why.toStdString();
+    EXPECT_TRUE(why.contains(u"the file storage: "_s)) << why.toStdString();
 }
 
 TEST_F(ProjectDownloadFilesTest, WebCopiesThatAreNotTheFileNeverReplaceIt)

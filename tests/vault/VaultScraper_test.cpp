@@ -8,8 +8,10 @@
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
 #include "support/LocalHttpServer.h"
+#include "support/ScriptedDialogService.h"
 #include "support/TempRoot.h"
 #include "vault/StorageStandIn.h"
+#include "web/HTTPSocket.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -289,6 +291,12 @@ protected:
         site.setHandler([this](const LocalHttpServer::Request& r) {
             if (r.target.startsWith("/View.php"))
                 return LocalHttpServer::Response().withBody(entryPage(10, downloads));
+            if (r.target.startsWith("/files/") && slowFiles) {
+                // Probed at once, then one byte every 2 s at the tests' time scale.
+                return r.method == "HEAD"
+                           ? LocalHttpServer::Response().withHeader("Content-Length", "1000")
+                           : LocalHttpServer::Response().withBody(QByteArray(1000, 'f')).trickledAfterHeaders(33);
+            }
             if (r.target.startsWith("/files/"))
                 return LocalHttpServer::Response().withBody("bytes of " + r.target);
             return LocalHttpServer::Response().withStatus(404, "Not Found");
@@ -346,6 +354,7 @@ protected:
     std::atomic<int> downloads{1};
     std::atomic<bool> inApi{false};
     std::atomic<int> saveStatus{200};
+    std::atomic<bool> slowFiles{false};
 };
 
 TEST_F(VaultScraperEntryTest, AddsOrUpdatesAndCountsEntries)
@@ -388,6 +397,24 @@ TEST_F(VaultScraperEntryTest, MoreThanTenDownloadsAreSavedFileByFile)
     scrape(10);
     EXPECT_EQ(saves(), 1 + 11 + 1);
     EXPECT_TRUE(log().endsWith(u"Updating Modules:10 Castle 10  ("_s + QString::number(VaultScraper::entryCounter()) + u')'));
+}
+
+// A file that a time bound cut is told, in the log and with the warning
+// icon, with the bound that cut it; the entry itself is still saved.
+TEST_F(VaultScraperEntryTest, ACutDownloadIsToldWithItsReason)
+{
+    const HTTPSocket::ScaledBounds scaled(1.0 / 60);
+    slowFiles = true;
+    ScriptedDialogService& dialogs = ScriptedDialogService::installed();
+    dialogs.reset();
+    scrape(10);
+    EXPECT_EQ(saves(), 1);
+    const QString reason = u"the transfer stayed below 1024 bytes/s for 60 s"_s;
+    EXPECT_TRUE(log().contains(u"\nDownload Failed The file \"f1.zip\" was not downloaded: "_s)) << log().toStdString();
+    EXPECT_TRUE(log().contains(reason)) << log().toStdString();
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    EXPECT_EQ(dialogs.asked.first().icon, DialogIcon::Caution);
+    EXPECT_TRUE(dialogs.asked.first().text.contains(reason)) << dialogs.asked.first().text.toStdString();
 }
 
 TEST_F(VaultScraperEntryTest, RefusedSaveInTheFileLoopLogsOnceAndEndsTheEntry)

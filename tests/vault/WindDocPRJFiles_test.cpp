@@ -2,6 +2,7 @@
 
 #include "TestPaths.h"
 #include "foundation_gui/ListBoxWPaste.h"
+#include "web/HTTPSocket.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -329,6 +330,42 @@ TEST_F(WindDocPRJFiles, DownloadFetchesOnlyWhatTheLocalCopyLacks)
     show->click();
     ASSERT_EQ(opener.folders().size(), 1);
     EXPECT_EQ(QDir(opener.folders().first()).canonicalPath(), QDir(package()).canonicalPath());
+}
+
+// A download that no source gave is told with the warning icon, each source
+// with what stopped it; the button is usable again and nothing is written.
+TEST_F(WindDocPRJFiles, AFailedDownloadIsToldWithItsReason)
+{
+    const HTTPSocket::ScaledBounds scaled(1.0 / 60);
+    LocalHttpServer slow;
+    slow.setHandler([](const LocalHttpServer::Request& r) {
+        // Probed at once, then one byte every 2 s at the tests' time scale.
+        return r.method == "HEAD"
+                   ? LocalHttpServer::Response().withHeader("Content-Length", "1000")
+                   : LocalHttpServer::Response().withBody(QByteArray(1000, 'c')).trickledAfterHeaders(33);
+    });
+    auto project = std::make_shared<ProjectItem>();
+    auto castle = download(u"castle.hak"_s);
+    const QString address = slow.url(u"/castle.hak"_s).toString();
+    castle->setOtherURL(address);
+    project->setDownload(u"castle.hak"_s, castle);
+    WindDocPRJ* w = windowWith(project);
+    w->show();
+    auto* fetch = control<QPushButton>(w, u"BevelButton3"_s);
+    // The downloads sit on a page of the window's tabs: the user opens it first.
+    for (QWidget* at = fetch->parentWidget(); at; at = at->parentWidget()) {
+        if (auto* tabs = qobject_cast<QTabWidget*>(at->parentWidget() ? at->parentWidget()->parentWidget() : nullptr))
+            tabs->setCurrentWidget(at);
+    }
+    ASSERT_TRUE(fetch->isVisible());
+    QTest::mouseClick(fetch, Qt::LeftButton);
+    ASSERT_EQ(dialogs().asked.size(), 1) << messages().join(u'|').toStdString();
+    EXPECT_EQ(dialogs().asked.first().icon, DialogIcon::Caution);
+    EXPECT_EQ(dialogs().asked.first().text,
+              u"The file \"castle.hak\" was not downloaded: "_s + address
+                  + u": the transfer stayed below 1024 bytes/s for 60 s."_s);
+    EXPECT_TRUE(fetch->isEnabled());
+    EXPECT_FALSE(QFile::exists(package() + u"castle.hak"_s));
 }
 
 TEST_F(WindDocPRJFiles, SaveToApiIsShownOnlyWithBothSettings)

@@ -7,7 +7,9 @@
 #include "foundation_gui/KestinUIFunctions.h"
 #include "games/NeverwinterFunctions.h"
 #include "platform/EventYield.h"
+#include "platform/DialogService.h"
 #include "platform/HandlerGuard.h"
+#include "platform/Services.h"
 #include "platform/gui/ControlAnchor.h"
 #include "platform/gui/EditorText.h"
 #include "platform/gui/SystemBeep.h"
@@ -289,6 +291,15 @@ void VaultScraper::LoadVaultPackage(const QString& category, qint32 id)
         return;
 
     if (ui->CBDownloadFiles->isChecked()) {
+        QStringList failures;
+        // A file that came from no source is told, with why, once the item's files are done.
+        const auto tellFailures = qScopeGuard([&] {
+            if (failures.isEmpty() || m_runs.closed())
+                return;
+            for (const QString& failure : std::as_const(failures))
+                appendLogLine(u"Download Failed "_s + failure);
+            Services::dialogs().failureBox(failures.join(u'\n'));
+        });
         const qint32 rows = item.getTotalProjectDownloadRows();
         if (rows > kPerFileSaveRows && inApi) {
             const qint32 loopRows = item.getTotalProjectDownloadRows();
@@ -304,6 +315,8 @@ void VaultScraper::LoadVaultPackage(const QString& category, qint32 id)
                 if (!download->SHA1().isEmpty() && storage.FileExists(download->SHA1()))
                     continue;
                 const std::optional<FolderItem> file = download->DownloadFile(true);
+                if (!file)
+                    failures.append(download->lastFailure());
                 if (file && file->Exists()) {
                     download->LoadChecksums(*file);
                     if (ui->CBUploadToVSS->isChecked() && !storage.Version().isEmpty())
@@ -318,8 +331,10 @@ void VaultScraper::LoadVaultPackage(const QString& category, qint32 id)
                     FileUtilities::DeleteFolderOrFile(*file);
             }
             item.DownloadProjectFiles();
+            failures += item.downloadFailures();
         } else if (rows > 0) {
             item.DownloadProjectFiles();
+            failures += item.downloadFailures();
         }
     }
 

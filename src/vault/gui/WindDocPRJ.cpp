@@ -842,8 +842,13 @@ void WindDocPRJ::BevelButton3_Action()
         const QString local = QString::fromLatin1(CryptoTesting::SHAone(*copy).bytes().toHex().toUpper());
         fetch = download->SHA1().isEmpty() || download->SHA1().compare(local, Qt::CaseInsensitive) != 0;
     }
-    if (fetch)
-        (void)download->DownloadFile(false);
+    if (fetch && !download->DownloadFile(false)) {
+        const QPointer<WindDocPRJ> self(this);
+        // A download that no source gave is told with each source's reason.
+        Services::dialogs().failureBox(download->lastFailure());
+        if (!self)
+            return;
+    }
     DisplaySelectedFile(-1);
 }
 
