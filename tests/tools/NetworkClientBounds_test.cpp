@@ -363,9 +363,10 @@ TEST_F(NetworkClientBoundsTest, ATrickledHeadEndsInAboutAMinuteWhateverSizeWasAn
         SCOPED_TRACE("update");
         QElapsedTimer clock;
         clock.start();
-        EXPECT_FALSE(KestinUtilities::DownloadAndUnpackUpdate());
+        QString reason;
+        EXPECT_FALSE(KestinUtilities::DownloadAndUnpackUpdate(&reason));
         EXPECT_LT(clock.elapsed(), kAboutAMinuteMs);
-        EXPECT_EQ(KestinUtilities::LastUpdateFailure(), why);
+        EXPECT_TRUE(reason.endsWith(why)) << reason.toStdString();
     }
 }
 
