@@ -168,9 +168,10 @@ TEST_F(DocumentQuestionsTest, QuitQuestionSitsOnItsDocumentOnADisplay)
 {
     if (!inChildRun())
         GTEST_SKIP() << "the child of QuitQuestionsOnAWindowManager.AskOverTheDocumentTheyName";
+    ScriptedDialogService& scriptedDialogs = ScriptedDialogService::installed();
     QtDialogService real;
     Services::setDialogs(&real);
-    const auto scripted = qScopeGuard([] { Services::setDialogs(&ScriptedDialogService::installed()); });
+    const auto scripted = qScopeGuard([&scriptedDialogs] { Services::setDialogs(&scriptedDialogs); });
     AppStartup startup(subsystems);
     startEdited(startup);
     ASSERT_TRUE(notes()->isActiveWindow());

@@ -11,6 +11,8 @@
 
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
+#include <QItemSelectionModel>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
@@ -41,8 +43,15 @@ void typeIntoSaveChooser(const QString& typed)
             ADD_FAILURE() << "no save chooser appeared";
             return;
         }
-        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            // Typing in the focused field deselects the proposed file in the list, as a user's typing does.
+            dialog->activateWindow();
+            name->setFocus(Qt::OtherFocusReason);
+            (void)QTest::qWaitFor([name] { return name->hasFocus(); }, 2000);
+            if (auto* list = dialog->findChild<QListView*>(QStringLiteral("listView")); list && !name->hasFocus())
+                list->selectionModel()->clearSelection();
             name->setText(typed);
+        }
         static_cast<QDialog*>(dialog)->accept();
     });
 }
@@ -51,9 +60,10 @@ using WindDocERFSaveAs = ArchiveWindowTest;
 
 TEST_F(WindDocERFSaveAs, ModuleCopyStaysAModuleUnlessAnotherExtensionIsTyped)
 {
+    ScriptedDialogService& scriptedDialogs = ScriptedDialogService::installed();
     QtDialogService real;
     Services::setDialogs(&real);
-    const auto scripted = qScopeGuard([] { Services::setDialogs(&ScriptedDialogService::installed()); });
+    const auto scripted = qScopeGuard([&scriptedDialogs] { Services::setDialogs(&scriptedDialogs); });
     struct Case {
         const char* typed;
         const char* written;
@@ -77,6 +87,7 @@ TEST_F(WindDocERFSaveAs, ModuleCopyStaysAModuleUnlessAnotherExtensionIsTyped)
         const QString written = root() + QStringLiteral("modules/") + QString::fromLatin1(c.written);
         EXPECT_EQ(window->file(), written);
         EXPECT_EQ(readFile(written).left(8), c.header);
+        window->EnableInterfaceButtons();  // as the window's timer does
         EXPECT_EQ(window->findChild<QPushButton*>(QStringLiteral("Button_StripModule"))->isEnabled(), c.strip);
         window->SetDocumentEdited(false);
         delete window;

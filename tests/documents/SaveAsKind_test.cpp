@@ -10,6 +10,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListView>
+#include <QItemSelectionModel>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
@@ -57,6 +59,12 @@ void typeIntoSaveChooser(const QString& typed, QString& proposed)
             return;
         }
         proposed = name->text();
+        // Typing in the focused field deselects the proposed file in the list, as a user's typing does.
+        dialog->activateWindow();
+        name->setFocus(Qt::OtherFocusReason);
+        (void)QTest::qWaitFor([name] { return name->hasFocus(); }, 2000);
+        if (auto* list = dialog->findChild<QListView*>(QStringLiteral("listView")); list && !name->hasFocus())
+            list->selectionModel()->clearSelection();
         name->setText(typed);
         static_cast<QDialog*>(dialog)->accept();  // the chooser's own accept, as its Save button runs it
     });
@@ -67,9 +75,10 @@ class SaveAsKind : public DocumentTest, public testing::WithParamInterface<SaveA
 TEST_P(SaveAsKind, CopyKeepsTheFilesOwnKind)
 {
     const SaveAsCase& c = GetParam();
+    ScriptedDialogService& scriptedDialogs = ScriptedDialogService::installed();
     QtDialogService real;
     Services::setDialogs(&real);
-    const auto scripted = qScopeGuard([] { Services::setDialogs(&ScriptedDialogService::installed()); });
+    const auto scripted = qScopeGuard([&scriptedDialogs] { Services::setDialogs(&scriptedDialogs); });
     const QString opened = writeFile(QStringLiteral("Documents/") + QString::fromLatin1(c.opened), "old");
     auto* window = new FakeDocument;
     window->Constructor(opened, c.type);
