@@ -65,6 +65,7 @@ protected:
             delete window;
         }
         DocumentController::reset();
+        MenuManager::clearRecentItems();  // the files opened here are no other test's recent items
         ScriptedDialogService::installed().reset();
         TempRootTest::TearDown();
     }
