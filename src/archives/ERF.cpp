@@ -38,6 +38,16 @@ const QStringList& knownTypeWords()
     return words;
 }
 
+// The type word a write stores: the one the target's extension names
+// ("copy.hak" is a HAK), else the archive's own, so that a copy named with
+// another ending ("demo.backup") stays what it was.
+QString typeWordFor(const QString& fileName, const QString& current)
+{
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    const QString extension = dot > 0 ? fileName.mid(dot + 1).toUpper() : QString();
+    return knownTypeWords().contains(extension) ? extension : current;
+}
+
 qint32 le32(QByteArrayView b, qint64 at) { return qFromLittleEndian<qint32>(b.data() + at); }
 
 // Why a header is not one of the ERF family, or the empty text when it is:
@@ -619,7 +629,7 @@ bool ERF::Write(const FolderItem& file)
         m_writeError.clear();
         if (file.isNull() || QFileInfo(file.path()).isDir())
             return false;
-        FileType(KestinUtilities::GetAfterLast(file.Name(), QStringLiteral("."), false).toUpper());
+        FileType(typeWordFor(file.Name(), myFileType));
 
         const qint32 width = resrefWidth();
         // What a reader finds: the name field up to its padding, with the

@@ -166,7 +166,7 @@ public:
 
     // --- Writing -------------------------------------------------------------------
     // Writes the whole archive so that the file holds it; the type word follows
-    // the file's extension. The file is replaced only once the new archive is
+    // the file's extension where it names one of the family, else stays. The file is replaced only once the new archive is
     // complete. False (writeError() says why) for a null item or a folder, a
     // file that cannot be created, a name too long for the version or holding
     // a character Windows-1252 lacks, two entries stored under one name and

@@ -125,12 +125,30 @@ void DocumentWindow::SetDocumentEdited(bool edited)
         SaveButton->setEnabled(edited);
 }
 
-std::optional<QString> DocumentWindow::askForSaveFile() const
+void DocumentWindow::aboutThisDocument(MessageDialogRequest& request)
+{
+    request.parent = this;
+    request.title = mDocumentName;
+}
+
+std::optional<QString> DocumentWindow::askForSaveFile()
 {
     FileDialogRequest request;
     request.chooser = QStringLiteral("Save ") + mDocumentType->Name;
-    request.suggestedName = fixFilename(mDocumentName);
+    request.parent = this;
+    // A copy keeps the file's own kind: "demo.mod" is proposed as "demo.mod"
+    // (not as the type's first extension), and a name typed without a known
+    // extension gets "mod", whichever of the type's extensions comes first.
+    const auto extensionOf = [](const QString& name) {
+        const qsizetype dot = name.lastIndexOf(u'.');
+        return dot > 0 ? name.mid(dot + 1) : QString();
+    };
+    const QString fileName = QFileInfo(mFile).fileName();
+    const QString own = extensionOf(fileName);
+    request.suggestedName = own.isEmpty() ? fixFilename(mDocumentName) : fileName;
+    request.defaultExtension = own.isEmpty() ? extensionOf(request.suggestedName) : own;
     request.filter = mDocumentType->dialogFilter();
+    request.knownExtensions = FileTypes::knownExtensions();
     if (!mFile.isEmpty())
         request.startFolder = QFileInfo(mFile).absolutePath();
     return Services::dialogs().chooseSaveFile(request);
@@ -198,6 +216,7 @@ void DocumentWindow::RevertDocument()
     request.actionCaption = QStringLiteral("&Revert");
     request.cancelCaption = QStringLiteral("Cancel");
     request.cancelIsDefault = true;
+    aboutThisDocument(request);
     if (Services::dialogs().showMessage(request) == DialogButton::Action) {
         LoadDocument();
         UpdateChangeCount(0);
@@ -326,6 +345,7 @@ void DocumentWindow::Event_EnableMenuItems()
 
 bool DocumentWindow::handleMenuCommand(const QString& itemName)
 {
+    const DialogSubject subject(this);  // the command's questions and failures are this document's
     if (itemName == u"FileSave" || itemName == u"FileForceSave")
         SaveDocument();
     else if (itemName == u"FileSaveAs")
@@ -351,6 +371,9 @@ bool DocumentWindow::handleMenuCommand(const QString& itemName)
 
 bool DocumentWindow::Event_CancelClose(bool appQuitting)
 {
+    // A quit asks every document in turn: its question, and any failure of
+    // its save, belong to this window, whichever window is active.
+    const DialogSubject subject(this);
     if (CancelClose(appQuitting))
         return true;
     if (!mFile.isEmpty())
@@ -364,6 +387,7 @@ bool DocumentWindow::Event_CancelClose(bool appQuitting)
     request.actionCaption = QStringLiteral("&Save");
     request.cancelCaption = QStringLiteral("Cancel");
     request.alternateCaption = QStringLiteral("&Don't Save");
+    aboutThisDocument(request);
     switch (Services::dialogs().showMessage(request)) {
     case DialogButton::Action:
         // A cancelled or failed save keeps the window open, so the edits survive.

@@ -13,6 +13,7 @@ class QPrinter;
 namespace wg {
 
 struct FileType;
+struct MessageDialogRequest;
 class TwoDayer;
 
 // The base of every document window: one window, at most one file and one
@@ -126,7 +127,9 @@ protected:
 private:
     // Save with its dialog; true when the document was written.
     bool saveDocumentReporting();
-    std::optional<QString> askForSaveFile() const;
+    std::optional<QString> askForSaveFile();
+    // A question about this document: the window's child, titled with the document's name.
+    void aboutThisDocument(MessageDialogRequest& request);
     void setTitle(const QString& name);
 
     qint32 mChangeCount = 0;

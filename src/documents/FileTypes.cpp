@@ -13,16 +13,17 @@ QStringList FileType::extensionList() const
 
 QString FileType::dialogFilter() const
 {
+    const QString shown = Words.isEmpty() ? Name : Words;
     const QStringList extensions = extensionList();
     if (extensions.isEmpty())
-        return Name + QStringLiteral(" (*)");
+        return shown + QStringLiteral(" (*)");
     QStringList patterns;
     for (const QString& extension : extensions) {
-        const QString pattern = QStringLiteral("*.") + extension;
+        const QString pattern = QStringLiteral("*.") + extension.toLower();
         if (!patterns.contains(pattern))
             patterns.append(pattern);
     }
-    return Name + QStringLiteral(" (") + patterns.join(u' ') + u')';
+    return shown + QStringLiteral(" (") + patterns.join(u' ') + u')';
 }
 
 QString operator+(const FileType& a, const FileType& b)
@@ -40,28 +41,28 @@ struct Table {
     Table()
     {
         const auto set = [this](Row row, const char* name, const char* extensions, const char* type,
-                                const char* creator) {
+                                const char* creator, const char* words) {
             rows[row] = FileType{QString::fromLatin1(name), QString::fromLatin1(extensions),
-                                 QString::fromLatin1(type), QString::fromLatin1(creator)};
+                                 QString::fromLatin1(type), QString::fromLatin1(creator), QString::fromLatin1(words)};
         };
-        set(Zip, "application/zip", "zip", "ZIP ", "ZIP ");
-        set(Any, "application/any", "", "????", "????");
-        set(Folder, "special/folder", "", "fold", "MACS");
-        set(TwoDA, "application/2da", "2da;3da;2DA", "2DA", "RUDE");
-        set(Txt, "document/txt", "txt", "", "");
-        set(Excel, "document/excel", "xlxx;xls", "XLS", "XCEL");
-        set(Update, "document/update", "upd", "UPDT", "RUDE");
-        set(NWScript, "NWScript", "nss", "NSS", "RUDE");
-        set(Tlk, "document/tlk", "tlk;TLK", "TLK", "RUDE");
-        set(Hak, "document/hak", "hak;erf;mod;ERF;MOD;PWC;pwc;hak;HAK", "HAK", "RUDE");
-        set(Sql, "document/sql", "sql", "SQL", "RUDE");
-        set(Cfg, "application/cfg", "cfg;CFG", "CFG", "RUDE");
-        set(Ini, "document/ini", "ini;INI", "INI", "RUDE");
-        set(Erf, "document/erf", "erf;mod;ERF;MOD;PWC;pwc;hak;HAK", "erf", "RUDE");
-        set(Pkx, "document/pkx", "pkx", "PKX", "PKXC");
-        set(Key, "document/key", "key", "KEY ", "PKXC");
-        set(Bif, "document/bif", "bif", "BIF ", "PKXC");
-        set(Prj, "document/prj", "prj;xml;html;htm", "PRJ", "PKXC");
+        set(Zip, "application/zip", "zip", "ZIP ", "ZIP ", "Zip archives");
+        set(Any, "application/any", "", "????", "????", "All Files");
+        set(Folder, "special/folder", "", "fold", "MACS", "Folders");
+        set(TwoDA, "application/2da", "2da;3da;2DA", "2DA", "RUDE", "2DA tables");
+        set(Txt, "document/txt", "txt", "", "", "Text files");
+        set(Excel, "document/excel", "xlxx;xls", "XLS", "XCEL", "Excel workbooks");
+        set(Update, "document/update", "upd", "UPDT", "RUDE", "Update scripts");
+        set(NWScript, "NWScript", "nss", "NSS", "RUDE", "NWScript sources");
+        set(Tlk, "document/tlk", "tlk;TLK", "TLK", "RUDE", "Talk tables");
+        set(Hak, "document/hak", "hak;erf;mod;ERF;MOD;PWC;pwc;hak;HAK", "HAK", "RUDE", "Archives");
+        set(Sql, "document/sql", "sql", "SQL", "RUDE", "SQL scripts");
+        set(Cfg, "application/cfg", "cfg;CFG", "CFG", "RUDE", "Configuration files");
+        set(Ini, "document/ini", "ini;INI", "INI", "RUDE", "INI files");
+        set(Erf, "document/erf", "erf;mod;ERF;MOD;PWC;pwc;hak;HAK", "erf", "RUDE", "Archives");
+        set(Pkx, "document/pkx", "pkx", "PKX", "PKXC", "Package manifests");
+        set(Key, "document/key", "key", "KEY ", "PKXC", "KEY indexes");
+        set(Bif, "document/bif", "bif", "BIF ", "PKXC", "BIF archives");
+        set(Prj, "document/prj", "prj;xml;html;htm", "PRJ", "PKXC", "Vault projects");
     }
 };
 
@@ -100,11 +101,34 @@ QList<const FileType*> entries()
 
 QString openDialogFilters()
 {
+    // Every kind File > Open opens (an ini file opens as text), the game's own first.
+    static const Row opened[] = {TwoDA, Tlk, Erf, Key, Cfg, Ini, Update, NWScript, Pkx, Prj, Txt};
+    QStringList all;
     QStringList filters;
-    for (const Row row : {TwoDA, Update, Cfg, Tlk, Erf, Key, NWScript, Pkx, Prj, Txt})
-        filters << table().rows[row].dialogFilter();
+    for (const Row row : opened) {
+        const FileType& type = table().rows[row];
+        for (const QString& extension : type.extensionList()) {
+            const QString pattern = QStringLiteral("*.") + extension.toLower();
+            if (!all.contains(pattern))
+                all << pattern;
+        }
+        filters << type.dialogFilter();
+    }
+    filters.prepend(QStringLiteral("Game files (") + all.join(u' ') + u')');
     filters << QStringLiteral("All Files (*)");
     return filters.join(QStringLiteral(";;"));
+}
+
+QStringList knownExtensions()
+{
+    QStringList known;
+    for (const FileType& type : table().rows) {
+        for (const QString& extension : type.extensionList()) {
+            if (!known.contains(extension.toLower()))
+                known << extension.toLower();
+        }
+    }
+    return known;
 }
 
 QString All()

@@ -13,9 +13,11 @@ struct FileType {
     QString Extensions;  ///< without dots, ";"-separated; upper-case forms are items of their own
     QString MacType;
     QString MacCreator;
+    QString Words;  ///< what a chooser calls the type: "2DA tables"; empty: Name
 
     [[nodiscard]] QStringList extensionList() const;
-    // The name-filter text of Qt's file dialogs: "application/2da (*.2da *.3da *.2DA)".
+    // The name-filter text of Qt's file dialogs, in words, each extension once
+    // (the choosers match letter case either way): "2DA tables (*.2da *.3da)".
     [[nodiscard]] QString dialogFilter() const;
     operator QString() const { return Name; }  // NOLINT: the program uses an entry as its name
 };
@@ -45,10 +47,14 @@ const FileType& DocumentPrj();
 
 // Every type name in table order, each followed by ";".
 [[nodiscard]] QString All();
-// The filters of File > Open: one per kind of document the program opens,
-// in the order the document controller tries them, then "All Files (*)";
-// joined by ";;" as Qt's file dialogs take them.
+// The filters of File > Open: "Game files" with every kind the program opens,
+// then one filter per kind in words ("Talk tables (*.tlk)", "INI files
+// (*.ini)"), then "All Files (*)"; joined by ";;" as Qt's file dialogs take them.
 [[nodiscard]] QString openDialogFilters();
+// Every extension of the table, lower case, each once: the endings a name
+// typed into a save chooser keeps ("notes.txt"), where another ending
+// ("my.table") is a part of the name.
+[[nodiscard]] QStringList knownExtensions();
 // Every entry in table order.
 [[nodiscard]] QList<const FileType*> entries();
 // The name of the first entry whose extension list holds the file's extension

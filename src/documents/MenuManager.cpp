@@ -199,7 +199,11 @@ void showInFront(QWidget* window)
 {
     if (!window)
         return;
-    window->show();
+    // show() leaves a minimized window minimized: a question about it would sit on nothing.
+    if (window->isMinimized())
+        window->showNormal();
+    else
+        window->show();
     window->raise();
     window->activateWindow();
     tracker().toFront(window);

@@ -45,7 +45,11 @@ struct ScreenArea {
 [[nodiscard]] QList<ScreenArea> screens();
 void setScreensQuery(std::function<QList<ScreenArea>()> query);
 
-// Shows the window and brings it to the front of the window list.
+// Shows the window (a minimized one restored), asks the window manager to
+// raise and activate it, and brings it to the front of the window list. The
+// window manager may grant the request later or not at all: a question about
+// the window is made its child (`MessageDialogRequest::parent`), which the
+// window manager keeps on it in either case.
 void showInFront(QWidget* window);
 // Top-level windows of the application, front to back, as last activated.
 [[nodiscard]] QList<QWidget*> windowsFrontToBack();

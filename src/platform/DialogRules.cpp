@@ -1,8 +1,9 @@
 #include "platform/DialogRules.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace wg {
 
@@ -48,30 +49,60 @@ QString firstExtension(const QString& filter)
     return extension;
 }
 
-QString withChosenExtension(const QString& path, const QString& chosenFilter)
+QStringList filterExtensions(const QString& filter)
 {
-    const QString name = QFileInfo(path).fileName();
-    // ".hidden" has no extension either way; "a." ends in an empty one the user typed.
-    if (name.isEmpty() || name.lastIndexOf(u'.') > 0)
-        return path;
-    const QString extension = firstExtension(chosenFilter);
-    return extension.isEmpty() ? path : path + u'.' + extension;
+    QStringList extensions;
+    for (const QString& one : filter.split(QStringLiteral(";;"), Qt::SkipEmptyParts)) {
+        QString patterns = one;
+        const qsizetype open = patterns.lastIndexOf(u'(');
+        const qsizetype close = patterns.lastIndexOf(u')');
+        if (open >= 0 && close > open)
+            patterns = patterns.mid(open + 1, close - open - 1);
+        for (const QString& pattern : patterns.split(u' ', Qt::SkipEmptyParts)) {
+            const QString extension = firstExtension(pattern);
+            if (!extension.isEmpty() && !extensions.contains(extension, Qt::CaseInsensitive))
+                extensions.append(extension);
+        }
+    }
+    return extensions;
 }
 
-bool needsScrolling(int lines, int lineHeight, int screenHeight)
+QString extensionToAdd(const QString& chosenFilter, const QString& openingFilter, const QString& ownExtension)
 {
-    return qint64(lines) * lineHeight > screenHeight / 2;
+    if (!ownExtension.isEmpty()
+        && (chosenFilter == openingFilter || filterExtensions(chosenFilter).contains(ownExtension, Qt::CaseInsensitive)))
+        return ownExtension;
+    return firstExtension(chosenFilter);
+}
+
+QString withChosenExtension(const QString& path, const QString& extension, const QStringList& known)
+{
+    const QString name = QFileInfo(path).fileName();
+    if (name.isEmpty() || extension.isEmpty() || name.endsWith(u'.'))
+        return path;
+    // ".hidden" has no extension: a leading dot starts none.
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot > 0) {
+        const QString ending = name.mid(dot + 1);
+        if (ending.compare(extension, Qt::CaseInsensitive) == 0 || known.contains(ending, Qt::CaseInsensitive))
+            return path;
+    }
+    return path + u'.' + extension;
+}
+
+int messageWidth(int screenWidth)
+{
+    return std::max(1, std::min(screenWidth / 2, 500));
+}
+
+bool needsScrolling(int textHeight, int screenHeight)
+{
+    return textHeight > screenHeight / 2;
 }
 
 int scrollingHeight(int screenHeight)
 {
     return screenHeight * 2 / 3;
-}
-
-int lineCount(const QString& text)
-{
-    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
-    return int(text.split(lineEnd).size());
 }
 
 } // namespace DialogRules

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace wg {
 
@@ -20,22 +21,38 @@ namespace DialogRules {
 [[nodiscard]] QString folderToRemember(const QString& chosen, bool chosenIsFolder);
 
 // The first extension of the first filter in a Qt filter text, without its
-// dot: "2da" for "application/2da (*.2da *.3da)"; empty when its first
-// pattern names no extension ("All Files (*)").
+// dot: "2da" for "2DA tables (*.2da *.3da)"; empty when its first pattern
+// names no extension ("All Files (*)").
 [[nodiscard]] QString firstExtension(const QString& filter);
 
-// The path a save writes: `path` as given when its file name has an
-// extension, else with the chosen filter's first extension added.
-[[nodiscard]] QString withChosenExtension(const QString& path, const QString& chosenFilter);
+// Every extension the patterns of a filter text name, over all its filters,
+// in order and without repeats (letter case ignored).
+[[nodiscard]] QStringList filterExtensions(const QString& filter);
 
-// A message of `lines` lines of `lineHeight` pixels fits a dialog on a screen
-// whose available height is `screenHeight` when it takes at most half of it;
-// a taller one scrolls inside a dialog of `scrollingHeight` pixels.
-[[nodiscard]] bool needsScrolling(int lines, int lineHeight, int screenHeight);
+// The extension a save adds to a name typed without a known one: the file's
+// own `ownExtension` ("mod" for a module saved as a copy) while the chosen
+// filter is the one the chooser opened with, or admits it; else the chosen
+// filter's first. A module's copy stays a module unless the user says otherwise.
+[[nodiscard]] QString extensionToAdd(const QString& chosenFilter, const QString& openingFilter,
+                                     const QString& ownExtension);
+
+// The path a save writes: `path` as given when its file name ends in one of
+// `known` (letter case ignored) or in a dot the user typed; else with
+// `extension` added, also to a name with a dot and another ending ("my.table").
+// Nothing is added when `extension` is empty.
+[[nodiscard]] QString withChosenExtension(const QString& path, const QString& extension, const QStringList& known);
+
+// The width a message box's text wraps at on a screen `screenWidth` pixels
+// wide, before its icon and margins: the box grows to half the screen, at most
+// 500 pixels, and then wraps its lines (Qt's own limit).
+[[nodiscard]] int messageWidth(int screenWidth);
+
+// A message whose text stands `textHeight` pixels tall as laid out at the
+// box's width (its wrapped lines counted, not its line ends) fits a dialog on
+// a screen whose available height is `screenHeight` when it takes at most half
+// of it; a taller one scrolls inside a dialog of `scrollingHeight` pixels.
+[[nodiscard]] bool needsScrolling(int textHeight, int screenHeight);
 [[nodiscard]] int scrollingHeight(int screenHeight);
-
-// The lines of a message text: CR LF, CR and LF each end one.
-[[nodiscard]] int lineCount(const QString& text);
 
 } // namespace DialogRules
 

@@ -2,8 +2,29 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QPointer>
 
 namespace wg {
+
+namespace {
+// QPointer: a window deleted inside its own scope (a close that deletes it) reads as none.
+QPointer<QObject>& subjectWindow()
+{
+    static QPointer<QObject> window;
+    return window;
+}
+} // namespace
+
+DialogSubject::DialogSubject(QObject* window) : m_previous(subjectWindow())
+{
+    subjectWindow() = window;
+}
+
+DialogSubject::~DialogSubject() { subjectWindow() = m_previous; }
+
+QObject* DialogSubject::current() { return subjectWindow().data(); }
+
+QObject* DialogSubject::parentFor(QObject* requested) { return requested ? requested : current(); }
 
 bool DialogService::pageSetup(QPrinter&) { return false; }
 bool DialogService::printDialog(QPrinter&) { return false; }

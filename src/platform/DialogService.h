@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +29,11 @@ struct MessageDialogRequest {
     QString cancelCaption;     ///< empty: no cancel button
     QString alternateCaption;  ///< empty: no alternate button
     bool cancelIsDefault = false;
+    // The window the message is about (a document's question): the box is its
+    // child, so the window manager keeps it on that window, and the title
+    // names it. Null: the window of the `DialogSubject` in force, else the
+    // active window. Not owned; it outlives the call.
+    QObject* parent = nullptr;
 };
 
 struct FileDialogRequest {
@@ -38,14 +44,24 @@ struct FileDialogRequest {
     QString startFolder;
     QString suggestedName;  ///< save dialogs only
     // Qt filter text, e.g. "2DA tables (*.2da *.3da)", several joined by ";;".
-    // A save adds the chosen filter's first extension to a name typed without one.
+    // A save adds an extension to a name typed without a known one
+    // (`DialogRules::extensionToAdd`, `DialogRules::withChosenExtension`).
     QString filter;
+    // Saves: the extension of the file saved from ("mod" for "demo.mod"),
+    // added to a typed name while the filter the chooser opened with is chosen;
+    // empty: the chosen filter's first.
+    QString defaultExtension;
+    // Saves: the extensions a typed name may end in and keep as they are,
+    // besides the filters' and the default one (the program's file types).
+    QStringList knownExtensions;
     // Which chooser this is, for the folder it remembers; empty: the title.
     QString chooser;
     // Dot-folders listed too: the games and their player folders live in
     // "~/.wine", "~/.local/share" and "~/.steam", which a chooser that hides
     // them makes the user type.
     bool showHidden = false;
+    // The window the chooser serves, as for a message; null: the subject's, else the active one.
+    QObject* parent = nullptr;
 };
 
 struct PickStringRequest {
@@ -102,6 +118,26 @@ public:
     // has closed. The default runs it; the scripted service of the tests works
     // the form's controls instead, so the form's own code still decides.
     virtual int runModal(QObject& form, const std::function<int()>& exec);
+};
+
+// While one lives, every dialog asked without a parent of its own is about
+// `window` (a document closing for a quit, and the failures of its save):
+// the dialog is that window's child, whichever window is active. Scopes nest;
+// the innermost wins. Main thread only.
+class [[nodiscard]] DialogSubject {
+public:
+    explicit DialogSubject(QObject* window);
+    ~DialogSubject();
+    DialogSubject(const DialogSubject&) = delete;
+    DialogSubject& operator=(const DialogSubject&) = delete;
+
+    // The innermost subject's window; null when none lives (or it was deleted).
+    [[nodiscard]] static QObject* current();
+    // `requested` when given, else current().
+    [[nodiscard]] static QObject* parentFor(QObject* requested);
+
+private:
+    QPointer<QObject> m_previous;  ///< restored at the end; null once deleted
 };
 
 // The message as it is when it names the file (its path or its name),

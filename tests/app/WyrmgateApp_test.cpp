@@ -261,7 +261,8 @@ TEST_F(WyrmgateAppTest, OpenAsksForAFileAndCancellingDoesNothing)
     EXPECT_EQ(calls, QStringList{QStringLiteral("OpenDocument /tmp/some table.2da")});
 }
 
-// File > Open offers the kinds of document the program opens, "All Files"
+// File > Open offers "Game files" first (every kind the program opens, so a
+// folder of talk tables shows them), then each kind in words, "All Files"
 // last, and starts beside the front document until it remembers a folder.
 TEST_F(WyrmgateAppTest, OpenOffersTheFileTypesAndStartsBesideTheFrontDocument)
 {
@@ -282,11 +283,25 @@ TEST_F(WyrmgateAppTest, OpenOffersTheFileTypesAndStartsBesideTheFrontDocument)
     bar->action(QStringLiteral("FileOpen"))->trigger();
     ASSERT_EQ(dialogs.asked.size(), 1);
     const QStringList filters = dialogs.asked.first().filter.split(QStringLiteral(";;"));
-    ASSERT_GE(filters.size(), 4);
-    EXPECT_EQ(filters.first(), QStringLiteral("application/2da (*.2da *.3da *.2DA)"));
-    EXPECT_TRUE(filters.contains(QStringLiteral("document/tlk (*.tlk *.TLK)")));
-    EXPECT_TRUE(filters.contains(QStringLiteral("document/key (*.key)")));
-    EXPECT_EQ(filters.last(), QStringLiteral("All Files (*)"));
+    EXPECT_EQ(filters, (QStringList{
+                           QStringLiteral("Game files (*.2da *.3da *.tlk *.erf *.mod *.pwc *.hak *.key *.cfg *.ini *.upd "
+                                          "*.nss *.pkx *.prj *.xml *.html *.htm *.txt)"),
+                           QStringLiteral("2DA tables (*.2da *.3da)"),
+                           QStringLiteral("Talk tables (*.tlk)"),
+                           QStringLiteral("Archives (*.erf *.mod *.pwc *.hak)"),
+                           QStringLiteral("KEY indexes (*.key)"),
+                           QStringLiteral("Configuration files (*.cfg)"),
+                           QStringLiteral("INI files (*.ini)"),
+                           QStringLiteral("Update scripts (*.upd)"),
+                           QStringLiteral("NWScript sources (*.nss)"),
+                           QStringLiteral("Package manifests (*.pkx)"),
+                           QStringLiteral("Vault projects (*.prj *.xml *.html *.htm)"),
+                           QStringLiteral("Text files (*.txt)"),
+                           QStringLiteral("All Files (*)"),
+                       }));
+    // Every kind the first filter lists opens in a window of its own kind or as text.
+    for (const QString& pattern : filters.first().section(u'(', 1).chopped(1).split(u' '))
+        EXPECT_TRUE(QStringList(filters.mid(1, filters.size() - 2)).join(u' ').contains(pattern)) << pattern.toStdString();
     EXPECT_EQ(dialogs.asked.first().startFolder, QString());  // no document: the chooser's own start
 
     const QString notes = root() + QStringLiteral("Documents/notes/notes.txt");

@@ -74,5 +74,5 @@ TEST(FileTypes, FileNamesResolveToTheirEntry)
 TEST(FileTypes, TwoEntriesMakeOneFilter)
 {
     EXPECT_EQ(FileTypes::DocumentErf() + FileTypes::DocumentHak(), QStringLiteral("document/erf;document/hak"));
-    EXPECT_EQ(FileTypes::Application2da().dialogFilter(), QStringLiteral("application/2da (*.2da *.3da *.2DA)"));
+    EXPECT_EQ(FileTypes::Application2da().dialogFilter(), QStringLiteral("2DA tables (*.2da *.3da)"));
 }

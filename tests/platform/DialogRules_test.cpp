@@ -51,43 +51,76 @@ TEST(DialogRules, ChooserStartsWhereTheUserWasThenAtTheSettingThenAtHome)
     EXPECT_EQ(DialogRules::folderToRemember(QString(), false), QString());
 }
 
-TEST(DialogRules, SaveAddsTheChosenFiltersFirstExtensionToANameWithout)
+TEST(DialogRules, SaveAddsTheExtensionToANameWithoutAKnownOne)
 {
-    const QString twoDA = QStringLiteral("application/2da (*.2da *.3da *.2DA)");
+    const QString twoDA = QStringLiteral("2DA tables (*.2da *.3da)");
+    const QStringList known{QStringLiteral("2da"), QStringLiteral("3da"), QStringLiteral("txt")};
     struct Case {
         QString path;
-        QString filter;
+        QString extension;
         QString written;
     };
     const Case cases[] = {
-        {"/home/u/spells-copy", twoDA, "/home/u/spells-copy.2da"},
-        {"/home/u/spells-copy.2da", twoDA, "/home/u/spells-copy.2da"},
-        {"/home/u/spells.3da", twoDA, "/home/u/spells.3da"},
-        {"/home/u/spells.txt", twoDA, "/home/u/spells.txt"},  // an extension of the user's own stays
-        {"/home/u/.spells", twoDA, "/home/u/.spells.2da"},    // a leading dot starts no extension
-        {"/home/u/v1.2/spells", twoDA, "/home/u/v1.2/spells.2da"},
-        {"/home/u/spells", "SQL scripts (*.sql);;All Files (*)", "/home/u/spells.sql"},
-        {"/home/u/spells", "All Files (*)", "/home/u/spells"},
-        {"/home/u/spells", "Anything (*.*)", "/home/u/spells"},
-        {"/home/u/spells", "Tables (*.2d?)", "/home/u/spells"},
+        {"/home/u/spells-copy", "2da", "/home/u/spells-copy.2da"},
+        {"/home/u/spells-copy.2da", "2da", "/home/u/spells-copy.2da"},
+        {"/home/u/spells.3da", "2da", "/home/u/spells.3da"},
+        {"/home/u/SPELLS.2DA", "2da", "/home/u/SPELLS.2DA"},
+        {"/home/u/spells.txt", "2da", "/home/u/spells.txt"},      // a known extension of the user's own stays
+        {"/home/u/my.table", "2da", "/home/u/my.table.2da"},      // a dot and another ending: part of the name
+        {"/home/u/demo.v2", "mod", "/home/u/demo.v2.mod"},
+        {"/home/u/demo-copy", "mod", "/home/u/demo-copy.mod"},
+        {"/home/u/demo-copy.mod", "mod", "/home/u/demo-copy.mod"},  // the extension itself, known or not
+        {"/home/u/.spells", "2da", "/home/u/.spells.2da"},        // a leading dot starts no extension
+        {"/home/u/v1.2/spells", "2da", "/home/u/v1.2/spells.2da"},
+        {"/home/u/spells.", "2da", "/home/u/spells."},             // a dot the user typed last
         {"/home/u/spells", QString(), "/home/u/spells"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE((c.path + QStringLiteral(" | ") + c.filter).toStdString());
-        EXPECT_EQ(DialogRules::withChosenExtension(c.path, c.filter), c.written);
+        SCOPED_TRACE((c.path + QStringLiteral(" | ") + c.extension).toStdString());
+        EXPECT_EQ(DialogRules::withChosenExtension(c.path, c.extension, known), c.written);
     }
     EXPECT_EQ(DialogRules::firstExtension(twoDA), QStringLiteral("2da"));
     EXPECT_EQ(DialogRules::firstExtension(QStringLiteral("*.tlk *.TLK")), QStringLiteral("tlk"));
+    for (const char* filter : {"All Files (*)", "Anything (*.*)", "Tables (*.2d?)", ""})
+        EXPECT_EQ(DialogRules::firstExtension(QString::fromLatin1(filter)), QString()) << filter;
+    EXPECT_EQ(DialogRules::filterExtensions(QStringLiteral("Archives (*.erf *.mod);;Talk tables (*.tlk *.TLK);;All Files (*)")),
+              (QStringList{"erf", "mod", "tlk"}));
+}
+
+// The file's own extension is added while the chooser's first filter is
+// chosen, or one that admits it; another filter the user picks gives its own.
+TEST(DialogRules, SaveKeepsTheFilesOwnExtensionUntilTheUserPicksAnotherFilter)
+{
+    const QString archives = QStringLiteral("Archives (*.erf *.mod *.pwc *.hak)");
+    const QString sql = QStringLiteral("SQL scripts (*.sql)");
+    struct Case {
+        QString chosen;
+        QString own;
+        QString added;
+    };
+    const Case cases[] = {
+        {archives, "mod", "mod"},
+        {archives, "sav", "sav"},  // the opening filter, though it lacks the extension
+        {archives, QString(), "erf"},
+        {sql, "mod", "sql"},       // the user picked another filter
+        {QStringLiteral("Modules (*.mod)"), "mod", "mod"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.chosen + QStringLiteral(" | ") + c.own).toStdString());
+        EXPECT_EQ(DialogRules::extensionToAdd(c.chosen, archives, c.own), c.added);
+    }
 }
 
 TEST(DialogRules, TallMessagesScrollInsideTheScreen)
 {
-    // The KEY export's report of 24 missing BIFs on a 720-line screen scrolls;
-    // a three-line failure does not.
-    EXPECT_EQ(DialogRules::lineCount(QStringLiteral("one\rtwo\r\nthree\nfour")), 4);
-    EXPECT_EQ(DialogRules::lineCount(QString()), 1);
-    EXPECT_TRUE(DialogRules::needsScrolling(26, 27, 720));
-    EXPECT_FALSE(DialogRules::needsScrolling(3, 27, 720));
+    // Measured as laid out: a report of 19 lines that wrap into 57 at 17
+    // pixels each scrolls on a 740-pixel screen; three lines do not.
+    EXPECT_TRUE(DialogRules::needsScrolling(57 * 17, 740));
+    EXPECT_FALSE(DialogRules::needsScrolling(3 * 17, 740));
+    EXPECT_FALSE(DialogRules::needsScrolling(370, 740));
+    EXPECT_TRUE(DialogRules::needsScrolling(371, 740));
+    EXPECT_EQ(DialogRules::messageWidth(1366), 500);
+    EXPECT_EQ(DialogRules::messageWidth(800), 400);
     EXPECT_LT(DialogRules::scrollingHeight(720), 720);
     EXPECT_LT(DialogRules::scrollingHeight(600), 600);
 }

@@ -186,13 +186,15 @@ QString canonical(const QString& folder) { return QDir(folder).canonicalPath(); 
 } // namespace
 
 // The user types "spells-copy" under the filter "*.2da": the table is written
-// as "spells-copy.2da"; a name with its own extension keeps it.
+// as "spells-copy.2da"; a name with a known extension keeps it, and one with a
+// dot and another ending ("my.table") gets the extension too.
 TEST(QtDialogService, SaveAddsTheChosenFiltersExtension)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     QtDialogService dialogs;
-    const std::pair<const char*, const char*> cases[] = {{"spells-copy", "spells-copy.2da"}, {"notes.txt", "notes.txt"}};
+    const std::pair<const char*, const char*> cases[] = {
+        {"spells-copy", "spells-copy.2da"}, {"notes.txt", "notes.txt"}, {"my.table", "my.table.2da"}};
     for (const auto& [typed, written] : cases) {
         SCOPED_TRACE(typed);
         onFileDialog([typed = QString::fromLatin1(typed)](QFileDialog& dialog) {
@@ -204,7 +206,8 @@ TEST(QtDialogService, SaveAddsTheChosenFiltersExtension)
         FileDialogRequest request;
         request.startFolder = folder.path();
         request.suggestedName = QStringLiteral("spells.2da");
-        request.filter = QStringLiteral("application/2da (*.2da *.3da *.2DA)");
+        request.filter = QStringLiteral("2DA tables (*.2da *.3da)");
+        request.knownExtensions = QStringList{QStringLiteral("2da"), QStringLiteral("txt")};
         EXPECT_EQ(dialogs.chooseSaveFile(request), std::optional<QString>(folder.filePath(QString::fromLatin1(written))));
     }
 }

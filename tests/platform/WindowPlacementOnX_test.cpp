@@ -28,8 +28,8 @@ struct Placed {
 TEST(WindowPlacementOnX, TheLauncherAndEveryTwoDaFormWindowOpenWhereTheProgramPutsThem)
 {
     const VirtualDisplay display(QSize(1366, 768));
-    if (!display.available())
-        GTEST_SKIP() << display.skipReason().toStdString();
+    if (!display.ready())
+        GTEST_SKIP() << display.whyNot().toStdString();
     const QString out = runOnDisplay(display, QStringLiteral(WG_PLACEMENT_ON_X));
     if (out.startsWith(QStringLiteral("no window manager")))
         GTEST_SKIP() << "openbox did not take the display";

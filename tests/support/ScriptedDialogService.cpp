@@ -26,6 +26,7 @@ void ScriptedDialogService::messageBox(const QString& message)
 {
     Question question{QStringLiteral("message"), message, {}};
     question.icon = DialogIcon::Note;
+    question.parent = DialogSubject::current();
     ask(question);
 }
 
@@ -33,12 +34,15 @@ void ScriptedDialogService::failureBox(const QString& message, DialogIcon icon)
 {
     Question question{QStringLiteral("message"), message, {}};
     question.icon = icon;
+    question.parent = DialogSubject::current();
     ask(question);
 }
 
 bool ScriptedDialogService::askYesNo(const QString& message)
 {
-    ask({QStringLiteral("yesno"), message, {}});
+    Question question{QStringLiteral("yesno"), message, {}};
+    question.parent = DialogSubject::current();
+    ask(question);
     const QVariant v = next();
     return v.isValid() && v.toBool();
 }
@@ -47,6 +51,8 @@ DialogButton ScriptedDialogService::showMessage(const MessageDialogRequest& requ
 {
     Question question{QStringLiteral("show"), request.message, request.explanation};
     question.icon = request.icon;
+    question.title = request.title;
+    question.parent = DialogSubject::parentFor(request.parent);
     ask(question);
     const QVariant v = next();
     if (!v.isValid())
@@ -60,6 +66,9 @@ DialogButton ScriptedDialogService::showMessage(const MessageDialogRequest& requ
         Question question{QStringLiteral(kind), request.title, request.suggestedName, request.showHidden}; \
         question.startFolder = request.startFolder;                               \
         question.filter = request.filter;                                         \
+        question.parent = DialogSubject::parentFor(request.parent);               \
+        question.defaultExtension = request.defaultExtension;                     \
+        question.knownExtensions = request.knownExtensions;                       \
         asked.append(question);                                                   \
         const QVariant v = next();                                                 \
         return v.isValid() ? std::optional<QString>(v.toString()) : std::nullopt; \

@@ -3,6 +3,8 @@
 #include "platform/DialogService.h"
 
 #include <QList>
+#include <QPointer>
+#include <QStringList>
 #include <QVariant>
 
 #include <deque>
@@ -24,6 +26,10 @@ public:
         DialogIcon icon = DialogIcon::None;  ///< messages: the icon shown (a plain message box: Note)
         QString startFolder;                 ///< choosers: the request's start folder
         QString filter;                      ///< choosers: the request's filters
+        QString title;                       ///< messages: the box's title (empty: the program's name)
+        QPointer<QObject> parent;            ///< the window the dialog belongs to (`DialogSubject::parentFor`)
+        QString defaultExtension;            ///< saves: the extension a name typed without one gets
+        QStringList knownExtensions;         ///< saves: endings a typed name keeps
     };
 
     // Scripted answers, taken in order. Use the type that matches the call:

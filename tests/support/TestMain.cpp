@@ -13,7 +13,10 @@
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A child run (support/VirtualDisplay.h) names its own platform: a
+    // virtual X display, or an offscreen screen of a given size.
+    const QByteArray platform = qgetenv("WG_TEST_PLATFORM");
+    qputenv("QT_QPA_PLATFORM", platform.isEmpty() ? QByteArray("offscreen") : platform);
     testing::InitGoogleTest(&argc, argv);
     wg::Application app(argc, argv);
     wg::ScriptedDialogService dialogs;

@@ -1,14 +1,52 @@
 #include "support/VirtualDisplay.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
-#include <QStringList>
+#include <QThread>
+
+#include <unistd.h>
 
 namespace wg {
 
 namespace {
-constexpr int kStartLimitMs = 15000;
+constexpr char kChildVariable[] = "WG_TEST_CHILD";
 
-void end(QProcess* process)
+// Polls `done` every 50 ms until it holds or `limitMs` has passed.
+template <typename Done>
+bool waitFor(Done done, int limitMs)
+{
+    const QDeadlineTimer deadline(limitMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+QString rootProperty(const QString& property)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), property});
+    if (!xprop.waitForFinished(5000) || xprop.exitCode() != 0)
+        return {};
+    return QString::fromLocal8Bit(xprop.readAllStandardOutput());
+}
+
+QList<quint64> windowIds(const QString& text)
+{
+    QList<quint64> ids;
+    static const QRegularExpression hex(QStringLiteral("0x[0-9a-fA-F]+"));
+    for (auto it = hex.globalMatch(text); it.hasNext();)
+        ids << it.next().captured().toULongLong(nullptr, 16);
+    return ids;
+}
+
+void stop(std::unique_ptr<QProcess>& process)
 {
     if (!process || process->state() == QProcess::NotRunning)
         return;
@@ -22,55 +60,82 @@ void end(QProcess* process)
 
 VirtualDisplay::VirtualDisplay(QSize size)
 {
-    const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    const QString manager = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-    if (server.isEmpty() || manager.isEmpty()) {
-        m_skipReason = QStringLiteral("Xvfb or openbox is not installed");
+    for (const char* program : {"Xvfb", "openbox", "xprop"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty()) {
+            m_whyNot = QString::fromLatin1(program) + QStringLiteral(" is not installed (scripts/install-deps)");
+            return;
+        }
+    }
+    // A display number no other server holds; tests running side by side try the next.
+    const int first = 200 + int(getpid() % 500);
+    for (int number = first; number < first + 40 && !m_server; ++number) {
+        const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
+        if (QFile::exists(socket) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+            continue;
+        auto server = std::make_unique<QProcess>();
+        server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server->setStandardOutputFile(QProcess::nullDevice());
+        server->start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(number), QStringLiteral("-screen"),
+                                               QStringLiteral("0"),
+                                               QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()),
+                                               QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!server->waitForStarted(5000))
+            continue;
+        QProcess* running = server.get();
+        const bool up = waitFor([&] { return QFile::exists(socket) || running->state() == QProcess::NotRunning; },
+                                10000);
+        if (!up || running->state() == QProcess::NotRunning) {
+            stop(server);
+            continue;
+        }
+        m_server = std::move(server);
+        m_name = QStringLiteral(":%1").arg(number);
+    }
+    if (!m_server) {
+        m_whyNot = QStringLiteral("no Xvfb display could be started");
         return;
     }
-    // Xvfb picks a free display number and writes it once it accepts clients.
-    m_server = std::make_unique<QProcess>();
-    m_server->setProcessChannelMode(QProcess::SeparateChannels);
-    m_server->setStandardErrorFile(QProcess::nullDevice());
-    m_server->start(server, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                             QStringLiteral("0"),
-                             QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()),
-                             QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    if (!m_server->waitForStarted(kStartLimitMs)) {
-        m_skipReason = QStringLiteral("Xvfb did not start: ") + m_server->errorString();
-        return;
-    }
-    QByteArray number;
-    while (!number.contains('\n') && m_server->waitForReadyRead(kStartLimitMs))
-        number += m_server->readAllStandardOutput();
-    number = number.trimmed();
-    if (number.isEmpty()) {
-        m_skipReason = QStringLiteral("Xvfb gave no display number");
-        return;
-    }
-    m_display = u':' + QString::fromLatin1(number);
-
-    m_windowManager = std::make_unique<QProcess>();
-    m_windowManager->setProcessEnvironment(environment());
-    m_windowManager->setStandardOutputFile(QProcess::nullDevice());
-    m_windowManager->setStandardErrorFile(QProcess::nullDevice());
-    m_windowManager->start(manager, {QStringLiteral("--sm-disable")});
-    if (!m_windowManager->waitForStarted(kStartLimitMs))
-        m_skipReason = QStringLiteral("openbox did not start: ") + m_windowManager->errorString();
-    // A program started on the display waits for the manager's
-    // _NET_SUPPORTING_WM_CHECK itself before it opens windows.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_name);
+    m_manager = std::make_unique<QProcess>();
+    m_manager->setProcessEnvironment(environment);
+    m_manager->setStandardOutputFile(QProcess::nullDevice());
+    m_manager->setStandardErrorFile(QProcess::nullDevice());
+    m_manager->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    // Managing once it names its check window on the root.
+    const auto managing = [&] {
+        QProcess xprop;
+        xprop.setProcessEnvironment(environment);
+        xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+        return xprop.waitForFinished(5000)
+               && QString::fromLocal8Bit(xprop.readAllStandardOutput()).contains(QStringLiteral("window id"));
+    };
+    if (!m_manager->waitForStarted(5000) || !waitFor(managing, 10000))
+        m_whyNot = QStringLiteral("openbox did not start on ") + m_name;
 }
 
 VirtualDisplay::~VirtualDisplay()
 {
-    end(m_windowManager.get());
-    end(m_server.get());
+    stop(m_manager);
+    stop(m_server);
+}
+
+QList<quint64> VirtualDisplay::stackingOrder()
+{
+    const QString text = rootProperty(QStringLiteral("_NET_CLIENT_LIST_STACKING"));
+    return windowIds(text.section(u'#', 1));
+}
+
+quint64 VirtualDisplay::activeWindow()
+{
+    const QList<quint64> ids = windowIds(rootProperty(QStringLiteral("_NET_ACTIVE_WINDOW")).section(u'#', 1));
+    return ids.isEmpty() ? 0 : ids.constFirst();
 }
 
 QProcessEnvironment VirtualDisplay::environment() const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), m_display);
+    environment.insert(QStringLiteral("DISPLAY"), m_name);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     return environment;
@@ -82,7 +147,7 @@ QString runOnDisplay(const VirtualDisplay& display, const QString& program, cons
     child.setProcessEnvironment(display.environment());
     child.setStandardErrorFile(QProcess::nullDevice());
     child.start(program, arguments);
-    if (!child.waitForStarted(kStartLimitMs))
+    if (!child.waitForStarted(15000))
         return QStringLiteral("not started: ") + child.errorString();
     if (!child.waitForFinished(limitMs)) {
         child.kill();
@@ -93,6 +158,58 @@ QString runOnDisplay(const VirtualDisplay& display, const QString& program, cons
     if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         out += QStringLiteral("\nended with %1\n").arg(child.exitCode());
     return out;
+}
+
+bool ChildRun::passed() const
+{
+    return exitCode == 0 && output.contains(QStringLiteral("[  PASSED  ] 1 test"))
+           && !output.contains(QStringLiteral("[  SKIPPED ]"));
+}
+
+ChildRun runChildTest(const QString& gtestFilter, const QProcessEnvironment& environment)
+{
+    QProcessEnvironment all = QProcessEnvironment::systemEnvironment();
+    all.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
+    all.insert(environment);
+    QProcess child;
+    child.setProcessEnvironment(all);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + gtestFilter});
+    ChildRun run;
+    if (!child.waitForFinished(120000)) {
+        child.kill();
+        child.waitForFinished(5000);
+        run.output = QStringLiteral("the child test did not finish in two minutes\n");
+    }
+    run.output += QString::fromLocal8Bit(child.readAll());
+    run.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+    return run;
+}
+
+bool inChildRun() { return qEnvironmentVariableIsSet(kChildVariable); }
+
+QProcessEnvironment onDisplay(const VirtualDisplay& display)
+{
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("DISPLAY"), display.name());
+    environment.insert(QStringLiteral("WG_TEST_PLATFORM"), QStringLiteral("xcb"));
+    return environment;
+}
+
+QProcessEnvironment onOffscreenScreen(QSize size, const QString& configFolder)
+{
+    const QString config = configFolder + QStringLiteral("/screen.json");
+    QFile file(config);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(QStringLiteral(R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": %1, "height": %2,)"
+                                  R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                       .arg(size.width())
+                       .arg(size.height())
+                       .toUtf8());
+    }
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("WG_TEST_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
+    return environment;
 }
 
 } // namespace wg

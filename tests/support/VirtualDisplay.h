@@ -1,21 +1,20 @@
 #pragma once
 
-#include <QProcess>
+#include <QList>
 #include <QProcessEnvironment>
 #include <QSize>
 #include <QString>
 
 #include <memory>
 
+class QProcess;
+
 namespace wg {
 
-// An X display of its own for the few tests where a window manager's
-// placement, stacking or focus is the point: Xvfb at the given size on a
-// display number it picks itself (-displayfd), with openbox managing it.
-// Test programs run against it as child processes with QT_QPA_PLATFORM=xcb
-// (environment()). Both servers end with the object. Where Xvfb or openbox is
-// not installed, or the display does not come up, available() is false and
-// skipReason() says why; such a test skips.
+// An X display of a test's own: Xvfb at `size` with the openbox window manager
+// on it, for tests where a window manager's stacking or focus is the point.
+// `ready()` is false, and `whyNot()` says why, when either program is missing
+// or does not start; such a test skips. Both programs end with the object.
 class VirtualDisplay {
 public:
     explicit VirtualDisplay(QSize size);
@@ -23,19 +22,23 @@ public:
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
-    [[nodiscard]] bool available() const { return m_skipReason.isEmpty(); }
-    [[nodiscard]] const QString& skipReason() const { return m_skipReason; }
-    // ":N"
-    [[nodiscard]] const QString& display() const { return m_display; }
+    [[nodiscard]] bool ready() const { return m_whyNot.isEmpty(); }
+    [[nodiscard]] QString whyNot() const { return m_whyNot; }
+    [[nodiscard]] QString name() const { return m_name; }  ///< ":123"
     // The test's environment with DISPLAY set to this display, the xcb
-    // platform chosen and any Wayland display removed.
+    // platform chosen and any Wayland display removed, for another program.
     [[nodiscard]] QProcessEnvironment environment() const;
+
+    // On the display of this process ($DISPLAY): the managed windows' X ids,
+    // bottom to top, and the active one (0: none), as the window manager has them.
+    [[nodiscard]] static QList<quint64> stackingOrder();
+    [[nodiscard]] static quint64 activeWindow();
 
 private:
     std::unique_ptr<QProcess> m_server;
-    std::unique_ptr<QProcess> m_windowManager;
-    QString m_display;
-    QString m_skipReason;
+    std::unique_ptr<QProcess> m_manager;
+    QString m_name;
+    QString m_whyNot;
 };
 
 // Runs `program` with `arguments` on the display and returns what it printed
@@ -43,5 +46,23 @@ private:
 // `limitMs`) and a program that did not end normally adds a line saying so.
 [[nodiscard]] QString runOnDisplay(const VirtualDisplay& display, const QString& program,
                                    const QStringList& arguments = {}, int limitMs = 60000);
+
+// One test of this executable run again in a child process, with
+// `environment` added (a display, a platform, a screen); the child's own test
+// body runs only there (`inChildRun`). The result holds its exit code and output.
+struct ChildRun {
+    int exitCode = -1;
+    QString output;
+    // It ran its test and the test passed (not skipped, not absent).
+    [[nodiscard]] bool passed() const;
+};
+[[nodiscard]] ChildRun runChildTest(const QString& gtestFilter, const QProcessEnvironment& environment);
+// True in a child started by runChildTest.
+[[nodiscard]] bool inChildRun();
+
+// The environment that runs a child on `display` through the X11 platform.
+[[nodiscard]] QProcessEnvironment onDisplay(const VirtualDisplay& display);
+// The environment that runs a child headless on one offscreen screen of that size.
+[[nodiscard]] QProcessEnvironment onOffscreenScreen(QSize size, const QString& configFolder);
 
 } // namespace wg

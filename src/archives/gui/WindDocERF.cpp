@@ -110,7 +110,8 @@ QString WindDocERF::openPrompt() const { return QStringLiteral("Select a Hak, Mo
 
 QString WindDocERF::openFilter() const
 {
-    return FileTypes::DocumentErf().dialogFilter() + QStringLiteral(";;") + FileTypes::DocumentHak().dialogFilter();
+    // The two archive types list the same extensions: one "Archives" filter, then every file.
+    return FileTypes::DocumentErf().dialogFilter() + QStringLiteral(";;All Files (*)");
 }
 
 void WindDocERF::Button_StripModule_Action()

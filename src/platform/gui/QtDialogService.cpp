@@ -9,19 +9,42 @@
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QStyle>
 
+#include <algorithm>
+#include <functional>
 #include <limits>
 
 namespace wg {
 
 namespace {
-QWidget* parentWindow() { return QApplication::activeWindow(); }
+// The window a dialog belongs to: the one it is about (the request's, else the
+// `DialogSubject`'s), else the active window. A box parented to the active
+// window would sit over whichever document is in front, not the one it asks about.
+QWidget* parentWindow(QObject* requested = nullptr)
+{
+    if (auto* widget = qobject_cast<QWidget*>(DialogSubject::parentFor(requested)))
+        return widget->window();
+    return QApplication::activeWindow();
+}
+
+// A window a dialog is about comes to the front with its dialog.
+void bringForward(QWidget* window)
+{
+    if (!window || !window->isVisible() || window == QApplication::activeWindow())
+        return;
+    if (window->isMinimized())
+        window->showNormal();
+    window->raise();
+}
 
 QMessageBox::Icon toIcon(DialogIcon icon)
 {
@@ -35,12 +58,57 @@ QMessageBox::Icon toIcon(DialogIcon icon)
     return QMessageBox::NoIcon;
 }
 
-int availableScreenHeight()
+QRect availableScreen(const QWidget* parent)
 {
-    const QWidget* parent = parentWindow();
     const QScreen* screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry().height() : 600;
+    return screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
 }
+
+// The height of the message and its explanation as a message box lays them
+// out on that screen: wrapped at the box's text width, so a report of long
+// lines counts every line it shows.
+int laidOutHeight(const MessageDialogRequest& request, int screenWidth)
+{
+    const QStyle* style = QApplication::style();
+    const int spacing = std::max(0, style->pixelMetric(QStyle::PM_LayoutHorizontalSpacing));
+    const int icon = request.icon == DialogIcon::None ? 0 : style->pixelMetric(QStyle::PM_MessageBoxIconSize) + spacing;
+    const int margins = std::max(0, style->pixelMetric(QStyle::PM_LayoutLeftMargin))
+                        + std::max(0, style->pixelMetric(QStyle::PM_LayoutRightMargin));
+    const int width = std::max(80, DialogRules::messageWidth(screenWidth) - icon - margins);
+    const QFontMetrics metrics(QApplication::font("QMessageBox"));
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r"));
+    int height = 0;
+    for (QString text : {request.message, request.explanation}) {
+        if (text.isEmpty())
+            continue;
+        text.replace(lineEnd, QStringLiteral("\n"));
+        height += metrics.boundingRect(QRect(0, 0, width, std::numeric_limits<int>::max() / 4), Qt::TextWordWrap, text)
+                      .height();
+    }
+    return height;
+}
+
+// The save chooser: a name typed without a known extension gets one before
+// the chooser asks about replacing a file, so "my.table" is checked as
+// "my.table.2da". (A platform chooser skips this; the path is mended after it.)
+class SaveChooser final : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    std::function<QString(const QString&)> finalPath;
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (finalPath && !files.isEmpty()) {
+            const QString typed = files.constFirst();
+            const QString path = finalPath(typed);
+            auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (path != typed && path.startsWith(typed) && name)
+                name->setText(name->text() + path.mid(typed.size()));
+        }
+        QFileDialog::accept();
+    }
+};
 
 QString chooserKey(const QString& kind, const FileDialogRequest& request)
 {
@@ -75,15 +143,17 @@ bool QtDialogService::askYesNo(const QString& message)
 
 DialogButton QtDialogService::showMessage(const MessageDialogRequest& request)
 {
-    const int lines = DialogRules::lineCount(request.message) + DialogRules::lineCount(request.explanation);
-    const int lineHeight = QFontMetrics(QApplication::font()).lineSpacing();
-    if (DialogRules::needsScrolling(lines, lineHeight, availableScreenHeight())) {
-        LongMessageDialog dialog(request, parentWindow());
+    QWidget* parent = parentWindow(request.parent);
+    if (DialogSubject::parentFor(request.parent))
+        bringForward(parent);
+    const QRect screen = availableScreen(parent);
+    if (DialogRules::needsScrolling(laidOutHeight(request, screen.width()), screen.height())) {
+        LongMessageDialog dialog(request, parent);
         dialog.exec();
         return dialog.answer();
     }
     QMessageBox box(toIcon(request.icon), request.title.isEmpty() ? QApplication::applicationName() : request.title,
-                    request.message, QMessageBox::NoButton, parentWindow());
+                    request.message, QMessageBox::NoButton, parent);
     box.setInformativeText(request.explanation);
     QPushButton* action = box.addButton(request.actionCaption, QMessageBox::AcceptRole);
     QPushButton* cancel = request.cancelCaption.isEmpty() ? nullptr : box.addButton(request.cancelCaption, QMessageBox::RejectRole);
@@ -104,10 +174,19 @@ DialogButton QtDialogService::showMessage(const MessageDialogRequest& request)
 std::optional<QString> QtDialogService::chooseOpenFile(const FileDialogRequest& request)
 {
     const QString kind = QStringLiteral("open");
-    const QString path = QFileDialog::getOpenFileName(parentWindow(), request.title, startFolderOf(kind, request),
-                                                      request.filter);
-    if (path.isEmpty())
+    const QString key = chooserKey(kind, request);
+    QFileDialog dialog(parentWindow(request.parent), request.title, startFolderOf(kind, request), request.filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    // The filter the user chose last in this chooser comes back, while it is still offered.
+    const QString lastFilter = m_lastFilters.value(key);
+    if (!lastFilter.isEmpty() && request.filter.split(QStringLiteral(";;")).contains(lastFilter))
+        dialog.selectNameFilter(lastFilter);
+    const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    m_lastFilters.insert(key, dialog.selectedNameFilter());
+    if (!accepted)
         return std::nullopt;
+    const QString path = dialog.selectedFiles().constFirst();
     remember(kind, request, path, false);
     return path;
 }
@@ -115,22 +194,29 @@ std::optional<QString> QtDialogService::chooseOpenFile(const FileDialogRequest& 
 std::optional<QString> QtDialogService::chooseSaveFile(const FileDialogRequest& request)
 {
     const QString kind = QStringLiteral("save");
-    QFileDialog dialog(parentWindow(), request.title, startFolderOf(kind, request), request.filter);
+    SaveChooser dialog(parentWindow(request.parent), request.title, startFolderOf(kind, request), request.filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    // The dialog adds the chosen filter's extension before it asks about
-    // replacing a file, so "spells-copy" is checked as "spells-copy.2da".
-    const auto takeSuffix = [&dialog](const QString& filter) {
-        dialog.setDefaultSuffix(DialogRules::firstExtension(filter));
+    const QString opening = dialog.selectedNameFilter();
+    const auto extension = [&dialog, &request, opening] {
+        return DialogRules::extensionToAdd(dialog.selectedNameFilter(), opening, request.defaultExtension);
     };
-    takeSuffix(dialog.selectedNameFilter());
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, takeSuffix);
+    QStringList known = request.knownExtensions + DialogRules::filterExtensions(request.filter);
+    if (!request.defaultExtension.isEmpty())
+        known << request.defaultExtension;
+    const auto finalPath = [&extension, &known](const QString& typed) {
+        return DialogRules::withChosenExtension(typed, extension(), known);
+    };
+    dialog.finalPath = finalPath;
+    // A platform chooser adds this suffix itself before it asks about replacing a file.
+    dialog.setDefaultSuffix(extension());
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog, &extension](const QString&) { dialog.setDefaultSuffix(extension()); });
     if (!request.suggestedName.isEmpty())
         dialog.selectFile(request.suggestedName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    const QString path = DialogRules::withChosenExtension(dialog.selectedFiles().constFirst(),
-                                                          dialog.selectedNameFilter());
+    const QString path = finalPath(dialog.selectedFiles().constFirst());
     remember(kind, request, path, false);
     return path;
 }
@@ -139,17 +225,18 @@ std::optional<QString> QtDialogService::chooseFolder(const FileDialogRequest& re
 {
     const QString kind = QStringLiteral("folder");
     const QString start = startFolderOf(kind, request);
+    QWidget* parent = parentWindow(request.parent);
     QString path;
     if (request.showHidden) {
         // Qt's own chooser: a platform chooser ignores the filter and keeps dot-folders hidden.
-        QFileDialog dialog(parentWindow(), request.title, start);
+        QFileDialog dialog(parent, request.title, start);
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
         dialog.setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             path = dialog.selectedFiles().constFirst();
     } else {
-        path = QFileDialog::getExistingDirectory(parentWindow(), request.title, start);
+        path = QFileDialog::getExistingDirectory(parent, request.title, start);
     }
     if (path.isEmpty())
         return std::nullopt;

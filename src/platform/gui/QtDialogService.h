@@ -9,7 +9,11 @@ namespace wg {
 // The dialog service of the running application, over Qt's standard dialogs.
 // Each chooser (by its `chooser` name, else its title) starts where the user
 // last was in it during this session (`DialogRules::startFolder`); a message
-// too tall for the screen scrolls in a `LongMessageDialog`.
+// too tall for the screen (measured as laid out at the box's width) scrolls in
+// a `LongMessageDialog`. A dialog is the child of the window it is about (the
+// request's parent, else the `DialogSubject`'s), else of the active window.
+// File > Open and every other open chooser brings back the filter last chosen
+// in it this session.
 class QtDialogService final : public DialogService {
 public:
     void messageBox(const QString& message) override;
@@ -29,6 +33,7 @@ private:
     void remember(const QString& kind, const FileDialogRequest& request, const QString& chosen, bool isFolder);
 
     QHash<QString, QString> m_lastFolders;  ///< chooser → folder, for this session
+    QHash<QString, QString> m_lastFilters;  ///< open chooser → the filter last chosen in it, for this session
 };
 
 } // namespace wg

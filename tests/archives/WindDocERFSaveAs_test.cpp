@@ -1,0 +1,114 @@
+// Save As of an archive through the program's real save chooser: a module's
+// copy stays a module (its extension, its type word, its Strip Module), and
+// the type word changes only when the user types another family extension.
+#include "ArchiveWindowTestSupport.h"
+
+#include "archives/ERF.h"
+#include "archives/gui/WindDocERF.h"
+#include "platform/FolderItem.h"
+#include "platform/Services.h"
+#include "platform/gui/QtDialogService.h"
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace wg;
+using namespace wg::test;
+
+namespace {
+
+// Types `typed` into the save chooser once it shows, and saves.
+void typeIntoSaveChooser(const QString& typed)
+{
+    QTimer::singleShot(0, [typed] {
+        QFileDialog* dialog = nullptr;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (QWidget* w : QApplication::topLevelWidgets()) {
+                    if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
+                        dialog = d;
+                }
+                return dialog != nullptr;
+            },
+            5000);
+        if (!dialog) {
+            ADD_FAILURE() << "no save chooser appeared";
+            return;
+        }
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            // Typing in the focused field deselects the proposed file in the list, as a user's typing does.
+            dialog->activateWindow();
+            name->setFocus(Qt::OtherFocusReason);
+            (void)QTest::qWaitFor([name] { return name->hasFocus(); }, 2000);
+            if (auto* list = dialog->findChild<QListView*>(QStringLiteral("listView")); list && !name->hasFocus())
+                list->selectionModel()->clearSelection();
+            name->setText(typed);
+        }
+        static_cast<QDialog*>(dialog)->accept();
+    });
+}
+
+using WindDocERFSaveAs = ArchiveWindowTest;
+
+TEST_F(WindDocERFSaveAs, ModuleCopyStaysAModuleUnlessAnotherExtensionIsTyped)
+{
+    ScriptedDialogService& scriptedDialogs = ScriptedDialogService::installed();
+    QtDialogService real;
+    Services::setDialogs(&real);
+    const auto scripted = qScopeGuard([&scriptedDialogs] { Services::setDialogs(&scriptedDialogs); });
+    struct Case {
+        const char* typed;
+        const char* written;
+        QByteArray header;
+        bool strip;  ///< Strip Module enabled afterwards
+    };
+    const Case cases[] = {
+        {"demo-copy", "demo-copy.mod", "MOD V1.0", true},
+        {"demo.backup", "demo.backup.mod", "MOD V1.0", true},
+        {"demo-art.hak", "demo-art.hak", "HAK V1.0", false},
+        {"demo-plain.erf", "demo-plain.erf", "ERF V1.0", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QString module =
+            writeFile(QStringLiteral("modules/demo.mod"), buildErf("MOD ", "V1.0", {}, {{"area1", typeOf("txt"), "A"}}));
+        WindDocERF* window = open<WindDocERF>(module);
+        ASSERT_NE(window, nullptr);
+        typeIntoSaveChooser(QString::fromLatin1(c.typed));
+        window->SaveDocumentAs();
+        const QString written = root() + QStringLiteral("modules/") + QString::fromLatin1(c.written);
+        EXPECT_EQ(window->file(), written);
+        EXPECT_EQ(readFile(written).left(8), c.header);
+        window->EnableInterfaceButtons();  // as the window's timer does
+        EXPECT_EQ(window->findChild<QPushButton*>(QStringLiteral("Button_StripModule"))->isEnabled(), c.strip);
+        window->SetDocumentEdited(false);
+        delete window;
+    }
+}
+
+// The write itself: a target whose extension names no archive kind keeps the
+// archive's type word; one that names a kind takes its word.
+TEST_F(WindDocERFSaveAs, TypeWordChangesOnlyWithAFamilyExtension)
+{
+    const QString module = writeFile(QStringLiteral("demo.mod"), buildErf("MOD ", "V1.0", {}, {{"a", typeOf("txt"), "A"}}));
+    const std::pair<const char*, const char*> cases[] = {
+        {"copy.backup", "MOD "}, {"copy", "MOD "}, {"copy.sav", "SAV "}, {"copy.nwm", "NWM "}, {"copy.erf", "ERF "}};
+    for (const auto& [name, word] : cases) {
+        SCOPED_TRACE(name);
+        ERF erf;
+        ASSERT_TRUE(erf.Read(FolderItem(module)));
+        const QString target = root() + QString::fromLatin1(name);
+        ASSERT_TRUE(erf.Write(FolderItem(target)));
+        EXPECT_EQ(readFile(target).left(4), QByteArray(word));
+    }
+}
+
+} // namespace

@@ -1,0 +1,220 @@
+// The real dialogs at the screen sizes users have: a report of long lines that
+// wrap scrolls (its height is what the box would show, not its line count),
+// and File > Open's chooser shows the filters as given and brings back the
+// one last chosen.
+#include "platform/gui/QtDialogService.h"
+
+#include "platform/gui/LongMessageDialog.h"
+
+#include "support/VirtualDisplay.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QListView>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace wg;
+
+namespace {
+
+// The KEY export's report: nineteen lines, each longer than a message box is wide.
+MessageDialogRequest keyExportReport()
+{
+    QStringList lines{QStringLiteral("The export wrote 31203 of 48112 entries. These BIF files of the key table could not "
+                                     "be read, so their entries were not written:")};
+    for (int i = 0; i < 18; ++i)
+        lines << QStringLiteral("BIF file \"data\\\\xp%1_textures_%1.bif\" listed in the key table is missing from "
+                                "/home/player/.steam/steam/steamapps/common/Neverwinter Nights/data: 940 entries not "
+                                "written.")
+                     .arg(i);
+    MessageDialogRequest request;
+    request.message = lines.join(u'\r');
+    request.icon = DialogIcon::Caution;
+    return request;
+}
+
+// Shows `request` through the real service and gives the dialog that came up
+// to `check` (a LongMessageDialog or a QMessageBox), then closes it with OK.
+void showAndCheck(const MessageDialogRequest& request, const std::function<void(QDialog&)>& check)
+{
+    QtDialogService dialogs;
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        QDialog* dialog = nullptr;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (QWidget* w : QApplication::topLevelWidgets()) {
+                    if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
+                        dialog = d;
+                }
+                return dialog != nullptr;
+            },
+            5000);
+        if (!dialog) {
+            ADD_FAILURE() << "no dialog appeared";
+            return;
+        }
+        (void)QTest::qWaitForWindowExposed(dialog);
+        seen = true;
+        check(*dialog);
+        for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+            if (button->text() == u"OK") {
+                button->click();
+                return;
+            }
+        }
+        dialog->reject();
+    });
+    (void)dialogs.showMessage(request);
+    EXPECT_TRUE(seen);
+}
+} // namespace
+
+// Runs in a child on one offscreen screen of a laptop's size (see below).
+TEST(QtDialogServiceOnAScreen, WrappedReportScrollsAndAShortFailureDoesNot)
+{
+    if (!inChildRun())
+        GTEST_SKIP() << "the child of QtDialogServiceScreens.LongWrappedReportScrolls";
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    showAndCheck(keyExportReport(), [&](QDialog& dialog) {
+        auto* report = qobject_cast<LongMessageDialog*>(&dialog);
+        ASSERT_NE(report, nullptr) << "the report stood " << dialog.frameGeometry().height() << " px of "
+                                   << screen.height() << " px with no scroll area";
+        EXPECT_LE(report->height(), screen.height() * 2 / 3 + 1);
+        EXPECT_LE(report->frameGeometry().height(), screen.height());
+        EXPECT_GT(report->messageField()->verticalScrollBar()->maximum(), 0);
+        EXPECT_EQ(report->messageField()->document()->blockCount(), 19);
+    });
+    MessageDialogRequest failure;
+    failure.message = QStringLiteral("The file \"spells.2da\" could not be saved: the disk is full.");
+    failure.icon = DialogIcon::Caution;
+    showAndCheck(failure, [&](QDialog& dialog) {
+        EXPECT_NE(qobject_cast<QMessageBox*>(&dialog), nullptr);
+        EXPECT_LE(dialog.frameGeometry().height(), screen.height() / 2);
+    });
+}
+
+TEST(QtDialogServiceScreens, LongWrappedReportScrolls)
+{
+    for (const QSize size : {QSize(1366, 768), QSize(1280, 720)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        QTemporaryDir config;
+        ASSERT_TRUE(config.isValid());
+        const ChildRun run = runChildTest(QStringLiteral("QtDialogServiceOnAScreen.*"),
+                                          onOffscreenScreen(size, config.path()));
+        EXPECT_TRUE(run.passed()) << run.output.toStdString();
+    }
+}
+
+namespace {
+QFileDialog* shownChooser()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+// Works the open chooser once it shows.
+void onOpenChooser(const std::function<void(QFileDialog&)>& work)
+{
+    QTimer::singleShot(0, [work] {
+        QFileDialog* dialog = nullptr;
+        (void)QTest::qWaitFor([&] { return (dialog = shownChooser()) != nullptr; }, 5000);
+        if (!dialog) {
+            ADD_FAILURE() << "no open chooser appeared";
+            return;
+        }
+        work(*dialog);
+    });
+}
+
+QStringList comboItems(const QComboBox& box)
+{
+    QStringList items;
+    for (int i = 0; i < box.count(); ++i)
+        items << box.itemText(i);
+    return items;
+}
+
+// The names the chooser lists in its folder once it lists `known` (or gives up).
+QStringList listed(QFileDialog& dialog, const QString& known)
+{
+    auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    if (!view)
+        return {};
+    const auto names = [view] {
+        QStringList out;
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row)
+            out << view->model()->index(row, 0, root).data().toString();
+        return out;
+    };
+    (void)QTest::qWaitFor([&] { return names().contains(known); }, 3000);
+    return names();
+}
+} // namespace
+
+// The filters show as the request gives them, the first chosen at first; the
+// user picks talk tables and sees the folder's tables, upper-case names too;
+// the next time the chooser opens, talk tables are chosen again.
+TEST(QtDialogServiceScreens, OpenChooserShowsItsFiltersAndBringsBackTheLastOne)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const char* name : {"dialog.tlk", "CUSTOM.TLK", "spells.2da"}) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QStringList filters{QStringLiteral("Game files (*.2da *.tlk)"), QStringLiteral("2DA tables (*.2da *.3da)"),
+                              QStringLiteral("Talk tables (*.tlk)"), QStringLiteral("All Files (*)")};
+    FileDialogRequest request;
+    request.chooser = QStringLiteral("FileOpen");
+    request.startFolder = folder.path();
+    request.filter = filters.join(QStringLiteral(";;"));
+    QtDialogService dialogs;
+
+    QStringList shown;
+    QString first;
+    QStringList tables;
+    onOpenChooser([&](QFileDialog& dialog) {
+        auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        ASSERT_NE(types, nullptr);
+        shown = comboItems(*types);
+        first = types->currentText();
+        dialog.selectNameFilter(filters.at(2));  // as the user picks it in the list
+        emit dialog.filterSelected(filters.at(2));
+        tables = listed(dialog, QStringLiteral("dialog.tlk"));
+        dialog.reject();
+    });
+    EXPECT_EQ(dialogs.chooseOpenFile(request), std::nullopt);
+    EXPECT_EQ(shown, filters);
+    EXPECT_EQ(first, filters.at(0));
+    EXPECT_TRUE(tables.contains(QStringLiteral("dialog.tlk"))) << tables.join(u',').toStdString();
+    EXPECT_TRUE(tables.contains(QStringLiteral("CUSTOM.TLK"))) << tables.join(u',').toStdString();
+    EXPECT_FALSE(tables.contains(QStringLiteral("spells.2da"))) << tables.join(u',').toStdString();
+
+    QString again;
+    onOpenChooser([&](QFileDialog& dialog) {
+        again = dialog.selectedNameFilter();
+        dialog.selectFile(folder.filePath(QStringLiteral("dialog.tlk")));
+        static_cast<QDialog&>(dialog).accept();
+    });
+    EXPECT_EQ(dialogs.chooseOpenFile(request), std::optional<QString>(folder.filePath(QStringLiteral("dialog.tlk"))));
+    EXPECT_EQ(again, filters.at(2));
+}
