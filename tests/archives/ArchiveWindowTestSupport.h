@@ -8,10 +8,12 @@
 #include "archives/ArchiveGameLink.h"
 #include "archives/gui/ArchiveWindowClasses.h"
 #include "archives/gui/ResourceListModel.h"
+#include "archives/gui/ResourceWindow.h"
 #include "archives/gui/frmResolveDuplicates.h"
 #include "foundation_gui/ListBoxWPaste.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -96,6 +98,30 @@ protected:
         list->selectionModel()->clearSelection();
         for (int row : rows)
             list->setSelected(row, true);
+    }
+    // Every row selected and Export pressed, the folder chooser answered with out.
+    void exportEveryRow(ResourceWindow* window, const QString& out)
+    {
+        window->resourceList()->selectAll();
+        dialogs().reset();
+        dialogs().answer(out);
+        auto* exportButton = window->findChild<QPushButton*>(QStringLiteral("Button_Export"));
+        exportButton->setEnabled(true);
+        exportButton->click();
+    }
+    // The files a drag of the selected rows hands over; the texts it tells
+    // afterwards are in dialogs() (a drop's data is not held up by a dialog).
+    QStringList draggedFiles(ResourceWindow* window)
+    {
+        dialogs().reset();
+        std::unique_ptr<QMimeData> data(window->DocData_DragRow());
+        QStringList files;
+        if (!data)
+            return files;
+        for (const QUrl& url : data->urls())
+            files.append(url.toLocalFile());
+        QCoreApplication::sendPostedEvents();
+        return files;
     }
     static QMimeData* urlsOf(const QStringList& paths)
     {

@@ -648,11 +648,7 @@ TEST_F(WindDocERFTest, ExportSaysWhatTheCutArchiveCannotGive)
     WindDocERF* window = openErf(file);
     ASSERT_NE(window, nullptr);
     const QString out = folder("out");
-    window->resourceList()->selectAll();
-    dialogs().reset();
-    dialogs().answer(out);
-    button(window, "Button_Export")->setEnabled(true);
-    button(window, "Button_Export")->click();
+    exportEveryRow(window, out);
     EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList({"whole.txt"}));
     ASSERT_FALSE(dialogs().asked.isEmpty());
     const QString said = dialogs().asked.last().text;
@@ -721,11 +717,7 @@ TEST_F(WindDocERFTest, ExportAndPreviewRefuseAnArchiveChangedOnDisk)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     WindDocERF* reopened = openErf(file);
     ASSERT_NE(reopened, nullptr);
-    reopened->resourceList()->selectAll();
-    dialogs().reset();
-    dialogs().answer(out);
-    button(reopened, "Button_Export")->setEnabled(true);
-    button(reopened, "Button_Export")->click();
+    exportEveryRow(reopened, out);
     EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), theirs.size());
     EXPECT_EQ(readFile(out + "/theirs0.txt"), QByteArray(20, 'a'));
     EXPECT_TRUE(dialogs().asked.size() <= 1);  // the folder only
@@ -804,20 +796,6 @@ TEST_F(WindDocERFTest, DragOutWritesFilesOnlyWhenAskedIntoAPrivateFolder)
     EXPECT_FALSE(QFileInfo::exists(privateFolder));
 }
 
-// The files a drag hands over, and the texts it is told afterwards.
-QStringList draggedFiles(ResourceWindow* window, ScriptedDialogService& dialogs)
-{
-    dialogs.reset();
-    std::unique_ptr<QMimeData> data(window->DocData_DragRow());
-    QStringList files;
-    if (!data)
-        return files;
-    for (const QUrl& url : data->urls())
-        files.append(url.toLocalFile());
-    QCoreApplication::sendPostedEvents();
-    return files;
-}
-
 // Ten rows dragged while another program rewrites the archive in place to the
 // same size and puts its times back (the read hook: during the third read):
 // the drag hands over the two files read before, holding the old bytes, and
@@ -840,7 +818,7 @@ TEST_F(WindDocERFTest, DragOfAnArchiveRewrittenMidwayHandsOverNoNewBytes)
         if (read == path && ++reads == 3)
             ASSERT_TRUE(rewriteKeepingTimes(path, buildErf("MOD ", "V1.0", {}, theirs)));
     });
-    const QStringList files = draggedFiles(window, dialogs());
+    const QStringList files = draggedFiles(window);
     ASSERT_EQ(files.size(), 2);
     for (const QString& file : files) {
         const int i = QFileInfo(file).baseName().mid(3).toInt();
@@ -862,16 +840,12 @@ TEST_F(WindDocERFTest, ArchiveReplacedByAPipeIsRefusedByExportDragAndPreview)
     ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     const QString refused = u"ERF file "_s + path + u" cannot be opened: it is not a regular file"_s;
     const QString out = folder("out");
-    window->resourceList()->selectAll();
-    dialogs().reset();
-    dialogs().answer(out);
-    button(window, "Button_Export")->setEnabled(true);
-    button(window, "Button_Export")->click();
+    exportEveryRow(window, out);
     EXPECT_TRUE(QDir(out).isEmpty());
     ASSERT_FALSE(dialogs().asked.isEmpty());
     EXPECT_EQ(dialogs().asked.last().text, refused);
 
-    EXPECT_TRUE(draggedFiles(window, dialogs()).isEmpty());
+    EXPECT_TRUE(draggedFiles(window).isEmpty());
     ASSERT_EQ(dialogs().asked.size(), 1);
     EXPECT_EQ(dialogs().asked[0].text, refused);
 

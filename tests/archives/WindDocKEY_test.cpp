@@ -237,11 +237,7 @@ TEST_F(WindDocKEYTest, ExportNamesRowsInVisitingOrderWhateverOrderTheBytesLie)
     WindDocKEY* window = open<WindDocKEY>(key);
     ASSERT_NE(window, nullptr);
     const QString out = folder("out");
-    window->resourceList()->selectAll();
-    dialogs().reset();
-    dialogs().answer(out);
-    window->findChild<QPushButton*>("Button_Export")->setEnabled(true);
-    window->findChild<QPushButton*>("Button_Export")->click();
+    exportEveryRow(window, out);
     EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name),
               (QStringList{"A_B-2.txt", "a_b-3.txt", "a_b.txt", "zero.txt"}));
     EXPECT_EQ(readFile(out + "/a_b.txt"), "A0");
@@ -271,11 +267,7 @@ TEST_F(WindDocKEYTest, EmptyResourceAndMissingBifAreTold)
     EXPECT_FALSE(model(window).row(0).bifMissing);
     EXPECT_EQ(window->resourceModel()->index(2, 2).data().toString(), u"BIF missing");
     const QString out = folder("out");
-    window->resourceList()->selectAll();
-    dialogs().reset();
-    dialogs().answer(out);
-    window->findChild<QPushButton*>("Button_Export")->setEnabled(true);
-    window->findChild<QPushButton*>("Button_Export")->click();
+    exportEveryRow(window, out);
     ASSERT_TRUE(QFileInfo::exists(out + "/empty.txt"));
     EXPECT_EQ(readFile(out + "/empty.txt"), QByteArray());
     EXPECT_EQ(readFile(out + "/full.txt"), QByteArray("abc"));
@@ -296,11 +288,7 @@ TEST_F(WindDocKEYTest, BifChangedOnDiskRefusesExportAndPreview)
     ASSERT_NE(window, nullptr);
     writeFile("game/data/one.bif", buildBif({QByteArray("another file's"), QByteArray("bytes")}));
     const QString out = folder("out");
-    window->resourceList()->selectAll();
-    dialogs().reset();
-    dialogs().answer(out);
-    window->findChild<QPushButton*>("Button_Export")->setEnabled(true);
-    window->findChild<QPushButton*>("Button_Export")->click();
+    exportEveryRow(window, out);
     EXPECT_TRUE(QDir(out).isEmpty());
     ASSERT_FALSE(dialogs().asked.isEmpty());
     EXPECT_EQ(dialogs().asked.last().text, u"the BIF file \"data\\one.bif\" changed on disk; reopen the KEY");
@@ -312,28 +300,10 @@ TEST_F(WindDocKEYTest, BifChangedOnDiskRefusesExportAndPreview)
 
     // Reopened, the KEY reads the new file.
     ASSERT_TRUE(window->OpenKEY(key));
-    window->resourceList()->selectAll();
-    dialogs().reset();
-    dialogs().answer(out);
-    window->findChild<QPushButton*>("Button_Export")->setEnabled(true);
-    window->findChild<QPushButton*>("Button_Export")->click();
+    exportEveryRow(window, out);
     EXPECT_EQ(readFile(out + "/first.txt"), QByteArray("another file's"));
 }
 
-// The files a drag hands over, and the texts it is told afterwards (a drop's
-// data is not held up by a dialog).
-QStringList draggedFiles(ResourceWindow* window, ScriptedDialogService& dialogs)
-{
-    dialogs.reset();
-    std::unique_ptr<QMimeData> data(window->DocData_DragRow());
-    QStringList files;
-    if (!data)
-        return files;
-    for (const QUrl& url : data->urls())
-        files.append(url.toLocalFile());
-    QCoreApplication::sendPostedEvents();
-    return files;
-}
 
 // A drag hands over only the files it wrote and then tells, as Export does,
 // which rows it could not write and why: here a resource that runs past the
@@ -350,7 +320,7 @@ TEST_F(WindDocKEYTest, DragHandsOverOnlyWhatItWroteAndTellsTheRest)
     ASSERT_NE(window, nullptr);
     ASSERT_EQ(names(model(window)), QStringList({"good.txt", "damaged.txt", "past.txt"}));
     window->resourceList()->selectAll();
-    const QStringList files = draggedFiles(window, dialogs());
+    const QStringList files = draggedFiles(window);
     ASSERT_EQ(files.size(), 1);
     EXPECT_EQ(QFileInfo(files[0]).fileName(), u"good.txt");
     EXPECT_EQ(readFile(files[0]), "good");
@@ -384,7 +354,7 @@ TEST_F(WindDocKEYTest, DragOfRowsWhoseBifIsRewrittenMidwayHandsOverNoNewBytes)
         if (path == bifPath && ++reads == 3)
             ASSERT_TRUE(rewriteKeepingTimes(bifPath, buildBif(theirs)));
     });
-    const QStringList files = draggedFiles(window, dialogs());
+    const QStringList files = draggedFiles(window);
     ASSERT_EQ(files.size(), 2);
     for (const QString& file : files) {
         const int i = QFileInfo(file).baseName().mid(3).toInt();
@@ -409,18 +379,14 @@ TEST_F(WindDocKEYTest, BifReplacedByAPipeIsRefusedByExportDragAndPreview)
     ASSERT_TRUE(QFile::remove(bifPath));
     ASSERT_EQ(::mkfifo(QFile::encodeName(bifPath).constData(), 0600), 0);
     const QString out = folder("out");
-    window->resourceList()->selectAll();
-    dialogs().reset();
-    dialogs().answer(out);
-    window->findChild<QPushButton*>("Button_Export")->setEnabled(true);
-    window->findChild<QPushButton*>("Button_Export")->click();
+    exportEveryRow(window, out);
     EXPECT_TRUE(QDir(out).isEmpty());
     ASSERT_FALSE(dialogs().asked.isEmpty());
     EXPECT_EQ(dialogs().asked.last().text, u"The export wrote 0 of 2 entries; these it could not write:\rBIF file "
                                            u"\"data\\one.bif\" cannot be opened: it is not a regular file: 2 entries "
                                            u"not written.");
 
-    EXPECT_TRUE(draggedFiles(window, dialogs()).isEmpty());
+    EXPECT_TRUE(draggedFiles(window).isEmpty());
     ASSERT_EQ(dialogs().asked.size(), 1);
     EXPECT_EQ(dialogs().asked[0].text,
               u"The export wrote 0 of 2 entries; these it could not write:\r"
@@ -444,11 +410,7 @@ TEST_F(WindDocKEYTest, BifRewrittenWithItsTimesPutBackRefusesExport)
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(rewriteKeepingTimes(bifPath, buildBif({QByteArray("FIRST"), QByteArray("SECOND")})));
     const QString out = folder("out");
-    window->resourceList()->selectAll();
-    dialogs().reset();
-    dialogs().answer(out);
-    window->findChild<QPushButton*>("Button_Export")->setEnabled(true);
-    window->findChild<QPushButton*>("Button_Export")->click();
+    exportEveryRow(window, out);
     EXPECT_TRUE(QDir(out).isEmpty());
     ASSERT_FALSE(dialogs().asked.isEmpty());
     EXPECT_EQ(dialogs().asked.last().text, u"the BIF file \"data\\one.bif\" changed on disk; reopen the KEY");
@@ -470,11 +432,7 @@ TEST_F(WindDocKEYTest, MissingBifRowsAreOneLineEach)
     WindDocKEY* window = open<WindDocKEY>(key);
     ASSERT_NE(window, nullptr);
     const QString out = folder("out");
-    window->resourceList()->selectAll();
-    dialogs().reset();
-    dialogs().answer(out);
-    window->findChild<QPushButton*>("Button_Export")->setEnabled(true);
-    window->findChild<QPushButton*>("Button_Export")->click();
+    exportEveryRow(window, out);
     EXPECT_EQ(readFile(out + "/a.txt"), QByteArray("a"));
     EXPECT_EQ(readFile(out + "/b.txt"), QByteArray("bb"));
     EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 2);
