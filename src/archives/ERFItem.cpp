@@ -91,7 +91,6 @@ std::optional<QByteArray> ERFItem::fetch(bool keep, QFile* archive)
     //
     // The recorded offsets describe the file as read: another program's
     // rewrite or replacement would give its bytes under this entry's name.
-    // Checked before and after the read, so a rewrite during it is caught too.
     // Checked before and after the read (the one checked read of the archive
     // classes, ArchiveNames::readChecked), so a rewrite during it is caught too.
     if (const QString why = eERFContainer->fileChangedError(); !why.isEmpty())

@@ -312,7 +312,8 @@ void visit(const QString& onlyFor)
         return;
     const QString wanted =
         onlyFor.isEmpty() ? QString() : FileReplace::resolvedTarget(QFileInfo(onlyFor).absoluteFilePath());
-    QSet<QString> named;
+    QSet<QString> named;  // copies and new contents some record names
+    QSet<QString> read;   // the records read
     for (const QString& name : names) {
         if (!isRecord(name))
             continue;
@@ -322,6 +323,7 @@ void visit(const QString& onlyFor)
         if (!lock.valid())
             continue;
         if (record) {
+            read.insert(name);
             named.insert(record->copy);
             if (!record->fresh.isEmpty())
                 named.insert(record->fresh);
@@ -358,7 +360,7 @@ void visit(const QString& onlyFor)
     }
     if (!onlyFor.isEmpty())
         return;
-    QStringList kept;
+    QStringList unnamed;
     for (const QString& name : names) {
         const QString path = dir + u'/' + name;
         if (isRecord(name) || named.contains(name) || !QFileInfo::exists(path))
@@ -370,7 +372,32 @@ void visit(const QString& onlyFor)
                 ::unlink(QFile::encodeName(path).constData());
             continue;
         }
-        if (const QString moved = keep(path); !moved.isEmpty())
+        unnamed << name;
+    }
+    if (unnamed.isEmpty())
+        return;
+    // A save (another copy of the program's, say) puts its record in place
+    // before its copy and new content, and removes it after them. A folder
+    // listed while it changes may hold such a copy and miss its record, but
+    // a listing begun after that one ended holds the record of every copy the
+    // first one saw that still exists.
+    const QStringList records = QDir(dir).entryList({QStringLiteral("*.unfinished")},
+                                                    QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : records) {
+        if (read.contains(name))
+            continue;
+        Descriptor lock;
+        if (const std::optional<Record> record = readRecord(dir + u'/' + name, lock)) {
+            named.insert(record->copy);
+            if (!record->fresh.isEmpty())
+                named.insert(record->fresh);
+        }
+    }
+    QStringList kept;
+    for (const QString& name : std::as_const(unnamed)) {
+        if (named.contains(name))
+            continue;
+        if (const QString moved = keep(dir + u'/' + name); !moved.isEmpty())
             kept << moved;
     }
     if (!kept.isEmpty())

@@ -41,8 +41,9 @@ namespace wg {
 // folder and the user told where it is. A record whose file no longer exists
 // (or is another file now) is kept for `kKeepDays`, then removed with its
 // copy; files no record names (an earlier version's copies) are moved to
-// "Kept" and named once; only a replace's own temporary files (".*.tmp")
-// left by a killed save go after `kKeepDays`.
+// "Kept" and named once (the records are listed again first, so a save that
+// began while the folder was listed keeps its files); only a replace's own
+// temporary files (".*.tmp") left by a killed save go after `kKeepDays`.
 namespace SaveJournal {
 
 // Days a copy is kept when its file is gone, counted from when it was made.

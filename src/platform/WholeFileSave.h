@@ -27,10 +27,16 @@ namespace wg {
 // a new file could not keep its owner or group) is written in place, as
 // editors do: the save is first recorded in the journal of unfinished saves
 // with a whole copy of the file ("Save backups" in the user's data folder,
-// SaveJournal), a failed write puts the copy back, and copy and record go
-// once the file is written and synced. A save cut off part-way leaves them,
-// and the copy is offered when the file is next opened. A file the user may
-// not write is refused; the privileged route is the caller's.
+// SaveJournal). The writer then fills a new file in the journal, so it may
+// read the file it saves (an archive copies its entries from it) and a writer
+// that fails or throws leaves the file untouched; only that new content, made
+// whole and synced, is copied into the file. A failed copy puts the old
+// content back, and the journal's files go once the file is written and
+// synced. A save cut off part-way leaves them, and the copy is offered when
+// the file is next opened while the file is as that save can have left it. A
+// save that finishes, by either route, retires every older record of its
+// file. A file the user may not write is refused; the privileged route is the
+// caller's.
 namespace WholeFileSave {
 
 struct Result {

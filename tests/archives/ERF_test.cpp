@@ -966,6 +966,9 @@ TEST_F(ErfTest, WriteRefusesAnArchiveFileThatChangedOnDisk)
              ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
          },
          true},
+        // As "cp -p" or "touch -r" leave it: only the change time tells.
+        {"rewritten in place to the same size, its times put back",
+         [&](const QString& path) { ASSERT_TRUE(test::rewriteKeepingTimes(path, twin)); }, true},
         {"deleted", [&](const QString& path) { ASSERT_TRUE(QFile::remove(path)); }, false},
     };
     for (const Case& c : cases) {
@@ -1149,8 +1152,10 @@ TEST_F(ErfTest, LargeArchivesSaveInPlaceAsAGroupMemberWithEveryEntryRight)
         {"1.4 MB, one entry added, in place", 100000, 14, true, true},
         {"20 MB, unchanged, in place", 1000000, 20, false, true},
         {"20 MB, one entry added, in place", 1000000, 20, true, true},
+        {"1.4 MB, unchanged, by a rename", 100000, 14, false, false},
         {"1.4 MB, one entry added, by a rename", 100000, 14, true, false},
         {"20 MB, unchanged, by a rename", 1000000, 20, false, false},
+        {"20 MB, one entry added, by a rename", 1000000, 20, true, false},
     };
     int index = 0;
     for (const Case& c : cases) {

@@ -111,5 +111,48 @@ TEST_F(TextDocumentWindowTest, LineSeparatorsOfTheFileStayThemselvesAndTypedLine
     window->close();
 }
 
+// A Windows-1252 file is saved in Windows-1252 while every character fits;
+// a pasted character the code page lacks saves the whole file as UTF-8, and a
+// line separator (U+2028) is such a character like any other. Undone, the
+// paste leaves the file's own bytes again.
+TEST_F(TextDocumentWindowTest, AWindows1252FileTakesUtf8OnlyForACharacterTheCodePageLacks)
+{
+    struct Case {
+        const char* name;
+        QString pasted;
+        QByteArray saved;
+    };
+    const Case cases[] = {
+        {"a euro sign", QStringLiteral("\u20AC"), "caf\xE9\r\n\x80"},
+        {"an omega", QStringLiteral("\u03A9"), "caf\xC3\xA9\r\n\xCE\xA9"},
+        {"a line separator", QStringLiteral("a\u2028b"), "caf\xC3\xA9\r\na\xE2\x80\xA8" "b"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = makeFile(QStringLiteral("notes%1.txt").arg(++n), "caf\xE9\r\n");
+        DocumentController::OpenDocument(path);
+        auto* window = qobject_cast<TextDocumentWindow*>(DocumentController::CurrentDocument());
+        ASSERT_NE(window, nullptr);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        auto* field = window->findChild<QPlainTextEdit*>(QStringLiteral("FldText"));
+        ASSERT_NE(field, nullptr);
+        field->setFocus();
+
+        QGuiApplication::clipboard()->setText(c.pasted);
+        QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_TRUE(window->handleMenuCommand(QStringLiteral("FileSave")));
+        EXPECT_EQ(readFile(path), c.saved);
+
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_EQ(window->getContents(), QStringLiteral("caf\u00E9\n"));
+        ASSERT_TRUE(window->handleMenuCommand(QStringLiteral("FileSave")));
+        EXPECT_EQ(readFile(path), QByteArray("caf\xE9\r\n"));
+        window->close();
+    }
+}
+
 } // namespace
 } // namespace wg

@@ -80,6 +80,21 @@ protected:
                            qint64 stop = -1)
     {
         QProcess save;
+        startSave(save, special, path, content, stop);
+        if (stop < 0) {
+            EXPECT_TRUE(save.waitForFinished(30000));
+            EXPECT_EQ(save.exitCode(), 0) << save.readAllStandardOutput().toStdString();
+            return save.exitCode();
+        }
+        save.kill();
+        EXPECT_TRUE(save.waitForFinished(10000));
+        return -1;
+    }
+    // Starts that save in `save`; with `stop`, returns once it stopped there,
+    // still running (a save in progress in another copy of the program).
+    static void startSave(QProcess& save, const QString& special, const QString& path, const QByteArray& content,
+                          qint64 stop)
+    {
         QStringList arguments{QString::number(saver()), QString::number(saverGroup()), QStringLiteral("-"), special,
                               QStringLiteral("0"), path};
         if (stop >= 0)
@@ -88,11 +103,8 @@ protected:
         EXPECT_TRUE(save.waitForStarted(10000));
         save.write(content);
         save.closeWriteChannel();
-        if (stop < 0) {
-            EXPECT_TRUE(save.waitForFinished(30000));
-            EXPECT_EQ(save.exitCode(), 0) << save.readAllStandardOutput().toStdString();
-            return save.exitCode();
-        }
+        if (stop < 0)
+            return;
         QByteArray said;
         for (int wait = 0; wait < 300 && !said.contains("stopped\n"); ++wait) {
             (void)save.waitForReadyRead(100);
@@ -101,9 +113,6 @@ protected:
                 break;
         }
         EXPECT_TRUE(said.contains("stopped\n")) << said.toStdString();
-        save.kill();
-        EXPECT_TRUE(save.waitForFinished(10000));
-        return -1;
     }
     // A folder the saver may write files in but not make files in, holding
     // `name` with `content` owned by the saver, and the saver's own folder of
@@ -326,6 +335,66 @@ TEST_F(SaveJournalTest, OnlyAFileAsTheCutOffSaveLeftItIsOffered)
         EXPECT_EQ(questions(), QStringList()) << "told once";
         SpecialFolders::setRoot(QDir(root()).path());
     }
+}
+
+// Another copy of the program is in the middle of an in-place save while
+// this one looks through the journal at its start. The record of that save
+// is in place before its copy and new content, but a listing of the folder
+// taken while it changes may hold those and miss the record: here the record
+// is moved aside before the look and back while its first question (another
+// file's unfinished save) is open. The running save's files are neither
+// moved nor named, and once that save is killed its copy is offered and puts
+// the old content back.
+TEST_F(SaveJournalTest, ALookThroughTheJournalLeavesASaveInProgressAlone)
+{
+    constexpr qsizetype kStop = 1 << 20;
+    QByteArray old;
+    for (int line = 0; old.size() < (3 << 19); ++line)
+        old += "old line " + QByteArray::number(line) + '\n';
+    const QByteArray fresh(2 << 20, 'n');
+    QString special;
+    const QString path = lockedFolder(QStringLiteral("shared"), QStringLiteral("nwn.ini"), old, special);
+    const QString other = writeFile(QStringLiteral("docs/other.ini"), "[Other]\n");
+    const QString backupsOf = special + QStringLiteral("/UserData/Save backups");
+
+    QProcess running;
+    startSave(running, special, path, fresh, kStop);
+    const auto end = qScopeGuard([&] {
+        running.kill();
+        (void)running.waitForFinished(10000);
+    });
+    const QStringList inProgress = names(backupsOf);
+    ASSERT_EQ(inProgress.size(), 3) << "record, copy and new content";
+    const QStringList records = inProgress.filter(QRegularExpression(QStringLiteral("\\.unfinished$")));
+    ASSERT_EQ(records.size(), 1);
+    const QByteArray record = QFile::encodeName(backupsOf + u'/' + records.first());
+    const QByteArray aside = QFile::encodeName(special + QStringLiteral("/aside"));
+
+    SpecialFolders::setRoot(special);
+    const auto back = qScopeGuard([&] { SpecialFolders::setRoot(QDir(root()).path()); });
+    leaveUnfinished(other);
+    ASSERT_EQ(::rename(record.constData(), aside.constData()), 0);
+    dialogs().whenAsked = [&](const ScriptedDialogService::Question&) {
+        if (QFileInfo::exists(QFile::decodeName(aside))) {
+            EXPECT_EQ(::rename(aside.constData(), record.constData()), 0);
+        }
+    };
+    dialogs().answer(false);
+    SaveJournal::offerAllUnfinished();
+    EXPECT_EQ(questions(), QStringList{offerText(other)});
+    EXPECT_EQ(names(backupsOf), inProgress);
+
+    dialogs().reset();
+    SaveJournal::offerUnfinished(path);
+    EXPECT_EQ(questions(), QStringList()) << "still running";
+    running.kill();
+    ASSERT_TRUE(running.waitForFinished(10000));
+    ASSERT_EQ(readFile(path), fresh.left(kStop) + old.mid(kStop));
+    dialogs().answer(true);
+    SaveJournal::offerUnfinished(path);
+    EXPECT_EQ(questions(), QStringList{offerText(path)});
+    EXPECT_EQ(readFile(path), old);
+    EXPECT_EQ(names(backupsOf), QStringList());
 }
 
 // A save that finishes retires the records of its file that no running save
