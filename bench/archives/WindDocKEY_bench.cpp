@@ -353,8 +353,13 @@ int listKeyOnly(const QString& path)
 // hashing only the entries whose filter places met, and one call for a row's
 // BIF and item took them (valgrind, median of 5 runs on one core) from 190.7 M
 // to 159.3 M (100,000 keys, -16.5 %) and from 185.2 M to 153.8 M (real
-// nwn_base.key, -16.9 %); an empty KEY stays at 20.3 M, nine tenths of it the
-// dynamic loader binding the Qt libraries.
+// nwn_base.key, -16.9 %) in a RelWithDebInfo build, and in a Release build from
+// 185.9 M to 154.8 M (-16.7 %) and from 179.7 M to 148.6 M (-17.3 %); an empty
+// KEY stays at 20.3 M, nine tenths of it the dynamic loader binding the Qt
+// libraries. The other modes, Release: --key-only -10.6 %, --list -11.7 %,
+// --export -0.9 % (100,000 keys) and -6.1 % (real), CPU time the same within
+// the runs' spread; the peak of --key-only and --list grows by 0.4 MiB while
+// the table is read (four bytes an entry of filter places).
 int listRowsOnly(const QString& path)
 {
     const std::clock_t start = std::clock();
