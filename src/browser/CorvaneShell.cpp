@@ -119,13 +119,15 @@ void addDerivedFields(ServerRecord& record, const QString& address)
 constexpr qsizetype kMaxAnswerDepth = 32;
 // Bounds of one exchange: a listing of thousands of servers runs to tens of
 // MB; a scalar answer (a count, a product list, a registration result) to a
-// few hundred bytes. The deadlines hold however steadily bytes arrive.
+// few hundred bytes. A scalar answer's deadline holds however steadily bytes
+// arrive; a listing's is only a backstop that follows from the rate floor
+// (HTTPSocket::deadlineFor its cap on the wire), so a listing kept above the
+// floor is never cut for its time.
 constexpr qint64 kListingLimit = 48 * 1024 * 1024;
 // A listing past its cap only by its descriptions is still read, up to twice
 // the cap on the wire, and kept with its descriptions cut to fit the cap.
 constexpr qint64 kListingTransferLimit = 2 * kListingLimit;
 constexpr qint64 kScalarLimit = 256 * 1024;
-constexpr int kListingDeadline = 180;
 constexpr int kScalarDeadline = 30;
 
 // What the reader builds of one answer, whatever its size in bytes: a
@@ -497,7 +499,7 @@ QString CorvaneShell::exchange(const QString& operation, const QString& envelope
     http.setUserAgent(kUserAgent);
     http.Timeout = App::kestinPreferences().NetworkGlobalTimeout();
     http.setBodyLimit(kind == Answer::Listing ? kListingTransferLimit : kScalarLimit);
-    http.setDeadline(kind == Answer::Listing ? kListingDeadline : kScalarDeadline);
+    http.setDeadline(kind == Answer::Listing ? HTTPSocket::deadlineFor(kListingTransferLimit) : kScalarDeadline);
     const QString base = serviceBase();
     m_lastFailure.clear();
     http.SubmitSoapRequest(base + u"/NWNMasterServerAPI.svc/ASMX"_s, envelope,

@@ -119,43 +119,75 @@ qint64 g_downloadLimit = kInstallerDownloadCeiling;
 
 bool isHttps(const QString& address) { return address.startsWith(u"https://", Qt::CaseInsensitive); }
 
+// Why the client gave no file: the bound or fault that stopped it, or the
+// probe's answer.
+QString failureOf(const KestinHTTP& http)
+{
+    if (http.LastErrorCode() != HTTPSocket::kNoError)
+        return http.lastErrorText();
+    if (http.HTTPStatusCode() != 0)
+        return QStringLiteral("the server answered with status %1").arg(http.HTTPStatusCode());
+    return QStringLiteral("the address was refused");
+}
+
+void tellFailure(const QString& url, const QString& reason)
+{
+    Services::dialogs().failureBox(QStringLiteral("The download of %1 stopped: %2.").arg(url, reason));
+}
+
 // Downloads `url` into `archiveFile` through "<name>.tmp". The archive file
 // appears only for a 200 answer whose body has the announced length, within
-// the download limit; anything else leaves neither file behind. Its checksum
-// is recorded, so that later runs take it, only when it came whole over TLS
-// from start to end: a plain hop could have served anything.
+// the download limit; anything else leaves neither file behind and tells the
+// user why. Its checksum is recorded, so that later runs take it, only when
+// it came whole over TLS from start to end: a plain hop could have served
+// anything.
 bool download(const QString& url, const FolderItem& archiveFile)
 {
     const FolderItem temporary = archiveFile.Parent().Child(archiveFile.Name() + QStringLiteral(".tmp"));
-    if (temporary.isNull())
+    if (temporary.isNull()) {
+        tellFailure(url, QStringLiteral("%1 is no name a file can have there").arg(archiveFile.Name()));
         return false;
+    }
     if (temporary.Exists())
         FileUtilities::DeleteFolderOrFile(temporary);
     KestinHTTP http;
     // A server that announces no length, or an endless answer, stops here.
     http.setFileLimit(g_downloadLimit);
     const std::optional<FolderItem> got = http.Download(url, temporary);
-    if (!http.RedirectRefusal().isEmpty())
-        Services::dialogs().failureBox(http.RedirectRefusal());
-    // A transfer that a time bound ended is told, with the bound.
-    else if (http.ranOutOfTime() || http.LastErrorCode() == HTTPSocket::kTimedOut)
-        Services::dialogs().failureBox(QStringLiteral("The download of %1 stopped: %2.").arg(url, http.lastErrorText()));
     const qint64 announced = announcedLength(http);
-    const bool whole = got && http.GetResultCode() == 200 && temporary.Exists() && !temporary.Directory() &&
-                       announced >= 0 && temporary.Length() == announced;
-    if (!whole) {
+    QString why;
+    if (!got || !temporary.Exists() || temporary.Directory()) {
+        // A refused redirect is told as the client words it, naming the address.
+        if (!http.RedirectRefusal().isEmpty()) {
+            Services::dialogs().failureBox(http.RedirectRefusal());
+            return false;
+        }
+        why = failureOf(http);
+    } else if (http.GetResultCode() != 200) {
+        why = QStringLiteral("the server answered with status %1").arg(http.GetResultCode());
+    } else if (announced < 0) {
+        why = QStringLiteral("the server announced no length, so the archive could not be known whole");
+    } else if (temporary.Length() != announced) {
+        why = QStringLiteral("%1 bytes came of the %2 announced").arg(temporary.Length()).arg(announced);
+    }
+    if (!why.isEmpty()) {
         if (temporary.Exists())
             FileUtilities::DeleteFolderOrFile(temporary);
+        tellFailure(url, why);
         return false;
     }
     const bool overTls = isHttps(url) && http.ServerProtocol.compare(u"https", Qt::CaseInsensitive) == 0;
     QByteArray checksum;
     if (overTls)
         checksum = sha256Of(temporary.path());
-    if ((overTls && (checksum.isEmpty() || !WholeFileSave::save(checksumRecord(archiveFile).path(), checksum))) ||
-        !QFile::rename(temporary.path(), archiveFile.path())) {
+    if (overTls && (checksum.isEmpty() || !WholeFileSave::save(checksumRecord(archiveFile).path(), checksum)))
+        why = QStringLiteral("its checksum could not be recorded beside it");
+    else if (QFile moved(temporary.path()); !moved.rename(archiveFile.path()))
+        why = QStringLiteral("it could not be kept as %1: %2").arg(archiveFile.path(), moved.errorString());
+    if (!why.isEmpty()) {
         FileUtilities::DeleteFolderOrFile(temporary);
         forgetArchive(archiveFile);
+        tellFailure(url, why);
         return false;
     }
     return true;

@@ -25,8 +25,9 @@ namespace wg {
 // storage folder first, and replaces nothing whose backup failed.
 //
 // Main thread only: the download is synchronous and the moves yield to the
-// event loop between items. They show nothing but the patch's language
-// message and a refused redirect, and report no outcome.
+// event loop between items. Besides the patch's language message they show
+// only a download that failed ("The download of ADDRESS stopped: REASON.",
+// or a refused redirect with its address), and report no outcome.
 namespace NeverwinterFunctions {
 
 // The fixed ceiling of an installer's download: the largest archive is some

@@ -44,16 +44,31 @@ bool emptyFolder(const QString& path)
     return QDir().mkpath(path);
 }
 
-// The package's signature, downloaded whole; empty when none came.
-QByteArray downloadSignature(const QString& address)
+// The package's signature, downloaded whole; empty when none came. A
+// signature the server has (no 404) that did not come whole leaves the
+// download's own reason in `failure`: that is no package without a signature.
+QByteArray downloadSignature(const QString& address, QString& failure)
 {
     HTTPSocket socket;
     // A signature is a few dozen bytes.
     socket.setBodyLimit(64 * 1024);
     socket.setDeadline(60);
-    const QByteArray signature = socket.Get(address + QStringLiteral(".sig"), 30);
-    if (socket.HTTPStatusCode() != 200 || socket.LastErrorCode() != HTTPSocket::kNoError)
+    const QString signatureAddress = address + QStringLiteral(".sig");
+    const QByteArray signature = socket.Get(signatureAddress, 30);
+    if (socket.LastErrorCode() != HTTPSocket::kNoError) {
+        failure = QStringLiteral("the signature %1 could not be downloaded: %2")
+                      .arg(signatureAddress, socket.lastErrorText());
         return {};
+    }
+    if (socket.HTTPStatusCode() == 404)
+        return {};
+    if (socket.HTTPStatusCode() != 200) {
+        const QString why = socket.HTTPStatusCode() == 0
+                                ? QStringLiteral("the answer's status line held no status number")
+                                : QStringLiteral("the server answered with status %1").arg(socket.HTTPStatusCode());
+        failure = QStringLiteral("the signature %1 could not be downloaded: %2").arg(signatureAddress, why);
+        return {};
+    }
     return signature;
 }
 
@@ -133,9 +148,13 @@ bool downloadAndUnpack(QString& reason)
     }
 
     // Nothing unpacks a package before its signature holds.
-    if (!signatureHolds(packagePath, downloadSignature(address))) {
-        reason = QStringLiteral("the package from %1 does not carry the program maker's signature (%2.sig)")
-                     .arg(address, address);
+    QString signatureFailure;
+    const QByteArray signature = downloadSignature(address, signatureFailure);
+    if (!signatureFailure.isEmpty() || !signatureHolds(packagePath, signature)) {
+        reason = !signatureFailure.isEmpty()
+                     ? signatureFailure
+                     : QStringLiteral("the package from %1 does not carry the program maker's signature (%2.sig)")
+                           .arg(address, address);
         removeFile(packagePath);
         return false;
     }

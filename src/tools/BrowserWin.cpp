@@ -177,9 +177,14 @@ void BrowserWin::GoButton_Action()
     const QString address = ui->URLField->text();
     m_http.setSynchronous(false, 30);
     if (action == u"Grab" || action == u"Download") {
-        // A probe that a bound ended starts no transfer: the status line says why.
-        if (!m_http.Download(address, downloadTarget()) && m_http.LastErrorCode() != HTTPSocket::kNoError)
-            ui->Status->setText(u"Download stopped: "_s + m_http.lastErrorText());
+        // A probe that a bound ended, or that the server answered with an
+        // error (404), starts no transfer: the status line says why, and the
+        // window is ready for the next.
+        if (!m_http.Download(address, downloadTarget())) {
+            if (m_http.LastErrorCode() != HTTPSocket::kNoError)
+                ui->Status->setText(u"Download stopped: "_s + m_http.lastErrorText());
+            Ready();
+        }
     }
     else if (action == u"Get")
         m_http.HTTPSocket::Get(address, QString());

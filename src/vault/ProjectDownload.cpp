@@ -264,6 +264,7 @@ void ProjectDownload::LoadChecksums(const FolderItem& file)
 
 void ProjectDownload::parseFile(const FolderItem& file, bool upload)
 {
+    m_uploadFailure.clear();
     if (file.isNull() || !file.Exists() || file.Directory())
         return;
     setName(file.Name());
@@ -279,8 +280,14 @@ void ProjectDownload::parseFile(const FolderItem& file, bool upload)
     storage.UploadSegmented(file);
     // The older-vault address is dropped only once the storage really holds
     // the file, so a failed upload keeps the file's only web address.
-    if (storage.FileExists(sSHA1))
+    if (storage.FileExists(sSHA1)) {
         sVaultURL.clear();
+        return;
+    }
+    m_uploadFailure = storage.uploadFailure();
+    if (m_uploadFailure.isEmpty())
+        m_uploadFailure = u"The upload of \"%1\" ended, but the file storage does not hold it: %2."_s.arg(
+            file.Name(), storage.lastFailure());
 }
 
 std::optional<FolderItem> ProjectDownload::getDownloadedFile()

@@ -97,7 +97,11 @@ public:
     void LoadChecksums(const FolderItem& file);
     // Name, type, checksums, size and update date from a local file; with
     // `upload`, sends it to the file storage when the service lacks it.
+    // uploadFailure() then says why the storage does not hold it, if it does not.
     void parseFile(const FolderItem& file, bool upload);
+    // Why the last parseFile's upload left the file outside the storage, for
+    // a message to the user; empty when nothing was sent or it arrived.
+    [[nodiscard]] QString uploadFailure() const { return m_uploadFailure; }
     // The file of this name in the package storage folder, when there.
     [[nodiscard]] std::optional<FolderItem> getDownloadedFile();
     // Not owned; handed to the storage client for uploads.
@@ -123,6 +127,7 @@ private:
     QString sNexusURL;
     ProgressBar* ProgressBarDisplay = nullptr;
     QString m_lastFailure;
+    QString m_uploadFailure;
 };
 
 } // namespace wg

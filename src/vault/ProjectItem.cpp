@@ -331,6 +331,7 @@ void ProjectItem::DownloadProjectFiles()
 {
     cascading(u"ProjectItem.DownloadProjectFiles"_s, [&] {
         m_downloadFailures.clear();
+        m_uploadFailures.clear();
         const qint32 count = getTotalProjectDownloadRows();
         for (qint32 i = 0; i < count; ++i) {
             const QString key = getProjectDownloadKeyforIndex(i);
@@ -350,6 +351,8 @@ void ProjectItem::DownloadProjectFiles()
                 if (bPrefUploadToVSS && !storage.Version().isEmpty()) {
                     storage.setProgessBar(ProgressBarDisplay);
                     storage.UploadSegmented(*file);
+                    if (!storage.uploadFailure().isEmpty())
+                        m_uploadFailures.append(storage.uploadFailure());
                 }
             }
             if (bPrefDeleteAfterUploading && file)

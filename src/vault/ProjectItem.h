@@ -146,9 +146,11 @@ public:
     [[nodiscard]] std::optional<FolderItem> DownloadFile(const QString& key);
     // Brings every file the file storage lacks there: fetch, checksums,
     // upload when asked, delete when asked. downloadFailures() then holds
-    // why each file that came from no source did not.
+    // why each file that came from no source did not, uploadFailures() why
+    // each upload did not leave its file with the storage.
     void DownloadProjectFiles();
     [[nodiscard]] const QStringList& downloadFailures() const { return m_downloadFailures; }
+    [[nodiscard]] const QStringList& uploadFailures() const { return m_uploadFailures; }
     // Sends the item's JSON to the vault API: PUT for a new project, POST for
     // a known one. A created project's id comes back into the item.
     [[nodiscard]] bool SaveToAPI();
@@ -228,6 +230,7 @@ private:
     ProgressBar* ProgressBarDisplay = nullptr;
     qint32 iStatusCode = 0;
     QStringList m_downloadFailures; ///< see downloadFailures()
+    QStringList m_uploadFailures;   ///< see uploadFailures()
     std::optional<Comments> dComments;
     qint32 iCommentsCount = 0;
     qint32 iAuthorId = 0;

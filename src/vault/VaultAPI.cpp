@@ -29,13 +29,15 @@ VaultAPI::~VaultAPI() = default;
 
 namespace {
 // Answers are bounded by what they hold: a JSON answer is a few KB, a listing
-// of every project a few MB, the version a line. The deadline holds however
-// steadily a server trickles bytes; silence ends a request sooner.
+// of every project a few MB, the version a line. A JSON answer's deadline
+// holds however steadily a server trickles bytes; a listing's is only a
+// backstop that follows from the rate floor (HTTPSocket::deadlineFor its
+// limit), so a listing kept above the floor is never cut for its time.
+// Silence ends a request sooner.
 constexpr qint64 kJsonAnswerLimit = 8 * 1024 * 1024;
 constexpr qint64 kListingLimit = 64 * 1024 * 1024;
 constexpr qint64 kVersionLimit = 64 * 1024;
 constexpr int kJsonAnswerDeadline = 120;
-constexpr int kListingDeadline = 600;
 } // namespace
 
 std::unique_ptr<KestinHTTP> VaultAPI::sendRequest(const QString& method, const QString& path, const QString& body,
@@ -226,7 +228,7 @@ bool VaultAPI::loadListing(const QString& path)
 {
     const std::unique_ptr<KestinHTTP> http = sendRequest(QStringLiteral("GET"), path, {}, 10, [](KestinHTTP& client) {
         client.setBodyLimit(kListingLimit);
-        client.setDeadline(kListingDeadline);
+        client.setDeadline(HTTPSocket::deadlineFor(kListingLimit));
     });
     setOutcome(iStatusCode, false, false);
     if (iStatusCode != 200)

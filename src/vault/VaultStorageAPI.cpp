@@ -13,6 +13,7 @@
 #include "web/KestinHTTP.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -31,6 +32,19 @@ bool sameText(const QString& a, const QString& b) { return a.compare(b, Qt::Case
 bool plainFileName(const QString& name)
 {
     return isSafeChildName(name) && !name.contains(u':') && !name.contains(u'\\');
+}
+
+// Why a request of an upload was not taken: the bound or fault that stopped
+// it, or the service's answer.
+QString requestFailure(const KestinHTTP& http)
+{
+    if (!http.RedirectRefusal().isEmpty())
+        return http.RedirectRefusal();
+    if (http.LastErrorCode() != HTTPSocket::kNoError)
+        return http.lastErrorText();
+    if (http.HTTPStatusCode() != 0)
+        return u"the service answered with status %1"_s.arg(http.HTTPStatusCode());
+    return u"no answer came"_s;
 }
 } // namespace
 
@@ -311,6 +325,14 @@ void VaultStorageAPI::UploadSegmentJoin(const FolderItem& file, qint32 segmentSi
 void VaultStorageAPI::UploadSegmented(const FolderItem& file)
 {
     cascading(QStringLiteral("VaultStorageAPI.UploadSegmented"), [&] {
+        m_uploadFailure.clear();
+        // The first thing that stopped the upload, told once it is over.
+        QString stoppedAt;
+        const auto tell = qScopeGuard([&] {
+            if (!stoppedAt.isEmpty())
+                m_uploadFailure = u"The upload of \"%1\" to %2 stopped at %3."_s.arg(file.Name(), StorageAPIBaseURL,
+                                                                                     stoppedAt);
+        });
         const qint64 size = file.Length();
         if (size < kWholeUploadLimit)
             Upload(file);
@@ -337,6 +359,8 @@ void VaultStorageAPI::UploadSegmented(const FolderItem& file)
                                    u"json"_s);
             if (http.ranOutOfTime()) {
                 failed = true;
+                if (stoppedAt.isEmpty())
+                    stoppedAt = u"the check of segment %1 of %2: %3"_s.arg(n).arg(count).arg(requestFailure(http));
                 break;
             }
             if (sameText(resultMember(http, QStringLiteral("Exists")), u"TRUE"_s)) {
@@ -357,10 +381,16 @@ void VaultStorageAPI::UploadSegmented(const FolderItem& file)
                     http.ranOutOfTime())
                     break;
             }
-            if (iStatusCode == 200)
+            if (iStatusCode == 200) {
                 ++uploaded;
-            else
+            } else {
                 failed = true;
+                if (stoppedAt.isEmpty())
+                    stoppedAt = u"segment %1 of %2, after %3 %4: %5"_s.arg(n)
+                                    .arg(count)
+                                    .arg(attempts)
+                                    .arg(attempts == 1 ? u"try"_s : u"tries"_s, requestFailure(http));
+            }
             if (http.ranOutOfTime())
                 break;
             EventYield::yieldNow();
@@ -369,6 +399,8 @@ void VaultStorageAPI::UploadSegmented(const FolderItem& file)
             http.Reset();
             http.SubmitRestRequest(QStringLiteral("GET"), base + u"JOIN"_s, QString(), u"json"_s);
             iStatusCode = http.GetResultCode();
+            if (iStatusCode != 200)
+                stoppedAt = u"the joining of its %1 segments: %2"_s.arg(count).arg(requestFailure(http));
         }
         if (ProgressBarDisplay)
             ProgressBarDisplay->setVisible(false);

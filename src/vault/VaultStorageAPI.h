@@ -63,7 +63,13 @@ public:
     void UploadSegmentJoin(const FolderItem& file, qint32 segmentSize);
     // Uploads the file under its SHA-1: whole when small, then in segments the
     // service lacks, each tried up to seven times; joined when none failed.
+    // uploadFailure() then says what stopped it, if anything did.
     void UploadSegmented(const FolderItem& file);
+    // Why the last UploadSegmented did not end in a join of every segment,
+    // as the user reads it ("The upload of "x.hak" to BASE stopped at segment
+    // 2 of 3, after 7 tries: the service answered with status 500."); empty
+    // after one that did, or that found the file held already.
+    [[nodiscard]] QString uploadFailure() const { return m_uploadFailure; }
     // Not owned; the caller keeps the bar alive while uploads run.
     void setProgessBar(ProgressBar* bar) { ProgressBarDisplay = bar; }
 
@@ -100,6 +106,7 @@ private:
 
     qint32 iStatusCode = 0;
     QString m_lastFailure;
+    QString m_uploadFailure;
 };
 
 } // namespace wg

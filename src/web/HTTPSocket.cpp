@@ -134,9 +134,42 @@ QString HTTPSocket::describeError(int lastErrorCode)
     }
 }
 
+QString HTTPSocket::sizeText(qint64 bytes)
+{
+    if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0)
+        return QStringLiteral("%1 MiB").arg(bytes / (1024 * 1024));
+    if (bytes >= 1024 && bytes % 1024 == 0)
+        return QStringLiteral("%1 KiB").arg(bytes / 1024);
+    return QStringLiteral("%1 bytes").arg(bytes);
+}
+
 QString HTTPSocket::lastErrorText() const
 {
     switch (m_lastError) {
+    case kBadAnswer:
+        switch (static_cast<HttpResponseReader::Failure>(m_badAnswer)) {
+        case HttpResponseReader::Failure::HeaderTooLarge:
+            return QStringLiteral("the answer's headers were larger than %1")
+                .arg(sizeText(HttpResponseReader::kMaxHeaderBlock));
+        case HttpResponseReader::Failure::TrailerTooLarge:
+            return QStringLiteral("the answer's trailer was larger than %1")
+                .arg(sizeText(HttpResponseReader::kMaxHeaderBlock));
+        case HttpResponseReader::Failure::ChunkLineTooLong:
+            return QStringLiteral("a chunk line of the answer was longer than %1")
+                .arg(sizeText(HttpResponseReader::kMaxChunkLine));
+        case HttpResponseReader::Failure::BadChunkSize:
+            return QStringLiteral("a chunk size of the answer was no hexadecimal number");
+        case HttpResponseReader::Failure::BadChunkEnd:
+            return QStringLiteral("a chunk of the answer did not end with CR LF");
+        default: return describeError(m_lastError);
+        }
+    case kBodyTooLarge:
+        return QStringLiteral("the answer was larger than %1")
+            .arg(sizeText(m_exchangeToFile ? m_exchangeFileLimit : m_exchangeBodyLimit));
+    case kNotSuccessful:
+        if (m_status != 0)
+            return QStringLiteral("the server answered with status %1").arg(m_status);
+        return describeError(m_lastError);
     case kTimedOut: return QStringLiteral("no byte came for %1 s").arg(m_exchangeIdleSeconds);
     case kDeadlinePassed:
         return QStringLiteral("the answer took longer than its deadline of %1 s").arg(m_exchangeDeadlineSeconds);
@@ -291,6 +324,8 @@ bool HTTPSocket::start(const QByteArray& method, const QString& url, int timeout
     m_bodySent = 0;
     m_requestSent = false;
     m_writtenBack = 0;
+    m_badAnswer = 0;
+    m_exchangeToFile = sink == Sink::File;
 
     const std::optional<Target> target = parseTarget(url);
     if (!target) {
@@ -588,6 +623,7 @@ void HTTPSocket::onReadyRead()
                 finish(kLostConnection);
                 break;
             default:
+                m_badAnswer = static_cast<int>(m_reader->failure());
                 finish(kBadAnswer);
                 break;
             }

@@ -145,9 +145,13 @@ public:
     // A LastErrorCode in words for a message to the user ("no connection could
     // be made"); empty for kNoError.
     [[nodiscard]] static QString describeError(int lastErrorCode);
-    // Why the last exchange stopped, with the bound that stopped it ("no byte
-    // came for 30 s"); empty when it did not fail.
+    // Why the last exchange stopped, with the bound or the fault that stopped
+    // it ("no byte came for 30 s", "the answer was larger than 4 MiB", "a chunk
+    // line of the answer was longer than 4 KiB", "the server answered with
+    // status 404"); empty when it did not fail.
     [[nodiscard]] QString lastErrorText() const;
+    // A byte count for a message: whole MiB or KiB where it is one, else bytes.
+    [[nodiscard]] static QString sizeText(qint64 bytes);
     // True when the last exchange was ended by its deadline, its head's bound
     // or its rate floor: a call made of several exchanges with one source (a
     // redirect's hops, the retries of one request) stops trying there; another
@@ -185,9 +189,10 @@ public:
     void setRateFloor(qint64 bytesPerSecond, int windowSeconds);
     [[nodiscard]] qint64 rateFloor() const { return m_rateFloor; }
     [[nodiscard]] int rateWindow() const { return m_rateWindowSeconds; }
-    // A backstop deadline in seconds for a download of `bytes` that never
-    // cuts one kept above the default rate floor: a minute for the connection
-    // and the head, the longest rate window, and the time the bytes take at
+    // A backstop deadline in seconds for a transfer of `bytes` (a download, or
+    // an answer held in memory up to that limit) that never cuts one kept
+    // above the default rate floor: a minute for the connection and the head,
+    // the longest rate window, and the time the bytes take at
     // kDefaultRateFloor (at most about 23 days, what a timer can wait).
     [[nodiscard]] static int deadlineFor(qint64 bytes);
     // The rate window for a download of `bytes`: the idle time-out a download
@@ -305,6 +310,8 @@ private:
     qint64 m_windowBytes = 0; ///< body bytes moved in the current rate window
     qint64 m_exchangeFileLimit = kDefaultBodyLimit;
     qint64 m_exchangeBodyLimit = kDefaultBodyLimit;
+    bool m_exchangeToFile = false;
+    int m_badAnswer = 0; ///< the reader's failure behind kBadAnswer (HttpResponseReader::Failure)
     std::unique_ptr<HttpResponseReader> m_reader;
     QByteArray m_body;
     QByteArray m_readBuffer; ///< reused for every read of the socket

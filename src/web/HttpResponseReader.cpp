@@ -166,12 +166,12 @@ qsizetype HttpResponseReader::feedChunked(const char* data, qsizetype size)
             if (m_chunkState == ChunkState::Trailer) {
                 m_trailerBytes += take;
                 if (m_trailerBytes > kMaxHeaderBlock) {
-                    fail(Failure::HeaderTooLarge);
+                    fail(Failure::TrailerTooLarge);
                     break;
                 }
             }
             if (m_pending.size() > kMaxChunkLine) {
-                fail(Failure::BadChunk);
+                fail(Failure::ChunkLineTooLong);
                 break;
             }
             if (!newline)
@@ -184,7 +184,7 @@ qsizetype HttpResponseReader::feedChunked(const char* data, qsizetype size)
             }
             const qint64 n = chunkSize(line);
             if (n < 0) {
-                fail(Failure::BadChunk);
+                fail(Failure::BadChunkSize);
                 break;
             }
             m_chunkLeft = n;
@@ -211,7 +211,7 @@ qsizetype HttpResponseReader::feedChunked(const char* data, qsizetype size)
             } else if (c == '\r' && !m_dataEndCr) {
                 m_dataEndCr = true;
             } else {
-                fail(Failure::BadChunk);
+                fail(Failure::BadChunkEnd);
             }
             break;
         }

@@ -23,7 +23,16 @@ public:
     static constexpr qsizetype kMaxChunkLine = 4096;
 
     enum class State { Head, Body, Done, Failed };
-    enum class Failure { None, HeaderTooLarge, BadChunk, SinkRefused, TruncatedBody };
+    enum class Failure {
+        None,
+        HeaderTooLarge,   ///< the header block passed kMaxHeaderBlock
+        TrailerTooLarge,  ///< a chunked answer's trailer passed kMaxHeaderBlock
+        ChunkLineTooLong, ///< a chunk-size line (with its extensions) passed kMaxChunkLine
+        BadChunkSize,     ///< a chunk size that is no hexadecimal number
+        BadChunkEnd,      ///< a chunk's data not followed by one CR LF
+        SinkRefused,
+        TruncatedBody,
+    };
 
     // Takes body bytes; returns false to stop reading (limit reached, write failed).
     using Sink = std::function<bool(const char* data, qsizetype size)>;

@@ -154,16 +154,6 @@ QByteArray referenceBytes(const QString& headerValue)
     }
     return out;
 }
-
-// A byte count for a message: whole MiB or KiB where it is one, else bytes.
-QString sizeText(qint64 bytes)
-{
-    if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0)
-        return u"%1 MiB"_s.arg(bytes / (1024 * 1024));
-    if (bytes >= 1024 && bytes % 1024 == 0)
-        return u"%1 KiB"_s.arg(bytes / 1024);
-    return u"%1 bytes"_s.arg(bytes);
-}
 } // namespace
 
 KestinHTTP::KestinHTTP(QObject* parent) : HTTPSocket(parent), m_bodyLimit(kDefaultBodyLimit)
@@ -1051,8 +1041,15 @@ qint32 KestinHTTP::Ping(const QString& address)
         throw NetworkException(QStringLiteral("KestinHTTP.Ping: a request of this object is still running"));
     if (!m_redirectOrigin)
         clearStopReason();
-    if (!ParseURL(address))
+    if (!ParseURL(address)) {
+        // A host that was not found, or none, is a reason of its own; any
+        // other address ParseURL refuses it reports itself (OperationError).
+        if (ServerIP.isEmpty())
+            setStopReason(kHostNotFound, ServerAddress.isEmpty()
+                                             ? u"the address %1 names no host"_s.arg(address)
+                                             : u"the host name %1 was not found"_s.arg(ServerAddress));
         return 0;
+    }
     if (m_redirectOrigin)
         guardRedirect(m_redirectOrigin->protocol, m_redirectOrigin->address, m_redirectOrigin->port);
     else
@@ -1141,8 +1138,16 @@ void KestinHTTP::Stop()
 std::optional<FolderItem> KestinHTTP::Download(const QString& address, const FolderItem& target)
 {
     const qint32 status = pingFollowingRedirects(address);
-    if (status == 0 || status == 404)
+    // A probe that ended the download says why, as a transfer that failed does.
+    if (status == 404) {
+        setStopReason(kNotSuccessful, u"the server answered with status 404"_s);
         return std::nullopt;
+    }
+    if (status == 0) {
+        if (LastErrorCode() == kNoError && PageHeaders())
+            setStopReason(kBadAnswer, u"the answer's status line held no status number"_s);
+        return std::nullopt;
+    }
     // Silence ends every transfer, a large one too.
     if (Size < 262144)
         Timeout = 30;
@@ -1178,16 +1183,22 @@ std::optional<FolderItem> KestinHTTP::Download(const QString& address, const Fol
     FolderItem file = target;
     if (target.Directory() || target.NativePath().endsWith(u'/')) {
         const QString name = safeFileName(getFileName());
-        if (name.isEmpty())
-            return std::nullopt; // a folder and no usable name: nothing to write to
+        if (name.isEmpty()) {
+            // A folder and no usable name: nothing to write to.
+            setStopReason(kFileFailed, u"the answer named no file to save it as"_s);
+            return std::nullopt;
+        }
         file = FolderItem(QDir(target.path()).filePath(name));
     }
     const FolderItem parent = file.Parent();
     if (!parent.isNull() && !parent.Exists())
         QDir().mkdir(parent.path());
     if (!SynchronousBool) {
-        // DownloadComplete tells whether the file came.
+        // DownloadComplete tells whether the file came; one that could not
+        // start (no file to write) raises none and is no file.
         HTTPSocket::Get(getURL(), file.path());
+        if (!isBusy() && LastErrorCode() != kNoError)
+            return std::nullopt;
         FileLastDownloaded = file;
         return file;
     }

@@ -97,14 +97,17 @@ public:
     void SubmitData(const QString& url, const QString& unused1 = QString(), const QString& unused2 = QString());
     void SubmitForm(const QString& url);
     // HEAD request (5 s of silence, 15 s in all): the status, 0 when the URL
-    // is refused or nothing came.
+    // is refused or nothing came (a host not found is kHostNotFound, named in
+    // lastErrorText()).
     qint32 Ping(const QString& url);
     // True when the URL, after at most three redirects, answers 200.
     bool DownloadPing(const QString& url);
     // Can a TCP connection to port 80 of the host be opened (within Timeout)?
     bool CheckAddress(const QString& host);
     // Fetches the URL into the target (a folder: the file name the server
-    // offers, reduced to one safe name). None on 404, no answer or a refused name.
+    // offers, reduced to one safe name). None on 404, no answer or a refused
+    // name, and then LastErrorCode and lastErrorText() say why (a probe
+    // answered 404 is kNotSuccessful, "the server answered with status 404").
     // Only a whole 2xx answer is written; the file stops at the length the
     // probe announced, or at fileLimit() when that is smaller or none was
     // announced, and a transfer past it writes nothing. The rate floor holds,

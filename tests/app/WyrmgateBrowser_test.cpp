@@ -27,6 +27,7 @@
 #include "support/ScriptedDialogService.h"
 #include "support/TempRoot.h"
 #include "support/UdpResponder.h"
+#include "web/HTTPSocket.h"
 #include "web/WebTestSupport.h"
 
 #include <QCheckBox>
@@ -229,6 +230,31 @@ TEST_F(WyrmgateBrowser, AServerListPastItsCapSaysWhy)
     EXPECT_EQ(named<QLabel>("LabelTotalPlayers")->text(),
               u"Could not load the server list: the server list is larger than 48 MiB, even with its descriptions cut"_s);
     EXPECT_FALSE(window->bMP_NWN2_ListLoaded);
+}
+
+// A listing cut short by silence keeps the servers that came, and the message
+// panel says why the list is incomplete. Time runs scaled 1/10.
+TEST_F(WyrmgateBrowser, AServerListCutShortBySilenceKeepsItsRowsAndSaysWhy)
+{
+    const HTTPSocket::ScaledBounds scaled(1.0 / 10);
+    QList<MasterServerStandIn::GameServer> servers;
+    for (int i = 1; i <= 3; ++i)
+        servers.append(server(u"10.0.0.%1:5121"_s.arg(i), u"S%1"_s.arg(i), u"2"_s));
+    const QByteArray answer = MasterServerStandIn::listingAnswer(service.ns(), u"LookupServerByGameType"_s, servers);
+    // The answer stops before the third server, and the connection stays open and silent.
+    const qsizetype cut = answer.indexOf("<a:NWGameServer>", answer.indexOf("10.0.0.2"));
+    ASSERT_GT(cut, 0);
+    service.enqueue(LocalHttpServer::Response()
+                        .withRaw("HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\n\r\n" + answer.left(cut))
+                        .heldOpen(2000));
+    window->show();
+    QTest::mouseClick(named<QPushButton>("BevelButton17"), Qt::LeftButton);  // "Multi Player"
+    EXPECT_EQ(column(list("ListboxMPList"), 1), (QStringList{u"S1"_s, u"S2"_s}));
+    EXPECT_EQ(named<QLabel>("LabelTotalPlayers")->text(), u"Total Players:4 on 2 listed servers"_s);
+    auto* message = named<QLabel>("Messages_LabelText");
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_EQ(message->text(), u"The server list is incomplete: the answer was cut short: no byte came for 2 s"_s);
+    EXPECT_TRUE(window->bMP_NWN2_ListLoaded);
 }
 
 TEST_F(WyrmgateBrowser, FullListingQueuesDamagedServersThatTheTimerRepairs)

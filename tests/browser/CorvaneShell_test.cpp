@@ -530,6 +530,29 @@ TEST_F(CorvaneShellTest, AListingPastItsCapKeepsEveryServerOrSaysWhyNot)
     EXPECT_EQ(shell.lastFailure(), QString());
 }
 
+// A listing kept above the rate floor is never cut for its total time: 1 MiB
+// sent at a steady 4 KiB/s takes some 256 s, past any fixed deadline of a few
+// minutes, and comes whole. Time runs scaled 1/120.
+TEST_F(CorvaneShellTest, AListingAboveTheRateFloorIsNeverCutForItsTime)
+{
+    const HTTPSocket::ScaledBounds scaled(1.0 / 120);
+    App::kestinPreferences().NetworkGlobalTimeout(30);
+    constexpr int kServers = 700;
+    const QByteArray answer = largeListing(500, 0, kServers);
+    constexpr qsizetype kBytesPerSecond = 4 * 1024;
+    ASSERT_GT(answer.size() / kBytesPerSecond, 240) << answer.size();
+    // 8 KiB every 17 ms: 4 KiB/s scaled.
+    service.enqueue(LocalHttpServer::Response()
+                        .withHeader("Content-Type", "text/xml; charset=utf-8")
+                        .withBody(answer)
+                        .paced(2 * kBytesPerSecond, 17));
+    CorvaneShell shell;
+    EXPECT_TRUE(shell.GetGameList(u"NWN1"_s, QString()));
+    EXPECT_EQ(shell.lastFailure(), QString());
+    ASSERT_EQ(shell.totalRows(), kServers);
+    EXPECT_EQ(shell.GetServerInfo(kServers - 1)->value(u"ServerDescription"_s), QString(500, u'd'));
+}
+
 TEST_F(CorvaneShellTest, HostileScalarAnswersAreRefused)
 {
     const QString ns = service.ns();

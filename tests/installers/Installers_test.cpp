@@ -272,18 +272,27 @@ TEST_F(InstallersTest, BadDownloadsLeaveNothingCachedOrInstalled)
     struct Case {
         const char* name;
         Response answer;
+        const char* why; ///< the download's reason; none: the download came, the archive is at fault
     };
     const Case cases[] = {
-        {"not found", Response().withStatus(404, "Not Found")},
-        {"server error", Response().withStatus(500, "Internal Server Error").withBody(zip)},
-        {"damaged archive", Response().withBody(damaged)},
-        {"short download", Response().withHeader("Content-Length", QByteArray::number(zip.size() + 500)).withBody(zip)},
-        {"cut off", Response().withBody(zip).cutAfter(zip.size() / 2)},
-        {"no length", Response().withHeader("Content-Length", "").withBody(zip)},
+        {"not found", Response().withStatus(404, "Not Found"), "the server answered with status 404"},
+        {"server error", Response().withStatus(500, "Internal Server Error").withBody(zip),
+         "the server answered with status 500"},
+        {"damaged archive", Response().withBody(damaged), nullptr},
+        {"short download", Response().withHeader("Content-Length", QByteArray::number(zip.size() + 500)).withBody(zip),
+         "the connection was lost before the answer was complete"},
+        {"cut off", Response().withBody(zip).cutAfter(zip.size() / 2),
+         "the connection was lost before the answer was complete"},
+        {"dropped", Response().dropped(), "the connection was lost before the answer was complete"},
+        {"no length", Response().withHeader("Content-Length", "").withBody(zip),
+         "the server announced no length, so the archive could not be known whole"},
     };
+    const QString address = m_server.url(QStringLiteral("/neverwinternights/updates/mac/169/XP2Mac169_English.zip"))
+                                .toString();
     const auto before = gameSnapshot();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        ScriptedDialogService::installed().reset();
         m_server.setDefaultResponse(c.answer);
         const qsizetype requests = m_server.requestCount();
         NeverwinterFunctions::MacInstallNWN1UpdateFiles();
@@ -291,6 +300,13 @@ TEST_F(InstallersTest, BadDownloadsLeaveNothingCachedOrInstalled)
         EXPECT_TRUE(storageNames().isEmpty()) << storageNames().join(u',').toStdString();
         EXPECT_TRUE(installerNames().isEmpty()) << installerNames().join(u',').toStdString();
         EXPECT_EQ(gameSnapshot(), before);
+        if (!c.why)
+            continue;
+        // A failed download is shown as a failure, with what stopped it.
+        const auto& asked = ScriptedDialogService::installed().asked;
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked.first().icon, DialogIcon::Caution);
+        EXPECT_EQ(asked.first().text, QStringLiteral("The download of %1 stopped: %2.").arg(address, QLatin1String(c.why)));
     }
 }
 
@@ -529,15 +545,23 @@ TEST_F(InstallersTest, ADownloadStopsAtItsLimitWithNothingWritten)
              .followedForeverBy(QByteArray(16 * 1024, 'x'))},
         {"one byte over", Response().withBody(QByteArray(64 * 1024 + 1, 'x'))},
     };
+    const QString address = m_server.url(QStringLiteral("/nwn/nwncx/nwncx-0.2.7.rar")).toString();
     const auto before = gameSnapshot();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        ScriptedDialogService::installed().reset();
         m_server.setDefaultResponse(c.answer);
         const qsizetype requests = m_server.requestCount();
         NeverwinterFunctions::MacInstallNWNCXUpdateFiles();
         EXPECT_GT(m_server.requestCount(), requests);
         EXPECT_TRUE(installerNames().isEmpty()) << installerNames().join(u',').toStdString();
         EXPECT_EQ(gameSnapshot(), before);
+        // The user is told that the cap cut it, and which cap.
+        const auto& asked = ScriptedDialogService::installed().asked;
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked.first().icon, DialogIcon::Caution);
+        EXPECT_EQ(asked.first().text,
+                  QStringLiteral("The download of %1 stopped: the answer was larger than 64 KiB.").arg(address));
     }
     // At the limit exactly, the archive comes and installs.
     m_server.setDefaultResponse(Response().withBody(QByteArray(64 * 1024, 'x')));

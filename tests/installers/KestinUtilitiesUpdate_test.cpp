@@ -120,6 +120,40 @@ TEST_F(UpdateDownload, BadPackagesUnpackNothing)
     }
 }
 
+// A signature that did not come whole is no missing signature: the reason is
+// the download's own, and only a signature the server does not have (404)
+// makes the package unsigned.
+TEST_F(UpdateDownload, ASignatureThatDidNotComeWholeGivesTheDownloadsReason)
+{
+    const QString address = m_server.url(QStringLiteral("/releases/LatestUpdate.zip")).toString();
+    const QString notDownloaded = QStringLiteral("the signature ") + address + QStringLiteral(".sig could not be downloaded: ");
+    struct Case {
+        const char* name;
+        Response signature;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"cut short", Response().withBody(release().signature).cutAfter(70),
+         notDownloaded + QStringLiteral("the connection was lost before the answer was complete")},
+        {"past its limit", Response().withBody(QByteArray(64 * 1024 + 1, 's')),
+         notDownloaded + QStringLiteral("the answer was larger than 64 KiB")},
+        {"a server error", Response().withStatus(503, "Service Unavailable"),
+         notDownloaded + QStringLiteral("the server answered with status 503")},
+        {"none there", Response().withStatus(404, "Not Found"),
+         QStringLiteral("the package from ") + address +
+             QStringLiteral(" does not carry the program maker's signature (") + address + QStringLiteral(".sig)")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        serve(Response().withBody(release().package), c.signature);
+        QString reason;
+        EXPECT_FALSE(KestinUtilities::DownloadAndUnpackUpdate(&reason));
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_TRUE(newVersionEntries().isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(app(QStringLiteral("PackageContents/LatestUpdate.zip"))));
+    }
+}
+
 TEST_F(UpdateDownload, FailedUnpackLeavesNewVersionEmpty)
 {
     // An archive tool that unpacks half and then reports an error.

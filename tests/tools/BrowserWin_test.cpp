@@ -173,6 +173,23 @@ TEST_F(BrowserWinTest, ADownloadRedirectedToAnIPv6AddressSaysWhy)
     EXPECT_FALSE(QFile::exists(BrowserWin::downloadTarget()));
 }
 
+// A probe answered 404 starts no transfer, and the status line says so with the status.
+TEST_F(BrowserWinTest, ADownloadOfAMissingFileSaysTheStatus)
+{
+    server.setDefaultResponse(LocalHttpServer::Response().withStatus(404, "Not Found"));
+    control<QLineEdit>("URLField")->setText(server.url(u"/missing.zip"_s).toString());
+    for (const QString& action : {u"Grab"_s, u"Download"_s}) {
+        SCOPED_TRACE(action.toStdString());
+        choose(action);
+        control<QLabel>("Status")->setText(u"Idle"_s);
+        QTest::mouseClick(go(), Qt::LeftButton);
+        EXPECT_EQ(status(), u"Download stopped: the server answered with status 404"_s);
+        EXPECT_FALSE(QFile::exists(BrowserWin::downloadTarget()));
+        EXPECT_TRUE(idle());
+    }
+    EXPECT_EQ(server.requestCount(), 2);
+}
+
 TEST_F(BrowserWinTest, OpenFetchesSynchronously)
 {
     server.enqueue(LocalHttpServer::Response().withStatus(302, "Found").withHeader("Location", "/b"));

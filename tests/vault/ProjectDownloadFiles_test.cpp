@@ -427,6 +427,15 @@ TEST_F(ProjectDownloadFilesTest, FailedUploadKeepsTheOnlyWebAddress)
     d.parseFile(FolderItem(writeFile(u"in/refused.bin"_s, "refused content")), true);
     EXPECT_FALSE(storage.log(u"PUT"_s).isEmpty());
     EXPECT_EQ(d.VaultURL(), u"http://oldvault.example.test/c"_s);
+    // Why the storage does not hold it stays for the caller to show.
+    EXPECT_EQ(d.uploadFailure(), u"The upload of \"refused.bin\" to "_s + storage.base(u"a"_s) +
+                                     u" stopped at segment 1 of 1, after 7 tries: the service answered with status 500."_s);
+
+    // A file the storage takes leaves no failure behind.
+    storage.failSegment(1, 0);
+    d.parseFile(FolderItem(writeFile(u"in/refused.bin"_s, "refused content")), true);
+    EXPECT_EQ(d.uploadFailure(), QString());
+    EXPECT_EQ(d.VaultURL(), QString());
 }
 
 } // namespace

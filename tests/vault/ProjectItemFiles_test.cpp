@@ -129,6 +129,24 @@ TEST_F(ProjectItemFilesTest, UploadNeedsAVersionAnswer)
     again.DownloadProjectFiles();
     EXPECT_TRUE(storage.holds(u"a"_s, test::StorageStandIn::keyOf("content of two.hak")));
     EXPECT_FALSE(QFile::exists(package(u"two.hak"_s)));
+    EXPECT_TRUE(again.uploadFailures().isEmpty());
+}
+
+// An upload the storage did not take is kept with its reason beside the
+// download failures, for the caller to show.
+TEST_F(ProjectItemFilesTest, AFailedUploadIsKeptWithItsReason)
+{
+    storage.refuseWholeUploads();
+    storage.failSegment(1, 100);
+    ProjectItem item;
+    add(item, u"three.hak"_s);
+    item.SetPrefUploadToVSS(true);
+    item.DownloadProjectFiles();
+    EXPECT_TRUE(item.downloadFailures().isEmpty());
+    EXPECT_EQ(item.uploadFailures(),
+              QStringList{u"The upload of \"three.hak\" to "_s + storage.base(u"a"_s) +
+                          u" stopped at segment 1 of 1, after 7 tries: the service answered with status 500."_s});
+    EXPECT_FALSE(storage.holds(u"a"_s, test::StorageStandIn::keyOf("content of three.hak")));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "support/TempRoot.h"
 #include "vault/ProjectDownload.h"
 #include "vault/ProjectItem.h"
+#include "web/HTTPSocket.h"
 
 #include <gtest/gtest.h>
 
@@ -298,6 +299,29 @@ TEST_F(VaultAPIRequests, ItemLookupFillsTheItem)
     EXPECT_EQ(item.LastResultAPIId(), 55);
     EXPECT_EQ(item.getStatusCode(), 200);
     EXPECT_FALSE(item.GetfullyLoaded());
+}
+
+// A listing kept above the rate floor is never cut for its total time: 3 MiB
+// sent at a steady 4 KiB/s takes some 770 s, past the ten minutes a listing
+// once had, and every project is listed. Time runs scaled 1/240.
+TEST_F(VaultAPIRequests, AListingAboveTheRateFloorIsNeverCutForItsTime)
+{
+    const HTTPSocket::ScaledBounds scaled(1.0 / 240);
+    App::kestinPreferences().NetworkGlobalTimeout(30);
+    constexpr int kProjects = 3000;
+    QByteArray listing = R"({"results":[)";
+    for (int i = 1; i <= kProjects; ++i)
+        listing += QByteArray(i > 1 ? "," : "") + R"({"id":")" + QByteArray::number(i) + R"(","projectname":"P)" +
+                   QByteArray::number(i) + R"(","description":")" + QByteArray(1000, 'd') + R"("})";
+    listing += "]}";
+    constexpr qsizetype kBytesPerSecond = 4 * 1024;
+    ASSERT_GT(listing.size() / kBytesPerSecond, 700) << listing.size();
+    // 8 KiB every 8 ms: 4 KiB/s scaled.
+    server.enqueue(json(listing).paced(2 * kBytesPerSecond, 8));
+    VaultAPI api;
+    EXPECT_TRUE(api.GetModuleList(QString(), QString()));
+    EXPECT_EQ(api.lastFailure(), QString());
+    EXPECT_EQ(api.getProjectItemCount(), kProjects);
 }
 
 TEST_F(VaultAPIRequests, VersionReadsResults)

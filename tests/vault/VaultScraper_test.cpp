@@ -417,6 +417,25 @@ TEST_F(VaultScraperEntryTest, ACutDownloadIsToldWithItsReason)
     EXPECT_TRUE(dialogs.asked.first().text.contains(reason)) << dialogs.asked.first().text.toStdString();
 }
 
+// A file whose upload the storage did not take is told, in the log and with
+// the warning icon, with what stopped the upload.
+TEST_F(VaultScraperEntryTest, AFailedUploadIsToldWithItsReason)
+{
+    control<QCheckBox>("CBUploadToVSS")->setChecked(true);
+    storage.refuseWholeUploads();
+    storage.failSegment(1, 100);
+    ScriptedDialogService& dialogs = ScriptedDialogService::installed();
+    dialogs.reset();
+    scrape(10);
+    const QString failure = u"The upload of \"f1.zip\" to "_s + storage.base(u"a"_s) +
+                            u" stopped at segment 1 of 1, after 7 tries: the service answered with status 500."_s;
+    EXPECT_TRUE(log().contains(u"\nUpload Failed "_s + failure)) << log().toStdString();
+    EXPECT_FALSE(log().contains(u"Download Failed"_s)) << log().toStdString();
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    EXPECT_EQ(dialogs.asked.first().icon, DialogIcon::Caution);
+    EXPECT_EQ(dialogs.asked.first().text, failure);
+}
+
 TEST_F(VaultScraperEntryTest, RefusedSaveInTheFileLoopLogsOnceAndEndsTheEntry)
 {
     inApi = true;

@@ -6,8 +6,10 @@
 #include "preferences/KestinPreferences.h"
 #include "support/RecordingProgressBar.h"
 #include "support/ScriptedDialogService.h"
+#include "support/SlowReadingServer.h"
 #include "support/TempRoot.h"
 #include "TestPaths.h"
+#include "web/HTTPSocket.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -196,12 +198,55 @@ TEST_F(VaultStorageAPITest, FailedSegmentTriesSevenTimesAndStopsTheJoin)
     EXPECT_EQ(puts.count(prefix + u"3/"_s), 1);
     EXPECT_TRUE(storage.joins.isEmpty());
     EXPECT_FALSE(storage.holds(u"a"_s, key));
+    // The user learns which segment stopped the upload, and why.
+    EXPECT_EQ(api.uploadFailure(), u"The upload of \"fail.bin\" to "_s + storage.base(u"a"_s) +
+                                       u" stopped at segment 2 of 3, after 7 tries: the service answered with status 500."_s);
 
     // A segment that recovers within its attempts lets the join go.
     storage.failSegment(2, 3);
     api.UploadSegmented(f);
     EXPECT_EQ(storage.joins.size(), 1);
     EXPECT_TRUE(storage.holds(u"a"_s, key));
+    EXPECT_EQ(api.uploadFailure(), QString());
+}
+
+// Segments sent above the rate floor are never cut for their time: 3 MiB at
+// a steady 8 KiB/s take some 390 s, each 2 MiB segment some 260 s, far past
+// the minute an exchange is told by default, and the upload ends in its join.
+// Time runs scaled 1/120.
+TEST_F(VaultStorageAPITest, AnUploadAboveTheRateFloorFinishes)
+{
+    const HTTPSocket::ScaledBounds scaled(1.0 / 120);
+    App::kestinPreferences().NetworkGlobalTimeout(30);
+    const auto answer = [](const SlowReadingServer::Request& r) -> QByteArray {
+        const QByteArray body = r.target.endsWith("/Exists/") ? R"({"results":{"Exists":"FALSE"}})"
+                              : r.target.endsWith("/JOIN")    ? R"({"results":{"Joined":"TRUE"}})"
+                                                              : "{}";
+        return "HTTP/1.0 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+               QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    };
+    // 16 KiB every 17 ms: 8 KiB/s scaled.
+    SlowReadingServer slow(16 * 1024, 17, answer);
+    ServiceAddresses::setOverride(ServiceAddress::FileStorage, slow.url(u"/a/"_s));
+    ServiceAddresses::setOverride(ServiceAddress::FileStorageSecond, slow.url(u"/a/"_s));
+    const QByteArray content = generated(3145728);
+    const FolderItem f = file(u"slow.bin"_s, content);
+    VaultStorageAPI api;
+    api.UploadSegmented(f);
+    EXPECT_EQ(api.uploadFailure(), QString());
+    const QString key = test::StorageStandIn::keyOf(content);
+    QStringList puts;
+    qint64 sent = 0;
+    for (const SlowReadingServer::Request& r : slow.requests()) {
+        if (r.method == "PUT") {
+            puts.append(QString::fromLatin1(r.target));
+            sent += r.bodyBytes;
+        }
+    }
+    EXPECT_EQ(puts, (QStringList{u"/a/file/"_s + key + u"/2/2097152/1/"_s, u"/a/file/"_s + key + u"/2/2097152/2/"_s}));
+    EXPECT_GT(sent, content.size());  // every byte, in its multipart frame
+    ASSERT_FALSE(slow.requests().isEmpty());
+    EXPECT_EQ(slow.requests().constLast().target, (u"/a/file/"_s + key + u"/2/2097152/JOIN"_s).toLatin1());
 }
 
 TEST_F(VaultStorageAPITest, MoreThanFiftyRetriesLeaveOneAttemptPerSegment)

@@ -218,6 +218,28 @@ TEST_F(WindDocPRJFiles, FilesDroppedUnderTheListBecomeDownloads)
     EXPECT_EQ(project->Download(u"filename_1"_s)->SHA1(), toolDigest(u"sha1sum"_s, first));
 }
 
+// A dropped file that the storage does not take stays listed, and the user
+// is told why, as a failure.
+TEST_F(WindDocPRJFiles, AFileTheStorageRefusesIsListedAndTheFailureSaysWhy)
+{
+    storage.refuseWholeUploads();
+    storage.failSegment(1, 100);
+    const QByteArray content = "content the storage refuses";
+    const QString dropped = writeFile(u"in/refused.hak"_s, content);
+    const auto project = projectWith({u"castle.hak"_s});
+    WindDocPRJ* w = windowWith(project);
+    drop(control<QWidget>(w, u"ImageWell2"_s), {dropped});
+
+    EXPECT_EQ(rows(w, 1), (QStringList{u"castle.hak"_s, u"refused.hak"_s}));
+    EXPECT_EQ(field(w, u"TFDownloadFilename"_s), u"refused.hak"_s);
+    EXPECT_FALSE(storage.holds(u"a"_s, test::StorageStandIn::keyOf(content)));
+    ASSERT_EQ(dialogs().asked.size(), 1);
+    EXPECT_EQ(dialogs().asked.first().icon, DialogIcon::Caution);
+    EXPECT_EQ(dialogs().asked.first().text,
+              u"The upload of \"refused.hak\" to "_s + storage.base(u"a"_s) +
+                  u" stopped at segment 1 of 1, after 7 tries: the service answered with status 500."_s);
+}
+
 TEST_F(WindDocPRJFiles, AFileDroppedOnTheShownDownloadUpdatesItFromTheFirstFileOnly)
 {
     const QString first = realFile("nwn2_nwnx_include.erf");

@@ -8,6 +8,7 @@
 #include "web/HTTPSocket.h"
 
 #include "support/LocalHttpServer.h"
+#include "support/SlowReadingServer.h"
 #include "web/KestinHTTP.h"
 
 #include <QDir>
@@ -15,14 +16,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace wg;
 using Response = LocalHttpServer::Response;
@@ -34,78 +29,6 @@ bool stoppedByTime(int code)
 {
     return code == HTTPSocket::kTimedOut || code == HTTPSocket::kDeadlinePassed || code == HTTPSocket::kTooSlow;
 }
-
-// A server on 127.0.0.1 that takes a request's bytes at a steady pace (a
-// slow uplink) and answers "ok" once the whole body is in. It lives on the
-// test's thread, polled by a timer that a synchronous call's nested event
-// loop serves. Its socket reads straight from the system with a small receive
-// buffer, so the sender meets the pace rather than buffers that take it all.
-class SlowReadingServer {
-public:
-    SlowReadingServer(qsizetype bytesPerTick, int msPerTick) : m_step(bytesPerTick)
-    {
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        const int small = 4096;
-        ::setsockopt(m_listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(m_listener, 4) != 0 ||
-            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            return;
-        m_port = ntohs(address.sin_port);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
-        m_timer.start(msPerTick);
-    }
-    ~SlowReadingServer()
-    {
-        if (m_connection >= 0)
-            ::close(m_connection);
-        ::close(m_listener);
-    }
-    SlowReadingServer(const SlowReadingServer&) = delete;
-    SlowReadingServer& operator=(const SlowReadingServer&) = delete;
-
-    [[nodiscard]] QString url() const { return u"http://127.0.0.1:%1/upload"_s.arg(m_port); }
-
-private:
-    void tick()
-    {
-        if (m_connection < 0) {
-            m_connection = ::accept4(m_listener, nullptr, nullptr, SOCK_NONBLOCK);
-            return;
-        }
-        if (m_answered)
-            return;
-        QByteArray piece(m_step, Qt::Uninitialized);
-        const ssize_t got = ::recv(m_connection, piece.data(), static_cast<size_t>(piece.size()), 0);
-        if (got <= 0)
-            return;
-        m_received.append(piece.constData(), got);
-        const qsizetype headEnd = m_received.indexOf("\r\n\r\n");
-        if (headEnd < 0)
-            return;
-        const QByteArray head = m_received.left(headEnd).toLower();
-        const qsizetype at = head.indexOf("content-length:");
-        const qint64 length = at < 0 ? 0 : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
-        if (m_received.size() < headEnd + 4 + length)
-            return;
-        static const char answer[] = "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok";
-        (void)::send(m_connection, answer, sizeof answer - 1, MSG_NOSIGNAL);
-        ::shutdown(m_connection, SHUT_WR);
-        m_answered = true;
-    }
-
-    qsizetype m_step;
-    int m_listener = -1;
-    int m_connection = -1;
-    quint16 m_port = 0;
-    bool m_answered = false;
-    QByteArray m_received;
-    QTimer m_timer;
-};
 
 class HTTPSocketBoundsTest : public testing::Test {
 protected:
@@ -129,10 +52,17 @@ TEST_F(HTTPSocketBoundsTest, AClientToldNothingKeepsAFewMiB)
     HTTPSocket socket;
     EXPECT_EQ(socket.Get(at("/endless"), 0).size(), HTTPSocket::kDefaultBodyLimit);
     EXPECT_EQ(socket.LastErrorCode(), HTTPSocket::kBodyTooLarge);
+    EXPECT_EQ(socket.lastErrorText(), u"the answer was larger than 4 MiB"_s);
 
     KestinHTTP http;
     EXPECT_FALSE(http.Download(at("/endless"), FolderItem(path("endless.bin"))).has_value());
     EXPECT_EQ(http.LastErrorCode(), HTTPSocket::kBodyTooLarge);
+    EXPECT_EQ(http.lastErrorText(), u"the answer was larger than 4 MiB"_s);
+    EXPECT_TRUE(files().isEmpty());
+    // Into a file the reason names the file's own limit.
+    http.setFileLimit(64 * 1024);
+    EXPECT_FALSE(http.Download(at("/endless"), FolderItem(path("endless.bin"))).has_value());
+    EXPECT_EQ(http.lastErrorText(), u"the answer was larger than 64 KiB"_s);
     EXPECT_TRUE(files().isEmpty());
 }
 
@@ -289,7 +219,7 @@ TEST_F(HTTPSocketBoundsTest, HeadAndChunkLinesAreNoProgress)
          HTTPSocket::kTooSlow, "the transfer stayed below 1024 bytes/s for 60 s"},
         {"a chunk extension without end", announcesNoSize,
          Response().withRaw(chunkedHead + "1;").followedForeverBy(QByteArray(1024, 'e')), HTTPSocket::kBadAnswer,
-         "the answer was malformed"},
+         "a chunk line of the answer was longer than 4 KiB"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -302,6 +232,40 @@ TEST_F(HTTPSocketBoundsTest, HeadAndChunkLinesAreNoProgress)
         EXPECT_EQ(http.LastErrorCode(), c.error);
         EXPECT_EQ(http.lastErrorText(), QString::fromLatin1(c.why));
         EXPECT_TRUE(files().isEmpty());
+    }
+}
+
+// Broken framing ends the answer with what was wrong in it, not only that it
+// was malformed; what came before the fault stays.
+TEST_F(HTTPSocketBoundsTest, MalformedFramingIsCutWithWhatWasWrong)
+{
+    const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    struct Case {
+        const char* name;
+        Response answer;
+        QByteArray kept;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"headers without end", Response().withRaw("HTTP/1.1 200 OK\r\n").followedForeverBy("X-Pad: " + QByteArray(100, 'h') + "\r\n"),
+         "", "the answer's headers were larger than 64 KiB"},
+        {"a trailer without end",
+         Response().withRaw(chunked + "3\r\nabc\r\n0\r\n").followedForeverBy("X-T: " + QByteArray(200, 't') + "\r\n"),
+         "abc", "the answer's trailer was larger than 64 KiB"},
+        {"a chunk line without end", Response().withRaw(chunked + "3\r\nabc\r\n1").followedForeverBy(QByteArray(1024, '0')),
+         "abc", "a chunk line of the answer was longer than 4 KiB"},
+        {"a chunk size that is no number", Response().withRaw(chunked + "3\r\nabc\r\nzz\r\nmore"), "abc",
+         "a chunk size of the answer was no hexadecimal number"},
+        {"carriage returns after a chunk", Response().withRaw(chunked + "3\r\nabc").followedForeverBy(QByteArray(1024, '\r')),
+         "abc", "a chunk of the answer did not end with CR LF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.enqueue(c.answer);
+        HTTPSocket socket;
+        EXPECT_EQ(socket.Get(at("/framed"), 0), c.kept);
+        EXPECT_EQ(socket.LastErrorCode(), HTTPSocket::kBadAnswer);
+        EXPECT_EQ(socket.lastErrorText(), QString::fromLatin1(c.why));
     }
 }
 

@@ -2,6 +2,7 @@
 #include "web/KestinHTTP.h"
 
 #include "support/LocalHttpServer.h"
+#include "web/WebTestSupport.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -16,6 +17,7 @@
 
 using namespace wg;
 using Response = LocalHttpServer::Response;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 class KestinHTTPDownloadTest : public testing::Test {
@@ -42,6 +44,53 @@ TEST_F(KestinHTTPDownloadTest, MissingResourceWritesNothing)
     EXPECT_EQ(http.Timeout, 17);
     EXPECT_FALSE(http.GetFileLastDownloaded().has_value());
     EXPECT_EQ(m_server.requestCount(), 1);
+}
+
+// A download that gives no file says why, whether the probe or the transfer ended it.
+TEST_F(KestinHTTPDownloadTest, ADownloadThatGaveNoFileSaysWhy)
+{
+    FakeResolver names;
+    const QString port = QString::number(m_server.port());
+    struct Case {
+        const char* name;
+        QString address;
+        std::optional<Response> probe; ///< none: nothing is asked
+        std::optional<Response> answer; ///< none: only the probe is asked
+        bool intoFolder;
+        int error;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"the probe answers 404", at("/gone.zip"), Response().withStatus(404, "Not Found"), std::nullopt, false,
+         HTTPSocket::kNotSuccessful, "the server answered with status 404"},
+        {"the transfer answers 500", at("/broken.zip"), Response(),
+         Response().withStatus(500, "Internal Server Error").withBody("<html>down</html>"), false,
+         HTTPSocket::kNotSuccessful, "the server answered with status 500"},
+        {"the probe's connection is dropped", at("/dropped.zip"), Response().dropped(), std::nullopt, false,
+         HTTPSocket::kLostConnection, "the connection was lost before the answer was complete"},
+        {"a status line without a number", at("/odd.zip"), Response().withRaw("HTTP/1.1 OK\r\n\r\n"), std::nullopt,
+         false, HTTPSocket::kBadAnswer, "the answer's status line held no status number"},
+        {"a host that is not found", u"http://missing.example.test:"_s + port + u"/x.zip"_s, std::nullopt,
+         std::nullopt, false, HTTPSocket::kHostNotFound, "the host name missing.example.test was not found"},
+        {"a folder and no name offered", at("/nameless"), Response(), std::nullopt, true, HTTPSocket::kFileFailed,
+         "the answer named no file to save it as"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype asked = m_server.requestCount();
+        if (c.probe)
+            m_server.enqueue(*c.probe);
+        if (c.answer)
+            m_server.enqueue(*c.answer);
+        QTemporaryDir folder;
+        KestinHTTP http;
+        const FolderItem target(c.intoFolder ? folder.path() + u'/' : folder.filePath(u"file.zip"_s));
+        EXPECT_FALSE(http.Download(c.address, target).has_value());
+        EXPECT_EQ(http.LastErrorCode(), c.error);
+        EXPECT_EQ(http.lastErrorText(), QString::fromLatin1(c.why));
+        EXPECT_TRUE(QDir(folder.path()).isEmpty());
+        EXPECT_EQ(m_server.requestCount() - asked, (c.probe ? 1 : 0) + (c.answer ? 1 : 0));
+    }
 }
 
 TEST_F(KestinHTTPDownloadTest, FolderTargetTakesTheOfferedNameReducedToOneComponent)

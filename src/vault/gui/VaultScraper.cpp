@@ -292,13 +292,17 @@ void VaultScraper::LoadVaultPackage(const QString& category, qint32 id)
 
     if (ui->CBDownloadFiles->isChecked()) {
         QStringList failures;
-        // A file that came from no source is told, with why, once the item's files are done.
+        QStringList uploadFailures;
+        // A file that came from no source, or whose upload stopped, is told,
+        // with why, once the item's files are done.
         const auto tellFailures = qScopeGuard([&] {
-            if (failures.isEmpty() || m_runs.closed())
+            if ((failures.isEmpty() && uploadFailures.isEmpty()) || m_runs.closed())
                 return;
             for (const QString& failure : std::as_const(failures))
                 appendLogLine(u"Download Failed "_s + failure);
-            Services::dialogs().failureBox(failures.join(u'\n'));
+            for (const QString& failure : std::as_const(uploadFailures))
+                appendLogLine(u"Upload Failed "_s + failure);
+            Services::dialogs().failureBox((failures + uploadFailures).join(u'\n'));
         });
         const qint32 rows = item.getTotalProjectDownloadRows();
         if (rows > kPerFileSaveRows && inApi) {
@@ -319,8 +323,11 @@ void VaultScraper::LoadVaultPackage(const QString& category, qint32 id)
                     failures.append(download->lastFailure());
                 if (file && file->Exists()) {
                     download->LoadChecksums(*file);
-                    if (ui->CBUploadToVSS->isChecked() && !storage.Version().isEmpty())
+                    if (ui->CBUploadToVSS->isChecked() && !storage.Version().isEmpty()) {
                         storage.UploadSegmented(*file);
+                        if (!storage.uploadFailure().isEmpty())
+                            uploadFailures.append(storage.uploadFailure());
+                    }
                     if (ui->CBZRPAPIUpdate->isChecked() && !item.SaveToAPI() && item.getStatusCode() == 401) {
                         status = u"Authentication Error "_s;
                         logLine();
@@ -332,9 +339,11 @@ void VaultScraper::LoadVaultPackage(const QString& category, qint32 id)
             }
             item.DownloadProjectFiles();
             failures += item.downloadFailures();
+            uploadFailures += item.uploadFailures();
         } else if (rows > 0) {
             item.DownloadProjectFiles();
             failures += item.downloadFailures();
+            uploadFailures += item.uploadFailures();
         }
     }
 

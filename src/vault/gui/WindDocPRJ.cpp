@@ -655,8 +655,16 @@ void WindDocPRJ::AppendFileList(const std::optional<FolderItem>& file)
     iSelectedRow = row;
     download->setName(key);
     oProject->setDownload(key, download);
-    if (file)
+    if (file) {
         download->parseFile(*file, true);
+        // A file the storage did not take is told with why; it stays listed.
+        if (!download->uploadFailure().isEmpty()) {
+            const QPointer<WindDocPRJ> self(this);
+            Services::dialogs().failureBox(download->uploadFailure());
+            if (!self)
+                return;
+        }
+    }
     ui->ListBoxFiles->setCell(row, 0, key);
     ui->ListBoxFiles->setCell(row, 1, download->Name());
     DisplaySelectedFile(row);
@@ -800,6 +808,11 @@ void WindDocPRJ::ImageWell1_DropObject(const QList<QUrl>& items)
             download->parseFile(*file, true);
             if (!self)
                 return;
+            if (!download->uploadFailure().isEmpty()) {
+                Services::dialogs().failureBox(download->uploadFailure());
+                if (!self)
+                    return;
+            }
             ui->ProgressWorking->hide();
             DisplaySelectedFile(-1);
             return;
