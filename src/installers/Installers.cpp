@@ -292,8 +292,11 @@ QList<Entry> childrenOf(const Entry& entry)
 std::optional<Unpacked> fetchAndUnpack(const QString& url, const QString& archiveName)
 {
     const FolderItem folder = installerFolder();
-    if (folder.isNull())
+    if (folder.isNull()) {
+        tellFailure(url, QStringLiteral("no private installers' folder could be made in %1")
+                             .arg(QDir::toNativeSeparators(SpecialFolders::PerUserFolders())));
         return std::nullopt;
+    }
     const FolderItem archiveFile = folder.Child(archiveName);
     if (archiveFile.isNull())
         return std::nullopt;
@@ -307,8 +310,18 @@ std::optional<Unpacked> fetchAndUnpack(const QString& url, const QString& archiv
     auto archive = std::make_unique<Archive>(archiveFile);
     if (!archive->Test()) {
         // A tool that ran and found faults: the archive is no good to a later run either.
-        if (archive->iErrorCode() != 0)
+        if (archive->iErrorCode() != 0) {
             forgetArchive(archiveFile);
+            Services::dialogs().failureBox(QStringLiteral("%1 is damaged and was deleted: the check by %2 ended "
+                                                          "with code %3 (%4).")
+                                               .arg(archiveName, archive->sApp())
+                                               .arg(archive->iErrorCode())
+                                               .arg(archive->sErrorDescription()));
+        } else {
+            Services::dialogs().failureBox(QStringLiteral("%1 cannot be unpacked: the archive tool %2 is not in "
+                                                          "the program's Tools folder.")
+                                               .arg(archiveName, archive->sApp()));
+        }
         return std::nullopt;
     }
     const qsizetype dot = archiveName.lastIndexOf(u'.');
@@ -322,8 +335,12 @@ std::optional<Unpacked> fetchAndUnpack(const QString& url, const QString& archiv
     archive->Extract(extractFolder);
 
     const FolderItem game = GetNWN1AppFolder();
-    if (game.isNull() || !game.Exists())
+    if (game.isNull() || !game.Exists()) {
+        Services::dialogs().failureBox(QStringLiteral("Nothing of %1 was installed: the first game's folder was not "
+                                                      "found. Its files stay unpacked in %2.")
+                                           .arg(archiveName, QDir::toNativeSeparators(extractFolder.path())));
         return std::nullopt;
+    }
     return Unpacked{std::move(archive), extractFolder, game};
 }
 
@@ -364,8 +381,11 @@ void MacInstallNWN1UpdateFiles()
     }
     // The backups go where the user keeps packages.
     const FolderItem storage = GetPackageStorageFolder();
-    if (storage.isNull() || !storage.Exists())
+    if (storage.isNull() || !storage.Exists()) {
+        Services::dialogs().failureBox(QStringLiteral("The patch was not installed: the package storage folder, "
+                                                      "where its backup goes, was not found."));
         return;
+    }
     const QString archiveName = hotu  ? QStringLiteral("XP2Mac169_English.zip")
                                 : sou ? QStringLiteral("XP1Mac169_English.zip")
                                       : QStringLiteral("NWNMac169_English.zip");
@@ -386,8 +406,11 @@ void MacInstallNWN1UpdateFiles()
     backup.BaseFolder(unpacked->gameFolder);
 
     const Entry updater = unpacked->archive->Children(QStringLiteral("NWN Updater"));
-    if (!updater)
+    if (!updater) {
+        Services::dialogs().failureBox(
+            QStringLiteral("Nothing of %1 was installed: it holds no \"NWN Updater\" folder.").arg(archiveName));
         return;
+    }
     mergeEntries(childrenOf(updater), unpacked->gameFolder, &backup);
 }
 

@@ -434,6 +434,24 @@ TEST_F(InstallersTest, ContentPackThatFailsItsTestIsDeleted)
     EXPECT_TRUE(installerNames().isEmpty());
     EXPECT_FALSE(inGame(QStringLiteral("hak")));
     EXPECT_FALSE(inGame(QStringLiteral("tlk")));
+    const auto& asked = ScriptedDialogService::installed().asked;
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.first().icon, DialogIcon::Caution);
+    EXPECT_EQ(asked.first().text,
+              u"CEP_24_a.rar is damaged and was deleted: the check by UnRar ended with code 3 (Unknown Error).");
+}
+
+TEST_F(InstallersTest, WithoutItsArchiveToolNothingIsUnpackedAndTheUserIsTold)
+{
+    makeGame(0);
+    m_server.setDefaultResponse(Response().withBody("rar bytes"));
+    NeverwinterFunctions::MacInstallCEP24UpdateFiles();
+    EXPECT_FALSE(inGame(QStringLiteral("hak")));
+    const auto& asked = ScriptedDialogService::installed().asked;
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.first().icon, DialogIcon::Caution);
+    EXPECT_EQ(asked.first().text,
+              u"CEP_24_a.rar cannot be unpacked: the archive tool UnRar is not in the program's Tools folder.");
 }
 
 TEST_F(InstallersTest, ClientExtenderInstallsItsOwnFilesOnly)
@@ -474,6 +492,13 @@ TEST_F(InstallersTest, WithoutAGameFolderNothingIsInstalled)
     // The archive and its extraction stay in the installers' folder.
     EXPECT_EQ(installerNames(), QStringList({QStringLiteral("nwncx-0.2.7"), QStringLiteral("nwncx-0.2.7.rar"),
                                              QStringLiteral("nwncx-0.2.7.rar.sha256")}));
+    const auto& asked = ScriptedDialogService::installed().asked;
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.first().icon, DialogIcon::Caution);
+    EXPECT_TRUE(asked.first().text.startsWith(
+        u"Nothing of nwncx-0.2.7.rar was installed: the first game's folder was not found. Its files stay unpacked in "))
+        << asked.first().text.toStdString();
+    EXPECT_TRUE(asked.first().text.endsWith(u"/Installers/nwncx-0.2.7.")) << asked.first().text.toStdString();
 }
 
 TEST_F(InstallersTest, OnlyAnArchiveThatCameWholeOverTlsIsKept)
