@@ -505,6 +505,12 @@ QString CorvaneShell::exchange(const QString& operation, const QString& envelope
     http.SubmitSoapRequest(base + u"/NWNMasterServerAPI.svc/ASMX"_s, envelope,
                            base + u"/INWNMasterServerAPI/"_s + operation);
     m_reached = http.PageHeaders().has_value();
+    m_lastStatus = m_reached ? http.HTTPStatusCode() : 0;
+    if (!m_reached) {
+        const QString why = http.lastErrorText();
+        m_lastFailure = u"no answer came from the master server %1 (%2)"_s.arg(
+            base, why.isEmpty() ? u"nothing was received"_s : why);
+    }
     // An answer past its limit is no answer; one cut by silence, the deadline
     // or a lost connection is read as far as it came, as it always was, and
     // the reason stays for the window.
@@ -615,7 +621,10 @@ bool CorvaneShell::RegisterPendingServers(const QString& product, const QString&
                                  escapeCharacterData(serverAddress) + u"</arr:string></nwn:ServerAddresses>"_s;
         const std::optional<XmlNode> result = scalarResult(request(u"RegisterPendingServers"_s, children, Answer::Scalar));
         const std::optional<QString> text = result ? leadingText(*result) : std::nullopt;
-        return text && CorvaneShellText::leadingNumber(unserialize(*text)) > 0;
+        if (text && CorvaneShellText::leadingNumber(unserialize(*text)) > 0)
+            return true;
+        noteRefusal(text);
+        return false;
     });
 }
 
@@ -635,8 +644,29 @@ bool CorvaneShell::RegisterPendingServers(const QString& product, const QStringL
         children += u"</nwn:ServerAddresses>"_s;
         const std::optional<XmlNode> result = scalarResult(request(u"RegisterPendingServers"_s, children, Answer::Scalar));
         const std::optional<QString> text = result ? leadingText(*result) : std::nullopt;
-        return text && CorvaneShellText::leadingNumber(unserialize(*text)) == 1;
+        if (text && CorvaneShellText::leadingNumber(unserialize(*text)) == 1)
+            return true;
+        noteRefusal(text);
+        return false;
     });
+}
+
+void CorvaneShell::noteRefusal(const std::optional<QString>& answered)
+{
+    if (!m_lastFailure.isEmpty())
+        return;  // no whole answer came: that is the reason
+    if (m_lastStatus < 200 || m_lastStatus > 299) {
+        m_lastFailure = u"the master server answered with status %1"_s.arg(m_lastStatus);
+        return;
+    }
+    if (!answered) {
+        m_lastFailure = u"the master server's answer holds no count of servers taken"_s;
+        return;
+    }
+    QString said = unserialize(*answered).simplified();
+    if (said.size() > 80)
+        said = said.left(80) + u"..."_s;
+    m_lastFailure = u"the master server did not take it (it answered \"%1\")"_s.arg(said);
 }
 
 qint32 CorvaneShell::GetOnlineUserCount(const QString& product)

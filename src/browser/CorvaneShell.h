@@ -123,8 +123,10 @@ public:
     // (the name did not resolve, no connection, nothing came back).
     [[nodiscard]] bool lastRequestReachedServer() const { return m_reached; }
     // Why the last request to the master server brought no whole answer
-    // ("the server list is larger than 96 MiB", a cut answer's reason), as a
-    // reason to show after a colon; empty when it did.
+    // ("the server list is larger than 96 MiB", a cut answer's reason, no
+    // answer at all and why), and why a registration was not taken (the
+    // status, or what the service answered), as a reason to show after a
+    // colon; empty when it did.
     [[nodiscard]] const QString& lastFailure() const { return m_lastFailure; }
 
     // --- State (read by the windows and tests) ----------------------------------------
@@ -168,6 +170,9 @@ private:
     bool readListingXml(const QString& answer, bool queueDamaged, qsizetype descriptionLimit);
     bool readListingCut(const QString& answer, bool queueDamaged, qsizetype descriptionLimit);
     void store(ServerRecord record);
+    // Says in lastFailure why a registration was refused, unless it says already;
+    // `answered` is the result's text, when there was one.
+    void noteRefusal(const std::optional<QString>& answered);
 
     std::optional<CiMap<ServerRecord>> GSInfo;
     qint32 TotalRows = 0;
@@ -186,6 +191,7 @@ private:
     bool m_aborted = false;
     std::function<void()> m_endWait;  ///< ends the wait now running; empty when none
     QString m_lastFailure;
+    int m_lastStatus = 0;  ///< the HTTP status of the last answer; 0 when none came
     // What status replies have grown the store by since the listing was
     // reset, in all and per record (folded key), as recordWeight counts.
     qint64 m_statusGrowth = 0;

@@ -93,4 +93,32 @@ QString clipboardQuestion()
         "actual NWN2 server ip's in the clipboad now? ( you can still copy the list before you hit yes )");
 }
 
+namespace {
+QString orUnknown(const QString& reason)
+{
+    return reason.isEmpty() ? QStringLiteral("no reason was given") : reason;
+}
+} // namespace
+
+QString registrationFailure(const QString& address, const QString& reason)
+{
+    return QStringLiteral("This server failed to add due to an error, please try again later\n"
+                          "The master server did not add %1: %2")
+        .arg(address, orUnknown(reason));
+}
+
+QString listingFailure(const QString& product, const QString& reason)
+{
+    return QStringLiteral("The master server's %1 server list could not be loaded: %2. The lines of its servers are "
+                          "pinged like the others.")
+        .arg(product, orUnknown(reason));
+}
+
+QString clipboardRunFailure(const QString& reason)
+{
+    return QStringLiteral("The clipboard list was not processed to its end: %1. The report in the clipboard and the "
+                          "counts give what was done before that.")
+        .arg(orUnknown(reason));
+}
+
 } // namespace wg::DirectConnect

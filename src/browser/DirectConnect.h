@@ -69,5 +69,16 @@ enum class PingFailure {
 // The question asked before a clipboard run.
 [[nodiscard]] QString clipboardQuestion();
 
+// A registration the master server did not confirm: "This server failed to
+// add due to an error, please try again later", then on a line of its own
+// the address that was not added and why.
+[[nodiscard]] QString registrationFailure(const QString& address, const QString& reason);
+// A game's listing that a clipboard run could not load: which one and why;
+// its servers are then pinged like any other line.
+[[nodiscard]] QString listingFailure(const QString& product, const QString& reason);
+// A clipboard run that an error ended early: why, and that the report holds
+// what was done before it.
+[[nodiscard]] QString clipboardRunFailure(const QString& reason);
+
 } // namespace DirectConnect
 } // namespace wg

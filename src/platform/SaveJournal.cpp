@@ -238,7 +238,7 @@ void keepWrittenSince(const QString& recordPath, const Record& record, const QSt
     if (!newPath.isEmpty())
         ::unlink(QFile::encodeName(newPath).constData());
     ::unlink(QFile::encodeName(recordPath).constData());
-    Services::dialogs().messageBox(QStringLiteral("The last save of ") + record.target +
+    Services::dialogs().failureBox(QStringLiteral("The last save of ") + record.target +
                                    QStringLiteral(" did not finish, and the file has been written since, so the copy "
                                                   "kept before that save is not put back. It is kept in ") +
                                    (kept.isEmpty() ? copyPath : kept) + u'.');
@@ -270,8 +270,10 @@ void offer(const QString& recordPath, const Record& record, const QString& copyP
     } else
         error = putBack(copyPath, file.get());
     if (error != 0) {
-        Services::dialogs().messageBox(failed + systemError(error) + QStringLiteral(". It is kept in ") + copyPath +
-                                       u'.');
+        Services::dialogs().failureBox(failed +
+                                       (error == ESTALE ? QStringLiteral("the file was replaced while the question was open")
+                                                        : systemError(error)) +
+                                       QStringLiteral(". It is kept in ") + copyPath + u'.');
         return;
     }
     removeAll(recordPath, copyPath, newPath);

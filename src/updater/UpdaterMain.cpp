@@ -1,7 +1,6 @@
 #include "updater/gui/Window1.h"
 
 #include "foundation/UpdateSignature.h"
-#include "foundation_gui/SelfUpdaterInterface.h"
 #include "platform/Clock.h"
 #include "platform/EventYield.h"
 #include "platform/PrivilegedProgram.h"
@@ -11,11 +10,11 @@
 #include "updater/core/FileOperations.h"
 #include "updater/core/UpdateSwap.h"
 #include "updater/core/UpdaterApp.h"
+#include "updater/gui/UpdaterWindows.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QPointer>
 #include <QTimer>
 
 #include <cstdio>
@@ -137,14 +136,14 @@ int main(int argc, char** argv)
     Window1 window1;  // hidden, never shown
 
     QTimer::singleShot(0, [] {
-        QPointer<SelfUpdaterInterface> progress = SelfUpdaterInterface::instance(SelfUpdaterInterface::Program::Updater);
+        // The run's failures (settings left at the old place, an update that
+        // could not be made) are the user's to see, as the program's are.
+        UpdaterWindows windows;
         FileOperations files;
-        UpdaterApp::Seams seams{&Services::clock(), &Services::processes(), &Services::privileged(), &files,
-                                &Services::dialogs()};
+        UpdaterApp::Seams seams{&Services::clock(), &Services::processes(), &Services::privileged(), &files};
+        windows.attach(seams);
         UpdaterApp updater(seams, ownFolder(), QCoreApplication::applicationFilePath());
         updater.run([] { EventYield::yieldNow(); });
-        if (progress)
-            progress->close();
         QCoreApplication::quit();
     });
     return QApplication::exec();

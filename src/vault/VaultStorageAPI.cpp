@@ -2,6 +2,7 @@
 
 #include "foundation/BugReporterModule.h"
 #include "foundation/CryptoTesting.h"
+#include "foundation/KestinUtilities.h"
 #include "platform/DialogService.h"
 #include "platform/EventYield.h"
 #include "platform/ProgressBar.h"
@@ -27,6 +28,49 @@ namespace {
 QString defaultBase() { return ServiceAddresses::address(ServiceAddress::FileStorage); }
 QString secondBase() { return ServiceAddresses::address(ServiceAddress::FileStorageSecond); }
 bool sameText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+// An answer that is a web page rather than the service's own text.
+bool isMarkup(const KestinHTTP& http, const QString& body)
+{
+    return http.GetContentType().contains(u"html"_s, Qt::CaseInsensitive) || body.trimmed().startsWith(u'<');
+}
+
+// What a page says, in a line: its title when it has one, else its text
+// without tags; at most 200 characters.
+QString pageGist(const QString& body, bool markup)
+{
+    QString text = body;
+    if (markup) {
+        const qsizetype open = body.indexOf(u"<title"_s, 0, Qt::CaseInsensitive);
+        const qsizetype start = open < 0 ? -1 : body.indexOf(u'>', open);
+        const qsizetype end = start < 0 ? -1 : body.indexOf(u"</title"_s, start, Qt::CaseInsensitive);
+        text = KestinUtilities::UnserializeHTML(end > start ? body.mid(start + 1, end - start - 1) : body);
+    }
+    text = text.simplified();
+    return text.size() > 200 ? text.left(200) + u"..."_s : text;
+}
+
+// Why a join answer is no answer of the service's: empty when it is one.
+QString joinRefusal(const KestinHTTP& http)
+{
+    if (!http.RedirectRefusal().isEmpty())
+        return http.RedirectRefusal();
+    if (http.LastErrorCode() != HTTPSocket::kNoError)
+        return http.lastErrorText();
+    const int status = http.HTTPStatusCode();
+    if (status == 0)
+        return u"no answer came"_s;
+    const QString body = QString::fromUtf8(http.pageResultBytes());
+    const bool markup = isMarkup(http, body);
+    const QString gist = pageGist(body, markup);
+    if (status < 200 || status > 299)
+        return gist.isEmpty() ? u"the service answered with status %1"_s.arg(status)
+                              : u"the service answered with status %1 (%2)"_s.arg(QString::number(status), gist);
+    if (markup)
+        return gist.isEmpty() ? u"the service answered with a web page"_s
+                              : u"the service answered with a web page (%1)"_s.arg(gist);
+    return {};
+}
 
 // A stored name is used as a file name only when it is one plain component.
 bool plainFileName(const QString& name)
@@ -315,10 +359,16 @@ void VaultStorageAPI::UploadSegmentJoin(const FolderItem& file, qint32 segmentSi
         const qint64 count = segmentCount(file.Length(), segmentSize);
         KestinHTTP http;
         prepare(http);
-        http.SubmitRestRequest(QStringLiteral("GET"), segmentAddress(key, count, segmentSize) + u"JOIN"_s, QString(),
-                               u"json"_s);
+        const QString address = segmentAddress(key, count, segmentSize) + u"JOIN"_s;
+        http.SubmitRestRequest(QStringLiteral("GET"), address, QString(), u"json"_s);
         iStatusCode = http.GetResultCode();
-        Services::dialogs().messageBox(QString::fromUtf8(http.pageResultBytes()));
+        // The service's own answer is shown as it came; anything else is a
+        // failure that says why, never an error page's markup.
+        if (const QString refused = joinRefusal(http); !refused.isEmpty())
+            Services::dialogs().failureBox(
+                u"The segments of %1 could not be joined at %2: %3"_s.arg(file.path(), address, refused));
+        else
+            Services::dialogs().messageBox(QString::fromUtf8(http.pageResultBytes()));
     });
 }
 

@@ -59,7 +59,10 @@ public:
     void Upload(const FolderItem& file);
     // One segment, unless the service holds the file or the number is past the count.
     void UploadSegment(const FolderItem& file, qint32 segment, qint32 segmentSize);
-    // Asks the service to join the segments and shows its answer.
+    // Asks the service to join the segments and shows its answer as it came;
+    // no answer, a status other than 2xx or a web page is shown as a failure
+    // naming the file, the address and why (a page by its title or text, never
+    // its markup).
     void UploadSegmentJoin(const FolderItem& file, qint32 segmentSize);
     // Uploads the file under its SHA-1: whole when small, then in segments the
     // service lacks, each tried up to seven times; joined when none failed.

@@ -1209,6 +1209,15 @@ std::optional<FolderItem> KestinHTTP::Download(const QString& address, const Fol
     return file;
 }
 
+namespace {
+// The program's word for the kind of error, then what failed and why.
+QString downloadFailure(const QString& kind, const QString& address, const QString& path, const RuntimeException& e)
+{
+    return kind + QStringLiteral("\nThe download of %1 into %2 failed: %3")
+                      .arg(address, path, e.Message.isEmpty() ? e.className() : e.Message);
+}
+} // namespace
+
 std::optional<FolderItem> KestinHTTP::Download(const QString& address, const QString& path)
 {
     try {
@@ -1216,12 +1225,12 @@ std::optional<FolderItem> KestinHTTP::Download(const QString& address, const QSt
         if (path.endsWith(u'/') && !item.Exists())
             item.CreateAsFolder();
         return Download(address, item);
-    } catch (const NilObjectException&) {
-        Services::dialogs().messageBox(QStringLiteral("Nilobjectexception3"));
-    } catch (const OutOfBoundsException&) {
-        Services::dialogs().messageBox(QStringLiteral("Out of Bounds3"));
-    } catch (const TypeMismatchException&) {
-        Services::dialogs().messageBox(QStringLiteral("typemismatch3"));
+    } catch (const NilObjectException& e) {
+        Services::dialogs().failureBox(downloadFailure(QStringLiteral("Nilobjectexception3"), address, path, e));
+    } catch (const OutOfBoundsException& e) {
+        Services::dialogs().failureBox(downloadFailure(QStringLiteral("Out of Bounds3"), address, path, e));
+    } catch (const TypeMismatchException& e) {
+        Services::dialogs().failureBox(downloadFailure(QStringLiteral("typemismatch3"), address, path, e));
     }
     return std::nullopt;
 }

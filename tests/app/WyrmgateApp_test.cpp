@@ -20,10 +20,16 @@
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
 
+#include "support/ActingUser.h"
+#include "support/FakeClock.h"
+#include "support/FakePrivilegedRunner.h"
+#include "support/FakeProcessRunner.h"
 #include "support/ScriptedDialogService.h"
 #include "support/TempRoot.h"
 #include "TestPaths.h"
 #include "tools/WindowWyrmgatePrefs.h"
+#include "updater/core/FileOperations.h"
+#include "updater/core/UpdaterApp.h"
 
 #include <QAction>
 #include <QApplication>
@@ -45,6 +51,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace wg {
@@ -648,6 +658,79 @@ TEST_F(WyrmgateAppTest, SettingsThatCannotMoveAreNamedToTheUser)
     EXPECT_TRUE(asked.first().text.contains(earlier + QStringLiteral(": ")));
     EXPECT_EQ(readFile(earlier), QByteArray("settings"));
     QFile::remove(root() + QStringLiteral("Preferences"));
+}
+
+// Settings an earlier version left in a folder the user may not write are
+// copied, and the user is told once, with the warning icon, which file stayed
+// and why: by the Updater when it runs first (after an upgrade, before the new
+// program ever started), by the program when it does; the other one then
+// finds the copy and says nothing more. As root the first move runs as an
+// unprivileged user, since root may write any folder.
+TEST_F(WyrmgateAppTest, SettingsLeftBehindAreToldOnceWhicheverProgramMovesThemFirst)
+{
+    const bool asRoot = ::geteuid() == 0;
+    constexpr uid_t kUser = 65534;  // nobody
+    const QString oldFolder = SpecialFolders::ConfigHome();
+    const QString earlier = oldFolder + QStringLiteral("WyrmgatePrefs.dat");
+    const auto lockOldFolder = [&](bool locked) {
+        ASSERT_EQ(::chmod(QFile::encodeName(oldFolder).constData(), locked ? 0555 : 0755), 0);
+    };
+    const auto runUpdater = [&] {
+        FakeClock clock;
+        FakeProcessRunner processes;
+        FakePrivilegedRunner privileged;
+        FileOperations files;
+        // From a folder that leads to no program: one try, nothing started.
+        UpdaterApp updater({&clock, &processes, &privileged, &files}, root() + QStringLiteral("nowhere"),
+                           QStringLiteral("/opt/Updater"));
+        updater.run();
+    };
+    const auto startProgram = [&] {
+        AppStartup startup(subsystems);
+        startup.start();
+    };
+    for (const bool updaterFirst : {true, false}) {
+        SCOPED_TRACE(updaterFirst ? "the Updater moves them first" : "the program moves them first");
+        ScriptedDialogService::installed().reset();
+        calls.clear();
+        QFile::remove(prefsPath());
+        presetBoolean(QStringLiteral("AllowVersionCheck"), false);
+        QFile::remove(earlier);
+        ASSERT_TRUE(QFile::rename(prefsPath(), earlier));
+        if (asRoot) {
+            ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+            for (const QString& path : {oldFolder, earlier, SpecialFolders::Preferences()})
+                ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kUser, kUser), 0);
+        }
+        lockOldFolder(true);
+        const auto unlock = qScopeGuard([&] { lockOldFolder(false); });
+        {
+            std::optional<ActingUser> user;
+            if (asRoot) {
+                user.emplace(kUser, kUser, std::vector<gid_t>{});
+                ASSERT_TRUE(user->ok());
+            }
+            updaterFirst ? runUpdater() : startProgram();
+        }
+        updaterFirst ? startProgram() : runUpdater();
+
+        QList<ScriptedDialogService::Question> told;
+        for (const ScriptedDialogService::Question& question : ScriptedDialogService::installed().asked) {
+            if (question.text.contains(QStringLiteral("settings files")))
+                told << question;
+        }
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_EQ(told.first().icon, DialogIcon::Caution);
+        EXPECT_TRUE(told.first().text.startsWith(QStringLiteral("These settings files could not be moved to ") +
+                                                 SpecialFolders::Preferences()))
+            << told.first().text.toStdString();
+        EXPECT_TRUE(told.first().text.contains(earlier + QStringLiteral(": its folder ") + oldFolder +
+                                               QStringLiteral(" cannot be written")))
+            << told.first().text.toStdString();
+        EXPECT_FALSE(calls.contains(QStringLiteral("VersionCheck")));  // the copy was read
+        EXPECT_TRUE(QFileInfo::exists(earlier));
+        EXPECT_TRUE(QFileInfo::exists(prefsPath()));
+    }
 }
 
 TEST_F(WyrmgateAppTest, EveryFileOnTheCommandLineIsADocumentOrARefusal)

@@ -721,8 +721,68 @@ TEST_F(WindowDirectConnectTest, AddToTrackerShowsItsTwoMessages)
                           u"Tracker before adding it again."_s;
     EXPECT_EQ(asked.at(0).text, added);
     EXPECT_EQ(asked.at(1).text, added);
-    EXPECT_EQ(asked.at(2).text, u"This server failed to add due to an error, please try again later"_s);
+    EXPECT_EQ(asked.at(0).icon, DialogIcon::Note);
+    // The refusal is a failure: the system's words, then the address and why.
+    EXPECT_EQ(asked.at(2).icon, DialogIcon::Caution);
+    EXPECT_TRUE(asked.at(2).text.startsWith(u"This server failed to add due to an error, please try again later\n"
+                                            u"The master server did not add 127.0.0.1:"_s +
+                                            QString::number(server.port()) + u": no answer came from the master server "_s +
+                                            master.ns() + u" ("_s))
+        << asked.at(2).text.toStdString();
     // The state stays until the next ping.
+    EXPECT_EQ(label("Label_InTracker"), u"In Tracker: No"_s);
+}
+
+// However the master server refuses a registration, the failure names the
+// server's address and the reason: what it answered, its status, or why its
+// answer could not be read.
+TEST_F(WindowDirectConnectTest, ARefusedRegistrationSaysWhichAddressAndWhy)
+{
+    UdpResponder server;
+    answerAs(server);
+    open(u"127.0.0.1"_s, QString::number(server.port()));
+    ASSERT_FALSE(m_window->Selected_InTracker);
+    const QString address = u"127.0.0.1:"_s + QString::number(server.port());
+    const auto answer = [&](const QString& result) {
+        return (u"<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
+                u"<RegisterPendingServersResponse xmlns=\""_s + master.ns() +
+                u"\"><RegisterPendingServersResult>"_s + result +
+                u"</RegisterPendingServersResult></RegisterPendingServersResponse></s:Body></s:Envelope>"_s)
+            .toUtf8();
+    };
+    struct Case {
+        const char* name;
+        LocalHttpServer::Response response;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"it took none", LocalHttpServer::Response().withBody(answer(u"0"_s)),
+         u"the master server did not take it (it answered \"0\")"_s},
+        {"an answer without a count", LocalHttpServer::Response().withBody(answer(QString())),
+         u"the master server's answer holds no count of servers taken"_s},
+        {"an error status", LocalHttpServer::Response().withStatus(503, "Service Unavailable").withBody(answer(u"0"_s)),
+         u"the master server answered with status 503"_s},
+        {"an answer that is no XML", LocalHttpServer::Response().withBody("<not soap"), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedDialogService::installed().reset();
+        master.enqueue(c.response);
+        click("Bevel_AddToTracker");
+        const auto& asked = ScriptedDialogService::installed().asked;
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked.first().icon, DialogIcon::Caution);
+        const QString prefix = u"This server failed to add due to an error, please try again later\n"
+                               u"The master server did not add "_s + address + u": "_s;
+        if (c.reason.isEmpty()) {
+            // The reader's own words for the damage.
+            EXPECT_TRUE(asked.first().text.startsWith(prefix)) << asked.first().text.toStdString();
+            EXPECT_GT(asked.first().text.size(), prefix.size() + 10) << asked.first().text.toStdString();
+            EXPECT_FALSE(asked.first().text.contains(u"no reason was given"_s));
+        } else {
+            EXPECT_EQ(asked.first().text, prefix + c.reason) << asked.first().text.toStdString();
+        }
+    }
     EXPECT_EQ(label("Label_InTracker"), u"In Tracker: No"_s);
 }
 
@@ -832,6 +892,67 @@ TEST_F(WindowDirectConnectTest, ClipboardEdgeLines)
     EXPECT_EQ(asked.at(1).text, u"Processing Complete: Added 0 servers to tracking, out of 2 servers. 2 Servers were "
                                 u"already being tracked."_s);
     EXPECT_FALSE(soapActions().contains(u"RegisterPendingServers"_s));
+}
+
+// A listing the master server did not give is said, with its reason, and
+// the run goes on: that game's lines are pinged, and a tracked server still
+// lands in the Known list through the ping's check.
+TEST_F(WindowDirectConnectTest, ClipboardRunSaysWhyAListingWasNotLoaded)
+{
+    UdpResponder tracked;
+    answerAs(tracked, {}, "8109");  // a first-game server
+    const QString trackedLine = u"127.0.0.1:"_s + QString::number(tracked.port());
+    master.addServer(MasterServerStandIn::server(trackedLine, u"NWN1"_s, u"Tracked"_s, u"M"_s));
+    master.enqueue(LocalHttpServer::Response().dropped());  // the first game's listing
+    open();
+    QApplication::clipboard()->setText(trackedLine);
+    ScriptedDialogService::installed().answer(true);
+    click("Bevel_AddClipboard");
+
+    const auto& asked = ScriptedDialogService::installed().asked;
+    ASSERT_EQ(asked.size(), 3);
+    EXPECT_EQ(asked.at(1).icon, DialogIcon::Caution);
+    const QString said = asked.at(1).text;
+    EXPECT_TRUE(said.startsWith(u"The master server's NWN1 server list could not be loaded: no answer came from the "
+                                u"master server "_s + master.ns() + u" ("_s))
+        << said.toStdString();
+    EXPECT_TRUE(said.endsWith(u"). The lines of its servers are pinged like the others."_s)) << said.toStdString();
+    EXPECT_EQ(tracked.datagramCount(), 1);
+    EXPECT_EQ(QApplication::clipboard()->text(), u"Added\n\n\nKnown\n"_s + trackedLine + u"\n\nOther\n"_s);
+    EXPECT_EQ(asked.at(2).text, u"Processing Complete: Added 0 servers to tracking, out of 1 servers. 1 Servers were "
+                                u"already being tracked."_s);
+}
+
+// An error that ends the run early is said with its reason before the
+// counts, and the clipboard holds the report of what was done.
+TEST_F(WindowDirectConnectTest, ClipboardRunEndedByAnErrorSaysWhy)
+{
+    UdpResponder fresh;
+    answerAs(fresh);
+    const QString freshLine = u"127.0.0.1:"_s + QString::number(fresh.port());
+    master.enqueueBody(MasterServerStandIn::listingAnswer(master.ns(), u"GetOnlineServerList"_s, {}));
+    master.enqueueBody(MasterServerStandIn::listingAnswer(master.ns(), u"GetOnlineServerList"_s, {}));
+    master.enqueueBody(MasterServerStandIn::listingAnswer(master.ns(), u"LookupServerByAddress"_s, {}));
+    master.enqueueBody("<not soap");  // the registration's answer
+    open();
+    QApplication::clipboard()->setText(freshLine);
+    ScriptedDialogService::installed().answer(true);
+    click("Bevel_AddClipboard");
+
+    EXPECT_EQ(soapActions(), (QStringList{u"GetOnlineServerList"_s, u"GetOnlineServerList"_s,
+                                          u"LookupServerByAddress"_s, u"RegisterPendingServers"_s}));
+    const auto& asked = ScriptedDialogService::installed().asked;
+    ASSERT_EQ(asked.size(), 3);
+    EXPECT_EQ(asked.at(1).icon, DialogIcon::Caution);
+    const QString said = asked.at(1).text;
+    const QString prefix = u"The clipboard list was not processed to its end: "_s;
+    const QString suffix = u". The report in the clipboard and the counts give what was done before that."_s;
+    EXPECT_TRUE(said.startsWith(prefix) && said.endsWith(suffix)) << said.toStdString();
+    EXPECT_GT(said.size(), prefix.size() + suffix.size() + 10) << "the reader's reason";
+    EXPECT_EQ(QApplication::clipboard()->text(), u"Added\n"_s + freshLine + u"\n\nKnown\n\n\nOther\n"_s);
+    EXPECT_EQ(asked.at(2).text, u"Processing Complete: Added 1 servers to tracking, out of 1 servers. 0 Servers were "
+                                u"already being tracked."_s);
+    EXPECT_TRUE(control<QPushButton>("Bevel_AddClipboard")->isEnabled());
 }
 
 TEST_F(WindowDirectConnectTest, ClipboardNoChangesNothing)

@@ -21,7 +21,9 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,8 +53,12 @@ protected:
     [[nodiscard]] static QStringList questions()
     {
         QStringList asked;
+        // A failure is a message with the warning icon.
         for (const ScriptedDialogService::Question& question : std::as_const(dialogs().asked))
-            asked << question.kind + u' ' + question.text;
+            asked << (question.kind == QStringLiteral("message") && question.icon == DialogIcon::Caution
+                          ? QStringLiteral("failure")
+                          : question.kind) +
+                         u' ' + question.text;
         return asked;
     }
     static QString offerText(const QString& path)
@@ -62,7 +68,7 @@ protected:
     }
     static QString messageText(const QString& path, const QString& kept)
     {
-        return QStringLiteral("message The last save of ") + path +
+        return QStringLiteral("failure The last save of ") + path +
                QStringLiteral(" did not finish, and the file has been written since, so the copy kept before that "
                               "save is not put back. It is kept in ") +
                kept + u'.';
@@ -525,6 +531,56 @@ TEST_F(SaveJournalTest, AnEarlierVersionsRecordIsOfferedOnlyForAnUntouchedFile)
     EXPECT_EQ(readFile(untouched), "[Old]\n");
     EXPECT_EQ(readFile(written), "[Newer]\n");
     EXPECT_EQ(names(backups()), QStringList{QStringLiteral("Kept")});
+}
+
+// The user said yes, but the file is not the one asked about any more (it
+// was replaced or removed while the question was open): the failure says
+// why the copy could not be put back and where it is, with the warning icon,
+// and the file stays as it is.
+TEST_F(SaveJournalTest, ACopyThatCannotBePutBackIsAFailureThatSaysWhy)
+{
+    struct Case {
+        const char* name;
+        bool replaced;  ///< else removed
+        QString reason;
+    };
+    const Case cases[] = {
+        {"replaced while asked", true, QStringLiteral("the file was replaced while the question was open")},
+        {"removed while asked", false, QString::fromLocal8Bit(std::strerror(ENOENT))},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs().reset();
+        const QString path = writeFile(QStringLiteral("case%1/nwn.ini").arg(++index), "[Old]\n");
+        leaveUnfinished(path);
+        const QStringList copies = names(backups()).filter(QRegularExpression(QStringLiteral("^nwn\\.ini\\..*\\.bak$")));
+        ASSERT_EQ(copies.size(), 1) << names(backups()).join(u' ').toStdString();
+        const QString copy = backups() + u'/' + copies.first();
+        const QString other = writeFile(QStringLiteral("case%1/other.ini").arg(index), "[Another]\n");
+        dialogs().whenAsked = [&](const ScriptedDialogService::Question& question) {
+            if (question.kind != QStringLiteral("yesno"))
+                return;
+            if (c.replaced)
+                ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+            else
+                ASSERT_TRUE(QFile::remove(path));
+        };
+        dialogs().answer(true);
+        SaveJournal::offerAllUnfinished();
+        EXPECT_EQ(questions(), (QStringList{offerText(path),
+                                            QStringLiteral("failure The copy kept before the last save of ") + path +
+                                                QStringLiteral(" could not be put back: ") +
+                                                c.reason + QStringLiteral(". It is kept in ") +
+                                                copy + u'.'}));
+        EXPECT_EQ(readFile(copy), "[Old]\n");
+        if (c.replaced)
+            EXPECT_EQ(readFile(path), "[Another]\n");
+        else
+            EXPECT_FALSE(QFileInfo::exists(path));
+        for (const QString& name : names(backups()))
+            QFile::remove(backups() + u'/' + name);
+    }
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "foundation/KestinUtilitiesVersion.h"
 #include "foundation/UpdateSignature.h"
+#include "foundation_gui/SelfUpdaterInterface.h"
+#include "platform/Clock.h"
 #include "platform/ProcessRunner.h"
+#include "platform/Services.h"
 #include "platform/SpecialFolders.h"
 #include "preferences/KestinPreferences.h"
 #include "support/FakeClock.h"
@@ -13,22 +16,28 @@
 #include "updater/core/HelperFunctions.h"
 #include "updater/core/UpdateSwap.h"
 #include "updater/core/UpdaterApp.h"
+#include "updater/gui/UpdaterWindows.h"
 
 #include "TestPaths.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -638,6 +647,197 @@ TEST_F(UpdaterTest, PrivilegedAnswersDecideTheTries)
         EXPECT_EQ(updater->tries(), c.tries) << c.name;
         EXPECT_EQ(launches() - before, c.launches) << c.name;
     }
+}
+
+// A clock that also notes, at every wait of a try, whether the progress
+// window is on the screen.
+class ProgressWatchingClock final : public Clock {
+public:
+    QDateTime now() const override { return m_clock.now(); }
+    qint64 ticks() const override { return m_clock.ticks(); }
+    qint64 milliseconds() const override { return m_clock.milliseconds(); }
+    void sleep(std::chrono::milliseconds duration) override
+    {
+        progressSeen = progressSeen || progressShown();
+        m_clock.sleep(duration);
+    }
+    static bool progressShown()
+    {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (qobject_cast<SelfUpdaterInterface*>(top) && top->isVisible())
+                return true;
+        }
+        return false;
+    }
+    bool progressSeen = false;
+
+private:
+    FakeClock m_clock;
+};
+
+// "Updating New Version" is up while the run tries, and every failure the
+// run shows is shown after it closed, never under it; the run ends with it
+// closed.
+TEST_F(UpdaterTest, EveryFailureIsShownWithTheProgressWindowClosed)
+{
+    ProcessResult polkitRefused;
+    polkitRefused.started = true;
+    polkitRefused.exitCode = 127;
+    polkitRefused.standardError = "Error executing command as another user: Not authorized\n";
+    struct Case {
+        const char* name;
+        bool signedUpdate;
+        bool installedProgram;
+        bool writable;
+        bool protectedFolder;
+        std::optional<ProcessResult> privilegedAnswer;
+        const char* told;  ///< how the failure starts
+    };
+    const Case cases[] = {
+        {"no program left to start", false, false, true, true, std::nullopt,
+         "Wyrmgate could not be updated and no program is installed"},
+        {"a folder others may change", true, true, false, false, std::nullopt,
+         "Wyrmgate could not be updated: you may not write the folder"},
+        {"pkexec missing", true, true, false, true, ProcessResult(),
+         "Administrator rights are asked for through pkexec"},
+        {"polkit refused", true, true, false, true, polkitRefused, "The system's polkit refused the request"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir(app).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(app + QStringLiteral("/Tools")));
+        if (c.installedProgram)
+            makeBundle(installed(), "old", false);
+        makeBundle(fresh(), "new", c.signedUpdate);
+        files.writable = c.writable;
+        files.protectedFolder = c.protectedFolder;
+        FakePrivilegedRunner runner;
+        if (c.privilegedAnswer)
+            runner.enqueue(*c.privilegedAnswer);
+        ScriptedDialogService& dialogs = ScriptedDialogService::installed();
+        dialogs.reset();
+        QStringList underProgress;
+        dialogs.whenAsked = [&](const ScriptedDialogService::Question& question) {
+            if (ProgressWatchingClock::progressShown())
+                underProgress << question.text;
+        };
+        ProgressWatchingClock watching;
+        UpdaterApp::Seams seams{&watching, &processes, &runner, &files};
+        seams.showProgress = [] { (void)SelfUpdaterInterface::instance(SelfUpdaterInterface::Program::Updater); };
+        seams.closeProgress = [] {
+            if (SelfUpdaterInterface* window = SelfUpdaterInterface::existing())
+                window->close();
+        };
+        UpdaterApp updater(seams, app + QStringLiteral("/Tools"), QStringLiteral("/opt/Updater"));
+        updater.run();
+
+        EXPECT_TRUE(watching.progressSeen) << "the window was up while the run tried";
+        ASSERT_EQ(dialogs.asked.size(), 1);
+        EXPECT_EQ(dialogs.asked.first().icon, DialogIcon::Caution);
+        EXPECT_TRUE(dialogs.asked.first().text.startsWith(QString::fromUtf8(c.told)))
+            << dialogs.asked.first().text.toStdString();
+        EXPECT_EQ(underProgress, QStringList());
+        EXPECT_FALSE(ProgressWatchingClock::progressShown());
+        dialogs.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Settings an earlier version left at the old place are told before the
+// progress window shows, and the window comes up after for the tries.
+TEST_F(UpdaterTest, SettingsLeftBehindAreToldBeforeTheProgressWindowShows)
+{
+    makeBundle(installed(), "old", false);
+    const QString earlier = writeFile(QStringLiteral("Config/Wyrmgate Recent Items"), "recent");
+    // A file where the settings folder should be: nothing can go into it.
+    QString folder = SpecialFolders::Preferences();
+    folder.chop(1);
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(QFile::rename(writeFile(QStringLiteral("in the way"), "in the way"), folder));
+    ScriptedDialogService& dialogs = ScriptedDialogService::installed();
+    dialogs.reset();
+    QStringList underProgress;
+    dialogs.whenAsked = [&](const ScriptedDialogService::Question& question) {
+        if (ProgressWatchingClock::progressShown())
+            underProgress << question.text;
+    };
+    ProgressWatchingClock watching;
+    UpdaterApp::Seams seams{&watching, &processes, &privileged, &files};
+    seams.showProgress = [] { (void)SelfUpdaterInterface::instance(SelfUpdaterInterface::Program::Updater); };
+    seams.closeProgress = [] {
+        if (SelfUpdaterInterface* window = SelfUpdaterInterface::existing())
+            window->close();
+    };
+    UpdaterApp updater(seams, app + QStringLiteral("/Tools"), QStringLiteral("/opt/Updater"));
+    updater.run();
+    EXPECT_EQ(launches(), 1);  // found beside the Updater
+    EXPECT_TRUE(watching.progressSeen);
+    ASSERT_FALSE(dialogs.asked.isEmpty());
+    EXPECT_EQ(dialogs.asked.first().icon, DialogIcon::Caution);
+    EXPECT_TRUE(dialogs.asked.first().text.startsWith(QStringLiteral("These settings files could not be moved to ")))
+        << dialogs.asked.first().text.toStdString();
+    EXPECT_TRUE(dialogs.asked.first().text.contains(earlier + QStringLiteral(": "))) << dialogs.asked.first().text.toStdString();
+    EXPECT_EQ(underProgress, QStringList());
+    EXPECT_FALSE(ProgressWatchingClock::progressShown());
+    dialogs.reset();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(QFile::remove(folder));
+}
+
+// The Updater's own windows, as the user meets them: a failure of the run
+// comes up as a message box with the warning icon after the progress window
+// has closed, the user's OK ends it, and nothing stays on the screen.
+class UpdaterWindowsTest : public UpdaterTest {};
+
+TEST_F(UpdaterWindowsTest, AFailureOfTheRunIsAWarningBoxShownAfterTheProgressWindowClosed)
+{
+    makeBundle(installed(), "old", false);
+    makeBundle(fresh(), "new", true);
+    files.writable = false;
+    privileged.enqueue(ProcessResult());  // pkexec could not be started
+    ScriptedDialogService::installed().reset();
+    struct Seen {
+        QString text;
+        QMessageBox::Icon icon;
+        bool progressUp;
+    };
+    std::optional<Seen> seen;
+    // Answers the box as the user would, once it is on the screen.
+    std::function<void(int)> answerWhenShown = [&](int triesLeft) {
+        QTimer::singleShot(20, [&, triesLeft] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(top);
+                if (!box || !box->isVisible() || box->buttons().isEmpty())
+                    continue;
+                seen = Seen{box->text(), box->icon(), ProgressWatchingClock::progressShown()};
+                QTest::mouseClick(box->buttons().first(), Qt::LeftButton);
+                return;
+            }
+            if (triesLeft > 0)
+                answerWhenShown(triesLeft - 1);
+        });
+    };
+    ProgressWatchingClock watching;
+    UpdaterApp::Seams seams{&watching, &processes, &privileged, &files};
+    {
+        UpdaterWindows windows;
+        windows.attach(seams);
+        UpdaterApp updater(seams, app + QStringLiteral("/Tools"), QStringLiteral("/opt/Updater"));
+        answerWhenShown(250);
+        updater.run();
+    }
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(seen.has_value()) << "no message box came up";
+    EXPECT_EQ(seen->icon, QMessageBox::Warning);
+    EXPECT_EQ(seen->text, QStringLiteral("Administrator rights are asked for through pkexec (polkit), and pkexec could "
+                                         "not be started. Install it (the package \"pkexec\"), then try again."));
+    EXPECT_FALSE(seen->progressUp);
+    EXPECT_TRUE(watching.progressSeen) << "the window was up while the run tried";
+    EXPECT_EQ(launches(), 1);
+    EXPECT_FALSE(ProgressWatchingClock::progressShown());
+    // The box was the Updater's own, and the scripted service is back.
+    EXPECT_TRUE(ScriptedDialogService::installed().asked.isEmpty());
+    EXPECT_EQ(Services::installedDialogs(), &ScriptedDialogService::installed());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/ServiceAddresses.h"
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
+#include "support/LocalHttpServer.h"
 #include "support/RecordingProgressBar.h"
 #include "support/ScriptedDialogService.h"
 #include "support/SlowReadingServer.h"
@@ -281,6 +282,70 @@ TEST_F(VaultStorageAPITest, SingleStepsAndTheJoinMessage)
     EXPECT_EQ(ScriptedDialogService::installed().asked.first().text, uR"({"results":{"Joined":"TRUE"}})"_s);
     api.UploadSegmentJoin(f, 2097152);
     EXPECT_EQ(ScriptedDialogService::installed().asked.size(), 1);
+}
+
+// The join's answer is shown as it came only when it is the service's own;
+// a status other than 2xx, a web page or no answer is a failure (warning
+// icon) that names the file, the address and why, without the page's markup.
+TEST_F(VaultStorageAPITest, AJoinThatFailedSaysWhyWithoutThePagesMarkup)
+{
+    const QByteArray errorPage = "<!DOCTYPE html><html><head><title>502 Bad Gateway</title><style>h1{color:red}</style>"
+                                 "</head><body><h1>Bad Gateway</h1><p>The proxy got no answer.</p></body></html>";
+    struct Case {
+        const char* name;
+        LocalHttpServer::Response answer;
+        QString shown;  ///< after "could not be joined at ADDRESS: "; empty: the answer as it came
+        bool failure;
+    };
+    const Case cases[] = {
+        {"the service's answer", LocalHttpServer::Response().withBody(R"({"results":{"Joined":"TRUE"}})"),
+         uR"({"results":{"Joined":"TRUE"}})"_s, false},
+        {"an error page", LocalHttpServer::Response().withStatus(502, "Bad Gateway").withHeader("Content-Type", "text/html").withBody(errorPage),
+         u"the service answered with status 502 (502 Bad Gateway)"_s, true},
+        {"a page without a title", LocalHttpServer::Response().withStatus(500, "Internal Server Error").withBody("<html><body><p>Join &lt;failed&gt;:\n  no segments</p></body></html>"),
+         u"the service answered with status 500 (Join <failed>: no segments)"_s, true},
+        {"a sign-in page with status 200", LocalHttpServer::Response().withHeader("Content-Type", "text/html; charset=utf-8").withBody("<html><head><title>Sign in</title></head><body>...</body></html>"),
+         u"the service answered with a web page (Sign in)"_s, true},
+        {"the service's refusal", LocalHttpServer::Response().withStatus(404, "Not Found").withBody(R"({"error":"no segments"})"),
+         uR"(the service answered with status 404 ({"error":"no segments"}))"_s, true},
+        {"a status without a body", LocalHttpServer::Response().withStatus(503, "Service Unavailable"),
+         u"the service answered with status 503"_s, true},
+    };
+    LocalHttpServer scripted;
+    ServiceAddresses::setOverride(ServiceAddress::FileStorage, scripted.url(u"/"_s).toString());
+    ServiceAddresses::setOverride(ServiceAddress::FileStorageSecond, scripted.url(u"/"_s).toString());
+    const QByteArray content = generated(3145728);
+    const FolderItem f = file(u"joined.bin"_s, content);
+    const QString address = scripted.url(u"/"_s).toString() + u"file/"_s + test::StorageStandIn::keyOf(content) +
+                            u"/2/2097152/JOIN"_s;
+    auto& dialogs = ScriptedDialogService::installed();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.reset();
+        scripted.enqueue(LocalHttpServer::Response().withStatus(404, "Not Found"));  // not held yet
+        scripted.enqueue(c.answer);
+        VaultStorageAPI api;
+        api.UploadSegmentJoin(f, 2097152);
+        ASSERT_EQ(dialogs.asked.size(), 1);
+        const ScriptedDialogService::Question& told = dialogs.asked.first();
+        EXPECT_EQ(told.icon, c.failure ? DialogIcon::Caution : DialogIcon::Note);
+        EXPECT_EQ(told.text, c.failure ? u"The segments of "_s + f.path() + u" could not be joined at "_s + address +
+                                             u": "_s + c.shown
+                                       : c.shown);
+    }
+    {
+        SCOPED_TRACE("no answer");
+        dialogs.reset();
+        scripted.enqueue(LocalHttpServer::Response().withStatus(404, "Not Found"));
+        scripted.enqueue(LocalHttpServer::Response().dropped());
+        VaultStorageAPI api;
+        api.UploadSegmentJoin(f, 2097152);
+        ASSERT_EQ(dialogs.asked.size(), 1);
+        EXPECT_EQ(dialogs.asked.first().icon, DialogIcon::Caution);
+        const QString prefix = u"The segments of "_s + f.path() + u" could not be joined at "_s + address + u": "_s;
+        EXPECT_TRUE(dialogs.asked.first().text.startsWith(prefix)) << dialogs.asked.first().text.toStdString();
+        EXPECT_GT(dialogs.asked.first().text.size(), prefix.size() + 5) << "a reason follows";
+    }
 }
 
 TEST_F(VaultStorageAPITest, DownloadFetchesFromTheBaseThatHoldsTheKey)

@@ -1,7 +1,9 @@
 // Downloads into files and folders, and the answer saved to a file.
 #include "web/KestinHTTP.h"
 
+#include "platform/RuntimeException.h"
 #include "support/LocalHttpServer.h"
+#include "support/ScriptedDialogService.h"
 #include "web/WebTestSupport.h"
 
 #include <QCryptographicHash>
@@ -14,6 +16,8 @@
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace wg;
 using Response = LocalHttpServer::Response;
@@ -382,4 +386,42 @@ TEST_F(KestinHTTPDownloadTest, PathFormCreatesAMissingFolder)
     ASSERT_TRUE(file.has_value());
     EXPECT_EQ(file->path(), path(QStringLiteral("fresh/b.zip")));
     EXPECT_EQ(read(file->path()), QByteArray("b"));
+}
+
+// The path form catches three kinds of error: each is shown as a failure with
+// the program's word for it, the address, the path and the error's reason.
+// The error is raised where the download reports a refused address.
+TEST(KestinHTTPDownloadPathForm, ItsThreeCaughtErrorsAreFailuresThatSayWhatFailedAndWhy)
+{
+    struct Case {
+        const char* kind;
+        QString reason;
+        std::function<void(const QString&)> raise;
+    };
+    const Case cases[] = {
+        {"Nilobjectexception3", QStringLiteral("no folder item"),
+         [](const QString& why) { throw NilObjectException(why); }},
+        {"Out of Bounds3", QStringLiteral("index 4 of 3"), [](const QString& why) { throw OutOfBoundsException(why); }},
+        {"typemismatch3", QStringLiteral("a number where a text was"),
+         [](const QString& why) { throw TypeMismatchException(why); }},
+    };
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("got.bin"));
+    // Port 0 is refused before anything is sent.
+    const QString address = QStringLiteral("http://127.0.0.1:0/file.bin");
+    ScriptedDialogService& dialogs = ScriptedDialogService::installed();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        dialogs.reset();
+        KestinHTTP http;
+        QObject::connect(&http, &KestinHTTP::OperationError, &http, [&c] { c.raise(c.reason); }, Qt::DirectConnection);
+        EXPECT_FALSE(http.Download(address, target).has_value());
+        ASSERT_EQ(dialogs.asked.size(), 1);
+        EXPECT_EQ(dialogs.asked.first().icon, DialogIcon::Caution);
+        EXPECT_EQ(dialogs.asked.first().text, QString::fromLatin1(c.kind) + QStringLiteral("\nThe download of ") +
+                                                  address + QStringLiteral(" into ") + target +
+                                                  QStringLiteral(" failed: ") + c.reason);
+        EXPECT_FALSE(QFile::exists(target));
+    }
+    dialogs.reset();
 }

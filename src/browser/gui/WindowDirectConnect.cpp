@@ -510,10 +510,15 @@ bool WindowDirectConnect::AddToTracker(bool showMessages)
         const std::shared_ptr<void> busy = markBusy();
         const auto shell = std::make_shared<CorvaneShell>();
         bool accepted = false;
+        QString refusal;
         try {
             accepted = shell->RegisterPendingServers(Selected_GameType, Selected_PublicAddress);
-        } catch (const RuntimeException&) {
-            // A failed exchange or an unreadable answer is a refusal, not a fault of the program.
+            if (!accepted)
+                refusal = shell->lastFailure();
+        } catch (const RuntimeException& e) {
+            // A failed exchange or an unreadable answer is a refusal, not a
+            // fault of the program; no answer at all is the first reason.
+            refusal = shell->lastFailure().isEmpty() ? e.Message : shell->lastFailure();
         }
         if (accepted) {
             if (showMessages)
@@ -523,8 +528,7 @@ bool WindowDirectConnect::AddToTracker(bool showMessages)
             return true;
         }
         if (showMessages)
-            Services::dialogs().messageBox(
-                QStringLiteral("This server failed to add due to an error, please try again later"));
+            Services::dialogs().failureBox(DirectConnect::registrationFailure(Selected_PublicAddress, refusal));
         return false;
     });
 }
@@ -677,10 +681,18 @@ void WindowDirectConnect::Bevel_AddClipboard_Action()
 
     QClipboard* clipboard = QGuiApplication::clipboard();
     const QStringList lines = DirectConnect::clipboardLines(clipboard->text());
+    // Why an error ended the run early; empty when none did.
+    QString cutShort;
     try {
         const auto shell = std::make_shared<CorvaneShell>();
         for (const QString& product : {QStringLiteral("NWN1"), QStringLiteral("NWN2")}) {
-            if (!shell->GetGameList(product, QString()) || shell->totalRows() <= 0)
+            // An empty listing is none; one refused says why, and its lines are pinged.
+            if (!shell->GetGameList(product, QString()) && !shell->lastFailure().isEmpty()) {
+                Services::dialogs().failureBox(DirectConnect::listingFailure(product, shell->lastFailure()));
+                if (!self || m_closed)
+                    return;
+            }
+            if (shell->totalRows() <= 0)
                 continue;
             const qint32 rows = shell->totalRows();
             for (qint32 index = 0; index < rows; ++index) {
@@ -741,13 +753,23 @@ void WindowDirectConnect::Bevel_AddClipboard_Action()
             (void)shell->RegisterPendingServers(QStringLiteral("NWN1"), nwn1);
         if (!nwn2.isEmpty())
             (void)shell->RegisterPendingServers(QStringLiteral("NWN2"), nwn2);
-    } catch (...) {
+    } catch (const RuntimeException& e) {
         // The run ends here; the report and the counts show what was collected.
+        cutShort = e.Message.isEmpty() ? e.className() : e.Message;
+    } catch (const std::exception& e) {
+        cutShort = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        cutShort = QStringLiteral("an unknown error");
     }
     if (!self || m_closed)
         return;
     ui->ProgressBar_Tracker->hide();
     clipboard->setText(DirectConnect::clipboardReport(added, known, other));
+    if (!cutShort.isEmpty()) {
+        Services::dialogs().failureBox(DirectConnect::clipboardRunFailure(cutShort));
+        if (!self || m_closed)
+            return;
+    }
     Services::dialogs().messageBox(DirectConnect::clipboardCountMessage(addedCount, answeredCount, knownCount));
 }
 

@@ -11,6 +11,7 @@
 #include "updater/core/UpdateSwap.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace wg {
 
@@ -29,11 +30,25 @@ UpdaterApp::UpdaterApp(const Seams& seams, QString ownFolder, QString ownExecuta
 
 UpdaterApp::~UpdaterApp() = default;
 
+DialogService& UpdaterApp::failureDialogs()
+{
+    if (m_seams.closeProgress)
+        m_seams.closeProgress();
+    return m_seams.dialogs ? *m_seams.dialogs : Services::dialogs();
+}
+
 void UpdaterApp::run(const std::function<void()>& afterTry)
 {
     // The program's settings, also where an earlier version left them; what
-    // stays behind is told here, since a copy it leaves is read from now on.
-    PreferencesFolder::moveFromOldPlace(m_seams.dialogs ? *m_seams.dialogs : Services::dialogs());
+    // stays behind is told here, before the progress window shows, since the
+    // program finds the move made and says nothing at its next start.
+    PreferencesFolder::moveFromOldPlace(failureDialogs());
+    if (m_seams.showProgress)
+        m_seams.showProgress();
+    const auto closeAtTheEnd = qScopeGuard([this] {
+        if (m_seams.closeProgress)
+            m_seams.closeProgress();
+    });
     kestinPreferences = std::make_unique<KestinPreferences>();
     for (int attempt = 1; attempt <= kTries; ++attempt) {
         if (Update()) {
@@ -55,21 +70,19 @@ void UpdaterApp::reportNothingRunnable()
     const QString app = getApplicationFolder();
     if (app.isEmpty() || QFileInfo(app + u'/' + UpdateSwap::kBundleName + u'/' + kExecutable).isExecutable())
         return;
-    DialogService& dialogs = m_seams.dialogs ? *m_seams.dialogs : Services::dialogs();
-    dialogs.failureBox(QStringLiteral("Wyrmgate could not be updated and no program is installed in \"%1\". "
-                                      "The previous version is kept in \"%2\"; move \"%3\" from there back "
-                                      "into \"%1\", or install Wyrmgate again.")
-                           .arg(app, UpdateSwap::kOldFolder, UpdateSwap::kBundleName));
+    failureDialogs().failureBox(QStringLiteral("Wyrmgate could not be updated and no program is installed in \"%1\". "
+                                               "The previous version is kept in \"%2\"; move \"%3\" from there back "
+                                               "into \"%1\", or install Wyrmgate again.")
+                                    .arg(app, UpdateSwap::kOldFolder, UpdateSwap::kBundleName));
 }
 
 void UpdaterApp::reportUnprotected(const QString& app)
 {
-    DialogService& dialogs = m_seams.dialogs ? *m_seams.dialogs : Services::dialogs();
-    dialogs.failureBox(QStringLiteral("Wyrmgate could not be updated: you may not write the folder \"%1\", and "
-                                      "administrator rights install an update only into a folder that belongs to "
-                                      "root and that no other user may write. Make the folder yours or give it to "
-                                      "root, then update again.")
-                           .arg(app));
+    failureDialogs().failureBox(QStringLiteral("Wyrmgate could not be updated: you may not write the folder \"%1\", and "
+                                               "administrator rights install an update only into a folder that belongs "
+                                               "to root and that no other user may write. Make the folder yours or "
+                                               "give it to root, then update again.")
+                                    .arg(app));
 }
 
 bool UpdaterApp::Update()
@@ -99,16 +112,15 @@ bool UpdaterApp::Update()
             request.arguments = {kSwapArgument, app};
             const ProcessResult result = m_seams.privileged->runPrivileged(request);
             if (!result.started) {
-                DialogService& dialogs = m_seams.dialogs ? *m_seams.dialogs : Services::dialogs();
-                dialogs.failureBox(PrivilegedStart::kPkexecMissing);
+                failureDialogs().failureBox(PrivilegedStart::kPkexecMissing);
                 return true;  // start what is installed
             }
             if (result.exitCode == kPkexecNotAuthorized)
                 return true;  // the user said no: start what is installed
             if (result.exitCode == kPkexecAuthFailed) {
                 // Polkit refused or could not ask: say why, then start what is installed.
-                DialogService& dialogs = m_seams.dialogs ? *m_seams.dialogs : Services::dialogs();
-                dialogs.failureBox(PrivilegedStart::polkitRefused(PrivilegedStart::firstLine(result.standardError)));
+                failureDialogs().failureBox(
+                    PrivilegedStart::polkitRefused(PrivilegedStart::firstLine(result.standardError)));
                 return true;
             }
             outcome = UpdateSwap::outcomeForExitCode(result.exitCode);
