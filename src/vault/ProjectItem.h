@@ -154,6 +154,8 @@ public:
     // Sends the item's JSON to the vault API: PUT for a new project, POST for
     // a known one. A created project's id comes back into the item.
     [[nodiscard]] bool SaveToAPI();
+    // Why the last SaveToAPI failed (empty after a save that went through).
+    [[nodiscard]] const QString& saveFailure() const { return m_saveFailure; }
     [[nodiscard]] qint32 getStatusCode() const { return iStatusCode; }
     [[nodiscard]] bool ParseIsSuccessful() const { return bStatusLoadStatus; }
     [[nodiscard]] bool GetfullyLoaded() const { return bFullyLoaded; }
@@ -231,6 +233,7 @@ private:
     qint32 iStatusCode = 0;
     QStringList m_downloadFailures; ///< see downloadFailures()
     QStringList m_uploadFailures;   ///< see uploadFailures()
+    QString m_saveFailure;          ///< see saveFailure()
     std::optional<Comments> dComments;
     qint32 iCommentsCount = 0;
     qint32 iAuthorId = 0;

@@ -15,6 +15,12 @@ bool ProjectItem::SaveToAPI()
         VaultAPI api;
         const bool saved = api.ProjectPost(toJSONstring());
         iStatusCode = api.getStatusCode();
+        m_saveFailure.clear();
+        if (!saved) {
+            m_saveFailure = api.lastFailure();
+            if (m_saveFailure.isEmpty())
+                m_saveFailure = u"the vault server answered with code %1"_s.arg(iStatusCode);
+        }
         // A project the API created keeps its new id, so the next save updates it.
         if (saved && api.GetLastResultId() > 0)
             iId = api.GetLastResultId();

@@ -447,6 +447,24 @@ TEST_F(VaultScraperEntryTest, RefusedSaveInTheFileLoopLogsOnceAndEndsTheEntry)
     EXPECT_EQ(fileFetches(), 1);
 }
 
+// A save the API refuses for another reason than the login is told, in the
+// log and with the warning icon, with the server's answer.
+TEST_F(VaultScraperEntryTest, ASaveTheApiRefusesIsToldWithItsReason)
+{
+    saveStatus = 500;
+    ScriptedDialogService& dialogs = ScriptedDialogService::installed();
+    dialogs.reset();
+    scrape(10);
+    EXPECT_EQ(saves(), 1);
+    const QString failure = u"Modules:10 Castle 10: The vault server "_s + api.url(u"/api/"_s).toString() +
+                            u" answered with status 500"_s;
+    EXPECT_TRUE(log().contains(u"\nSave Failed "_s + failure)) << log().toStdString();
+    EXPECT_FALSE(log().contains(u"Adding "_s)) << log().toStdString();
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    EXPECT_EQ(dialogs.asked.first().icon, DialogIcon::Caution);
+    EXPECT_EQ(dialogs.asked.first().text, u"The project was not saved to the public API: "_s + failure);
+}
+
 TEST_F(VaultScraperEntryTest, EntryThatCannotBeReadLogsNothing)
 {
     site.setHandler([](const LocalHttpServer::Request&) { return LocalHttpServer::Response().withStatus(404, "Not Found"); });

@@ -418,7 +418,11 @@ TEST_F(WindDocPRJFiles, SaveToApiEndsWhenTheServerStopsAnswering)
     WindDocPRJ* w = windowWith(std::make_shared<ProjectItem>());
     auto* button = control<QPushButton>(w, u"BTNSaveToAPI"_s);
     button->click();
-    EXPECT_TRUE(messages().isEmpty());
+    // The failure is told with its reason, and the button works again.
+    ASSERT_EQ(dialogs().asked.size(), 1);
+    EXPECT_EQ(dialogs().asked[0].icon, DialogIcon::Caution);
+    EXPECT_TRUE(messages()[0].startsWith(u"The project was not saved to the public API. Could not reach the vault server "_s))
+        << messages()[0].toStdString();
     EXPECT_TRUE(button->isEnabled());
     EXPECT_EQ(stalled.requestCount(), 1);
     App::kestinPreferences().NetworkGlobalTimeout(3);
@@ -441,9 +445,9 @@ TEST_F(WindDocPRJFiles, SaveToApiShowsTheOutcomeAndKeepsACreatedId)
     const Case cases[] = {
         {"saved", answer(200, "{}"), {u"Saved To Public API"_s}, u"0"_s, false},
         {"denied", answer(401, "{}"), {denied}, u"0"_s, false},
-        {"failed", answer(500, "{}"), {}, u"0"_s, false},
+        {"failed", answer(500, "{}"), {u"The project was not saved to the public API. The vault server %1 answered with status 500."_s}, u"0"_s, false},
         {"garbage", answer(200, "<html>not json"), {u"Saved To Public API"_s}, u"0"_s, false},
-        {"closed early", Response().dropped(), {}, u"0"_s, false},
+        {"closed early", Response().dropped(), {u"The project was not saved to the public API. Could not reach the vault server %1: the connection was lost before the answer was complete."_s}, u"0"_s, false},
         {"created", answer(200, R"({"results":[{"id":"41"}]})"), {u"Saved To Public API"_s}, u"41"_s, true},
     };
     App::kestinPreferences().AuthenticationFieldLoginAPI(u"me"_s);
@@ -457,7 +461,11 @@ TEST_F(WindDocPRJFiles, SaveToApiShowsTheOutcomeAndKeepsACreatedId)
         WindDocPRJ* w = windowWith(project);
         auto* button = control<QPushButton>(w, u"BTNSaveToAPI"_s);
         button->click();
-        EXPECT_EQ(messages(), c.messages);
+        QStringList expected = c.messages;
+        for (QString& text : expected)
+            if (text.contains(u"%1"))
+                text = text.arg(api.url(u"/api/"_s).toString());
+        EXPECT_EQ(messages(), expected);
         EXPECT_TRUE(button->isEnabled());
         EXPECT_EQ(control<QLineEdit>(w, u"TFId"_s)->text(), c.shownId);
         EXPECT_EQ(w->IsDocumentEdited(), c.edited);

@@ -347,16 +347,19 @@ void VaultScraper::LoadVaultPackage(const QString& category, qint32 id)
         }
     }
 
-    if (inApi && ui->CBZRPAPIUpdate->isChecked()) {
-        if (item.SaveToAPI())
-            status = u"Updating "_s;
-        else if (item.getStatusCode() == 401)
+    const bool update = inApi && ui->CBZRPAPIUpdate->isChecked();
+    if (update || (!inApi && ui->CBZRPAPIAdd->isChecked())) {
+        if (item.SaveToAPI()) {
+            status = update ? u"Updating "_s : u"Adding "_s;
+        } else if (item.getStatusCode() == 401) {
             status = u"Authentication Error "_s;
-    } else if (!inApi && ui->CBZRPAPIAdd->isChecked()) {
-        if (item.SaveToAPI())
-            status = u"Adding "_s;
-        else if (item.getStatusCode() == 401)
-            status = u"Authentication Error "_s;
+        } else if (!m_runs.closed()) {
+            // Any other refusal is told with its reason, as a failed file is.
+            const QString failure = item.VaultCategory() + u':' + number(item.VaultId()) + u' ' +
+                                    item.ProjectName() + u": "_s + item.saveFailure();
+            appendLogLine(u"Save Failed "_s + failure);
+            Services::dialogs().failureBox(u"The project was not saved to the public API: "_s + failure);
+        }
     }
     if (!status.isEmpty())
         logLine();

@@ -766,6 +766,9 @@ void WindDocPRJ::BTNSaveToAPI_Action()
     else if (project->getStatusCode() == 401)
         Services::dialogs().failureBox(
             u"You Do Not Have Permisssion To Upload This, Check Your API Login or Password."_s);
+    else
+        Services::dialogs().failureBox(u"The project was not saved to the public API. "_s + project->saveFailure() +
+                                       u"."_s);
 }
 
 bool WindDocPRJ::ListBoxFiles_CellClick(int row, int /*column*/, int /*x*/, int /*y*/)
