@@ -1,6 +1,7 @@
 #include "platform/gui/MenuDispatch.h"
 
 #include "platform/CiMap.h"
+#include "platform/DialogService.h"
 #include "platform/gui/MenuItem.h"
 #include "platform/gui/MenuItems.h"
 
@@ -251,6 +252,8 @@ bool choose(MenuBar& bar, MenuItem* item, QWidget* window)
     enablePass(bar, window);
     if (!guard || !guard->Enabled() || !guard->Visible())
         return false;
+    // A command chosen from a document's window asks about that document.
+    const DialogSubject subject(DialogSubject::forHandlerOf(window));
     if (guard->answersForItself())
         return guard->Action(window);
     const QString name = guard->Name();
