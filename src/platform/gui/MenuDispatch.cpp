@@ -13,6 +13,8 @@
 #include <QTextEdit>
 #include <QWidget>
 
+#include <optional>
+
 namespace wg {
 
 namespace {
@@ -252,8 +254,6 @@ bool choose(MenuBar& bar, MenuItem* item, QWidget* window)
     enablePass(bar, window);
     if (!guard || !guard->Enabled() || !guard->Visible())
         return false;
-    // A command chosen from a document's window asks about that document.
-    const DialogSubject subject(DialogSubject::forHandlerOf(window));
     if (guard->answersForItself())
         return guard->Action(window);
     const QString name = guard->Name();
@@ -261,6 +261,10 @@ bool choose(MenuBar& bar, MenuItem* item, QWidget* window)
         if (const MenuBindings* bindings = bindingsOf(target)) {
             if (const Handler* handler = bindings->handlers.find(name)) {
                 const Handler run = *handler;  // the handler may unbind itself
+                // A document's own command asks about that document; the application's asks about none.
+                std::optional<DialogSubject> subject;
+                if (target != g_application.data())
+                    subject.emplace(DialogSubject::forHandlerOf(target));
                 run();
                 return true;
             }
