@@ -39,12 +39,15 @@ const QStringList& knownTypeWords()
 }
 
 // The type word a write stores: the one the target's extension names
-// ("copy.hak" is a HAK), else the archive's own, so that a copy named with
-// another ending ("demo.backup") stays what it was.
+// ("copy.hak" is a HAK; a persistent world's "pwc" is written as an ERF),
+// else the archive's own, so that a copy named with another ending
+// ("demo.backup") stays what it was.
 QString typeWordFor(const QString& fileName, const QString& current)
 {
     const qsizetype dot = fileName.lastIndexOf(u'.');
     const QString extension = dot > 0 ? fileName.mid(dot + 1).toUpper() : QString();
+    if (extension == u"PWC")
+        return QStringLiteral("ERF");
     return knownTypeWords().contains(extension) ? extension : current;
 }
 

@@ -81,6 +81,8 @@ void DocumentWindow::setTitle(const QString& name)
 {
     // "[*]" is where the window shows its modified mark.
     setWindowTitle(name + QStringLiteral("[*]"));
+    // Its questions, prompts and failures are titled with the document's name.
+    DialogSubject::setName(this, name);
 }
 
 QString DocumentWindow::title() const
@@ -125,11 +127,9 @@ void DocumentWindow::SetDocumentEdited(bool edited)
         SaveButton->setEnabled(edited);
 }
 
-void DocumentWindow::aboutThisDocument(MessageDialogRequest& request)
-{
-    request.parent = this;
-    request.title = mDocumentName;
-}
+void DocumentWindow::aboutThisDocument(MessageDialogRequest& request) { request.parent = this; }
+void DocumentWindow::aboutThisDocument(PickStringRequest& request) { request.parent = this; }
+void DocumentWindow::aboutThisDocument(PickNumberRequest& request) { request.parent = this; }
 
 std::optional<QString> DocumentWindow::askForSaveFile()
 {

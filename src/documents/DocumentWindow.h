@@ -14,6 +14,8 @@ namespace wg {
 
 struct FileType;
 struct MessageDialogRequest;
+struct PickNumberRequest;
+struct PickStringRequest;
 class TwoDayer;
 
 // The base of every document window: one window, at most one file and one
@@ -122,14 +124,19 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
+    // A question or prompt about this document: the window's child, which
+    // comes forward with it; the dialog service titles it with the document's
+    // name (after the prompt's own title: "Pad to Number — t.2da").
+    void aboutThisDocument(MessageDialogRequest& request);
+    void aboutThisDocument(PickStringRequest& request);
+    void aboutThisDocument(PickNumberRequest& request);
+
     QString mFileCompared;  ///< the reference file compared with; empty when not comparing
 
 private:
     // Save with its dialog; true when the document was written.
     bool saveDocumentReporting();
     std::optional<QString> askForSaveFile();
-    // A question about this document: the window's child, titled with the document's name.
-    void aboutThisDocument(MessageDialogRequest& request);
     void setTitle(const QString& name);
 
     qint32 mChangeCount = 0;

@@ -103,6 +103,8 @@ WindDoc2DA::~WindDoc2DA()
 void WindDoc2DA::connectHandlers()
 {
     m_model->cellCommitted = [this](int row, int column, const QString& text) {
+        // A cell is committed when the focus leaves it, for another window too: what it says is about this table.
+        const DialogSubject subject(this);
         DocData_CellLostFocus(row, column, text);
     };
     ui->DocData->CellClick = [this](int row, int column, int, int) { return DocData_CellClick(row, column); };
@@ -865,6 +867,7 @@ bool WindDoc2DA::_EditPadToRow_Action()
         if (!Base2DA)
             return true;
         PickNumberRequest request;
+        aboutThisDocument(request);
         request.title = QStringLiteral("Pad to Number");
         request.message = QStringLiteral("This will add filler rows up to the number given below");
         request.okCaption = QStringLiteral("Pad");

@@ -84,7 +84,7 @@ void WindDocPKX::ImageWell1_Open()
 {
     // Files of every type are taken.
     FileDropWell::install(ui->ImageWell1,
-                          [this](const QMimeData& data) { runGuarded([&] { ImageWell1_DropObject(data); }); });
+                          [this](const QMimeData& data) { runHandlerOf(this, [&] { ImageWell1_DropObject(data); }); });
 }
 
 void WindDocPKX::ImageWell1_DropObject(const QMimeData& data)

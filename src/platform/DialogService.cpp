@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QPointer>
+#include <QVariant>
 
 namespace wg {
 
@@ -25,6 +26,39 @@ DialogSubject::~DialogSubject() { subjectWindow() = m_previous; }
 QObject* DialogSubject::current() { return subjectWindow().data(); }
 
 QObject* DialogSubject::parentFor(QObject* requested) { return requested ? requested : current(); }
+
+namespace {
+constexpr char kSubjectName[] = "wgDialogSubjectName";
+} // namespace
+
+void DialogSubject::setName(QObject* window, const QString& name)
+{
+    if (window)
+        window->setProperty(kSubjectName, name.isEmpty() ? QVariant() : QVariant(name));
+}
+
+QString DialogSubject::nameOf(const QObject* object)
+{
+    for (const QObject* at = object; at; at = at->parent()) {
+        const QString name = at->property(kSubjectName).toString();
+        if (!name.isEmpty())
+            return name;
+    }
+    return {};
+}
+
+QString DialogSubject::titleFor(QObject* requested, const QString& own)
+{
+    const QString name = nameOf(parentFor(requested));
+    if (name.isEmpty() || own == name)
+        return own;
+    return own.isEmpty() ? name : own + QStringLiteral(" \u2014 ") + name;
+}
+
+QObject* DialogSubject::forHandlerOf(QObject* receiver)
+{
+    return nameOf(receiver).isEmpty() ? current() : receiver;
+}
 
 bool DialogService::pageSetup(QPrinter&) { return false; }
 bool DialogService::printDialog(QPrinter&) { return false; }

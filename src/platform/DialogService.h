@@ -71,6 +71,8 @@ struct PickStringRequest {
     QStringList choices;  ///< empty: free text; else the text is one of these
     QString okCaption = QStringLiteral("OK");
     QString cancelCaption = QStringLiteral("Cancel");
+    // The window the prompt is about, as for a message; null: the subject's, else the active one.
+    QObject* parent = nullptr;
 };
 
 struct PickNumberRequest {
@@ -80,6 +82,8 @@ struct PickNumberRequest {
     int initial = 0;
     QString okCaption = QStringLiteral("OK");
     QString cancelCaption = QStringLiteral("Cancel");
+    // The window the prompt is about, as for a message; null: the subject's, else the active one.
+    QObject* parent = nullptr;
 };
 
 // Every modal question the program asks goes through this seam; headless
@@ -135,6 +139,23 @@ public:
     [[nodiscard]] static QObject* current();
     // `requested` when given, else current().
     [[nodiscard]] static QObject* parentFor(QObject* requested);
+
+    // Makes `window` a named subject (a document's window, named as its
+    // document): every message, question and prompt about it or about
+    // anything inside it is titled with the name, and its handlers
+    // (`connectHandler`, a menu command chosen from it) ask about it. An
+    // empty name undoes it.
+    static void setName(QObject* window, const QString& name);
+    // The name of `object`, else of its nearest named parent; empty when none is named.
+    [[nodiscard]] static QString nameOf(const QObject* object);
+    // The title of a message or prompt about `requested` (else about the
+    // current subject): the subject's name, after the dialog's own title when
+    // it has one ("Pad to Number — t.2da"); `own` as it is when what it is
+    // about has no name.
+    [[nodiscard]] static QString titleFor(QObject* requested, const QString& own);
+    // What a handler of `receiver` asks about: `receiver` when it is or lies
+    // in a named subject, else the current subject.
+    [[nodiscard]] static QObject* forHandlerOf(QObject* receiver);
 
 private:
     QPointer<QObject> m_previous;  ///< restored at the end; null once deleted

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/DialogService.h"
 #include "platform/RuntimeException.h"
 
 #include <QObject>
@@ -30,6 +31,17 @@ void runGuarded(F&& handler) noexcept
     }
 }
 
+// Runs a handler of `receiver` (a control's callback, a queued call) through
+// runGuarded; a handler of a document's window (a named `DialogSubject`) or
+// of anything in it asks about that window, whichever window is active: a
+// drop or a click on a window behind puts its questions on that window.
+template <class F>
+void runHandlerOf(QObject* receiver, F&& handler) noexcept
+{
+    const DialogSubject subject(DialogSubject::forHandlerOf(receiver));
+    runGuarded(std::forward<F>(handler));
+}
+
 // Calls the handler with the signal's arguments when it takes them, else
 // without. A function template of its own: a compiler may check a lambda's
 // body inside a discarded branch when the branch does not depend on the
@@ -43,14 +55,14 @@ void invokeHandler(Receiver* receiver, const Handler& handler, Args&&... args)
         std::invoke(handler, receiver);
 }
 
-// Connects a signal to a member handler through runGuarded, because Qt calls a
-// throwing slot undefined behaviour. Handlers keep the program's names:
+// Connects a signal to a member handler through runHandlerOf, because Qt calls
+// a throwing slot undefined behaviour. Handlers keep the program's names:
 //   connectHandler(ui->Bevel_StartGame, &QPushButton::clicked, this, &WindowMain::Bevel_StartGame_Action);
 template <class Sender, class Signal, class Receiver, class Handler>
 QMetaObject::Connection connectHandler(Sender* sender, Signal signal, Receiver* receiver, Handler handler)
 {
     return QObject::connect(sender, signal, receiver, [receiver, handler](auto&&... args) {
-        runGuarded([&] { invokeHandler(receiver, handler, std::forward<decltype(args)>(args)...); });
+        runHandlerOf(receiver, [&] { invokeHandler(receiver, handler, std::forward<decltype(args)>(args)...); });
     });
 }
 

@@ -1,14 +1,22 @@
 // Every question about a document belongs to that document's window and names
 // it, whichever window is in front: Quit's save question, Close, Revert and the
-// failures of a save they start. Headless through the scripted dialogs, and on
-// a virtual X display with a real window manager through the real dialogs.
+// failures of a save they start, and the questions, prompts and forms of each
+// kind of document window. Headless through the scripted and the real dialogs,
+// and on a virtual X display with a real window manager through the real dialogs.
 #include "app/shell/AppStartup.h"
 #include "app/shell/WyrmgateApp.h"
+#include "archives/ERF.h"
+#include "archives/gui/ResourceListModel.h"
+#include "archives/gui/ResourceWindow.h"
 #include "documents/DocumentController.h"
 #include "documents/DocumentWindow.h"
 #include "documents/MenuManager.h"
 #include "editors/DocumentWindowClasses.h"
+#include "formats/Dialogger.h"
+#include "foundation_gui/ListBoxWPaste.h"
+#include "platform/FolderItem.h"
 #include "platform/Services.h"
+#include "platform/gui/LongMessageDialog.h"
 #include "platform/gui/QtDialogService.h"
 #include "platform/gui/WindowMenuBar.h"
 
@@ -20,17 +28,25 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace wg {
 namespace {
@@ -105,6 +121,71 @@ protected:
     QList<QPointer<DocumentWindow>> documents;
 };
 
+// What a modal dialog showed: its parent, whether the window system keeps it
+// on that parent (its transient parent), its title and its text.
+struct ShownDialog {
+    bool shown = false;
+    QWidget* parent = nullptr;
+    QWindow* transientParent = nullptr;
+    QString title;
+    QString text;
+};
+
+QString textOf(QWidget& dialog)
+{
+    if (auto* box = qobject_cast<QMessageBox*>(&dialog))
+        return box->text();
+    if (auto* prompt = qobject_cast<QInputDialog*>(&dialog))
+        return prompt->labelText();
+    if (auto* report = qobject_cast<LongMessageDialog*>(&dialog))
+        return report->messageField()->toPlainText();
+    if (auto* label = dialog.findChild<QLabel*>(QStringLiteral("StaticMessage")))
+        return label->text();
+    return {};
+}
+
+// Notes the next modal dialog once it shows and cancels it; gives up after five seconds.
+void cancelNextDialog(ShownDialog& seen)
+{
+    auto* watch = new QTimer;
+    watch->setInterval(20);
+    auto ticks = std::make_shared<int>(0);
+    QObject::connect(watch, &QTimer::timeout, [watch, ticks, &seen] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) {
+            if (++*ticks > 250)
+                watch->deleteLater();
+            return;
+        }
+        watch->stop();
+        watch->deleteLater();
+        seen.shown = true;
+        seen.parent = dialog->parentWidget();
+        seen.transientParent = dialog->windowHandle() ? dialog->windowHandle()->transientParent() : nullptr;
+        seen.title = dialog->windowTitle();
+        seen.text = textOf(*dialog);
+        dialog->reject();
+    });
+    watch->start();
+}
+
+// Drops files on a widget as a file manager does: enter, move, drop.
+void dropFiles(QWidget& target, const QStringList& paths)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data.setUrls(urls);
+    const QPoint at = target.rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&target, &move);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&target, &drop);
+}
+
 // Quit from the front document asks first about the other one: the question is
 // that document's child and its title names it. Close and Revert ask the same
 // way, and the failure of a save a question starts belongs there too.
@@ -159,6 +240,111 @@ TEST_F(DocumentQuestionsTest, EveryQuestionBelongsToTheDocumentItAsksAbout)
     }
     EXPECT_TRUE(table()->isVisible());
     EXPECT_TRUE(notes()->isVisible());
+}
+
+// Each kind of document window asks its own questions (a button's, a menu
+// command's, a drop's) with another document in front: the real dialog is the
+// child of the document it asks about, which the window system keeps it on
+// (its transient parent), its title names that document (after the dialog's
+// own title), and its text is its own.
+TEST_F(DocumentQuestionsTest, EachDocumentWindowsQuestionsSitOnItWithAnotherInFront)
+{
+    ScriptedDialogService& scriptedDialogs = ScriptedDialogService::installed();
+    QtDialogService real;
+    Services::setDialogs(&real);
+    const auto scripted = qScopeGuard([&scriptedDialogs] { Services::setDialogs(&scriptedDialogs); });
+
+    ERF module;
+    ASSERT_FALSE(module.Import(FolderItem(writeFile(QStringLiteral("Work/area1.txt"), "first"))).isEmpty());
+    ASSERT_TRUE(QDir().mkpath(root() + QStringLiteral("Documents")));
+    const QString moduleFile = root() + QStringLiteral("Documents/demo.mod");
+    ASSERT_TRUE(module.Write(FolderItem(moduleFile)));
+    Dialogger talk;
+    talk.initTLKFile();
+    talk.saveStringValueToDictionary(1, QStringLiteral("one"), false);
+    const QString talkFile = root() + QStringLiteral("Documents/dialog.tlk");
+    ASSERT_TRUE(talk.WriteTLKFile(FolderItem(talkFile)));
+    files = {moduleFile, writeFile(QStringLiteral("Documents/t.2da"), "2DA V2.0\n\n   Label\n0 a\n1 b\n"), talkFile,
+             writeFile(QStringLiteral("Documents/notes.txt"), "two")};
+    const QString dropped = writeFile(QStringLiteral("Downloads/area1.txt"), "second");
+    AppStartup startup(subsystems);
+    startup.start(files);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(startup.mainWindow()));
+    QList<QPointer<DocumentWindow>> windows;
+    for (const QString& file : std::as_const(files)) {
+        QPointer<DocumentWindow> window = DocumentController::registeredWindow(file);
+        ASSERT_NE(window, nullptr) << file.toStdString();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        windows << window;
+    }
+    auto* archive = qobject_cast<ResourceWindow*>(windows.at(0).data());
+    ASSERT_NE(archive, nullptr);
+    archive->EnableInterfaceButtons();  // as the window's timer does
+    DocumentWindow* table = windows.at(1);
+    DocumentWindow* talkTable = windows.at(2);
+    DocumentWindow* front = windows.at(3);
+    const auto click = [](DocumentWindow* window, const char* name) {
+        auto* button = window->findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        ASSERT_TRUE(button->isEnabled()) << name;
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+    const auto choose = [](DocumentWindow* window, const char* item) {
+        QAction* action = WindowMenuBar::of(window)->action(QString::fromLatin1(item));
+        ASSERT_NE(action, nullptr) << item;
+        action->trigger();
+    };
+    // The raw value dump of the talk table's text field: each character, "=", its code.
+    const auto dumpOf = [](const QString& text) {
+        QString dump;
+        for (const QChar c : text)
+            dump += c + u'=' + QString::number(c.unicode()) + QStringLiteral("   ");
+        return dump;
+    };
+    auto* talkText = talkTable->findChild<QPlainTextEdit*>(QStringLiteral("FldText"));
+    ASSERT_NE(talkText, nullptr);
+    const QString dash = QStringLiteral(" \u2014 ");
+
+    struct Case {
+        const char* name;
+        DocumentWindow* about;
+        std::function<void()> ask;
+        QString title;
+        QString text;
+    };
+    const Case cases[] = {
+        {"Strip Module", archive, [&] { click(archive, "Button_StripModule"); }, QStringLiteral("demo.mod"),
+         QStringLiteral("Are you sure you want to strip this module")},
+        {"a file of the same name dropped from a file manager", archive,
+         [&] { dropFiles(*archive->resourceList()->viewport(), {dropped}); },
+         QStringLiteral("Resolve Duplicates") + dash + QStringLiteral("demo.mod"),
+         QStringLiteral("There are 1 items with the same name which already exist in this container.\r"
+                        "Please checkmark all you wish to replace.\r( Only those checked will be replaced )")},
+        {"Pad to Number", table, [&] { choose(table, "EditPadToRow"); },
+         QStringLiteral("Pad to Number") + dash + QStringLiteral("t.2da"),
+         QStringLiteral("This will add filler rows up to the number given below")},
+        {"Extract Diff with no version compared", table, [&] { choose(table, "CompareExtractDiff"); },
+         QStringLiteral("t.2da"), QStringLiteral("Please select a version to compare to")},
+        {"the raw values of the text", talkTable, [&] { click(talkTable, "PushButton1"); }, QStringLiteral("dialog.tlk"),
+         dumpOf(talkText->toPlainText())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MenuManager::showInFront(front);
+        (void)QTest::qWaitForWindowActive(front);
+        ShownDialog seen;
+        cancelNextDialog(seen);
+        c.ask();
+        ASSERT_TRUE(seen.shown) << "no dialog appeared";
+        EXPECT_EQ(seen.parent, c.about);
+        EXPECT_EQ(seen.transientParent, c.about->windowHandle());
+        EXPECT_EQ(seen.title, c.title);
+        EXPECT_EQ(seen.text, c.text);
+    }
+    // Cancelled: the archive keeps its entry as it was.
+    EXPECT_EQ(archive->resourceModel()->count(), 1);
+    EXPECT_FALSE(archive->IsDocumentEdited());
 }
 
 // On a real window manager, with `notes.txt` in front: Quit's first question

@@ -95,12 +95,14 @@ TEST_F(WindDocERFSaveAs, ModuleCopyStaysAModuleUnlessAnotherExtensionIsTyped)
 }
 
 // The write itself: a target whose extension names no archive kind keeps the
-// archive's type word; one that names a kind takes its word.
+// archive's type word; one that names a kind takes its word, a persistent
+// world's "pwc" the word ERF.
 TEST_F(WindDocERFSaveAs, TypeWordChangesOnlyWithAFamilyExtension)
 {
     const QString module = writeFile(QStringLiteral("demo.mod"), buildErf("MOD ", "V1.0", {}, {{"a", typeOf("txt"), "A"}}));
     const std::pair<const char*, const char*> cases[] = {
-        {"copy.backup", "MOD "}, {"copy", "MOD "}, {"copy.sav", "SAV "}, {"copy.nwm", "NWM "}, {"copy.erf", "ERF "}};
+        {"copy.backup", "MOD "}, {"copy", "MOD "}, {"copy.sav", "SAV "}, {"copy.nwm", "NWM "}, {"copy.erf", "ERF "},
+        {"copy.pwc", "ERF "}, {"copy.PWC", "ERF "}};
     for (const auto& [name, word] : cases) {
         SCOPED_TRACE(name);
         ERF erf;

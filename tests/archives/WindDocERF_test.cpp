@@ -168,7 +168,9 @@ TEST_F(WindDocERFTest, ImportListAsksOnlyAboutDuplicatesAndCancelStillImportsThe
         for (int row = 0; row < dialog->list()->ListCount(); ++row)
             listed.append(dialog->list()->Cell(row, 2));
         message = dialog->findChild<QLabel*>("StaticMessage")->text();
-        EXPECT_EQ(dialog->windowTitle(), u"Resolve Duplicates");
+        // The archive's question: its window's child, named after it.
+        EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("Resolve Duplicates \u2014 d.mod"));
+        EXPECT_EQ(dialog->parentWidget(), window);
         EXPECT_EQ(dialog->findChild<QPushButton*>("BtnOK")->text(), u"Replace");
         dialog->BtnSelectAll_Action();
         dialog->findChild<QPushButton*>("BtnCancel")->click();

@@ -1,7 +1,7 @@
 // The real dialogs at the screen sizes users have: a report of long lines that
 // wrap scrolls (its height is what the box would show, not its line count),
-// and File > Open's chooser shows the filters as given and brings back the
-// one last chosen.
+// a plain note and a yes/no question too, and File > Open's chooser shows the
+// filters as given and brings back the one last chosen.
 #include "platform/gui/QtDialogService.h"
 
 #include "platform/gui/LongMessageDialog.h"
@@ -14,11 +14,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QListView>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -47,9 +49,35 @@ MessageDialogRequest keyExportReport()
     return request;
 }
 
-// Shows `request` through the real service and gives the dialog that came up
-// to `check` (a LongMessageDialog or a QMessageBox), then closes it with OK.
-void showAndCheck(const MessageDialogRequest& request, const std::function<void(QDialog&)>& check)
+// Eighteen SETRESREF texts of an update script, each line longer than a box is
+// wide, as the note a document's run shows them in; `ask` makes it a question.
+QString tallWrappedText(const QString& heading)
+{
+    QStringList lines{heading};
+    for (int i = 0; i < 18; ++i)
+        lines << QStringLiteral("Line %1: SETRESREF placeable_%1 takes the model plc_ruin_%1 and its portrait po_plc_ruin_%1 "
+                                "from the override folder of the module that the table belongs to.")
+                     .arg(i);
+    return lines.join(u'\r');
+}
+
+// The icon a long message shows, and the message box icon of that kind.
+QImage shownIcon(const QDialog& dialog)
+{
+    const auto* label = dialog.findChild<QLabel*>(QStringLiteral("IconLabel"));
+    return label ? label->pixmap().toImage() : QImage();
+}
+QImage standardIcon(const QDialog& dialog, QStyle::StandardPixmap kind)
+{
+    const int size = dialog.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &dialog);
+    return dialog.style()->standardIcon(kind, nullptr, &dialog).pixmap(size, size).toImage();
+}
+
+// Shows a dialog through the real service (`show`) and gives the dialog that
+// came up to `check` (a LongMessageDialog or a QMessageBox), then closes it
+// with the button of that caption.
+void showAndCheck(const std::function<void(QtDialogService&)>& show, const std::function<void(QDialog&)>& check,
+                  const QString& closeWith = QStringLiteral("OK"))
 {
     QtDialogService dialogs;
     bool seen = false;
@@ -72,15 +100,31 @@ void showAndCheck(const MessageDialogRequest& request, const std::function<void(
         seen = true;
         check(*dialog);
         for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
-            if (button->text() == u"OK") {
+            if (button->text().remove(u'&') == closeWith) {
                 button->click();
                 return;
             }
         }
+        ADD_FAILURE() << "no button " << closeWith.toStdString();
         dialog->reject();
     });
-    (void)dialogs.showMessage(request);
+    show(dialogs);
     EXPECT_TRUE(seen);
+}
+
+void showAndCheck(const MessageDialogRequest& request, const std::function<void(QDialog&)>& check)
+{
+    showAndCheck([&request](QtDialogService& dialogs) { (void)dialogs.showMessage(request); }, check);
+}
+
+// What a long message dialog offers: its buttons' captions, without their mnemonics.
+QStringList captionsOf(const QDialog& dialog)
+{
+    QStringList captions;
+    for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+        captions << button->text().remove(u'&');
+    captions.sort();
+    return captions;
 }
 } // namespace
 
@@ -99,6 +143,34 @@ TEST(QtDialogServiceOnAScreen, WrappedReportScrollsAndAShortFailureDoesNot)
         EXPECT_GT(report->messageField()->verticalScrollBar()->maximum(), 0);
         EXPECT_EQ(report->messageField()->document()->blockCount(), 19);
     });
+    // A plain note (a run's SETRESREF texts) and a yes/no question scroll the same
+    // way, each with its own icon and buttons; Yes and No give their answers.
+    const auto scrollsWithIcon = [&](QDialog& dialog, QStyle::StandardPixmap icon, const QStringList& captions) {
+        auto* report = qobject_cast<LongMessageDialog*>(&dialog);
+        ASSERT_NE(report, nullptr) << "the message stood " << dialog.frameGeometry().height() << " px of "
+                                   << screen.height() << " px with no scroll area";
+        EXPECT_LE(report->frameGeometry().height(), screen.height());
+        EXPECT_GT(report->messageField()->verticalScrollBar()->maximum(), 0);
+        EXPECT_EQ(report->messageField()->document()->blockCount(), 19);
+        EXPECT_EQ(shownIcon(dialog), standardIcon(dialog, icon));
+        EXPECT_EQ(captionsOf(dialog), captions);
+    };
+    showAndCheck([](QtDialogService& dialogs) { dialogs.messageBox(tallWrappedText(QStringLiteral("SETRESREF"))); },
+                 [&](QDialog& dialog) {
+                     scrollsWithIcon(dialog, QStyle::SP_MessageBoxInformation, {QStringLiteral("OK")});
+                     EXPECT_NE(shownIcon(dialog), standardIcon(dialog, QStyle::SP_MessageBoxQuestion));
+                 });
+    const QString question = tallWrappedText(QStringLiteral("Apply these texts to the table?"));
+    for (const bool yes : {true, false}) {
+        bool answer = !yes;
+        showAndCheck([&](QtDialogService& dialogs) { answer = dialogs.askYesNo(question); },
+                     [&](QDialog& dialog) {
+                         scrollsWithIcon(dialog, QStyle::SP_MessageBoxQuestion, {QStringLiteral("No"), QStringLiteral("Yes")});
+                     },
+                     yes ? QStringLiteral("Yes") : QStringLiteral("No"));
+        EXPECT_EQ(answer, yes);
+    }
+
     MessageDialogRequest failure;
     failure.message = QStringLiteral("The file \"spells.2da\" could not be saved: the disk is full.");
     failure.icon = DialogIcon::Caution;

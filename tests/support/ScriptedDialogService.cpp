@@ -3,6 +3,7 @@
 #include "platform/Services.h"
 
 #include <QObject>
+#include <QWidget>
 
 namespace wg {
 
@@ -15,6 +16,23 @@ QVariant ScriptedDialogService::next()
     return v;
 }
 
+namespace {
+// The window a dialog about `object` is shown on, as the real service finds it.
+QObject* windowOf(QObject* object)
+{
+    if (auto* widget = qobject_cast<QWidget*>(object))
+        return widget->window();
+    return object;
+}
+
+// A message's or prompt's parent and title, as the real service gives them.
+void about(ScriptedDialogService::Question& question, QObject* requested, const QString& ownTitle)
+{
+    question.parent = windowOf(DialogSubject::parentFor(requested));
+    question.title = DialogSubject::titleFor(requested, ownTitle);
+}
+} // namespace
+
 void ScriptedDialogService::ask(const Question& question)
 {
     asked.append(question);
@@ -26,7 +44,7 @@ void ScriptedDialogService::messageBox(const QString& message)
 {
     Question question{QStringLiteral("message"), message, {}};
     question.icon = DialogIcon::Note;
-    question.parent = DialogSubject::current();
+    about(question, nullptr, {});
     ask(question);
 }
 
@@ -34,14 +52,15 @@ void ScriptedDialogService::failureBox(const QString& message, DialogIcon icon)
 {
     Question question{QStringLiteral("message"), message, {}};
     question.icon = icon;
-    question.parent = DialogSubject::current();
+    about(question, nullptr, {});
     ask(question);
 }
 
 bool ScriptedDialogService::askYesNo(const QString& message)
 {
     Question question{QStringLiteral("yesno"), message, {}};
-    question.parent = DialogSubject::current();
+    question.icon = DialogIcon::Question;
+    about(question, nullptr, {});
     ask(question);
     const QVariant v = next();
     return v.isValid() && v.toBool();
@@ -51,8 +70,7 @@ DialogButton ScriptedDialogService::showMessage(const MessageDialogRequest& requ
 {
     Question question{QStringLiteral("show"), request.message, request.explanation};
     question.icon = request.icon;
-    question.title = request.title;
-    question.parent = DialogSubject::parentFor(request.parent);
+    about(question, request.parent, request.title);
     ask(question);
     const QVariant v = next();
     if (!v.isValid())
@@ -66,7 +84,7 @@ DialogButton ScriptedDialogService::showMessage(const MessageDialogRequest& requ
         Question question{QStringLiteral(kind), request.title, request.suggestedName, request.showHidden}; \
         question.startFolder = request.startFolder;                               \
         question.filter = request.filter;                                         \
-        question.parent = DialogSubject::parentFor(request.parent);               \
+        question.parent = windowOf(DialogSubject::parentFor(request.parent));     \
         question.defaultExtension = request.defaultExtension;                     \
         question.knownExtensions = request.knownExtensions;                       \
         asked.append(question);                                                   \
@@ -80,21 +98,29 @@ WG_SCRIPTED_PATH(chooseFolder, "folder")
 
 std::optional<QString> ScriptedDialogService::pickString(const PickStringRequest& request)
 {
-    asked.append({QStringLiteral("string"), request.message, request.title});
+    Question question{QStringLiteral("string"), request.message, request.title};
+    about(question, request.parent, request.title);
+    asked.append(question);
     const QVariant v = next();
     return v.isValid() ? std::optional<QString>(v.toString()) : std::nullopt;
 }
 
 std::optional<int> ScriptedDialogService::pickNumber(const PickNumberRequest& request)
 {
-    asked.append({QStringLiteral("number"), request.message, request.title});
+    Question question{QStringLiteral("number"), request.message, request.title};
+    about(question, request.parent, request.title);
+    asked.append(question);
     const QVariant v = next();
     return v.isValid() ? std::optional<int>(v.toInt()) : std::nullopt;
 }
 
 int ScriptedDialogService::runModal(QObject& form, const std::function<int()>&)
 {
-    asked.append({QStringLiteral("form"), form.property("windowTitle").toString(), form.objectName()});
+    Question question{QStringLiteral("form"), form.property("windowTitle").toString(), form.objectName()};
+    question.title = question.text;
+    auto* widget = qobject_cast<QWidget*>(&form);
+    question.parent = widget && widget->parentWidget() ? widget->parentWidget()->window() : nullptr;
+    asked.append(question);
     const QVariant v = next();
     if (!v.canConvert<FormScript>())
         return 0;

@@ -26,8 +26,8 @@ public:
         DialogIcon icon = DialogIcon::None;  ///< messages: the icon shown (a plain message box: Note)
         QString startFolder;                 ///< choosers: the request's start folder
         QString filter;                      ///< choosers: the request's filters
-        QString title;                       ///< messages: the box's title (empty: the program's name)
-        QPointer<QObject> parent;            ///< the window the dialog belongs to (`DialogSubject::parentFor`)
+        QString title;                       ///< messages and prompts: the title (`DialogSubject::titleFor`; empty: the program's name)
+        QPointer<QObject> parent;            ///< the window the dialog belongs to (`DialogSubject::parentFor`, its window)
         QString defaultExtension;            ///< saves: the extension a name typed without one gets
         QStringList knownExtensions;         ///< saves: endings a typed name keeps
     };

@@ -132,6 +132,20 @@ quint64 VirtualDisplay::activeWindow()
     return ids.isEmpty() ? 0 : ids.constFirst();
 }
 
+long VirtualDisplay::normalHintsFlags(quint64 window)
+{
+    // The property's first 32-bit field, the flags, printed as a number.
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-notype"), QStringLiteral("-id"), QString::number(window), QStringLiteral("-f"),
+                                          QStringLiteral("WM_NORMAL_HINTS"), QStringLiteral("32c"),
+                                          QStringLiteral("=$0\n"), QStringLiteral("WM_NORMAL_HINTS")});
+    if (!xprop.waitForFinished(5000) || xprop.exitCode() != 0)
+        return -1;
+    static const QRegularExpression flags(QStringLiteral("^WM_NORMAL_HINTS=(\\d+)"), QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = flags.match(QString::fromLocal8Bit(xprop.readAllStandardOutput()));
+    return match.hasMatch() ? match.captured(1).toLong() : -1;
+}
+
 QProcessEnvironment VirtualDisplay::environment() const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -139,25 +153,6 @@ QProcessEnvironment VirtualDisplay::environment() const
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     return environment;
-}
-
-QString runOnDisplay(const VirtualDisplay& display, const QString& program, const QStringList& arguments, int limitMs)
-{
-    QProcess child;
-    child.setProcessEnvironment(display.environment());
-    child.setStandardErrorFile(QProcess::nullDevice());
-    child.start(program, arguments);
-    if (!child.waitForStarted(15000))
-        return QStringLiteral("not started: ") + child.errorString();
-    if (!child.waitForFinished(limitMs)) {
-        child.kill();
-        child.waitForFinished(5000);
-        return QString::fromUtf8(child.readAllStandardOutput()) + QStringLiteral("\nkilled after the limit\n");
-    }
-    QString out = QString::fromUtf8(child.readAllStandardOutput());
-    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        out += QStringLiteral("\nended with %1\n").arg(child.exitCode());
-    return out;
 }
 
 bool ChildRun::passed() const

@@ -33,6 +33,9 @@ public:
     // bottom to top, and the active one (0: none), as the window manager has them.
     [[nodiscard]] static QList<quint64> stackingOrder();
     [[nodiscard]] static quint64 activeWindow();
+    // The flags of a window's WM_NORMAL_HINTS (1: the user set its position,
+    // 4: the program did); -1 when the window has none.
+    [[nodiscard]] static long normalHintsFlags(quint64 window);
 
 private:
     std::unique_ptr<QProcess> m_server;
@@ -40,12 +43,6 @@ private:
     QString m_name;
     QString m_whyNot;
 };
-
-// Runs `program` with `arguments` on the display and returns what it printed
-// on its standard output; the wait is bounded (the program is killed after
-// `limitMs`) and a program that did not end normally adds a line saying so.
-[[nodiscard]] QString runOnDisplay(const VirtualDisplay& display, const QString& program,
-                                   const QStringList& arguments = {}, int limitMs = 60000);
 
 // One test of this executable run again in a child process, with
 // `environment` added (a display, a platform, a screen); the child's own test

@@ -65,7 +65,7 @@ void ResourceWindow::attachControls(const Controls& controls)
     list->setDragDropMode(QAbstractItemView::DragDrop);
     list->setDefaultDropAction(Qt::CopyAction);
     m_model->dragData = [this] { return DocData_DragRow(); };
-    m_model->dropped = [this](const QMimeData& data) { runGuarded([&] { DocData_DropObject(data); }); };
+    m_model->dropped = [this](const QMimeData& data) { runHandlerOf(this, [&] { DocData_DropObject(data); }); };
     list->CellClick = [this](int row, int, int, int) {
         DocData_CellClick(row);
         return false;
@@ -466,7 +466,7 @@ void ResourceWindow::ImportFile(const QList<FolderItem>& files, bool unused)
                                 QStringLiteral("( Only those checked will be replaced )");
         duplicates = frmResolveDuplicates::ask(QStringLiteral("Resolve Duplicates"), duplicates, message,
                                                QStringLiteral("Replace"), QStringLiteral("Cancel"),
-                                               QStringLiteral("Add"));
+                                               QStringLiteral("Add"), this);
     }
     for (const FolderItem& file : std::as_const(duplicates)) {
         ImportFile(file, unused);
@@ -575,7 +575,7 @@ QMimeData* ResourceWindow::DocData_DragRow()
                     self.data(),
                     [self, outcome] {
                         if (self)
-                            runGuarded([&] { self->tellExportOutcome(outcome); });
+                            runHandlerOf(self.data(), [&] { self->tellExportOutcome(outcome); });
                     },
                     Qt::QueuedConnection);
             return urls;

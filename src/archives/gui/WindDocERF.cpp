@@ -125,6 +125,7 @@ void WindDocERF::Button_StripModule_Action()
     request.actionCaption = QStringLiteral("Strip");
     request.cancelCaption = QStringLiteral("Cancel");
     request.cancelIsDefault = true;
+    aboutThisDocument(request);
     if (Services::dialogs().showMessage(request) == DialogButton::Action)
         RemoveStrip();
 }

@@ -74,7 +74,7 @@ void WindDocTLK::connectHandlers()
             const QSignalBlocker block(ui->UpDownArrows1);
             ui->UpDownArrows1->setValue(0);
         }
-        runGuarded([&] {
+        runHandlerOf(this, [&] {
             if (value > 0)
                 UpDownArrows1_Up();
             else
@@ -95,7 +95,7 @@ bool WindDocTLK::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusOut &&
         (watched == ui->EditOffset || watched == ui->EditSoundLength || watched == ui->EditSoundResRef))
-        runGuarded([this] { EditOffset_LostFocus(); });
+        runHandlerOf(this, [this] { EditOffset_LostFocus(); });
     return DocumentWindow::eventFilter(watched, event);
 }
 

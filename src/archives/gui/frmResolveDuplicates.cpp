@@ -42,10 +42,13 @@ void frmResolveDuplicates::connectHandlers()
 
 QList<FolderItem> frmResolveDuplicates::ask(const QString& title, const QList<FolderItem>& files,
                                             const QString& message, const QString& okCaption,
-                                            const QString& cancelCaption, const QString& defaultButton)
+                                            const QString& cancelCaption, const QString& defaultButton,
+                                            QWidget* about)
 {
+    if (!about)
+        about = qobject_cast<QWidget*>(DialogSubject::current());
     // A fresh window for every question, released when it has closed.
-    frmResolveDuplicates dialog;
+    frmResolveDuplicates dialog(about ? about->window() : nullptr);
     return dialog.showMessage(title, files, message, okCaption, cancelCaption, defaultButton);
 }
 
@@ -53,7 +56,7 @@ QList<FolderItem> frmResolveDuplicates::showMessage(const QString& title, const 
                                                     const QString& message, const QString& okCaption,
                                                     const QString& cancelCaption, const QString& defaultButton)
 {
-    setWindowTitle(title);
+    setWindowTitle(DialogSubject::titleFor(parentWidget(), title));
     ui->StaticMessage->setText(message);
     ui->BtnCancel->setText(cancelCaption);
     ui->BtnOK->setText(okCaption);

@@ -28,9 +28,13 @@ public:
     ~frmResolveDuplicates() override;
 
     // Shows a fresh dialog modally and gives the ticked files (none after Cancel).
+    // The dialog is a child of the window it asks about (`about`'s, else the
+    // `DialogSubject`'s), which comes forward with it, and its title names
+    // that window's document ("Resolve Duplicates — demo.mod").
     [[nodiscard]] static QList<FolderItem> ask(const QString& title, const QList<FolderItem>& files,
                                                const QString& message, const QString& okCaption,
-                                               const QString& cancelCaption, const QString& defaultButton);
+                                               const QString& cancelCaption, const QString& defaultButton,
+                                               QWidget* about = nullptr);
 
     [[nodiscard]] QList<FolderItem> showMessage(const QString& title, const QList<FolderItem>& files,
                                                 const QString& message, const QString& okCaption,

@@ -1,6 +1,7 @@
 #include "platform/gui/MenuDispatch.h"
 
 #include "platform/CiMap.h"
+#include "platform/DialogService.h"
 #include "platform/gui/MenuItem.h"
 #include "platform/gui/MenuItems.h"
 
@@ -11,6 +12,8 @@
 #include <QPointer>
 #include <QTextEdit>
 #include <QWidget>
+
+#include <optional>
 
 namespace wg {
 
@@ -258,6 +261,10 @@ bool choose(MenuBar& bar, MenuItem* item, QWidget* window)
         if (const MenuBindings* bindings = bindingsOf(target)) {
             if (const Handler* handler = bindings->handlers.find(name)) {
                 const Handler run = *handler;  // the handler may unbind itself
+                // A document's own command asks about that document; the application's asks about none.
+                std::optional<DialogSubject> subject;
+                if (target != g_application.data())
+                    subject.emplace(DialogSubject::forHandlerOf(target));
                 run();
                 return true;
             }

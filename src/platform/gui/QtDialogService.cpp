@@ -46,6 +46,24 @@ void bringForward(QWidget* window)
     window->raise();
 }
 
+// The parent of a dialog, its window brought forward when the dialog is about
+// it (the request's or the subject's) rather than merely about the active one.
+QWidget* dialogParent(QObject* requested = nullptr)
+{
+    QWidget* parent = parentWindow(requested);
+    if (DialogSubject::parentFor(requested))
+        bringForward(parent);
+    return parent;
+}
+
+// A message's or prompt's title: a document's name when it is about one (after
+// its own title, if any), else its own, else the program's name.
+QString shownTitle(QObject* requested, const QString& own)
+{
+    const QString title = DialogSubject::titleFor(requested, own);
+    return title.isEmpty() ? QApplication::applicationName() : title;
+}
+
 QMessageBox::Icon toIcon(DialogIcon icon)
 {
     switch (icon) {
@@ -130,30 +148,38 @@ void QtDialogService::remember(const QString& kind, const FileDialogRequest& req
         m_lastFolders.insert(chooserKey(kind, request), folder);
 }
 
+// A note and a question take the measured path of every message: a tall one
+// scrolls, and the window it is about comes forward.
 void QtDialogService::messageBox(const QString& message)
 {
-    QMessageBox::information(parentWindow(), QApplication::applicationName(), message);
+    MessageDialogRequest request;
+    request.message = message;
+    request.icon = DialogIcon::Note;
+    (void)showMessage(request);
 }
 
 bool QtDialogService::askYesNo(const QString& message)
 {
-    return QMessageBox::question(parentWindow(), QApplication::applicationName(), message,
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
+    MessageDialogRequest request;
+    request.message = message;
+    request.icon = DialogIcon::Question;
+    request.actionCaption = QStringLiteral("&Yes");
+    request.cancelCaption = QStringLiteral("&No");
+    return showMessage(request) == DialogButton::Action;
 }
 
-DialogButton QtDialogService::showMessage(const MessageDialogRequest& request)
+DialogButton QtDialogService::showMessage(const MessageDialogRequest& asked)
 {
-    QWidget* parent = parentWindow(request.parent);
-    if (DialogSubject::parentFor(request.parent))
-        bringForward(parent);
+    MessageDialogRequest request = asked;
+    request.title = shownTitle(asked.parent, asked.title);
+    QWidget* parent = dialogParent(asked.parent);
     const QRect screen = availableScreen(parent);
     if (DialogRules::needsScrolling(laidOutHeight(request, screen.width()), screen.height())) {
         LongMessageDialog dialog(request, parent);
         dialog.exec();
         return dialog.answer();
     }
-    QMessageBox box(toIcon(request.icon), request.title.isEmpty() ? QApplication::applicationName() : request.title,
-                    request.message, QMessageBox::NoButton, parent);
+    QMessageBox box(toIcon(request.icon), request.title, request.message, QMessageBox::NoButton, parent);
     box.setInformativeText(request.explanation);
     QPushButton* action = box.addButton(request.actionCaption, QMessageBox::AcceptRole);
     QPushButton* cancel = request.cancelCaption.isEmpty() ? nullptr : box.addButton(request.cancelCaption, QMessageBox::RejectRole);
@@ -175,7 +201,7 @@ std::optional<QString> QtDialogService::chooseOpenFile(const FileDialogRequest& 
 {
     const QString kind = QStringLiteral("open");
     const QString key = chooserKey(kind, request);
-    QFileDialog dialog(parentWindow(request.parent), request.title, startFolderOf(kind, request), request.filter);
+    QFileDialog dialog(dialogParent(request.parent), request.title, startFolderOf(kind, request), request.filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     // The filter the user chose last in this chooser comes back, while it is still offered.
@@ -194,7 +220,7 @@ std::optional<QString> QtDialogService::chooseOpenFile(const FileDialogRequest& 
 std::optional<QString> QtDialogService::chooseSaveFile(const FileDialogRequest& request)
 {
     const QString kind = QStringLiteral("save");
-    SaveChooser dialog(parentWindow(request.parent), request.title, startFolderOf(kind, request), request.filter);
+    SaveChooser dialog(dialogParent(request.parent), request.title, startFolderOf(kind, request), request.filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     const QString opening = dialog.selectedNameFilter();
@@ -225,7 +251,7 @@ std::optional<QString> QtDialogService::chooseFolder(const FileDialogRequest& re
 {
     const QString kind = QStringLiteral("folder");
     const QString start = startFolderOf(kind, request);
-    QWidget* parent = parentWindow(request.parent);
+    QWidget* parent = dialogParent(request.parent);
     QString path;
     if (request.showHidden) {
         // Qt's own chooser: a platform chooser ignores the filter and keeps dot-folders hidden.
@@ -248,11 +274,13 @@ std::optional<QString> QtDialogService::pickString(const PickStringRequest& requ
 {
     bool ok = false;
     QString text;
+    QWidget* parent = dialogParent(request.parent);
+    const QString title = shownTitle(request.parent, request.title);
     if (request.choices.isEmpty()) {
-        text = QInputDialog::getText(parentWindow(), request.title, request.message, QLineEdit::Normal, request.defaultText, &ok);
+        text = QInputDialog::getText(parent, title, request.message, QLineEdit::Normal, request.defaultText, &ok);
     } else {
         const int current = std::max<qsizetype>(0, request.choices.indexOf(request.defaultText));
-        text = QInputDialog::getItem(parentWindow(), request.title, request.message, request.choices, current, false, &ok);
+        text = QInputDialog::getItem(parent, title, request.message, request.choices, current, false, &ok);
     }
     return ok ? std::optional<QString>(text) : std::nullopt;
 }
@@ -260,21 +288,30 @@ std::optional<QString> QtDialogService::pickString(const PickStringRequest& requ
 std::optional<int> QtDialogService::pickNumber(const PickNumberRequest& request)
 {
     bool ok = false;
-    const int value = QInputDialog::getInt(parentWindow(), request.title, request.message, std::max(request.initial, request.minimum),
-                                           request.minimum, std::numeric_limits<int>::max(), 1, &ok);
+    const int value = QInputDialog::getInt(dialogParent(request.parent), shownTitle(request.parent, request.title),
+                                           request.message, std::max(request.initial, request.minimum), request.minimum,
+                                           std::numeric_limits<int>::max(), 1, &ok);
     return ok ? std::optional<int>(value) : std::nullopt;
 }
 
 bool QtDialogService::pageSetup(QPrinter& printer)
 {
-    QPageSetupDialog dialog(&printer, parentWindow());
+    QPageSetupDialog dialog(&printer, dialogParent());
     return dialog.exec() == QDialog::Accepted;
 }
 
 bool QtDialogService::printDialog(QPrinter& printer)
 {
-    QPrintDialog dialog(&printer, parentWindow());
+    QPrintDialog dialog(&printer, dialogParent());
     return dialog.exec() == QDialog::Accepted;
+}
+
+int QtDialogService::runModal(QObject& form, const std::function<int()>& exec)
+{
+    // A form about a window (its parent's) comes with that window in front.
+    if (auto* widget = qobject_cast<QWidget*>(&form); widget && widget->parentWidget())
+        bringForward(widget->parentWidget()->window());
+    return DialogService::runModal(form, exec);
 }
 
 } // namespace wg

@@ -10,8 +10,10 @@ namespace wg {
 // Each chooser (by its `chooser` name, else its title) starts where the user
 // last was in it during this session (`DialogRules::startFolder`); a message
 // too tall for the screen (measured as laid out at the box's width) scrolls in
-// a `LongMessageDialog`. A dialog is the child of the window it is about (the
-// request's parent, else the `DialogSubject`'s), else of the active window.
+// a `LongMessageDialog`, plain notes and questions too. A dialog is the child
+// of the window it is about (the request's parent, else the `DialogSubject`'s),
+// which comes forward with it, else of the active window; a message or prompt
+// about a document is titled with its name (`DialogSubject::titleFor`).
 // File > Open and every other open chooser brings back the filter last chosen
 // in it this session.
 class QtDialogService final : public DialogService {
@@ -26,6 +28,7 @@ public:
     [[nodiscard]] std::optional<int> pickNumber(const PickNumberRequest& request) override;
     [[nodiscard]] bool pageSetup(QPrinter& printer) override;
     [[nodiscard]] bool printDialog(QPrinter& printer) override;
+    int runModal(QObject& form, const std::function<int()>& exec) override;
 
 private:
     // Where a chooser of this kind ("open", "save", "folder") starts, and what it remembers.

@@ -388,9 +388,9 @@ bool WindDocPRJ::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusOut) {
         if (watched == ui->TFSubmitted)
-            runGuarded([this] { TFSubmitted_LostFocus(); });
+            runHandlerOf(this, [this] { TFSubmitted_LostFocus(); });
         else if (watched == ui->TFModified)
-            runGuarded([this] { TFModified_LostFocus(); });
+            runHandlerOf(this, [this] { TFModified_LostFocus(); });
     }
     return DocumentWindow::eventFilter(watched, event);
 }
@@ -773,7 +773,7 @@ void WindDocPRJ::BTNSaveToAPI_Action()
 
 bool WindDocPRJ::ListBoxFiles_CellClick(int row, int /*column*/, int /*x*/, int /*y*/)
 {
-    runGuarded([&] { DisplaySelectedFile(row); });
+    runHandlerOf(this, [&] { DisplaySelectedFile(row); });
     return false;
 }
 
@@ -786,7 +786,7 @@ void WindDocPRJ::ImageWell1_Open()
     // Files of every type are taken.
     FileDropWell::install(ui->ImageWell1, [this](const QMimeData& data) {
         const QList<QUrl> items = data.urls();
-        runGuarded([&] { ImageWell1_DropObject(items); });
+        runHandlerOf(this, [&] { ImageWell1_DropObject(items); });
     });
 }
 
@@ -794,7 +794,7 @@ void WindDocPRJ::ImageWell2_Open()
 {
     FileDropWell::install(ui->ImageWell2, [this](const QMimeData& data) {
         const QList<QUrl> items = data.urls();
-        runGuarded([&] { ImageWell2_DropObject(items); });
+        runHandlerOf(this, [&] { ImageWell2_DropObject(items); });
     });
 }
 
