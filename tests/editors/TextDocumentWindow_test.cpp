@@ -23,6 +23,24 @@ protected:
         DocumentTest::SetUp();
         registerDocumentWindowClasses();
     }
+    // Opens the file in its window on the screen, its text field focused;
+    // null when the file opened no text window.
+    static TextDocumentWindow* openFocused(const QString& path, QPlainTextEdit*& field)
+    {
+        field = nullptr;
+        DocumentController::OpenDocument(path);
+        auto* window = qobject_cast<TextDocumentWindow*>(DocumentController::CurrentDocument());
+        if (!window)
+            return nullptr;
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window))
+            return nullptr;
+        field = window->findChild<QPlainTextEdit*>(QStringLiteral("FldText"));
+        if (!field)
+            return nullptr;
+        field->setFocus();
+        return window;
+    }
 };
 
 TEST_F(TextDocumentWindowTest, CutPasteAndDragKeepNoBreakSpaces)
@@ -44,14 +62,9 @@ TEST_F(TextDocumentWindowTest, CutPasteAndDragKeepNoBreakSpaces)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const QString path = makeFile(QString::fromLatin1(c.file), c.bytes);
-        DocumentController::OpenDocument(path);
-        auto* window = qobject_cast<TextDocumentWindow*>(DocumentController::CurrentDocument());
+        QPlainTextEdit* field = nullptr;
+        TextDocumentWindow* window = openFocused(path, field);
         ASSERT_NE(window, nullptr);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        auto* field = window->findChild<QPlainTextEdit*>(QStringLiteral("FldText"));
-        ASSERT_NE(field, nullptr);
-        field->setFocus();
 
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         const std::optional<QString> dragged = test::dragSelectionText(*field);
@@ -78,14 +91,9 @@ TEST_F(TextDocumentWindowTest, CutPasteAndDragKeepNoBreakSpaces)
 TEST_F(TextDocumentWindowTest, LineSeparatorsOfTheFileStayThemselvesAndTypedLinesAreLineEnds)
 {
     const QString path = makeFile(QStringLiteral("notes.txt"), "one\xE2\x80\xA8two\r\nthree\r\n");
-    DocumentController::OpenDocument(path);
-    auto* window = qobject_cast<TextDocumentWindow*>(DocumentController::CurrentDocument());
+    QPlainTextEdit* field = nullptr;
+    TextDocumentWindow* window = openFocused(path, field);
     ASSERT_NE(window, nullptr);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    auto* field = window->findChild<QPlainTextEdit*>(QStringLiteral("FldText"));
-    ASSERT_NE(field, nullptr);
-    field->setFocus();
 
     // Edited elsewhere: a line typed at the end with each Enter.
     QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
@@ -131,14 +139,9 @@ TEST_F(TextDocumentWindowTest, AWindows1252FileTakesUtf8OnlyForACharacterTheCode
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = makeFile(QStringLiteral("notes%1.txt").arg(++n), "caf\xE9\r\n");
-        DocumentController::OpenDocument(path);
-        auto* window = qobject_cast<TextDocumentWindow*>(DocumentController::CurrentDocument());
+        QPlainTextEdit* field = nullptr;
+        TextDocumentWindow* window = openFocused(path, field);
         ASSERT_NE(window, nullptr);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        auto* field = window->findChild<QPlainTextEdit*>(QStringLiteral("FldText"));
-        ASSERT_NE(field, nullptr);
-        field->setFocus();
 
         QGuiApplication::clipboard()->setText(c.pasted);
         QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);

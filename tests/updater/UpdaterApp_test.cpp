@@ -675,6 +675,32 @@ private:
     FakeClock m_clock;
 };
 
+// One run of the Updater with its real progress window, noting every question
+// asked while that window was on the screen.
+struct WatchedRun {
+    ProgressWatchingClock clock;
+    QStringList underProgress;
+
+    template <class Processes, class Privileged, class Files>
+    void run(Processes& processes, Privileged& runner, Files& files, const QString& tools)
+    {
+        ScriptedDialogService& dialogs = ScriptedDialogService::installed();
+        dialogs.reset();
+        dialogs.whenAsked = [this](const ScriptedDialogService::Question& question) {
+            if (ProgressWatchingClock::progressShown())
+                underProgress << question.text;
+        };
+        UpdaterApp::Seams seams{&clock, &processes, &runner, &files};
+        seams.showProgress = [] { (void)SelfUpdaterInterface::instance(SelfUpdaterInterface::Program::Updater); };
+        seams.closeProgress = [] {
+            if (SelfUpdaterInterface* window = SelfUpdaterInterface::existing())
+                window->close();
+        };
+        UpdaterApp updater(seams, tools, QStringLiteral("/opt/Updater"));
+        updater.run();
+    }
+};
+
 // "Updating New Version" is up while the run tries, and every failure the
 // run shows is shown after it closed, never under it; the run ends with it
 // closed.
@@ -714,29 +740,16 @@ TEST_F(UpdaterTest, EveryFailureIsShownWithTheProgressWindowClosed)
         FakePrivilegedRunner runner;
         if (c.privilegedAnswer)
             runner.enqueue(*c.privilegedAnswer);
+        WatchedRun watched;
+        watched.run(processes, runner, files, app + QStringLiteral("/Tools"));
         ScriptedDialogService& dialogs = ScriptedDialogService::installed();
-        dialogs.reset();
-        QStringList underProgress;
-        dialogs.whenAsked = [&](const ScriptedDialogService::Question& question) {
-            if (ProgressWatchingClock::progressShown())
-                underProgress << question.text;
-        };
-        ProgressWatchingClock watching;
-        UpdaterApp::Seams seams{&watching, &processes, &runner, &files};
-        seams.showProgress = [] { (void)SelfUpdaterInterface::instance(SelfUpdaterInterface::Program::Updater); };
-        seams.closeProgress = [] {
-            if (SelfUpdaterInterface* window = SelfUpdaterInterface::existing())
-                window->close();
-        };
-        UpdaterApp updater(seams, app + QStringLiteral("/Tools"), QStringLiteral("/opt/Updater"));
-        updater.run();
 
-        EXPECT_TRUE(watching.progressSeen) << "the window was up while the run tried";
+        EXPECT_TRUE(watched.clock.progressSeen) << "the window was up while the run tried";
         ASSERT_EQ(dialogs.asked.size(), 1);
         EXPECT_EQ(dialogs.asked.first().icon, DialogIcon::Caution);
         EXPECT_TRUE(dialogs.asked.first().text.startsWith(QString::fromUtf8(c.told)))
             << dialogs.asked.first().text.toStdString();
-        EXPECT_EQ(underProgress, QStringList());
+        EXPECT_EQ(watched.underProgress, QStringList());
         EXPECT_FALSE(ProgressWatchingClock::progressShown());
         dialogs.reset();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -754,30 +767,17 @@ TEST_F(UpdaterTest, SettingsLeftBehindAreToldBeforeTheProgressWindowShows)
     folder.chop(1);
     ASSERT_TRUE(QDir(folder).removeRecursively());
     ASSERT_TRUE(QFile::rename(writeFile(QStringLiteral("in the way"), "in the way"), folder));
+    WatchedRun watched;
+    watched.run(processes, privileged, files, app + QStringLiteral("/Tools"));
     ScriptedDialogService& dialogs = ScriptedDialogService::installed();
-    dialogs.reset();
-    QStringList underProgress;
-    dialogs.whenAsked = [&](const ScriptedDialogService::Question& question) {
-        if (ProgressWatchingClock::progressShown())
-            underProgress << question.text;
-    };
-    ProgressWatchingClock watching;
-    UpdaterApp::Seams seams{&watching, &processes, &privileged, &files};
-    seams.showProgress = [] { (void)SelfUpdaterInterface::instance(SelfUpdaterInterface::Program::Updater); };
-    seams.closeProgress = [] {
-        if (SelfUpdaterInterface* window = SelfUpdaterInterface::existing())
-            window->close();
-    };
-    UpdaterApp updater(seams, app + QStringLiteral("/Tools"), QStringLiteral("/opt/Updater"));
-    updater.run();
     EXPECT_EQ(launches(), 1);  // found beside the Updater
-    EXPECT_TRUE(watching.progressSeen);
+    EXPECT_TRUE(watched.clock.progressSeen);
     ASSERT_FALSE(dialogs.asked.isEmpty());
     EXPECT_EQ(dialogs.asked.first().icon, DialogIcon::Caution);
     EXPECT_TRUE(dialogs.asked.first().text.startsWith(QStringLiteral("These settings files could not be moved to ")))
         << dialogs.asked.first().text.toStdString();
     EXPECT_TRUE(dialogs.asked.first().text.contains(earlier + QStringLiteral(": "))) << dialogs.asked.first().text.toStdString();
-    EXPECT_EQ(underProgress, QStringList());
+    EXPECT_EQ(watched.underProgress, QStringList());
     EXPECT_FALSE(ProgressWatchingClock::progressShown());
     dialogs.reset();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
