@@ -119,16 +119,6 @@ qint64 g_downloadLimit = kInstallerDownloadCeiling;
 
 bool isHttps(const QString& address) { return address.startsWith(u"https://", Qt::CaseInsensitive); }
 
-// Why the client gave no file: the bound or fault that stopped it, or the
-// probe's answer.
-QString failureOf(const KestinHTTP& http)
-{
-    if (http.LastErrorCode() != HTTPSocket::kNoError)
-        return http.lastErrorText();
-    if (http.HTTPStatusCode() != 0)
-        return QStringLiteral("the server answered with status %1").arg(http.HTTPStatusCode());
-    return QStringLiteral("the address was refused");
-}
 
 void tellFailure(const QString& url, const QString& reason)
 {
@@ -162,7 +152,7 @@ bool download(const QString& url, const FolderItem& archiveFile)
             Services::dialogs().failureBox(http.RedirectRefusal());
             return false;
         }
-        why = failureOf(http);
+        why = http.failureReason(QStringLiteral("server"), QStringLiteral("the address was refused"));
     } else if (http.GetResultCode() != 200) {
         why = QStringLiteral("the server answered with status %1").arg(http.GetResultCode());
     } else if (announced < 0) {

@@ -40,17 +40,6 @@ FolderItem entryIn(const FolderItem& folder, const QString& name)
     return FolderItem(QDir(folder.path()).filePath(name));
 }
 
-// Why a source gave no file, with the bound or the answer that stopped it.
-QString failureOf(const KestinHTTP& http)
-{
-    if (!http.RedirectRefusal().isEmpty())
-        return http.RedirectRefusal();
-    if (http.LastErrorCode() != HTTPSocket::kNoError)
-        return http.lastErrorText();
-    if (http.HTTPStatusCode() != 0)
-        return u"the server answered with status %1"_s.arg(http.HTTPStatusCode());
-    return u"no answer came"_s;
-}
 } // namespace
 
 QString ProjectDownload::Name()
@@ -197,14 +186,14 @@ std::optional<FolderItem> ProjectDownload::DownloadFile(bool /*flag*/)
             // A source that a time bound ended is given up, with its redirect
             // hops; the next source of the same file is still asked.
             if (!http.DownloadPing(address)) {
-                reasons.append(address + u": "_s + failureOf(http));
+                reasons.append(address + u": "_s + http.failureReason(u"server"_s, u"no answer came"_s));
                 continue;
             }
             if (temporary.Exists())
                 temporary.Delete();
             (void)http.Download(address, temporary);
             if (!temporary.Exists()) {
-                reasons.append(address + u": "_s + failureOf(http));
+                reasons.append(address + u": "_s + http.failureReason(u"server"_s, u"no answer came"_s));
                 if (!http.ranOutOfTime())
                     KestinUtilities::PauseTicks(15);
             }

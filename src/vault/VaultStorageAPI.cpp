@@ -78,18 +78,6 @@ bool plainFileName(const QString& name)
     return isSafeChildName(name) && !name.contains(u':') && !name.contains(u'\\');
 }
 
-// Why a request of an upload was not taken: the bound or fault that stopped
-// it, or the service's answer.
-QString requestFailure(const KestinHTTP& http)
-{
-    if (!http.RedirectRefusal().isEmpty())
-        return http.RedirectRefusal();
-    if (http.LastErrorCode() != HTTPSocket::kNoError)
-        return http.lastErrorText();
-    if (http.HTTPStatusCode() != 0)
-        return u"the service answered with status %1"_s.arg(http.HTTPStatusCode());
-    return u"no answer came"_s;
-}
 } // namespace
 
 VaultStorageAPI::VaultStorageAPI() : StorageAPIBaseURL(defaultBase()), CurrentStorageAPIBaseURL(defaultBase())
@@ -410,7 +398,7 @@ void VaultStorageAPI::UploadSegmented(const FolderItem& file)
             if (http.ranOutOfTime()) {
                 failed = true;
                 if (stoppedAt.isEmpty())
-                    stoppedAt = u"the check of segment %1 of %2: %3"_s.arg(n).arg(count).arg(requestFailure(http));
+                    stoppedAt = u"the check of segment %1 of %2: %3"_s.arg(n).arg(count).arg(http.failureReason(u"service"_s, u"no answer came"_s));
                 break;
             }
             if (sameText(resultMember(http, QStringLiteral("Exists")), u"TRUE"_s)) {
@@ -439,7 +427,7 @@ void VaultStorageAPI::UploadSegmented(const FolderItem& file)
                     stoppedAt = u"segment %1 of %2, after %3 %4: %5"_s.arg(n)
                                     .arg(count)
                                     .arg(attempts)
-                                    .arg(attempts == 1 ? u"try"_s : u"tries"_s, requestFailure(http));
+                                    .arg(attempts == 1 ? u"try"_s : u"tries"_s, http.failureReason(u"service"_s, u"no answer came"_s));
             }
             if (http.ranOutOfTime())
                 break;
@@ -450,7 +438,7 @@ void VaultStorageAPI::UploadSegmented(const FolderItem& file)
             http.SubmitRestRequest(QStringLiteral("GET"), base + u"JOIN"_s, QString(), u"json"_s);
             iStatusCode = http.GetResultCode();
             if (iStatusCode != 200)
-                stoppedAt = u"the joining of its %1 segments: %2"_s.arg(count).arg(requestFailure(http));
+                stoppedAt = u"the joining of its %1 segments: %2"_s.arg(count).arg(http.failureReason(u"service"_s, u"no answer came"_s));
         }
         if (ProgressBarDisplay)
             ProgressBarDisplay->setVisible(false);

@@ -840,6 +840,17 @@ QString KestinHTTP::lastErrorText() const
     return HTTPSocket::lastErrorText();
 }
 
+QString KestinHTTP::failureReason(const QString& peer, const QString& noAnswer) const
+{
+    if (!m_redirectRefusal.isEmpty())
+        return m_redirectRefusal;
+    if (LastErrorCode() != kNoError)
+        return lastErrorText();
+    if (HTTPStatusCode() != 0)
+        return QStringLiteral("the %1 answered with status %2").arg(peer).arg(HTTPStatusCode());
+    return noAnswer;
+}
+
 // --- Requests ----------------------------------------------------------------------------------------
 
 QByteArray KestinHTTP::Get(const QString& address, qint32 maxRedirects)

@@ -158,6 +158,10 @@ public:
     // limit once unpacked, a redirect not followed); otherwise HTTPSocket's
     // lastErrorText. Empty when nothing failed.
     [[nodiscard]] QString lastErrorText() const;
+    // Why the last exchange gave the caller nothing, for a message: the
+    // redirect not followed, else the bound or fault that stopped it, else
+    // "the <peer> answered with status N", else `noAnswer`.
+    [[nodiscard]] QString failureReason(const QString& peer, const QString& noAnswer) const;
     [[nodiscard]] QString GetContentType() const { return hdrContentType; }
     [[nodiscard]] QString getFileName() const { return hdrContentFileName; }
     [[nodiscard]] std::optional<FolderItem> GetFileLastDownloaded() const { return FileLastDownloaded; }

@@ -321,8 +321,9 @@ TEST_F(KestinHTTPCookiesTest, AHostNamingItsParentDomainsTakesOneSitesShare)
     EXPECT_EQ(http.GetCookieValueByName(QStringLiteral("session")), QStringLiteral("secret"));
     // The newest fifty of the flood stay: those naming ".example.com".
     for (const KestinCookie& cookie : http.cookieJar()) {
-        if (cookie.Name() != u"session")
+        if (cookie.Name() != u"session") {
             EXPECT_EQ(cookie.Domain(), QStringLiteral(".example.com"));
+        }
     }
 
     m_server.enqueue(Response());

@@ -293,8 +293,9 @@ void checkEveryFormOfLocation(LocalHttpServer::Transport transport)
             const QList<LocalHttpServer::Request> landed = landingServer.requests().mid(before);
             ASSERT_FALSE(landed.isEmpty());
             for (const LocalHttpServer::Request& request : landed) {
-                if (c.onOther || request.target != "/dir/start")
+                if (c.onOther || request.target != "/dir/start") {
                     EXPECT_EQ(request.target, c.landing);
+                }
             }
             EXPECT_EQ(landed.last().method,
                       follower == Follower::DownloadPing ? QByteArray("HEAD") : QByteArray("GET"));
