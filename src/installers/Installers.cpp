@@ -119,7 +119,6 @@ qint64 g_downloadLimit = kInstallerDownloadCeiling;
 
 bool isHttps(const QString& address) { return address.startsWith(u"https://", Qt::CaseInsensitive); }
 
-
 void tellFailure(const QString& url, const QString& reason)
 {
     Services::dialogs().failureBox(QStringLiteral("The download of %1 stopped: %2.").arg(url, reason));

@@ -316,6 +316,11 @@ void visit(const QString& onlyFor)
         onlyFor.isEmpty() ? QString() : FileReplace::resolvedTarget(QFileInfo(onlyFor).absoluteFilePath());
     QSet<QString> named;  // copies and new contents some record names
     QSet<QString> read;   // the records read
+    const auto nameFilesOf = [&named](const Record& record) {
+        named.insert(record.copy);
+        if (!record.fresh.isEmpty())
+            named.insert(record.fresh);
+    };
     for (const QString& name : names) {
         if (!isRecord(name))
             continue;
@@ -326,9 +331,7 @@ void visit(const QString& onlyFor)
             continue;
         if (record) {
             read.insert(name);
-            named.insert(record->copy);
-            if (!record->fresh.isEmpty())
-                named.insert(record->fresh);
+            nameFilesOf(*record);
         }
         // A save still running holds its record.
         if (!lockIdle(lock))
@@ -383,17 +386,13 @@ void visit(const QString& onlyFor)
     // listed while it changes may hold such a copy and miss its record, but
     // a listing begun after that one ended holds the record of every copy the
     // first one saw that still exists.
-    const QStringList records = QDir(dir).entryList({QStringLiteral("*.unfinished")},
-                                                    QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& name : records) {
-        if (read.contains(name))
+    const QStringList again = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : again) {
+        if (!isRecord(name) || read.contains(name))
             continue;
         Descriptor lock;
-        if (const std::optional<Record> record = readRecord(dir + u'/' + name, lock)) {
-            named.insert(record->copy);
-            if (!record->fresh.isEmpty())
-                named.insert(record->fresh);
-        }
+        if (const std::optional<Record> record = readRecord(dir + u'/' + name, lock))
+            nameFilesOf(*record);
     }
     QStringList kept;
     for (const QString& name : std::as_const(unnamed)) {

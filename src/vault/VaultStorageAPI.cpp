@@ -50,16 +50,15 @@ QString pageGist(const QString& body, bool markup)
     return text.size() > 200 ? text.left(200) + u"..."_s : text;
 }
 
+// Why a request of the service's failed, for a message.
+QString serviceFailure(const KestinHTTP& http) { return http.failureReason(u"service"_s, u"no answer came"_s); }
+
 // Why a join answer is no answer of the service's: empty when it is one.
 QString joinRefusal(const KestinHTTP& http)
 {
-    if (!http.RedirectRefusal().isEmpty())
-        return http.RedirectRefusal();
-    if (http.LastErrorCode() != HTTPSocket::kNoError)
-        return http.lastErrorText();
     const int status = http.HTTPStatusCode();
-    if (status == 0)
-        return u"no answer came"_s;
+    if (!http.RedirectRefusal().isEmpty() || http.LastErrorCode() != HTTPSocket::kNoError || status == 0)
+        return serviceFailure(http);
     const QString body = QString::fromUtf8(http.pageResultBytes());
     const bool markup = isMarkup(http, body);
     const QString gist = pageGist(body, markup);
@@ -398,7 +397,7 @@ void VaultStorageAPI::UploadSegmented(const FolderItem& file)
             if (http.ranOutOfTime()) {
                 failed = true;
                 if (stoppedAt.isEmpty())
-                    stoppedAt = u"the check of segment %1 of %2: %3"_s.arg(n).arg(count).arg(http.failureReason(u"service"_s, u"no answer came"_s));
+                    stoppedAt = u"the check of segment %1 of %2: %3"_s.arg(n).arg(count).arg(serviceFailure(http));
                 break;
             }
             if (sameText(resultMember(http, QStringLiteral("Exists")), u"TRUE"_s)) {
@@ -427,7 +426,7 @@ void VaultStorageAPI::UploadSegmented(const FolderItem& file)
                     stoppedAt = u"segment %1 of %2, after %3 %4: %5"_s.arg(n)
                                     .arg(count)
                                     .arg(attempts)
-                                    .arg(attempts == 1 ? u"try"_s : u"tries"_s, http.failureReason(u"service"_s, u"no answer came"_s));
+                                    .arg(attempts == 1 ? u"try"_s : u"tries"_s, serviceFailure(http));
             }
             if (http.ranOutOfTime())
                 break;
@@ -438,7 +437,7 @@ void VaultStorageAPI::UploadSegmented(const FolderItem& file)
             http.SubmitRestRequest(QStringLiteral("GET"), base + u"JOIN"_s, QString(), u"json"_s);
             iStatusCode = http.GetResultCode();
             if (iStatusCode != 200)
-                stoppedAt = u"the joining of its %1 segments: %2"_s.arg(count).arg(http.failureReason(u"service"_s, u"no answer came"_s));
+                stoppedAt = u"the joining of its %1 segments: %2"_s.arg(count).arg(serviceFailure(http));
         }
         if (ProgressBarDisplay)
             ProgressBarDisplay->setVisible(false);

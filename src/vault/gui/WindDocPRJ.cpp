@@ -642,6 +642,17 @@ QString WindDocPRJ::freeDownloadKey(qint32 row) const
     }
 }
 
+bool WindDocPRJ::takeFile(ProjectDownload& download, const FolderItem& file)
+{
+    const QPointer<WindDocPRJ> self(this);
+    download.parseFile(file, true);
+    if (!self)
+        return false;
+    if (!download.uploadFailure().isEmpty())
+        Services::dialogs().failureBox(download.uploadFailure());
+    return !self.isNull();
+}
+
 void WindDocPRJ::AppendFileList(const std::optional<FolderItem>& file)
 {
     if (!oProject)
@@ -655,16 +666,9 @@ void WindDocPRJ::AppendFileList(const std::optional<FolderItem>& file)
     iSelectedRow = row;
     download->setName(key);
     oProject->setDownload(key, download);
-    if (file) {
-        download->parseFile(*file, true);
-        // A file the storage did not take is told with why; it stays listed.
-        if (!download->uploadFailure().isEmpty()) {
-            const QPointer<WindDocPRJ> self(this);
-            Services::dialogs().failureBox(download->uploadFailure());
-            if (!self)
-                return;
-        }
-    }
+    // A file the storage did not take stays listed.
+    if (file && !takeFile(*download, *file))
+        return;
     ui->ListBoxFiles->setCell(row, 0, key);
     ui->ListBoxFiles->setCell(row, 1, download->Name());
     DisplaySelectedFile(row);
@@ -808,14 +812,8 @@ void WindDocPRJ::ImageWell1_DropObject(const QList<QUrl>& items)
             download->setProgessBar(m_progress.get());
             // The bar belongs to this window; the download may outlive it.
             const auto unset = qScopeGuard([download] { download->setProgessBar(nullptr); });
-            download->parseFile(*file, true);
-            if (!self)
+            if (!takeFile(*download, *file))
                 return;
-            if (!download->uploadFailure().isEmpty()) {
-                Services::dialogs().failureBox(download->uploadFailure());
-                if (!self)
-                    return;
-            }
             ui->ProgressWorking->hide();
             DisplaySelectedFile(-1);
             return;

@@ -98,6 +98,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Fills the download from the file and uploads it when the storage lacks
+    // it (adding a file and dropping one on a download both come here); a
+    // file the storage did not take is told with why. False when the window
+    // went away meanwhile.
+    bool takeFile(ProjectDownload& download, const FolderItem& file);
     void connectHandlers();
     void AddMenuHandlers();
     // The common guard of every handler that stores: no entry, or the form is being filled.
