@@ -128,6 +128,8 @@ public:
     // status, or what the service answered), as a reason to show after a
     // colon; empty when it did.
     [[nodiscard]] const QString& lastFailure() const { return m_lastFailure; }
+    // The HTTP status of the last answer; 0 when none came.
+    [[nodiscard]] int lastStatus() const { return m_lastStatus; }
 
     // --- State (read by the windows and tests) ----------------------------------------
     [[nodiscard]] bool hasGSInfo() const { return GSInfo.has_value(); }

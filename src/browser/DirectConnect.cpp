@@ -107,6 +107,14 @@ QString registrationFailure(const QString& address, const QString& reason)
         .arg(address, orUnknown(reason));
 }
 
+QString bulkRegistrationFailure(const QString& product, qsizetype count, const QString& reason)
+{
+    return QStringLiteral("The %1 new %2 servers of the clipboard list were not registered with the master server: "
+                          "%3.")
+        .arg(count)
+        .arg(product, orUnknown(reason));
+}
+
 QString listingFailure(const QString& product, const QString& reason)
 {
     return QStringLiteral("The master server's %1 server list could not be loaded: %2. The lines of its servers are "

@@ -73,6 +73,9 @@ enum class PingFailure {
 // add due to an error, please try again later", then on a line of its own
 // the address that was not added and why.
 [[nodiscard]] QString registrationFailure(const QString& address, const QString& reason);
+// The servers of one game that a clipboard run found and could not register
+// because no good answer came: how many, for which game, and why.
+[[nodiscard]] QString bulkRegistrationFailure(const QString& product, qsizetype count, const QString& reason);
 // A game's listing that a clipboard run could not load: which one and why;
 // its servers are then pinged like any other line.
 [[nodiscard]] QString listingFailure(const QString& product, const QString& reason);

@@ -461,8 +461,9 @@ TEST_F(WindowDirectConnectTest, AFailedPingSaysWhyInTheCompactWindow)
         EXPECT_TRUE(m_window->rect().contains(QRect(why->mapTo(m_window.data(), QPoint(0, 0)), why->size())));
         EXPECT_LE(why->fontMetrics().horizontalAdvance(c.said), why->width());
         EXPECT_GE(why->height(), why->fontMetrics().height());
-        if (c.port == QString::number(silent.port()))
+        if (c.port == QString::number(silent.port())) {
             EXPECT_TRUE(test::saveScreenshot(*m_window, u"WindowDirectConnect-PingFailure"_s));
+        }
     }
     EXPECT_TRUE(expanded());
 
@@ -953,6 +954,37 @@ TEST_F(WindowDirectConnectTest, ClipboardRunEndedByAnErrorSaysWhy)
     EXPECT_EQ(asked.at(2).text, u"Processing Complete: Added 1 servers to tracking, out of 1 servers. 0 Servers were "
                                 u"already being tracked."_s);
     EXPECT_TRUE(control<QPushButton>("Bevel_AddClipboard")->isEnabled());
+}
+
+// A registration of the new servers that the master server answered with an
+// error is said with its reason before the counts; the clipboard still holds
+// the report.
+TEST_F(WindowDirectConnectTest, ClipboardRegistrationAnsweredWithAnErrorSaysWhy)
+{
+    UdpResponder fresh;
+    answerAs(fresh);
+    const QString freshLine = u"127.0.0.1:"_s + QString::number(fresh.port());
+    master.enqueueBody(MasterServerStandIn::listingAnswer(master.ns(), u"GetOnlineServerList"_s, {}));
+    master.enqueueBody(MasterServerStandIn::listingAnswer(master.ns(), u"GetOnlineServerList"_s, {}));
+    master.enqueueBody(MasterServerStandIn::listingAnswer(master.ns(), u"LookupServerByAddress"_s, {}));
+    // The registration: an error status over an answer that reads.
+    master.enqueue(LocalHttpServer::Response().withStatus(503, "Service Unavailable").withBody(
+        MasterServerStandIn::listingAnswer(master.ns(), u"RegisterPendingServers"_s, {})));
+    open();
+    QApplication::clipboard()->setText(freshLine);
+    ScriptedDialogService::installed().answer(true);
+    click("Bevel_AddClipboard");
+
+    EXPECT_TRUE(soapActions().contains(u"RegisterPendingServers"_s));
+    const auto& asked = ScriptedDialogService::installed().asked;
+    ASSERT_EQ(asked.size(), 3);
+    EXPECT_EQ(asked.at(1).icon, DialogIcon::Caution);
+    const QString said = asked.at(1).text;
+    EXPECT_EQ(said, u"The 1 new NWN2 servers of the clipboard list were not registered with the master server: the "
+                    u"master server answered with status 503."_s);
+    EXPECT_EQ(QApplication::clipboard()->text(), u"Added\n"_s + freshLine + u"\n\nKnown\n\n\nOther\n"_s);
+    EXPECT_EQ(asked.at(2).text, u"Processing Complete: Added 1 servers to tracking, out of 1 servers. 0 Servers were "
+                                u"already being tracked."_s);
 }
 
 TEST_F(WindowDirectConnectTest, ClipboardNoChangesNothing)

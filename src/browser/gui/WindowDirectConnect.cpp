@@ -683,6 +683,8 @@ void WindowDirectConnect::Bevel_AddClipboard_Action()
     const QStringList lines = DirectConnect::clipboardLines(clipboard->text());
     // Why an error ended the run early; empty when none did.
     QString cutShort;
+    // The registrations that failed, each with why.
+    QStringList unregistered;
     try {
         const auto shell = std::make_shared<CorvaneShell>();
         for (const QString& product : {QStringLiteral("NWN1"), QStringLiteral("NWN2")}) {
@@ -749,10 +751,15 @@ void WindowDirectConnect::Bevel_AddClipboard_Action()
             if (!self || m_closed)
                 return;
         }
-        if (!nwn1.isEmpty())
-            (void)shell->RegisterPendingServers(QStringLiteral("NWN1"), nwn1);
-        if (!nwn2.isEmpty())
-            (void)shell->RegisterPendingServers(QStringLiteral("NWN2"), nwn2);
+        for (const auto& [product, servers] : {std::pair{QStringLiteral("NWN1"), nwn1}, std::pair{QStringLiteral("NWN2"), nwn2}}) {
+            if (servers.isEmpty() || shell->RegisterPendingServers(product, servers))
+                continue;
+            // The service's count for several servers proves nothing either
+            // way; a registration that got no good answer at all did fail.
+            const int status = shell->lastStatus();
+            if (!shell->lastRequestReachedServer() || status < 200 || status > 299)
+                unregistered << DirectConnect::bulkRegistrationFailure(product, servers.size(), shell->lastFailure());
+        }
     } catch (const RuntimeException& e) {
         // The run ends here; the report and the counts show what was collected.
         cutShort = e.Message.isEmpty() ? e.className() : e.Message;
@@ -765,8 +772,10 @@ void WindowDirectConnect::Bevel_AddClipboard_Action()
         return;
     ui->ProgressBar_Tracker->hide();
     clipboard->setText(DirectConnect::clipboardReport(added, known, other));
-    if (!cutShort.isEmpty()) {
-        Services::dialogs().failureBox(DirectConnect::clipboardRunFailure(cutShort));
+    if (!cutShort.isEmpty())
+        unregistered << DirectConnect::clipboardRunFailure(cutShort);
+    if (!unregistered.isEmpty()) {
+        Services::dialogs().failureBox(unregistered.join(u'\n'));
         if (!self || m_closed)
             return;
     }
