@@ -26,8 +26,10 @@ namespace wg {
 //
 // Main thread only: the download is synchronous and the moves yield to the
 // event loop between items. Besides the patch's language message they show
-// only a download that failed ("The download of ADDRESS stopped: REASON.",
-// or a refused redirect with its address), and report no outcome.
+// only why they stopped: a download that failed ("The download of ADDRESS
+// stopped: REASON.", or a refused redirect with its address), an archive its
+// tool finds damaged or cannot test, no first-game folder; they report no
+// outcome.
 namespace NeverwinterFunctions {
 
 // The fixed ceiling of an installer's download: the largest archive is some
