@@ -39,10 +39,16 @@ namespace wg {
 // Location resolved against the address that answered, as RFC 3986 resolves
 // a reference. The reference is read from the header's own bytes: each byte
 // outside printable ASCII (raw UTF-8 or a single-byte code page, as servers
-// send it) is percent-encoded once, as it stands. A transfer that starts on
+// send it) is percent-encoded once, as it stands, and so is a "%" that starts
+// no escape; escapes already made are kept. A 304 is no redirect: it names
+// no other address. A transfer that starts on
 // https stays on it: a redirect whose resolved address is not https is not
 // followed. Nor is one that names no http or https address, no host, or an
-// IPv6 address (the client reaches names and IPv4 addresses only). Nothing
+// IPv6 address (the client reaches names and IPv4 addresses only), nor one
+// past the last the operation follows (Get 4 at most, SendRequest 2, a
+// download's probe 3): that names a loop and its length when the chain came
+// back to an address it asked, else how many it followed (a download's probe
+// stops only at a loop; a longer chain is asked for at its last address). Nothing
 // is sent to an address not followed; LastErrorCode is kRedirectRefused,
 // RedirectRefusal() names the Location as the server sent it,
 // OperationError carries the same text and lastErrorText() says why. Get

@@ -65,8 +65,12 @@ TEST(PublicSuffix, ADamagedListFileGivesWayToTheBuiltInList)
     QByteArray noise(4096, '\0');
     for (qsizetype i = 0; i < noise.size(); ++i)
         noise[i] = static_cast<char>((i * 131 + 7) % 251);
-    // The binary form's header, then its graph cut short.
-    const QByteArray cutDafsa = ".DAFSA@PSL_0   \n" + noise.left(40);
+    // The binary form's header, then its graph cut short: the system's own
+    // list cut in half where it has one.
+    QByteArray cutDafsa = ".DAFSA@PSL_0   \n" + noise.left(40);
+    QFile system(u"/usr/share/publicsuffix/public_suffix_list.dafsa"_s);
+    if (system.open(QIODevice::ReadOnly))
+        cutDafsa = system.read(system.size() / 2);
     QDir(dir.path()).mkdir(u"folder"_s);
     struct Case {
         const char* name;
