@@ -250,7 +250,7 @@ TEST(Zlib, DecompressBothReadsGzipZlibAndRawDeflate)
         {"long raw deflate", longZlib.mid(2, longZlib.size() - 6), text, false},
         // A stored block whose first two bytes pass for a zlib header: read
         // as zlib it fails, so it is read again as raw deflate.
-        {"raw deflate that looks like zlib", hex("7801" "00feff41" "0300"), "A", false},
+        {"raw deflate that looks like zlib", hex("780100feff410300"), "A", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

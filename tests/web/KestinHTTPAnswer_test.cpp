@@ -178,7 +178,7 @@ TEST_F(KestinHTTPAnswerTest, ACompressedAnswerIsReadOrSaysWhyNot)
     const QByteArray text = QByteArray("{\"results\":[]} ").repeated(2000);
     Zlib zlib;
     const QByteArray zlibForm = zlib.CompressZlib(MemoryBlock(text)).bytes();
-    const QByteArray rawForm = zlibForm.mid(2, zlibForm.size() - 6);  // less the wrapper's header and Adler-32
+    const QByteArray rawForm = zlibForm.mid(2, zlibForm.size() - 6); // less the wrapper's header and Adler-32
     QByteArray wrongSum = zlibForm;
     wrongSum[wrongSum.size() - 1] = static_cast<char>(wrongSum.at(wrongSum.size() - 1) ^ 0x55);
     const QByteArray gzipped = LocalHttpServer::gzip(text);

@@ -211,6 +211,31 @@ const char* nameOf(Follower follower)
     return "";
 }
 
+// Runs an operation that ends at a redirect it does not follow, whose answer
+// has the body "moved": Get and SendRequest keep that answer, DownloadPing is
+// false and Download writes nothing.
+void expectStoppedAtARedirect(KestinHTTP& http, Follower follower, const QString& start, const QString& file)
+{
+    switch (follower) {
+    case Follower::Get:
+        EXPECT_EQ(http.Get(start, 4), QByteArray("moved"));
+        EXPECT_EQ(http.GetResultCode(), 302);
+        break;
+    case Follower::SendRequest:
+        http.SendRequest(QStringLiteral("GET"), start);
+        EXPECT_EQ(http.pageResultBytes(), QByteArray("moved"));
+        EXPECT_EQ(http.GetResultCode(), 302);
+        break;
+    case Follower::DownloadPing:
+        EXPECT_FALSE(http.DownloadPing(start));
+        break;
+    case Follower::Download:
+        EXPECT_FALSE(http.Download(start, FolderItem(file)).has_value());
+        EXPECT_FALSE(QFile::exists(file));
+        break;
+    }
+}
+
 // Each form of Location a server may send, through every operation that
 // follows redirects: the request lands where RFC 3986 resolves the reference
 // against the address that answered, on servers of the given transport.
@@ -356,24 +381,7 @@ TEST(KestinHTTPRedirectTargets, ARedirectNotFollowedSaysWhy)
                              [&](const QString& message, bool) { errors.append(message); });
             const QString start = server.url(QStringLiteral("/start")).toString();
             const QString file = dir.filePath(QStringLiteral("never.bin"));
-            switch (follower) {
-            case Follower::Get:
-                EXPECT_EQ(http.Get(start, 4), QByteArray("moved"));
-                EXPECT_EQ(http.GetResultCode(), 302);
-                break;
-            case Follower::SendRequest:
-                http.SendRequest(QStringLiteral("GET"), start);
-                EXPECT_EQ(http.pageResultBytes(), QByteArray("moved"));
-                EXPECT_EQ(http.GetResultCode(), 302);
-                break;
-            case Follower::DownloadPing:
-                EXPECT_FALSE(http.DownloadPing(start));
-                break;
-            case Follower::Download:
-                EXPECT_FALSE(http.Download(start, FolderItem(file)).has_value());
-                EXPECT_FALSE(QFile::exists(file));
-                break;
-            }
+            expectStoppedAtARedirect(http, follower, start, file);
             EXPECT_EQ(server.requestCount() - before, 1);
             EXPECT_EQ(http.LastErrorCode(), HTTPSocket::kRedirectRefused);
             const QString location = QString::fromLatin1(c.location);
@@ -442,23 +450,7 @@ TEST(KestinHTTPRedirectTargets, ARedirectLoopIsNamedWithItsLength)
         http.Timeout = 5;
         const QString start = server.url(u"/r0"_s).toString();
         const QString file = dir.filePath(u"never.bin"_s);
-        switch (c.follower) {
-        case Follower::Get:
-            EXPECT_EQ(http.Get(start, 9), QByteArray("moved"));
-            EXPECT_EQ(http.GetResultCode(), 302);
-            break;
-        case Follower::SendRequest:
-            http.SendRequest(u"GET"_s, start);
-            EXPECT_EQ(http.GetResultCode(), 302);
-            break;
-        case Follower::DownloadPing:
-            EXPECT_FALSE(http.DownloadPing(start));
-            break;
-        case Follower::Download:
-            EXPECT_FALSE(http.Download(start, FolderItem(file)).has_value());
-            EXPECT_FALSE(QFile::exists(file));
-            break;
-        }
+        expectStoppedAtARedirect(http, c.follower, start, file);
         EXPECT_EQ(server.requestCount(), c.requests);
         EXPECT_EQ(http.LastErrorCode(), HTTPSocket::kRedirectRefused);
         EXPECT_TRUE(http.lastErrorText().endsWith(c.reason)) << http.lastErrorText().toStdString();
