@@ -15,8 +15,8 @@
 namespace wg::UdpQuery {
 
 std::optional<QByteArray> waitForFirstDatagram(QUdpSocket& socket, qint64 startTicks, qint64 limitTicks,
-                                                const std::optional<Sender>& from, const std::function<void()>& onPass,
-                                                const std::function<bool(const QByteArray&)>& isReply)
+                                               const std::optional<Sender>& from, const std::function<void()>& onPass,
+                                               const std::function<bool(const QByteArray&)>& isReply)
 {
     // Events run during the yield may close the socket; the pointer notices.
     const QPointer<QUdpSocket> guard(&socket);

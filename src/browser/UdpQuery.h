@@ -38,9 +38,10 @@ struct Sender {
 // (not of the answer's form). The deadline is checked between datagrams too,
 // so a flood of them cannot hold the wait past it. `onPass` runs at the
 // start of every pass.
-[[nodiscard]] std::optional<QByteArray> waitForFirstDatagram(
-    QUdpSocket& socket, qint64 startTicks, qint64 limitTicks, const std::optional<Sender>& from = std::nullopt,
-    const std::function<void()>& onPass = {}, const std::function<bool(const QByteArray&)>& isReply = {});
+[[nodiscard]] std::optional<QByteArray>
+waitForFirstDatagram(QUdpSocket& socket, qint64 startTicks, qint64 limitTicks,
+                     const std::optional<Sender>& from = std::nullopt, const std::function<void()>& onPass = {},
+                     const std::function<bool(const QByteArray&)>& isReply = {});
 
 // The destination port of a port text: "5121" when the text is empty; 0 when
 // the text is not a whole number from 1 to 65535.

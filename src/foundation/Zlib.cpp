@@ -141,7 +141,7 @@ try {
         return fail(Failure::Empty);
 
     // 31: gzip only; 15: zlib only; 47: either, from the header; -15: raw deflate.
-    const int windowBits = wrapper == Wrapper::GZip  ? 31
+    const int windowBits = wrapper == Wrapper::GZip   ? 31
                            : wrapper == Wrapper::ZLib ? 15
                            : wrapper == Wrapper::Raw  ? -15
                                                       : 47;

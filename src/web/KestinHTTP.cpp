@@ -577,12 +577,12 @@ bool KestinHTTP::redirectsRanOut(const QStringList& asked, int followed)
     const qsizetype seen = asked.lastIndexOf(addressKey(resolvedLocation()));
     if (seen >= 0) {
         const qsizetype length = asked.size() - seen;
-        notFollowed(u"the redirects go round in a loop of %1 %2"_s.arg(length).arg(
-            length == 1 ? u"redirect"_s : u"redirects"_s));
+        notFollowed(u"the redirects go round in a loop of %1 %2"_s.arg(length).arg(length == 1 ? u"redirect"_s
+                                                                                               : u"redirects"_s));
         return true;
     }
-    notFollowed(u"the answer still redirected after %1 %2"_s.arg(followed).arg(
-        followed == 1 ? u"redirect"_s : u"redirects"_s));
+    notFollowed(
+        u"the answer still redirected after %1 %2"_s.arg(followed).arg(followed == 1 ? u"redirect"_s : u"redirects"_s));
     return true;
 }
 

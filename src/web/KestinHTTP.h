@@ -10,8 +10,8 @@
 
 #include <QList>
 #include <QString>
-#include <QStringList>
 #include <QStringConverter>
+#include <QStringList>
 #include <QUrl>
 
 #include <optional>

@@ -129,7 +129,8 @@ private:
                     m_stranger->writeDatagram(stray, to, toPort);
                 if (own) {
                     m_socket->writeDatagram(*own, to, toPort);
-                    QTimer::singleShot(gapMs, this, [this, to, toPort, bytes] { m_socket->writeDatagram(bytes, to, toPort); });
+                    QTimer::singleShot(gapMs, this,
+                                       [this, to, toPort, bytes] { m_socket->writeDatagram(bytes, to, toPort); });
                     return;
                 }
                 m_socket->writeDatagram(bytes, to, toPort);

@@ -437,13 +437,15 @@ TEST_F(KestinHTTPDownloadTest, InterimAnswersBeforeTheRealOneAreSkipped)
     const struct {
         const char* name;
         QByteArray interim;
-    } cases[] = {{"100 Continue", kContinue}, {"103 Early Hints", kHints}, {"both, twice", (kContinue + kHints).repeated(2)}};
+    } cases[] = {
+        {"100 Continue", kContinue}, {"103 Early Hints", kHints}, {"both, twice", (kContinue + kHints).repeated(2)}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         m_server.setDefaultResponse(Response().withRaw(c.interim + final));
         KestinHTTP http;
         const QString target = path(u"interim.bin"_s);
-        ASSERT_TRUE(http.Download(at("/file.bin"), FolderItem(target)).has_value()) << http.lastErrorText().toStdString();
+        ASSERT_TRUE(http.Download(at("/file.bin"), FolderItem(target)).has_value())
+            << http.lastErrorText().toStdString();
         EXPECT_EQ(read(target), QByteArray("file bytes"));
         http.SendRequest(u"GET"_s, at("/page"));
         EXPECT_EQ(http.GetResultCode(), 200);

@@ -419,7 +419,7 @@ TEST(KestinHTTPRedirectTargets, ARedirectLoopIsNamedWithItsLength)
 {
     struct Case {
         const char* name;
-        int loop;  ///< addresses in the loop; 0: a chain that never comes back
+        int loop; ///< addresses in the loop; 0: a chain that never comes back
         Follower follower;
         int requests;
         QString reason; ///< the end of lastErrorText
@@ -443,8 +443,10 @@ TEST(KestinHTTPRedirectTargets, ARedirectLoopIsNamedWithItsLength)
         server.setHandler([loop](const LocalHttpServer::Request& request) {
             const int at = request.target.mid(2).toInt();
             const int next = loop > 0 ? (at + 1) % loop : at + 1;
-            return Response().withStatus(302, "Found").withHeader("Location", "/r" + QByteArray::number(next)).withBody(
-                "moved");
+            return Response()
+                .withStatus(302, "Found")
+                .withHeader("Location", "/r" + QByteArray::number(next))
+                .withBody("moved");
         });
         KestinHTTP http;
         http.Timeout = 5;
@@ -463,20 +465,26 @@ TEST(KestinHTTPRedirectTargets, ARedirectLoopIsNamedWithItsLength)
     for (const Follower follower : followers) {
         SCOPED_TRACE(nameOf(follower));
         LocalHttpServer server;
-        server.enqueue(Response().withStatus(302, "Found").withHeader("Set-Cookie", "seen=1").withHeader("Location",
-                                                                                                      "/back"));
+        server.enqueue(
+            Response().withStatus(302, "Found").withHeader("Set-Cookie", "seen=1").withHeader("Location", "/back"));
         server.setDefaultResponse(Response().withBody("landed"));
         KestinHTTP http;
         const QString start = server.url(u"/back"_s).toString();
         const QString file = dir.filePath(u"landed.bin"_s);
         switch (follower) {
-        case Follower::Get: EXPECT_EQ(http.Get(start, 4), QByteArray("landed")); break;
+        case Follower::Get:
+            EXPECT_EQ(http.Get(start, 4), QByteArray("landed"));
+            break;
         case Follower::SendRequest:
             http.SendRequest(u"GET"_s, start);
             EXPECT_EQ(http.pageResultBytes(), QByteArray("landed"));
             break;
-        case Follower::DownloadPing: EXPECT_TRUE(http.DownloadPing(start)); break;
-        case Follower::Download: EXPECT_TRUE(http.Download(start, FolderItem(file)).has_value()); break;
+        case Follower::DownloadPing:
+            EXPECT_TRUE(http.DownloadPing(start));
+            break;
+        case Follower::Download:
+            EXPECT_TRUE(http.Download(start, FolderItem(file)).has_value());
+            break;
         }
         EXPECT_EQ(http.LastErrorCode(), HTTPSocket::kNoError);
         EXPECT_EQ(server.requests().last().header("Cookie"), QByteArray("seen=1"));

@@ -109,8 +109,8 @@ TEST(PublicSuffix, ADamagedListFileGivesWayToTheBuiltInList)
             const auto address = [&](const char* host) {
                 return u"http://%1:%2/"_s.arg(QLatin1String(host)).arg(server.port());
             };
-            server.enqueue(LocalHttpServer::Response().withHeader(
-                "Set-Cookie", QByteArray("wide=1; domain=") + site.domain + "; path=/"));
+            server.enqueue(LocalHttpServer::Response().withHeader("Set-Cookie", QByteArray("wide=1; domain=") +
+                                                                                    site.domain + "; path=/"));
             http.Get(address(site.setter), 0);
             server.enqueue(LocalHttpServer::Response());
             http.Get(address(site.other), 0);
