@@ -51,6 +51,13 @@ const QStringList kCutFields = {
 const QByteArray kStatusRequest = QByteArray::fromHex("fefd0000000000ff000000");
 constexpr int kStatusHopLimit = 40;
 
+// A status reply starts with the query's type (0) and its request id echoed;
+// anything else (an empty datagram, another protocol's answer) is none.
+bool isStatusReply(const QByteArray& data)
+{
+    return data.size() >= 5 && data.at(0) == '\0' && data.mid(1, 4) == kStatusRequest.mid(3, 4);
+}
+
 // UnserializeXML only touches entities and "<br>" tags; most fields hold neither.
 QString unserialize(const QString& text)
 {
@@ -957,9 +964,9 @@ void CorvaneShell::GamespyDirectQuery(const QString& address, const QString& por
                 request.setHopLimit(kStatusHopLimit);
                 socket.writeDatagram(request);
             }
-            // Only the queried server's answer counts; anyone else's is dropped.
+            // Only the queried server's reply counts; anyone else's, and what is no reply, is dropped.
             reply = UdpQuery::waitForFirstDatagram(socket, started, limit, UdpQuery::Sender{host, portNumber},
-                                                   ProgressWheelDisplay)
+                                                   ProgressWheelDisplay, isStatusReply)
                         .value_or(QByteArray());
             socket.close();
         }

@@ -15,7 +15,8 @@
 namespace wg::UdpQuery {
 
 std::optional<QByteArray> waitForFirstDatagram(QUdpSocket& socket, qint64 startTicks, qint64 limitTicks,
-                                                const std::optional<Sender>& from, const std::function<void()>& onPass)
+                                               const std::optional<Sender>& from, const std::function<void()>& onPass,
+                                               const std::function<bool(const QByteArray&)>& isReply)
 {
     // Events run during the yield may close the socket; the pointer notices.
     const QPointer<QUdpSocket> guard(&socket);
@@ -28,8 +29,11 @@ std::optional<QByteArray> waitForFirstDatagram(QUdpSocket& socket, qint64 startT
             onPass();
         while (socket.hasPendingDatagrams()) {
             const QNetworkDatagram in = socket.receiveDatagram();
-            if (!from || (in.senderAddress().isEqual(from->address, QHostAddress::ConvertV4MappedToIPv4) &&
-                          in.senderPort() == from->port))
+            // An empty datagram answers nothing: the real answer may still come.
+            const bool fromSender =
+                !from || (in.senderAddress().isEqual(from->address, QHostAddress::ConvertV4MappedToIPv4) &&
+                          in.senderPort() == from->port);
+            if (fromSender && !in.data().isEmpty() && (!isReply || isReply(in.data())))
                 return in.data();
             if (overdue())
                 return std::nullopt;

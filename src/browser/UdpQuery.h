@@ -33,12 +33,15 @@ struct Sender {
 // stops being bound (nullopt), or, for a limit above 0, more than `limitTicks`
 // ticks have passed since `startTicks` (nullopt): exactly `limitTicks` elapsed
 // ticks do not end the wait. A limit of 0 or less sets no deadline.
-// With `from`, a datagram from anyone else is dropped and the wait goes on;
-// the deadline is checked between datagrams too, so a flood of them cannot
-// hold the wait past it. `onPass` runs at the start of every pass.
-[[nodiscard]] std::optional<QByteArray> waitForFirstDatagram(QUdpSocket& socket, qint64 startTicks, qint64 limitTicks,
-                                                             const std::optional<Sender>& from = std::nullopt,
-                                                             const std::function<void()>& onPass = {});
+// A datagram that cannot be an answer is dropped and the wait goes on: an
+// empty one, with `from` one from anyone else, with `isReply` one it refuses
+// (not of the answer's form). The deadline is checked between datagrams too,
+// so a flood of them cannot hold the wait past it. `onPass` runs at the
+// start of every pass.
+[[nodiscard]] std::optional<QByteArray>
+waitForFirstDatagram(QUdpSocket& socket, qint64 startTicks, qint64 limitTicks,
+                     const std::optional<Sender>& from = std::nullopt, const std::function<void()>& onPass = {},
+                     const std::function<bool(const QByteArray&)>& isReply = {});
 
 // The destination port of a port text: "5121" when the text is empty; 0 when
 // the text is not a whole number from 1 to 65535.
@@ -46,7 +49,8 @@ struct Sender {
 
 // Sends `request` with the hop limit to the address (a dotted IPv4 address,
 // or a name resolved through DNSModule) and the port text, then waits for the
-// first answer from that address and port for at most `timeoutCount` units.
+// first answer (a datagram that is not empty) from that address and port for
+// at most `timeoutCount` units.
 // A count below 1 waits one unit: a raw request never waits without a deadline. Nothing is sent, and
 // nullopt returned at once, when the address does not resolve, the port is no
 // port, or the socket cannot be bound.

@@ -27,6 +27,17 @@ bool startsWithGzipMagic(const uchar* p, qint64 left)
 {
     return left >= 2 && p[0] == 0x1f && p[1] == 0x8b;
 }
+
+// RFC 1950's header: method 8 (deflate), a window of at most 32 KiB, and a
+// check that makes the first two bytes a multiple of 31.
+bool startsWithZlibHeader(const QByteArray& bytes)
+{
+    if (bytes.size() < 2)
+        return false;
+    const auto cmf = static_cast<uchar>(bytes.at(0));
+    const auto flg = static_cast<uchar>(bytes.at(1));
+    return (cmf & 0x0F) == 8 && (cmf >> 4) <= 7 && (cmf * 256 + flg) % 31 == 0;
+}
 } // namespace
 
 Zlib::Zlib()
@@ -84,7 +95,29 @@ MemoryBlock Zlib::DecompressBoth(const MemoryBlock& input, qint32 sizeHint)
     const qint64 rule = outputBufferSize(input.Size(), true);
     const qint64 first = sizeHint >= 1 ? std::min<qint64>(sizeHint, std::max(rule, kLargestFirstBuffer))
                                        : std::min(rule, kLargestFirstBuffer);
-    return inflateAll(input, Wrapper::Either, first);
+    const MemoryBlock wrapped = inflateAll(input, Wrapper::Either, first);
+    const bool gzip = startsWithGzipMagic(reinterpret_cast<const uchar*>(input.bytes().constData()), input.Size());
+    if (gzip || (m_failure != Failure::Unfinished && m_failure != Failure::Damaged))
+        return wrapped;
+    // Not a zlib stream: perhaps raw deflate, as some servers send "deflate".
+    const Failure wrappedFailure = m_failure;
+    const QString wrappedDetail = m_failureDetail;
+    const MemoryBlock raw = inflateAll(input, Wrapper::Raw, first);
+    if (m_failure == Failure::None || m_failure == Failure::TooLarge || m_failure == Failure::NoMemory)
+        return raw;
+    // Neither form reads it: a stream that looked like zlib says why as zlib.
+    if (startsWithZlibHeader(input.bytes())) {
+        m_failure = wrappedFailure;
+        m_failureDetail = wrappedDetail;
+    }
+    return {};
+}
+
+MemoryBlock Zlib::fail(Failure failure, const QString& detail)
+{
+    m_failure = failure;
+    m_failureDetail = detail;
+    return {};
 }
 
 MemoryBlock Zlib::CompressZlib(const MemoryBlock& input)
@@ -101,16 +134,20 @@ MemoryBlock Zlib::inflateAll(const MemoryBlock& input, Wrapper wrapper, qint64 f
 try {
     ResetBuffer();
     mBuffer = MemoryBlock();
-    m_limitReached = false;
+    m_failure = Failure::None;
+    m_failureDetail.clear();
     const qint64 n = input.Size();
     if (n == 0)
-        return {};
+        return fail(Failure::Empty);
 
-    // 31: gzip only; 15: zlib only; 47: either, from the header.
-    const int windowBits = wrapper == Wrapper::GZip ? 31 : wrapper == Wrapper::ZLib ? 15 : 47;
+    // 31: gzip only; 15: zlib only; 47: either, from the header; -15: raw deflate.
+    const int windowBits = wrapper == Wrapper::GZip   ? 31
+                           : wrapper == Wrapper::ZLib ? 15
+                           : wrapper == Wrapper::Raw  ? -15
+                                                      : 47;
     if (inflateInit2(&mStream, windowBits) != Z_OK) {
         inflateEnd(&mStream);
-        return {};
+        return fail(Failure::NoMemory);
     }
     const auto end = qScopeGuard([this] { inflateEnd(&mStream); });
 
@@ -130,10 +167,8 @@ try {
             consumed += mStream.avail_in;
         }
         if (produced == out.size()) {
-            if (out.size() >= capacityCap) {
-                m_limitReached = true;
-                return {}; // inflates beyond the limit
-            }
+            if (out.size() >= capacityCap)
+                return fail(Failure::TooLarge); // inflates beyond the limit
             out.resize(std::min(capacityCap, std::max<qint64>(out.size() * 2, 4096)));
         }
         const qint64 room = std::min(out.size() - produced, kSlice);
@@ -149,7 +184,7 @@ try {
             const qint64 position = consumed - mStream.avail_in;
             if (gzipMembers && startsWithGzipMagic(base + position, n - position)) {
                 if (inflateReset(&mStream) != Z_OK)
-                    return {};
+                    return fail(Failure::Damaged);
                 continue;
             }
             break;
@@ -158,21 +193,23 @@ try {
             continue;
         if (ret == Z_BUF_ERROR && (mStream.avail_out == 0 || consumed < n))
             continue;
-        // Damaged data, a missing dictionary, no memory, or input that ends
-        // before the stream does.
-        return {};
+        if (ret == Z_BUF_ERROR)
+            return fail(Failure::Unfinished); // the input ends before the stream does
+        if (ret == Z_MEM_ERROR)
+            return fail(Failure::NoMemory);
+        if (ret == Z_NEED_DICT)
+            return fail(Failure::Damaged, QStringLiteral("it needs a preset dictionary"));
+        return fail(Failure::Damaged, mStream.msg ? QString::fromLatin1(mStream.msg) : QString());
     }
-    if (produced > m_outputLimit) {
-        m_limitReached = true;
-        return {};
-    }
+    if (produced > m_outputLimit)
+        return fail(Failure::TooLarge);
     out.resize(produced);
     if (out.capacity() - produced > produced / 4 + 4096)
         out.squeeze();
     mBuffer = MemoryBlock(out);
     return mBuffer;
 } catch (const std::bad_alloc&) {
-    return {}; // no room for the output: the same failure as damaged data
+    return fail(Failure::NoMemory); // no room for the output
 }
 
 MemoryBlock Zlib::deflateAll(const MemoryBlock& input, Wrapper wrapper)

@@ -76,9 +76,10 @@ QString VaultAPI::lastFailure() const
     if (m_lastErrorCode != HTTPSocket::kNoError)
         return QStringLiteral("The vault server ") + StorageAPIBaseURL + QStringLiteral(" sent no whole answer: ") +
                reason;
-    if (m_lastHttpStatus < 200 || m_lastHttpStatus > 299)
-        return QStringLiteral("The vault server ") + StorageAPIBaseURL +
-               QStringLiteral(" answered with status %1").arg(m_lastHttpStatus);
+    // An answer without content is no listing or record either.
+    if (m_lastHttpStatus < 200 || m_lastHttpStatus > 299 || m_lastHttpStatus == 204 || m_lastHttpStatus == 205)
+        return QStringLiteral("The vault server ") + StorageAPIBaseURL + QStringLiteral(" answered with ") +
+               HTTPSocket::statusText(m_lastHttpStatus);
     // A 2xx status line whose answer the client still took for none: never
     // an empty reason for a failed request.
     if (iStatusCode != m_lastHttpStatus)

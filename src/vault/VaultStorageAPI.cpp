@@ -135,7 +135,7 @@ bool VaultStorageAPI::FileExists(const QString& key, const QString& base)
         if (http.LastErrorCode() != HTTPSocket::kNoError)
             m_lastFailure = at + u": "_s + http.lastErrorText();
         else if (iStatusCode != 200)
-            m_lastFailure = at + u": the service answered with status %1"_s.arg(iStatusCode);
+            m_lastFailure = at + u": the service answered with "_s + HTTPSocket::statusText(iStatusCode);
         else
             m_lastFailure = at + u": the service does not hold the file"_s;
         if (iStatusCode != 200 || !sameText(resultMember(http, QStringLiteral("Exists")), u"TRUE"_s))

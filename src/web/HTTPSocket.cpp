@@ -143,6 +143,16 @@ QString HTTPSocket::sizeText(qint64 bytes)
     return QStringLiteral("%1 bytes").arg(bytes);
 }
 
+QString HTTPSocket::statusText(int status)
+{
+    switch (status) {
+    case 204: return QStringLiteral("status 204 (no content)");
+    case 205: return QStringLiteral("status 205 (reset content)");
+    case 304: return QStringLiteral("status 304 (not modified)");
+    default: return QStringLiteral("status %1").arg(status);
+    }
+}
+
 QString HTTPSocket::lastErrorText() const
 {
     switch (m_lastError) {
@@ -168,7 +178,7 @@ QString HTTPSocket::lastErrorText() const
             .arg(sizeText(m_exchangeToFile ? m_exchangeFileLimit : m_exchangeBodyLimit));
     case kNotSuccessful:
         if (m_status != 0)
-            return QStringLiteral("the server answered with status %1").arg(m_status);
+            return QStringLiteral("the server answered with ") + statusText(m_status);
         return describeError(m_lastError);
     case kTimedOut: return QStringLiteral("no byte came for %1 s").arg(m_exchangeIdleSeconds);
     case kDeadlinePassed:
@@ -705,8 +715,10 @@ void HTTPSocket::finish(int error)
     bool fileComplete = false;
     if (m_file) {
         // Only a whole answer replaces the target, and only one that is the
-        // resource: an error page is no file.
-        if (error == kNoError && m_reader && m_reader->hasHeaders() && (m_status < 200 || m_status > 299))
+        // resource: an error page is no file, nor is an answer that says it
+        // has no content.
+        if (error == kNoError && m_reader && m_reader->hasHeaders() &&
+            (m_status < 200 || m_status > 299 || m_status == 204 || m_status == 205))
             error = kNotSuccessful;
         if (error == kNoError && m_reader && m_reader->hasHeaders()) {
             // The last bytes are flushed and on the disk before the rename:

@@ -50,8 +50,9 @@ class HttpResponseReader;
 // lastErrorText() say which. A second request while one runs is refused. The
 // request-header set and the body stay on the object for its next requests.
 //
-// Into a file only a whole answer with a 2xx status is committed; anything
-// else leaves the target as it was and no partial file behind.
+// Into a file only a whole answer with a 2xx status that has content (not
+// 204 or 205) is committed; anything else leaves the target as it was and no
+// partial file behind.
 //
 // Main thread only; the object must outlive a running exchange.
 class HTTPSocket : public QObject {
@@ -70,7 +71,7 @@ public:
         kBodyTooLarge = 122, ///< the body reached its limit (memory or file)
         kFileFailed = 123,   ///< the download target could not be written
         kBusy = 124,         ///< refused: another request of this object is running
-        kNotSuccessful = 125, ///< a download's answer had no 2xx status; nothing was written
+        kNotSuccessful = 125, ///< a download's answer had no 2xx status, or no content (204, 205); nothing was written
         kRedirectRefused = 126, ///< a redirect would have left TLS; nothing was sent to its address
         kDeadlinePassed = 127,  ///< the exchange ran past its deadline, however steadily bytes came
         kTooSlow = 128,         ///< a body (upload or answer) stayed below the rate floor for a whole window
@@ -152,6 +153,9 @@ public:
     [[nodiscard]] QString lastErrorText() const;
     // A byte count for a message: whole MiB or KiB where it is one, else bytes.
     [[nodiscard]] static QString sizeText(qint64 bytes);
+    // A status for a message, named where a bare number would mislead:
+    // "status 204 (no content)", "status 304 (not modified)", "status 404".
+    [[nodiscard]] static QString statusText(int status);
     // True when the last exchange was ended by its deadline, its head's bound
     // or its rate floor: a call made of several exchanges with one source (a
     // redirect's hops, the retries of one request) stops trying there; another

@@ -82,14 +82,23 @@ bool HttpResponseReader::deliver(const char* data, qsizetype size)
 
 void HttpResponseReader::parseHead(qsizetype headLength, qsizetype separatorLength)
 {
-    m_headerBlock = m_pending.left(headLength);
+    QByteArray block = m_pending.left(headLength);
     m_pending.remove(0, headLength + separatorLength);
-    m_hasHeaders = true;
-    const qsizetype lineEnd = m_headerBlock.indexOf('\n');
-    const QByteArray statusLine = (lineEnd < 0 ? m_headerBlock : m_headerBlock.left(lineEnd)).trimmed();
+    const qsizetype lineEnd = block.indexOf('\n');
+    const QByteArray statusLine = (lineEnd < 0 ? block : block.left(lineEnd)).trimmed();
     const QList<QByteArray> words = statusLine.split(' ');
     bool ok = false;
     const int status = words.value(1).toInt(&ok);
+    // An interim answer (100 Continue, 103 Early Hints) comes before the real
+    // one and is skipped; its bytes count against the head's bound, so
+    // interim heads without end cannot hold the reader. 101 would switch to
+    // a protocol never asked for, so it ends the answer as any other.
+    if (ok && words.value(1).size() == 3 && status >= 100 && status < 200 && status != 101) {
+        m_interimBytes += headLength + separatorLength;
+        return;
+    }
+    m_headerBlock = std::move(block);
+    m_hasHeaders = true;
     m_status = ok ? status : 0;
     m_chunked = headerValue(m_headerBlock, "Transfer-Encoding").trimmed().compare("chunked", Qt::CaseInsensitive) == 0;
     m_contentLength = m_chunked ? -1 : plainLength(headerValue(m_headerBlock, "Content-Length"));
@@ -105,23 +114,28 @@ HttpResponseReader::State HttpResponseReader::feed(QByteArrayView bytes)
     if (m_state == State::Head) {
         m_pending.append(data, size);
         size = 0;
-        qsizetype end = m_pending.indexOf("\r\n\r\n");
-        qsizetype separator = 4;
-        const qsizetype bare = m_pending.indexOf("\n\n");
-        if (bare >= 0 && (end < 0 || bare < end)) {
-            end = bare;
-            separator = 2;
-        }
-        if (end < 0) {
-            if (m_pending.size() > kMaxHeaderBlock)
+        // Interim heads and the final one share the bound of one header block.
+        for (;;) {
+            qsizetype end = m_pending.indexOf("\r\n\r\n");
+            qsizetype separator = 4;
+            const qsizetype bare = m_pending.indexOf("\n\n");
+            if (bare >= 0 && (end < 0 || bare < end)) {
+                end = bare;
+                separator = 2;
+            }
+            if (end < 0) {
+                if (m_interimBytes + m_pending.size() > kMaxHeaderBlock)
+                    fail(Failure::HeaderTooLarge);
+                return m_state;
+            }
+            if (m_interimBytes + end > kMaxHeaderBlock) {
                 fail(Failure::HeaderTooLarge);
-            return m_state;
+                return m_state;
+            }
+            parseHead(end, separator);
+            if (m_hasHeaders)
+                break;
         }
-        if (end > kMaxHeaderBlock) {
-            fail(Failure::HeaderTooLarge);
-            return m_state;
-        }
-        parseHead(end, separator);
         if (m_state != State::Body) {
             m_pending.clear();
             return m_state;

@@ -8,13 +8,14 @@
 namespace wg {
 
 // Reads one HTTP answer from the bytes of a connection, fed as they arrive:
-// the status line and header block, then the body, which ends at the announced
+// the status line and header block (interim 1xx answers before it, such as
+// 100 Continue and 103 Early Hints, skipped), then the body, which ends at the announced
 // Content-Length, after the last chunk of a chunked answer, or when the peer
 // closes the stream. Body bytes go to a sink as they are decoded, so the reader
 // itself holds at most one header block and one chunk-size line.
 //
-// Hostile input is bounded: a header block or a chunked answer's trailer over
-// kMaxHeaderBlock bytes, a chunk-size line over kMaxChunkLine bytes, a chunk
+// Hostile input is bounded: a header block (with the interim heads before
+// it) or a chunked answer's trailer over kMaxHeaderBlock bytes, a chunk-size line over kMaxChunkLine bytes, a chunk
 // size that is not hexadecimal or anything but one CR and an LF after a
 // chunk's data fails the answer; a sink that returns false stops it.
 class HttpResponseReader {
@@ -82,6 +83,7 @@ private:
     qint64 m_chunkLeft = 0;
     bool m_dataEndCr = false; ///< the CR after a chunk's data came
     qint64 m_trailerBytes = 0;
+    qsizetype m_interimBytes = 0; ///< the heads of interim (1xx) answers skipped so far
 };
 
 } // namespace wg

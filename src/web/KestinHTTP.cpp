@@ -33,6 +33,8 @@ namespace {
 constexpr QByteArrayView kBoundaryLine = "----------0xKhTmLbOuNdArY";
 const QString kMultipartType = QStringLiteral("multipart/form-data, boundary=--------0xKhTmLbOuNdArY");
 constexpr qint32 kMaxGetRedirects = 4;
+constexpr int kMaxFollowUps = 2;      ///< SendRequest's redirects
+constexpr int kMaxProbeRedirects = 3; ///< a download's probe
 // The cookie jar of a browser: RFC 6265 asks a client to keep cookies of 4096
 // bytes, 50 of one domain (here of one site, however many of its domains
 // they name); a few hundred in all serve a client used again for one site. The Cookie header stays within the 8 KiB that servers commonly
@@ -53,6 +55,23 @@ bool same(const QString& a, const QString& b)
 bool isRedirect(qint32 status)
 {
     return status == 201 || (status >= 300 && status <= 399);
+}
+
+// A redirect the client follows: 304 names no other address, it says the
+// copy the client holds is still good.
+bool followsRedirect(qint32 status)
+{
+    return isRedirect(status) && status != 304;
+}
+
+// An address as a redirect chain compares it: scheme, host and port (the
+// scheme's own when none is given), path and query.
+QString addressKey(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme + QStringLiteral("://") + url.host().toLower() + u':' +
+           QString::number(url.port(scheme == u"https" ? 443 : 80)) + url.path(QUrl::FullyEncoded) +
+           (url.hasQuery() ? u'?' + url.query(QUrl::FullyEncoded) : QString());
 }
 
 // The protocol ParseURL takes an address for ("http" without a scheme it
@@ -136,15 +155,23 @@ QByteArray base64Line(const QByteArray& bytes)
 // A Location value (its bytes, as the header reader keeps them: one
 // character each) as a URL reference: servers send raw UTF-8 or single-byte
 // text there, so each byte outside printable ASCII is percent-encoded once,
-// as it stands, and the rest goes as sent.
+// as it stands, and so is a "%" that starts no escape (a file named "100%");
+// escapes already made and the rest go as sent. A lone "%" left in would
+// make the URL parser encode every "%" of the reference again.
 QByteArray referenceBytes(const QString& headerValue)
 {
     const QByteArray bytes = headerValue.toLatin1();
+    const auto isHex = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    };
     QByteArray out;
     out.reserve(bytes.size());
-    for (const char ch : bytes) {
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char ch = bytes.at(i);
         const auto byte = static_cast<unsigned char>(ch);
-        if (byte > 0x20 && byte < 0x7F) {
+        const bool lonePercent =
+            ch == '%' && !(i + 2 < bytes.size() && isHex(bytes.at(i + 1)) && isHex(bytes.at(i + 2)));
+        if (byte > 0x20 && byte < 0x7F && !lonePercent) {
             out += ch;
         } else {
             out += '%';
@@ -530,12 +557,41 @@ QUrl KestinHTTP::currentAddress() const
                 (standardPort ? QString() : u':' + QString::number(ServerPort)) + ServerPath);
 }
 
+QUrl KestinHTTP::resolvedLocation() const
+{
+    return currentAddress().resolved(QUrl::fromEncoded(referenceBytes(m_location)));
+}
+
+void KestinHTTP::notFollowed(const QString& why)
+{
+    m_redirectRefusal = u"Did not follow the redirect to %1: %2."_s.arg(m_location, why);
+    setStopReason(kRedirectRefused, u"the redirect to %1 was not followed: %2"_s.arg(m_location, why));
+    emit OperationError(m_redirectRefusal, true);
+}
+
+bool KestinHTTP::redirectsRanOut(const QStringList& asked, int followed)
+{
+    if (!followsRedirect(HTTPStatusCode()) || m_location.isEmpty() || LastErrorCode() != kNoError)
+        return false;
+    // A loop: the next address was asked before; the chain since then is its length.
+    const qsizetype seen = asked.lastIndexOf(addressKey(resolvedLocation()));
+    if (seen >= 0) {
+        const qsizetype length = asked.size() - seen;
+        notFollowed(u"the redirects go round in a loop of %1 %2"_s.arg(length).arg(length == 1 ? u"redirect"_s
+                                                                                               : u"redirects"_s));
+        return true;
+    }
+    notFollowed(
+        u"the answer still redirected after %1 %2"_s.arg(followed).arg(followed == 1 ? u"redirect"_s : u"redirects"_s));
+    return true;
+}
+
 std::optional<QString> KestinHTTP::redirectTarget(const QString& originProtocol)
 {
     // An empty reference would name the answering address itself.
     if (m_location.isEmpty())
         return std::nullopt;
-    const QUrl target = currentAddress().resolved(QUrl::fromEncoded(referenceBytes(m_location)));
+    const QUrl target = resolvedLocation();
     const QString scheme = target.scheme().toLower();
     // What a man in the middle of a plain hop serves could pass for the file
     // the secure address named, so a transfer begun over TLS ends rather than leave it.
@@ -548,9 +604,7 @@ std::optional<QString> KestinHTTP::redirectTarget(const QString& originProtocol)
     }
     // Not followed, and the operation says why rather than end with no reason.
     const auto unfollowed = [&](const QString& why) -> std::optional<QString> {
-        m_redirectRefusal = u"Did not follow the redirect to %1: %2."_s.arg(m_location, why);
-        setStopReason(kRedirectRefused, u"the redirect to %1 was not followed: %2"_s.arg(m_location, why));
-        emit OperationError(m_redirectRefusal, true);
+        notFollowed(why);
         return std::nullopt;
     };
     if (scheme != u"http" && scheme != u"https")
@@ -808,15 +862,35 @@ void KestinHTTP::inflatePageResult()
         if (value > 0 && value < 2147483647.0)
             hint = static_cast<qint32>(value);
     }
+    // An answer without a body (204, 304, an error's empty page) has nothing to unpack.
+    if (pageresult.isEmpty())
+        return;
     Zlib zlib;
     zlib.setOutputLimit(m_bodyLimit);
     pageresult = zlib.DecompressBoth(MemoryBlock(pageresult), hint).bytes();
-    // Inflating stops at the limit: that answer was cut, unlike a damaged one,
-    // and the caller learns why as for a body cut on the wire.
-    if (zlib.limitReached()) {
-        iResultCode = 515;
+    // An answer that cannot be unpacked is no answer, as one cut on the wire
+    // is: the caller learns why rather than take an empty page for one.
+    const QString encoding = hdrContentEncoding.toLower();
+    switch (zlib.failure()) {
+    case Zlib::Failure::None:
+        return;
+    case Zlib::Failure::TooLarge:
         setStopReason(kBodyTooLarge, u"the answer was larger than %1 once unpacked"_s.arg(sizeText(m_bodyLimit)));
+        break;
+    case Zlib::Failure::Empty:
+    case Zlib::Failure::Unfinished:
+        setStopReason(kBadAnswer, u"the answer's %1 data ended before its end"_s.arg(encoding));
+        break;
+    case Zlib::Failure::Damaged:
+        setStopReason(kBadAnswer, zlib.failureDetail().isEmpty()
+                                      ? u"the answer's %1 data was damaged"_s.arg(encoding)
+                                      : u"the answer's %1 data was damaged (%2)"_s.arg(encoding, zlib.failureDetail()));
+        break;
+    case Zlib::Failure::NoMemory:
+        setStopReason(kBadAnswer, u"there was no memory to unpack the answer's %1 data"_s.arg(encoding));
+        break;
     }
+    iResultCode = 515;
 }
 
 void KestinHTTP::setStopReason(int code, const QString& reason)
@@ -847,7 +921,7 @@ QString KestinHTTP::failureReason(const QString& peer, const QString& noAnswer) 
     if (LastErrorCode() != kNoError)
         return lastErrorText();
     if (HTTPStatusCode() != 0)
-        return QStringLiteral("the %1 answered with status %2").arg(peer).arg(HTTPStatusCode());
+        return QStringLiteral("the %1 answered with %2").arg(peer, statusText(HTTPStatusCode()));
     return noAnswer;
 }
 
@@ -874,13 +948,19 @@ QByteArray KestinHTTP::Get(const QString& address, qint32 maxRedirects)
             processReceivedHeaders();
         };
         fetch();
-        for (qint32 step = 1; step <= kMaxGetRedirects && maxRedirects >= step && isRedirect(iResultCode); ++step) {
+        QStringList asked{addressKey(currentAddress())};
+        const qint32 most = std::min(maxRedirects, kMaxGetRedirects);
+        qint32 followed = 0;
+        for (; followed < most && followsRedirect(iResultCode); ++followed) {
             const std::optional<QString> target = redirectTarget(originProtocol);
             if (!target || !ParseURL(*target))
                 break;
             guardRedirect(originProtocol, originAddress, originPort);
             fetch();
+            asked << addressKey(currentAddress());
         }
+        if (followed == most && most > 0)
+            redirectsRanOut(asked, followed);
     }
     pageresult = result;
     return result;
@@ -932,9 +1012,10 @@ void KestinHTTP::SendRequest(const QString& method, const QString& address)
                 verb == u"GET" ? HTTPSocket::Get(getURL(), Timeout) : HTTPSocket::SendRequest(verb, getURL(), Timeout);
             headers = PageHeaders();
             processReceivedHeaders();
-            for (int followUp = 1; followUp <= 2; ++followUp) {
+            QStringList asked{addressKey(currentAddress())};
+            for (int followUp = 1; followUp <= kMaxFollowUps; ++followUp) {
                 // An exchange cut by its deadline ends the call: no follow-up gets a minute more.
-                if (!isRedirect(HTTPStatusCode()) || ranOutOfTime())
+                if (!followsRedirect(HTTPStatusCode()) || ranOutOfTime())
                     break;
                 const std::optional<QString> target = redirectTarget(originProtocol);
                 if (!target || !ParseURL(*target))
@@ -945,7 +1026,7 @@ void KestinHTTP::SendRequest(const QString& method, const QString& address)
                     headers = PageHeaders();
                     processReceivedHeaders();
                 };
-                if (followUp < 2) {
+                if (followUp < kMaxFollowUps) {
                     send();
                 } else {
                     // Whatever goes wrong with the last follow-up, the answer held so far stands.
@@ -953,7 +1034,10 @@ void KestinHTTP::SendRequest(const QString& method, const QString& address)
                         send();
                     } catch (const RuntimeException&) {
                     }
+                    redirectsRanOut(asked << addressKey(currentAddress()), followUp);
+                    break;
                 }
+                asked << addressKey(currentAddress());
             }
         }
         pageresult = answer;
@@ -1081,7 +1165,9 @@ qint32 KestinHTTP::pingFollowingRedirects(const QString& address)
     // Each hop is guarded against the first request's origin, as in Get and SendRequest.
     const QScopedValueRollback origin(m_redirectOrigin,
                                       std::optional(Origin{ServerProtocol, ServerAddress, ServerPort}));
-    for (int i = 0; i < 3 && isRedirect(status) && !ranOutOfTime(); ++i) {
+    QStringList asked{addressKey(currentAddress())};
+    int hops = 0;
+    for (; hops < kMaxProbeRedirects && followsRedirect(status) && !ranOutOfTime(); ++hops) {
         // A hop refused or leading nowhere is no answer: neither the ping nor a download goes on.
         const std::optional<QString> target = redirectTarget(m_redirectOrigin->protocol);
         if (!target) {
@@ -1091,7 +1177,12 @@ qint32 KestinHTTP::pingFollowingRedirects(const QString& address)
             return 0;
         }
         status = Ping(*target);
+        asked << addressKey(currentAddress());
     }
+    // A loop leads nowhere; a long chain is still asked for at its last address.
+    if (hops == kMaxProbeRedirects && followsRedirect(status) && !m_location.isEmpty() &&
+        asked.contains(addressKey(resolvedLocation())) && redirectsRanOut(asked, hops))
+        return 0;
     return status;
 }
 

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 #include <QStringConverter>
+#include <QStringList>
 #include <QUrl>
 
 #include <optional>
@@ -30,17 +31,24 @@ namespace wg {
 // block came (refused, time-out, closed) or the status was no plain number,
 // and when the body was cut (its limit or the inflating limit passed, the
 // connection lost, silence or the deadline, broken chunks: LastErrorCode
-// tells which; what came stays in the page result); 516 when the socket
+// tells which; what came stays in the page result) or its compressed data
+// could not be unpacked (kBadAnswer; the page result empty); 516 when the socket
 // reported error 22.
 //
 // A redirect (in Get, SendRequest, DownloadPing and Download) leads to its
 // Location resolved against the address that answered, as RFC 3986 resolves
 // a reference. The reference is read from the header's own bytes: each byte
 // outside printable ASCII (raw UTF-8 or a single-byte code page, as servers
-// send it) is percent-encoded once, as it stands. A transfer that starts on
+// send it) is percent-encoded once, as it stands, and so is a "%" that starts
+// no escape; escapes already made are kept. A 304 is no redirect: it names
+// no other address. A transfer that starts on
 // https stays on it: a redirect whose resolved address is not https is not
 // followed. Nor is one that names no http or https address, no host, or an
-// IPv6 address (the client reaches names and IPv4 addresses only). Nothing
+// IPv6 address (the client reaches names and IPv4 addresses only), nor one
+// past the last the operation follows (Get 4 at most, SendRequest 2, a
+// download's probe 3): that names a loop and its length when the chain came
+// back to an address it asked, else how many it followed (a download's probe
+// stops only at a loop; a longer chain is asked for at its last address). Nothing
 // is sent to an address not followed; LastErrorCode is kRedirectRefused,
 // RedirectRefusal() names the Location as the server sent it,
 // OperationError carries the same text and lastErrorText() says why. Get
@@ -251,6 +259,16 @@ private:
     // a host; none too, with the refusal recorded and reported, when a
     // transfer that began over `originProtocol` "https" would leave TLS.
     [[nodiscard]] std::optional<QString> redirectTarget(const QString& originProtocol);
+    // The last answer's Location resolved against currentAddress(), as it stands.
+    [[nodiscard]] QUrl resolvedLocation() const;
+    // Ends the operation at the last answer's redirect, saying why it was not followed.
+    void notFollowed(const QString& why);
+    // After `followed` redirects, as many as the operation follows, whose
+    // answers came from `asked` (address keys, the first request's too): when
+    // the last answer still redirects, ends the operation naming a loop and
+    // its length (the next address was asked before) or the chain's length;
+    // true when it did.
+    bool redirectsRanOut(const QStringList& asked, int followed);
     // Ping, then up to three redirects, each guarded against the first address;
     // 0 when a redirect was refused.
     qint32 pingFollowingRedirects(const QString& url);
@@ -259,8 +277,10 @@ private:
     void setAuthorizationHeader(const QString& prefix);
     // Removes the Authorization header and forgets its origin.
     void dropAuthorization();
-    // Inflates a gzip or deflate answer within the body limit; one cut there
-    // is no answer (515), with kBodyTooLarge and a reason that names the limit.
+    // Inflates a gzip or deflate (zlib or raw) answer within the body limit;
+    // one cut there is no answer (515), with kBodyTooLarge and a reason that
+    // names the limit, and so is one that cannot be unpacked (kBadAnswer and
+    // why: its data ended early or was damaged).
     void inflatePageResult();
     // Ends the operation with the client's own code and reason, which
     // lastErrorText gives while no later exchange replaced the code.

@@ -280,6 +280,41 @@ TEST(CorvaneShellStatusQuery, StrangersAreDroppedAndALateAnswerStillCounts)
     EXPECT_EQ(shell.GetServerInfoLastAdded()->value(u"hostname"_s), u"Real"_s);
 }
 
+// A datagram from the queried server that cannot be its reply (empty, another
+// protocol's answer, a reply to another request) does not end the wait: the
+// real reply 0.3 s later is merged. A server that sends only such a datagram
+// still times out.
+TEST(CorvaneShellStatusQuery, ADatagramThatIsNoReplyDoesNotEndTheWait)
+{
+    const struct {
+        const char* name;
+        QByteArray first;
+    } cases[] = {
+        {"an empty datagram", QByteArray()},
+        {"another protocol's answer", QByteArray("BNXR\0\x14\0\0", 8)},
+        {"a reply to another request", QByteArray("\0\1\2\3\4hostname\0Other\0\0", 23)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UdpResponder server;
+        server.setResponder(UdpResponder::gameSpyStatus({{"hostname", "Real"}}));
+        server.setOwnDatagramFirst(c.first, 300);
+        CorvaneShell shell;
+        shell.GamespyDirectQuery(u"127.0.0.1"_s, port(server), 1);
+        ASSERT_TRUE(shell.GetServerInfoLastAdded().has_value());
+        EXPECT_EQ(shell.GetServerInfoLastAdded()->value(u"hostname"_s), u"Real"_s);
+    }
+
+    // The reply would come long after the deadline of one unit (two seconds).
+    UdpResponder silent;
+    silent.setResponder(UdpResponder::gameSpyStatus({{"hostname", "Too late"}}));
+    silent.setOwnDatagramFirst(QByteArray(), 15000);
+    CorvaneShell shell;
+    shell.GamespyDirectQuery(u"127.0.0.1"_s, port(silent), 1);
+    EXPECT_EQ(silent.datagramCount(), 1);
+    EXPECT_FALSE(shell.hasGSInfo());
+}
+
 namespace {
 // A listing answer of `count` servers "10.0.H.L:5121", each named "Listed <n>"
 // with 3 players, and one more at `last` when given.

@@ -103,7 +103,7 @@ TEST(NWNServer, DeadlineCountsUnitsOfHundredTwentyTicks)
 TEST(NWNServer, AnAnswerEndsTheWaitAtOnce)
 {
     UdpResponder server;
-    server.enqueueReply(QByteArray()); // even an empty answer ends the wait
+    server.enqueueReply("BNXR");
     // Ten units would be 1201 passes of 1 ms each.
     TickClock clock(1);
     const ScopedService<Clock> useClock(&clock, Services::setClock, Services::installedClock);
@@ -112,6 +112,24 @@ TEST(NWNServer, AnAnswerEndsTheWaitAtOnce)
     EXPECT_LT(clock.m_ticks - before, 1200);
     ASSERT_EQ(server.datagramCount(), 1);
     EXPECT_EQ(server.datagrams().at(0).data, QByteArray::fromHex("424E584900140000000000"));
+}
+
+// An empty datagram from the asked server answers nothing: the wait goes on
+// to the real answer 0.3 s later, and without one it ends by its deadline.
+TEST(UdpQuery, AnEmptyDatagramDoesNotEndTheWait)
+{
+    UdpResponder server;
+    server.enqueueReply("the server's answer");
+    server.setOwnDatagramFirst(QByteArray(), 300);
+    EXPECT_EQ(UdpQuery::exchange(QStringLiteral("127.0.0.1"), QString::number(server.port()), "ask", 64, 1),
+              QByteArray("the server's answer"));
+
+    UdpResponder silent;
+    silent.enqueueReply("too late");
+    silent.setOwnDatagramFirst(QByteArray(), 15000);
+    EXPECT_EQ(UdpQuery::exchange(QStringLiteral("127.0.0.1"), QString::number(silent.port()), "ask", 64, 1),
+              std::nullopt);
+    EXPECT_EQ(silent.datagramCount(), 1);
 }
 
 TEST(NWNServer, UnusableTargetsSendNothingAndDoNotWait)

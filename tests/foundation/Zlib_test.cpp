@@ -196,31 +196,75 @@ TEST(ZlibDamaged, DamagedOrUnfinishedStreamsFailWhole)
     for (int i = 0; i < 64; ++i)
         brokenMiddle[longZ.size() / 2 + i] = static_cast<char>(0xFF ^ brokenMiddle[longZ.size() / 2 + i]);
 
+    using F = Zlib::Failure;
     struct Case {
         const char* name;
         QByteArray stream;
+        Zlib::Failure failure; ///< as DecompressBoth tells it
     };
     const Case cases[] = {
-        {"raw deflate without a wrapper", hex("cb48cdc9c90700")},
-        {"zlib without its Adler-32", kHelloZlib.left(kHelloZlib.size() - 4)},
-        {"zlib cut inside the data", kHelloZlib.left(6)},
-        {"zlib header alone", hex("789c")},
-        {"zlib with a wrong Adler-32", badZlibSum},
-        {"gzip without its trailer", kHelloGzip.left(kHelloGzip.size() - 8)},
-        {"gzip with a wrong CRC-32", badGzipCrc},
-        {"gzip with a wrong length", badGzipLength},
-        {"gzip header alone", kHelloGzip.left(10)},
-        {"long zlib stream damaged in the middle", brokenMiddle},
-        {"long zlib stream cut in half", longZ.left(longZ.size() / 2)},
-        {"text that is not compressed", QByteArray("hello, world")},
-        {"random bytes", randomBytes(4096, 3)},
+        {"zlib without its Adler-32", kHelloZlib.left(kHelloZlib.size() - 4), F::Unfinished},
+        {"zlib cut inside the data", kHelloZlib.left(6), F::Unfinished},
+        {"zlib header alone", hex("789c"), F::Unfinished},
+        {"zlib with a wrong Adler-32", badZlibSum, F::Damaged},
+        {"gzip without its trailer", kHelloGzip.left(kHelloGzip.size() - 8), F::Unfinished},
+        {"gzip with a wrong CRC-32", badGzipCrc, F::Damaged},
+        {"gzip with a wrong length", badGzipLength, F::Damaged},
+        {"gzip header alone", kHelloGzip.left(10), F::Unfinished},
+        {"long zlib stream damaged in the middle", brokenMiddle, F::Damaged},
+        {"long zlib stream cut in half", longZ.left(longZ.size() / 2), F::Unfinished},
+        {"raw deflate cut inside the data", hex("cb48cdc9"), F::Unfinished},
+        {"text that is not compressed", QByteArray("hello, world"), F::Damaged},
+        {"random bytes", randomBytes(4096, 3), F::Damaged},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Zlib zlib;
         for (int which = 0; which < 3; ++which)
             EXPECT_TRUE(inflate(zlib, c.stream, which).isEmpty()) << "operation " << which;
+        EXPECT_EQ(zlib.failure(), c.failure);
+        EXPECT_EQ(zlib.failureDetail().isEmpty(), c.failure != F::Damaged);
     }
+}
+
+// A "deflate" answer comes as zlib or as raw deflate, whatever the server
+// thinks the word means: DecompressBoth reads both, and gzip; the strict
+// operations keep to their own form.
+TEST(Zlib, DecompressBothReadsGzipZlibAndRawDeflate)
+{
+    const QByteArray text = textBytes(200000);
+    Zlib helper;
+    const QByteArray longZlib = helper.CompressZlib(MemoryBlock(text)).bytes();
+    struct Case {
+        const char* name;
+        QByteArray stream;
+        QByteArray inflated;
+        bool zlibReadsIt;
+    };
+    const Case cases[] = {
+        {"gzip", kHelloGzip, "hello", false},
+        {"zlib", kHelloZlib, "hello", true},
+        {"long zlib", longZlib, text, true},
+        {"raw deflate", hex("cb48cdc9c90700"), "hello", false},
+        // The zlib data less its two header bytes and its Adler-32.
+        {"long raw deflate", longZlib.mid(2, longZlib.size() - 6), text, false},
+        // A stored block whose first two bytes pass for a zlib header: read
+        // as zlib it fails, so it is read again as raw deflate.
+        {"raw deflate that looks like zlib", hex("780100feff410300"), "A", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Zlib zlib;
+        EXPECT_EQ(zlib.DecompressBoth(MemoryBlock(c.stream), -1).bytes(), c.inflated);
+        EXPECT_EQ(zlib.failure(), Zlib::Failure::None);
+        EXPECT_EQ(zlib.DecompressZLib(MemoryBlock(c.stream)).bytes(), c.zlibReadsIt ? c.inflated : QByteArray());
+    }
+    // Raw deflate is held to the same limit.
+    Zlib bounded;
+    bounded.setOutputLimit(1000);
+    EXPECT_TRUE(bounded.DecompressBoth(MemoryBlock(longZlib.mid(2, longZlib.size() - 6)), -1).bytes().isEmpty());
+    EXPECT_TRUE(bounded.limitReached());
+    EXPECT_EQ(bounded.failure(), Zlib::Failure::TooLarge);
 }
 
 TEST(Zlib, GzipMembersFollowOneAnother)

@@ -28,6 +28,8 @@ struct UdpResponder::Shared {
     QList<Datagram> datagrams;
     int replyDelayMs = 0;
     QByteArray strayFirst;
+    std::optional<QByteArray> ownFirst;
+    int ownFirstGapMs = 0;
     QByteArray flood;
     int floodMs = 0;
     std::atomic<bool> flooding = false;
@@ -110,17 +112,27 @@ private:
                 continue;
             int delayMs = 0;
             QByteArray stray;
+            std::optional<QByteArray> own;
+            int gapMs = 0;
             {
                 const QMutexLocker lock(&m_shared->mutex);
                 delayMs = m_shared->replyDelayMs;
                 stray = m_shared->strayFirst;
+                own = m_shared->ownFirst;
+                gapMs = m_shared->ownFirstGapMs;
             }
             const QHostAddress to = in.senderAddress();
             const auto toPort = static_cast<quint16>(in.senderPort());
             const QByteArray bytes = *reply;
-            auto send = [this, to, toPort, bytes, stray] {
+            auto send = [this, to, toPort, bytes, stray, own, gapMs] {
                 if (!stray.isEmpty())
                     m_stranger->writeDatagram(stray, to, toPort);
+                if (own) {
+                    m_socket->writeDatagram(*own, to, toPort);
+                    QTimer::singleShot(gapMs, this,
+                                       [this, to, toPort, bytes] { m_socket->writeDatagram(bytes, to, toPort); });
+                    return;
+                }
                 m_socket->writeDatagram(bytes, to, toPort);
             };
             if (delayMs > 0)
@@ -200,6 +212,13 @@ void UdpResponder::setStrayReplyFirst(const QByteArray& bytes)
 {
     const QMutexLocker lock(&m_shared->mutex);
     m_shared->strayFirst = bytes;
+}
+
+void UdpResponder::setOwnDatagramFirst(const QByteArray& bytes, int gapMs)
+{
+    const QMutexLocker lock(&m_shared->mutex);
+    m_shared->ownFirst = bytes;
+    m_shared->ownFirstGapMs = gapMs;
 }
 
 UdpResponder::Responder UdpResponder::gameSpyStatus(const QList<std::pair<QByteArray, QByteArray>>& pairs)

@@ -46,6 +46,10 @@ public:
     // Before each answer, these bytes are sent from another port of
     // 127.0.0.1 (a stranger), so a client must keep waiting for the real one.
     void setStrayReplyFirst(const QByteArray& bytes);
+    // Before each answer, these bytes (an empty datagram too) are sent from
+    // the responder's own port, and the answer follows `gapMs` later: a
+    // server whose first datagram is no reply.
+    void setOwnDatagramFirst(const QByteArray& bytes, int gapMs);
     // After the first datagram, a stranger (another port of 127.0.0.1) sends
     // `bytes` to its sender as fast as it can, for `forMs` milliseconds or
     // until the responder is destroyed. `flooding()` tells whether it still runs.

@@ -2,6 +2,7 @@
 // read back by Python's json module.
 #include "vault/VaultAPI.h"
 
+#include "foundation/Zlib.h"
 #include "platform/ServiceAddresses.h"
 #include "support/LocalHttpServer.h"
 #include "support/TempRoot.h"
@@ -135,6 +136,8 @@ TEST_F(VaultAPITest, ListingFailureNamesTheServerAndWhetherItWasReached)
     }
     const QString closed = QStringLiteral("http://127.0.0.1:%1/api/").arg(closedPort);
     const QString listening = m_server.url(QStringLiteral("/api/")).toString();
+    const QByteArray gzipped = LocalHttpServer::gzip(QByteArray("{\"results\":[{\"id\":1}]}").repeated(40));
+    const QByteArray halfGzip = gzipped.left(gzipped.size() / 2);
     struct Case {
         const char* name;
         std::optional<Response> answer;  ///< none: the closed port is asked
@@ -160,6 +163,17 @@ TEST_F(VaultAPITest, ListingFailureNamesTheServerAndWhetherItWasReached)
          QStringLiteral("The vault server ") + listening +
              QStringLiteral(" sent no whole answer: the answer was larger than 64 MiB once unpacked"),
          true},
+        // An answer that cannot be unpacked, or has no content, is no empty listing either.
+        {"gzip cut in half", Response().withHeader("Content-Encoding", "gzip").withBody(halfGzip),
+         QStringLiteral("The vault server ") + listening +
+             QStringLiteral(" sent no whole answer: the answer's gzip data ended before its end"),
+         true},
+        {"no content", Response().withStatus(204, "No Content"),
+         QStringLiteral("The vault server ") + listening + QStringLiteral(" answered with status 204 (no content)"),
+         true},
+        {"not modified", Response().withStatus(304, "Not Modified"),
+         QStringLiteral("The vault server ") + listening + QStringLiteral(" answered with status 304 (not modified)"),
+         true},
         {"listed", Response().withBody("{\"results\":[]}"), QString(), true},
     };
     for (const Case& c : cases) {
@@ -175,5 +189,32 @@ TEST_F(VaultAPITest, ListingFailureNamesTheServerAndWhetherItWasReached)
         // A category without a path word sends nothing and forgets that outcome.
         EXPECT_FALSE(api.GetProjectList(QStringLiteral("nwn2"), QStringLiteral("No Such Category"), QString()));
         EXPECT_EQ(api.lastFailure(), QString());
+    }
+}
+
+// A listing is read whole however the server packs it: gzip, and "deflate"
+// with or without the zlib wrapper.
+TEST_F(VaultAPITest, AListingIsReadInEveryCompressedForm)
+{
+    const QByteArray listing = R"({"results":[{"id":"12","projectname":"A"},{"id":7,"projectname":"B"}]})";
+    Zlib zlib;
+    const QByteArray zlibForm = zlib.CompressZlib(MemoryBlock(listing)).bytes();
+    struct Case {
+        const char* name;
+        Response answer;
+    };
+    const Case cases[] = {
+        {"gzip", Response().withBody(listing).gzipped()},
+        {"deflate in the zlib form", Response().withHeader("Content-Encoding", "deflate").withBody(zlibForm)},
+        {"deflate as raw deflate",
+         Response().withHeader("Content-Encoding", "Deflate").withBody(zlibForm.mid(2, zlibForm.size() - 6))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.enqueue(c.answer);
+        VaultAPI api;
+        EXPECT_TRUE(api.GetProjectList(QStringLiteral("nwn2"), QStringLiteral("Module"), QString()));
+        EXPECT_EQ(api.lastFailure(), QString());
+        EXPECT_EQ(api.getProjectItemCount(), 2);
     }
 }

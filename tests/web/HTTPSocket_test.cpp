@@ -61,6 +61,18 @@ TEST(HttpResponseReader, SameResultWhateverTheReadSizes)
         {"endless CRs after a chunk",
          "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok" + QByteArray(100000, '\r'), false,
          HttpResponseReader::State::Failed, 200, "ok"},
+        // Interim answers before the real one are skipped, their heads held
+        // to one header block's bound together with the real head.
+        {"interim answers first",
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a.css>\r\n\r\n"
+         "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
+         false, HttpResponseReader::State::Done, 200, "ok"},
+        {"interim answer to a head request", "HTTP/1.1 100 Continue\n\nHTTP/1.1 204 No Content\r\n\r\n", true,
+         HttpResponseReader::State::Done, 204, ""},
+        {"interim answers without end", QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(3000), false,
+         HttpResponseReader::State::Failed, 0, ""},
+        {"switching protocols unasked", "HTTP/1.1 101 Switching Protocols\r\n\r\nHTTP/1.1 200 OK\r\n\r\n", false,
+         HttpResponseReader::State::Done, 101, ""},
     };
     for (const Case& c : cases) {
         for (const qsizetype slice : {qsizetype(1), qsizetype(3), qsizetype(4096)}) {

@@ -2,6 +2,7 @@
 // decoding, and hostile or broken servers.
 #include "web/KestinHTTP.h"
 
+#include "foundation/Zlib.h"
 #include "support/LocalHttpServer.h"
 
 #include <QTcpServer>
@@ -153,7 +154,7 @@ TEST_F(KestinHTTPAnswerTest, BrokenServersGiveTheResultCode)
         {"gzip bomb", Response().withBody(bomb).gzipped(), 515, {}},
         {"truncated gzip",
          Response().withRaw("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n" + gzipped.left(gzipped.size() / 2)),
-         200,
+         515,
          {}},
     };
     for (const Case& c : cases) {
@@ -168,31 +169,65 @@ TEST_F(KestinHTTPAnswerTest, BrokenServersGiveTheResultCode)
     }
 }
 
-// An answer cut while it is unpacked is a failure with its reason, as one
-// cut on the wire is; one that unpacks within the limit is none.
-TEST_F(KestinHTTPAnswerTest, AnAnswerCutWhileUnpackedSaysWhy)
+// A compressed answer is read in every form servers send it: gzip, and
+// "deflate" with or without the zlib wrapper. One cut while it is unpacked,
+// or that cannot be unpacked, is a failure with its reason, as one cut on
+// the wire is, never an empty page.
+TEST_F(KestinHTTPAnswerTest, ACompressedAnswerIsReadOrSaysWhyNot)
 {
+    const QByteArray text = QByteArray("{\"results\":[]} ").repeated(2000);
+    Zlib zlib;
+    const QByteArray zlibForm = zlib.CompressZlib(MemoryBlock(text)).bytes();
+    const QByteArray rawForm = zlibForm.mid(2, zlibForm.size() - 6); // less the wrapper's header and Adler-32
+    QByteArray wrongSum = zlibForm;
+    wrongSum[wrongSum.size() - 1] = static_cast<char>(wrongSum.at(wrongSum.size() - 1) ^ 0x55);
+    const QByteArray gzipped = LocalHttpServer::gzip(text);
+    const QByteArray rawBomb = [&] {
+        const QByteArray packed = zlib.CompressZlib(MemoryBlock(QByteArray(4 * 1024 * 1024 + 1, '{'))).bytes();
+        return packed.mid(2, packed.size() - 6);
+    }();
+    const auto deflated = [](const QByteArray& body) {
+        return Response().withHeader("Content-Encoding", "deflate").withBody(body);
+    };
+    constexpr qint64 kOneMiB = 1024 * 1024;
     struct Case {
         const char* name;
-        qint64 unpacked;
+        Response answer;
+        qint64 bodyLimit; ///< 0: the client's own
         int resultCode;
         int error;
         QString reason;
+        QByteArray page;
     };
     const Case cases[] = {
-        {"within the limit", 1024 * 1024, 200, HTTPSocket::kNoError, QString()},
-        {"one byte past it", 1024 * 1024 + 1, 515, HTTPSocket::kBodyTooLarge,
-         QStringLiteral("the answer was larger than 1 MiB once unpacked")},
+        {"gzip", Response().withBody(text).gzipped(), 0, 200, HTTPSocket::kNoError, QString(), text},
+        {"deflate in the zlib form", deflated(zlibForm), 0, 200, HTTPSocket::kNoError, QString(), text},
+        {"deflate as raw deflate", deflated(rawForm), 0, 200, HTTPSocket::kNoError, QString(), text},
+        {"gzip within the limit", Response().withBody(QByteArray(kOneMiB, '{')).gzipped(), kOneMiB, 200,
+         HTTPSocket::kNoError, QString(), QByteArray(kOneMiB, '{')},
+        {"gzip one byte past the limit", Response().withBody(QByteArray(kOneMiB + 1, '{')).gzipped(), kOneMiB, 515,
+         HTTPSocket::kBodyTooLarge, QStringLiteral("the answer was larger than 1 MiB once unpacked"), {}},
+        {"raw deflate past the client's own limit", deflated(rawBomb), 0, 515, HTTPSocket::kBodyTooLarge,
+         QStringLiteral("the answer was larger than 4 MiB once unpacked"), {}},
+        {"gzip cut in half",
+         Response().withHeader("Content-Encoding", "gzip").withBody(gzipped.left(gzipped.size() / 2)), 0, 515,
+         HTTPSocket::kBadAnswer, QStringLiteral("the answer's gzip data ended before its end"), {}},
+        {"deflate with a wrong check sum", deflated(wrongSum), 0, 515, HTTPSocket::kBadAnswer,
+         QStringLiteral("the answer's deflate data was damaged (incorrect data check)"), {}},
+        {"no content, with an encoding", Response().withStatus(204, "No Content").withHeader("Content-Encoding", "gzip"),
+         0, 204, HTTPSocket::kNoError, QString(), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_server.enqueue(Response().withBody(QByteArray(c.unpacked, '{')).gzipped());
+        m_server.enqueue(c.answer);
         KestinHTTP http;
-        http.setBodyLimit(1024 * 1024);
+        if (c.bodyLimit > 0)
+            http.setBodyLimit(c.bodyLimit);
         http.SendRequest(QStringLiteral("GET"), at("/packed"));
         EXPECT_EQ(http.GetResultCode(), c.resultCode);
         EXPECT_EQ(http.LastErrorCode(), c.error);
         EXPECT_EQ(http.lastErrorText(), c.reason);
+        EXPECT_EQ(http.pageResultBytes(), c.page);
     }
 }
 

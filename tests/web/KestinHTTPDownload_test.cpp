@@ -425,3 +425,75 @@ TEST(KestinHTTPDownloadPathForm, ItsThreeCaughtErrorsAreFailuresThatSayWhatFaile
     }
     dialogs.reset();
 }
+
+// Interim answers (100 Continue, 103 Early Hints) before the real one are
+// skipped, for a download's probe and transfer and for a page alike; a flood
+// of them is held to the bound of one header block.
+TEST_F(KestinHTTPDownloadTest, InterimAnswersBeforeTheRealOneAreSkipped)
+{
+    const QByteArray final = "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nfile bytes";
+    const QByteArray kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+    const QByteArray kHints = "HTTP/1.1 103 Early Hints\r\nLink: </style.css>; rel=preload\r\n\r\n";
+    const struct {
+        const char* name;
+        QByteArray interim;
+    } cases[] = {
+        {"100 Continue", kContinue}, {"103 Early Hints", kHints}, {"both, twice", (kContinue + kHints).repeated(2)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.setDefaultResponse(Response().withRaw(c.interim + final));
+        KestinHTTP http;
+        const QString target = path(u"interim.bin"_s);
+        ASSERT_TRUE(http.Download(at("/file.bin"), FolderItem(target)).has_value())
+            << http.lastErrorText().toStdString();
+        EXPECT_EQ(read(target), QByteArray("file bytes"));
+        http.SendRequest(u"GET"_s, at("/page"));
+        EXPECT_EQ(http.GetResultCode(), 200);
+        EXPECT_EQ(http.pageResultBytes(), QByteArray("file bytes"));
+    }
+
+    m_server.setDefaultResponse(Response().withRaw(kContinue).followedForeverBy(kContinue));
+    KestinHTTP flooded;
+    flooded.SendRequest(u"GET"_s, at("/page"));
+    EXPECT_EQ(flooded.GetResultCode(), 515);
+    EXPECT_EQ(flooded.LastErrorCode(), HTTPSocket::kBadAnswer);
+    EXPECT_EQ(flooded.lastErrorText(), u"the answer's headers were larger than 64 KiB"_s);
+    EXPECT_FALSE(flooded.Download(at("/file.bin"), FolderItem(path(u"flood.bin"_s))).has_value());
+    EXPECT_EQ(flooded.lastErrorText(), u"the answer's headers were larger than 64 KiB"_s);
+    EXPECT_FALSE(QFile::exists(path(u"flood.bin"_s)));
+}
+
+// An answer without content says so, as a failure of a download that leaves
+// no file, and for a page: 204 has no content, 304 names no other address
+// (its Location is not followed) but that the copy held is still good.
+TEST_F(KestinHTTPDownloadTest, AnAnswerWithoutContentSaysWhatItMeans)
+{
+    struct Case {
+        int status;
+        const char* phrase;
+        QString reason;
+    };
+    const Case cases[] = {
+        {204, "No Content", u"status 204 (no content)"_s},
+        {304, "Not Modified", u"status 304 (not modified)"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        m_server.setDefaultResponse(
+            Response().withStatus(c.status, c.phrase).withHeader("Location", at("/elsewhere").toLatin1()));
+        QTemporaryDir folder;
+        KestinHTTP http;
+        EXPECT_FALSE(http.Download(at("/file.bin"), FolderItem(folder.filePath(u"file.bin"_s))).has_value());
+        EXPECT_EQ(http.LastErrorCode(), HTTPSocket::kNotSuccessful);
+        EXPECT_EQ(http.lastErrorText(), u"the server answered with "_s + c.reason);
+        EXPECT_EQ(http.failureReason(u"server"_s, QString()), u"the server answered with "_s + c.reason);
+        EXPECT_TRUE(QDir(folder.path()).isEmpty());
+
+        KestinHTTP page;
+        page.SendRequest(u"GET"_s, at("/page"));
+        EXPECT_EQ(page.GetResultCode(), c.status);
+        EXPECT_EQ(page.failureReason(u"server"_s, QString()), u"the server answered with "_s + c.reason);
+        for (const LocalHttpServer::Request& request : m_server.requests())
+            EXPECT_NE(request.target, QByteArray("/elsewhere"));
+    }
+}

@@ -211,6 +211,31 @@ const char* nameOf(Follower follower)
     return "";
 }
 
+// Runs an operation that ends at a redirect it does not follow, whose answer
+// has the body "moved": Get and SendRequest keep that answer, DownloadPing is
+// false and Download writes nothing.
+void expectStoppedAtARedirect(KestinHTTP& http, Follower follower, const QString& start, const QString& file)
+{
+    switch (follower) {
+    case Follower::Get:
+        EXPECT_EQ(http.Get(start, 4), QByteArray("moved"));
+        EXPECT_EQ(http.GetResultCode(), 302);
+        break;
+    case Follower::SendRequest:
+        http.SendRequest(QStringLiteral("GET"), start);
+        EXPECT_EQ(http.pageResultBytes(), QByteArray("moved"));
+        EXPECT_EQ(http.GetResultCode(), 302);
+        break;
+    case Follower::DownloadPing:
+        EXPECT_FALSE(http.DownloadPing(start));
+        break;
+    case Follower::Download:
+        EXPECT_FALSE(http.Download(start, FolderItem(file)).has_value());
+        EXPECT_FALSE(QFile::exists(file));
+        break;
+    }
+}
+
 // Each form of Location a server may send, through every operation that
 // follows redirects: the request lands where RFC 3986 resolves the reference
 // against the address that answered, on servers of the given transport.
@@ -240,6 +265,13 @@ void checkEveryFormOfLocation(LocalHttpServer::Transport transport)
         {"raw Windows-1252, absolute", "{scheme}://{other}/t/Ch\xE2teau.hak", true, "/t/Ch%E2teau.hak"},
         {"raw Windows-1252, path-relative", "t/Ch\xE2teau.hak", false, "/dir/t/Ch%E2teau.hak"},
         {"already percent-encoded", "/t/Ch%C3%A2teau.hak", false, "/t/Ch%C3%A2teau.hak"},
+        // A "%" that starts no escape (a file named "100%") is encoded once,
+        // and leaves every right escape and raw byte beside it as above.
+        {"a lone percent sign beside raw UTF-8 and a bad escape", "/w/100%-\xC3\xA9%zz.hak", false,
+         "/w/100%25-%C3%A9%25zz.hak"},
+        {"a lone percent sign beside a right escape", "/w/50%-Tr%C3%B6ll.erf", false, "/w/50%25-Tr%C3%B6ll.erf"},
+        {"a percent sign at the end, absolute", "{scheme}://{other}/w/100%", true, "/w/100%25"},
+        {"half an escape in the query", "?q=%4", false, "/dir/start?q=%254"},
     };
     const Follower followers[] = {Follower::Get, Follower::SendRequest, Follower::DownloadPing, Follower::Download};
     const bool tls = transport == LocalHttpServer::Transport::Tls;
@@ -349,24 +381,7 @@ TEST(KestinHTTPRedirectTargets, ARedirectNotFollowedSaysWhy)
                              [&](const QString& message, bool) { errors.append(message); });
             const QString start = server.url(QStringLiteral("/start")).toString();
             const QString file = dir.filePath(QStringLiteral("never.bin"));
-            switch (follower) {
-            case Follower::Get:
-                EXPECT_EQ(http.Get(start, 4), QByteArray("moved"));
-                EXPECT_EQ(http.GetResultCode(), 302);
-                break;
-            case Follower::SendRequest:
-                http.SendRequest(QStringLiteral("GET"), start);
-                EXPECT_EQ(http.pageResultBytes(), QByteArray("moved"));
-                EXPECT_EQ(http.GetResultCode(), 302);
-                break;
-            case Follower::DownloadPing:
-                EXPECT_FALSE(http.DownloadPing(start));
-                break;
-            case Follower::Download:
-                EXPECT_FALSE(http.Download(start, FolderItem(file)).has_value());
-                EXPECT_FALSE(QFile::exists(file));
-                break;
-            }
+            expectStoppedAtARedirect(http, follower, start, file);
             EXPECT_EQ(server.requestCount() - before, 1);
             EXPECT_EQ(http.LastErrorCode(), HTTPSocket::kRedirectRefused);
             const QString location = QString::fromLatin1(c.location);
@@ -394,4 +409,84 @@ TEST(KestinHTTPRedirectTargets, ADownloadRedirectedNowhereSaysWhy)
     EXPECT_EQ(http.Get(server.url(QStringLiteral("/again")).toString(), 4), QByteArray("fine"));
     EXPECT_EQ(http.LastErrorCode(), HTTPSocket::kNoError);
     EXPECT_EQ(http.lastErrorText(), QString());
+}
+
+// A chain that still redirects when the operation has followed as many
+// redirects as it does ends with a reason: a loop names its length, another
+// chain how many it followed. A redirect back to the same address once (a
+// server that sets a cookie and sends the client back) is followed.
+TEST(KestinHTTPRedirectTargets, ARedirectLoopIsNamedWithItsLength)
+{
+    struct Case {
+        const char* name;
+        int loop; ///< addresses in the loop; 0: a chain that never comes back
+        Follower follower;
+        int requests;
+        QString reason; ///< the end of lastErrorText
+    };
+    const Case cases[] = {
+        {"an address to itself", 1, Follower::Get, 5, u"the redirects go round in a loop of 1 redirect"_s},
+        {"an address to itself", 1, Follower::SendRequest, 3, u"the redirects go round in a loop of 1 redirect"_s},
+        {"an address to itself", 1, Follower::DownloadPing, 4, u"the redirects go round in a loop of 1 redirect"_s},
+        {"an address to itself", 1, Follower::Download, 4, u"the redirects go round in a loop of 1 redirect"_s},
+        {"two addresses", 2, Follower::Get, 5, u"the redirects go round in a loop of 2 redirects"_s},
+        {"two addresses", 2, Follower::SendRequest, 3, u"the redirects go round in a loop of 2 redirects"_s},
+        {"two addresses", 2, Follower::Download, 4, u"the redirects go round in a loop of 2 redirects"_s},
+        {"a chain that goes on", 0, Follower::Get, 5, u"the answer still redirected after 4 redirects"_s},
+        {"a chain that goes on", 0, Follower::SendRequest, 3, u"the answer still redirected after 2 redirects"_s},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << ", " << nameOf(c.follower));
+        LocalHttpServer server;
+        const int loop = c.loop;
+        server.setHandler([loop](const LocalHttpServer::Request& request) {
+            const int at = request.target.mid(2).toInt();
+            const int next = loop > 0 ? (at + 1) % loop : at + 1;
+            return Response()
+                .withStatus(302, "Found")
+                .withHeader("Location", "/r" + QByteArray::number(next))
+                .withBody("moved");
+        });
+        KestinHTTP http;
+        http.Timeout = 5;
+        const QString start = server.url(u"/r0"_s).toString();
+        const QString file = dir.filePath(u"never.bin"_s);
+        expectStoppedAtARedirect(http, c.follower, start, file);
+        EXPECT_EQ(server.requestCount(), c.requests);
+        EXPECT_EQ(http.LastErrorCode(), HTTPSocket::kRedirectRefused);
+        EXPECT_TRUE(http.lastErrorText().endsWith(c.reason)) << http.lastErrorText().toStdString();
+        EXPECT_TRUE(http.failureReason(u"server"_s, QString()).endsWith(c.reason + u'.'))
+            << http.failureReason(u"server"_s, QString()).toStdString();
+    }
+
+    // Sent back once to the address it asked for, the client lands there.
+    const Follower followers[] = {Follower::Get, Follower::SendRequest, Follower::DownloadPing, Follower::Download};
+    for (const Follower follower : followers) {
+        SCOPED_TRACE(nameOf(follower));
+        LocalHttpServer server;
+        server.enqueue(
+            Response().withStatus(302, "Found").withHeader("Set-Cookie", "seen=1").withHeader("Location", "/back"));
+        server.setDefaultResponse(Response().withBody("landed"));
+        KestinHTTP http;
+        const QString start = server.url(u"/back"_s).toString();
+        const QString file = dir.filePath(u"landed.bin"_s);
+        switch (follower) {
+        case Follower::Get:
+            EXPECT_EQ(http.Get(start, 4), QByteArray("landed"));
+            break;
+        case Follower::SendRequest:
+            http.SendRequest(u"GET"_s, start);
+            EXPECT_EQ(http.pageResultBytes(), QByteArray("landed"));
+            break;
+        case Follower::DownloadPing:
+            EXPECT_TRUE(http.DownloadPing(start));
+            break;
+        case Follower::Download:
+            EXPECT_TRUE(http.Download(start, FolderItem(file)).has_value());
+            break;
+        }
+        EXPECT_EQ(http.LastErrorCode(), HTTPSocket::kNoError);
+        EXPECT_EQ(server.requests().last().header("Cookie"), QByteArray("seen=1"));
+    }
 }
