@@ -489,6 +489,17 @@ QString shortName(const QString& fileName)
     return QFile::decodeName(bytes);
 }
 
+// Whether the record's path is another name (a hard link) of the file
+// `saved` describes: its device and inode alone could be another disk's that
+// took the device number since.
+bool anotherNameOf(const Record& record, const struct stat* saved)
+{
+    struct stat named {};
+    return saved && record.device == saved->st_dev && record.inode == saved->st_ino &&
+           ::stat(QFile::encodeName(record.target).constData(), &named) == 0 && named.st_dev == saved->st_dev &&
+           named.st_ino == saved->st_ino;
+}
+
 } // namespace
 
 FileReplace::Result Entry::stage(const FileReplace::Writer& write)
@@ -615,8 +626,7 @@ void retire(const QString& target)
         const QString recordPath = dir + u'/' + name;
         Descriptor lock;
         const std::optional<Record> record = readRecord(recordPath, lock);
-        if (!record || (record->target != target && (!exists || record->device != now.st_dev ||
-                                                     record->inode != now.st_ino)))
+        if (!record || (record->target != target && !anotherNameOf(*record, exists ? &now : nullptr)))
             continue;
         if (!lockIdle(lock))
             continue;

@@ -112,8 +112,9 @@ struct Started {
 [[nodiscard]] Started begin(const QString& target);
 
 // A save of `target` (an absolute path with links resolved) has finished:
-// every record of it (by path, or by device and inode) that no running save
-// holds goes, with its copy; the file holds content newer than any of them.
+// every record of it (by path, or by another name of it that has its device
+// and inode) that no running save holds goes, with its copy; the file holds
+// content newer than any of them.
 void retire(const QString& target);
 
 // Offers the copy of an unfinished save of `file`, if there is one, through

@@ -456,6 +456,37 @@ TEST_F(SaveJournalTest, AFinishedSaveRetiresOlderRecordsButNotARunningOne)
     EXPECT_EQ(names(backups()).filter(QStringLiteral("nwn.ini.")).size(), 2);
 }
 
+// A finished save retires the records of its file by path, and by another
+// name of the same file (a hard link); a record that has the file's device
+// and inode but whose path leads to no such file (another disk that took the
+// device number since) is no record of it, and its copy stays.
+TEST_F(SaveJournalTest, AFinishedSaveRetiresOnlyRecordsThatLeadToItsFile)
+{
+    const QString saved = writeFile(QStringLiteral("docs/saved.ini"), "[Saved]\n");
+    const QString link = root() + QStringLiteral("docs/link.ini");
+    ASSERT_EQ(::link(QFile::encodeName(saved).constData(), QFile::encodeName(link).constData()), 0);
+    const QString other = writeFile(QStringLiteral("other/gone.ini"), "[Other disk]\n");
+    leaveUnfinished(link);
+    leaveUnfinished(other);
+    struct stat identity {};
+    ASSERT_EQ(::stat(QFile::encodeName(saved).constData(), &identity), 0);
+    const QStringList otherRecords =
+        names(backups()).filter(QRegularExpression(QStringLiteral("^gone\\.ini\\..*\\.unfinished$")));
+    ASSERT_EQ(otherRecords.size(), 1);
+    const QString otherRecord = backups() + u'/' + otherRecords.first();
+    QString record = QString::fromUtf8(readFile(otherRecord));
+    record.replace(QRegularExpression(QStringLiteral("\nidentity \\d+ \\d+\n")),
+                   QStringLiteral("\nidentity %1 %2\n").arg(quint64(identity.st_dev)).arg(quint64(identity.st_ino)));
+    (void)writeFile(otherRecord.mid(root().size()), record.toUtf8());
+    ASSERT_TRUE(QFile::remove(other));
+
+    SaveJournal::retire(saved);
+
+    const QStringList left = names(backups());
+    EXPECT_EQ(left.filter(QStringLiteral("link.ini.")), QStringList());
+    EXPECT_EQ(left.filter(QStringLiteral("gone.ini.")).size(), 2) << left.join(u' ').toStdString();
+}
+
 // A file name of up to 255 bytes (78 or 83 three-byte characters and ".ini",
 // or 255 ASCII letters) gets its record and copy: the journal's names cut it
 // by bytes, at a character's start.
