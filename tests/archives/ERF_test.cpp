@@ -1223,9 +1223,7 @@ TEST_F(ErfTest, AnArchiveSavesOnceRoomIsMadeAfterASaveFailedOnAFullDisk)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "mounting a disk and acting as another user need root";
-    constexpr uid_t kUser = 4000;
-    constexpr uid_t kOther = 4001;
-    constexpr gid_t kShared = 4100;
+    constexpr uid_t kUser = GroupDisk::kMember;
     constexpr qsizetype kEntrySize = 1000000;
     constexpr int kEntries = 20;
     ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
@@ -1254,26 +1252,13 @@ TEST_F(ErfTest, AnArchiveSavesOnceRoomIsMadeAfterASaveFailedOnAFullDisk)
     int index = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString disk = root() + u"disk%1"_s.arg(++index);
         // Room for the old archive and the new one beside it, once the filler is gone.
-        const ScratchDisk small(ScratchDisk::Kind::Memory, disk, 48 << 20);
-        if (!small.problem().isEmpty())
-            GTEST_SKIP() << small.problem().toStdString();
-        const QString folder = disk + u"/archives"_s;
-        ASSERT_TRUE(QDir().mkpath(folder));
-        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), c.inPlace ? 0 : kUser, c.inPlace ? kShared : kUser),
-                  0);
-        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.inPlace ? 02775 : 0755), 0);
-        const QString path = folder + u"/big.hak"_s;
-        writeFile(path.mid(root().size()), archive);
-        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), c.inPlace ? kOther : kUser, kShared), 0);
-        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0664), 0);
-        // The user's own file that fills the disk, all but 256 KiB.
-        const QString room = disk + u"/room"_s;
-        ASSERT_TRUE(QDir().mkpath(room));
-        ASSERT_EQ(::chown(QFile::encodeName(room).constData(), kUser, kUser), 0);
-        const QString filler = room + u"/filler"_s;
-        writeFile(filler.mid(root().size()), QByteArray((48 << 20) - archive.size() - (256 << 10), 'f'));
+        const GroupDisk disk(root() + u"disk%1"_s.arg(++index), 48 << 20);
+        if (!disk.problem().isEmpty())
+            GTEST_SKIP() << disk.problem().toStdString();
+        const QString path = disk.place(u"big.hak"_s, archive, c.inPlace);
+        const QString filler = disk.fillLeaving(256 << 10);
+        ASSERT_FALSE(path.isEmpty() || filler.isEmpty());
 
         ERF erf;
         // A failed write of the archive's own lists throws, as the window meets it.
@@ -1293,7 +1278,7 @@ TEST_F(ErfTest, AnArchiveSavesOnceRoomIsMadeAfterASaveFailedOnAFullDisk)
         QString error;
         {
             SpecialFolders::setRoot(special);
-            const ActingUser user(kUser, kUser, {kShared});
+            const ActingUser user(kUser, kUser, {GroupDisk::kGroup});
             ASSERT_TRUE(user.ok());
             ASSERT_TRUE(erf.Read(FolderItem(path)));
             ASSERT_FALSE(erf.Import(FolderItem(added)).isEmpty());

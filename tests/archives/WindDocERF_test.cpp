@@ -606,26 +606,18 @@ TEST_F(WindDocERFTest, AGroupMemberSavesAgainOnceRoomIsMadeAfterAFullDisk)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "mounting a disk and acting as another user need root";
-    constexpr uid_t kUser = 4000;
-    constexpr gid_t kShared = 4100;
     ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
-    const ScratchDisk disk(ScratchDisk::Kind::Memory, root() + "disk", 4 << 20);
+    const GroupDisk disk(root() + "disk", 4 << 20);
     if (!disk.problem().isEmpty())
         GTEST_SKIP() << disk.problem().toStdString();
     QList<ErfEntry> entries;
     for (int i = 0; i < 14; ++i)
         entries.append({QByteArray("res") + QByteArray::number(i), typeOf("txt"), QByteArray(100000, char('a' + i))});
-    const QString file = archive("disk/shared/big.hak", entries);
-    const QString shared = root() + "disk/shared";
-    ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 4001, kShared), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0664), 0);
-    ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), 0, kShared), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 02775), 0);
-    // The member's own file that fills the disk, all but 64 KiB.
-    const QString filler = writeFile("disk/room/filler", QByteArray((4 << 20) - readFile(file).size() - (64 << 10), 'f'));
-    ASSERT_EQ(::chown(QFile::encodeName(root() + "disk/room").constData(), kUser, kUser), 0);
+    const QString file = disk.place("big.hak", buildErf("HAK ", "V1.0", {}, entries), true);
+    const QString filler = disk.fillLeaving(64 << 10);
+    ASSERT_FALSE(file.isEmpty() || filler.isEmpty());
     const QString special = folder("member");
-    ASSERT_EQ(::chown(QFile::encodeName(special).constData(), kUser, kUser), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(special).constData(), GroupDisk::kMember, GroupDisk::kMember), 0);
 
     WindDocERF* window = openErf(file);
     ASSERT_NE(window, nullptr);
@@ -637,7 +629,7 @@ TEST_F(WindDocERFTest, AGroupMemberSavesAgainOnceRoomIsMadeAfterAFullDisk)
     {
         SpecialFolders::setRoot(special);
         const auto back = qScopeGuard([&] { SpecialFolders::setRoot(QDir(root()).path()); });
-        const ActingUser member(kUser, kUser, {kShared});
+        const ActingUser member(GroupDisk::kMember, GroupDisk::kMember, {GroupDisk::kGroup});
         ASSERT_TRUE(member.ok());
         QPushButton* save = button(window, "Button_Save");
         QTest::mouseClick(save, Qt::LeftButton);

@@ -510,9 +510,7 @@ TEST_F(DialoggerWrite, ATableSavesOnceRoomIsMadeAfterASaveFailedOnAFullDisk)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "mounting a disk and acting as another user need root";
-    constexpr uid_t kUser = 4000;
-    constexpr uid_t kOther = 4001;
-    constexpr gid_t kShared = 4100;
+    constexpr uid_t kUser = GroupDisk::kMember;
     constexpr qint32 kEntries = 20000;
     ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
     const QString special = root() + u"user"_s;
@@ -536,24 +534,13 @@ TEST_F(DialoggerWrite, ATableSavesOnceRoomIsMadeAfterASaveFailedOnAFullDisk)
     int index = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString disk = root() + u"disk%1"_s.arg(++index);
-        const ScratchDisk small(ScratchDisk::Kind::Memory, disk, 8 << 20);
-        if (!small.problem().isEmpty())
-            GTEST_SKIP() << small.problem().toStdString();
-        const QString folder = disk + u"/tables"_s;
-        ASSERT_TRUE(QDir().mkpath(folder));
-        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), c.inPlace ? 0 : kUser, c.inPlace ? kShared : kUser),
-                  0);
-        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.inPlace ? 02775 : 0755), 0);
-        const QString path = writeFile(folder.mid(root().size()) + u"/dialog.tlk"_s, table);
-        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), c.inPlace ? kOther : kUser, kShared), 0);
-        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0664), 0);
-        // The user's own file that fills the disk, all but 256 KiB.
-        const QString room = disk + u"/room"_s;
-        ASSERT_TRUE(QDir().mkpath(room));
-        ASSERT_EQ(::chown(QFile::encodeName(room).constData(), kUser, kUser), 0);
-        const QString filler =
-            writeFile(room.mid(root().size()) + u"/filler"_s, QByteArray((8 << 20) - table.size() - (256 << 10), 'f'));
+        // Room for the old table and the new one beside it, once the filler is gone.
+        const GroupDisk disk(root() + u"disk%1"_s.arg(++index), 8 << 20);
+        if (!disk.problem().isEmpty())
+            GTEST_SKIP() << disk.problem().toStdString();
+        const QString path = disk.place(u"dialog.tlk"_s, table, c.inPlace);
+        const QString filler = disk.fillLeaving(256 << 10);
+        ASSERT_FALSE(path.isEmpty() || filler.isEmpty());
 
         bool firstSaved = true;
         QString firstError;
@@ -562,7 +549,7 @@ TEST_F(DialoggerWrite, ATableSavesOnceRoomIsMadeAfterASaveFailedOnAFullDisk)
         Dialogger d;
         {
             SpecialFolders::setRoot(special);
-            const ActingUser user(kUser, kUser, {kShared});
+            const ActingUser user(kUser, kUser, {GroupDisk::kGroup});
             ASSERT_TRUE(user.ok());
             ASSERT_TRUE(d.openTLKFile(FolderItem(path)));
             for (qint32 i = 1; i < kEntries; i += 2)

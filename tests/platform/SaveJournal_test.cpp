@@ -26,7 +26,6 @@
 #include <chrono>
 #include <cstring>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace wg {
@@ -890,10 +889,7 @@ TEST_F(SaveJournalTest, AFullJournalDiskIsNamedWithTheRoomAnInPlaceSaveNeeds)
             GTEST_SKIP() << disk.problem().toStdString();
         ownFolder(data);
         ownFolder(data + QStringLiteral("/Save backups"));
-        struct statvfs space {};
-        ASSERT_EQ(::statvfs(QFile::encodeName(data).constData(), &space), 0);
-        (void)writeFile(data.mid(root().size()) + QStringLiteral("/filler"),
-                        QByteArray(qint64(space.f_bavail) * qint64(space.f_bsize) - c.free, 'f'));
+        ASSERT_FALSE(fillLeaving(data, c.free).isEmpty());
 
         const Saved saved = saveReporting(special, path, fresh);
 

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace wg {
@@ -121,6 +123,78 @@ private:
     QString m_problem = QStringLiteral("not mounted");
     QString m_said;  ///< the last program's output
     bool m_mounted = false;
+};
+
+// Fills the file system of `folder` but for `room` bytes with one file in
+// it owned by `owner`; that file's path, or empty when it could not be made.
+inline QString fillLeaving(const QString& folder, qint64 room, uid_t owner = 0, gid_t group = 0)
+{
+    struct statvfs space {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &space) != 0)
+        return QString();
+    const qint64 fill = qint64(space.f_bavail) * qint64(space.f_bsize) - room;
+    const QString path = folder + QStringLiteral("/filler");
+    QFile file(path);
+    if (fill < 0 || !file.open(QIODevice::WriteOnly) || file.write(QByteArray(fill, 'f')) != fill)
+        return QString();
+    file.close();
+    return ::chown(QFile::encodeName(path).constData(), owner, group) == 0 ? path : QString();
+}
+
+// What a member of a shared group meets on a small memory disk: the group's
+// set-group folder, where a file another member owns is saved in place, the
+// member's own folder, where the member's file is saved by a rename, and
+// room the member can make by removing a file of their own. Root only, as
+// ScratchDisk.
+class [[nodiscard]] GroupDisk {
+public:
+    static constexpr uid_t kMember = 4000;
+    static constexpr uid_t kOtherMember = 4001;
+    static constexpr gid_t kGroup = 4100;
+
+    GroupDisk(const QString& folder, qint64 bytes)
+        : m_folder(folder), m_disk(ScratchDisk::Kind::Memory, folder, bytes)
+    {
+        if (m_disk.problem().isEmpty() &&
+            (!make(QStringLiteral("shared"), 0, kGroup, 02775) || !make(QStringLiteral("own"), kMember, kMember, 0755) ||
+             !make(QStringLiteral("room"), kMember, kMember, 0755)))
+            m_problem = QStringLiteral("the folders could not be made");
+    }
+
+    [[nodiscard]] QString problem() const { return m_disk.problem().isEmpty() ? m_problem : m_disk.problem(); }
+
+    // Writes `bytes` as `name`, another member's file in the group's folder
+    // (`shared`) or the member's own in theirs, group-writable; its path.
+    [[nodiscard]] QString place(const QString& name, const QByteArray& bytes, bool shared) const
+    {
+        const QString path = m_folder + (shared ? QStringLiteral("/shared/") : QStringLiteral("/own/")) + name;
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return QString();
+        file.close();
+        const QByteArray native = QFile::encodeName(path);
+        if (::chown(native.constData(), shared ? kOtherMember : kMember, kGroup) != 0 ||
+            ::chmod(native.constData(), 0664) != 0)
+            return QString();
+        return path;
+    }
+    // Fills the disk but for `room` bytes with a file the member may remove.
+    [[nodiscard]] QString fillLeaving(qint64 room) const
+    {
+        return wg::fillLeaving(m_folder + QStringLiteral("/room"), room, kMember, kMember);
+    }
+
+private:
+    bool make(const QString& name, uid_t owner, gid_t group, mode_t mode) const
+    {
+        const QByteArray path = QFile::encodeName(m_folder + u'/' + name);
+        return QDir().mkpath(QFile::decodeName(path)) && ::chown(path.constData(), owner, group) == 0 &&
+               ::chmod(path.constData(), mode) == 0;
+    }
+
+    QString m_folder;
+    ScratchDisk m_disk;
+    QString m_problem;
 };
 
 } // namespace wg
