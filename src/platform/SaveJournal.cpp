@@ -71,12 +71,16 @@ int makeFolders(const QString& path)
 }
 
 // Why `what` could not be written in the journal's folder `dir`, to follow
-// "but " in a message: the folder, the system's reason, and for a full disk
-// that an in-place save needs room there, not only beside the file.
-QString folderProblem(const QString& what, const QString& dir, const FileReplace::Result& failed)
+// "but " in a message: the folder, the system's reason (or what the writer
+// said, `writerProblem`), and for a full disk that an in-place save needs
+// room there, not only beside the file.
+QString folderProblem(const QString& what, const QString& dir, const FileReplace::Result& failed,
+                      const QString& writerProblem = QString())
 {
-    QString told = what + QStringLiteral(" in ") + place(dir) + QStringLiteral(": ") +
-                   (failed.error != 0 ? systemError(failed.error) : failed.message);
+    const QString reason = failed.error != 0          ? systemError(failed.error)
+                           : !writerProblem.isEmpty() ? writerProblem
+                                                      : failed.message;
+    QString told = what + QStringLiteral(" in ") + place(dir) + QStringLiteral(": ") + reason;
     if (failed.error == ENOSPC || failed.error == EDQUOT)
         told += QStringLiteral(". An in-place save needs room there for a whole copy of the file and for its new "
                                "content");
@@ -555,45 +559,52 @@ Started begin(const QString& target)
     // The record is locked while still a temporary file (the lock stays with
     // it through the rename), so it never shows as a save nobody runs.
     Descriptor lock;
+    QString problem;  // what a writer below said
     const FileReplace::Result recorded = FileReplace::replace(
         recordPath,
         [&](QIODevice& out) -> QString {
             auto* file = qobject_cast<QFileDevice*>(&out);
             if (!file)
-                return QStringLiteral("the record cannot be locked");
+                return problem = QStringLiteral("the record cannot be locked");
             lock.reset(::dup(file->handle()));
             if (!lock.valid() || ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0)
-                return systemError(errno);
+                return problem = systemError(errno);
             const QByteArray bytes = recordBytes(record);
             if (out.write(bytes) != bytes.size())
-                return out.errorString();
+                return problem = out.errorString();
             return QString();
         },
         FileReplace::InPlace::Refused, FileReplace::Access::OwnerOnly);
     if (!recorded.ok)
-        return {std::nullopt, folderProblem(QStringLiteral("no record of the save could be written"), dir, recorded)};
+        return {std::nullopt,
+                folderProblem(QStringLiteral("no record of the save could be written"), dir, recorded, problem)};
 
     const std::optional<FileIdentity> before = identityOf(old.get());
 
+    QString unreadable;  // why the file itself could not be read
+    problem.clear();
     const FileReplace::Result copied = FileReplace::replace(
         copyPath,
-        [&old](QIODevice& out) -> QString {
+        [&](QIODevice& out) -> QString {
             QFile in;
             if (!in.open(old.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-                return in.errorString();
+                return unreadable = in.errorString();
             while (!in.atEnd()) {
                 const QByteArray chunk = in.read(qint64(1) << 20);
                 if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
-                    return in.errorString();
+                    return unreadable = in.errorString();
                 if (out.write(chunk) != chunk.size())
-                    return out.errorString();
+                    return problem = out.errorString();
             }
             return QString();
         },
         FileReplace::InPlace::Refused, FileReplace::Access::OwnerOnly);
     if (!copied.ok) {
         ::unlink(QFile::encodeName(recordPath).constData());
-        return {std::nullopt, folderProblem(QStringLiteral("no backup copy of it could be written"), dir, copied)};
+        if (!unreadable.isEmpty())
+            return {std::nullopt, QStringLiteral("it cannot be read for a backup: ") + unreadable};
+        return {std::nullopt,
+                folderProblem(QStringLiteral("no backup copy of it could be written"), dir, copied, problem)};
     }
     // What the copy holds is the file under this identity only when nothing
     // wrote the file while it was copied.
