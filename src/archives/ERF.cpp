@@ -680,6 +680,9 @@ bool ERF::Write(const FolderItem& file)
         if (!saved) {
             if (!refused || m_writeError.isEmpty())
                 m_writeError = QStringLiteral("\"%1\" cannot be written: %2").arg(file.path(), saved.message);
+            // Its old content put back, the archive's file holds what the
+            // entries' offsets describe again; only its times moved.
+            m_fileIdentity = saved.heldAfterFailure(m_fileIdentity);
             return false;
         }
         // Every entry now reads the file just written, imported ones included:

@@ -1057,6 +1057,14 @@ bool Dialogger::writeTLKFileTo(const QString& path, bool fileForm)
     });
     if (!saved) {
         m_lastError = QStringLiteral("The talk table could not be saved. ") + saved.message;
+        // Its old content put back over the opened file, the table reads it
+        // as before, under the times the writes gave it.
+        if (!m_fromMemory && m_identity) {
+            if (const std::optional<FileIdentity> now = saved.heldAfterFailure(m_identity); now != m_identity) {
+                m_identity = now;
+                bsholder.reset();
+            }
+        }
         return false;
     }
     m_savedIdentity = saved.identity;

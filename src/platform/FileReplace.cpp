@@ -49,6 +49,36 @@ int openFolder(const QStringList& parts, int& error)
     return folder.release();
 }
 
+// The temporary file as the writer gets it. A write the disk cuts off
+// part-way is carried on until the system refuses the rest, so no writer
+// ever sees a short count without a reason; the errno of that refusal is
+// kept for the caller.
+class WholeWritesFile final : public QFile {
+public:
+    [[nodiscard]] int writeError() const { return m_writeError; }
+
+protected:
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        qint64 done = 0;
+        while (done < size) {
+            const ssize_t n = ::write(handle(), data + done, size_t(size - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                m_writeError = n < 0 ? errno : EIO;
+                setErrorString(systemError(m_writeError));
+                return -1;
+            }
+            done += n;
+        }
+        return done;
+    }
+
+private:
+    int m_writeError = 0;
+};
+
 QByteArray temporaryName(const QByteArray& target)
 {
     return '.' + target.left(200) + '.' + QByteArray::number(QRandomGenerator::system()->generate64(), 36) +
@@ -216,7 +246,7 @@ Result replace(const QString& path, const Writer& write, InPlace inPlace, Access
     }
 
     {
-        QFile out;
+        WholeWritesFile out;
         if (!out.open(temp.get(), QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle)) {
             removeTemp();
             return failure(0, QStringLiteral("The temporary file beside ") + path + QStringLiteral(" could not be used"));
@@ -224,8 +254,11 @@ Result replace(const QString& path, const Writer& write, InPlace inPlace, Access
         const QString problem = write(out);
         if (!problem.isEmpty()) {
             removeTemp();
-            return failure(0, QStringLiteral("The new content of ") + path + QStringLiteral(" could not be written: ") +
-                                  problem);
+            Result failed = failure(0, QStringLiteral("The new content of ") + path +
+                                           QStringLiteral(" could not be written: ") + problem);
+            // The problem already says it in words.
+            failed.error = out.writeError();
+            return failed;
         }
     }
     // The owner and mode of the file it replaces; a new file is readable by all.

@@ -47,7 +47,7 @@ enum class Access { KeepOrReadableByAll, KeepOrUmask, OwnerOnly };
 
 struct Result {
     bool ok = false;
-    int error = 0;      ///< the errno of the failing call; 0 on success or for a refused input
+    int error = 0;      ///< the errno of the failing call or write; 0 on success, for a refused input or a writer's own refusal
     QString message;    ///< what failed, for the user; empty on success
     std::optional<FileIdentity> identity;  ///< the file as written, on success
     /// Refused only because no file could be made beside the existing target,
@@ -58,7 +58,8 @@ struct Result {
 };
 
 // Writes the new content into the open temporary file (the device is that
-// file itself, a QFileDevice). Returns an empty text
+// file itself, a QFileDevice, whose writes are never short: a write takes
+// all its bytes or fails with the system's reason). Returns an empty text
 // on success, otherwise what went wrong (the temporary file is then removed,
 // as it is when the writer throws; the exception passes on).
 using Writer = std::function<QString(QIODevice& out)>;

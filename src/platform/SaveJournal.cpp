@@ -34,8 +34,58 @@ constexpr qint64 kBlock = qint64(1) << 20;  ///< a multiple of kPage
 
 QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-QString folder() { return SpecialFolders::UserData() + QStringLiteral("Save backups"); }
+QString unresolvedFolder() { return SpecialFolders::UserData() + QStringLiteral("Save backups"); }
+// The journal's folder with the links on the way resolved, as a user's save
+// resolves its target: FileReplace follows no link to the files it writes,
+// and the data folder is often reached through one (a dotfile manager, a
+// small system disk).
+QString folder() { return FileReplace::resolvedTarget(unresolvedFolder()); }
 QString keptFolder() { return folder() + QStringLiteral("/Kept"); }
+
+// The journal's folder as the user is told of it: "Save backups" in the
+// folder that holds it.
+QString place(const QString& dir)
+{
+    const QFileInfo info(dir);
+    return u'"' + info.fileName() + QStringLiteral("\" in ") + info.path();
+}
+
+// Makes `path` and every missing folder above it; 0, or the errno of the
+// folder that could not be made (or that is no folder).
+int makeFolders(const QString& path)
+{
+    QString at;
+    for (const QString& part : path.split(u'/', Qt::SkipEmptyParts)) {
+        at += u'/' + part;
+        const QByteArray name = QFile::encodeName(at);
+        if (::mkdir(name.constData(), 0777) == 0)
+            continue;
+        const int error = errno;
+        struct stat info {};
+        if (::stat(name.constData(), &info) != 0)
+            return error == EEXIST ? errno : error;
+        if (!S_ISDIR(info.st_mode))
+            return ENOTDIR;
+    }
+    return 0;
+}
+
+// Why `what` could not be written in the journal's folder `dir`, to follow
+// "but " in a message: the folder, the system's reason (or what the writer
+// said, `writerProblem`), and for a full disk that an in-place save needs
+// room there, not only beside the file.
+QString folderProblem(const QString& what, const QString& dir, const FileReplace::Result& failed,
+                      const QString& writerProblem = QString())
+{
+    const QString reason = failed.error != 0          ? systemError(failed.error)
+                           : !writerProblem.isEmpty() ? writerProblem
+                                                      : failed.message;
+    QString told = what + QStringLiteral(" in ") + place(dir) + QStringLiteral(": ") + reason;
+    if (failed.error == ENOSPC || failed.error == EDQUOT)
+        told += QStringLiteral(". An in-place save needs room there for a whole copy of the file and for its new "
+                               "content");
+    return told;
+}
 
 bool isRecord(const QString& name) { return name.endsWith(QStringLiteral(".unfinished")); }
 // What FileReplace leaves of a record or copy when killed before its rename.
@@ -229,24 +279,34 @@ bool olderThanKept(const QString& path)
     return made.isValid() && made.secsTo(Services::clock().now()) > qint64(kKeepDays) * 24 * 60 * 60;
 }
 
-// The file was written since the cut-off save: its old copy is no repair.
-// The copy is kept where the user can find it, the rest goes.
-void keepWrittenSince(const QString& recordPath, const Record& record, const QString& copyPath,
-                      const QString& newPath)
+// The copy of a cut-off save that is no repair for what the path names now
+// (`why` follows "did not finish, and "): it is kept where the user can find
+// it, the user is told where, and the rest goes. No copy goes unseen.
+void keepAndTell(const QString& recordPath, const Record& record, const QString& copyPath, const QString& newPath,
+                 const QString& why)
 {
     const QString kept = keep(copyPath);
     if (!newPath.isEmpty())
         ::unlink(QFile::encodeName(newPath).constData());
     ::unlink(QFile::encodeName(recordPath).constData());
     Services::dialogs().failureBox(QStringLiteral("The last save of ") + record.target +
-                                   QStringLiteral(" did not finish, and the file has been written since, so the copy "
-                                                  "kept before that save is not put back. It is kept in ") +
+                                   QStringLiteral(" did not finish, and ") + why +
+                                   QStringLiteral(", so the copy kept before that save is not put back. It is kept in ") +
                                    (kept.isEmpty() ? copyPath : kept) + u'.');
 }
 
+// The file was written since the cut-off save.
+void keepWrittenSince(const QString& recordPath, const Record& record, const QString& copyPath,
+                      const QString& newPath)
+{
+    keepAndTell(recordPath, record, copyPath, newPath, QStringLiteral("the file has been written since"));
+}
+
 // Asks about one unfinished save of an existing file, left as that save can
-// have left it, and does what the user says. The record is locked by the caller.
-void offer(const QString& recordPath, const Record& record, const QString& copyPath, const QString& newPath)
+// have left it (`asked`: the file as it was checked), and does what the user
+// says. The record is locked by the caller.
+void offer(const QString& recordPath, const Record& record, const QString& copyPath, const QString& newPath,
+           const struct stat& asked)
 {
     if (!Services::dialogs().askYesNo(QStringLiteral("The last save of ") + record.target +
                                       QStringLiteral(" did not finish. Restore the copy kept before that save?"))) {
@@ -261,7 +321,7 @@ void offer(const QString& recordPath, const Record& record, const QString& copyP
     int error = 0;
     if (!file.valid() || ::fstat(file.get(), &info) != 0)
         error = errno;
-    else if (info.st_dev != record.device || info.st_ino != record.inode)
+    else if (info.st_dev != asked.st_dev || info.st_ino != asked.st_ino)
         error = ESTALE;  // replaced since it was asked about
     else if (!leftBySave(file.get(), copyPath, newPath)) {
         // Written while the question was open.
@@ -349,19 +409,27 @@ void visit(const QString& onlyFor)
         const Descriptor target(
             ::open(QFile::encodeName(record->target).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat info {};
-        const bool sameFile = target.valid() && ::fstat(target.get(), &info) == 0 && S_ISREG(info.st_mode) &&
-                              info.st_dev == record->device && info.st_ino == record->inode;
-        if (!sameFile) {
-            if (olderThanKept(recordPath))
-                removeAll(recordPath, copyPath, newPath);
-            continue;
+        const bool regular = target.valid() && ::fstat(target.get(), &info) == 0 && S_ISREG(info.st_mode);
+        if (regular) {
+            if (!onlyFor.isEmpty() && record->target != wanted)
+                continue;
+            // The bytes decide, not the device and inode: a disk that comes
+            // back through another port, loop or LVM device, or a share
+            // mounted again, brings the same file back under another device
+            // number.
+            if (leftBySave(target.get(), copyPath, newPath)) {
+                offer(recordPath, *record, copyPath, newPath, info);
+                continue;
+            }
+            if (info.st_dev == record->device && info.st_ino == record->inode) {
+                keepWrittenSince(recordPath, *record, copyPath, newPath);
+                continue;
+            }
         }
-        if (!onlyFor.isEmpty() && record->target != wanted)
-            continue;
-        if (leftBySave(target.get(), copyPath, newPath))
-            offer(recordPath, *record, copyPath, newPath);
-        else
-            keepWrittenSince(recordPath, *record, copyPath, newPath);
+        // Gone, or another file for now: the file's own disk may come back.
+        if (olderThanKept(recordPath))
+            keepAndTell(recordPath, *record, copyPath, newPath,
+                        QStringLiteral("the file has been missing or another file for %1 days").arg(kKeepDays));
     }
     if (!onlyFor.isEmpty())
         return;
@@ -425,11 +493,27 @@ QString shortName(const QString& fileName)
     return QFile::decodeName(bytes);
 }
 
+// Whether the record's path is another name (a hard link) of the file
+// `saved` describes: its device and inode alone could be another disk's that
+// took the device number since.
+bool anotherNameOf(const Record& record, const struct stat* saved)
+{
+    struct stat named {};
+    return saved && record.device == saved->st_dev && record.inode == saved->st_ino &&
+           ::stat(QFile::encodeName(record.target).constData(), &named) == 0 && named.st_dev == saved->st_dev &&
+           named.st_ino == saved->st_ino;
+}
+
 } // namespace
 
 FileReplace::Result Entry::stage(const FileReplace::Writer& write)
 {
-    return FileReplace::replace(m_new, write, FileReplace::InPlace::Refused, FileReplace::Access::OwnerOnly);
+    FileReplace::Result staged =
+        FileReplace::replace(m_new, write, FileReplace::InPlace::Refused, FileReplace::Access::OwnerOnly);
+    if (!staged.ok && staged.error != 0)
+        staged.message =
+            folderProblem(QStringLiteral("its new content could not be made"), QFileInfo(m_new).path(), staged);
+    return staged;
 }
 
 int Entry::writeInto(int file)
@@ -456,9 +540,10 @@ void Entry::finish()
 
 Started begin(const QString& target)
 {
+    if (const int error = makeFolders(unresolvedFolder()); error != 0)
+        return {std::nullopt, QStringLiteral("no backup of it could be made: the folder ") + unresolvedFolder() +
+                                  QStringLiteral(" could not be made: ") + systemError(error)};
     const QString dir = folder();
-    if (!QDir().mkpath(dir))
-        return {std::nullopt, QStringLiteral("no backup of it could be made in ") + dir};
     const QByteArray name = QFile::encodeName(target);
     const Descriptor old(::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
     struct stat info {};
@@ -474,45 +559,59 @@ Started begin(const QString& target)
     // The record is locked while still a temporary file (the lock stays with
     // it through the rename), so it never shows as a save nobody runs.
     Descriptor lock;
+    QString problem;  // what a writer below said
     const FileReplace::Result recorded = FileReplace::replace(
         recordPath,
         [&](QIODevice& out) -> QString {
             auto* file = qobject_cast<QFileDevice*>(&out);
             if (!file)
-                return QStringLiteral("the record cannot be locked");
+                return problem = QStringLiteral("the record cannot be locked");
             lock.reset(::dup(file->handle()));
             if (!lock.valid() || ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0)
-                return systemError(errno);
+                return problem = systemError(errno);
             const QByteArray bytes = recordBytes(record);
             if (out.write(bytes) != bytes.size())
-                return out.errorString();
+                return problem = out.errorString();
             return QString();
         },
         FileReplace::InPlace::Refused, FileReplace::Access::OwnerOnly);
     if (!recorded.ok)
-        return {std::nullopt, QStringLiteral("no record of the save could be written. ") + recorded.message};
+        return {std::nullopt,
+                folderProblem(QStringLiteral("no record of the save could be written"), dir, recorded, problem)};
 
+    const std::optional<FileIdentity> before = identityOf(old.get());
+
+    QString unreadable;  // why the file itself could not be read
+    problem.clear();
     const FileReplace::Result copied = FileReplace::replace(
         copyPath,
-        [&old](QIODevice& out) -> QString {
+        [&](QIODevice& out) -> QString {
             QFile in;
             if (!in.open(old.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-                return in.errorString();
+                return unreadable = in.errorString();
             while (!in.atEnd()) {
                 const QByteArray chunk = in.read(qint64(1) << 20);
                 if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
-                    return in.errorString();
+                    return unreadable = in.errorString();
                 if (out.write(chunk) != chunk.size())
-                    return out.errorString();
+                    return problem = out.errorString();
             }
             return QString();
         },
         FileReplace::InPlace::Refused, FileReplace::Access::OwnerOnly);
     if (!copied.ok) {
         ::unlink(QFile::encodeName(recordPath).constData());
-        return {std::nullopt, QStringLiteral("its backup failed. ") + copied.message};
+        if (!unreadable.isEmpty())
+            return {std::nullopt, QStringLiteral("it cannot be read for a backup: ") + unreadable};
+        return {std::nullopt,
+                folderProblem(QStringLiteral("no backup copy of it could be written"), dir, copied, problem)};
     }
-    return {Entry(std::move(lock), recordPath, copyPath, dir + u'/' + record.fresh), QString()};
+    // What the copy holds is the file under this identity only when nothing
+    // wrote the file while it was copied.
+    std::optional<FileIdentity> copiedFrom = identityOf(old.get());
+    if (copiedFrom != before)
+        copiedFrom.reset();
+    return {Entry(std::move(lock), recordPath, copyPath, dir + u'/' + record.fresh, copiedFrom), QString()};
 }
 
 void offerUnfinished(const QString& file)
@@ -538,8 +637,7 @@ void retire(const QString& target)
         const QString recordPath = dir + u'/' + name;
         Descriptor lock;
         const std::optional<Record> record = readRecord(recordPath, lock);
-        if (!record || (record->target != target && (!exists || record->device != now.st_dev ||
-                                                     record->inode != now.st_ino)))
+        if (!record || (record->target != target && !anotherNameOf(*record, exists ? &now : nullptr)))
             continue;
         if (!lockIdle(lock))
             continue;

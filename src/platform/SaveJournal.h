@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Descriptor.h"
+#include "platform/FileIdentity.h"
 #include "platform/FileReplace.h"
 
 #include <QString>
@@ -31,19 +32,28 @@ namespace wg {
 // route, retires every record of that file no running save holds.
 //
 // When the program next opens that file, or at its next start, the user is
-// asked whether to put the copy back, but only while the file is as the
-// cut-off save can have left it: each 4 KiB page of it the new content up to
-// some byte and the old after it (a kill stops the copy at one byte, a lost
-// power keeps any set of pages), its size between the old and the new. Yes
-// restores the copy byte for byte, no keeps the file, and either way the copy
-// and record go. A file written since (another program, an editor, a copy of
-// this program) is not offered a repair: the copy is moved to "Kept" in that
-// folder and the user told where it is. A record whose file no longer exists
-// (or is another file now) is kept for `kKeepDays`, then removed with its
-// copy; files no record names (an earlier version's copies) are moved to
+// asked whether to put the copy back, but only while the file its path names
+// is as the cut-off save can have left it: each 4 KiB page of it the new
+// content up to some byte and the old after it (a kill stops the copy at one
+// byte, a lost power keeps any set of pages), its size between the old and
+// the new. The bytes decide, not the recorded device and inode: a disk that
+// comes back under another device number brings the same file. Yes restores
+// the copy byte for byte, no keeps the file, and either way the copy and
+// record go. A file written since (the recorded file, written by another
+// program, an editor, a copy of this program) is not offered a repair: the
+// copy is moved to "Kept" in that folder and the user told where it is. A
+// record whose file is missing (or another file) is kept for `kKeepDays`, as
+// its disk may come back; then its copy is moved to "Kept" and the user told
+// where. Files no record names (an earlier version's copies) are moved to
 // "Kept" and named once (the records are listed again first, so a save that
 // began while the folder was listed keeps its files); only a replace's own
 // temporary files (".*.tmp") left by a killed save go after `kKeepDays`.
+// Nothing in "Kept" is ever removed.
+//
+// The journal's folder is reached with its links resolved, as a save
+// resolves its target, so a data folder linked to another disk works; a
+// failure to write there names the folder and the reason, and for a full
+// disk says that an in-place save needs room there.
 namespace SaveJournal {
 
 // Days a copy is kept when its file is gone, counted from when it was made.
@@ -55,8 +65,9 @@ inline constexpr int kNameBytes = 100;
 // `restoreInto`) leaves the record and copy on disk, to be offered later.
 class Entry {
 public:
-    Entry(Descriptor lock, QString record, QString copy, QString fresh)
-        : m_lock(std::move(lock)), m_record(std::move(record)), m_copy(std::move(copy)), m_new(std::move(fresh))
+    Entry(Descriptor lock, QString record, QString copy, QString fresh, std::optional<FileIdentity> copiedFrom)
+        : m_lock(std::move(lock)), m_record(std::move(record)), m_copy(std::move(copy)), m_new(std::move(fresh)),
+          m_copiedFrom(copiedFrom)
     {
     }
     Entry(Entry&&) noexcept = default;
@@ -65,8 +76,12 @@ public:
     Entry& operator=(const Entry&) = delete;
 
     [[nodiscard]] const QString& copyPath() const { return m_copy; }
+    // The file's identity while its copy was made, when nothing wrote it
+    // meanwhile: a reader that held it holds the copy's bytes.
+    [[nodiscard]] const std::optional<FileIdentity>& copiedFrom() const { return m_copiedFrom; }
     // Makes the new content whole, synced, in the journal (FileReplace into
-    // the new content's name); the file itself is not touched.
+    // the new content's name); the file itself is not touched. A failure of
+    // the journal's own file says so, with the journal's folder.
     [[nodiscard]] FileReplace::Result stage(const FileReplace::Writer& write);
     // Copies the staged new content over `file` (open for writing, the file
     // this entry was made for) from its start, cuts it after it and syncs it.
@@ -84,6 +99,7 @@ private:
     QString m_record;
     QString m_copy;
     QString m_new;
+    std::optional<FileIdentity> m_copiedFrom;
 };
 
 struct Started {
@@ -96,8 +112,9 @@ struct Started {
 [[nodiscard]] Started begin(const QString& target);
 
 // A save of `target` (an absolute path with links resolved) has finished:
-// every record of it (by path, or by device and inode) that no running save
-// holds goes, with its copy; the file holds content newer than any of them.
+// every record of it (by path, or by another name of it that has its device
+// and inode) that no running save holds goes, with its copy; the file holds
+// content newer than any of them.
 void retire(const QString& target);
 
 // Offers the copy of an unfinished save of `file`, if there is one, through

@@ -149,15 +149,22 @@ Result saveInPlace(const QString& target, const Writer& write, const QString& re
     }
     if (!staged.ok) {
         journal.finish();
-        return Result{false, failed + (problem.isEmpty() ? staged.message : problem) +
-                                 QStringLiteral(". The file is unchanged."),
-                      std::nullopt};
+        // A write into the journal's own file failed: the journal's folder is
+        // named, since it is not the file's.
+        const QString why = staged.error != 0 || problem.isEmpty() ? staged.message : problem;
+        return Result{false, failed + why + QStringLiteral(". The file is unchanged."), std::nullopt};
     }
 
     if (const int error = journal.writeInto(file.get()); error != 0) {
         const QString told = failed + systemError(error);
-        if (journal.restoreInto(file.get()) == 0)
-            return Result{false, told + QStringLiteral(". Its old content was put back."), std::nullopt};
+        const std::optional<FileIdentity> before = journal.copiedFrom();
+        if (journal.restoreInto(file.get()) == 0) {
+            Result putBack{false, told + QStringLiteral(". Its old content was put back."), std::nullopt};
+            // The same bytes as before the save, under the identity the writes gave.
+            if (const std::optional<FileIdentity> after = identityOf(file.get()); before && after)
+                putBack.putBack = Result::PutBack{*before, *after};
+            return putBack;
+        }
         return Result{false, told + QStringLiteral(". Its old content is kept in ") + journal.copyPath() + u'.',
                       std::nullopt};
     }

@@ -31,8 +31,9 @@ namespace wg {
 // read the file it saves (an archive copies its entries from it) and a writer
 // that fails or throws leaves the file untouched; only that new content, made
 // whole and synced, is copied into the file. A failed copy puts the old
-// content back, and the journal's files go once the file is written and
-// synced. A save cut off part-way leaves them, and the copy is offered when
+// content back (the Result then tells the file's identity as it is now, so a
+// document that read it can save it again), and the journal's files go once
+// the file is written and synced. A save cut off part-way leaves them, and the copy is offered when
 // the file is next opened while the file is as that save can have left it. A
 // save that finishes, by either route, retires every older record of its
 // file. A file the user may not write is refused; the privileged route is the
@@ -43,7 +44,23 @@ struct Result {
     bool ok = false;
     QString message;                       ///< what failed and why, for the user; empty on success
     std::optional<FileIdentity> identity;  ///< the file as written, on success
+    /// After a failed in-place write whose old content was put back byte for
+    /// byte: the file as it was before the save, and as it is now (the same
+    /// bytes, but written, so with other times).
+    struct PutBack {
+        FileIdentity before;
+        FileIdentity after;
+    };
+    std::optional<PutBack> putBack{};
     explicit operator bool() const { return ok; }
+
+    // The identity a reader of the file holds after this failed save, given
+    // the one it held: the file as it is now when the old content was put
+    // back over the very file it held; otherwise `held` itself.
+    [[nodiscard]] std::optional<FileIdentity> heldAfterFailure(const std::optional<FileIdentity>& held) const
+    {
+        return putBack && held == putBack->before ? std::optional<FileIdentity>(putBack->after) : held;
+    }
 };
 
 enum class Access {

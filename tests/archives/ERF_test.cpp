@@ -5,6 +5,7 @@
 #include "support/FileRewrite.h"
 #include "support/ActingUser.h"
 #include "support/RecordingProgressBar.h"
+#include "support/ScratchDisk.h"
 #include "support/TempRoot.h"
 #include "platform/RuntimeException.h"
 
@@ -1207,6 +1208,97 @@ TEST_F(ErfTest, LargeArchivesSaveInPlaceAsAGroupMemberWithEveryEntryRight)
         EXPECT_EQ(after.gid, made.gid);
         EXPECT_EQ(after.mode, made.mode);
         EXPECT_EQ(after.inode == before, c.inPlace) << "written in place only where a rename cannot keep the owner";
+        EXPECT_EQ(QDir(special + u"/UserData/Save backups"_s).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+}
+
+// A group member's save of a 20 MB archive with an entry added, on a disk
+// with too little room left: in place (another member's file in the group's
+// folder) the copy into the file fails and the old content is put back; by a
+// rename (the user's own file) the temporary file fails and the archive is
+// not touched. Either way the file then holds what the document read, so
+// once the user has made room the same document saves, and every entry reads
+// back. Root only: a small memory disk, and the save as the user 4000.
+TEST_F(ErfTest, AnArchiveSavesOnceRoomIsMadeAfterASaveFailedOnAFullDisk)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a disk and acting as another user need root";
+    constexpr uid_t kUser = GroupDisk::kMember;
+    constexpr qsizetype kEntrySize = 1000000;
+    constexpr int kEntries = 20;
+    ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+    const QString special = root() + u"user"_s;
+    ASSERT_TRUE(QDir().mkpath(special));
+    ASSERT_EQ(::chown(QFile::encodeName(special).constData(), kUser, kUser), 0);
+    QByteArray pattern(kEntrySize + kEntries * 31, Qt::Uninitialized);
+    for (qsizetype at = 0; at < pattern.size(); ++at)
+        pattern[at] = char((at * 7 + at / 251) & 0xFF);
+    QList<ErfEntry> entries;
+    for (int i = 0; i < kEntries; ++i)
+        entries.append({"e" + QByteArray::number(i), 2009, pattern.mid(i * 31, kEntrySize)});
+    const QByteArray archive = buildErf("HAK", "V1.0", {}, entries);
+    const QByteArray addedBytes(kEntrySize, 'a');
+    const QString added = writeFile(u"in/added.nss"_s, addedBytes);
+
+    struct Case {
+        const char* name;
+        bool inPlace;
+        QString firstFailure;  ///< what the first save's message says
+    };
+    const Case cases[] = {
+        {"in place", true, u"Its old content was put back."_s},
+        {"by a rename", false, u"No space left on device"_s},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Room for the old archive and the new one beside it, once the filler is gone.
+        const GroupDisk disk(root() + u"disk%1"_s.arg(++index), 48 << 20);
+        if (!disk.problem().isEmpty())
+            GTEST_SKIP() << disk.problem().toStdString();
+        const QString path = disk.place(u"big.hak"_s, archive, c.inPlace);
+        const QString filler = disk.fillLeaving(256 << 10);
+        ASSERT_FALSE(path.isEmpty() || filler.isEmpty());
+
+        ERF erf;
+        // A failed write of the archive's own lists throws, as the window meets it.
+        const auto save = [&](QString& error) {
+            try {
+                const bool written = erf.Write(FolderItem(path));
+                error = erf.writeError();
+                return written;
+            } catch (RuntimeException& e) {
+                error = e.Message;
+                return false;
+            }
+        };
+        bool firstSaved = true;
+        QString firstError;
+        bool saved = false;
+        QString error;
+        {
+            SpecialFolders::setRoot(special);
+            const ActingUser user(kUser, kUser, {GroupDisk::kGroup});
+            ASSERT_TRUE(user.ok());
+            ASSERT_TRUE(erf.Read(FolderItem(path)));
+            ASSERT_FALSE(erf.Import(FolderItem(added)).isEmpty());
+            firstSaved = save(firstError);
+            if (QFile::remove(filler))
+                saved = save(error);
+        }
+        SpecialFolders::setRoot(root());
+        EXPECT_FALSE(firstSaved);
+        EXPECT_TRUE(firstError.contains(c.firstFailure)) << firstError.toStdString();
+        ASSERT_TRUE(saved) << error.toStdString();
+        for (int i = 0; i < kEntries; ++i)
+            EXPECT_EQ(erf.getResDataForIndex(u"e%1.nss"_s.arg(i)), entries.at(i).data) << i;
+
+        ERF back;
+        ASSERT_TRUE(back.Read(FolderItem(path)));
+        ASSERT_EQ(back.getTotalRows(), kEntries + 1);
+        for (int i = 0; i < kEntries; ++i)
+            EXPECT_EQ(back.getResDataForIndex(u"e%1.nss"_s.arg(i)), entries.at(i).data) << i;
+        EXPECT_EQ(back.getResDataForIndex(u"added.nss"_s), addedBytes);
         EXPECT_EQ(QDir(special + u"/UserData/Save backups"_s).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 }

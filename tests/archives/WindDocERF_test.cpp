@@ -7,6 +7,7 @@
 #include "archives/gui/WindDocERF.h"
 #include "support/FileRewrite.h"
 #include "support/ActingUser.h"
+#include "support/ScratchDisk.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -595,6 +596,61 @@ TEST_F(WindDocERFTest, AGroupMemberSavesALargeSharedArchiveInPlace)
     for (int i = 0; i < 14; ++i)
         EXPECT_EQ(back.getResDataForIndex(QString("res%1.txt").arg(i)), QByteArray(100000, char('a' + i))) << i;
     EXPECT_EQ(back.getResDataForIndex(QString("added.txt")), QByteArray("added bytes"));
+}
+
+// A group member's Save of a shared archive on a disk with too little room
+// fails, says the old content was put back and leaves the window edited; once
+// the member has made room the next Save goes through, with no word of a
+// change on disk. Root only: a small memory disk, and the save as the user 4000.
+TEST_F(WindDocERFTest, AGroupMemberSavesAgainOnceRoomIsMadeAfterAFullDisk)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a disk and acting as another user need root";
+    ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+    const GroupDisk disk(root() + "disk", 4 << 20);
+    if (!disk.problem().isEmpty())
+        GTEST_SKIP() << disk.problem().toStdString();
+    QList<ErfEntry> entries;
+    for (int i = 0; i < 14; ++i)
+        entries.append({QByteArray("res") + QByteArray::number(i), typeOf("txt"), QByteArray(100000, char('a' + i))});
+    const QString file = disk.place("big.hak", buildErf("HAK ", "V1.0", {}, entries), true);
+    const QString filler = disk.fillLeaving(64 << 10);
+    ASSERT_FALSE(file.isEmpty() || filler.isEmpty());
+    const QString special = folder("member");
+    ASSERT_EQ(::chown(QFile::encodeName(special).constData(), GroupDisk::kMember, GroupDisk::kMember), 0);
+
+    WindDocERF* window = openErf(file);
+    ASSERT_NE(window, nullptr);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->ImportFile(QList<FolderItem>{FolderItem(writeFile("in/added.txt", QByteArray(256 << 10, 'n')))});
+    dialogs().reset();
+    QStringList told;  // what each Save said
+    {
+        SpecialFolders::setRoot(special);
+        const auto back = qScopeGuard([&] { SpecialFolders::setRoot(QDir(root()).path()); });
+        const ActingUser member(GroupDisk::kMember, GroupDisk::kMember, {GroupDisk::kGroup});
+        ASSERT_TRUE(member.ok());
+        QPushButton* save = button(window, "Button_Save");
+        QTest::mouseClick(save, Qt::LeftButton);
+        told << (dialogs().asked.isEmpty() ? QString() : dialogs().asked.last().text);
+        EXPECT_TRUE(window->IsDocumentEdited());
+        dialogs().reset();
+        ASSERT_TRUE(QFile::remove(filler));
+        QTest::mouseClick(save, Qt::LeftButton);
+        told << (dialogs().asked.isEmpty() ? QString() : dialogs().asked.last().text);
+    }
+    EXPECT_TRUE(told[0].endsWith(u"Its old content was put back."_s)) << told[0].toStdString();
+    EXPECT_EQ(told[1], QString()) << told[1].toStdString();
+    EXPECT_FALSE(window->IsDocumentEdited());
+    window->close();
+
+    ERF back;
+    ASSERT_TRUE(back.Read(FolderItem(file)));
+    ASSERT_EQ(back.getTotalRows(), 15);
+    for (int i = 0; i < 14; ++i)
+        EXPECT_EQ(back.getResDataForIndex(QString("res%1.txt").arg(i)), QByteArray(100000, char('a' + i))) << i;
+    EXPECT_EQ(back.getResDataForIndex(QString("added.txt")), QByteArray(256 << 10, 'n'));
 }
 
 // Two resources whose names reduce to one file name are both exported, the

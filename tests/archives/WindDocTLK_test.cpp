@@ -5,7 +5,9 @@
 #include "archives/gui/WindDocTLK.h"
 #include "formats/Dialogger.h"
 #include "platform/gui/MenuDispatch.h"
+#include "support/ActingUser.h"
 #include "support/EditorDrag.h"
+#include "support/ScratchDisk.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -15,7 +17,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +146,59 @@ TEST_F(WindDocTLKTest, EditsAreStoredIncludingCaseOnlyOnesAndSaved)
     EXPECT_EQ(reread.GetStringForIndex(1), u"One");
     EXPECT_EQ(reread.GetStringForIndex(2), u"second entry");
     EXPECT_EQ(reread.GetStringForIndex(3), u"three");
+}
+
+// A group member's Save of a shared talk table on a disk with too little
+// room fails, says the old content was put back and leaves the window edited;
+// once the member has made room the next Save goes through, with no word of a
+// change on disk. Root only: a small memory disk, and the save as the user 4000.
+TEST_F(WindDocTLKTest, AGroupMemberSavesAgainOnceRoomIsMadeAfterAFullDisk)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a disk and acting as another user need root";
+    ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+    const GroupDisk disk(root() + "disk", 4 << 20);
+    if (!disk.problem().isEmpty())
+        GTEST_SKIP() << disk.problem().toStdString();
+    QStringList texts;
+    for (int i = 0; i < 10; ++i)
+        texts << QString(10000, QChar(u'a' + i));
+    const QString file = disk.place("dialog.tlk", readFile(table("made.tlk", texts)), true);
+    const QString filler = disk.fillLeaving(64 << 10);
+    ASSERT_FALSE(file.isEmpty() || filler.isEmpty());
+    const QString special = root() + "member";
+    ASSERT_TRUE(QDir().mkpath(special));
+    ASSERT_EQ(::chown(QFile::encodeName(special).constData(), GroupDisk::kMember, GroupDisk::kMember), 0);
+
+    WindDocTLK* window = openTable(file);
+    ASSERT_NE(window, nullptr);
+    text(window)->setPlainText(QString(100000, u'n'));
+    ASSERT_TRUE(window->IsDocumentEdited());
+    dialogs().reset();
+    QStringList told;  // what each Save said
+    {
+        SpecialFolders::setRoot(special);
+        const auto back = qScopeGuard([&] { SpecialFolders::setRoot(QDir(root()).path()); });
+        const ActingUser member(GroupDisk::kMember, GroupDisk::kMember, {GroupDisk::kGroup});
+        ASSERT_TRUE(member.ok());
+        window->SaveDocument();
+        told << (dialogs().asked.isEmpty() ? QString() : dialogs().asked.last().text);
+        EXPECT_TRUE(window->IsDocumentEdited());
+        dialogs().reset();
+        ASSERT_TRUE(QFile::remove(filler));
+        window->SaveDocument();
+        told << (dialogs().asked.isEmpty() ? QString() : dialogs().asked.last().text);
+    }
+    EXPECT_TRUE(told[0].contains(QStringLiteral("Its old content was put back."))) << told[0].toStdString();
+    EXPECT_EQ(told[1], QString()) << told[1].toStdString();
+    EXPECT_FALSE(window->IsDocumentEdited());
+    window->close();
+
+    Dialogger reread;
+    ASSERT_TRUE(reread.openTLKFile(FolderItem(file)));
+    EXPECT_EQ(reread.GetStringForIndex(1), QString(100000, u'n'));
+    EXPECT_EQ(reread.GetStringForIndex(2), texts[1]);
+    EXPECT_EQ(reread.GetStringForIndex(10), texts[9]);
 }
 
 // Typing in an entry that holds no-break spaces keeps them: the entry saved

@@ -4,10 +4,16 @@
 #include "DialoggerTlkBytes.h"
 #include "foundation/BugReporterModule.h"
 #include "platform/RuntimeException.h"
+#include "platform/SpecialFolders.h"
+#include "support/ActingUser.h"
+#include "support/ScratchDisk.h"
 #include "support/TempRoot.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -491,6 +497,86 @@ TEST_F(DialoggerWrite, RetiredPathFormWritesTempBesideTheApplication)
     EXPECT_EQ(get32(out, 16), 20u + 40u * 2u);
     EXPECT_EQ(out.mid(100), "Bad StrrefOne");
     EXPECT_FALSE(QFile::exists(QStringLiteral("/ignored/elsewhere.tlk")));
+}
+
+// A group member saves a talk table with longer texts on a disk with too
+// little room left: in place (another member's table in the group's folder)
+// the copy into the file fails and the old content is put back; by a rename
+// (the user's own table) the temporary file fails and the table is not
+// touched. Either way the file then holds what the table read, so once the
+// user has made room the same table saves, and reads back. Root only: a small
+// memory disk, and the save as the user 4000.
+TEST_F(DialoggerWrite, ATableSavesOnceRoomIsMadeAfterASaveFailedOnAFullDisk)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a disk and acting as another user need root";
+    constexpr uid_t kUser = GroupDisk::kMember;
+    constexpr qint32 kEntries = 20000;
+    ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+    const QString special = root() + u"user"_s;
+    ASSERT_TRUE(QDir().mkpath(special));
+    ASSERT_EQ(::chown(QFile::encodeName(special).constData(), kUser, kUser), 0);
+    RawTable t;
+    for (qint32 i = 0; i < kEntries; ++i)
+        t.entries.append(textEntry("entry " + QByteArray::number(i) + ' ' + QByteArray(90, 't')));
+    const QByteArray table = tlkBytes(t);
+    const auto longer = [](qint32 i) { return u"longer text %1 "_s.arg(i) + QString(200, u'l'); };
+
+    struct Case {
+        const char* name;
+        bool inPlace;
+        QString firstFailure;  ///< what the first save's message says
+    };
+    const Case cases[] = {
+        {"in place", true, u"Its old content was put back."_s},
+        {"by a rename", false, u"No space left on device"_s},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Room for the old table and the new one beside it, once the filler is gone.
+        const GroupDisk disk(root() + u"disk%1"_s.arg(++index), 8 << 20);
+        if (!disk.problem().isEmpty())
+            GTEST_SKIP() << disk.problem().toStdString();
+        const QString path = disk.place(u"dialog.tlk"_s, table, c.inPlace);
+        const QString filler = disk.fillLeaving(256 << 10);
+        ASSERT_FALSE(path.isEmpty() || filler.isEmpty());
+
+        bool firstSaved = true;
+        QString firstError;
+        bool saved = false;
+        QString error;
+        Dialogger d;
+        {
+            SpecialFolders::setRoot(special);
+            const ActingUser user(kUser, kUser, {GroupDisk::kGroup});
+            ASSERT_TRUE(user.ok());
+            ASSERT_TRUE(d.openTLKFile(FolderItem(path)));
+            for (qint32 i = 1; i < kEntries; i += 2)
+                d.saveStringValueToDictionary(i, longer(i), false);
+            firstSaved = d.WriteTLKFile(FolderItem(path));
+            firstError = d.lastError();
+            if (QFile::remove(filler)) {
+                saved = d.WriteTLKFile(FolderItem(path));
+                error = d.lastError();
+            }
+        }
+        SpecialFolders::setRoot(root());
+        EXPECT_FALSE(firstSaved);
+        EXPECT_TRUE(firstError.contains(c.firstFailure)) << firstError.toStdString();
+        ASSERT_TRUE(saved) << error.toStdString();
+        EXPECT_FALSE(d.fileChanged());
+
+        Dialogger back;
+        ASSERT_TRUE(back.openTLKFile(FolderItem(path)));
+        ASSERT_EQ(back.Count(), kEntries);
+        for (qint32 i = 1; i < kEntries; i += 997) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(back.GetStringForIndex(i),
+                      i % 2 == 1 ? longer(i) : u"entry %1 "_s.arg(i) + QString(90, u't'));
+        }
+        EXPECT_EQ(QDir(special + u"/UserData/Save backups"_s).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
 }
 
 } // namespace

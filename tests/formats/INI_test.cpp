@@ -402,9 +402,13 @@ TEST_F(INITest, AWritableFileInALockedFolderIsSavedWithoutRights)
         const FileSizeLimit full(1024);
         EXPECT_FALSE(ini.Save(false));
     }
-    EXPECT_EQ(ini.saveError(), QStringLiteral("The file ") + target +
-                                   QStringLiteral(" could not be written in place: File too large. The file is "
-                                                  "unchanged."));
+    // The new content is made in the journal first, and the limit stops it there.
+    EXPECT_EQ(ini.saveError().toStdString(),
+              (QStringLiteral("The file ") + target +
+               QStringLiteral(" could not be written in place: its new content could not be made in \"Save backups\" "
+                              "in ") +
+               root() + QStringLiteral("UserData: File too large. The file is unchanged."))
+                  .toStdString());
     EXPECT_EQ(readFile(target), QByteArray("\r\n[A]\r\nk=2\r\n"));
     EXPECT_TRUE(runner.requests().isEmpty());
 }

@@ -9,6 +9,7 @@
 #include "platform/WholeFileSave.h"
 #include "platform/SpecialFolders.h"
 #include "support/FakeClock.h"
+#include "support/ScratchDisk.h"
 #include "support/ScriptedDialogService.h"
 #include "support/TempRoot.h"
 #include "TestTargetPaths.h"
@@ -29,6 +30,8 @@
 
 namespace wg {
 namespace {
+
+using namespace Qt::StringLiterals;
 
 class SaveJournalTest : public TempRootTest {
 protected:
@@ -96,6 +99,20 @@ protected:
         EXPECT_TRUE(save.waitForFinished(10000));
         return -1;
     }
+    struct Saved {
+        int exitCode = -1;
+        QString message;
+    };
+    // Saves `content` into `path` through the save program as the saver, to
+    // the end: its exit code and message.
+    static Saved saveReporting(const QString& special, const QString& path, const QByteArray& content)
+    {
+        QProcess save;
+        startSave(save, special, path, content, -1);
+        if (!save.waitForFinished(30000) || save.exitStatus() != QProcess::NormalExit)
+            return {};
+        return {save.exitCode(), QString::fromLocal8Bit(save.readAllStandardOutput())};
+    }
     // Starts that save in `save`; with `stop`, returns once it stopped there,
     // still running (a save in progress in another copy of the program).
     static void startSave(QProcess& save, const QString& special, const QString& path, const QByteArray& content,
@@ -135,6 +152,12 @@ protected:
         EXPECT_EQ(::chmod(QFile::encodeName(root() + folderName).constData(), 0555), 0);
         m_locked << root() + folderName;
         return path;
+    }
+    // A folder of the saver's own at `path`.
+    static void ownFolder(const QString& path)
+    {
+        ASSERT_TRUE(QDir().mkpath(path));
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), saver(), saverGroup()), 0);
     }
     QStringList m_locked;  ///< made writable again at the end
     // An unfinished save of `path` as a crash leaves it: recorded, copied, never ended.
@@ -432,6 +455,37 @@ TEST_F(SaveJournalTest, AFinishedSaveRetiresOlderRecordsButNotARunningOne)
     EXPECT_EQ(names(backups()).filter(QStringLiteral("nwn.ini.")).size(), 2);
 }
 
+// A finished save retires the records of its file by path, and by another
+// name of the same file (a hard link); a record that has the file's device
+// and inode but whose path leads to no such file (another disk that took the
+// device number since) is no record of it, and its copy stays.
+TEST_F(SaveJournalTest, AFinishedSaveRetiresOnlyRecordsThatLeadToItsFile)
+{
+    const QString saved = writeFile(QStringLiteral("docs/saved.ini"), "[Saved]\n");
+    const QString link = root() + QStringLiteral("docs/link.ini");
+    ASSERT_EQ(::link(QFile::encodeName(saved).constData(), QFile::encodeName(link).constData()), 0);
+    const QString other = writeFile(QStringLiteral("other/gone.ini"), "[Other disk]\n");
+    leaveUnfinished(link);
+    leaveUnfinished(other);
+    struct stat identity {};
+    ASSERT_EQ(::stat(QFile::encodeName(saved).constData(), &identity), 0);
+    const QStringList otherRecords =
+        names(backups()).filter(QRegularExpression(QStringLiteral("^gone\\.ini\\..*\\.unfinished$")));
+    ASSERT_EQ(otherRecords.size(), 1);
+    const QString otherRecord = backups() + u'/' + otherRecords.first();
+    QString record = QString::fromUtf8(readFile(otherRecord));
+    record.replace(QRegularExpression(QStringLiteral("\nidentity \\d+ \\d+\n")),
+                   QStringLiteral("\nidentity %1 %2\n").arg(quint64(identity.st_dev)).arg(quint64(identity.st_ino)));
+    (void)writeFile(otherRecord.mid(root().size()), record.toUtf8());
+    ASSERT_TRUE(QFile::remove(other));
+
+    SaveJournal::retire(saved);
+
+    const QStringList left = names(backups());
+    EXPECT_EQ(left.filter(QStringLiteral("link.ini.")), QStringList());
+    EXPECT_EQ(left.filter(QStringLiteral("gone.ini.")).size(), 2) << left.join(u' ').toStdString();
+}
+
 // A file name of up to 255 bytes (78 or 83 three-byte characters and ".ini",
 // or 255 ASCII letters) gets its record and copy: the journal's names cut it
 // by bytes, at a character's start.
@@ -455,10 +509,11 @@ TEST_F(SaveJournalTest, AnyFileNameGetsItsRecordAndCopy)
 }
 
 // A record whose copy is gone offers nothing and goes at once, as does a
-// damaged one; the copy of a file that is gone or is another file now, and a
-// replace's temporary file left by a killed save, stay for thirty days and
-// then go. A copy no record names (an earlier version's) is never removed
-// unseen: it is moved to "Kept" and named once.
+// damaged one; a replace's temporary file left by a killed save stays for
+// thirty days and then goes. The copy of a file that is gone or is another
+// file now stays for thirty days (its disk may come back), then is moved to
+// "Kept" and named once. A copy no record names (an earlier version's) is
+// never removed unseen either: it is moved to "Kept" and named once.
 TEST_F(SaveJournalTest, WhatNoFileNeedsGoesAfterAWhile)
 {
     FakeClock clock(QDateTime::currentDateTime());
@@ -501,9 +556,138 @@ TEST_F(SaveJournalTest, WhatNoFileNeedsGoesAfterAWhile)
     clock.advance(std::chrono::hours(24 * 2));
     SaveJournal::offerAllUnfinished();
     EXPECT_EQ(names(backups()), QStringList{QStringLiteral("Kept")});
-    EXPECT_EQ(names(backups() + QStringLiteral("/Kept")), QStringList{QStringLiteral("settings.ini.old.bak")});
-    EXPECT_EQ(questions(), QStringList());
+    const QStringList goneCopy = kept.filter(QRegularExpression(QStringLiteral("^gone\\.ini\\..*\\.bak$")));
+    const QStringList replacedCopy = kept.filter(QRegularExpression(QStringLiteral("^replaced\\.ini\\..*\\.bak$")));
+    ASSERT_EQ(goneCopy.size(), 1);
+    ASSERT_EQ(replacedCopy.size(), 1);
+    EXPECT_EQ(names(backups() + QStringLiteral("/Kept")),
+              (QStringList{goneCopy.first(), replacedCopy.first(), QStringLiteral("settings.ini.old.bak")}));
+    const auto expired = [this](const QString& path, const QString& copy) {
+        return QStringLiteral("failure The last save of ") + path +
+               QStringLiteral(" did not finish, and the file has been missing or another file for 30 days, so the "
+                              "copy kept before that save is not put back. It is kept in ") +
+               backups() + QStringLiteral("/Kept/") + copy + u'.';
+    };
+    EXPECT_EQ(questions(), (QStringList{expired(gone, goneCopy.first()), expired(replaced, replacedCopy.first())}));
+    EXPECT_EQ(readFile(backups() + QStringLiteral("/Kept/") + goneCopy.first()), "gone");
+    EXPECT_EQ(readFile(backups() + QStringLiteral("/Kept/") + replacedCopy.first()), "replaced");
     EXPECT_EQ(readFile(replaced), "another file");
+
+    dialogs().reset();
+    clock.advance(std::chrono::hours(24 * 365));
+    SaveJournal::offerAllUnfinished();
+    EXPECT_EQ(questions(), QStringList()) << "told once";
+    EXPECT_EQ(names(backups() + QStringLiteral("/Kept")).size(), 3) << "what is kept stays";
+}
+
+// A record names its file by path and by device and inode. A disk that comes
+// back under another device number (another port, a loop or LVM device, a
+// share mounted again, which may give other inodes too) brings the same file
+// under another identity: the record's identity is made another here. While
+// the file is as the save left it, it is offered, however old the record;
+// a file at the path that is not (another file) keeps the copy thirty days,
+// then has it kept and named.
+TEST_F(SaveJournalTest, ARecordIsOfferedWhateverItsDeviceNumberWhileTheFileMatches)
+{
+    FakeClock clock(QDateTime::currentDateTime());
+    const ScopedService<Clock> clockGuard(&clock, Services::setClock, Services::installedClock);
+    struct Case {
+        const char* name;
+        quint64 deviceShift;
+        quint64 inodeShift;
+        bool rewritten;  ///< the path names another file now
+    };
+    const Case cases[] = {
+        {"another device number", 7, 0, false},
+        {"another device number and inode", 7, 1000, false},
+        {"another file at the path", 7, 0, true},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs().reset();
+        const QString path = writeFile(QStringLiteral("case%1/nwn.ini").arg(++index), "[Old]\nkey=1\n");
+        leaveUnfinished(path);
+        const QStringList records =
+            names(backups()).filter(QRegularExpression(QStringLiteral("^nwn\\.ini\\..*\\.unfinished$")));
+        ASSERT_EQ(records.size(), 1);
+        const QString recordPath = backups() + u'/' + records.first();
+        QString record = QString::fromUtf8(readFile(recordPath));
+        const QRegularExpressionMatch identity =
+            QRegularExpression(QStringLiteral("\nidentity (\\d+) (\\d+)\n")).match(record);
+        ASSERT_TRUE(identity.hasMatch());
+        record.replace(identity.capturedStart(), identity.capturedLength(),
+                       QStringLiteral("\nidentity %1 %2\n")
+                           .arg(identity.captured(1).toULongLong() + c.deviceShift)
+                           .arg(identity.captured(2).toULongLong() + c.inodeShift));
+        (void)writeFile(recordPath.mid(root().size()), record.toUtf8());
+        if (c.rewritten)
+            (void)writeFile(QStringLiteral("case%1/nwn.ini").arg(index), "[Other]\n");
+
+        clock.advance(std::chrono::hours(24 * 31));
+        dialogs().answer(true);
+        SaveJournal::offerAllUnfinished();
+        if (!c.rewritten) {
+            EXPECT_EQ(questions(), QStringList{offerText(path)});
+            EXPECT_EQ(readFile(path), "[Old]\nkey=1\n");
+            EXPECT_EQ(names(backups()), QStringList());
+            continue;
+        }
+        const QStringList kept = names(backups() + QStringLiteral("/Kept"));
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(questions(),
+                  QStringList{QStringLiteral("failure The last save of ") + path +
+                              QStringLiteral(" did not finish, and the file has been missing or another file for 30 "
+                                             "days, so the copy kept before that save is not put back. It is kept in ") +
+                              backups() + QStringLiteral("/Kept/") + kept.first() + u'.'});
+        EXPECT_EQ(readFile(backups() + QStringLiteral("/Kept/") + kept.first()), "[Old]\nkey=1\n");
+        EXPECT_EQ(readFile(path), "[Other]\n");
+        EXPECT_EQ(names(backups()), QStringList{QStringLiteral("Kept")});
+    }
+}
+
+// The remount itself: an ext4 image mounted through one loop device, a
+// group member's in-place save of a 2.1 MB ini file killed once 1 MiB of the
+// new content reached the file, and the image mounted again through another
+// loop device, so the file comes back under another device number. The next
+// start, with the record's files 31 days old, offers the copy, and yes puts
+// the old content back. Root only: loop devices and mounts.
+TEST_F(SaveJournalTest, AnUnfinishedSaveOnADiskMountedAgainUnderAnotherDeviceIsOffered)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "loop devices need root";
+    FakeClock clock(QDateTime::currentDateTime());
+    const ScopedService<Clock> clockGuard(&clock, Services::setClock, Services::installedClock);
+    ScratchDisk disk(ScratchDisk::Kind::LoopExt4, root() + QStringLiteral("disk"), 32 << 20,
+                     root() + QStringLiteral("disk.img"));
+    if (!disk.problem().isEmpty())
+        GTEST_SKIP() << disk.problem().toStdString();
+    constexpr qsizetype kStop = 1 << 20;
+    QByteArray old;
+    for (int line = 0; old.size() < 2100000; ++line)
+        old += "old line " + QByteArray::number(line) + '\n';
+    const QByteArray fresh(2200000, 'n');
+    QString special;
+    const QString path = lockedFolder(QStringLiteral("disk/shared"), QStringLiteral("module.ini"), old, special);
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+
+    (void)saveAsSaver(special, path, fresh, kStop);
+    ASSERT_EQ(readFile(path), fresh.left(kStop) + old.mid(kStop));
+    ASSERT_TRUE(disk.remountThroughAnotherDevice()) << disk.problem().toStdString();
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+    ASSERT_NE(after.st_dev, before.st_dev);
+    ASSERT_EQ(after.st_ino, before.st_ino);
+
+    clock.advance(std::chrono::hours(24 * 31));
+    SpecialFolders::setRoot(special);
+    const auto back = qScopeGuard([&] { SpecialFolders::setRoot(QDir(root()).path()); });
+    dialogs().answer(true);
+    SaveJournal::offerAllUnfinished();
+    EXPECT_EQ(questions(), QStringList{offerText(path)});
+    EXPECT_EQ(readFile(path), old);
+    EXPECT_EQ(names(special + QStringLiteral("/UserData/Save backups")), QStringList());
 }
 
 // An earlier version's record names no new content: its copy is offered
@@ -580,6 +764,152 @@ TEST_F(SaveJournalTest, ACopyThatCannotBePutBackIsAFailureThatSaysWhy)
             EXPECT_FALSE(QFileInfo::exists(path));
         for (const QString& name : names(backups()))
             QFile::remove(backups() + u'/' + name);
+    }
+}
+
+// The user's data folder reached through a link (to another disk, as dotfile
+// managers and small system disks have it): the folder of the special
+// folders, the data folder itself, or "Save backups" a link. An in-place save
+// goes through, with its record and copy where the link leads, and leaves
+// nothing there. A link to a folder that is gone fails the save with the
+// folder and the reason, the file untouched. The user's own file reached
+// through a linked folder (saved by a rename, the data folder linked too) is
+// the control.
+TEST_F(SaveJournalTest, AnInPlaceSaveFollowsALinkedDataFolder)
+{
+    enum class Link { SpecialRoot, DataFolder, SaveBackups, SaveBackupsGone, OwnFileThroughLink };
+    struct Case {
+        const char* name;
+        Link link;
+    };
+    const Case cases[] = {
+        {"the folder holding the data folder a link", Link::SpecialRoot},
+        {"the data folder a link", Link::DataFolder},
+        {"\"Save backups\" a link", Link::SaveBackups},
+        {"\"Save backups\" a link to a folder that is gone", Link::SaveBackupsGone},
+        {"the user's own file through a linked folder", Link::OwnFileThroughLink},
+    };
+    const QByteArray old = "[Old]\r\nkey=1\r\n";
+    const QByteArray fresh = "[New]\r\nkey=2\r\n";
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString n = QString::number(++index);
+        QString special;
+        QString path = lockedFolder(QStringLiteral("case") + n, QStringLiteral("nwn.ini"), old, special);
+        const QString elsewhere = root() + QStringLiteral("elsewhere") + n;
+        QString journal = special + QStringLiteral("/UserData/Save backups");  // where the link leads
+        switch (c.link) {
+        case Link::SpecialRoot:
+            ASSERT_EQ(::rename(QFile::encodeName(special).constData(), QFile::encodeName(elsewhere).constData()), 0);
+            ASSERT_TRUE(QFile::link(elsewhere, special));
+            journal = elsewhere + QStringLiteral("/UserData/Save backups");
+            break;
+        case Link::DataFolder:
+        case Link::OwnFileThroughLink:
+            ownFolder(elsewhere);
+            ASSERT_TRUE(QFile::link(elsewhere, special + QStringLiteral("/UserData")));
+            journal = elsewhere + QStringLiteral("/Save backups");
+            break;
+        case Link::SaveBackups:
+        case Link::SaveBackupsGone:
+            ownFolder(special + QStringLiteral("/UserData"));
+            if (c.link == Link::SaveBackups)
+                ownFolder(elsewhere);
+            ASSERT_TRUE(QFile::link(elsewhere, special + QStringLiteral("/UserData/Save backups")));
+            journal = elsewhere;
+            break;
+        }
+        if (c.link == Link::OwnFileThroughLink) {
+            const QString own = root() + QStringLiteral("own") + n;
+            ownFolder(own);
+            const QString ownFile = writeFile(QStringLiteral("own") + n + QStringLiteral("/nwn.ini"), old);
+            ASSERT_EQ(::chown(QFile::encodeName(ownFile).constData(), saver(), saverGroup()), 0);
+            ASSERT_TRUE(QFile::link(own, root() + QStringLiteral("link") + n));
+            path = root() + QStringLiteral("link") + n + QStringLiteral("/nwn.ini");
+        }
+
+        const Saved saved = saveReporting(special, path, fresh);
+
+        if (c.link == Link::SaveBackupsGone) {
+            EXPECT_EQ(saved.exitCode, 1);
+            EXPECT_EQ(saved.message.toStdString(),
+                      (QStringLiteral("No temporary file could be created beside ") + path + u": "_s +
+                       QString::fromLocal8Bit(std::strerror(EACCES)) +
+                       QStringLiteral("; it is written in place instead, but no backup of it could be made: the "
+                                      "folder ") +
+                       special + QStringLiteral("/UserData/Save backups could not be made: ") +
+                       QString::fromLocal8Bit(std::strerror(ENOENT)) + u'.')
+                          .toStdString());
+            EXPECT_EQ(readFile(path), old);
+            continue;
+        }
+        EXPECT_EQ(saved.exitCode, 0) << saved.message.toStdString();
+        EXPECT_EQ(readFile(path), fresh);
+        EXPECT_TRUE(QFileInfo(journal).isDir() || c.link == Link::OwnFileThroughLink);
+        EXPECT_EQ(names(journal), QStringList());
+        EXPECT_TRUE(QFileInfo(c.link == Link::SpecialRoot ? special : c.link == Link::SaveBackups
+                                                                          ? special + QStringLiteral("/UserData/Save backups")
+                                                                          : special + QStringLiteral("/UserData"))
+                        .isSymLink());
+    }
+}
+
+// The journal's own disk is full, or has room for part of what an in-place
+// save keeps there: the save fails before the file is touched, and says
+// which folder is full, why, and that an in-place save needs room there
+// (never a write cut short taken for an error without a reason). Root only:
+// the data folder is a small memory disk.
+TEST_F(SaveJournalTest, AFullJournalDiskIsNamedWithTheRoomAnInPlaceSaveNeeds)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a disk needs root";
+    const QByteArray old = QByteArray("key=old\r\n").repeated(600 * 1024 / 9);
+    const QByteArray fresh(old.size(), 'n');
+    struct Case {
+        const char* name;
+        qint64 free;        ///< bytes left on the journal's disk
+        QString afterBut;   ///< the message after "but ", or empty where it fails later
+    };
+    const QString room = QStringLiteral("No space left on device. An in-place save needs room there for a whole copy of "
+                                        "the file and for its new content");
+    const Case cases[] = {
+        {"full", 0, QStringLiteral("no record of the save could be written in ")},
+        {"room for part of the copy", 300 << 10, QStringLiteral("no backup copy of it could be written in ")},
+        {"half full: room for the copy, not the new content", 900 << 10, QString()},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString special;
+        const QString path = lockedFolder(QStringLiteral("case%1").arg(++index), QStringLiteral("nwn.ini"), old, special);
+        const QString data = special + QStringLiteral("/UserData");
+        const ScratchDisk disk(ScratchDisk::Kind::Memory, data, 1 << 20);
+        if (!disk.problem().isEmpty())
+            GTEST_SKIP() << disk.problem().toStdString();
+        ownFolder(data);
+        ownFolder(data + QStringLiteral("/Save backups"));
+        ASSERT_FALSE(fillLeaving(data, c.free).isEmpty());
+
+        const Saved saved = saveReporting(special, path, fresh);
+
+        const QString where = QStringLiteral("\"Save backups\" in ") + data + QStringLiteral(": ") + room;
+        EXPECT_EQ(saved.exitCode, 1);
+        if (!c.afterBut.isEmpty()) {
+            EXPECT_EQ(saved.message.toStdString(),
+                      (QStringLiteral("No temporary file could be created beside ") + path + u": "_s +
+                       QString::fromLocal8Bit(std::strerror(EACCES)) +
+                       QStringLiteral("; it is written in place instead, but ") + c.afterBut + where + u'.')
+                          .toStdString());
+        } else {
+            EXPECT_EQ(saved.message.toStdString(),
+                      (QStringLiteral("The file ") + path +
+                       QStringLiteral(" could not be written in place: its new content could not be made in ") + where +
+                       QStringLiteral(". The file is unchanged."))
+                          .toStdString());
+        }
+        EXPECT_EQ(readFile(path), old);
+        EXPECT_EQ(names(data + QStringLiteral("/Save backups")), QStringList());
     }
 }
 

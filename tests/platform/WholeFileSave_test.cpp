@@ -300,7 +300,7 @@ TEST_F(WholeFileSaveAsUser, EveryFileTheUserMayWriteIsSaved)
 // The in-place save fails on a full disk (a file-size limit the backup stays
 // under but the new content does not): the new content is made whole before
 // the file is touched, so the file keeps its old content, and the reason is
-// told.
+// told with the folder where the new content could not be made.
 TEST_F(WholeFileSaveAsUser, AFailedWriteInPlaceLeavesTheOldContent)
 {
     const QByteArray old = QByteArray("key=old\r\n").repeated(100);
@@ -312,9 +312,12 @@ TEST_F(WholeFileSaveAsUser, AFailedWriteInPlaceLeavesTheOldContent)
     const Saved result = saveAsUser(special, path, QByteArray(20000, 'n'), 4096);
 
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.message, QStringLiteral("The file ") + path +
-                                  QStringLiteral(" could not be written in place: File too large. The file is "
-                                                 "unchanged."));
+    EXPECT_EQ(result.message.toStdString(),
+              (QStringLiteral("The file ") + path +
+               QStringLiteral(" could not be written in place: its new content could not be made in \"Save backups\" "
+                              "in ") +
+               special + QStringLiteral("/UserData: File too large. The file is unchanged."))
+                  .toStdString());
     EXPECT_EQ(readFile(path), old);
     EXPECT_EQ(ownerOf(path), (Owner{kUser, kUser, 0644}));
     EXPECT_EQ(names(special + QStringLiteral("/UserData/Save backups")), QStringList());

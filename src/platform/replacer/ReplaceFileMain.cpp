@@ -28,7 +28,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,12 +76,9 @@ QString copyInput(QIODevice& out, qint64 size)
             break;
         if (done + n > size)
             return QStringLiteral("more content arrived than announced");
-        errno = 0;
-        if (out.write(buffer.constData(), n) != n) {
-            // The device's own text is often "Unknown error"; the system's names the cause (EFBIG, ENOSPC).
-            const int error = errno;
-            return error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : out.errorString();
-        }
+        // The replace's device never writes short: a failed write carries the system's reason.
+        if (out.write(buffer.constData(), n) != n)
+            return out.errorString();
         done += n;
     }
     if (done != size)
