@@ -3,6 +3,7 @@
 #include "ui_frmPickString.h"
 
 #include "documents/PromptKeys.h"
+#include "platform/DialogService.h"
 #include "platform/gui/SystemBeep.h"
 #include "platform/HandlerGuard.h"
 
@@ -10,6 +11,15 @@
 #include <QRegularExpressionValidator>
 
 namespace wg {
+
+namespace {
+// The window a prompt is about, which it sits on as every question does.
+QWidget* subjectWindow()
+{
+    auto* about = qobject_cast<QWidget*>(DialogSubject::current());
+    return about ? about->window() : nullptr;
+}
+} // namespace
 
 frmPickString::frmPickString(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::frmPickString>())
 {
@@ -30,7 +40,7 @@ void frmPickString::connectHandlers()
 void frmPickString::prepare(const QString& title, const QString& message, const QString& okCaption,
                             const QString& cancelCaption, const QString& defaultButton)
 {
-    setWindowTitle(title);
+    setWindowTitle(DialogSubject::titleFor(parentWidget(), title));
     ui->StaticMessage->setText(message);
     ui->BtnCancel->setText(cancelCaption);
     ui->BtnOK->setText(okCaption);
@@ -41,7 +51,7 @@ qint32 frmPickString::showMessage(const QString&, qint32, const QString& title, 
                                   const QString& okCaption, const QString& cancelCaption,
                                   const QString& defaultButton)
 {
-    frmPickString window;
+    frmPickString window(subjectWindow());
     window.ui->EditString->setVisible(false);
     window.ui->EditNumber->setVisible(true);
     window.prepare(title, message, okCaption, cancelCaption, defaultButton);
@@ -54,7 +64,7 @@ QString frmPickString::showMessage(const QString&, const QString&, const QString
                                    const QString& okCaption, const QString& cancelCaption,
                                    const QString& defaultButton)
 {
-    frmPickString window;
+    frmPickString window(subjectWindow());
     window.ui->EditString->setVisible(true);
     window.ui->EditNumber->setVisible(false);
     window.prepare(title, message, okCaption, cancelCaption, defaultButton);
