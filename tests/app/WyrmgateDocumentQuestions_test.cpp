@@ -107,6 +107,19 @@ protected:
         MenuManager::showInFront(documents.at(1));
         (void)QTest::qWaitForWindowActive(documents.at(1));
     }
+    // Starts the program on `files` and shows each document's window, in `documents`.
+    void startShown(AppStartup& startup)
+    {
+        startup.start(files);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(startup.mainWindow()));
+        for (const QString& file : std::as_const(files)) {
+            QPointer<DocumentWindow> window = DocumentController::registeredWindow(file);
+            ASSERT_NE(window, nullptr) << file.toStdString();
+            window->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+            documents << window;
+        }
+    }
     [[nodiscard]] DocumentWindow* table() const { return documents.at(0); }
     [[nodiscard]] DocumentWindow* notes() const { return documents.at(1); }
     static void chooseQuit(QWidget* window)
@@ -358,15 +371,8 @@ TEST_F(DocumentQuestionsTest, FindSitsOnTheDocumentItSearches)
              writeFile(QStringLiteral("Documents/my.server.cfg"), "[Server Options]\r\nServer Name=Keep\r\n"),
              writeFile(QStringLiteral("Documents/other.txt"), "two")};
     AppStartup startup(subsystems);
-    startup.start(files);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(startup.mainWindow()));
-    for (const QString& file : std::as_const(files)) {
-        QPointer<DocumentWindow> window = DocumentController::registeredWindow(file);
-        ASSERT_NE(window, nullptr) << file.toStdString();
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        documents << window;
-    }
+    startShown(startup);
+    ASSERT_EQ(documents.size(), files.size());
     DocumentWindow* front = documents.at(2);
     auto* frontField = front->findChild<QPlainTextEdit*>();
     ASSERT_NE(frontField, nullptr);
@@ -434,15 +440,8 @@ TEST_F(DocumentQuestionsTest, FindStaysAboveItsDocumentOnADisplay)
     files = {writeFile(QStringLiteral("Documents/notes.txt"), "cat dog cat"),
              writeFile(QStringLiteral("Documents/other.txt"), "two")};
     AppStartup startup(subsystems);
-    startup.start(files);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(startup.mainWindow()));
-    for (const QString& file : std::as_const(files)) {
-        QPointer<DocumentWindow> window = DocumentController::registeredWindow(file);
-        ASSERT_NE(window, nullptr) << file.toStdString();
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        documents << window;
-    }
+    startShown(startup);
+    ASSERT_EQ(documents.size(), files.size());
     DocumentWindow* notes = documents.at(0);
     DocumentWindow* other = documents.at(1);
     MenuManager::showInFront(notes);
