@@ -4,6 +4,7 @@
 
 #include "documents/PromptKeys.h"
 #include "platform/DialogService.h"
+#include "platform/gui/DialogOwner.h"
 #include "platform/gui/SystemBeep.h"
 #include "platform/HandlerGuard.h"
 
@@ -34,8 +35,7 @@ qint32 frmPickNumber::showMessage(qint32, qint32 minimum, const QString& title, 
                                   const QString& defaultButton)
 {
     // On the window it is about, titled with its name, as every question.
-    auto* about = qobject_cast<QWidget*>(DialogSubject::current());
-    frmPickNumber window(about ? about->window() : nullptr);
+    frmPickNumber window(DialogOwner::subjectWindow());
     window.intMin = minimum;
     if (minimum > 0)
         window.ui->EditNumber->setText(QString::number(minimum));

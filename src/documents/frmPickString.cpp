@@ -4,6 +4,7 @@
 
 #include "documents/PromptKeys.h"
 #include "platform/DialogService.h"
+#include "platform/gui/DialogOwner.h"
 #include "platform/gui/SystemBeep.h"
 #include "platform/HandlerGuard.h"
 
@@ -11,15 +12,6 @@
 #include <QRegularExpressionValidator>
 
 namespace wg {
-
-namespace {
-// The window a prompt is about, which it sits on as every question does.
-QWidget* subjectWindow()
-{
-    auto* about = qobject_cast<QWidget*>(DialogSubject::current());
-    return about ? about->window() : nullptr;
-}
-} // namespace
 
 frmPickString::frmPickString(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::frmPickString>())
 {
@@ -51,7 +43,7 @@ qint32 frmPickString::showMessage(const QString&, qint32, const QString& title, 
                                   const QString& okCaption, const QString& cancelCaption,
                                   const QString& defaultButton)
 {
-    frmPickString window(subjectWindow());
+    frmPickString window(DialogOwner::subjectWindow());
     window.ui->EditString->setVisible(false);
     window.ui->EditNumber->setVisible(true);
     window.prepare(title, message, okCaption, cancelCaption, defaultButton);
@@ -64,7 +56,7 @@ QString frmPickString::showMessage(const QString&, const QString&, const QString
                                    const QString& okCaption, const QString& cancelCaption,
                                    const QString& defaultButton)
 {
-    frmPickString window(subjectWindow());
+    frmPickString window(DialogOwner::subjectWindow());
     window.ui->EditString->setVisible(true);
     window.ui->EditNumber->setVisible(false);
     window.prepare(title, message, okCaption, cancelCaption, defaultButton);
