@@ -1,7 +1,8 @@
 // The real dialogs at the screen sizes users have: a report of long lines that
 // wrap scrolls (its height is what the box would show, not its line count),
-// a plain note and a yes/no question too, and File > Open's chooser shows the
-// filters as given and brings back the one last chosen.
+// a plain note and a yes/no question too; a message naming a very long file
+// or path shows every character and can be copied; and File > Open's chooser
+// shows the filters as given and brings back the one last chosen.
 #include "platform/gui/QtDialogService.h"
 
 #include "platform/gui/LongMessageDialog.h"
