@@ -10,10 +10,12 @@
 #include "platform/SaveJournal.h"
 #include "platform/Services.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
 #include <QPointer>
+#include <QWindow>
 
 #include <map>
 
@@ -244,8 +246,19 @@ void OpenDocument(const QString& file, bool modal)
         window->deleteLater();
         return;
     }
-    if (modal && choice.shownByFlag)
+    if (modal && choice.shownByFlag) {
+        // A modal window sits on the window it was opened from: a dialog, since
+        // the X11 backend marks only dialogs as another window's transient, and
+        // a modal window the window manager lets sink under the window it
+        // blocks locks the program.
+        QWidget* from = QApplication::activeWindow();
+        window->setWindowFlags(window->windowFlags() | Qt::Dialog | Qt::WindowMinMaxButtonsHint
+                               | Qt::WindowCloseButtonHint);
         window->setWindowModality(Qt::ApplicationModal);
+        window->winId();
+        if (from && from != window && from->windowHandle())
+            window->windowHandle()->setTransientParent(from->windowHandle());
+    }
     window->show();
     s_currentDocument = window;
     RegisterOpenedDocument(file, window);

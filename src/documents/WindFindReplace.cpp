@@ -20,18 +20,24 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
+#include <QWindow>
 
 namespace wg {
 
 namespace {
 QPointer<WindFindReplace> s_instance;
-}
+// A dialog, not a plain window: the X11 backend tells the window manager
+// whose transient a window is only for dialogs and tool windows.
+constexpr Qt::WindowFlags kFlags =
+    Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint;
+} // namespace
 
 WindFindReplace::WindFindReplace() : ui(std::make_unique<Ui::WindFindReplace>())
 {
     ui->setupUi(this);
+    m_ownTitle = windowTitle();
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
+    setWindowFlags(kFlags);
     connectHandlers();
     Event_Open();
 }
@@ -46,6 +52,32 @@ WindFindReplace* WindFindReplace::instance()
 }
 
 bool WindFindReplace::exists() { return !s_instance.isNull(); }
+
+WindFindReplace* WindFindReplace::showOn(QPlainTextEdit* field, qint32 start, bool modal)
+{
+    WindFindReplace* find = instance();
+    find->belongTo(field ? field->window() : nullptr);
+    find->setEditField(field);
+    find->setSetSelectionStart(start);
+    if (modal && find->windowModality() != Qt::WindowModal) {
+        find->hide();  // a shown window takes a new modality only when shown again
+        find->setWindowModality(Qt::WindowModal);
+    }
+    find->show();
+    // Reparented after its native window was made, it is told its owner again.
+    if (QWidget* owner = find->parentWidget(); owner && find->windowHandle() && owner->windowHandle())
+        find->windowHandle()->setTransientParent(owner->windowHandle());
+    find->raise();
+    find->activateWindow();
+    return find;
+}
+
+void WindFindReplace::belongTo(QWidget* document)
+{
+    if (document && parentWidget() != document)
+        setParent(document, kFlags);  // hides it; showOn shows it again
+    setWindowTitle(DialogSubject::titleFor(document, m_ownTitle));
+}
 
 void WindFindReplace::connectHandlers()
 {

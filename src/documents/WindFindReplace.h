@@ -21,7 +21,11 @@ namespace wg {
 // expression ("Use GREP") or taken literally, selects the match and scrolls
 // to it. It remembers the last find and replace texts in the preferences. It
 // never replaces: Replace, Replace All and Run only close it. Positions are
-// character positions. One shared instance, released when it closes.
+// character positions. One shared instance, released when it closes. While
+// it serves a document it is that window's child dialog, titled with its
+// name, so the window manager keeps it on that window (a parentless modal
+// form hides behind the window it blocks); it follows the document whose
+// Find opens it and goes with that window.
 class WindFindReplace : public QDialog {
     Q_OBJECT
 public:
@@ -30,6 +34,10 @@ public:
     // The shared window, created (and filled from the preferences) when there is none.
     static WindFindReplace* instance();
     [[nodiscard]] static bool exists();
+    // The shared window on the window that holds `field`, searching it from
+    // `start`: shown modally within that window for Find (`modal`), plainly
+    // for Find Again (it keeps the modality it has).
+    static WindFindReplace* showOn(QPlainTextEdit* field, qint32 start, bool modal);
 
     void setEditField(QPlainTextEdit* target);
     void setSetSelectionStart(qint32 position);
@@ -44,6 +52,8 @@ protected:
 private:
     WindFindReplace();
     void connectHandlers();
+    // Becomes the child dialog of `document` and names it in the title.
+    void belongTo(QWidget* document);
     void Event_Open();
     [[nodiscard]] bool setRegexOptions();
     void DisplayMatch(const std::optional<QRegularExpressionMatch>& found);
@@ -61,6 +71,7 @@ private:
     QRegularExpression re;
     QString m_replacePattern;  ///< kept as typed; nothing replaces
     qint32 intSelStartingPoint = 0;
+    QString m_ownTitle;  ///< the form's title, before a document's name
 };
 
 } // namespace wg

@@ -3,6 +3,8 @@
 #include "ui_frmPickNumber.h"
 
 #include "documents/PromptKeys.h"
+#include "platform/DialogService.h"
+#include "platform/gui/DialogOwner.h"
 #include "platform/gui/SystemBeep.h"
 #include "platform/HandlerGuard.h"
 
@@ -32,11 +34,12 @@ qint32 frmPickNumber::showMessage(qint32, qint32 minimum, const QString& title, 
                                   const QString& okCaption, const QString& cancelCaption,
                                   const QString& defaultButton)
 {
-    frmPickNumber window;
+    // On the window it is about, titled with its name, as every question.
+    frmPickNumber window(DialogOwner::subjectWindow());
     window.intMin = minimum;
     if (minimum > 0)
         window.ui->EditNumber->setText(QString::number(minimum));
-    window.setWindowTitle(title);
+    window.setWindowTitle(DialogSubject::titleFor(window.parentWidget(), title));
     window.ui->StaticMessage->setText(message);
     window.ui->BtnCancel->setText(cancelCaption);
     window.ui->BtnOK->setText(okCaption);

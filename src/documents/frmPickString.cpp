@@ -3,6 +3,8 @@
 #include "ui_frmPickString.h"
 
 #include "documents/PromptKeys.h"
+#include "platform/DialogService.h"
+#include "platform/gui/DialogOwner.h"
 #include "platform/gui/SystemBeep.h"
 #include "platform/HandlerGuard.h"
 
@@ -30,7 +32,7 @@ void frmPickString::connectHandlers()
 void frmPickString::prepare(const QString& title, const QString& message, const QString& okCaption,
                             const QString& cancelCaption, const QString& defaultButton)
 {
-    setWindowTitle(title);
+    setWindowTitle(DialogSubject::titleFor(parentWidget(), title));
     ui->StaticMessage->setText(message);
     ui->BtnCancel->setText(cancelCaption);
     ui->BtnOK->setText(okCaption);
@@ -41,7 +43,7 @@ qint32 frmPickString::showMessage(const QString&, qint32, const QString& title, 
                                   const QString& okCaption, const QString& cancelCaption,
                                   const QString& defaultButton)
 {
-    frmPickString window;
+    frmPickString window(DialogOwner::subjectWindow());
     window.ui->EditString->setVisible(false);
     window.ui->EditNumber->setVisible(true);
     window.prepare(title, message, okCaption, cancelCaption, defaultButton);
@@ -54,7 +56,7 @@ QString frmPickString::showMessage(const QString&, const QString&, const QString
                                    const QString& okCaption, const QString& cancelCaption,
                                    const QString& defaultButton)
 {
-    frmPickString window;
+    frmPickString window(DialogOwner::subjectWindow());
     window.ui->EditString->setVisible(true);
     window.ui->EditNumber->setVisible(false);
     window.prepare(title, message, okCaption, cancelCaption, defaultButton);

@@ -109,21 +109,14 @@ void TextDocumentWindow::Event_PrintDocument(QPainter& g, QPrinter& setup)
 
 bool TextDocumentWindow::_EditFind_Action()
 {
-    WindFindReplace* find = WindFindReplace::instance();
-    find->setEditField(m_field);
-    find->setSetSelectionStart(m_field->textCursor().selectionStart());
-    find->setWindowModality(Qt::WindowModal);
-    find->show();
+    (void)WindFindReplace::showOn(m_field, m_field->textCursor().selectionStart(), true);
     return false;
 }
 
 bool TextDocumentWindow::_EditFindAgain_Action()
 {
-    WindFindReplace* find = WindFindReplace::instance();
-    find->setEditField(m_field);
-    find->setSetSelectionStart(m_field->textCursor().selectionEnd());
-    find->show();
-    find->PerformFind();
+    // From the end of the selection, so a match still selected is not found twice.
+    WindFindReplace::showOn(m_field, m_field->textCursor().selectionEnd(), false)->PerformFind();
     return false;
 }
 

@@ -291,22 +291,14 @@ QString WindDocServerCFG::getContents() const { return EditorText::of(*ui->FldTe
 
 bool WindDocServerCFG::_EditFind_Action()
 {
-    WindFindReplace* find = WindFindReplace::instance();
-    find->setEditField(ui->FldText);
-    find->setSetSelectionStart(ui->FldText->textCursor().selectionStart());
-    find->setWindowModality(Qt::WindowModal);
-    find->show();
+    (void)WindFindReplace::showOn(ui->FldText, ui->FldText->textCursor().selectionStart(), true);
     return false;
 }
 
 bool WindDocServerCFG::_EditFindAgain_Action()
 {
-    WindFindReplace* find = WindFindReplace::instance();
-    find->setEditField(ui->FldText);
     // From the end of the selection, so a match still selected is not found twice.
-    find->setSetSelectionStart(ui->FldText->textCursor().selectionEnd());
-    find->show();
-    find->PerformFind();
+    WindFindReplace::showOn(ui->FldText, ui->FldText->textCursor().selectionEnd(), false)->PerformFind();
     return false;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/Services.h"
 #include "platform/SpecialFolders.h"
 #include "platform/gui/ControlAnchor.h"
+#include "platform/gui/EscapeCloses.h"
 #include "tools/StartAddresses.h"
 #include "web/InternetHeaders.h"
 
@@ -59,6 +60,7 @@ BrowserWin::BrowserWin(QWidget* parent)
     , ui(std::make_unique<Ui::BrowserWin>())
 {
     ui->setupUi(this);
+    EscapeCloses::install(this);
     // Any address may be fetched into the user's folder: an answer of no
     // announced length stops at 1 GiB, as the program's own update does.
     m_http.setFileLimit(qint64(1) << 30);

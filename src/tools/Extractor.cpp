@@ -4,6 +4,7 @@
 
 #include "platform/HandlerGuard.h"
 #include "platform/gui/ControlAnchor.h"
+#include "platform/gui/EscapeCloses.h"
 #include "tools/StartAddresses.h"
 #include "vault/VaultValues.h"
 #include "web/HTMLParser.h"
@@ -46,6 +47,7 @@ Extractor::Extractor(QWidget* parent)
     , ui(std::make_unique<Ui::Extractor>())
 {
     ui->setupUi(this);
+    EscapeCloses::install(this);
     // Digits only, at most eight and seven of them.
     ui->EditMaxUrls->setValidator(new QRegularExpressionValidator(QRegularExpression(u"\\d{0,8}"_s), this));
     ui->EditMinSize->setValidator(new QRegularExpressionValidator(QRegularExpression(u"\\d{0,7}"_s), this));

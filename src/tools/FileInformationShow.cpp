@@ -9,6 +9,7 @@
 #include "platform/FolderItem.h"
 #include "platform/HandlerGuard.h"
 #include "platform/gui/ControlAnchor.h"
+#include "platform/gui/EscapeCloses.h"
 #include "platform/gui/MenuDispatch.h"
 
 #include <QCloseEvent>
@@ -40,6 +41,7 @@ FileInformationShow::FileInformationShow(QWidget* parent)
     , ui(std::make_unique<Ui::FileInformationShow>())
 {
     ui->setupUi(this);
+    EscapeCloses::install(this);
     ControlAnchor::anchor(ui->ButtonClose, Qt::RightEdge);
     ControlAnchor::anchor(ui->fieldFilesList, Qt::LeftEdge | Qt::RightEdge | Qt::TopEdge | Qt::BottomEdge);
     ImageWell1_Open();

@@ -7,6 +7,7 @@
 #include "platform/HandlerGuard.h"
 #include "platform/Services.h"
 #include "platform/gui/ControlAnchor.h"
+#include "platform/gui/EscapeCloses.h"
 #include "vault/VaultValues.h"
 
 #include <QCloseEvent>
@@ -35,6 +36,7 @@ UrlSeriesGenerator::UrlSeriesGenerator(QWidget* parent)
     , ui(std::make_unique<Ui::UrlSeriesGenerator>())
 {
     ui->setupUi(this);
+    EscapeCloses::install(this);
     ControlAnchor::anchor(ui->EditURLTarget, Qt::LeftEdge | Qt::RightEdge);
     ControlAnchor::anchor(ui->EditGeneratedURLS, Qt::LeftEdge | Qt::RightEdge | Qt::TopEdge | Qt::BottomEdge);
     connectHandler(ui->Generate, &QPushButton::clicked, this, &UrlSeriesGenerator::Generate_Action);

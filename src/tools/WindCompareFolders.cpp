@@ -16,6 +16,7 @@
 #include "platform/SpecialFolders.h"
 #include "platform/UrlOpener.h"
 #include "platform/gui/ControlAnchor.h"
+#include "platform/gui/EscapeCloses.h"
 #include "tools/CompareRowModel.h"
 
 #include <QClipboard>
@@ -48,6 +49,7 @@ WindCompareFolders::WindCompareFolders(QWidget* parent)
     , ui(std::make_unique<Ui::WindCompareFolders>())
 {
     ui->setupUi(this);
+    EscapeCloses::install(this);
     setAttribute(Qt::WA_DeleteOnClose);
     m_model = new CompareRowModel(this);
     ui->DocData->setModel(m_model);

@@ -14,6 +14,7 @@
 #include "platform/RuntimeException.h"
 #include "platform/Services.h"
 #include "platform/UrlOpener.h"
+#include "platform/gui/EscapeCloses.h"
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
 
@@ -44,6 +45,7 @@ WindProcessUpdateFolder::WindProcessUpdateFolder(QWidget* parent)
     , ui(std::make_unique<Ui::WindProcessUpdateFolder>())
 {
     ui->setupUi(this);
+    EscapeCloses::install(this);
     setAttribute(Qt::WA_DeleteOnClose);
     ui->ProgressWorking->setVisible(false);
     ui->EditCustomTLKName->setVisible(false);

@@ -16,6 +16,7 @@
 #include "platform/ServiceAddresses.h"
 #include "platform/Services.h"
 #include "platform/UrlOpener.h"
+#include "platform/gui/EscapeCloses.h"
 #include "platform/gui/MenuDispatch.h"
 #include "platform/gui/WindowMenuBar.h"
 #include "preferences/App.h"
@@ -62,6 +63,7 @@ WindowConfigureSystem::WindowConfigureSystem(QWidget* parent)
 {
     WindowMenuBar::attach(this);
     ui->setupUi(this);
+    EscapeCloses::install(this);
     setAttribute(Qt::WA_DeleteOnClose);
     ui->EditGameSpyIP->installEventFilter(this);
     connectHandlers();

@@ -4,6 +4,7 @@
 
 #include "documents/DocumentController.h"
 #include "documents/FileTypes.h"
+#include "platform/gui/EscapeCloses.h"
 #include "tools/NWNScriptCompiler.h"
 #include "foundation/BugReporterModule.h"
 #include "foundation/FileUtilities.h"
@@ -84,6 +85,7 @@ WindowNWNBuild::WindowNWNBuild(QWidget* parent)
 {
     WindowMenuBar::attach(this);
     ui->setupUi(this);
+    EscapeCloses::install(this);
     // Elements of a control array share the array's name; the form keeps
     // object names unique, so the name is given back here.
     for (QWidget* element : findChildren<QWidget*>()) {

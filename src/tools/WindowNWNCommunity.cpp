@@ -6,6 +6,7 @@
 #include "platform/ServiceAddresses.h"
 #include "platform/Services.h"
 #include "platform/UrlOpener.h"
+#include "platform/gui/EscapeCloses.h"
 
 #include <QPushButton>
 #include <QUrl>
@@ -61,6 +62,7 @@ WindowNWNCommunity::WindowNWNCommunity(QWidget* parent)
     , ui(std::make_unique<Ui::WindowNWNCommunity>())
 {
     ui->setupUi(this);
+    EscapeCloses::install(this);
     setAttribute(Qt::WA_DeleteOnClose);
     connectHandlers();
 }

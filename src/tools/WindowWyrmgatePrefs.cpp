@@ -13,6 +13,7 @@
 #include "platform/HandlerGuard.h"
 #include "platform/Services.h"
 #include "platform/UrlOpener.h"
+#include "platform/gui/EscapeCloses.h"
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
 
@@ -110,6 +111,7 @@ WindowWyrmgatePrefs::WindowWyrmgatePrefs(QWidget* parent)
     , ui(std::make_unique<Ui::WindowWyrmgatePrefs>())
 {
     ui->setupUi(this);
+    EscapeCloses::install(this);
     setAttribute(Qt::WA_DeleteOnClose);
     // The masks "999" and "999999": at most that many digits, nothing else.
     ui->FieldNetworkGlobalTimeout->setValidator(

@@ -2,6 +2,7 @@
 // PrefEmailBugs and the bug-report window, headless.
 #include "app/shell/AppErrorLog.h"
 
+#include "platform/DialogService.h"
 #include "platform/HandlerGuard.h"
 #include "platform/Services.h"
 #include "preferences/App.h"
@@ -12,7 +13,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -58,4 +61,37 @@ TEST_F(AppErrorLogTest, WithPrefEmailBugsTheWindowShowsAndNoFileIsWritten)
     reportUnhandled(NilObjectException(QStringLiteral("to the window")));
     EXPECT_EQ(windows, 1);
     EXPECT_TRUE(errorFiles().isEmpty());
+}
+
+// A failure in a handler of a document's window: the report window sits on
+// that window (its child, transient for it), not on whichever is in front.
+TEST_F(AppErrorLogTest, TheWindowSitsOnTheWindowWhoseHandlerFailed)
+{
+    const AppErrorLog errorLog;
+    App::kestinPreferences().PrefEmailBugs(true);
+    QWidget document;
+    QWidget front;
+    document.show();
+    front.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&document));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&front));
+    front.activateWindow();
+    QWidget* parent = nullptr;
+    QWindow* transientParent = nullptr;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* reporter = qobject_cast<BugReporter*>(widget);
+            if (reporter && reporter->isVisible()) {
+                parent = reporter->parentWidget();
+                transientParent = reporter->windowHandle() ? reporter->windowHandle()->transientParent() : nullptr;
+                reporter->findChild<QPushButton*>(QStringLiteral("cancel"))->click();
+            }
+        }
+    });
+    {
+        const DialogSubject subject(&document);
+        reportUnhandled(NilObjectException(QStringLiteral("in the document's handler")));
+    }
+    EXPECT_EQ(parent, &document);
+    EXPECT_EQ(transientParent, document.windowHandle());
 }

@@ -107,6 +107,19 @@ protected:
         MenuManager::showInFront(documents.at(1));
         (void)QTest::qWaitForWindowActive(documents.at(1));
     }
+    // Starts the program on `files` and shows each document's window, in `documents`.
+    void startShown(AppStartup& startup)
+    {
+        startup.start(files);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(startup.mainWindow()));
+        for (const QString& file : std::as_const(files)) {
+            QPointer<DocumentWindow> window = DocumentController::registeredWindow(file);
+            ASSERT_NE(window, nullptr) << file.toStdString();
+            window->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+            documents << window;
+        }
+    }
     [[nodiscard]] DocumentWindow* table() const { return documents.at(0); }
     [[nodiscard]] DocumentWindow* notes() const { return documents.at(1); }
     static void chooseQuit(QWidget* window)
@@ -347,6 +360,130 @@ TEST_F(DocumentQuestionsTest, EachDocumentWindowsQuestionsSitOnItWithAnotherInFr
     EXPECT_FALSE(archive->IsDocumentEdited());
 }
 
+// The find window of a document sits on it as its questions do: the child of
+// the document whose Find opened it, transient for it, titled with its name,
+// modal within that document only, so the other windows still take clicks
+// and keys. Find in another document takes it there. For each kind of
+// document with a Find command.
+TEST_F(DocumentQuestionsTest, FindSitsOnTheDocumentItSearches)
+{
+    files = {writeFile(QStringLiteral("Documents/notes.txt"), "cat dog cat"),
+             writeFile(QStringLiteral("Documents/my.server.cfg"), "[Server Options]\r\nServer Name=Keep\r\n"),
+             writeFile(QStringLiteral("Documents/other.txt"), "two")};
+    AppStartup startup(subsystems);
+    startShown(startup);
+    ASSERT_EQ(documents.size(), files.size());
+    DocumentWindow* front = documents.at(2);
+    auto* frontField = front->findChild<QPlainTextEdit*>();
+    ASSERT_NE(frontField, nullptr);
+    const QString dash = QStringLiteral(" \u2014 ");
+    const auto findWindow = [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->objectName() == u"WindFindReplace")
+                return qobject_cast<QDialog*>(top);
+        return static_cast<QDialog*>(nullptr);
+    };
+    struct Case {
+        const char* name;
+        DocumentWindow* document;
+        QString title;
+    };
+    const Case cases[] = {
+        {"a text document", documents.at(0), QStringLiteral("Search Replace") + dash + QStringLiteral("notes.txt")},
+        {"server settings", documents.at(1), QStringLiteral("Search Replace") + dash + QStringLiteral("my.server.cfg")},
+        {"the text document again, from the other", documents.at(0),
+         QStringLiteral("Search Replace") + dash + QStringLiteral("notes.txt")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MenuManager::showInFront(c.document);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(c.document));
+        QAction* find = WindowMenuBar::of(c.document)->action(QStringLiteral("EditFind"));
+        ASSERT_NE(find, nullptr);
+        find->trigger();
+        QDialog* form = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (form = findWindow()) != nullptr; }, 5000)) << "no find window";
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+        EXPECT_EQ(form->parentWidget(), c.document);
+        ASSERT_NE(form->windowHandle(), nullptr);
+        EXPECT_EQ(form->windowHandle()->transientParent(), c.document->windowHandle());
+        EXPECT_EQ(form->windowType(), Qt::Dialog);
+        EXPECT_EQ(form->windowTitle(), c.title);
+        EXPECT_EQ(form->windowModality(), Qt::WindowModal);
+
+        // The other document still takes a click and a key, as the user gives them.
+        const QString before = frontField->toPlainText();
+        const QPoint at = frontField->viewport()->mapTo(front, frontField->viewport()->rect().center());
+        QTest::mouseClick(front->windowHandle(), Qt::LeftButton, {}, at);
+        QTest::keyClick(front->windowHandle(), Qt::Key_X);
+        EXPECT_EQ(frontField->toPlainText().size(), before.size() + 1) << "a key typed in another window was lost";
+    }
+    // The form's Find searches the document it sits on and closes.
+    QDialog* form = findWindow();
+    ASSERT_NE(form, nullptr);
+    form->findChild<QPlainTextEdit*>(QStringLiteral("EditStringToFind"))->setPlainText(QStringLiteral("dog"));
+    auto* findButton = form->findChild<QPushButton*>(QStringLiteral("PushButton1"));
+    ASSERT_NE(findButton, nullptr);
+    QTest::mouseClick(findButton, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return findWindow() == nullptr; }, 2000));
+    EXPECT_EQ(documents.at(0)->findChild<QPlainTextEdit*>()->textCursor().selectedText(), QStringLiteral("dog"));
+}
+
+// On a real window manager: the user raises a document above its find window
+// (a click on its title bar): the form stays above the document, transient
+// for it, and the program's other window still takes the focus. Runs as a child
+// on a virtual display (FindOnAWindowManager).
+TEST_F(DocumentQuestionsTest, FindStaysAboveItsDocumentOnADisplay)
+{
+    if (!inChildRun())
+        GTEST_SKIP() << "the child of FindOnAWindowManager.StaysAboveTheDocumentRaisedOverIt";
+    files = {writeFile(QStringLiteral("Documents/notes.txt"), "cat dog cat"),
+             writeFile(QStringLiteral("Documents/other.txt"), "two")};
+    AppStartup startup(subsystems);
+    startShown(startup);
+    ASSERT_EQ(documents.size(), files.size());
+    DocumentWindow* notes = documents.at(0);
+    DocumentWindow* other = documents.at(1);
+    MenuManager::showInFront(notes);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(notes));
+    QAction* find = WindowMenuBar::of(notes)->action(QStringLiteral("EditFind"));
+    ASSERT_NE(find, nullptr);
+    find->trigger();
+    QWidget* form = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->isVisible() && top->objectName() == u"WindFindReplace")
+                    form = top;
+            return form && VirtualDisplay::activeWindow() == form->winId();
+        },
+        5000))
+        << "the find window did not come up active";
+
+    // The document raised over its form, as a click on its title bar does:
+    // a request to the window manager to put it on top (not an activation,
+    // which Qt itself would hand to the form).
+    notes->windowHandle()->raise();
+    // Given time to restack; with the fault the document ends above its form.
+    QList<quint64> order;
+    (void)QTest::qWaitFor(
+        [&] {
+            order = VirtualDisplay::stackingOrder();
+            return order.indexOf(notes->winId()) > order.indexOf(form->winId());
+        },
+        1500);
+    const qsizetype notesAt = order.indexOf(notes->winId());
+    const qsizetype formAt = order.indexOf(form->winId());
+    ASSERT_GE(notesAt, 0);
+    ASSERT_GE(formAt, 0) << "the find window is not managed";
+    EXPECT_GT(formAt, notesAt) << "the find window went under its document";
+
+    // The program's other document still takes the focus.
+    MenuManager::showInFront(other);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return VirtualDisplay::activeWindow() == other->winId(); }, 5000));
+    form->close();
+}
+
 // On a real window manager, with `notes.txt` in front: Quit's first question
 // is a box on `my.table`'s window (transient for it), titled with its name,
 // and the window manager shows that document, not the front one, under it.
@@ -424,6 +561,16 @@ TEST(QuitQuestionsOnAWindowManager, AskOverTheDocumentTheyName)
         GTEST_SKIP() << display.whyNot().toStdString();
     const ChildRun run =
         runChildTest(QStringLiteral("DocumentQuestionsTest.QuitQuestionSitsOnItsDocumentOnADisplay"), onDisplay(display));
+    EXPECT_TRUE(run.passed()) << run.output.toStdString();
+}
+
+TEST(FindOnAWindowManager, StaysAboveTheDocumentRaisedOverIt)
+{
+    const VirtualDisplay display(QSize(1366, 768));
+    if (!display.ready())
+        GTEST_SKIP() << display.whyNot().toStdString();
+    const ChildRun run =
+        runChildTest(QStringLiteral("DocumentQuestionsTest.FindStaysAboveItsDocumentOnADisplay"), onDisplay(display));
     EXPECT_TRUE(run.passed()) << run.output.toStdString();
 }
 

@@ -9,6 +9,8 @@
 
 #include <QIODevice>
 #include <QPlainTextEdit>
+#include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -159,6 +161,26 @@ TEST_F(DocumentControllerTest, ASecondOpenBringsTheWindowForward)
     EXPECT_EQ(created.size(), 2);
     EXPECT_EQ(DocumentController::CurrentDocument(), first);
     EXPECT_FALSE(first->isModal());
+}
+
+// A document opened modally sits on the window it was opened from: a dialog
+// (the only kind the X11 backend marks as another window's transient) that is
+// transient for that window, so it cannot sink under the window it blocks.
+TEST_F(DocumentControllerTest, AModalOpenSitsOnTheWindowItCameFrom)
+{
+    DocumentController::OpenDocument(makeFile(QStringLiteral("one.txt")));
+    DocumentWindow* from = DocumentController::CurrentDocument();
+    ASSERT_NE(from, nullptr);
+    from->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(from));
+    DocumentController::OpenDocument(makeFile(QStringLiteral("x.cfg")), true);
+    DocumentWindow* modal = DocumentController::CurrentDocument();
+    ASSERT_NE(modal, from);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(modal));
+    EXPECT_EQ(modal->windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(modal->windowType(), Qt::Dialog);
+    ASSERT_NE(modal->windowHandle(), nullptr);
+    EXPECT_EQ(modal->windowHandle()->transientParent(), from->windowHandle());
 }
 
 TEST_F(DocumentControllerTest, SameNamedFilesInTwoFoldersOpenTwice)

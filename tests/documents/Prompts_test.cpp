@@ -2,6 +2,7 @@
 #include "documents/frmPickNumber.h"
 #include "documents/frmPickString.h"
 #include "documents/frmProgress.h"
+#include "platform/DialogService.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -9,8 +10,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -223,4 +226,41 @@ TEST(frmProgress, ShowsTheLatestMessageAndHandsOutItsBar)
     EXPECT_FALSE(fresh->isVisible());
     EXPECT_EQ(fresh->value(), 0);
     frmProgress::instance()->close();
+}
+
+// Asked about a document (its window the dialog subject), each prompt is that
+// window's child, transient for it, and its title names the document after its own.
+TEST(frmPickPrompts, APromptAboutADocumentSitsOnItsWindow)
+{
+    QWidget document;
+    DialogSubject::setName(&document, QStringLiteral("t.2da"));
+    document.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&document));
+    const DialogSubject subject(&document);
+    struct Seen {
+        QWidget* parent = nullptr;
+        QWindow* transientParent = nullptr;
+        QString title;
+    };
+    const auto note = [](Seen& seen, QDialog* dialog) {
+        seen.parent = dialog->parentWidget();
+        seen.transientParent = dialog->windowHandle() ? dialog->windowHandle()->transientParent() : nullptr;
+        seen.title = dialog->windowTitle();
+        dialog->close();
+    };
+    Seen number;
+    whenShown<frmPickNumber>([&](frmPickNumber* dialog) { note(number, dialog); });
+    (void)askNumber(0);
+    Seen text;
+    whenShown<frmPickString>([&](frmPickString* dialog) { note(text, dialog); });
+    (void)frmPickString::showMessage(QString(), QString(), QStringLiteral("String Configuration"), QStringLiteral("m"),
+                                     QStringLiteral("OK"), QStringLiteral("Cancel"), QStringLiteral("OK"));
+    const QString dash = QStringLiteral(" \u2014 ");
+    for (const auto& [seen, title] : {std::pair{number, QStringLiteral("Pad to Number")},
+                                      std::pair{text, QStringLiteral("String Configuration")}}) {
+        SCOPED_TRACE(title.toStdString());
+        EXPECT_EQ(seen.parent, &document);
+        EXPECT_EQ(seen.transientParent, document.windowHandle());
+        EXPECT_EQ(seen.title, title + dash + QStringLiteral("t.2da"));
+    }
 }

@@ -1,7 +1,8 @@
 // The real dialogs at the screen sizes users have: a report of long lines that
 // wrap scrolls (its height is what the box would show, not its line count),
-// a plain note and a yes/no question too, and File > Open's chooser shows the
-// filters as given and brings back the one last chosen.
+// a plain note and a yes/no question too; a message naming a very long file
+// or path shows every character and can be copied; and File > Open's chooser
+// shows the filters as given and brings back the one last chosen.
 #include "platform/gui/QtDialogService.h"
 
 #include "platform/gui/LongMessageDialog.h"
@@ -9,6 +10,8 @@
 #include "support/VirtualDisplay.h"
 
 #include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
+#include <QClipboard>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -22,11 +25,14 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace wg;
@@ -180,16 +186,122 @@ TEST(QtDialogServiceOnAScreen, WrappedReportScrollsAndAShortFailureDoesNot)
     });
 }
 
-TEST(QtDialogServiceScreens, LongWrappedReportScrolls)
+namespace {
+// Every line the field lays out fits its width, and the lines below the view
+// can be scrolled to.
+void expectWholeTextReachable(QPlainTextEdit& field)
+{
+    const int width = field.viewport()->width();
+    int lines = 0;
+    int lineHeight = 0;
+    for (QTextBlock block = field.document()->begin(); block.isValid(); block = block.next()) {
+        (void)field.document()->documentLayout()->blockBoundingRect(block);  // lays the block out
+        const QTextLayout* layout = block.layout();
+        ASSERT_NE(layout, nullptr);
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            EXPECT_LE(layout->lineAt(i).naturalTextWidth(), width) << "line " << lines << " runs past the field";
+            lineHeight = std::max(lineHeight, static_cast<int>(layout->lineAt(i).height()));
+            ++lines;
+        }
+    }
+    EXPECT_EQ(field.horizontalScrollBar()->maximum(), 0);
+    if (lines * lineHeight > field.viewport()->height()) {
+        EXPECT_GT(field.verticalScrollBar()->maximum(), 0) << lines << " lines do not fit and do not scroll";
+    }
+}
+
+// The user selects the whole text and copies it: the clipboard holds it unchanged.
+void expectCopied(QPlainTextEdit& field, const QString& text)
+{
+    QApplication::clipboard()->clear();
+    QTest::mouseClick(field.viewport(), Qt::LeftButton, {}, field.viewport()->rect().center());
+    QTest::keyClick(&field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&field, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), text);
+}
+} // namespace
+
+// A failure naming a file of 245 letters, or a path of 377 characters, shows
+// every character (the line broken inside the word, scrolled when it must)
+// in a dialog on the screen, and the text can be copied; a failure naming a
+// path of ordinary length stays a message box that shows every word whole,
+// and its text can be selected too.
+TEST(QtDialogServiceOnAScreen, LongNamesShowWholeAndCanBeCopied)
+{
+    if (!inChildRun())
+        GTEST_SKIP() << "the child of QtDialogServiceScreens.LongNamesShowWhole";
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QString name;
+    for (int i = 0; name.size() < 241; ++i)
+        name += QChar(u'a' + i % 26);
+    name += QStringLiteral(".2da");
+    ASSERT_EQ(name.size(), 245);
+    QString path = QStringLiteral("/home/player/.local/share/Neverwinter_Nights/modules");
+    for (int i = 0; path.size() < 369; ++i)
+        path += QStringLiteral("/folder_%1").arg(i);
+    path = path.left(369) + QStringLiteral("/dia.tlk");
+    ASSERT_EQ(path.size(), 377);
+    const QString ordinary = QStringLiteral("/home/player/Documents/Neverwinter/override/spells.2da");
+
+    struct Case {
+        const char* name;
+        QString message;
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {"a 245-letter file name", QStringLiteral("The file \"%1\" could not be saved: the disk is full.").arg(name), true},
+        {"a 377-character path", QStringLiteral("File %1 cannot be opened: it does not exist").arg(path), true},
+        {"a path of ordinary length", QStringLiteral("File %1 cannot be opened: it does not exist").arg(ordinary), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageDialogRequest request;
+        request.message = c.message;
+        request.icon = DialogIcon::Caution;
+        showAndCheck(request, [&](QDialog& dialog) {
+            EXPECT_TRUE(screen.contains(dialog.frameGeometry())) << "the dialog runs off the screen";
+            if (!c.scrolls) {
+                auto* box = qobject_cast<QMessageBox*>(&dialog);
+                ASSERT_NE(box, nullptr);
+                auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+                ASSERT_NE(label, nullptr);
+                EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(ordinary));
+                EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+                return;
+            }
+            auto* report = qobject_cast<LongMessageDialog*>(&dialog);
+            ASSERT_NE(report, nullptr) << "the message was shown in a box that cuts its longest word";
+            QPlainTextEdit& field = *report->messageField();
+            EXPECT_EQ(field.toPlainText(), c.message);
+            expectWholeTextReachable(field);
+            EXPECT_LE(report->height(), screen.height() * 2 / 3 + 1);
+            expectCopied(field, c.message);
+        });
+    }
+}
+
+namespace {
+// Runs one child test on an offscreen screen of each laptop size.
+void runOnLaptopScreens(const QString& childTest)
 {
     for (const QSize size : {QSize(1366, 768), QSize(1280, 720)}) {
         SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
         QTemporaryDir config;
         ASSERT_TRUE(config.isValid());
-        const ChildRun run = runChildTest(QStringLiteral("QtDialogServiceOnAScreen.*"),
-                                          onOffscreenScreen(size, config.path()));
+        const ChildRun run = runChildTest(childTest, onOffscreenScreen(size, config.path()));
         EXPECT_TRUE(run.passed()) << run.output.toStdString();
     }
+}
+} // namespace
+
+TEST(QtDialogServiceScreens, LongWrappedReportScrolls)
+{
+    runOnLaptopScreens(QStringLiteral("QtDialogServiceOnAScreen.WrappedReportScrollsAndAShortFailureDoesNot"));
+}
+
+TEST(QtDialogServiceScreens, LongNamesShowWhole)
+{
+    runOnLaptopScreens(QStringLiteral("QtDialogServiceOnAScreen.LongNamesShowWholeAndCanBeCopied"));
 }
 
 namespace {

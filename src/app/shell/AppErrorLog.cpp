@@ -2,6 +2,7 @@
 
 #include "games/NeverwinterFunctions.h"
 #include "platform/Services.h"
+#include "platform/gui/DialogOwner.h"
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
 #include "tools/BugReporter.h"
@@ -45,7 +46,8 @@ BugReporterModule::ErrorReportHooks AppErrorLog::programHooks()
     };
     hooks.prefEmailBugs = [] { return App::kestinPreferences().PrefEmailBugs(); };
     hooks.showBugReporter = [](const RuntimeException& error) {
-        BugReporter window;
+        // On the window whose handler failed, which the window manager keeps it on.
+        BugReporter window(DialogOwner::subjectWindow());
         window.askToSend(error, QString(), QString());
     };
     return hooks;

@@ -7,6 +7,7 @@
 #include "platform/EventYield.h"
 #include "platform/HandlerGuard.h"
 #include "platform/Services.h"
+#include "platform/gui/DialogOwner.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -45,10 +46,8 @@ QList<FolderItem> frmResolveDuplicates::ask(const QString& title, const QList<Fo
                                             const QString& cancelCaption, const QString& defaultButton,
                                             QWidget* about)
 {
-    if (!about)
-        about = qobject_cast<QWidget*>(DialogSubject::current());
     // A fresh window for every question, released when it has closed.
-    frmResolveDuplicates dialog(about ? about->window() : nullptr);
+    frmResolveDuplicates dialog(about ? about->window() : DialogOwner::subjectWindow());
     return dialog.showMessage(title, files, message, okCaption, cancelCaption, defaultButton);
 }
 

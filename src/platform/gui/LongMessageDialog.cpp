@@ -5,12 +5,16 @@
 #include "platform/DialogRules.h"
 
 #include <QApplication>
+#include <QLayout>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
+#include <QTextDocument>
 
 #include <algorithm>
+#include <cmath>
 
 namespace wg {
 
@@ -42,8 +46,12 @@ LongMessageDialog::LongMessageDialog(const MessageDialogRequest& request, QWidge
     // The program's CR line ends are line ends here too.
     static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r"));
     QString text = request.message;
-    ui->MessageText->setPlainText(text.replace(lineEnd, QStringLiteral("\n")));
+    text.replace(lineEnd, QStringLiteral("\n"));
+    ui->MessageText->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    ui->MessageText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    ui->MessageText->setPlainText(text);
     ui->ExplanationText->setText(request.explanation);
+    ui->ExplanationText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     ui->ExplanationText->setVisible(!request.explanation.isEmpty());
 
     m_action = ui->Buttons->addButton(request.actionCaption, QDialogButtonBox::AcceptRole);
@@ -61,7 +69,21 @@ LongMessageDialog::LongMessageDialog(const MessageDialogRequest& request, QWidge
 
     const QScreen* screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
     const int available = screen ? screen->availableGeometry().height() : 600;
-    resize(width(), std::min(DialogRules::scrollingHeight(available), available));
+    // As tall as the text wrapped at the field's width needs, up to the cap.
+    layout()->activate();
+    QPlainTextEdit* field = ui->MessageText;
+    const qreal margin = field->document()->documentMargin();
+    QTextDocument measure;
+    measure.setDefaultFont(field->font());
+    measure.setDocumentMargin(margin);
+    QTextOption wrap = measure.defaultTextOption();
+    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    measure.setDefaultTextOption(wrap);
+    measure.setTextWidth(field->viewport()->width());
+    measure.setPlainText(text);
+    const int chrome = height() - field->viewport()->height();
+    const int needed = chrome + static_cast<int>(std::ceil(measure.size().height())) + field->fontMetrics().height();
+    resize(width(), std::min({needed, DialogRules::scrollingHeight(available), available}));
 }
 
 LongMessageDialog::~LongMessageDialog() = default;

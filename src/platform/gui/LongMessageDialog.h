@@ -14,9 +14,12 @@ class LongMessageDialog;
 
 namespace wg {
 
-// A message too tall for the screen (an export's report of many lines): the
-// text scrolls in a read-only field, and the dialog takes at most two thirds
-// of the screen's available height. Buttons and icon as a message box's.
+// A message a message box cannot show whole: one too tall for the screen (an
+// export's report of many lines), or one with a word wider than the box (a
+// long file name or path). The text sits in a read-only field that breaks a
+// line inside a word too long for it and scrolls; its text can be selected
+// and copied. The dialog is as tall as its text needs, at most two thirds of
+// the screen's available height. Buttons and icon as a message box's.
 class LongMessageDialog final : public QDialog {
     Q_OBJECT
 public:

@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPageSetupDialog>
@@ -82,10 +83,16 @@ QRect availableScreen(const QWidget* parent)
     return screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
 }
 
-// The height of the message and its explanation as a message box lays them
-// out on that screen: wrapped at the box's text width, so a report of long
-// lines counts every line it shows.
-int laidOutHeight(const MessageDialogRequest& request, int screenWidth)
+// The message and its explanation as a message box lays them out on that
+// screen: their height wrapped at the box's text width, so a report of long
+// lines counts every line it shows, and whether a word is wider than that
+// width (a long file name or path), which a box would cut, not break.
+struct LaidOut {
+    int height = 0;
+    bool wordTooWide = false;
+};
+
+LaidOut laidOut(const MessageDialogRequest& request, int screenWidth)
 {
     const QStyle* style = QApplication::style();
     const int spacing = std::max(0, style->pixelMetric(QStyle::PM_LayoutHorizontalSpacing));
@@ -95,15 +102,18 @@ int laidOutHeight(const MessageDialogRequest& request, int screenWidth)
     const int width = std::max(80, DialogRules::messageWidth(screenWidth) - icon - margins);
     const QFontMetrics metrics(QApplication::font("QMessageBox"));
     static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r"));
-    int height = 0;
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    LaidOut out;
     for (QString text : {request.message, request.explanation}) {
         if (text.isEmpty())
             continue;
         text.replace(lineEnd, QStringLiteral("\n"));
-        height += metrics.boundingRect(QRect(0, 0, width, std::numeric_limits<int>::max() / 4), Qt::TextWordWrap, text)
-                      .height();
+        out.height += metrics.boundingRect(QRect(0, 0, width, std::numeric_limits<int>::max() / 4), Qt::TextWordWrap, text)
+                          .height();
+        for (const QString& word : text.split(space, Qt::SkipEmptyParts))
+            out.wordTooWide = out.wordTooWide || metrics.horizontalAdvance(word) > width;
     }
-    return height;
+    return out;
 }
 
 // The save chooser: a name typed without a known extension gets one before
@@ -174,13 +184,18 @@ DialogButton QtDialogService::showMessage(const MessageDialogRequest& asked)
     request.title = shownTitle(asked.parent, asked.title);
     QWidget* parent = dialogParent(asked.parent);
     const QRect screen = availableScreen(parent);
-    if (DialogRules::needsScrolling(laidOutHeight(request, screen.width()), screen.height())) {
+    const LaidOut text = laidOut(request, screen.width());
+    if (text.wordTooWide || DialogRules::needsScrolling(text.height, screen.height())) {
         LongMessageDialog dialog(request, parent);
         dialog.exec();
         return dialog.answer();
     }
     QMessageBox box(toIcon(request.icon), request.title, request.message, QMessageBox::NoButton, parent);
     box.setInformativeText(request.explanation);
+    // Its words can be selected and copied (a path, a server's reason).
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QPushButton* action = box.addButton(request.actionCaption, QMessageBox::AcceptRole);
     QPushButton* cancel = request.cancelCaption.isEmpty() ? nullptr : box.addButton(request.cancelCaption, QMessageBox::RejectRole);
     QPushButton* alternate = request.alternateCaption.isEmpty() ? nullptr

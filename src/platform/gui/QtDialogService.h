@@ -10,7 +10,9 @@ namespace wg {
 // Each chooser (by its `chooser` name, else its title) starts where the user
 // last was in it during this session (`DialogRules::startFolder`); a message
 // too tall for the screen (measured as laid out at the box's width) scrolls in
-// a `LongMessageDialog`, plain notes and questions too. A dialog is the child
+// a `LongMessageDialog`, plain notes and questions too, as does one with a
+// word wider than the box (a long file name or path), which a box would cut
+// rather than break; a message's text can be selected and copied. A dialog is the child
 // of the window it is about (the request's parent, else the `DialogSubject`'s),
 // which comes forward with it, else of the active window; a message or prompt
 // about a document is titled with its name (`DialogSubject::titleFor`).

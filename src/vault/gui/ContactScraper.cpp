@@ -5,6 +5,7 @@
 #include "platform/EventYield.h"
 #include "platform/HandlerGuard.h"
 #include "platform/gui/ControlAnchor.h"
+#include "platform/gui/EscapeCloses.h"
 #include "vault/VaultValues.h"
 
 #include <QCloseEvent>
@@ -33,6 +34,7 @@ ContactScraper::ContactScraper(QWidget* parent)
     , ui(std::make_unique<Ui::ContactScraper>())
 {
     ui->setupUi(this);
+    EscapeCloses::install(this);
     ControlAnchor::anchor(ui->StatusLabel, Qt::LeftEdge | Qt::RightEdge);
     m_timer.setInterval(6000);
     m_timer.setSingleShot(false);

@@ -12,6 +12,7 @@
 #include "platform/Services.h"
 #include "platform/gui/ControlAnchor.h"
 #include "platform/gui/EditorText.h"
+#include "platform/gui/EscapeCloses.h"
 #include "platform/gui/SystemBeep.h"
 #include "vault/ProjectDownload.h"
 #include "vault/ProjectItem.h"
@@ -88,6 +89,7 @@ VaultScraper::VaultScraper(QWidget* parent)
     , ui(std::make_unique<Ui::VaultScraper>())
 {
     ui->setupUi(this);
+    EscapeCloses::install(this);
     for (const QString& row : categoryRows()) {
         if (row == u"-")
             ui->PopupCategory->insertSeparator(ui->PopupCategory->count());
