@@ -1112,10 +1112,11 @@ TEST_F(WindowDirectConnectTest, ClosingDuringAPingEndsItAtOnce)
     }
 }
 
-// "Ping Current Server" pressed during the window's opening ping, then Close,
-// Escape or the title bar 0.3 s into the button's ping of a server that never
-// answers: the window closes at once. The user's clicks and keys are events
-// here, delivered only when the program lets events run.
+// "Ping Current Server" or "Add Clipboard" pressed during the window's opening
+// ping, then Close, Escape or the title bar 0.3 s into the ping that button
+// starts, of a server that never answers: the window closes at once. The
+// user's clicks and keys are events here, delivered only when the program
+// lets events run.
 TEST_F(WindowDirectConnectTest, ClosingDuringAButtonPingPressedInTheOpeningPingIsAtOnce)
 {
     struct Way {
@@ -1134,41 +1135,55 @@ TEST_F(WindowDirectConnectTest, ClosingDuringAButtonPingPressedInTheOpeningPingI
              QCoreApplication::sendEvent(window->windowHandle(), &request);
          }},
     };
+    const char* const buttons[] = {"Bevel_PingCurrentServer", "Bevel_AddClipboard"};
     prefs().NetworkGlobalTimeout(3);
-    for (const Way& way : ways) {
-        SCOPED_TRACE(way.name);
-        UdpResponder silent;
-        silent.setResponder([](const QByteArray&) { return std::nullopt; });
-        qint64 closeAsked = -1;
-        qint64 closeTaken = -1;
-        bool hiddenAtOnce = false;
-        const auto later = [](std::function<void()> action) {
-            QMetaObject::invokeMethod(qApp, std::move(action), Qt::QueuedConnection);
-        };
-        // 0.3 s into the opening ping the user presses the button, and 0.3 s after that closes the window.
-        clock.actAt(clock.m_ms + 300, [&] {
-            later([&] {
-                clock.actAt(clock.m_ms + 300, [&] {
-                    closeAsked = clock.m_ms;
-                    later([&] {
-                        closeTaken = clock.m_ms;
-                        way.close(m_window.data());
-                        hiddenAtOnce = m_window.isNull() || !m_window->isVisible();
-                    });
+    for (const char* button : buttons) {
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::string(button) + " then " + way.name);
+            UdpResponder silent;
+            silent.setResponder([](const QByteArray&) { return std::nullopt; });
+            qint64 closeAsked = -1;
+            qint64 closeTaken = -1;
+            bool hiddenAtOnce = false;
+            const auto later = [](std::function<void()> action) {
+                QMetaObject::invokeMethod(qApp, std::move(action), Qt::QueuedConnection);
+            };
+            const auto closeLater = [&] {
+                closeAsked = clock.m_ms;
+                later([&] {
+                    closeTaken = clock.m_ms;
+                    way.close(m_window.data());
+                    hiddenAtOnce = m_window.isNull() || !m_window->isVisible();
                 });
-                QTest::mouseClick(m_window->findChild<QPushButton*>(u"Bevel_PingCurrentServer"_s), Qt::LeftButton);
+            };
+            // Once the button's ping has asked the server (its datagram came), 0.3 s on.
+            std::function<void()> closeOnceAsked = [&] {
+                if (silent.datagramCount() >= 2)
+                    clock.actAt(clock.m_ms + 300, closeLater);
+                else
+                    clock.actAt(clock.m_ms + 50, closeOnceAsked);
+            };
+            // 0.3 s into the opening ping the user presses the button.
+            clock.actAt(clock.m_ms + 300, [&] {
+                later([&] {
+                    clock.actAt(clock.m_ms + 50, closeOnceAsked);
+                    QTest::mouseClick(m_window->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
+                });
             });
-        });
-        // The window is m_window from here on; the opening ping runs as it is shown.
-        const QPointer<WindowDirectConnect> window = open(u"127.0.0.1"_s, QString::number(silent.port()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return closeTaken >= 0; }, 10000));
-        // The opening ping's datagram and the button's.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return silent.datagramCount() == 2; }, 2000)) << silent.datagramCount();
-        // Taken while the button's ping waited, not once its six seconds ran out.
-        EXPECT_LT(closeTaken - closeAsked, 1000);
-        EXPECT_TRUE(hiddenAtOnce);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 2000));
-        EXPECT_EQ(WindowDirectConnect::instance(), nullptr);
+            // The clipboard run's one line is the silent server, asked yes.
+            QApplication::clipboard()->setText(u"127.0.0.1:"_s + QString::number(silent.port()));
+            ScriptedDialogService::installed().reset();
+            ScriptedDialogService::installed().answer(true);
+            // The window is m_window from here on; the opening ping runs as it is shown.
+            const QPointer<WindowDirectConnect> window = open(u"127.0.0.1"_s, QString::number(silent.port()));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return closeTaken >= 0; }, 10000));
+            EXPECT_EQ(silent.datagramCount(), 2);  // the opening ping's and the one the button started
+            // Taken while the button's ping waited, not once its six seconds ran out.
+            EXPECT_LT(closeTaken - closeAsked, 1000);
+            EXPECT_TRUE(hiddenAtOnce);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 2000));
+            EXPECT_EQ(WindowDirectConnect::instance(), nullptr);
+        }
     }
 }
 
