@@ -95,6 +95,28 @@ QByteArray bytes(const QString& text)
     return text.toUtf8();
 }
 
+// The ways a user closes the window: its Close button, Escape, and the title
+// bar's close (the window manager's close request).
+struct CloseWay {
+    const char* name;
+    std::function<void(WindowDirectConnect*)> close;
+};
+QList<CloseWay> closeWays()
+{
+    return {
+        {"Close", [](WindowDirectConnect* window) {
+             QTest::mouseClick(window->findChild<QPushButton*>(u"Bevel_Close"_s), Qt::LeftButton);
+         }},
+        {"Escape", [](WindowDirectConnect* window) {
+             QTest::keyClick(window->findChild<QLineEdit*>(u"TextField_IP"_s), Qt::Key_Escape);
+         }},
+        {"title bar", [](WindowDirectConnect* window) {
+             QCloseEvent request;
+             QCoreApplication::sendEvent(window->windowHandle(), &request);
+         }},
+    };
+}
+
 class WindowDirectConnectTest : public TempRootTest {
 protected:
     void SetUp() override
@@ -1073,25 +1095,14 @@ TEST_F(WindowDirectConnectTest, KeysTypedWhileTheAddressIsPingedReplaceTheFilled
     }
 }
 
-// Close and Escape close the window at once, also 0.3 s into a ping that
-// would wait six seconds for a server that never answers; the ping ends with
-// the window, its wait not run out.
+// Close, Escape and the title bar close the window at once, also 0.3 s into
+// a ping that would wait six seconds for a server that never answers; the
+// ping ends with the window, its wait not run out.
 TEST_F(WindowDirectConnectTest, ClosingDuringAPingEndsItAtOnce)
 {
-    struct Way {
-        const char* name;
-        std::function<void(WindowDirectConnect*)> close;
-    };
-    const Way ways[] = {
-        {"Close", [](WindowDirectConnect* window) {
-             QTest::mouseClick(window->findChild<QPushButton*>(u"Bevel_Close"_s), Qt::LeftButton);
-         }},
-        {"Escape", [](WindowDirectConnect* window) {
-             QTest::keyClick(window->findChild<QLineEdit*>(u"TextField_IP"_s), Qt::Key_Escape);
-         }},
-    };
+    const QList<CloseWay> ways = closeWays();
     prefs().NetworkGlobalTimeout(3);
-    for (const Way& way : ways) {
+    for (const CloseWay& way : ways) {
         SCOPED_TRACE(way.name);
         UdpResponder silent;
         silent.setResponder([](const QByteArray&) { return std::nullopt; });
@@ -1119,26 +1130,11 @@ TEST_F(WindowDirectConnectTest, ClosingDuringAPingEndsItAtOnce)
 // lets events run.
 TEST_F(WindowDirectConnectTest, ClosingDuringAButtonPingPressedInTheOpeningPingIsAtOnce)
 {
-    struct Way {
-        const char* name;
-        std::function<void(WindowDirectConnect*)> close;
-    };
-    const Way ways[] = {
-        {"Close", [](WindowDirectConnect* window) {
-             QTest::mouseClick(window->findChild<QPushButton*>(u"Bevel_Close"_s), Qt::LeftButton);
-         }},
-        {"Escape", [](WindowDirectConnect* window) {
-             QTest::keyClick(window->findChild<QLineEdit*>(u"TextField_IP"_s), Qt::Key_Escape);
-         }},
-        {"title bar", [](WindowDirectConnect* window) {
-             QCloseEvent request;
-             QCoreApplication::sendEvent(window->windowHandle(), &request);
-         }},
-    };
+    const QList<CloseWay> ways = closeWays();
     const char* const buttons[] = {"Bevel_PingCurrentServer", "Bevel_AddClipboard"};
     prefs().NetworkGlobalTimeout(3);
     for (const char* button : buttons) {
-        for (const Way& way : ways) {
+        for (const CloseWay& way : ways) {
             SCOPED_TRACE(std::string(button) + " then " + way.name);
             UdpResponder silent;
             silent.setResponder([](const QByteArray&) { return std::nullopt; });
