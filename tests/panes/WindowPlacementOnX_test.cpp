@@ -2,9 +2,11 @@
 // openbox, at 1366 x 768, 1280 x 720 and 1024 x 768 with a panel), as a
 // user's desktop places them: the launcher (its fixed 900 x 476 form under a
 // menu bar), three real 2DA form windows opened from it one after another, a
-// script, then twenty files at once. Frames are read from the manager itself.
+// module, then twenty files at once. Frames are read from the manager itself.
 #include "../documents/DocumentTestSupport.h"
 
+#include "archives/ERF.h"
+#include "archives/gui/ArchiveWindowClasses.h"
 #include "editors/WindDoc2DA.h"
 #include "panes/PaneClasses.h"
 #include "platform/gui/WindowPlacement.h"
@@ -86,19 +88,22 @@ protected:
     {
         DocumentTest::SetUp();
         registerPanes();
+        registerArchiveWindowClasses();
         MenuManager::setScreensQuery({});
     }
 };
 
 // Runs in a child on the virtual display (WindowPlacementOnX below), with a
 // panel of WG_TEST_PANEL pixels along the bottom when that is set.
-TEST_F(WindowPlacementOnADisplay, LauncherTablesAScriptAndTwentyFilesAtOnce)
+TEST_F(WindowPlacementOnADisplay, LauncherTablesAModuleAndTwentyFilesAtOnce)
 {
     if (!inChildRun())
         GTEST_SKIP() << "the child of WindowPlacementOnX.EveryWindowOpensWhollyInTheWorkAreaAndApart";
     QScreen* screen = QGuiApplication::primaryScreen();
     const int panelHeight = qEnvironmentVariableIntValue("WG_TEST_PANEL");
-    QWidget panel(nullptr, Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    // Another program's panel on a real desktop: a splash-type window here, so
+    // that no window of the test takes it for one it came from.
+    QWidget panel(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
     if (panelHeight > 0) {
         const QRect whole = screen->geometry();
         panel.setGeometry(0, whole.height() - panelHeight, whole.width(), panelHeight);
@@ -155,10 +160,16 @@ TEST_F(WindowPlacementOnADisplay, LauncherTablesAScriptAndTwentyFilesAtOnce)
         ASSERT_TRUE(showSettled(*table)) << i;
         EXPECT_GT(table->centralWidget()->width(), 851);
     }
-    // A document of another kind, from the launcher too.
-    QWidget* script = openFrom(launcher, makeFile(u"Scripts/nw_start.nss"_s, "void main() {}\n"), "script");
-    ASSERT_NE(script, nullptr);
-    ASSERT_TRUE(showSettled(*script));
+    // A module, from the launcher too: an archive of one script, written by the archive writer.
+    ERF module;
+    ASSERT_FALSE(module.Import(FolderItem(makeFile(u"Scripts/nw_start.nss"_s, "void main() {}\n"))).isEmpty())
+        << module.importError().toStdString();
+    const QString moduleFile = root() + u"Modules/keep.mod"_s;
+    ASSERT_TRUE(QDir().mkpath(root() + u"Modules"_s));
+    ASSERT_TRUE(module.Write(FolderItem(moduleFile))) << module.writeError().toStdString();
+    QWidget* moduleWindow = openFrom(launcher, moduleFile, "module");
+    ASSERT_NE(moduleWindow, nullptr);
+    ASSERT_TRUE(showSettled(*moduleWindow));
     // Twenty files at once, as the command line opens them: no event runs in between.
     ASSERT_TRUE(activated(launcher));
     const qsizetype before = windows.size();
@@ -220,7 +231,7 @@ TEST(WindowPlacementOnX, EveryWindowOpensWhollyInTheWorkAreaAndApart)
         QProcessEnvironment environment = onDisplay(display);
         environment.insert(u"WG_TEST_PANEL"_s, QString::number(screen.panel));
         const ChildRun run = runChildTest(
-            u"WindowPlacementOnADisplay.LauncherTablesAScriptAndTwentyFilesAtOnce"_s, environment);
+            u"WindowPlacementOnADisplay.LauncherTablesAModuleAndTwentyFilesAtOnce"_s, environment);
         EXPECT_TRUE(run.passed()) << run.output.toStdString();
     }
 }
