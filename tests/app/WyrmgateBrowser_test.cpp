@@ -41,6 +41,7 @@
 #include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 
@@ -198,8 +199,11 @@ TEST_F(WyrmgateBrowser, ASilentNameServerLeavesTheWindowAnsweringAndTheFailureSh
             firstVisit();
         EXPECT_TRUE(handledMeanwhile);
         EXPECT_EQ(names.questions.load(), 1);
-        EXPECT_EQ(named<QLabel>("LabelTotalPlayers")->text(), u"Could not reach the master server"_s);
-        EXPECT_FALSE(window->Message_Shown);
+        const QString told = named<QLabel>("LabelTotalPlayers")->text();
+        EXPECT_TRUE(told.startsWith(u"Could not reach the master server"_s)) << told.toStdString();
+        EXPECT_TRUE(told.contains(u"master.example.test"_s)) << told.toStdString();
+        EXPECT_TRUE(window->Message_Shown);
+        EXPECT_EQ(window->Message_Text, told);
         EXPECT_TRUE(service.requests().isEmpty());
     }
 
@@ -211,6 +215,53 @@ TEST_F(WyrmgateBrowser, ASilentNameServerLeavesTheWindowAnsweringAndTheFailureSh
     reload();
     EXPECT_EQ(service.requests().size(), 1);
     EXPECT_EQ(named<QLabel>("LabelTotalPlayers")->text(), u"No Servers Listed"_s);
+}
+
+// A master server that cannot be reached is named with the reason, where the
+// totals stand and whole in the message panel: one that refuses the
+// connection and one that takes it and never answers (time scaled 1/10).
+TEST_F(WyrmgateBrowser, AnUnreachedMasterServerIsNamedWithTheReason)
+{
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;  // bound, then let go: nobody listens there
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        closedPort = probe.serverPort();
+    }
+    struct Case {
+        const char* name;
+        bool refuses;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"refused", true, u"no connection could be made"_s},
+        {"silent", false, u"no byte came for 2 s"_s},
+    };
+    const HTTPSocket::ScaledBounds scaled(1.0 / 10);
+    window->show();
+    named<QPushButton>("BevelButton17")->click();  // "Multi Player": reached, nothing listed
+    ASSERT_EQ(named<QLabel>("LabelTotalPlayers")->text(), u"No Servers Listed"_s);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString address = service.ns();
+        if (c.refuses) {
+            ServiceAddresses::setOverride(ServiceAddress::MasterServer, u"127.0.0.1:%1"_s.arg(closedPort));
+            address = u"http://127.0.0.1:%1/NWNMasterServerAPI"_s.arg(closedPort);
+        } else {
+            ServiceAddresses::setOverride(ServiceAddress::MasterServer,
+                                          u"127.0.0.1:%1"_s.arg(service.http().port()));
+            service.enqueue(LocalHttpServer::Response().withDelay(3000));
+        }
+        QTest::mouseClick(named<QPushButton>("BevelButton_ReloadList"), Qt::LeftButton);
+        const QString told = named<QLabel>("LabelTotalPlayers")->text();
+        EXPECT_TRUE(told.startsWith(u"Could not reach the master server"_s)) << told.toStdString();
+        EXPECT_TRUE(told.contains(address)) << told.toStdString();
+        EXPECT_TRUE(told.contains(c.reason)) << told.toStdString();
+        EXPECT_TRUE(named<QLabel>("Messages_LabelText")->isVisible());
+        EXPECT_EQ(window->Message_Text, told);
+        EXPECT_EQ(list("ListboxMPList")->ListCount(), 0);
+        EXPECT_FALSE(window->bMP_NWN2_ListLoaded);
+    }
 }
 
 // A server list refused by its cap says so where the totals stand, rather
@@ -228,7 +279,8 @@ TEST_F(WyrmgateBrowser, AServerListPastItsCapSaysWhy)
     named<QPushButton>("BevelButton17")->click();  // "Multi Player"
     EXPECT_EQ(list("ListboxMPList")->ListCount(), 0);
     EXPECT_EQ(named<QLabel>("LabelTotalPlayers")->text(),
-              u"Could not load the server list: the server list is larger than 48 MiB, even with its descriptions cut"_s);
+              u"Could not load the server list from "_s + service.ns() +
+                  u": the server list is larger than 48 MiB, even with its descriptions cut"_s);
     EXPECT_FALSE(window->bMP_NWN2_ListLoaded);
 }
 

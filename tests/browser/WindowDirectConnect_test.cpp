@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFocusEvent>
@@ -92,6 +93,28 @@ public:
 QByteArray bytes(const QString& text)
 {
     return text.toUtf8();
+}
+
+// The ways a user closes the window: its Close button, Escape, and the title
+// bar's close (the window manager's close request).
+struct CloseWay {
+    const char* name;
+    std::function<void(WindowDirectConnect*)> close;
+};
+QList<CloseWay> closeWays()
+{
+    return {
+        {"Close", [](WindowDirectConnect* window) {
+             QTest::mouseClick(window->findChild<QPushButton*>(u"Bevel_Close"_s), Qt::LeftButton);
+         }},
+        {"Escape", [](WindowDirectConnect* window) {
+             QTest::keyClick(window->findChild<QLineEdit*>(u"TextField_IP"_s), Qt::Key_Escape);
+         }},
+        {"title bar", [](WindowDirectConnect* window) {
+             QCloseEvent request;
+             QCoreApplication::sendEvent(window->windowHandle(), &request);
+         }},
+    };
 }
 
 class WindowDirectConnectTest : public TempRootTest {
@@ -1019,52 +1042,67 @@ TEST_F(WindowDirectConnectTest, OneWindowAtATimeAndReopeningPingsAgain)
 }
 
 // The address field loses the focus to a click into the port field, and the
-// user types the new port 0.3 s later, while the address is being pinged: the
-// keys replace the port the program filled, as they do without a ping.
+// user types the port 0.3 s later, while the address is being pinged: the
+// keys replace whatever port the program filled, the one from the settings
+// (the control) and the "5121" that the ping itself writes into the empty
+// field the user is already in; the port the user typed is the one kept and
+// pinged next.
 TEST_F(WindowDirectConnectTest, KeysTypedWhileTheAddressIsPingedReplaceTheFilledPort)
 {
     UdpResponder silent;  // never answers: the ping waits its whole time-out
     silent.setResponder([](const QByteArray&) { return std::nullopt; });
-    const QString filled = QString::number(silent.port());
-    open(QString(), filled);
-    ASSERT_TRUE(activate());
-    QLineEdit* ip = control<QLineEdit>("TextField_IP");
-    QLineEdit* port = control<QLineEdit>("TextField_Port");
-    QTest::mouseClick(ip, Qt::LeftButton, {}, ip->rect().center());
-    QTest::keyClicks(ip, u"127.0.0.1"_s);
-    ASSERT_EQ(pings(), 0);
+    struct Case {
+        const char* name;
+        QString stored;  ///< the port the window opens with
+        QString typed;
+        QString pinged;  ///< the port the first ping asks
+    };
+    const QString listening = QString::number(silent.port());
+    const Case cases[] = {
+        {"filled from the settings", listening, u"5200"_s, listening},
+        {"empty, filled by the ping", QString(), u"6000"_s, u"5121"_s},
+        {"empty, one digit typed", QString(), u"1"_s, u"5121"_s},
+        {"empty, the listening port typed", QString(), listening, u"5121"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        delete m_window.data();
+        open(QString(), c.stored);
+        ASSERT_TRUE(activate());
+        QLineEdit* ip = control<QLineEdit>("TextField_IP");
+        QLineEdit* port = control<QLineEdit>("TextField_Port");
+        QTest::mouseClick(ip, Qt::LeftButton, {}, ip->rect().center());
+        QTest::keyClicks(ip, u"127.0.0.1"_s);
+        ASSERT_EQ(pings(), 0);
+        const qsizetype heard = silent.datagramCount();
 
-    clock.actAt(clock.m_ms + 300, [port] { QTest::keyClicks(port, u"5200"_s); });
-    QTest::mouseClick(port, Qt::LeftButton, {}, port->rect().center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pings() >= 1; }, 5000));
-    clock.actNow();
-    EXPECT_EQ(pings(), 1);
-    EXPECT_EQ(port->text(), u"5200"_s);
-    EXPECT_EQ(prefs().DirectConnectPort(), u"5200"_s);
-    // The ping asked the address as it was when the field was left.
-    EXPECT_EQ(silent.datagramCount(), 1);
-    EXPECT_EQ(m_window->Checked_AddressAndPort, u"127.0.0.1:"_s + filled);
+        clock.actAt(clock.m_ms + 300, [port, &c] { QTest::keyClicks(port, c.typed); });
+        QTest::mouseClick(port, Qt::LeftButton, {}, port->rect().center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pings() >= 1; }, 5000));
+        clock.actNow();
+        EXPECT_EQ(pings(), 1);
+        EXPECT_EQ(port->text(), c.typed);
+        EXPECT_EQ(prefs().DirectConnectPort(), c.typed);
+        // The ping asked the address as it was when the field was left.
+        EXPECT_EQ(silent.datagramCount(), heard + (c.pinged == listening ? 1 : 0));
+        EXPECT_EQ(m_window->Checked_AddressAndPort, u"127.0.0.1:"_s + c.stored);
+
+        // Leaving the port pings the port the user typed, no other.
+        leave("TextField_Port");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pings() >= 2; }, 5000));
+        EXPECT_EQ(m_window->Checked_AddressAndPort, u"127.0.0.1:"_s + c.typed);
+        EXPECT_EQ(silent.datagramCount(), heard + (c.pinged == listening ? 1 : 0) + (c.typed == listening ? 1 : 0));
+    }
 }
 
-// Close and Escape close the window at once, also 0.3 s into a ping that
-// would wait six seconds for a server that never answers; the ping ends with
-// the window, its wait not run out.
+// Close, Escape and the title bar close the window at once, also 0.3 s into
+// a ping that would wait six seconds for a server that never answers; the
+// ping ends with the window, its wait not run out.
 TEST_F(WindowDirectConnectTest, ClosingDuringAPingEndsItAtOnce)
 {
-    struct Way {
-        const char* name;
-        std::function<void(WindowDirectConnect*)> close;
-    };
-    const Way ways[] = {
-        {"Close", [](WindowDirectConnect* window) {
-             QTest::mouseClick(window->findChild<QPushButton*>(u"Bevel_Close"_s), Qt::LeftButton);
-         }},
-        {"Escape", [](WindowDirectConnect* window) {
-             QTest::keyClick(window->findChild<QLineEdit*>(u"TextField_IP"_s), Qt::Key_Escape);
-         }},
-    };
+    const QList<CloseWay> ways = closeWays();
     prefs().NetworkGlobalTimeout(3);
-    for (const Way& way : ways) {
+    for (const CloseWay& way : ways) {
         SCOPED_TRACE(way.name);
         UdpResponder silent;
         silent.setResponder([](const QByteArray&) { return std::nullopt; });
@@ -1082,6 +1120,66 @@ TEST_F(WindowDirectConnectTest, ClosingDuringAPingEndsItAtOnce)
         EXPECT_TRUE(window.isNull() || !window->isVisible());
         ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 2000));
         EXPECT_EQ(WindowDirectConnect::instance(), nullptr);
+    }
+}
+
+// "Ping Current Server" or "Add Clipboard" pressed during the window's opening
+// ping, then Close, Escape or the title bar 0.3 s into the ping that button
+// starts, of a server that never answers: the window closes at once. The
+// user's clicks and keys are events here, delivered only when the program
+// lets events run.
+TEST_F(WindowDirectConnectTest, ClosingDuringAButtonPingPressedInTheOpeningPingIsAtOnce)
+{
+    const QList<CloseWay> ways = closeWays();
+    const char* const buttons[] = {"Bevel_PingCurrentServer", "Bevel_AddClipboard"};
+    prefs().NetworkGlobalTimeout(3);
+    for (const char* button : buttons) {
+        for (const CloseWay& way : ways) {
+            SCOPED_TRACE(std::string(button) + " then " + way.name);
+            UdpResponder silent;
+            silent.setResponder([](const QByteArray&) { return std::nullopt; });
+            qint64 closeAsked = -1;
+            qint64 closeTaken = -1;
+            bool hiddenAtOnce = false;
+            const auto later = [](std::function<void()> action) {
+                QMetaObject::invokeMethod(qApp, std::move(action), Qt::QueuedConnection);
+            };
+            const auto closeLater = [&] {
+                closeAsked = clock.m_ms;
+                later([&] {
+                    closeTaken = clock.m_ms;
+                    way.close(m_window.data());
+                    hiddenAtOnce = m_window.isNull() || !m_window->isVisible();
+                });
+            };
+            // Once the button's ping has asked the server (its datagram came), 0.3 s on.
+            std::function<void()> closeOnceAsked = [&] {
+                if (silent.datagramCount() >= 2)
+                    clock.actAt(clock.m_ms + 300, closeLater);
+                else
+                    clock.actAt(clock.m_ms + 50, closeOnceAsked);
+            };
+            // 0.3 s into the opening ping the user presses the button.
+            clock.actAt(clock.m_ms + 300, [&] {
+                later([&] {
+                    clock.actAt(clock.m_ms + 50, closeOnceAsked);
+                    QTest::mouseClick(m_window->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
+                });
+            });
+            // The clipboard run's one line is the silent server, asked yes.
+            QApplication::clipboard()->setText(u"127.0.0.1:"_s + QString::number(silent.port()));
+            ScriptedDialogService::installed().reset();
+            ScriptedDialogService::installed().answer(true);
+            // The window is m_window from here on; the opening ping runs as it is shown.
+            const QPointer<WindowDirectConnect> window = open(u"127.0.0.1"_s, QString::number(silent.port()));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return closeTaken >= 0; }, 10000));
+            EXPECT_EQ(silent.datagramCount(), 2);  // the opening ping's and the one the button started
+            // Taken while the button's ping waited, not once its six seconds ran out.
+            EXPECT_LT(closeTaken - closeAsked, 1000);
+            EXPECT_TRUE(hiddenAtOnce);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 2000));
+            EXPECT_EQ(WindowDirectConnect::instance(), nullptr);
+        }
     }
 }
 

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace wg {
 namespace {
@@ -62,6 +63,38 @@ TEST(WindowPlacementWindows, ToolWindowsCentreOverTheirOriginAndDocumentsCascade
     tool->hide();
     tool->show();
     EXPECT_EQ(tool->frameGeometry().topLeft(), moved);
+}
+
+// Documents opened one after another from the same window in front step on
+// from the last one placed; once that one is closed, the next takes the first
+// cascade place no visible window holds.
+TEST(WindowPlacementWindows, DocumentsFromOneWindowStepOnFromTheLastOne)
+{
+    const QRect area = available();
+    auto parent = windowOfSize(area.width() / 3, area.height() / 3);
+    parent->move(area.topLeft() + QPoint(30, 20));
+    parent->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(parent.get()));
+    const QPoint corner = parent->frameGeometry().topLeft();
+    std::vector<std::unique_ptr<QMainWindow>> documents;
+    const auto openDocument = [&] {
+        parent->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(parent.get()));
+        documents.push_back(windowOfSize(area.width() / 4, area.height() / 4));
+        WindowPlacement::setKind(documents.back().get(), WindowPlacement::Kind::Document);
+        documents.back()->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(documents.back().get()));
+        return documents.back()->frameGeometry().topLeft();
+    };
+    const int step = WindowPlacement::kCascadeStep;
+    EXPECT_EQ(openDocument(), corner + QPoint(step, step));
+    EXPECT_EQ(openDocument(), corner + QPoint(2 * step, 2 * step));
+    EXPECT_EQ(openDocument(), corner + QPoint(3 * step, 3 * step));
+    documents.pop_back();
+    EXPECT_EQ(openDocument(), corner + QPoint(3 * step, 3 * step));
+    documents.erase(documents.begin());
+    // The last one is still open: the next steps from it, past the free first place.
+    EXPECT_EQ(openDocument(), corner + QPoint(4 * step, 4 * step));
 }
 
 TEST(WindowPlacementWindows, AWindowNearTheEdgeOpensWhollyOnTheScreen)

@@ -19,6 +19,7 @@ struct PlacementCase {
     QSize frame;
     Kind kind;
     QPoint expected;
+    QList<QPoint> taken = {};  ///< frame corners of the visible windows
 };
 
 std::ostream& operator<<(std::ostream& out, const PlacementCase& c) { return out << c.what; }
@@ -28,8 +29,11 @@ class WindowPlacementPosition : public testing::TestWithParam<PlacementCase> {};
 TEST_P(WindowPlacementPosition, KeepsTheWindowWholeOnTheScreen)
 {
     const PlacementCase& c = GetParam();
-    const QPoint at = WindowPlacement::position(c.parentFrame, c.available, c.frame, c.kind);
+    const QPoint at = WindowPlacement::position(c.parentFrame, c.available, c.frame, c.kind, c.taken);
     EXPECT_EQ(at, c.expected);
+    // Never on (or within a few pixels of) another visible window's corner.
+    for (const QPoint& corner : c.taken)
+        EXPECT_FALSE(qAbs(corner.x() - at.x()) < 11 && qAbs(corner.y() - at.y()) < 11) << corner.x() << "," << corner.y();
     // Whole inside the area whenever it fits there.
     if (c.frame.width() <= c.available.width() && c.frame.height() <= c.available.height()) {
         EXPECT_TRUE(c.available.contains(QRect(at, c.frame))) << at.x() << "," << at.y();
@@ -64,7 +68,20 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"document from a document in the bottom-right corner", QRect(513, 133, 853, 635),
                       QRect(0, 0, 1366, 768), QSize(853, 635), Kind::Document, QPoint(513, 133)},
         PlacementCase{"second screen to the right", QRect(1500, 100, 600, 400), QRect(1366, 0, 1920, 1080),
-                      QSize(800, 600), Kind::Tool, QPoint(1400, 0)}));
+                      QSize(800, 600), Kind::Tool, QPoint(1400, 0)},
+        // Cascade places another visible window holds.
+        PlacementCase{"document whose step is free of the others", QRect(233, 100, 900, 520), kScreen,
+                      QSize(700, 500), Kind::Document, QPoint(255, 122), {QPoint(233, 100), QPoint(300, 200)}},
+        PlacementCase{"document whose step another window holds takes the next one", QRect(233, 100, 900, 520),
+                      kScreen, QSize(700, 500), Kind::Document, QPoint(277, 144),
+                      {QPoint(233, 100), QPoint(255, 122)}},
+        PlacementCase{"a corner a few pixels off counts as taken", QRect(233, 100, 900, 520), kScreen,
+                      QSize(700, 500), Kind::Document, QPoint(277, 144), {QPoint(233, 100), QPoint(259, 118)}},
+        PlacementCase{"document in the bottom-right corner over its parent moves up beside it",
+                      QRect(513, 133, 853, 635), QRect(0, 0, 1366, 768), QSize(853, 635), Kind::Document,
+                      QPoint(513, 111), {QPoint(513, 133), QPoint(491, 133)}},
+        PlacementCase{"tool centred exactly over another tool steps aside", QRect(233, 100, 900, 520), kScreen,
+                      QSize(660, 480), Kind::Tool, QPoint(375, 142), {QPoint(233, 100), QPoint(353, 120)}}));
 
 } // namespace
 } // namespace wg

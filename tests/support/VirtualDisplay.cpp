@@ -60,7 +60,7 @@ void stop(std::unique_ptr<QProcess>& process)
 
 VirtualDisplay::VirtualDisplay(QSize size)
 {
-    for (const char* program : {"Xvfb", "openbox", "xprop"}) {
+    for (const char* program : {"Xvfb", "openbox", "xprop", "xwininfo"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty()) {
             m_whyNot = QString::fromLatin1(program) + QStringLiteral(" is not installed (scripts/install-deps)");
             return;
@@ -144,6 +144,68 @@ long VirtualDisplay::normalHintsFlags(quint64 window)
     static const QRegularExpression flags(QStringLiteral("^WM_NORMAL_HINTS=(\\d+)"), QRegularExpression::MultilineOption);
     const QRegularExpressionMatch match = flags.match(QString::fromLocal8Bit(xprop.readAllStandardOutput()));
     return match.hasMatch() ? match.captured(1).toLong() : -1;
+}
+
+namespace {
+// The numbers after the "=" of xprop's answer for one property.
+QList<int> propertyNumbers(const QStringList& arguments)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), arguments);
+    if (!xprop.waitForFinished(5000) || xprop.exitCode() != 0)
+        return {};
+    const QString text = QString::fromLocal8Bit(xprop.readAllStandardOutput());
+    if (!text.contains(u'='))
+        return {};
+    QList<int> numbers;
+    for (const QString& part : text.section(u'=', 1).split(u',')) {
+        bool ok = false;
+        const int number = part.trimmed().toInt(&ok);
+        if (!ok)
+            return {};
+        numbers.append(number);
+    }
+    return numbers;
+}
+} // namespace
+
+QRect VirtualDisplay::managedFrame(quint64 window)
+{
+    const QList<int> extents = propertyNumbers(
+        {QStringLiteral("-id"), QString::number(window), QStringLiteral("_NET_FRAME_EXTENTS")});
+    if (extents.size() != 4)
+        return {};
+    QProcess info;
+    info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
+    if (!info.waitForFinished(5000) || info.exitCode() != 0)
+        return {};
+    const QString text = QString::fromLocal8Bit(info.readAllStandardOutput());
+    const auto field = [&](const QString& name) {
+        const QRegularExpression line(QRegularExpression::escape(name) + QStringLiteral(":\\s+(-?\\d+)"));
+        const QRegularExpressionMatch match = line.match(text);
+        return match.hasMatch() ? match.captured(1).toInt() : -100000;
+    };
+    const QRect client(field(QStringLiteral("Absolute upper-left X")), field(QStringLiteral("Absolute upper-left Y")),
+                       field(QStringLiteral("Width")), field(QStringLiteral("Height")));
+    if (client.x() == -100000 || client.y() == -100000 || client.width() <= 0)
+        return {};
+    // _NET_FRAME_EXTENTS: left, right, top, bottom.
+    return client.adjusted(-extents.at(0), -extents.at(2), extents.at(1), extents.at(3));
+}
+
+QRect VirtualDisplay::workArea()
+{
+    const QList<int> area = propertyNumbers({QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")});
+    return area.size() >= 4 ? QRect(area.at(0), area.at(1), area.at(2), area.at(3)) : QRect();
+}
+
+bool VirtualDisplay::setWindowProperty(quint64 window, const QString& name, const QString& format,
+                                       const QString& value)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), QStringLiteral("-f"), name,
+                                          format, QStringLiteral("-set"), name, value});
+    return xprop.waitForFinished(5000) && xprop.exitCode() == 0;
 }
 
 QProcessEnvironment VirtualDisplay::environment() const

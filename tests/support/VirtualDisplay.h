@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -36,6 +37,14 @@ public:
     // The flags of a window's WM_NORMAL_HINTS (1: the user set its position,
     // 4: the program did); -1 when the window has none.
     [[nodiscard]] static long normalHintsFlags(quint64 window);
+    // The frame the manager drew around a window: the window's place on the
+    // root grown by its _NET_FRAME_EXTENTS; null while either is unknown.
+    [[nodiscard]] static QRect managedFrame(quint64 window);
+    // The first desktop's _NET_WORKAREA; null when the manager names none.
+    [[nodiscard]] static QRect workArea();
+    // Sets a property of a window as xprop does (`format` such as "32c" or
+    // "32a", `value` comma-separated); false when that failed.
+    static bool setWindowProperty(quint64 window, const QString& name, const QString& format, const QString& value);
 
 private:
     std::unique_ptr<QProcess> m_server;

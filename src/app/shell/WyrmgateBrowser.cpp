@@ -44,6 +44,16 @@ namespace {
 // does not take an unreachable server for an empty list.
 const QString kMasterServerUnreachable = QStringLiteral("Could not reach the master server");
 
+// The unreached listing told as every failure is: which server and why.
+QString masterServerUnreachable(const CorvaneShell& shell)
+{
+    const QString base = CorvaneShell::serviceBase();
+    const QString reason = shell.lastFailure();
+    if (reason.contains(base))
+        return kMasterServerUnreachable + u": "_s + reason;
+    return kMasterServerUnreachable + u' ' + base + u": "_s + (reason.isEmpty() ? u"nothing was received"_s : reason);
+}
+
 Wyrmgate::ProjectHandOff& projectHandOff()
 {
     static Wyrmgate::ProjectHandOff handOff;
@@ -267,15 +277,17 @@ void Wyrmgate::DisplayPWList()
 
         const qint32 total = shell->totalRows();
         // A list refused or cut by a bound says why rather than pass for an empty or a whole one.
-        const QString failure =
-            shell->lastFailure().isEmpty() ? QString() : u"Could not load the server list: "_s + shell->lastFailure();
+        const QString failure = shell->lastFailure().isEmpty() ? QString()
+                                : u"Could not load the server list from "_s + CorvaneShell::serviceBase() + u": "_s +
+                                      shell->lastFailure();
         const QString incomplete =
             shell->lastFailure().isEmpty() ? QString() : u"The server list is incomplete: "_s + shell->lastFailure();
         if (total < 1) {
-            ui->LabelTotalPlayers->setText(!shell->lastRequestReachedServer() ? kMasterServerUnreachable
-                                           : failure.isEmpty()                 ? u"No Servers Listed"_s
-                                                                               : failure);
-            ShowMessageBox(QString(), false);
+            const QString told = !shell->lastRequestReachedServer() ? masterServerUnreachable(*shell) : failure;
+            ui->LabelTotalPlayers->setText(told.isEmpty() ? u"No Servers Listed"_s : told);
+            // The totals line holds one short line: the message panel shows a
+            // failure whole, address and reason, as the Download tab does.
+            ShowMessageBox(told, !told.isEmpty());
             return;
         }
         QProgressBar* bar = ui->ProgressWorking;

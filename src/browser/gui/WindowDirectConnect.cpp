@@ -627,8 +627,26 @@ void WindowDirectConnect::CheckBox_AddGamesToCentralTracker_Action()
         prefs().AddGamesToCentralTracker(ui->CheckBox_AddGamesToCentralTracker->isChecked());
 }
 
+bool WindowDirectConnect::heldWhileAWaitRuns(Handler handler)
+{
+    // A click delivered inside a wait (this window's, or another operation's
+    // yield) would start a ping there, and the yield does not nest: that ping
+    // would wait without letting any event run, Close and Escape included.
+    if (m_busy == 0 && !EventYield::isYielding())
+        return false;
+    runAfterEvent(handler);
+    return true;
+}
+
 void WindowDirectConnect::Bevel_PingCurrentServer_Action()
 {
+    if (m_busy > 0 && !m_clipboardRun) {
+        // The user asks afresh: a plain ping under way answers nothing more.
+        if (const std::shared_ptr<CorvaneShell> shell = m_pingShell.lock())
+            shell->abort();
+    }
+    if (heldWhileAWaitRuns(&WindowDirectConnect::Bevel_PingCurrentServer_Action))
+        return;
     PingServer(true, -1);
 }
 
@@ -651,6 +669,8 @@ void WindowDirectConnect::Bevel_AddToTracker_Action()
 
 void WindowDirectConnect::Bevel_AddClipboard_Action()
 {
+    if (heldWhileAWaitRuns(&WindowDirectConnect::Bevel_AddClipboard_Action))
+        return;
     const QPointer<WindowDirectConnect> self(this);
     QPushButton* button = ui->Bevel_AddClipboard;
     button->setEnabled(false);

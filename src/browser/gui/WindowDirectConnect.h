@@ -37,8 +37,10 @@ class CorvaneShell;
 // losing the focus) are handled after the event, from the event loop: the
 // focus change is complete before a ping waits, so a click and the keys after
 // it reach the field the user entered. Such a handler never runs inside one
-// of this window's waits; it is held until the wait ends. Closing the window
-// (Close, Escape, the title bar) ends a running ping at once.
+// of this window's waits; it is held until the wait ends. So are the buttons
+// that ping (Ping Current Server, which ends a plain ping under way, and the
+// clipboard run) when clicked during a wait. Closing the window (Close,
+// Escape, the title bar) ends a running ping at once.
 class WindowDirectConnect : public QWidget {
     Q_OBJECT
 public:
@@ -124,6 +126,9 @@ private:
     // fields no longer hold the address it pings, and that ping ends.
     void runAfterEvent(Handler handler, bool supersedes = false);
     void runHeldHandlers();
+    // True when a wait runs, so a button's own wait must not start inside
+    // it: `handler` is then held, to run once the wait is over.
+    [[nodiscard]] bool heldWhileAWaitRuns(Handler handler);
     void postHeldHandlers();
     // Marks a wait of this window for as long as the result is held.
     [[nodiscard]] std::shared_ptr<void> markBusy();

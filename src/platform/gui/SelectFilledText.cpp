@@ -9,6 +9,15 @@ namespace wg {
 SelectFilledText::SelectFilledText(QLineEdit* field) : QObject(field), m_field(field)
 {
     connect(field, &QLineEdit::textEdited, this, [this](const QString& text) { m_typed = text; });
+    // Text the program writes while the user is already in the field (a
+    // check that ran after the click, a wait that ended) is selected at once:
+    // the keys that follow replace it, as they would had it been there first.
+    // Setting the text clears the field's modified flag, and typing sets it,
+    // whichever of the two change signals comes first.
+    connect(field, &QLineEdit::textChanged, this, [this] {
+        if (m_field->hasFocus() && !m_field->isModified() && filledByProgram())
+            m_field->selectAll();
+    });
 }
 
 void SelectFilledText::install(QLineEdit* field)

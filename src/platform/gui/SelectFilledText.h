@@ -8,9 +8,10 @@ class QLineEdit;
 namespace wg {
 
 // Makes a text field select its whole text when the user enters it (click or
-// Tab) while that text is one the program filled in, so typing replaces it
-// ("5121" then "5200", never "51215200"). Text the user typed is left to be
-// edited where the user clicks. Owned by the field.
+// Tab) while that text is one the program filled in, and when the program
+// fills it while the user is in it, so typing replaces it ("5121" then
+// "5200", never "51215200"). Text the user typed is left to be edited where
+// the user clicks. Owned by the field.
 class SelectFilledText final : public QObject {
 public:
     static void install(QLineEdit* field);
