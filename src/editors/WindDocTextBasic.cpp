@@ -37,7 +37,7 @@ void WindDocTextBasic::TextArea_TextChange() { UpdateChangeCount(1); }
 
 void WindDocTextBasic::setContents(const QString& contents)
 {
-    ui->TextArea->setPlainText(contents);
+    EditorText::setPlainText(*ui->TextArea, contents);
     UpdateChangeCount(1);
 }
 
@@ -54,7 +54,7 @@ bool WindDocTextBasic::Event_LoadDocument(const QString& file)
     in.close();
     QString text = FileUtilities::getTextFromFile(FolderItem(info.absoluteFilePath()));
     text.replace(u'\r', u'\n');  // the reader made every line end a CR
-    ui->TextArea->setPlainText(text);
+    EditorText::setPlainText(*ui->TextArea, text);
     return false;
 }
 

@@ -121,35 +121,20 @@ void EditorText::setPlainText(QPlainTextEdit& editor, const QString& text)
         editor.setPlainText(text);
         return;
     }
-    // Shown with stand-ins, which then take their marks where the document
-    // puts them (a CR LF is one break there).
-    QString shown = text;
-    QList<std::pair<int, QChar>> held;
-    int position = 0;
-    for (qsizetype i = 0; i < shown.size(); ++i, ++position) {
-        QChar& c = shown[i];
-        if (c == u'\r' && i + 1 < shown.size() && shown.at(i + 1) == u'\n') {
-            --position;
-        } else if (isHeld(c)) {
-            held.append({position, c});
-            c = standInFor(c);
-        }
+    {
+        // Emptied quietly: the one change told is the whole text's, with
+        // its stand-ins marked by then, for a handler that reads it.
+        const QSignalBlocker quiet(&editor);
+        editor.setPlainText(QString());
     }
-    editor.setPlainText(shown);
     QTextDocument& document = *editor.document();
     const bool undo = document.isUndoRedoEnabled();
     document.setUndoRedoEnabled(false);
-    {
-        // Part of the same setting of the text: no change of its own.
-        const QSignalBlocker quiet(&editor);
-        QTextCursor cursor(&document);
-        for (const auto& [at, character] : std::as_const(held)) {
-            cursor.setPosition(at);
-            cursor.setPosition(at + 1, QTextCursor::KeepAnchor);
-            cursor.mergeCharFormat(holding(QTextCharFormat(), character));
-        }
-    }
+    QTextCursor cursor(&document);
+    insertText(cursor, text);
     document.setUndoRedoEnabled(undo);
+    document.setModified(false);
+    editor.moveCursor(QTextCursor::Start);
 }
 
 void EditorText::insertText(QTextCursor& cursor, const QString& text)
