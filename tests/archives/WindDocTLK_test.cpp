@@ -169,6 +169,37 @@ TEST_F(WindDocTLKTest, TypingBesideNoBreakSpacesKeepsThem)
     EXPECT_EQ(reread.GetStringForIndex(3), u"\u00A0three");
 }
 
+// A UTF-8 talk table's entry keeps its paragraph separators and frame marks
+// when the user types in it or a replace-all sets it; a line typed with Enter
+// is a line end.
+TEST_F(WindDocTLKTest, EntriesKeepEveryCharacter)
+{
+    const QString entry = QStringLiteral("one\u2029two\uFDD0three\u2028four\u0085");
+    const QString file = table("t.tlk", {entry, QStringLiteral("plain")});
+    auto* window = openTable(file);
+    ASSERT_NE(window, nullptr);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto* field = text(window);
+    ASSERT_NE(field, nullptr);
+    ASSERT_EQ(window->getContents(), entry);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::keyClicks(field, QStringLiteral("!"));
+    EXPECT_EQ(window->DialogObject()->GetStringForIndex(1), entry + QStringLiteral("\n!"));
+
+    window->setContents(QStringLiteral("set\u2029by\uFDD1replace"));
+    EXPECT_EQ(window->DialogObject()->GetStringForIndex(1), QStringLiteral("set\u2029by\uFDD1replace"));
+    ASSERT_TRUE(window->handleMenuCommand(QStringLiteral("FileSave")));
+    window->close();
+
+    Dialogger reread;
+    ASSERT_TRUE(reread.openTLKFile(FolderItem(file)));
+    EXPECT_EQ(reread.GetStringForIndex(1), QStringLiteral("set\u2029by\uFDD1replace"));
+    EXPECT_EQ(reread.GetStringForIndex(2), QStringLiteral("plain"));
+}
+
 // The entry field hands its raw text to the clipboard and to drags: an
 // entry cut and pasted back is saved as it was, no-break spaces and all.
 TEST_F(WindDocTLKTest, CutPasteAndDragKeepNoBreakSpaces)
