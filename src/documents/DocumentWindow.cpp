@@ -213,8 +213,12 @@ void DocumentWindow::SaveDocumentTo()
 
 QString DocumentWindow::openForReading(QFile& in)
 {
-    if (QFileInfo(in.fileName()).isDir())
+    const QFileInfo info(in.fileName());
+    if (info.isDir())
         return QStringLiteral("it is a folder");
+    // A named pipe's open would wait for a writer; a device never ends.
+    if (info.exists() && !info.isFile())
+        return QStringLiteral("it is not a regular file");
     if (!in.open(QIODevice::ReadOnly))
         return in.errorString();
     return {};

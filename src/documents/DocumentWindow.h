@@ -115,7 +115,8 @@ protected:
     // make the copy's folder.
     [[nodiscard]] virtual QString saveFileFor(const QString& file) { return file; }
     // Opens the file for reading: empty when it is open, else why it cannot
-    // be read ("No such file or directory", "it is a folder").
+    // be read ("No such file or directory", "it is a folder", "it is not a
+    // regular file" for a pipe or a device).
     [[nodiscard]] static QString openForReading(QFile& in);
     // "The file "NAME" could not be read: REASON."
     [[nodiscard]] static QString unreadableMessage(const QString& file, const QString& reason);

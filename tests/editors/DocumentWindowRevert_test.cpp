@@ -18,6 +18,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 namespace wg {
 namespace {
 
@@ -145,9 +147,9 @@ TEST_F(DocumentWindowRevert, AfterAFailedSaveAsTheRevertSaysWhyAndKeepsTheEdits)
     }
 }
 
-// The document's own file can no longer be read: gone, a folder in its
-// place, or (for the table) text that holds no table, which is asked about
-// first and read.
+// The document's own file can no longer be read: gone, a folder or a named
+// pipe in its place (never opened, so nothing waits for a writer), or (for
+// the table) text that holds no table, which is asked about first and read.
 TEST_F(DocumentWindowRevert, ARevertWhoseReadFailsKeepsTheEdits)
 {
     struct Case {
@@ -158,6 +160,10 @@ TEST_F(DocumentWindowRevert, ARevertWhoseReadFailsKeepsTheEdits)
     };
     const auto remove = [](const QString& path) { ASSERT_TRUE(QFile::remove(path)); };
     const auto folder = [](const QString& path) { ASSERT_TRUE(QFile::remove(path) && QDir().mkdir(path)); };
+    const auto pipe = [](const QString& path) {
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    };
     const auto junk = [](const QString& path) {
         QFile out(path);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write("not a table\n") > 0);
@@ -165,6 +171,8 @@ TEST_F(DocumentWindowRevert, ARevertWhoseReadFailsKeepsTheEdits)
     const Case cases[] = {
         {"script gone", kKinds[0], remove, QStringLiteral("The file \"script.nss\" could not be read: No such file or directory.")},
         {"script now a folder", kKinds[0], folder, QStringLiteral("The file \"script.nss\" could not be read: it is a folder.")},
+        {"script now a pipe", kKinds[0], pipe, QStringLiteral("The file \"script.nss\" could not be read: it is not a regular file.")},
+        {"table now a pipe", kKinds[1], pipe, QStringLiteral("The file \"spells.2da\" could not be read: it is not a regular file.")},
         {"table gone", kKinds[1], remove, QStringLiteral("The file \"spells.2da\" could not be read: No such file or directory.")},
         {"table holds none", kKinds[1], junk, QStringLiteral("2DA file %1 cannot be read: it is not a 2DA table")},
     };
