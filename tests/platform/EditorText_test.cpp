@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 using namespace wg;
 
 namespace {
@@ -69,13 +71,14 @@ TEST(EditorText, CharactersPutInAsTextReadBackAsThemselves)
         {QStringLiteral("\uFFFD\uFDD0\uFFFD"), QStringLiteral("\uFFFD\uFDD0\uFFFD"), 1},
         {QStringLiteral("no breaks\nat all"), QStringLiteral("no breaks\nat all"), 2},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.set.toStdString());
-        RawPlainTextEdit editor;
+    const auto check = [](auto& editor, const Case& c) {
         // A handler that reads the text on its change reads it whole, once.
         QStringList told;
-        QObject::connect(&editor, &QPlainTextEdit::textChanged, [&] { told << EditorText::of(editor); });
+        const QMetaObject::Connection connection =
+            QObject::connect(&editor, &std::remove_reference_t<decltype(editor)>::textChanged,
+                             [&] { told << EditorText::of(editor); });
         EditorText::setPlainText(editor, c.set);
+        QObject::disconnect(connection);
         EXPECT_EQ(told, QStringList{c.read});
         EXPECT_EQ(EditorText::of(editor), c.read);
         EXPECT_EQ(editor.document()->blockCount(), c.blocks);
@@ -99,6 +102,19 @@ TEST(EditorText, CharactersPutInAsTextReadBackAsThemselves)
         EXPECT_EQ(EditorText::of(editor), c.read + QStringLiteral("t\u2028\uFFFDp\u2029"));
         editor.undo();  // the paste is one step
         EXPECT_EQ(EditorText::of(editor), c.read + u't');
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set.toStdString());
+        {
+            SCOPED_TRACE("plain");
+            RawPlainTextEdit plain;
+            check(plain, c);
+        }
+        {
+            SCOPED_TRACE("rich");
+            RawTextEdit rich;
+            check(rich, c);
+        }
     }
 }
 

@@ -115,7 +115,10 @@ QString EditorText::selectionOf(const QTextCursor& cursor)
     return heldText(*cursor.document(), cursor.selectionStart(), cursor.selectionEnd());
 }
 
-void EditorText::setPlainText(QPlainTextEdit& editor, const QString& text)
+namespace {
+
+template <class Editor>
+void setHeldPlainText(Editor& editor, const QString& text)
 {
     if (std::none_of(text.cbegin(), text.cend(), isHeld)) {
         editor.setPlainText(text);
@@ -131,11 +134,17 @@ void EditorText::setPlainText(QPlainTextEdit& editor, const QString& text)
     const bool undo = document.isUndoRedoEnabled();
     document.setUndoRedoEnabled(false);
     QTextCursor cursor(&document);
-    insertText(cursor, text);
+    EditorText::insertText(cursor, text);
     document.setUndoRedoEnabled(undo);
     document.setModified(false);
     editor.moveCursor(QTextCursor::Start);
 }
+
+} // namespace
+
+void EditorText::setPlainText(QPlainTextEdit& editor, const QString& text) { setHeldPlainText(editor, text); }
+
+void EditorText::setPlainText(QTextEdit& editor, const QString& text) { setHeldPlainText(editor, text); }
 
 void EditorText::insertText(QTextCursor& cursor, const QString& text)
 {

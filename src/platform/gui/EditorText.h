@@ -38,6 +38,7 @@ namespace EditorText {
 // cursor at the start), with every character kept as above; "\n", "\r\n"
 // and "\r" are line ends.
 void setPlainText(QPlainTextEdit& editor, const QString& text);
+void setPlainText(QTextEdit& editor, const QString& text);
 // Inserts the text at the cursor as its insertText() does (replacing the
 // selection, one undo step), with every character kept as above.
 void insertText(QTextCursor& cursor, const QString& text);
