@@ -23,16 +23,6 @@ namespace {
 
 class DocumentWindowRevert : public ArchiveWindowTest {
 protected:
-    QString talkTable(const QString& name, const QStringList& texts)
-    {
-        Dialogger d;
-        d.initTLKFile();
-        for (qsizetype i = 0; i < texts.size(); ++i)
-            d.saveStringValueToDictionary(qint32(i + 1), texts[i], false);
-        const QString path = root() + name;
-        EXPECT_TRUE(d.WriteTLKFile(FolderItem(path)));
-        return path;
-    }
     static QStringList names(WindDocERF& window)
     {
         QStringList out;

@@ -8,7 +8,6 @@
 #include "archives/gui/WindDocERF.h"
 #include "archives/gui/WindDocTLK.h"
 #include "editors/WindDoc2DA.h"
-#include "formats/Dialogger.h"
 #include "platform/FolderItem.h"
 #include "platform/Services.h"
 #include "platform/gui/QtDialogService.h"
@@ -112,9 +111,6 @@ TEST_F(DocumentWindowSaveAs, ACopyNamedAsAnotherKindReopensAsItsOwn)
     ScriptedDialogService& scriptedDialogs = ScriptedDialogService::installed();
     QtDialogService real;
     const auto scripted = qScopeGuard([&scriptedDialogs] { Services::setDialogs(&scriptedDialogs); });
-    Dialogger talk;
-    talk.initTLKFile();
-    talk.saveStringValueToDictionary(1, QStringLiteral("one"), false);
     struct Case {
         const char* opened;
         QByteArray bytes;
@@ -127,16 +123,13 @@ TEST_F(DocumentWindowSaveAs, ACopyNamedAsAnotherKindReopensAsItsOwn)
          [](DocumentWindow* w) { return qobject_cast<WindDocERF*>(w) != nullptr; }},
         {"spells.2da", QByteArrayLiteral("2DA V2.0\n\n   Label\n0  fire\n"), "spells.mod", "spells.mod.2da",
          [](DocumentWindow* w) { return qobject_cast<WindDoc2DA*>(w) != nullptr; }},
-        {"dialog.tlk", QByteArray(), "dialog.ini", "dialog.ini.tlk",
+        {"dialog.tlk", QByteArray() /* a talk table of one entry */, "dialog.ini", "dialog.ini.tlk",
          [](DocumentWindow* w) { return qobject_cast<WindDocTLK*>(w) != nullptr; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.opened);
-        const QString opened = root() + QString::fromLatin1(c.opened);
-        if (c.bytes.isEmpty())
-            ASSERT_TRUE(talk.WriteTLKFile(FolderItem(opened)));
-        else
-            writeFile(QString::fromLatin1(c.opened), c.bytes);
+        const QString opened = c.bytes.isEmpty() ? talkTable(QString::fromLatin1(c.opened), {QStringLiteral("one")})
+                                                 : writeFile(QString::fromLatin1(c.opened), c.bytes);
         DocumentController::OpenDocument(opened);
         DocumentWindow* window = DocumentController::CurrentDocument();
         ASSERT_NE(window, nullptr);

@@ -28,18 +28,7 @@ constexpr qint32 kCustom = 16777216;
 
 class WindDocTLKTest : public ArchiveWindowTest {
 protected:
-    // A talk table whose entries 1.. hold the texts (entry 0 is "Bad Strref").
-    QString table(const QString& relative, const QStringList& texts)
-    {
-        Dialogger d;
-        d.initTLKFile();
-        for (qsizetype i = 0; i < texts.size(); ++i)
-            d.saveStringValueToDictionary(qint32(i + 1), texts[i], false);
-        const QString path = root() + relative;
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        EXPECT_TRUE(d.WriteTLKFile(FolderItem(path)));
-        return path;
-    }
+    QString table(const QString& relative, const QStringList& texts) { return talkTable(relative, texts); }
     WindDocTLK* openTable(const QString& file) { return open<WindDocTLK>(file); }
     static QLineEdit* offset(WindDocTLK* w) { return w->findChild<QLineEdit*>("EditOffset"); }
     static QPlainTextEdit* text(WindDocTLK* w) { return w->findChild<QPlainTextEdit*>("FldText"); }
