@@ -148,7 +148,13 @@ std::optional<QString> DocumentWindow::askForSaveFile()
     request.suggestedName = own.isEmpty() ? fixFilename(mDocumentName) : fileName;
     request.defaultExtension = own.isEmpty() ? extensionOf(request.suggestedName) : own;
     request.filter = mDocumentType->dialogFilter();
-    request.knownExtensions = FileTypes::knownExtensions();
+    // Only the document's own kinds keep a typed ending: "wrong.2da" for a
+    // module is a name like "my.table" and gets "mod", as any unknown ending
+    // does, so no file is written under another kind's extension.
+    for (const QString& extension : mDocumentType->extensionList()) {
+        if (!request.knownExtensions.contains(extension, Qt::CaseInsensitive))
+            request.knownExtensions << extension.toLower();
+    }
     if (!mFile.isEmpty())
         request.startFolder = QFileInfo(mFile).absolutePath();
     return Services::dialogs().chooseSaveFile(request);
@@ -205,10 +211,38 @@ void DocumentWindow::SaveDocumentTo()
         DocumentController::RegisterOpenedDocument(mFile, this);
 }
 
+QString DocumentWindow::openForReading(QFile& in)
+{
+    const QFileInfo info(in.fileName());
+    if (info.isDir())
+        return QStringLiteral("it is a folder");
+    // A named pipe's open would wait for a writer; a device never ends.
+    if (info.exists() && !info.isFile())
+        return QStringLiteral("it is not a regular file");
+    if (!in.open(QIODevice::ReadOnly))
+        return in.errorString();
+    return {};
+}
+
+QString DocumentWindow::unreadableMessage(const QString& file, const QString& reason)
+{
+    return QStringLiteral("The file \"") + QFileInfo(file).fileName() + QStringLiteral("\" could not be read: ") + reason
+           + u'.';
+}
+
 void DocumentWindow::RevertDocument()
 {
     if (mFile.isEmpty())
         return;
+    // A file that cannot be read (a Save As that failed never wrote it) has no
+    // saved version: the document and its edited mark stay as they are.
+    QFile saved(mFile);
+    if (const QString reason = openForReading(saved); !reason.isEmpty()) {
+        Services::dialogs().fileFailureBox(mFile, unreadableMessage(mFile, reason));
+        DocumentController::RegisterOpenedDocument(mFile, this);
+        return;
+    }
+    saved.close();
     MessageDialogRequest request;
     request.icon = DialogIcon::Caution;
     request.message = QStringLiteral("Revert to saved version of ") + QFileInfo(mFile).fileName() + u'?';
@@ -218,8 +252,14 @@ void DocumentWindow::RevertDocument()
     request.cancelIsDefault = true;
     aboutThisDocument(request);
     if (Services::dialogs().showMessage(request) == DialogButton::Action) {
+        // A read that fails keeps the edits counted, so Close still asks; the
+        // document keeps the load state it had.
+        const bool didLoad = mDocumentDidLoad;
         LoadDocument();
-        UpdateChangeCount(0);
+        if (mDocumentDidLoad)
+            UpdateChangeCount(0);
+        else
+            mDocumentDidLoad = didLoad;
     }
     DocumentController::RegisterOpenedDocument(mFile, this);
 }

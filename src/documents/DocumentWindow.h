@@ -7,6 +7,7 @@
 #include <optional>
 
 class QAbstractButton;
+class QFile;
 class QPainter;
 class QPrinter;
 
@@ -113,6 +114,12 @@ protected:
     // the user's (which becomes the document's file once it is saved). May
     // make the copy's folder.
     [[nodiscard]] virtual QString saveFileFor(const QString& file) { return file; }
+    // Opens the file for reading: empty when it is open, else why it cannot
+    // be read ("No such file or directory", "it is a folder", "it is not a
+    // regular file" for a pipe or a device).
+    [[nodiscard]] static QString openForReading(QFile& in);
+    // "The file "NAME" could not be read: REASON."
+    [[nodiscard]] static QString unreadableMessage(const QString& file, const QString& reason);
     // Draws one whole copy.
     virtual void Event_PrintDocument(QPainter& g, QPrinter& setup);
     virtual void EnableMenuItems() {}

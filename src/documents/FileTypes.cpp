@@ -119,18 +119,6 @@ QString openDialogFilters()
     return filters.join(QStringLiteral(";;"));
 }
 
-QStringList knownExtensions()
-{
-    QStringList known;
-    for (const FileType& type : table().rows) {
-        for (const QString& extension : type.extensionList()) {
-            if (!known.contains(extension.toLower()))
-                known << extension.toLower();
-        }
-    }
-    return known;
-}
-
 QString All()
 {
     QString all;

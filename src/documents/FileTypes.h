@@ -51,10 +51,6 @@ const FileType& DocumentPrj();
 // then one filter per kind in words ("Talk tables (*.tlk)", "INI files
 // (*.ini)"), then "All Files (*)"; joined by ";;" as Qt's file dialogs take them.
 [[nodiscard]] QString openDialogFilters();
-// Every extension of the table, lower case, each once: the endings a name
-// typed into a save chooser keeps ("notes.txt"), where another ending
-// ("my.table") is a part of the name.
-[[nodiscard]] QStringList knownExtensions();
 // Every entry in table order.
 [[nodiscard]] QList<const FileType*> entries();
 // The name of the first entry whose extension list holds the file's extension

@@ -29,7 +29,7 @@ void TextDocumentWindow::FldText_TextChange() { UpdateChangeCount(1); }
 void TextDocumentWindow::setContents(const QString& contents)
 {
     // Texts made inside the program end their lines with CR; the field's own line end is LF.
-    m_field->setPlainText(withFieldLineEnds(contents));
+    EditorText::setPlainText(*m_field, withFieldLineEnds(contents));
     SetDocumentEdited(true);
 }
 
@@ -51,15 +51,14 @@ QString TextDocumentWindow::withWindowsLineEnds(const QString& text)
 bool TextDocumentWindow::Event_LoadDocument(const QString& file)
 {
     QFile in(file);
-    if (!QFileInfo(file).isFile() || !in.open(QIODevice::ReadOnly)) {
-        Services::dialogs().failureBox(QStringLiteral("The file \"") + QFileInfo(file).fileName()
-                                       + QStringLiteral("\" could not be read."));
+    if (const QString reason = openForReading(in); !reason.isEmpty()) {
+        Services::dialogs().failureBox(unreadableMessage(file, reason));
         return true;
     }
     const QByteArray bytes = in.readAll();
     m_windows1252 = !isValidUtf8(bytes);
     const QString text = m_windows1252 ? Windows1252::decode(bytes) : QString::fromUtf8(bytes);
-    m_field->setPlainText(withFieldLineEnds(text));
+    EditorText::setPlainText(*m_field, withFieldLineEnds(text));
     return false;
 }
 

@@ -175,8 +175,19 @@ QString WindDoc2DA::paneTypeFor(const QString& fileName)
 
 bool WindDoc2DA::openBase2DA(const QString& file, ProgressBar* progress)
 {
+    if (file.isEmpty() || !QFileInfo(file).isFile())
+        return false;
+    // The table is read whole before it replaces the shown one, so a revert
+    // whose read fails leaves the user's edits in the window.
+    auto table = std::make_unique<TwoDayer>();
+    {
+        table->setProgessBar(progress);
+        const auto detach = qScopeGuard([&table] { table->setProgessBar(nullptr); });
+        if (!table->Read(FolderItem(QFileInfo(file).absoluteFilePath())))
+            return false;
+    }
     m_model->reset(nullptr, 0);
-    Base2DA = std::make_unique<TwoDayer>();
+    Base2DA = std::move(table);
     // A pane never keeps the table it was bound to once that table is gone; the
     // row it showed belonged to the old table, so it shows none.
     for (ContainerPane* pane : std::as_const(m_panes)) {
@@ -184,11 +195,7 @@ bool WindDoc2DA::openBase2DA(const QString& file, ProgressBar* progress)
         pane->iCurentRow = -1;
         pane->SetBase2da(Base2DA.get(), this);
     }
-    if (file.isEmpty() || !QFileInfo(file).isFile())
-        return false;
-    Base2DA->setProgessBar(progress);
-    const auto detach = qScopeGuard([this] { Base2DA->setProgessBar(nullptr); });
-    return Base2DA->Read(FolderItem(QFileInfo(file).absoluteFilePath()));
+    return true;
 }
 
 bool WindDoc2DA::openComparedTo2DA(const QString& file)
@@ -206,7 +213,6 @@ bool WindDoc2DA::Event_LoadDocument(const QString& file)
         frmProgress::instance()->close();
         return false;
     }
-    setWindowTitle(QFileInfo(file).fileName());
     // the table reports its reading on the progress window's bar
     ProgressBarAdapter bar(frmProgress::instance()->showMessage(QStringLiteral("Loading 2da Data"),
                                                                 QStringLiteral("Opening ") + QFileInfo(file).fileName()));
@@ -218,6 +224,8 @@ bool WindDoc2DA::Event_LoadDocument(const QString& file)
         Services::dialogs().failureBox(QStringLiteral("2DA file %1 cannot be read: it is not a 2DA table").arg(file));
         return true;
     }
+    // Named once the table is read: a failed revert keeps the title and its edited mark.
+    setWindowTitle(QFileInfo(file).fileName() + QStringLiteral("[*]"));
     const QString pane = paneTypeFor(file);
     if (!pane.isEmpty())
         toggledContainerType = pane;

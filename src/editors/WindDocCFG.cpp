@@ -280,8 +280,13 @@ void WindDocCFG::Open()
 
 bool WindDocCFG::openBaseCFG(const QString& file)
 {
-    BaseCFG = std::make_unique<INI>();
-    return BaseCFG->Open(FolderItem(file), false);
+    // Read whole before it replaces the settings shown, so a revert whose read
+    // fails leaves the user's edits.
+    auto settings = std::make_unique<INI>();
+    if (!settings->Open(FolderItem(file), false))
+        return false;
+    BaseCFG = std::move(settings);
+    return true;
 }
 
 QString WindDocCFG::saveFileFor(const QString& file)

@@ -123,7 +123,7 @@ void WindDocPKX::ImageWell1_DropObject(const QMimeData& data)
         Services::dialogs().failureBox(e.Message);
         return;
     }
-    ui->FldText->setPlainText(text);
+    EditorText::setPlainText(*ui->FldText, text);
     if (!text.isEmpty())
         SetDocumentEdited(true);
 }
@@ -136,7 +136,7 @@ void WindDocPKX::AddFile(const FolderItem& item, const QString& folder)
     addFileTo(text, item, folder);
     if (text.isEmpty())
         return;
-    ui->FldText->setPlainText(EditorText::of(*ui->FldText) + text);
+    EditorText::setPlainText(*ui->FldText, EditorText::of(*ui->FldText) + text);
     SetDocumentEdited(true);
 }
 

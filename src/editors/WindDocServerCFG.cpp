@@ -283,7 +283,7 @@ void WindDocServerCFG::Event_PrintDocument(QPainter& g, QPrinter& setup)
 
 void WindDocServerCFG::setContents(const QString& contents)
 {
-    ui->FldText->setPlainText(TextDocumentWindow::withFieldLineEnds(contents));
+    EditorText::setPlainText(*ui->FldText, TextDocumentWindow::withFieldLineEnds(contents));
     SetDocumentEdited(true);
 }
 

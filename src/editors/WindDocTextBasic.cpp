@@ -9,6 +9,7 @@
 #include "platform/Services.h"
 #include "platform/gui/EditorText.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPrinter>
@@ -36,7 +37,7 @@ void WindDocTextBasic::TextArea_TextChange() { UpdateChangeCount(1); }
 
 void WindDocTextBasic::setContents(const QString& contents)
 {
-    ui->TextArea->setPlainText(contents);
+    EditorText::setPlainText(*ui->TextArea, contents);
     UpdateChangeCount(1);
 }
 
@@ -45,14 +46,15 @@ QString WindDocTextBasic::getContents() const { return EditorText::of(*ui->TextA
 bool WindDocTextBasic::Event_LoadDocument(const QString& file)
 {
     const QFileInfo info(file);
-    if (!info.isFile() || !info.isReadable()) {
-        Services::dialogs().failureBox(QStringLiteral("The file \"") + info.fileName()
-                                       + QStringLiteral("\" could not be read."));
+    QFile in(file);
+    if (const QString reason = openForReading(in); !reason.isEmpty()) {
+        Services::dialogs().failureBox(unreadableMessage(file, reason));
         return true;
     }
+    in.close();
     QString text = FileUtilities::getTextFromFile(FolderItem(info.absoluteFilePath()));
     text.replace(u'\r', u'\n');  // the reader made every line end a CR
-    ui->TextArea->setPlainText(text);
+    EditorText::setPlainText(*ui->TextArea, text);
     return false;
 }
 

@@ -160,10 +160,15 @@ void WindDocLNG::setWordLookup(const QString& word, const QString& translation)
 
 bool WindDocLNG::openBase2DA(const QString& file)
 {
-    Base2DA = std::make_unique<TwoDayer>();
     if (file.isEmpty() || !QFileInfo(file).isFile())
         return false;
-    return Base2DA->Read(FolderItem(file));
+    // Read whole before it replaces the table shown, so a revert whose read
+    // fails leaves the user's edits.
+    auto table = std::make_unique<TwoDayer>();
+    if (!table->Read(FolderItem(file)))
+        return false;
+    Base2DA = std::move(table);
+    return true;
 }
 
 void WindDocLNG::DisplayLanguage()

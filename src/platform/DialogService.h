@@ -52,7 +52,7 @@ struct FileDialogRequest {
     // empty: the chosen filter's first.
     QString defaultExtension;
     // Saves: the extensions a typed name may end in and keep as they are,
-    // besides the filters' and the default one (the program's file types).
+    // besides the filters' and the default one (a document's own kinds).
     QStringList knownExtensions;
     // Which chooser this is, for the folder it remembers; empty: the title.
     QString chooser;

@@ -10,6 +10,7 @@
 #include "archives/gui/ResourceListModel.h"
 #include "archives/gui/ResourceWindow.h"
 #include "archives/gui/frmResolveDuplicates.h"
+#include "formats/Dialogger.h"
 #include "foundation_gui/ListBoxWPaste.h"
 
 #include <QBuffer>
@@ -66,6 +67,18 @@ protected:
     {
         DocumentTest::SetUp();
         registerArchiveWindowClasses();
+    }
+    // A talk table under the root whose entries 1.. hold the texts (entry 0 is "Bad Strref").
+    QString talkTable(const QString& relative, const QStringList& texts)
+    {
+        Dialogger d;
+        d.initTLKFile();
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            d.saveStringValueToDictionary(qint32(i + 1), texts[i], false);
+        const QString path = root() + relative;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        EXPECT_TRUE(d.WriteTLKFile(FolderItem(path)));
+        return path;
     }
     template <class W>
     W* open(const QString& file)

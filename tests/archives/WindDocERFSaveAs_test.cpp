@@ -1,10 +1,13 @@
-// Save As of an archive through the program's real save chooser: a module's
-// copy stays a module (its extension, its type word, its Strip Module), and
-// the type word changes only when the user types another family extension.
+// Save As through the program's real save chooser: a module's copy stays a
+// module (its extension, its type word, its Strip Module), and the type word
+// changes only when the user types another family extension; a copy named
+// with another kind's extension stays the document's kind.
 #include "ArchiveWindowTestSupport.h"
 
 #include "archives/ERF.h"
 #include "archives/gui/WindDocERF.h"
+#include "archives/gui/WindDocTLK.h"
+#include "editors/WindDoc2DA.h"
 #include "platform/FolderItem.h"
 #include "platform/Services.h"
 #include "platform/gui/QtDialogService.h"
@@ -17,6 +20,8 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +62,7 @@ void typeIntoSaveChooser(const QString& typed)
 }
 
 using WindDocERFSaveAs = ArchiveWindowTest;
+using DocumentWindowSaveAs = ArchiveWindowTest;
 
 TEST_F(WindDocERFSaveAs, ModuleCopyStaysAModuleUnlessAnotherExtensionIsTyped)
 {
@@ -75,6 +81,9 @@ TEST_F(WindDocERFSaveAs, ModuleCopyStaysAModuleUnlessAnotherExtensionIsTyped)
         {"demo.backup", "demo.backup.mod", "MOD V1.0", true},
         {"demo-art.hak", "demo-art.hak", "HAK V1.0", false},
         {"demo-plain.erf", "demo-plain.erf", "ERF V1.0", false},
+        // Another kind's extension is a part of the name.
+        {"wrong.2da", "wrong.2da.mod", "MOD V1.0", true},
+        {"notes.TXT", "notes.TXT.mod", "MOD V1.0", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -91,6 +100,59 @@ TEST_F(WindDocERFSaveAs, ModuleCopyStaysAModuleUnlessAnotherExtensionIsTyped)
         EXPECT_EQ(window->findChild<QPushButton*>(QStringLiteral("Button_StripModule"))->isEnabled(), c.strip);
         window->SetDocumentEdited(false);
         delete window;
+    }
+}
+
+// A copy typed with another kind's extension is written with the document's
+// own added, and File > Open opens it again as the kind it is: an archive, a
+// 2DA table, a talk table.
+TEST_F(DocumentWindowSaveAs, ACopyNamedAsAnotherKindReopensAsItsOwn)
+{
+    ScriptedDialogService& scriptedDialogs = ScriptedDialogService::installed();
+    QtDialogService real;
+    const auto scripted = qScopeGuard([&scriptedDialogs] { Services::setDialogs(&scriptedDialogs); });
+    struct Case {
+        const char* opened;
+        QByteArray bytes;
+        const char* typed;
+        const char* written;
+        std::function<bool(DocumentWindow*)> ownKind;
+    };
+    const Case cases[] = {
+        {"demo.mod", buildErf("MOD ", "V1.0", {}, {{"area1", typeOf("txt"), "A"}}), "wrong.2da", "wrong.2da.mod",
+         [](DocumentWindow* w) { return qobject_cast<WindDocERF*>(w) != nullptr; }},
+        {"spells.2da", QByteArrayLiteral("2DA V2.0\n\n   Label\n0  fire\n"), "spells.mod", "spells.mod.2da",
+         [](DocumentWindow* w) { return qobject_cast<WindDoc2DA*>(w) != nullptr; }},
+        {"dialog.tlk", QByteArray() /* a talk table of one entry */, "dialog.ini", "dialog.ini.tlk",
+         [](DocumentWindow* w) { return qobject_cast<WindDocTLK*>(w) != nullptr; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opened);
+        const QString opened = c.bytes.isEmpty() ? talkTable(QString::fromLatin1(c.opened), {QStringLiteral("one")})
+                                                 : writeFile(QString::fromLatin1(c.opened), c.bytes);
+        DocumentController::OpenDocument(opened);
+        DocumentWindow* window = DocumentController::CurrentDocument();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(c.ownKind(window));
+        Services::setDialogs(&real);
+        typeIntoSaveChooser(QString::fromLatin1(c.typed));
+        window->SaveDocumentAs();
+        Services::setDialogs(&scriptedDialogs);
+        const QString written = root() + QString::fromLatin1(c.written);
+        EXPECT_EQ(window->file(), written);
+        EXPECT_TRUE(QFileInfo::exists(written));
+        EXPECT_FALSE(QFileInfo::exists(root() + QString::fromLatin1(c.typed)));
+        window->SetDocumentEdited(false);
+        delete window;
+
+        dialogs().reset();
+        DocumentController::OpenDocument(written);
+        DocumentWindow* again = DocumentController::CurrentDocument();
+        EXPECT_TRUE(dialogs().asked.isEmpty()) << dialogs().asked.value(0).text.toStdString();
+        ASSERT_NE(again, nullptr);
+        EXPECT_TRUE(c.ownKind(again));
+        EXPECT_EQ(again->file(), written);
+        delete again;
     }
 }
 

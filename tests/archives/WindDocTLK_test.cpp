@@ -33,18 +33,7 @@ constexpr qint32 kCustom = 16777216;
 
 class WindDocTLKTest : public ArchiveWindowTest {
 protected:
-    // A talk table whose entries 1.. hold the texts (entry 0 is "Bad Strref").
-    QString table(const QString& relative, const QStringList& texts)
-    {
-        Dialogger d;
-        d.initTLKFile();
-        for (qsizetype i = 0; i < texts.size(); ++i)
-            d.saveStringValueToDictionary(qint32(i + 1), texts[i], false);
-        const QString path = root() + relative;
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        EXPECT_TRUE(d.WriteTLKFile(FolderItem(path)));
-        return path;
-    }
+    QString table(const QString& relative, const QStringList& texts) { return talkTable(relative, texts); }
     WindDocTLK* openTable(const QString& file) { return open<WindDocTLK>(file); }
     static QLineEdit* offset(WindDocTLK* w) { return w->findChild<QLineEdit*>("EditOffset"); }
     static QPlainTextEdit* text(WindDocTLK* w) { return w->findChild<QPlainTextEdit*>("FldText"); }
@@ -225,6 +214,37 @@ TEST_F(WindDocTLKTest, TypingBesideNoBreakSpacesKeepsThem)
     EXPECT_EQ(reread.GetStringForIndex(1), u"one");
     EXPECT_EQ(reread.GetStringForIndex(2), entry + u'!');
     EXPECT_EQ(reread.GetStringForIndex(3), u"\u00A0three");
+}
+
+// A UTF-8 talk table's entry keeps its paragraph separators and frame marks
+// when the user types in it or a replace-all sets it; a line typed with Enter
+// is a line end.
+TEST_F(WindDocTLKTest, EntriesKeepEveryCharacter)
+{
+    const QString entry = QStringLiteral("one\u2029two\uFDD0three\u2028four\u0085");
+    const QString file = table("t.tlk", {entry, QStringLiteral("plain")});
+    auto* window = openTable(file);
+    ASSERT_NE(window, nullptr);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto* field = text(window);
+    ASSERT_NE(field, nullptr);
+    ASSERT_EQ(window->getContents(), entry);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::keyClicks(field, QStringLiteral("!"));
+    EXPECT_EQ(window->DialogObject()->GetStringForIndex(1), entry + QStringLiteral("\n!"));
+
+    window->setContents(QStringLiteral("set\u2029by\uFDD1replace"));
+    EXPECT_EQ(window->DialogObject()->GetStringForIndex(1), QStringLiteral("set\u2029by\uFDD1replace"));
+    ASSERT_TRUE(window->handleMenuCommand(QStringLiteral("FileSave")));
+    window->close();
+
+    Dialogger reread;
+    ASSERT_TRUE(reread.openTLKFile(FolderItem(file)));
+    EXPECT_EQ(reread.GetStringForIndex(1), QStringLiteral("set\u2029by\uFDD1replace"));
+    EXPECT_EQ(reread.GetStringForIndex(2), QStringLiteral("plain"));
 }
 
 // The entry field hands its raw text to the clipboard and to drags: an

@@ -330,7 +330,7 @@ TEST_F(DocumentTest, AFileThatCannotBeReadOpensNoWindow)
     DocumentController::OpenDocument(missing);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(dialogs().asked.size(), 1);
-    EXPECT_EQ(dialogs().asked.at(0).text, QStringLiteral("The file \"missing.txt\" could not be read."));
+    EXPECT_EQ(dialogs().asked.at(0).text, QStringLiteral("The file \"missing.txt\" could not be read: No such file or directory."));
     EXPECT_FALSE(DocumentController::isRegistered(missing));
     EXPECT_TRUE(MenuManager::documentWindows().isEmpty());
 }

@@ -1,6 +1,7 @@
 // Save As through the program's real save chooser: a copy keeps the kind of
 // the file it is saved from, for every document type with several extensions,
-// and a name the user types without a known extension gets the file's own.
+// and a name the user types without one of the document's own extensions
+// (another kind's included) gets the file's own.
 #include "DocumentTestSupport.h"
 
 #include "documents/FileTypes.h"
@@ -108,7 +109,13 @@ const SaveAsCase kCases[] = {
     {"3da table", &FileTypes::Application2da(), "spells.3da", "spells-copy", "spells-copy.3da", "spells.3da"},
     {"2da table", &FileTypes::Application2da(), "spells.2da", "spells-copy", "spells-copy.2da", "spells.2da"},
     {"table named with a dot", &FileTypes::Application2da(), "spells.2da", "my.table", "my.table.2da", "spells.2da"},
-    {"table named as text", &FileTypes::Application2da(), "spells.2da", "notes.txt", "notes.txt", "spells.2da"},
+    // Another kind's extension is a part of the name, as an unknown ending is.
+    {"table named as text", &FileTypes::Application2da(), "spells.2da", "notes.txt", "notes.txt.2da", "spells.2da"},
+    {"table named as module", &FileTypes::Application2da(), "spells.2da", "spells.mod", "spells.mod.2da", "spells.2da"},
+    {"module named as table", &FileTypes::DocumentErf(), "demo.mod", "wrong.2da", "wrong.2da.mod", "demo.mod"},
+    {"upper-case module named as table", &FileTypes::DocumentErf(), "DEMO.MOD", "WRONG.2DA", "WRONG.2DA.MOD", "DEMO.MOD"},
+    {"talk table named as ini", &FileTypes::DocumentTlk(), "dialog.tlk", "dialog.ini", "dialog.ini.tlk", "dialog.tlk"},
+    {"ini named as talk table", &FileTypes::DocumentIni(), "nwn.ini", "nwn.tlk", "nwn.tlk.ini", "nwn.ini"},
     {"talk table", &FileTypes::DocumentTlk(), "dialog.TLK", "custom", "custom.TLK", "dialog.TLK"},
     {"settings", &FileTypes::ApplicationCfg(), "nwnplayer.cfg", "player-copy", "player-copy.cfg", "nwnplayer.cfg"},
     {"ini", &FileTypes::DocumentIni(), "nwn.ini", "nwn-copy", "nwn-copy.ini", "nwn.ini"},
@@ -128,7 +135,12 @@ TEST_F(DocumentTest, UntitledSaveAsProposesTheTypesFirstExtension)
         << dialogs().asked.at(0).explanation.toStdString();
     EXPECT_EQ(dialogs().asked.at(0).defaultExtension, QStringLiteral("erf"));
     EXPECT_EQ(dialogs().asked.at(0).parent.data(), window);
-    EXPECT_TRUE(dialogs().asked.at(0).knownExtensions.contains(QStringLiteral("txt")));
+    // The endings a typed name keeps are the archives' own, no other kind's.
+    const QStringList known = dialogs().asked.at(0).knownExtensions;
+    for (const char* own : {"erf", "mod", "hak", "pwc"})
+        EXPECT_TRUE(known.contains(QString::fromLatin1(own))) << own;
+    for (const char* other : {"txt", "2da", "tlk", "ini"})
+        EXPECT_FALSE(known.contains(QString::fromLatin1(other), Qt::CaseInsensitive)) << other;
 }
 
 } // namespace

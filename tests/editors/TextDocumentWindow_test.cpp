@@ -12,6 +12,8 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 
 namespace wg {
 namespace {
@@ -117,6 +119,63 @@ TEST_F(TextDocumentWindowTest, LineSeparatorsOfTheFileStayThemselvesAndTypedLine
     ASSERT_TRUE(window->handleMenuCommand(QStringLiteral("FileSave")));
     EXPECT_EQ(readFile(path), saved + "one\xE2\x80\xA8two\r\n");
     window->close();
+}
+
+// Every character the file holds is saved as itself after an edit elsewhere,
+// the ones the text field would take for paragraph breaks (U+2029 and the
+// frame marks U+FDD0, U+FDD1) beside the ones it keeps as they are; each shows
+// as the field shows it, and comes back as itself when copied and pasted. A
+// line typed with Enter is a line end. A Windows-1252 file is the control:
+// its 0x85 is an ellipsis, not a line end.
+TEST_F(TextDocumentWindowTest, EveryCharacterOfTheFileIsSavedAsItself)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString text;  ///< as copied
+        int lines;     ///< as shown
+    };
+    const Case cases[] = {
+        {"paragraph separator", "one\xE2\x80\xA9two\r\nthree\r\n", QStringLiteral("one\u2029two\nthree\n"), 4},
+        {"paragraph separators at both ends", "\xE2\x80\xA9one\xE2\x80\xA9\xE2\x80\xA9",
+         QStringLiteral("\u2029one\u2029\u2029"), 4},
+        {"frame marks", "a\xEF\xB7\x90" "b\xEF\xB7\x91" "c\r\n", QStringLiteral("a\uFDD0" "b\uFDD1" "c\n"), 2},
+        {"line separator", "one\xE2\x80\xA8two\r\n", QStringLiteral("one\u2028two\n"), 3},
+        {"next line", "one\xC2\x85two\r\n", QStringLiteral("one\u0085two\n"), 2},
+        {"form feed and vertical tab", "one\x0Ctwo\x0Bthree\r\n", QStringLiteral("one\ftwo\vthree\n"), 2},
+        {"Windows-1252", "one\x85two\x0C\xE9\r\n", QStringLiteral("one\u2026two\f\u00E9\n"), 2},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = makeFile(QStringLiteral("kept%1.txt").arg(++n), c.bytes);
+        QPlainTextEdit* field = nullptr;
+        TextDocumentWindow* window = openFocused(path, field);
+        ASSERT_NE(window, nullptr);
+        int shown = 0;
+        for (QTextBlock block = field->document()->begin(); block.isValid(); block = block.next())
+            shown += block.layout()->lineCount();
+        EXPECT_EQ(shown, c.lines);
+
+        // Edited elsewhere: a letter typed at the end, a line typed at the start.
+        QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(field, QStringLiteral("x"));
+        QTest::keyClick(field, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_TRUE(window->handleMenuCommand(QStringLiteral("FileSave")));
+        const QByteArray saved = "\r\n" + c.bytes + "x";
+        EXPECT_EQ(readFile(path), saved);
+
+        // Copied whole and pasted at the end: every character goes and comes back as itself.
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), u'\n' + c.text + u'x');
+        QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_TRUE(window->handleMenuCommand(QStringLiteral("FileSave")));
+        EXPECT_EQ(readFile(path), saved + saved);
+        window->close();
+    }
 }
 
 // A Windows-1252 file is saved in Windows-1252 while every character fits;

@@ -271,6 +271,26 @@ TEST_F(WindDocLNGTest, RevertShowsTheFileAgain)
     EXPECT_EQ(lng->title(), QStringLiteral("kvr_lang_elven.2da"));
 }
 
+// A file that holds no table any more: the revert says so and the window
+// keeps the edits, edited; saved, they go with the rest of the table.
+TEST_F(WindDocLNGTest, ARevertWhoseReadFailsKeepsTheEdits)
+{
+    ASSERT_NE(openLanguage(), nullptr);
+    letter("A")->setText(QStringLiteral("U"));
+    writeFile(QFileInfo(path).fileName(), "not a table\n");
+    dialogs().answer(DialogButton::Action);
+    lng->handleMenuCommand(QStringLiteral("FileRevertToSaved"));
+    ASSERT_EQ(dialogs().asked.size(), 2);
+    EXPECT_EQ(dialogs().asked.at(1).text, QStringLiteral("2DA file %1 cannot be read: it is not a 2DA table").arg(path));
+    EXPECT_EQ(letter("A")->text(), QStringLiteral("U"));
+    EXPECT_TRUE(lng->IsDocumentEdited());
+    lng->handleMenuCommand(QStringLiteral("FileSave"));
+    EXPECT_FALSE(lng->IsDocumentEdited());
+    const QByteArray saved = readFile(path);
+    EXPECT_TRUE(saved.contains("^A\tU")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("dog\thund")) << saved.toStdString();
+}
+
 TEST_F(WindDocLNGTest, EditingAWordMovesItsEntry)
 {
     ASSERT_NE(openLanguage(), nullptr);

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 using namespace wg;
 
 namespace {
@@ -44,6 +46,75 @@ TEST(EditorText, KeepsNoBreakSpacesAndLineSeparatorsAndTurnsParagraphsIntoLineEn
         EXPECT_EQ(EditorText::of(*plain.document()), c.read);
         // Only the no-break spaces and line separators tell it from the display text.
         EXPECT_EQ(EditorText::of(plain).replace(u'\u00A0', u' ').replace(u'\u2028', u'\n'), plain.toPlainText());
+    }
+}
+
+// Text put in through EditorText keeps the characters a document takes for
+// paragraph breaks (U+2029, U+FDD0, U+FDD1): read whole or in part, they are
+// themselves, beside the line ends, which stay breaks. A character typed or
+// pasted beside one is itself: a pasted line separator stays one, and a
+// replacement character the text holds is not a frame mark. The text is set
+// as setPlainText() sets it: one change, no undo step, the cursor at the start.
+TEST(EditorText, CharactersPutInAsTextReadBackAsThemselves)
+{
+    struct Case {
+        QString set;
+        QString read;
+        int blocks;
+    };
+    const Case cases[] = {
+        {QStringLiteral("para\u2029graph"), QStringLiteral("para\u2029graph"), 1},
+        {QStringLiteral("\u2029"), QStringLiteral("\u2029"), 1},
+        {QStringLiteral("a\r\nb\u2029" "c\rd\uFDD0" "e\uFDD1"), QStringLiteral("a\nb\u2029" "c\nd\uFDD0" "e\uFDD1"), 3},
+        {QStringLiteral("\u2029\u2029\n\u2029"), QStringLiteral("\u2029\u2029\n\u2029"), 2},
+        {QStringLiteral("x\u2028y\u2029z\u00A0"), QStringLiteral("x\u2028y\u2029z\u00A0"), 1},
+        {QStringLiteral("\uFFFD\uFDD0\uFFFD"), QStringLiteral("\uFFFD\uFDD0\uFFFD"), 1},
+        {QStringLiteral("no breaks\nat all"), QStringLiteral("no breaks\nat all"), 2},
+    };
+    const auto check = [](auto& editor, const Case& c) {
+        // A handler that reads the text on its change reads it whole, once.
+        QStringList told;
+        const QMetaObject::Connection connection =
+            QObject::connect(&editor, &std::remove_reference_t<decltype(editor)>::textChanged,
+                             [&] { told << EditorText::of(editor); });
+        EditorText::setPlainText(editor, c.set);
+        QObject::disconnect(connection);
+        EXPECT_EQ(told, QStringList{c.read});
+        EXPECT_EQ(EditorText::of(editor), c.read);
+        EXPECT_EQ(editor.document()->blockCount(), c.blocks);
+        EXPECT_FALSE(editor.document()->isUndoAvailable());
+        EXPECT_EQ(editor.textCursor().position(), 0);
+        // Every part of it the same way, from every start to every end.
+        for (int start = 0; start <= c.read.size(); ++start) {
+            for (int end = start; end <= c.read.size(); ++end) {
+                QTextCursor cursor(editor.document());
+                cursor.setPosition(start);
+                cursor.setPosition(end, QTextCursor::KeepAnchor);
+                ASSERT_EQ(EditorText::selectionOf(cursor), c.read.mid(start, end - start)) << start << "-" << end;
+            }
+        }
+        // Typed and pasted at the end, after the last character.
+        editor.moveCursor(QTextCursor::End);
+        editor.show();
+        QTest::keyClicks(&editor, QStringLiteral("t"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("\u2028\uFFFDp\u2029"));
+        editor.paste();
+        EXPECT_EQ(EditorText::of(editor), c.read + QStringLiteral("t\u2028\uFFFDp\u2029"));
+        editor.undo();  // the paste is one step
+        EXPECT_EQ(EditorText::of(editor), c.read + u't');
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set.toStdString());
+        {
+            SCOPED_TRACE("plain");
+            RawPlainTextEdit plain;
+            check(plain, c);
+        }
+        {
+            SCOPED_TRACE("rich");
+            RawTextEdit rich;
+            check(rich, c);
+        }
     }
 }
 

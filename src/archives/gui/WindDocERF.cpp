@@ -71,14 +71,19 @@ bool WindDocERF::Event_SaveDocument(const QString& file)
 bool WindDocERF::OpenERF(const QString& file)
 {
     return cascading(QStringLiteral("WindDocERF.OpenERF"), [&] {
-        m_erf = std::make_unique<ERF>();
-        if (file.isEmpty())
-            return false;
-        if (!m_erf->Read(FolderItem(file))) {
-            if (!m_erf->readError().isEmpty())
-                Services::dialogs().fileFailureBox(file, m_erf->readError());
+        if (file.isEmpty()) {
+            m_erf = std::make_unique<ERF>();
             return false;
         }
+        // Read whole before it replaces the archive shown, so a revert whose
+        // read fails leaves the user's imports and removals.
+        auto erf = std::make_unique<ERF>();
+        if (!erf->Read(FolderItem(file))) {
+            if (!erf->readError().isEmpty())
+                Services::dialogs().fileFailureBox(file, erf->readError());
+            return false;
+        }
+        m_erf = std::move(erf);
         DisplayERF();
         return true;
     });

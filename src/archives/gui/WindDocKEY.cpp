@@ -50,14 +50,20 @@ bool WindDocKEY::Event_SaveDocument(const QString& file)
 bool WindDocKEY::OpenKEY(const QString& file)
 {
     return cascading(QStringLiteral("WindDocKEY.OpenKEY"), [&] {
-        m_rows.reset();
-        m_key = std::make_shared<KEY>();
-        if (file.isEmpty())
-            return false;
-        if (!m_key->Read(FolderItem(file))) {
-            Services::dialogs().fileFailureBox(file, m_key->readError());
+        if (file.isEmpty()) {
+            m_rows.reset();
+            m_key = std::make_shared<KEY>();
             return false;
         }
+        // Read whole before it replaces the index shown, so a revert whose
+        // read fails leaves the window as it was.
+        auto key = std::make_shared<KEY>();
+        if (!key->Read(FolderItem(file))) {
+            Services::dialogs().fileFailureBox(file, key->readError());
+            return false;
+        }
+        m_rows.reset();
+        m_key = std::move(key);
         DisplayKey();
         return true;
     });

@@ -140,7 +140,7 @@ QString WindDocTLK::viewOffset()
     }
     {
         const QScopedValueRollback setting(m_settingText, true);
-        ui->FldText->setPlainText(strCurrentString);
+        EditorText::setPlainText(*ui->FldText, strCurrentString);
     }
     ui->EditSoundResRef->setText(m_table ? m_table->GetResRefForIndex(index) : QString());
     ui->EditSoundLength->setText(QString::number(m_table ? m_table->GetSoundLengthForIndex(index) : 0.0));
@@ -217,7 +217,7 @@ QString WindDocTLK::getContents() const { return EditorText::of(*ui->FldText); }
 void WindDocTLK::setContents(const QString& contents)
 {
     // Stored as typing is, so a replace-all that reports a change made one.
-    ui->FldText->setPlainText(contents);
+    EditorText::setPlainText(*ui->FldText, contents);
 }
 
 // --- loading and saving ---------------------------------------------------------------------------
@@ -238,14 +238,17 @@ bool WindDocTLK::Event_LoadDocument(const QString& file)
 
 bool WindDocTLK::OpenTLK(const QString& file)
 {
-    if (m_table)
-        m_table->unsetProgessBar();
-    m_table = std::make_unique<Dialogger>();
-    intCurrentOffset = -1;
     const FolderItem item(file);
     if (!file.isEmpty() && item.Exists() && !item.Directory()) {
-        strReadTLKFile = QFileInfo(file).absoluteFilePath();
-        if (m_table->openTLKFile(item)) {
+        // Read before it replaces the table shown, so a revert whose read
+        // fails leaves the user's edits.
+        auto table = std::make_unique<Dialogger>();
+        if (table->openTLKFile(item)) {
+            if (m_table)
+                m_table->unsetProgessBar();
+            m_table = std::move(table);
+            intCurrentOffset = -1;
+            strReadTLKFile = QFileInfo(file).absoluteFilePath();
             // Lookups one after another read the same file: keep it open.
             m_table->bstreamkeepopen = true;
             ui->FldText->setEnabled(true);
@@ -257,6 +260,9 @@ bool WindDocTLK::OpenTLK(const QString& file)
             return true;
         }
     }
+    if (m_table)
+        return false;  // the table shown stays
+    m_table = std::make_unique<Dialogger>();
     ui->FldText->setEnabled(false);
     ui->EditOffset->setEnabled(false);
     ui->UpDownArrows1->setEnabled(false);

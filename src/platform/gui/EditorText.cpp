@@ -3,13 +3,47 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include <algorithm>
+
 namespace wg {
 
 namespace {
+
+// The character a stand-in holds, in the stand-in's character format.
+constexpr int kHeldCharacter = QTextFormat::UserProperty + 0x2029;
+
+// The characters a document would turn into paragraph breaks, besides the
+// line ends themselves.
+bool isHeld(QChar c)
+{
+    return c == QChar::ParagraphSeparator || c == QChar(0xFDD0) || c == QChar(0xFDD1);
+}
+
+QChar standInFor(QChar held)
+{
+    return held == QChar::ParagraphSeparator ? QChar(QChar::LineSeparator) : QChar(QChar::ReplacementCharacter);
+}
+
+QTextCharFormat holding(QTextCharFormat format, QChar held)
+{
+    format.setProperty(kHeldCharacter, int(held.unicode()));
+    return format;
+}
+
+// Whether any text of the document was ever held: most never hold any, and
+// their text is read in one piece.
+bool holdsAny(const QTextDocument& document)
+{
+    const QList<QTextFormat> formats = document.allFormats();
+    return std::any_of(formats.cbegin(), formats.cend(),
+                       [](const QTextFormat& format) { return format.hasProperty(kHeldCharacter); });
+}
 
 // The document's own separators as the line ends toPlainText() gives. A line
 // separator (U+2028) is kept: the program's editors make none (Shift+Enter
@@ -30,15 +64,108 @@ QString withLineEnds(QString text)
     return text;
 }
 
+// The text between two positions, breaks as "\n" and each stand-in as the
+// character it holds (a character typed beside one takes its format, but is
+// not its stand-in character, and stays itself).
+QString heldText(const QTextDocument& document, int from, int to)
+{
+    QString text;
+    for (QTextBlock block = document.findBlock(from); block.isValid() && block.position() <= to;
+         block = block.next()) {
+        if (block.position() > from)
+            text += u'\n';  // the break before this block
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int start = std::max(from, fragment.position());
+            const int end = std::min(to, fragment.position() + fragment.length());
+            if (start >= end)
+                continue;
+            QString piece = fragment.text().mid(start - fragment.position(), end - start);
+            if (const QVariant held = fragment.charFormat().property(kHeldCharacter); held.isValid()) {
+                const QChar original(char16_t(held.toInt()));
+                const QChar standIn = standInFor(original);
+                for (QChar& c : piece) {
+                    if (c == standIn)
+                        c = original;
+                }
+            }
+            text += piece;
+        }
+    }
+    return text;
+}
+
 } // namespace
 
-QString EditorText::of(const QTextDocument& document) { return withLineEnds(document.toRawText()); }
+QString EditorText::of(const QTextDocument& document)
+{
+    if (!holdsAny(document))
+        return withLineEnds(document.toRawText());
+    return heldText(document, 0, document.characterCount() - 1);
+}
 
 QString EditorText::of(const QPlainTextEdit& editor) { return of(*editor.document()); }
 
 QString EditorText::of(const QTextEdit& editor) { return of(*editor.document()); }
 
-QString EditorText::selectionOf(const QTextCursor& cursor) { return withLineEnds(cursor.selectedText()); }
+QString EditorText::selectionOf(const QTextCursor& cursor)
+{
+    if (!cursor.document() || !holdsAny(*cursor.document()))
+        return withLineEnds(cursor.selectedText());
+    return heldText(*cursor.document(), cursor.selectionStart(), cursor.selectionEnd());
+}
+
+namespace {
+
+template <class Editor>
+void setHeldPlainText(Editor& editor, const QString& text)
+{
+    if (std::none_of(text.cbegin(), text.cend(), isHeld)) {
+        editor.setPlainText(text);
+        return;
+    }
+    {
+        // Emptied quietly: the one change told is the whole text's, with
+        // its stand-ins marked by then, for a handler that reads it.
+        const QSignalBlocker quiet(&editor);
+        editor.setPlainText(QString());
+    }
+    QTextDocument& document = *editor.document();
+    const bool undo = document.isUndoRedoEnabled();
+    document.setUndoRedoEnabled(false);
+    QTextCursor cursor(&document);
+    EditorText::insertText(cursor, text);
+    document.setUndoRedoEnabled(undo);
+    document.setModified(false);
+    editor.moveCursor(QTextCursor::Start);
+}
+
+} // namespace
+
+void EditorText::setPlainText(QPlainTextEdit& editor, const QString& text) { setHeldPlainText(editor, text); }
+
+void EditorText::setPlainText(QTextEdit& editor, const QString& text) { setHeldPlainText(editor, text); }
+
+void EditorText::insertText(QTextCursor& cursor, const QString& text)
+{
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    // Inserted text never takes a mark from the stand-in before it.
+    QTextCharFormat plain = cursor.charFormat();
+    plain.clearProperty(kHeldCharacter);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!isHeld(text.at(i)))
+            continue;
+        if (i > start)
+            cursor.insertText(text.mid(start, i - start), plain);
+        cursor.insertText(QString(standInFor(text.at(i))), holding(plain, text.at(i)));
+        start = i + 1;
+    }
+    if (start < text.size())
+        cursor.insertText(text.mid(start), plain);
+    cursor.endEditBlock();
+}
 
 bool EditorText::isLineBreakKey(const QKeyEvent& event)
 {

@@ -15,18 +15,33 @@ namespace wg {
 // The text of an editor as data: what is read for saving or as a value.
 // toPlainText() is for display only, since it turns every no-break space
 // (U+00A0) into a plain space and so changes bytes the user never touched;
-// these keep it. Paragraph separators (U+2029, and the frame marks
-// U+FDD0/U+FDD1) become "\n", as toPlainText() makes them, so the text has the
-// same length and line ends. A line separator (U+2028) is text of its own (a
-// UTF-8 file may hold one) and is kept; the program's editors type a
-// paragraph break for Shift+Enter, so none comes from the keyboard. Main
-// thread, like the editors.
+// these keep it. The document's paragraph breaks become "\n", as
+// toPlainText() makes them, so the text has the same length and line ends.
+// A line separator (U+2028) is text of its own (a UTF-8 file may hold one)
+// and is kept; the program's editors type a paragraph break for Shift+Enter,
+// so none comes from the keyboard.
+//
+// A document turns a paragraph separator (U+2029) and its frame marks
+// (U+FDD0, U+FDD1) into paragraph breaks wherever they are inserted. Text put
+// in through setPlainText or insertText keeps them as characters: each is
+// held as a stand-in of one character (a line separator for U+2029, shown as
+// the line break it is; U+FFFD for a frame mark) marked with the character
+// it stands for, and read back as that character. A paragraph break the user
+// types stays a line end. Main thread, like the editors.
 namespace EditorText {
 [[nodiscard]] QString of(const QTextDocument& document);
 [[nodiscard]] QString of(const QPlainTextEdit& editor);
 [[nodiscard]] QString of(const QTextEdit& editor);
-// The selection of the cursor the same way: its raw text, separators as "\n".
+// The selection of the cursor the same way: its raw text, breaks as "\n".
 [[nodiscard]] QString selectionOf(const QTextCursor& cursor);
+// The editor's whole text, as its setPlainText() puts it (no undo step, the
+// cursor at the start), with every character kept as above; "\n", "\r\n"
+// and "\r" are line ends.
+void setPlainText(QPlainTextEdit& editor, const QString& text);
+void setPlainText(QTextEdit& editor, const QString& text);
+// Inserts the text at the cursor as its insertText() does (replacing the
+// selection, one undo step), with every character kept as above.
+void insertText(QTextCursor& cursor, const QString& text);
 // What cut, copy and drags hand over for that selection: its text as above,
 // as plain text only (Qt's own adds HTML and a plain text made with
 // toPlainText(), and either would change the text again). The caller owns it.

@@ -5,7 +5,8 @@
 namespace wg {
 
 // A plain-text editor whose cut, copy and drags hand over the selection's raw
-// text (EditorText::mimeDataOf): a no-break space copied or moved stays one.
+// text (EditorText::mimeDataOf), and whose pastes and drops take it back as it
+// is: a no-break space or a paragraph separator copied or moved stays one.
 // Every editor whose text is data uses it or a subclass.
 class RawPlainTextEdit : public QPlainTextEdit {
     Q_OBJECT
@@ -14,6 +15,8 @@ public:
 
 protected:
     [[nodiscard]] QMimeData* createMimeDataFromSelection() const override;
+    // Pastes and drops insert plain text keeping every character (EditorText::insertText).
+    void insertFromMimeData(const QMimeData* source) override;
     // Shift+Enter breaks the paragraph as Enter does: a line separator in the
     // text is one the file holds (EditorText).
     void keyPressEvent(QKeyEvent* event) override;

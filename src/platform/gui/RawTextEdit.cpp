@@ -3,12 +3,25 @@
 #include "platform/gui/EditorText.h"
 
 #include <QKeyEvent>
+#include <QMimeData>
 
 namespace wg {
 
 RawTextEdit::RawTextEdit(QWidget* parent) : QTextEdit(parent) {}
 
 QMimeData* RawTextEdit::createMimeDataFromSelection() const { return EditorText::mimeDataOf(textCursor()); }
+
+void RawTextEdit::insertFromMimeData(const QMimeData* source)
+{
+    if (!source || !source->hasText() || isReadOnly()) {
+        QTextEdit::insertFromMimeData(source);
+        return;
+    }
+    QTextCursor cursor = textCursor();
+    EditorText::insertText(cursor, source->text());
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
 
 void RawTextEdit::keyPressEvent(QKeyEvent* event)
 {

@@ -14,6 +14,8 @@ public:
 
 protected:
     [[nodiscard]] QMimeData* createMimeDataFromSelection() const override;
+    // Pastes and drops insert plain text keeping every character (EditorText::insertText).
+    void insertFromMimeData(const QMimeData* source) override;
     // Shift+Enter breaks the paragraph as Enter does: a line separator in the
     // text is one the file holds (EditorText).
     void keyPressEvent(QKeyEvent* event) override;

@@ -254,7 +254,7 @@ void choosePopupRow(QComboBox* popup, const QString& text)
 void setAreaText(QTextEdit* area, const QString& text)
 {
     if (EditorText::of(*area) != text)
-        area->setPlainText(text);
+        EditorText::setPlainText(*area, text);
 }
 
 // A dropped item that is a local file and not a folder.
