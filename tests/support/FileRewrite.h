@@ -84,11 +84,18 @@ inline bool changeMetadataOnly(const QString& path, MetadataChange change)
         made = ::chmod(name.constData(), before.st_mode & 07777) == 0;
         break;
     case MetadataChange::HardLink:
-        made = ::link(name.constData(), (name + ".snapshot").constData()) == 0;
+        // A fresh name each time, as each backup run makes its own link.
+        for (int n = 1; !made && n < 1000; ++n)
+            made = ::link(name.constData(), (name + ".snapshot" + QByteArray::number(n)).constData()) == 0;
         break;
-    case MetadataChange::Attribute:
-        made = ::setxattr(name.constData(), "user.tagged", "yes", 3, 0) == 0;
+    case MetadataChange::Attribute: {
+        // A value of its own each time: setting the value an attribute has
+        // may change nothing at all.
+        static int tags = 0;
+        const QByteArray value = QByteArray::number(++tags);
+        made = ::setxattr(name.constData(), "user.tagged", value.constData(), size_t(value.size()), 0) == 0;
         break;
+    }
     case MetadataChange::AccessTimeReset: {
         const struct timespec times[2] = {before.st_atim, {0, UTIME_OMIT}};
         made = ::utimensat(AT_FDCWD, name.constData(), times, 0) == 0;
