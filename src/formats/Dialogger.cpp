@@ -48,14 +48,22 @@ public:
     // A regular file opened read-only; null when it cannot be opened. With a
     // known file every read from the file checks, before and after, that it
     // still holds the known bytes (see changed()).
-    static std::unique_ptr<Stream> open(const QString& path, bool bulk, const FileContent& expected = {})
+    static std::unique_ptr<Stream> open(const QString& path, bool bulk, const FileContent& expected = {},
+                                        QString* why = nullptr)
     {
-        if (!QFileInfo(path).isFile())  // never block on a pipe or read a device
+        const QFileInfo info(path);
+        if (!info.isFile()) {  // never block on a pipe or read a device
+            if (why)
+                *why = info.exists() ? QStringLiteral("it is not a regular file") : QStringLiteral("there is no such file");
             return nullptr;
+        }
         auto stream = std::make_unique<Stream>();
         stream->m_file = std::make_unique<QFile>(path);
-        if (!stream->m_file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        if (!stream->m_file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            if (why)
+                *why = stream->m_file->errorString();
             return nullptr;
+        }
         stream->m_size = stream->m_file->size();
         stream->m_bulk = bulk;
         stream->m_path = path;
@@ -596,8 +604,12 @@ bool Dialogger::ensureStream()
     if (!bsholder) {
         if (m_fromMemory)
             bsholder = Stream::over(m_memory);
-        else if (!mFile.isNull() && !sourceChanged())
-            bsholder = Stream::open(mFile.path(), bstreamkeepopen, m_known);
+        else if (!mFile.isNull() && !sourceChanged()) {
+            QString why;
+            bsholder = Stream::open(mFile.path(), bstreamkeepopen, m_known, &why);
+            if (!bsholder)
+                m_lastError = QStringLiteral("the talk table could not be opened again: ") + why;
+        }
         if (bsholder && !m_fromMemory && m_known.isKnown() && m_known.differs(mFile.path(), bsholder->identity())) {
             bsholder.reset();
             noteSourceChanged();

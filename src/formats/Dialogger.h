@@ -79,7 +79,8 @@ public:
     // The entry's text into `text`. A reference above 16777216 is a custom-table
     // reference and loses that offset. False, with `text` emptied, for an index
     // outside 0..Count()-1 (unless stored in memory) or a damaged entry; false
-    // with `text` untouched when the file cannot be opened again.
+    // with `text` untouched when the file cannot be opened again or changed on
+    // disk (lastError() says why).
     bool GetStringForIndex(qint32 reference, QString& text);
     // The text of the form above when it answers true, else the empty text.
     [[nodiscard]] QString GetStringForIndex(qint32 reference);
