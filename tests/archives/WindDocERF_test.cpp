@@ -514,16 +514,7 @@ TEST_F(WindDocERFTest, AChangeOfMetadataAloneNeverStopsExportOrSave)
 {
     const QList<ErfEntry> two = {{"alpha", typeOf("txt"), "A"}, {"bravo", typeOf("txt"), "BB"}};
     const QByteArray theirs = buildErf("MOD ", "V1.0", {}, {{"alpha", typeOf("txt"), "Z"}, {"bravo", typeOf("txt"), "ZZ"}});
-    struct Case {
-        std::string name;
-        std::function<void(const QString&)> change;
-        bool refused;
-    };
-    std::vector<Case> cases;
-    for (const MetadataChangeCase& m : kMetadataChanges)
-        cases.push_back({m.name, [m](const QString& path) { ASSERT_TRUE(changeMetadataOnly(path, m.change)); }, false});
-    cases.push_back({"rewritten to the same size, its times put back",
-                     [&](const QString& path) { ASSERT_TRUE(rewriteKeepingTimes(path, theirs)); }, true});
+    const std::vector<DiskChangeCase> cases = metadataChangesThenRewrite(theirs);
     const QString changed = u"the archive changed on disk; reopen it"_s;
     auto holds = [](const QString& path) {
         ERF saved;
@@ -537,7 +528,7 @@ TEST_F(WindDocERFTest, AChangeOfMetadataAloneNeverStopsExportOrSave)
     const QMap<QString, QByteArray> mine = {{"alpha.txt", "A"}, {"bravo.txt", "BB"}, {"new.txt", "imported"}};
     const QMap<QString, QByteArray> untouched = {{"alpha.txt", "Z"}, {"bravo.txt", "ZZ"}};
     int n = 0;
-    for (const Case& c : cases) {
+    for (const DiskChangeCase& c : cases) {
         SCOPED_TRACE(c.name);
         ++n;
         for (const bool asCopy : {false, true}) {

@@ -437,19 +437,9 @@ TEST_F(WindDocKEYTest, BifReplacedByAPipeIsRefusedByExportDragAndPreview)
 TEST_F(WindDocKEYTest, OnlyAChangeOfTheBifsBytesRefusesExportAndDrag)
 {
     const QList<QByteArray> ours = {QByteArray("first"), QByteArray("second")};
-    struct Case {
-        std::string name;
-        std::function<void(const QString&)> change;
-        bool refused;
-    };
-    std::vector<Case> cases;
-    for (const MetadataChangeCase& m : kMetadataChanges)
-        cases.push_back({m.name, [m](const QString& path) { ASSERT_TRUE(changeMetadataOnly(path, m.change)); }, false});
-    cases.push_back({"rewritten to the same size, its times put back", [](const QString& path) {
-                         ASSERT_TRUE(rewriteKeepingTimes(path, buildBif({QByteArray("FIRST"), QByteArray("SECOND")})));
-                     }, true});
+    const std::vector<DiskChangeCase> cases = metadataChangesThenRewrite(buildBif({QByteArray("FIRST"), QByteArray("SECOND")}));
     int n = 0;
-    for (const Case& c : cases) {
+    for (const DiskChangeCase& c : cases) {
         SCOPED_TRACE(c.name);
         const QString game = u"game%1/"_s.arg(++n);
         const QString bifPath = writeFile(game + u"data/one.bif"_s, buildBif(ours));

@@ -353,20 +353,11 @@ TEST_F(WindDocTLKTest, ExportsAndEntryFilesRefuseATableChangedOnDisk)
 // by both, and the other program's file stays as it left it.
 TEST_F(WindDocTLKTest, OnlyAChangeOfTheTablesBytesRefusesLookupAndSave)
 {
-    struct Case {
-        std::string name;
-        std::function<void(const QString&)> change;
-        bool refused;
-    };
-    std::vector<Case> cases;
-    for (const MetadataChangeCase& m : kMetadataChanges)
-        cases.push_back({m.name, [m](const QString& path) { ASSERT_TRUE(changeMetadataOnly(path, m.change)); }, false});
     const QByteArray twin = readFile(table("twin/dialog.tlk", {"ONE", "TWO", "THREE", "FOUR", "FIVE", "SIX"}));
-    cases.push_back({"rewritten to the same size, its times put back",
-                     [&](const QString& path) { ASSERT_TRUE(rewriteKeepingTimes(path, twin)); }, true});
+    const std::vector<DiskChangeCase> cases = metadataChangesThenRewrite(twin);
     const QString changed = "the talk table changed on disk; reopen it";
     int n = 0;
-    for (const Case& c : cases) {
+    for (const DiskChangeCase& c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = table(QStringLiteral("t%1/dialog.tlk").arg(++n), kTexts);
         WindDocTLK* window = openTable(file);

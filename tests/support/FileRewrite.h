@@ -1,13 +1,19 @@
 #pragma once
 
-// Rewrites of a file by "another program", for the tests of the change checks.
+// Changes of a file by "another program" (rewrites, metadata alone), for the
+// tests of the change checks.
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -111,6 +117,24 @@ inline bool changeMetadataOnly(const QString& path, MetadataChange change)
         && after.st_size == before.st_size && after.st_mtim.tv_sec == before.st_mtim.tv_sec
         && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec
         && (after.st_ctim.tv_sec != before.st_ctim.tv_sec || after.st_ctim.tv_nsec != before.st_ctim.tv_nsec);
+}
+
+// The rows of a test of a change check: each change of metadata alone
+// (nothing refused), then a same-size rewrite to `rewritten` with its times
+// put back (refused). A change that cannot be made fails the test.
+struct DiskChangeCase {
+    std::string name;
+    std::function<void(const QString& path)> change;
+    bool refused;
+};
+inline std::vector<DiskChangeCase> metadataChangesThenRewrite(const QByteArray& rewritten)
+{
+    std::vector<DiskChangeCase> cases;
+    for (const MetadataChangeCase& m : kMetadataChanges)
+        cases.push_back({m.name, [m](const QString& path) { EXPECT_TRUE(changeMetadataOnly(path, m.change)); }, false});
+    cases.push_back({"rewritten to the same size, its times put back",
+                     [rewritten](const QString& path) { EXPECT_TRUE(rewriteKeepingTimes(path, rewritten)); }, true});
+    return cases;
 }
 
 } // namespace wg::test
