@@ -52,13 +52,14 @@ QString typeWordFor(const QString& fileName, const QString& current)
 }
 
 // The archive's file as the document knows it from now on: an archive is
-// edited and saved, so its bytes are digested at once, while the identity just
-// read is still theirs (one read of the file in 1 MiB slices).
+// edited and saved, so its bytes are digested at once while the identity just
+// read is still theirs (one read of the file in 1 MiB slices), unless it is so
+// large that opening it would wait for that; then on the shared worker.
 ArchiveNames::FileContent knownAs(const QString& path, const std::optional<ArchiveNames::FileIdentity>& identity)
 {
     if (!identity)
         return {};
-    return ArchiveNames::FileContent(path, *identity, ArchiveNames::FileContent::Digest::Now);
+    return ArchiveNames::FileContent(path, *identity, ArchiveNames::FileContent::Digest::NowIfSmall);
 }
 
 qint32 le32(QByteArrayView b, qint64 at) { return qFromLittleEndian<qint32>(b.data() + at); }

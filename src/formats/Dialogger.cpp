@@ -521,10 +521,11 @@ bool Dialogger::openTLKFile(const FolderItem& file)
     startSource(stream->size(), header->languageId, header->stringCount, header->dataOffset);
     // Entries are read from the file later: another program's change to it
     // from now on must stop the reading, not turn into texts.
-    // The bytes are digested now, while the identity is still theirs: a
-    // change of the file's metadata alone is then told from one of its bytes.
+    // The bytes are digested now (on the shared worker for a very large
+    // table), while the identity is still theirs: a change of the file's
+    // metadata alone is then told from one of its bytes.
     const std::optional<FileIdentity> identity = stream->identity();
-    m_known = identity ? FileContent(file.path(), *identity, FileContent::Digest::Now) : FileContent();
+    m_known = identity ? FileContent(file.path(), *identity, FileContent::Digest::NowIfSmall) : FileContent();
     m_fileChanged = false;
     m_lastError.clear();
     m_memory.clear();
@@ -1086,7 +1087,8 @@ void Dialogger::afterWriteTo(bool sameAsSource, qint64 dataOffset)
     // The opened file was replaced: later lookups of entries not held in memory
     // must follow the new layout, not the old one.
     bsholder.reset();
-    m_known = m_savedIdentity ? FileContent(mFile.path(), *m_savedIdentity, FileContent::Digest::Now) : FileContent();
+    m_known = m_savedIdentity ? FileContent(mFile.path(), *m_savedIdentity, FileContent::Digest::NowIfSmall)
+                              : FileContent();
     m_sourceCount = intHighestStoredOffset + 1;
     m_sourceDataOffset = dataOffset;
     // Everything the new file holds came from the table in memory.

@@ -134,7 +134,7 @@ FileContent::FileContent(const QString& path, const FileIdentity& identity, Dige
 {
     m_state->path = path;
     m_state->identity = identity;
-    if (when == Digest::Now) {
+    if (when == Digest::Now || (when == Digest::NowIfSmall && identity.size <= kDigestNowLimit)) {
         m_state->settle(digestAt(path, identity));
         return;
     }

@@ -25,18 +25,26 @@ namespace wg {
 // it does not, the file counts as changed from then on. A look never digests
 // more than once per change time it meets.
 //
-// The digest of the known bytes is taken when the file becomes known: at once
-// (an archive or talk table the user edits and saves, read in 1 MiB slices),
-// or on one worker thread the program shares for all such files (a BIF that
-// an index browses, so that listing one reads no data file whole). A look that
-// needs a digest still waiting takes it itself. A file whose identity moved
-// before or while its digest was taken has none, and any later change time
-// counts as a change, as before this check existed.
+// The digest of the known bytes is taken when the file becomes known, read in
+// 1 MiB slices: at once (an archive or talk table the user edits and saves, up
+// to 64 MiB: some 45 ms), or on one worker thread the program shares for all
+// such files (a larger archive, whose opening must not wait for it, and a BIF
+// that an index browses, so that listing one reads no data file whole). A look
+// that needs a digest still waiting takes it itself. A file whose identity
+// moved before or while its digest was taken has none, and any later change
+// time counts as a change, as before this check existed: for a file digested
+// on the worker, a change of its metadata alone in the moment after it became
+// known may still be refused, never a change of its bytes accepted.
 //
 // Copies share one state; every member may be called from any thread.
 class FileContent {
 public:
-    enum class Digest { Now, InBackground };
+    enum class Digest {
+        Now,           ///< in the constructor
+        InBackground,  ///< on the shared worker
+        NowIfSmall,    ///< in the constructor up to kDigestNowLimit bytes, else on the worker
+    };
+    static constexpr qint64 kDigestNowLimit = qint64(64) << 20;
 
     FileContent() = default;  ///< knows no file: isKnown() is false
     FileContent(const QString& path, const FileIdentity& identity, Digest when);
