@@ -335,7 +335,8 @@ void ERF::setBuildDateFromHeader(qint32 dayOfYear, qint32 yearsSince1900)
 void ERF::ERFFile(const FolderItem& file)
 {
     fErfFile = file;
-    m_fileContent = file.isNull() ? ArchiveNames::FileContent() : knownAs(file.path(), ArchiveNames::identityOf(file.path()));
+    m_fileContent =
+        file.isNull() ? ArchiveNames::FileContent() : knownAs(file.path(), ArchiveNames::identityOf(file.path()));
 }
 
 bool ERF::fileChanged() const

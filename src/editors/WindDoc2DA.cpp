@@ -943,7 +943,8 @@ QString WindDoc2DA::viewOffset(qint32 reference, QString* refusal) const
 {
     if (reference <= 0 || (intMaxTLKValue <= 0 && intMaxCustomTLKValue <= 0))
         return {};
-    Dialogger* table = reference > kCustomTlkOffset && DialogCustomObject ? DialogCustomObject.get() : DialogObject.get();
+    Dialogger* table =
+        reference > kCustomTlkOffset && DialogCustomObject ? DialogCustomObject.get() : DialogObject.get();
     if (!table)
         return {};
     const qint32 index = table == DialogCustomObject.get() ? reference : ConvertOffset(reference, QString());

@@ -54,7 +54,8 @@ public:
         const QFileInfo info(path);
         if (!info.isFile()) {  // never block on a pipe or read a device
             if (why)
-                *why = info.exists() ? QStringLiteral("it is not a regular file") : QStringLiteral("there is no such file");
+                *why = info.exists() ? QStringLiteral("it is not a regular file")
+                                     : QStringLiteral("there is no such file");
             return nullptr;
         }
         auto stream = std::make_unique<Stream>();

@@ -513,7 +513,8 @@ TEST_F(WindDocERFTest, SavesNeverLoseAResource)
 TEST_F(WindDocERFTest, AChangeOfMetadataAloneNeverStopsExportOrSave)
 {
     const QList<ErfEntry> two = {{"alpha", typeOf("txt"), "A"}, {"bravo", typeOf("txt"), "BB"}};
-    const QByteArray theirs = buildErf("MOD ", "V1.0", {}, {{"alpha", typeOf("txt"), "Z"}, {"bravo", typeOf("txt"), "ZZ"}});
+    const QByteArray theirs =
+        buildErf("MOD ", "V1.0", {}, {{"alpha", typeOf("txt"), "Z"}, {"bravo", typeOf("txt"), "ZZ"}});
     const std::vector<DiskChangeCase> cases = metadataChangesThenRewrite(theirs);
     const QString changed = u"the archive changed on disk; reopen it"_s;
     auto holds = [](const QString& path) {
@@ -549,8 +550,9 @@ TEST_F(WindDocERFTest, AChangeOfMetadataAloneNeverStopsExportOrSave)
                 exportEveryRow(window, out);
                 tell();
                 EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), c.refused ? 0 : 3);
-                if (!c.refused)
+                if (!c.refused) {
                     EXPECT_EQ(readFile(out + u"/bravo.txt"_s), "BB");
+                }
                 dialogs().reset();
                 window->SaveDocument();
                 tell();
@@ -563,8 +565,9 @@ TEST_F(WindDocERFTest, AChangeOfMetadataAloneNeverStopsExportOrSave)
                 window->SaveDocumentAs();
                 tell();
                 EXPECT_EQ(QFileInfo::exists(copy), !c.refused);
-                if (!c.refused)
+                if (!c.refused) {
                     EXPECT_EQ(holds(copy), mine);
+                }
                 EXPECT_EQ(said, c.refused ? QStringList({copy + u": "_s + changed}) : QStringList());
             }
             EXPECT_EQ(window->IsDocumentEdited(), c.refused);

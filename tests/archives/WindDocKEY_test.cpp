@@ -437,14 +437,16 @@ TEST_F(WindDocKEYTest, BifReplacedByAPipeIsRefusedByExportDragAndPreview)
 TEST_F(WindDocKEYTest, OnlyAChangeOfTheBifsBytesRefusesExportAndDrag)
 {
     const QList<QByteArray> ours = {QByteArray("first"), QByteArray("second")};
-    const std::vector<DiskChangeCase> cases = metadataChangesThenRewrite(buildBif({QByteArray("FIRST"), QByteArray("SECOND")}));
+    const std::vector<DiskChangeCase> cases =
+        metadataChangesThenRewrite(buildBif({QByteArray("FIRST"), QByteArray("SECOND")}));
     int n = 0;
     for (const DiskChangeCase& c : cases) {
         SCOPED_TRACE(c.name);
         const QString game = u"game%1/"_s.arg(++n);
         const QString bifPath = writeFile(game + u"data/one.bif"_s, buildBif(ours));
-        const QString key = writeFile(game + u"chitin.key"_s, buildKey({"data\\one.bif"}, {{"first", typeOf("txt"), 0},
-                                                                                         {"second", typeOf("txt"), 1}}));
+        const QString key = writeFile(
+            game + u"chitin.key"_s,
+            buildKey({"data\\one.bif"}, {{"first", typeOf("txt"), 0}, {"second", typeOf("txt"), 1}}));
         WindDocKEY* window = open<WindDocKEY>(key);
         ASSERT_NE(window, nullptr);
         // The BIF's digest is taken on the worker as the window lists it.

@@ -615,7 +615,8 @@ TEST_F(WindDoc2DATest, TalkTextSurvivesMetadataChangesAndTellsARefusedRead)
     talkTable(root() + QStringLiteral("twin.tlk"), theirs);
     App::kestinPreferences().KestinSetPathDialogTLK(KestinUtilities::ConvertRealPathToStoredPath(path));
     App::kestinPreferences().KestinSetPathCustomTLK(QString());
-    auto* window = open(makeFile(QStringLiteral("refs.2da"), QByteArrayLiteral("2DA V2.0\n\n   Label  Name\n0  fire   1\n")));
+    auto* window =
+        open(makeFile(QStringLiteral("refs.2da"), QByteArrayLiteral("2DA V2.0\n\n   Label  Name\n0  fire   1\n")));
     ASSERT_NE(window, nullptr);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
@@ -638,7 +639,8 @@ TEST_F(WindDoc2DATest, TalkTextSurvivesMetadataChangesAndTellsARefusedRead)
     }
     ASSERT_TRUE(test::rewriteKeepingTimes(path, readFile(root() + QStringLiteral("twin.tlk"))));
     EXPECT_EQ(edit(reference + 1),
-              QStringLiteral("The talk table ") + path + QStringLiteral(" cannot be read: the talk table changed on disk; reopen it"));
+              QStringLiteral("The talk table ") + path
+                  + QStringLiteral(" cannot be read: the talk table changed on disk; reopen it"));
     EXPECT_TRUE(status->text().startsWith(QStringLiteral("The talk table "))) << status->text().toStdString();
     QTest::mouseClick(window->grid()->viewport(), Qt::LeftButton, {}, cell.center());
     EXPECT_EQ(status->text(), QStringLiteral("ENTRY %1").arg(reference + 1));

@@ -53,7 +53,8 @@ TEST_F(FileContentTest, OnlyOtherBytesCountAsADifference)
              EXPECT_TRUE(f.open(QIODevice::WriteOnly));
              EXPECT_EQ(f.write(ours), ours.size());
              f.close();
-             EXPECT_EQ(std::rename(QFile::encodeName(f.fileName()).constData(), QFile::encodeName(path).constData()), 0);
+             EXPECT_EQ(
+                 std::rename(QFile::encodeName(f.fileName()).constData(), QFile::encodeName(path).constData()), 0);
          },
          true, 0},
     };
@@ -69,8 +70,9 @@ TEST_F(FileContentTest, OnlyOtherBytesCountAsADifference)
             for (int look = 0; look < 3; ++look)
                 EXPECT_EQ(known.differs(path, identityOf(path)), c.differs);
             EXPECT_EQ(FileContent::confirmCount() - before, c.reads);
-            if (!c.differs)
+            if (!c.differs) {
                 EXPECT_EQ(known.identity(), identityOf(path));  // the new change time accepted
+            }
         }
     }
 }
