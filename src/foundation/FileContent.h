@@ -2,7 +2,6 @@
 
 #include "platform/FileIdentity.h"
 
-#include <QByteArray>
 #include <QString>
 
 #include <memory>
