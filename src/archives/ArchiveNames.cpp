@@ -151,14 +151,16 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes)
     return written;
 }
 
-bool changedSince(const QString& path, const FileIdentity& identity)
+bool changedSince(const QString& path, const FileContent& known)
 {
     // One system call in the usual case: an export asks around every block.
     const std::optional<FileIdentity> now = identityOf(path);
-    if (!now || *now == identity)
+    if (!now || now == known.identity())
         return false;
     struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    return known.differs(path, now);
 }
 
 namespace {
@@ -390,16 +392,16 @@ std::function<void(const QString&)>& readCheckHook()
 
 void setReadCheckHook(std::function<void(const QString& path)> hook) { readCheckHook() = std::move(hook); }
 
-CheckedRead readChecked(const RangeReader& in, const QString& path, const FileIdentity& identity, qint64 offset,
+CheckedRead readChecked(const RangeReader& in, const QString& path, const FileContent& known, qint64 offset,
                         char* into, qint64 count)
 {
-    if (changedSince(path, identity))
+    if (changedSince(path, known))
         return CheckedRead::Changed;
     if (!in.isOpen() || !in.read(offset, into, count))
         return CheckedRead::Unread;
     if (const auto& hook = readCheckHook())
         hook(path);
-    return changedSince(path, identity) ? CheckedRead::Changed : CheckedRead::Read;
+    return changedSince(path, known) ? CheckedRead::Changed : CheckedRead::Read;
 }
 
 RangeCopy& ExportBatch::copyOf(size_t source)

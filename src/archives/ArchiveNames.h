@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CiMap.h"
+#include "foundation/FileContent.h"
 #include "platform/FileIdentity.h"
 
 #include <QByteArray>
@@ -109,9 +110,11 @@ private:
     int m_fd = -1;
 };
 
-// The platform's file identity (device, inode, size, modification time),
-// under the name the archive classes use.
+// The platform's file identity (device, inode, size, modification and change
+// time), and a file as known by its identity and bytes, under the names the
+// archive classes use.
 using FileIdentity = wg::FileIdentity;
+using FileContent = wg::FileContent;
 using wg::identityOf;
 
 // Opens `path` for reading without ever waiting in the open: the open does
@@ -133,11 +136,14 @@ using wg::identityOf;
 // special file is refused (openRegularFile).
 [[nodiscard]] QString openForReading(QFile& in, const QString& kind);
 
-// True when `path` names a regular file other than the one of `identity`
-// (another program rewrote or replaced it): offsets read from that file no
-// longer describe it. A path that names nothing, or no regular file, is no
-// change: what is read through a file already open is still the file listed.
-[[nodiscard]] bool changedSince(const QString& path, const FileIdentity& identity);
+// True when `path` names a regular file that may no longer hold the bytes of
+// `known` (another program rewrote or replaced it): offsets read from that
+// file no longer describe it. One stat while the identity is the known one; a
+// change of metadata alone, which moves only the change time, is confirmed by
+// the bytes once (FileContent) and is then no change. A path that names
+// nothing, or no regular file, is no change: what is read through a file
+// already open is still the file listed. No file known is a change.
+[[nodiscard]] bool changedSince(const QString& path, const FileContent& known);
 
 // True when `path` names a folder (links followed): the check an export makes
 // before each of its many files, kept to one system call.
@@ -176,15 +182,15 @@ private:
 enum class CheckedRead {
     Read,     ///< every byte read, the file unchanged before and after
     Unread,   ///< the file is not open or ends before the range
-    Changed,  ///< the file at the path is no longer the one of the identity
+    Changed,  ///< the file at the path may no longer hold the known bytes
 };
 // The one read of a resource's bytes out of an archive's or a BIF's file, for
 // every request (held readers or not): the file at `path` is checked against
-// `identity` (changedSince) before the bytes are read and again after, so
+// `known` (changedSince) before the bytes are read and again after, so
 // neither a change before the read nor one during it hands out another file's
 // bytes under the resource's name. The bulk copy (RangeCopy) holds its blocks
 // to the same two checks.
-[[nodiscard]] CheckedRead readChecked(const RangeReader& in, const QString& path, const FileIdentity& identity,
+[[nodiscard]] CheckedRead readChecked(const RangeReader& in, const QString& path, const FileContent& known,
                                       qint64 offset, char* into, qint64 count);
 // Test seam: called with the path after the bytes of each checked read are in
 // and before the file is checked again, so a test can change the file during
@@ -216,7 +222,7 @@ private:
 // file front to back in large blocks instead of once per range: the ranges are
 // sorted by offset and each block holds as many as fit in 1 MiB (a larger
 // range is read alone); an empty range needs no read. Each block is read
-// through readChecked against the identity the offsets were read from; once
+// through readChecked against the file the offsets were read from; once
 // the file changed, the copy stops. Ranges the file
 // does not hold whole, or a block that cannot be read, are handed to `done`
 // as Unread, nothing written.
@@ -230,11 +236,11 @@ public:
         qint32 tag = 0;       ///< the caller's number for the range
     };
     // The file the ranges lie in: read through `reader` (a closed one reads
-    // nothing), checked at `path` against `identity`.
+    // nothing), checked at `path` against `known`.
     struct Source {
         const RangeReader& reader;
         const QString& path;
-        const FileIdentity& identity;
+        const FileContent& known;
     };
     // Room for `ranges` ranges with names of a resref's length, so a large
     // export grows no list while it names its files.
@@ -342,7 +348,7 @@ bool RangeCopy::run(const Source& source, const ExportFolder& folder, Done done,
         const qint64 length = end - first.offset;
         if (qint64(m_block.size()) < length)
             m_block.resize(size_t(length));
-        const CheckedRead outcome = readChecked(in, source.path, source.identity, first.offset, m_block.data(), length);
+        const CheckedRead outcome = readChecked(in, source.path, source.known, first.offset, m_block.data(), length);
         if (outcome == CheckedRead::Changed)
             return false;
         const bool read = outcome == CheckedRead::Read;

@@ -197,10 +197,15 @@ bool BIF::sameFile(const QString& path)
         return false;
     // A file gone since it was opened still reads as it was: the open file is
     // the one listed. A missing file fails on its own.
-    if (!m_identity)
-        m_identity = identityOf(path);
-    else if (ArchiveNames::changedSince(path, *m_identity))
+    // The digest of a data file is taken on the shared worker: an index
+    // records all its BIFs when it is shown, and reading them whole there
+    // would hold up the window.
+    if (!m_known.isKnown()) {
+        if (const std::optional<FileIdentity> now = identityOf(path))
+            m_known = ArchiveNames::FileContent(path, *now, ArchiveNames::FileContent::Digest::InBackground);
+    } else if (ArchiveNames::changedSince(path, m_known)) {
         m_changed = true;
+    }
     return !m_changed;
 }
 
@@ -243,7 +248,7 @@ bool BIF::Readable()
 void BIF::recordIdentity()
 {
     const FolderItem item = File();
-    if (!m_identity && !item.isNull())
+    if (!m_known.isKnown() && !item.isNull())
         (void)sameFile(item.path());
 }
 
@@ -251,7 +256,7 @@ bool BIF::changedOnDisk()
 {
     if (m_changed)
         return true;
-    if (!m_identity)
+    if (!m_known.isKnown())
         return false;
     const FolderItem item = File();
     return !item.isNull() && !sameFile(item.path());
@@ -270,13 +275,13 @@ QByteArray BIF::Data(qint32 index)
     const std::shared_ptr<const ArchiveNames::RangeReader> in = open(item.path());
     // The identity is recorded on first sight; after that the checked read
     // looks before the bytes are read, which also covers the table entry.
-    if (!m_identity)
+    if (!m_known.isKnown())
         (void)sameFile(item.path());
     Entry e;
-    if (m_changed || !m_identity || !in->isOpen() || !entry(index, in, e))
+    if (m_changed || !m_known.isKnown() || !in->isOpen() || !entry(index, in, e))
         return QByteArray();
     QByteArray block(e.size, Qt::Uninitialized);
-    switch (ArchiveNames::readChecked(*in, item.path(), *m_identity, e.offset, block.data(), e.size)) {
+    switch (ArchiveNames::readChecked(*in, item.path(), m_known, e.offset, block.data(), e.size)) {
     case ArchiveNames::CheckedRead::Read:
         return block;
     case ArchiveNames::CheckedRead::Changed:

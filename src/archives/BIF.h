@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/FileContent.h"
 #include "platform/FileIdentity.h"
 #include "platform/FolderItem.h"
 
@@ -34,12 +35,13 @@ class SharedReader;
 // Each request opens the file anew; no file stays open between requests,
 // except while a bulk operation holds the reader (see KEY::keepFilesOpen).
 // Only a regular file is opened (a pipe put in its place is refused, never
-// waited on). The file's identity (FileIdentity) is recorded the first time
-// it is read or listed; every read of a resource checks it before and after
-// (ArchiveNames::readChecked, as an archive entry's read does), and once the
-// file no longer has it (another program rewrote or replaced it), every
-// request fails, because the offsets read before would pick other bytes out
-// of the new file.
+// waited on). The file's identity and bytes (FileContent) are recorded the
+// first time it is read or listed; every read of a resource checks the file
+// before and after (ArchiveNames::readChecked, as an archive entry's read
+// does), and once it may no longer hold those bytes (another program rewrote
+// or replaced it), every request fails, because the offsets read before would
+// pick other bytes out of the new file. A change of its metadata alone (a
+// hard link a backup makes, a mode set again) is no change.
 class BIF {
 public:
     BIF();
@@ -89,10 +91,12 @@ public:
     // Records the file's identity now, unless one is recorded (a list of the
     // BIF's resources calls it as it shows them); nothing for a missing file.
     void recordIdentity();
-    // The file's identity as first read or listed; none before.
-    [[nodiscard]] const std::optional<FileIdentity>& identity() const { return m_identity; }
-    // True once the file is no longer the one first read or listed (a stat
-    // per call); false while it is, and for a file never read.
+    // The file as first read or listed, by its identity and bytes; none known
+    // before.
+    [[nodiscard]] const FileContent& known() const { return m_known; }
+    // True once the file may no longer hold the bytes first read or listed (a
+    // stat per call; a change of metadata alone is none); false while it
+    // does, and for a file never read.
     [[nodiscard]] bool changedOnDisk();
     // "BIF file "…" cannot be opened: it is not a regular file" (or "it is
     // a folder") when the last request found something other than a file
@@ -158,8 +162,8 @@ private:
     std::shared_ptr<ArchiveNames::SharedReader> m_reader;
     std::weak_ptr<const ArchiveNames::RangeReader> m_tableReader;  ///< the held reader `m_table` was read through
     QByteArray m_table;  ///< the variable-resource entries that lie whole inside the file
-    std::optional<FileIdentity> m_identity;  ///< the file as first read or listed
-    bool m_changed = false;                  ///< the file no longer has that identity
+    FileContent m_known;                ///< the file as first read or listed
+    bool m_changed = false;             ///< the file may no longer hold those bytes
     std::weak_ptr<const ArchiveNames::RangeReader> m_checkedReader;  ///< the held reader Locate checked
     QString m_openError;  ///< why the last request could not open what the path names
 };

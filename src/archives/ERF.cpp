@@ -51,6 +51,17 @@ QString typeWordFor(const QString& fileName, const QString& current)
     return knownTypeWords().contains(extension) ? extension : current;
 }
 
+// The archive's file as the document knows it from now on: an archive is
+// edited and saved, so its bytes are digested at once while the identity just
+// read is still theirs (one read of the file in 1 MiB slices), unless it is so
+// large that opening it would wait for that; then on the shared worker.
+ArchiveNames::FileContent knownAs(const QString& path, const std::optional<ArchiveNames::FileIdentity>& identity)
+{
+    if (!identity)
+        return {};
+    return ArchiveNames::FileContent(path, *identity, ArchiveNames::FileContent::Digest::NowIfSmall);
+}
+
 qint32 le32(QByteArrayView b, qint64 at) { return qFromLittleEndian<qint32>(b.data() + at); }
 
 // Why a header is not one of the ERF family, or the empty text when it is:
@@ -132,7 +143,7 @@ bool ERF::Read(const FolderItem& file)
         if (!m_readError.isEmpty())
             return false;
         fErfFile = file;
-        m_fileIdentity = ArchiveNames::identityOf(in.handle());
+        m_fileContent = knownAs(file.path(), ArchiveNames::identityOf(in.handle()));
         return readAll(in);
     });
 }
@@ -324,7 +335,8 @@ void ERF::setBuildDateFromHeader(qint32 dayOfYear, qint32 yearsSince1900)
 void ERF::ERFFile(const FolderItem& file)
 {
     fErfFile = file;
-    m_fileIdentity = file.isNull() ? std::nullopt : ArchiveNames::identityOf(file.path());
+    m_fileContent =
+        file.isNull() ? ArchiveNames::FileContent() : knownAs(file.path(), ArchiveNames::identityOf(file.path()));
 }
 
 bool ERF::fileChanged() const
@@ -332,8 +344,8 @@ bool ERF::fileChanged() const
     // One system call in the usual case: an export asks before and after each entry.
     if (fErfFile.isNull())
         return false;
-    if (m_fileIdentity)
-        return ArchiveNames::changedSince(fErfFile.path(), *m_fileIdentity);
+    if (m_fileContent.isKnown())
+        return ArchiveNames::changedSince(fErfFile.path(), m_fileContent);
     return QFileInfo(fErfFile.path()).isFile();  // a file never read is not the one its entries describe
 }
 
@@ -594,8 +606,7 @@ bool ERF::writeExports(ExportBatch& batch, const ArchiveNames::ExportFolder& fol
     // The offsets describe the file as read: another program's rewrite would
     // give its bytes under these names.
     const QString path = fErfFile.path();
-    const ArchiveNames::FileIdentity identity = m_fileIdentity.value_or(ArchiveNames::FileIdentity{});
-    const ArchiveNames::RangeCopy::Source source{*in, path, identity};
+    const ArchiveNames::RangeCopy::Source source{*in, path, m_fileContent};
     if (batch.copy.write(folder, [&](size_t) { return source; }, report, progress) >= 0) {
         m_exportError = changedOnDisk();
         return false;
@@ -682,14 +693,17 @@ bool ERF::Write(const FolderItem& file)
                 m_writeError = QStringLiteral("\"%1\" cannot be written: %2").arg(file.path(), saved.message);
             // Its old content put back, the archive's file holds what the
             // entries' offsets describe again; only its times moved.
-            m_fileIdentity = saved.heldAfterFailure(m_fileIdentity);
+            if (const std::optional<ArchiveNames::FileIdentity> held = m_fileContent.identity(); held) {
+                if (const auto now = saved.heldAfterFailure(held); now != held)
+                    m_fileContent = knownAs(file.path(), now);
+            }
             return false;
         }
         // Every entry now reads the file just written, imported ones included:
         // that archive is what the document holds, whichever file it was
         // read from (a Save As leaves the old file to others).
         fErfFile = file;
-        m_fileIdentity = saved.identity;
+        m_fileContent = knownAs(file.path(), saved.identity);
         for (qint32 i = 0; i < written.size(); ++i) {
             ERFItem& e = *myERFItems->valueAt(i);
             if (e.bLoadedMemory)
@@ -766,7 +780,8 @@ bool ERF::Write(QIODevice& out, QList<std::pair<qint32, qint32>>& written)
         copiesFromSource = e.bLoadedERF && !e.bLoadedMemory;
     }
     auto sourceUnchanged = [&] {
-        return source.isOpen() && m_fileIdentity && ArchiveNames::identityOf(source.handle()) == m_fileIdentity;
+        return source.isOpen() && m_fileContent.isKnown()
+            && !m_fileContent.differs(fErfFile.path(), ArchiveNames::identityOf(source.handle()));
     };
     if (copiesFromSource && !sourceUnchanged()) {
         m_writeError = changedOnDisk();

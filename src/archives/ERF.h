@@ -70,15 +70,16 @@ public:
     [[nodiscard]] FolderItem ERFFile() const { return fErfFile; }
     // The entries read their bytes from this file as it is now.
     void ERFFile(const FolderItem& file);
-    // True when the archive's path names a regular file other than the one
-    // read or last written (device, inode, size or modification time differ):
-    // the entries' offsets no longer describe it. A path naming no file is no
-    // change; its entries read as gone.
+    // True when the archive's path names a regular file that may no longer
+    // hold the bytes read or last written (another file, size or modification
+    // time; a change time moved with other bytes): the entries' offsets no
+    // longer describe it. A change of metadata alone is no change. A path
+    // naming no file is no change; its entries read as gone.
     [[nodiscard]] bool fileChanged() const;
     // "the archive changed on disk; reopen it" when fileChanged(), else empty.
     [[nodiscard]] QString fileChangedError() const;
-    // The archive's file as the entries know it; none before a read.
-    [[nodiscard]] const std::optional<ArchiveNames::FileIdentity>& fileIdentity() const { return m_fileIdentity; }
+    // The archive's file as the entries know it; none known before a read.
+    [[nodiscard]] const ArchiveNames::FileContent& fileContent() const { return m_fileContent; }
     [[nodiscard]] qint32 DescriptionStrRef() const { return myDescriptionStrRef; }
     void DescriptionStrRef(qint32 reference) { myDescriptionStrRef = reference; }
 
@@ -213,9 +214,10 @@ private:
     qint32 myDescriptionStrRef = 0;
     std::optional<CiMap<std::shared_ptr<ERFItem>>> myERFItems;
     FolderItem fErfFile;
-    // fErfFile as the entries know it; a write that would copy from a file
-    // that no longer matches is refused.
-    std::optional<ArchiveNames::FileIdentity> m_fileIdentity;
+    // fErfFile as the entries know it, its digest taken when it was read or
+    // written; a write that would copy from a file that no longer holds those
+    // bytes is refused.
+    ArchiveNames::FileContent m_fileContent;
     ProgressBar* ProgressBarDisplay = nullptr;
     QString m_importError;
     QString m_writeError;

@@ -111,15 +111,15 @@ std::optional<QByteArray> ERFItem::readArchive(const QString& path) const
     const ArchiveNames::RangeReader& in = *reader;
     if (!in.isOpen())
         return std::nullopt;  // gone, or no regular file (a pipe is refused, never waited on)
-    const std::optional<ArchiveNames::FileIdentity>& identity = eERFContainer->fileIdentity();
-    if (!identity)
+    const ArchiveNames::FileContent& known = eERFContainer->fileContent();
+    if (!known.isKnown())
         return std::nullopt;
     // An entry that runs past the end gives the bytes that are there.
     const qint64 count = yieldFrom(in.size());
     if (count <= 0)
         return std::nullopt;
     QByteArray block(count, Qt::Uninitialized);
-    switch (ArchiveNames::readChecked(in, path, *identity, mOffsetToResource, block.data(), count)) {
+    switch (ArchiveNames::readChecked(in, path, known, mOffsetToResource, block.data(), count)) {
     case ArchiveNames::CheckedRead::Read:
         return block;
     case ArchiveNames::CheckedRead::Changed:

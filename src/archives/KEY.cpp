@@ -1093,7 +1093,7 @@ qint32 KEY::writeListed(ListedBatch& batch, const ArchiveNames::ExportFolder& fo
     std::shared_ptr<const ArchiveNames::RangeReader> in;
     const ArchiveNames::RangeReader closed{QString()};
     QString path;
-    ArchiveNames::FileIdentity identity;
+    ArchiveNames::FileContent known;
     // Each BIF when its turn comes: the reader the export holds, checked
     // against the file the rows were listed from.
     auto sourceOf = [&](size_t b) {
@@ -1101,8 +1101,8 @@ qint32 KEY::writeListed(ListedBatch& batch, const ArchiveNames::ExportFolder& fo
         in = bif->heldReader();
         bif->recordIdentity();
         path = bif->File().path();
-        identity = bif->identity().value_or(ArchiveNames::FileIdentity{});
-        return ArchiveNames::RangeCopy::Source{in ? *in : closed, path, identity};
+        known = bif->known();
+        return ArchiveNames::RangeCopy::Source{in ? *in : closed, path, known};
     };
     auto report = [&](qint32 tag, Outcome outcome, QByteArrayView name) {
         const qint32 row = batch.rows[size_t(tag)];

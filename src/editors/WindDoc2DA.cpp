@@ -697,6 +697,7 @@ void WindDoc2DA::DocData_CellLostFocus(qint32 row, qint32 column, const QString&
 void WindDoc2DA::refreshTalkText(bool reopen)
 {
     QString entry;
+    QString refusal;
     if (m_talkColumn >= 1 && m_talkRow >= 0 && Base2DA && m_talkRow < Base2DA->getTotalRows()
         && m_talkColumn < Base2DA->getTotalColumns()) {
         // any cell holding a plain positive number may be a talk-table reference
@@ -706,12 +707,13 @@ void WindDoc2DA::refreshTalkText(bool reopen)
         if (ok && n >= 1 && QString::number(n) == text) {
             if (reopen || !DialogObject)
                 OpenTLK();
-            entry = viewOffset(n);
+            entry = viewOffset(n, &refusal);
         }
     }
+    const QString said = refusal.isEmpty() ? entry : refusal;
     const QString shown =
-        TalkTextPreview::shownText(entry, ui->StatusText->fontMetrics(), ui->StatusText->contentsRect().size());
-    const QString whole = TalkTextPreview::wholeText(entry);
+        TalkTextPreview::shownText(said, ui->StatusText->fontMetrics(), ui->StatusText->contentsRect().size());
+    const QString whole = TalkTextPreview::wholeText(said);
     ui->StatusText->setText(shown);
     ui->StatusText->setToolTip(shown == whole ? QString() : whole);
 }
@@ -945,14 +947,22 @@ void WindDoc2DA::OpenCustomTLK()
         intMaxCustomTLKValue = DialogCustomObject->Count();
 }
 
-QString WindDoc2DA::viewOffset(qint32 reference) const
+QString WindDoc2DA::viewOffset(qint32 reference, QString* refusal) const
 {
     if (reference <= 0 || (intMaxTLKValue <= 0 && intMaxCustomTLKValue <= 0))
         return {};
-    if (reference > kCustomTlkOffset && DialogCustomObject)
-        return DialogCustomObject->GetStringForIndex(reference);
-    if (DialogObject)
-        return DialogObject->GetStringForIndex(ConvertOffset(reference, QString()));
+    Dialogger* table =
+        reference > kCustomTlkOffset && DialogCustomObject ? DialogCustomObject.get() : DialogObject.get();
+    if (!table)
+        return {};
+    const qint32 index = table == DialogCustomObject.get() ? reference : ConvertOffset(reference, QString());
+    QString text;
+    if (table->GetStringForIndex(index, text))
+        return text;
+    // A reference the table does not hold shows nothing; a read it refused is told.
+    if (refusal && !table->lastError().isEmpty())
+        *refusal = QStringLiteral("The talk table %1 cannot be read: %2")
+                       .arg(table->getCurrentTLKFilePath(), table->lastError());
     return {};
 }
 

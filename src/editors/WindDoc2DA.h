@@ -89,7 +89,10 @@ public:
     // Talk tables.
     void OpenTLK();
     void OpenCustomTLK();
-    [[nodiscard]] QString viewOffset(qint32 reference) const;
+    // The talk-table text of a reference; empty when no table holds it. A
+    // lookup the table refuses (its file can no longer be read, or changed on
+    // disk) gives the empty text and, in `refusal` when given, what to tell.
+    [[nodiscard]] QString viewOffset(qint32 reference, QString* refusal = nullptr) const;
     [[nodiscard]] static qint32 ConvertOffset(qint32 value, const QString& kind);
     // Writes the talk-table texts the row's "Name", "SpellDesc" and
     // "AltMessage" cells name into the desktop's "updatingscripts/tlkdata".
@@ -166,7 +169,8 @@ private:
     // grid always shows every row the table holds.
     void rowsAppended(qint32 firstNew);
     // Shows the talk-table text of the last clicked cell's current value
-    // beside "Flip" (TalkTextPreview), reopening the talk tables when asked.
+    // beside "Flip" (TalkTextPreview), reopening the talk tables when asked;
+    // a lookup the table refuses shows why there instead.
     void refreshTalkText(bool reopen);
     void gridDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles);
     void gridReset();

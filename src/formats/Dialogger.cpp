@@ -45,18 +45,26 @@ public:
     Stream(const Stream&) = delete;
     Stream& operator=(const Stream&) = delete;
 
-    // A regular file opened read-only; null when it cannot be opened. With an
-    // expected identity every read from the file checks, before and after,
-    // that the file is still that one (see changed()).
-    static std::unique_ptr<Stream> open(const QString& path, bool bulk,
-                                        const std::optional<FileIdentity>& expected = std::nullopt)
+    // A regular file opened read-only; null when it cannot be opened. With a
+    // known file every read from the file checks, before and after, that it
+    // still holds the known bytes (see changed()).
+    static std::unique_ptr<Stream> open(const QString& path, bool bulk, const FileContent& expected = {},
+                                        QString* why = nullptr)
     {
-        if (!QFileInfo(path).isFile())  // never block on a pipe or read a device
+        const QFileInfo info(path);
+        if (!info.isFile()) {  // never block on a pipe or read a device
+            if (why)
+                *why = info.exists() ? QStringLiteral("it is not a regular file")
+                                     : QStringLiteral("there is no such file");
             return nullptr;
+        }
         auto stream = std::make_unique<Stream>();
         stream->m_file = std::make_unique<QFile>(path);
-        if (!stream->m_file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        if (!stream->m_file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            if (why)
+                *why = stream->m_file->errorString();
             return nullptr;
+        }
         stream->m_size = stream->m_file->size();
         stream->m_bulk = bulk;
         stream->m_path = path;
@@ -153,15 +161,16 @@ private:
 
     bool stillTheFile()
     {
-        if (!m_changed && m_expected
-            && (identityOf(m_file->handle()) != m_expected || identityOf(m_path) != m_expected))
+        if (!m_changed && m_expected.isKnown()
+            && (m_expected.differs(m_path, identityOf(m_file->handle()))
+                || m_expected.differs(m_path, identityOf(m_path))))
             m_changed = true;
         return !m_changed;
     }
 
     std::unique_ptr<QFile> m_file;
     QString m_path;
-    std::optional<FileIdentity> m_expected;
+    FileContent m_expected;
     bool m_changed = false;
     QByteArray m_held;
     QByteArrayView m_bytes;
@@ -513,7 +522,11 @@ bool Dialogger::openTLKFile(const FolderItem& file)
     startSource(stream->size(), header->languageId, header->stringCount, header->dataOffset);
     // Entries are read from the file later: another program's change to it
     // from now on must stop the reading, not turn into texts.
-    m_identity = stream->identity();
+    // The bytes are digested now (on the shared worker for a very large
+    // table), while the identity is still theirs: a change of the file's
+    // metadata alone is then told from one of its bytes.
+    const std::optional<FileIdentity> identity = stream->identity();
+    m_known = identity ? FileContent(file.path(), *identity, FileContent::Digest::NowIfSmall) : FileContent();
     m_fileChanged = false;
     m_lastError.clear();
     m_memory.clear();
@@ -537,7 +550,7 @@ bool Dialogger::openTLKFile(QIODevice& device)
     if (!header)
         return false;
     startSource(bytes.size(), header->languageId, header->stringCount, header->dataOffset);
-    m_identity.reset();
+    m_known = FileContent();
     m_fileChanged = false;
     m_memory = bytes;
     m_fromMemory = true;
@@ -593,9 +606,13 @@ bool Dialogger::ensureStream()
     if (!bsholder) {
         if (m_fromMemory)
             bsholder = Stream::over(m_memory);
-        else if (!mFile.isNull() && !sourceChanged())
-            bsholder = Stream::open(mFile.path(), bstreamkeepopen, m_identity);
-        if (bsholder && !m_fromMemory && m_identity && bsholder->identity() != m_identity) {
+        else if (!mFile.isNull() && !sourceChanged()) {
+            QString why;
+            bsholder = Stream::open(mFile.path(), bstreamkeepopen, m_known, &why);
+            if (!bsholder)
+                m_lastError = QStringLiteral("the talk table could not be opened again: ") + why;
+        }
+        if (bsholder && !m_fromMemory && m_known.isKnown() && m_known.differs(mFile.path(), bsholder->identity())) {
             bsholder.reset();
             noteSourceChanged();
         }
@@ -629,9 +646,9 @@ bool Dialogger::sourceChanged()
 {
     if (m_fileChanged)
         return true;
-    if (m_fromMemory || !m_identity || mFile.isNull())
+    if (m_fromMemory || !m_known.isKnown() || mFile.isNull())
         return false;
-    if (identityOf(mFile.path()) != m_identity)
+    if (m_known.differs(mFile.path(), identityOf(mFile.path())))
         noteSourceChanged();
     return m_fileChanged;
 }
@@ -655,7 +672,7 @@ void Dialogger::settleEncoding()
     std::unique_ptr<Stream> own;
     Stream* in = bsholder.get();
     if (!in || !in->bulk()) {
-        own = Stream::open(mFile.path(), true, m_identity);
+        own = Stream::open(mFile.path(), true, m_known);
         if (!own)
             return;
         if (textsOutOfOrder(*own, m_sourceCount, m_sourceDataOffset))
@@ -1059,9 +1076,9 @@ bool Dialogger::writeTLKFileTo(const QString& path, bool fileForm)
         m_lastError = QStringLiteral("The talk table could not be saved. ") + saved.message;
         // Its old content put back over the opened file, the table reads it
         // as before, under the times the writes gave it.
-        if (!m_fromMemory && m_identity) {
-            if (const std::optional<FileIdentity> now = saved.heldAfterFailure(m_identity); now != m_identity) {
-                m_identity = now;
+        if (const std::optional<FileIdentity> held = m_known.identity(); !m_fromMemory && held) {
+            if (const std::optional<FileIdentity> now = saved.heldAfterFailure(held); now && now != held) {
+                m_known = FileContent(mFile.path(), *now, FileContent::Digest::NowIfSmall);
                 bsholder.reset();
             }
         }
@@ -1079,7 +1096,8 @@ void Dialogger::afterWriteTo(bool sameAsSource, qint64 dataOffset)
     // The opened file was replaced: later lookups of entries not held in memory
     // must follow the new layout, not the old one.
     bsholder.reset();
-    m_identity = m_savedIdentity;
+    m_known = m_savedIdentity ? FileContent(mFile.path(), *m_savedIdentity, FileContent::Digest::NowIfSmall)
+                              : FileContent();
     m_sourceCount = intHighestStoredOffset + 1;
     m_sourceDataOffset = dataOffset;
     // Everything the new file holds came from the table in memory.

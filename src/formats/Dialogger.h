@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formats/TalkTexts.h"
+#include "foundation/FileContent.h"
 #include "platform/FileIdentity.h"
 #include "platform/FolderItem.h"
 
@@ -78,7 +79,8 @@ public:
     // The entry's text into `text`. A reference above 16777216 is a custom-table
     // reference and loses that offset. False, with `text` emptied, for an index
     // outside 0..Count()-1 (unless stored in memory) or a damaged entry; false
-    // with `text` untouched when the file cannot be opened again.
+    // with `text` untouched when the file cannot be opened again or changed on
+    // disk (lastError() says why).
     bool GetStringForIndex(qint32 reference, QString& text);
     // The text of the form above when it answers true, else the empty text.
     [[nodiscard]] QString GetStringForIndex(qint32 reference);
@@ -170,7 +172,8 @@ public:
     [[nodiscard]] QString lastError() const { return m_lastError; }
     // True once the opened file was found changed by another program (device,
     // inode, size or modification time differ from those at open or after the
-    // table's own last save): no entry is read from it any more and no save,
+    // table's own last save, or only its change time moved and its bytes are
+    // no longer those; a change of metadata alone is none): no entry is read from it any more and no save,
     // export or entry-file run is made ("the talk table changed on disk;
     // reopen it"). The file is checked once per operation: a lookup on its
     // own (a kept stream included), a run of lookups (DialoggerLookups) or a
@@ -270,7 +273,7 @@ private:
     qint64 m_textBudget = 0;         ///< the most of them: twice the string data and some
     bool m_overBudget = false;       ///< a lookup was refused for passing m_textBudget
     QString m_lastError;             ///< see lastError()
-    std::optional<FileIdentity> m_identity;       ///< the opened file's, or the own last save's over it
+    FileContent m_known;                          ///< the opened file, or the own last save over it
     std::optional<FileIdentity> m_savedIdentity;  ///< the file the last write made
     bool m_fileChanged = false;                   ///< see fileChanged()
     int m_wholeTableRuns = 0;                     ///< whole-table operations and runs of lookups going on

@@ -10,6 +10,7 @@ namespace wg {
 
 namespace {
 std::atomic<quint64> g_identityReads{0};
+} // namespace
 
 FileIdentity identityFromStat(const struct stat& info)
 {
@@ -23,7 +24,12 @@ FileIdentity identityFromStat(const struct stat& info)
     id.changedNanoseconds = qint64(info.st_ctim.tv_nsec);
     return id;
 }
-} // namespace
+
+bool differsBeyondChangeTime(const FileIdentity& a, const FileIdentity& b)
+{
+    return a.device != b.device || a.inode != b.inode || a.size != b.size || a.modifiedSeconds != b.modifiedSeconds
+        || a.modifiedNanoseconds != b.modifiedNanoseconds;
+}
 
 std::optional<FileIdentity> identityOf(int descriptor)
 {

@@ -20,6 +20,12 @@ namespace {
 
 class ArchiveNamesFiles : public TempRootTest {};
 
+// The file as a document knows it on reading it.
+ArchiveNames::FileContent knownNow(const QString& path)
+{
+    return ArchiveNames::FileContent(path, *ArchiveNames::identityOf(path), FileContent::Digest::Now);
+}
+
 TEST_F(ArchiveNamesFiles, WholeFileWritesCreateOrReplaceOnlyWhenComplete)
 {
     const QString path = root() + QStringLiteral("out/a.2da");
@@ -137,7 +143,7 @@ TEST_F(ArchiveNamesFiles, CheckedReadsSeeAChangeBeforeOrDuringTheRead)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = writeFile(QStringLiteral("source%1.bin").arg(++n), before);
-        const ArchiveNames::FileIdentity listed = *ArchiveNames::identityOf(path);
+        const ArchiveNames::FileContent listed = knownNow(path);
         const bool changes = c.outcome == ArchiveNames::CheckedRead::Changed;
         auto change = [&] {
             if (c.keepTimes) {
@@ -168,8 +174,53 @@ TEST_F(ArchiveNamesFiles, CheckedReadsSeeAChangeBeforeOrDuringTheRead)
     const QString path = writeFile(QStringLiteral("short.bin"), "0123");
     const ArchiveNames::RangeReader in(path);
     char buffer[8];
-    EXPECT_EQ(ArchiveNames::readChecked(in, path, *ArchiveNames::identityOf(path), 2, buffer, 8),
-              ArchiveNames::CheckedRead::Unread);
+    EXPECT_EQ(ArchiveNames::readChecked(in, path, knownNow(path), 2, buffer, 8), ArchiveNames::CheckedRead::Unread);
+}
+
+// A change of the file's metadata alone, before the read or during it, moves
+// only its change time: the bytes are confirmed once (one read of the file
+// for that change time) and every read after costs a look again; the same
+// bytes rewritten with their times put back confirm as well. The file known
+// in the background confirms alike once its digest is in.
+TEST_F(ArchiveNamesFiles, CheckedReadsTakeAChangeOfMetadataAloneAsNoChange)
+{
+    const QByteArray bytes(3 << 20, 'm');
+    const auto unhook = qScopeGuard([] { ArchiveNames::setReadCheckHook({}); });
+    int n = 0;
+    for (const auto when : {FileContent::Digest::Now, FileContent::Digest::InBackground}) {
+        for (const test::MetadataChangeCase& c : test::kMetadataChanges) {
+            for (const bool during : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + (during ? ", during the read" : ", before the read")
+                             + (when == FileContent::Digest::Now ? "" : ", digest in the background"));
+                const QString path = writeFile(QStringLiteral("meta%1.bin").arg(++n), bytes);
+                const ArchiveNames::FileContent listed(path, *ArchiveNames::identityOf(path), when);
+                ASSERT_TRUE(listed.hasDigest());
+                const ArchiveNames::RangeReader in(path);
+                ArchiveNames::setReadCheckHook([&, done = false](const QString&) mutable {
+                    if (during && !std::exchange(done, true)) {
+                        ASSERT_TRUE(test::changeMetadataOnly(path, c.change));
+                    }
+                });
+                if (!during) {
+                    ASSERT_TRUE(test::changeMetadataOnly(path, c.change));
+                }
+                const quint64 confirms = FileContent::confirmCount();
+                QByteArray block(bytes.size(), Qt::Uninitialized);
+                for (int read = 0; read < 3; ++read)
+                    EXPECT_EQ(ArchiveNames::readChecked(in, path, listed, 0, block.data(), block.size()),
+                              ArchiveNames::CheckedRead::Read);
+                EXPECT_EQ(block, bytes);
+                EXPECT_EQ(FileContent::confirmCount() - confirms, 1u);
+                EXPECT_EQ(listed.identity(), ArchiveNames::identityOf(path));
+                EXPECT_FALSE(ArchiveNames::changedSince(path, listed));
+            }
+        }
+    }
+    ArchiveNames::setReadCheckHook({});
+    const QString path = writeFile(QStringLiteral("same.bin"), bytes);
+    const ArchiveNames::FileContent listed = knownNow(path);
+    ASSERT_TRUE(test::rewriteKeepingTimes(path, bytes));
+    EXPECT_FALSE(ArchiveNames::changedSince(path, listed));
 }
 
 // A replaced file keeps its mode; a new one gets 0666 less the umask. The
@@ -371,7 +422,7 @@ TEST_F(ArchiveNamesFiles, RangeCopyWritesEachRangeFromBlocksReadInOrder)
     for (qint32 i = 0; i < qint32(std::size(cases)); ++i)
         copy.add(cases[i].offset, cases[i].size, cases[i].name, i);
     const ArchiveNames::RangeReader in(path);
-    const ArchiveNames::FileIdentity listed = *ArchiveNames::identityOf(path);
+    const ArchiveNames::FileContent listed = knownNow(path);
     const ArchiveNames::ExportFolder folder(root() + QStringLiteral("out"));
     std::vector<ArchiveNames::RangeCopy::Outcome> outcomes(std::size(cases), ArchiveNames::RangeCopy::Outcome::NotWritten);
     int progress = 0;
@@ -404,7 +455,7 @@ TEST_F(ArchiveNamesFiles, RangeCopyStopsWhenTheSourceIsRewrittenMidway)
     const QString path = writeFile(QStringLiteral("source.bin"), before);
     QDir().mkpath(root() + QStringLiteral("out"));
     const ArchiveNames::RangeReader in(path);
-    const ArchiveNames::FileIdentity listed = *ArchiveNames::identityOf(path);
+    const ArchiveNames::FileContent listed = knownNow(path);
     const ArchiveNames::ExportFolder folder(root() + QStringLiteral("out"));
     ArchiveNames::ExportBatch batch;
     batch.add(0, 0, 10, "a.bin");

@@ -219,7 +219,7 @@ TEST_F(WindDocKEYTest, ExportWritesBifBytesAndEmptyFilesForImportedKeys)
 // Rows listed against their BIFs' order, in two BIFs, with names that reduce
 // alike and one entry its BIF cuts short: every file holds its resource's
 // bytes, alike names are numbered in the order the rows are visited (last
-// selected first), and the reasons keep that order too.
+// selected first), and the reasons are told in row order.
 TEST_F(WindDocKEYTest, ExportNamesRowsInVisitingOrderWhateverOrderTheBytesLie)
 {
     QByteArray cut = buildBif({QByteArray("zero"), QByteArray("one!")});
@@ -246,8 +246,8 @@ TEST_F(WindDocKEYTest, ExportNamesRowsInVisitingOrderWhateverOrderTheBytesLie)
     EXPECT_EQ(readFile(out + "/zero.txt"), "zero");
     ASSERT_FALSE(dialogs().asked.isEmpty());
     EXPECT_EQ(dialogs().asked.last().text,
-              u"The export wrote 4 of 6 entries; these it could not write:\r\"gone.txt\": its BIF file "
-              u"\"data\\two.bif\" is missing or damaged.\r\"cut.txt\": its BIF file \"data\\two.bif\" is "
+              u"The export wrote 4 of 6 entries; these it could not write:\r\"cut.txt\": its BIF file "
+              u"\"data\\two.bif\" is missing or damaged.\r\"gone.txt\": its BIF file \"data\\two.bif\" is "
               u"missing or damaged.");
 }
 
@@ -326,8 +326,38 @@ TEST_F(WindDocKEYTest, DragHandsOverOnlyWhatItWroteAndTellsTheRest)
     EXPECT_EQ(readFile(files[0]), "good");
     ASSERT_EQ(dialogs().asked.size(), 1);
     EXPECT_EQ(dialogs().asked[0].text, u"The export wrote 1 of 3 entries; these it could not write:\r"
-                                       u"\"past.txt\": its BIF file \"data\\one.bif\" is missing or damaged.\r"
-                                       u"\"damaged.txt\": its BIF file \"data\\one.bif\" is missing or damaged.");
+                                       u"\"damaged.txt\": its BIF file \"data\\one.bif\" is missing or damaged.\r"
+                                       u"\"past.txt\": its BIF file \"data\\one.bif\" is missing or damaged.");
+}
+
+// Export and a drag tell the rows they could not write in the list's row
+// order, and the drag hands its files over in row order too, although both
+// visit the rows from the last to the first.
+TEST_F(WindDocKEYTest, UnwrittenRowsAndDraggedFilesFollowRowOrder)
+{
+    writeFile("game/data/one.bif", buildBif({QByteArray("A"), QByteArray("B"), QByteArray("C")}));
+    const QString key = writeFile("game/chitin.key", buildKey({"data\\one.bif"}, {{"a", typeOf("txt"), 0},
+                                                                                   {"lost1", typeOf("txt"), 7},
+                                                                                   {"b", typeOf("txt"), 1},
+                                                                                   {"lost2", typeOf("txt"), 8},
+                                                                                   {"lost3", typeOf("txt"), 9},
+                                                                                   {"c", typeOf("txt"), 2}}));
+    WindDocKEY* window = open<WindDocKEY>(key);
+    ASSERT_NE(window, nullptr);
+    QStringList lines{u"The export wrote 3 of 6 entries; these it could not write:"_s};
+    for (const char* lost : {"lost1", "lost2", "lost3"})
+        lines << u"\"%1.txt\": its BIF file \"data\\one.bif\" is missing or damaged."_s.arg(QLatin1String(lost));
+    const QString out = folder("out");
+    exportEveryRow(window, out);
+    ASSERT_FALSE(dialogs().asked.isEmpty());
+    EXPECT_EQ(dialogs().asked.last().text, lines.join(u'\r'));
+    const QStringList files = draggedFiles(window);
+    QStringList names;
+    for (const QString& file : files)
+        names << QFileInfo(file).fileName();
+    EXPECT_EQ(names, QStringList({"a.txt", "b.txt", "c.txt"}));
+    ASSERT_EQ(dialogs().asked.size(), 1);
+    EXPECT_EQ(dialogs().asked[0].text, lines.join(u'\r'));
 }
 
 // Ten rows dragged while another program rewrites their BIF in place to the
@@ -361,7 +391,7 @@ TEST_F(WindDocKEYTest, DragOfRowsWhoseBifIsRewrittenMidwayHandsOverNoNewBytes)
         EXPECT_EQ(readFile(file), resources[i]) << file.toStdString();
     }
     QStringList lines{u"The export wrote 2 of 10 entries; these it could not write:"_s};
-    for (int i = 7; i >= 0; --i)
+    for (int i = 0; i < 8; ++i)
         lines << u"\"res%1.txt\": its BIF file \"data\\one.bif\" changed on disk; reopen the KEY."_s.arg(i);
     ASSERT_EQ(dialogs().asked.size(), 1);
     EXPECT_EQ(dialogs().asked[0].text, lines.join(u'\r'));
@@ -390,8 +420,8 @@ TEST_F(WindDocKEYTest, BifReplacedByAPipeIsRefusedByExportDragAndPreview)
     ASSERT_EQ(dialogs().asked.size(), 1);
     EXPECT_EQ(dialogs().asked[0].text,
               u"The export wrote 0 of 2 entries; these it could not write:\r"
-              u"\"picture.bmp\": BIF file \"data\\one.bif\" cannot be opened: it is not a regular file.\r"
-              u"\"first.txt\": BIF file \"data\\one.bif\" cannot be opened: it is not a regular file.");
+              u"\"first.txt\": BIF file \"data\\one.bif\" cannot be opened: it is not a regular file.\r"
+              u"\"picture.bmp\": BIF file \"data\\one.bif\" cannot be opened: it is not a regular file.");
 
     dialogs().reset();
     window->PreviewCellOnClick(1);
@@ -399,21 +429,51 @@ TEST_F(WindDocKEYTest, BifReplacedByAPipeIsRefusedByExportDragAndPreview)
     EXPECT_EQ(dialogs().asked[0].text, u"BIF file \"data\\one.bif\" cannot be opened: it is not a regular file");
 }
 
-// A same-size rewrite of the BIF whose times were put back is a change: the
-// export is refused as for any other change.
-TEST_F(WindDocKEYTest, BifRewrittenWithItsTimesPutBackRefusesExport)
+// Metadata changed under the BIF of an open index (its mode set again, a
+// backup's hard link, a tagger's attribute, the access time put back, a
+// rename away and back): Export and a drag still write every row from it. A
+// same-size rewrite of the BIF whose times were put back is a change: both
+// are refused as for any other change.
+TEST_F(WindDocKEYTest, OnlyAChangeOfTheBifsBytesRefusesExportAndDrag)
 {
-    const QString bifPath = writeFile("game/data/one.bif", buildBif({QByteArray("first"), QByteArray("second")}));
-    const QString key = writeFile("game/chitin.key", buildKey({"data\\one.bif"}, {{"first", typeOf("txt"), 0},
-                                                                                   {"second", typeOf("txt"), 1}}));
-    WindDocKEY* window = open<WindDocKEY>(key);
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(rewriteKeepingTimes(bifPath, buildBif({QByteArray("FIRST"), QByteArray("SECOND")})));
-    const QString out = folder("out");
-    exportEveryRow(window, out);
-    EXPECT_TRUE(QDir(out).isEmpty());
-    ASSERT_FALSE(dialogs().asked.isEmpty());
-    EXPECT_EQ(dialogs().asked.last().text, u"the BIF file \"data\\one.bif\" changed on disk; reopen the KEY");
+    const QList<QByteArray> ours = {QByteArray("first"), QByteArray("second")};
+    const std::vector<DiskChangeCase> cases =
+        metadataChangesThenRewrite(buildBif({QByteArray("FIRST"), QByteArray("SECOND")}));
+    int n = 0;
+    for (const DiskChangeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString game = u"game%1/"_s.arg(++n);
+        const QString bifPath = writeFile(game + u"data/one.bif"_s, buildBif(ours));
+        const QString key = writeFile(
+            game + u"chitin.key"_s,
+            buildKey({"data\\one.bif"}, {{"first", typeOf("txt"), 0}, {"second", typeOf("txt"), 1}}));
+        WindDocKEY* window = open<WindDocKEY>(key);
+        ASSERT_NE(window, nullptr);
+        // The BIF's digest is taken on the worker as the window lists it.
+        ASSERT_TRUE(window->KeyObject()->BifFile(0)->known().hasDigest());
+        c.change(bifPath);
+        const QString out = folder(u"out%1"_s.arg(n));
+        exportEveryRow(window, out);
+        const QStringList dragged = draggedFiles(window);
+        if (c.refused) {
+            EXPECT_TRUE(QDir(out).isEmpty());
+            EXPECT_TRUE(dragged.isEmpty());
+            ASSERT_FALSE(dialogs().asked.isEmpty());
+            EXPECT_EQ(dialogs().asked.last().text,
+                      u"The export wrote 0 of 2 entries; these it could not write:\r"
+                      u"\"first.txt\": its BIF file \"data\\one.bif\" changed on disk; reopen the KEY.\r"
+                      u"\"second.txt\": its BIF file \"data\\one.bif\" changed on disk; reopen the KEY.");
+        } else {
+            EXPECT_EQ(readFile(out + u"/first.txt"_s), "first");
+            EXPECT_EQ(readFile(out + u"/second.txt"_s), "second");
+            ASSERT_EQ(dragged.size(), 2);
+            EXPECT_EQ(readFile(dragged[0]), "first");
+            EXPECT_EQ(readFile(dragged[1]), "second");
+            EXPECT_TRUE(dialogs().asked.isEmpty());
+        }
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // Every row of a missing BIF is left out in one line that names the BIF and

@@ -20,6 +20,8 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include "support/FileRewrite.h"
+
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -420,6 +422,50 @@ TEST_F(WindDocTLKTest, ExportsAndEntryFilesRefuseATableChangedOnDisk)
     EXPECT_EQ(said(), QStringList({changed}));
     EXPECT_EQ(readFile(file), other);
     window->SetDocumentEdited(false);
+}
+
+// Metadata changed under the open table with an edit in it (its mode set
+// again, a backup's hard link, a tagger's attribute, the access time put
+// back, a rename away and back): the next entry still shows and Save writes
+// the edit. A same-size rewrite whose times were put back is still refused
+// by both, and the other program's file stays as it left it.
+TEST_F(WindDocTLKTest, OnlyAChangeOfTheTablesBytesRefusesLookupAndSave)
+{
+    const QByteArray twin = readFile(table("twin/dialog.tlk", {"ONE", "TWO", "THREE", "FOUR", "FIVE", "SIX"}));
+    const std::vector<DiskChangeCase> cases = metadataChangesThenRewrite(twin);
+    const QString changed = "the talk table changed on disk; reopen it";
+    int n = 0;
+    for (const DiskChangeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = table(QStringLiteral("t%1/dialog.tlk").arg(++n), kTexts);
+        WindDocTLK* window = openTable(file);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(text(window)->toPlainText(), u"one");
+        text(window)->setPlainText("mine");
+        c.change(file);
+        dialogs().reset();
+        window->UpDownArrows1_Up();
+        EXPECT_EQ(text(window)->toPlainText(), c.refused ? QString() : QStringLiteral("two"));
+        window->SaveDocument();
+        QStringList said;
+        for (const auto& question : std::as_const(dialogs().asked))
+            if (question.kind == u"message")
+                said.append(question.text);
+        EXPECT_EQ(window->IsDocumentEdited(), c.refused);
+        Dialogger reread;
+        ASSERT_TRUE(reread.openTLKFile(FolderItem(file)));
+        if (c.refused) {
+            EXPECT_EQ(said, QStringList({changed, file + QStringLiteral(": ") + changed}));
+            EXPECT_EQ(readFile(file), twin);
+        } else {
+            EXPECT_EQ(said, QStringList());
+            EXPECT_EQ(reread.GetStringForIndex(1), u"mine");
+            EXPECT_EQ(reread.GetStringForIndex(6), u"six");
+        }
+        window->SetDocumentEdited(false);
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // Each entry the user steps to is an operation of its own: the file is

@@ -15,6 +15,7 @@
 #include "platform/SpecialFolders.h"
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
+#include "support/FileRewrite.h"
 #include "support/Screenshots.h"
 
 #include <QAbstractItemModelTester>
@@ -586,6 +587,64 @@ TEST_F(WindDoc2DATest, NoTalkTableMeansNoTexts)
     window->OpenTLK();
     EXPECT_EQ(window->intMaxTLKValue, 0);
     EXPECT_EQ(window->viewOffset(14001), QString());
+}
+
+// The text beside "Flip" follows edits of the clicked cell through the talk
+// table opened with the click. Metadata changed under that table (its mode
+// set again, a backup's hard link, a tagger's attribute, the access time put
+// back, a rename away and back) leaves the next text showing. A same-size
+// rewrite whose times were put back is refused, and the strip says so; the
+// next click opens the table again and shows the text it now holds.
+TEST_F(WindDoc2DATest, TalkTextSurvivesMetadataChangesAndTellsARefusedRead)
+{
+    auto talkTable = [](const QString& path, const QStringList& texts) {
+        Dialogger table;
+        table.initTLKFile();
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            table.saveStringValueToDictionary(qint32(i + 1), texts[i], false);
+        EXPECT_TRUE(table.WriteTLKFile(FolderItem(path)));
+    };
+    QStringList ours;
+    QStringList theirs;
+    for (int i = 1; i <= 8; ++i) {
+        ours << QStringLiteral("entry %1").arg(i);
+        theirs << QStringLiteral("ENTRY %1").arg(i);
+    }
+    const QString path = root() + QStringLiteral("dialog.tlk");
+    talkTable(path, ours);
+    talkTable(root() + QStringLiteral("twin.tlk"), theirs);
+    App::kestinPreferences().KestinSetPathDialogTLK(KestinUtilities::ConvertRealPathToStoredPath(path));
+    App::kestinPreferences().KestinSetPathCustomTLK(QString());
+    auto* window =
+        open(makeFile(QStringLiteral("refs.2da"), QByteArrayLiteral("2DA V2.0\n\n   Label  Name\n0  fire   1\n")));
+    ASSERT_NE(window, nullptr);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QLabel* status = window->statusText();
+    const QRect cell = window->grid()->visualRect(window->gridModel()->index(0, 2));
+    QTest::mouseClick(window->grid()->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(status->text(), QStringLiteral("entry 1"));
+    auto edit = [&](int reference) {
+        EXPECT_TRUE(window->gridModel()->setData(window->gridModel()->index(0, 2), QString::number(reference),
+                                                 Qt::EditRole));
+        // The whole text: a long one shows cut to the strip, whole in its tip.
+        return status->toolTip().isEmpty() ? status->text() : status->toolTip();
+    };
+    int reference = 1;
+    for (const test::MetadataChangeCase& c : test::kMetadataChanges) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(test::changeMetadataOnly(path, c.change));
+        ++reference;  // an entry the table has not read yet
+        EXPECT_EQ(edit(reference), QStringLiteral("entry %1").arg(reference));
+    }
+    ASSERT_TRUE(test::rewriteKeepingTimes(path, readFile(root() + QStringLiteral("twin.tlk"))));
+    EXPECT_EQ(edit(reference + 1),
+              QStringLiteral("The talk table ") + path
+                  + QStringLiteral(" cannot be read: the talk table changed on disk; reopen it"));
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("The talk table "))) << status->text().toStdString();
+    QTest::mouseClick(window->grid()->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(status->text(), QStringLiteral("ENTRY %1").arg(reference + 1));
+    window->SetDocumentEdited(false);
 }
 
 TEST_F(WindDoc2DATest, SaveTLKValuesWritesEntryFilesOfSelectedRowsInsideTlkdata)

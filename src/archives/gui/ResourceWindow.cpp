@@ -281,16 +281,16 @@ void ResourceWindow::tellExportOutcome(const ExportOutcome& outcome)
 
 namespace {
 
-// The account a bulk export keeps while it names its rows first and writes
-// them later in another order: each queued row's place in the export by its
-// tag, and the reasons for rows not written by their place, so they read in
-// the order the rows were visited.
+// The account a bulk export keeps while it names its rows first (from the
+// last to the first) and writes them later in another order: each queued
+// row by its tag, and the reasons for rows not written by their row, so they
+// read in the list's row order, as the user sees the rows.
 class ExportLedger {
 public:
-    explicit ExportLedger(qsizetype rows) { m_placeOfTag.reserve(size_t(rows)); }
-    // The next tag is the row at this place in the export.
-    void queued(qsizetype place) { m_placeOfTag.push_back(place); }
-    void failed(qsizetype place, const QString& reason) { m_reasons.emplace_back(place, reason); }
+    explicit ExportLedger(qsizetype rows) { m_rowOfTag.reserve(size_t(rows)); }
+    // The next tag is this row's.
+    void queued(qsizetype row) { m_rowOfTag.push_back(row); }
+    void failed(qsizetype row, const QString& reason) { m_reasons.emplace_back(row, reason); }
     // The reasons, in row order.
     [[nodiscard]] QStringList reasons()
     {
@@ -302,10 +302,10 @@ public:
             out << reason.second;
         return out;
     }
-    [[nodiscard]] qsizetype placeOf(qint32 tag) const { return m_placeOfTag[size_t(tag)]; }
+    [[nodiscard]] qsizetype rowOf(qint32 tag) const { return m_rowOfTag[size_t(tag)]; }
 
 private:
-    std::vector<qsizetype> m_placeOfTag;
+    std::vector<qsizetype> m_rowOfTag;
     std::vector<std::pair<qsizetype, QString>> m_reasons;
 };
 
@@ -352,15 +352,14 @@ ResourceWindow::ExportOutcome ResourceWindow::containerExportRows(const QList<in
         };
     }
     ExportLedger ledger(rows.size());
-    qsizetype position = 0;
-    for (auto it = rows.crbegin(); it != rows.crend(); ++it, ++position) {
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
         if (*it < 0 || *it >= m_model->count())
             continue;
         ++outcome.tried;
         QString why;
         switch (steps.prepare(*it, names, why)) {
         case Step::Queued:
-            ledger.queued(position);
+            ledger.queued(*it);
             break;
         case Step::Written:
             ++outcome.written;
@@ -371,7 +370,7 @@ ResourceWindow::ExportOutcome ResourceWindow::containerExportRows(const QList<in
                 outcome.refused = stoppedText(outcome.written, rows.size(), stoppedBy);
                 return outcome;
             }
-            ledger.failed(position, why);
+            ledger.failed(*it, why);
             break;
         case Step::Skipped:
             break;
@@ -386,7 +385,7 @@ ResourceWindow::ExportOutcome ResourceWindow::containerExportRows(const QList<in
             if (error.isEmpty())
                 ++outcome.written;
             else
-                ledger.failed(ledger.placeOf(tag), error);
+                ledger.failed(ledger.rowOf(tag), error);
         });
         if (!stoppedBy.isEmpty()) {
             outcome.refused = stoppedText(outcome.written, rows.size(), stoppedBy);
@@ -568,8 +567,9 @@ QMimeData* ResourceWindow::DocData_DragRow()
             // it, once the drop has its data (a dialog must not hold the drop).
             QStringList written;
             const ExportOutcome outcome = self->containerExportRows(rows, FolderItem(holder.path()), &written);
-            for (const QString& name : std::as_const(written))
-                urls.append(QUrl::fromLocalFile(holder.path() + u'/' + name));
+            // Written from the last row to the first; handed over in row order.
+            for (auto name = written.crbegin(); name != written.crend(); ++name)
+                urls.append(QUrl::fromLocalFile(holder.path() + u'/' + *name));
             if (!outcome.refused.isEmpty() || !outcome.unwritten.isEmpty())
                 QMetaObject::invokeMethod(
                     self.data(),
