@@ -294,7 +294,7 @@ void KestinPreferences::readInLocked()
 
     QFile file(m_path);
     // Not there, or behind a link whose file cannot be reached now: the defaults.
-    if (!QFileInfo::exists(m_path))
+    if (!QFileInfo::exists(m_path) || PreferencesFolder::isWaitingLink(m_path))
         return;
     if (!file.open(QIODevice::ReadOnly))
         throw IOException(QStringLiteral("Cannot read the preferences file %1: %2").arg(m_path, file.errorString()));

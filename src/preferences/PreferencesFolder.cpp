@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <fcntl.h>
@@ -32,6 +33,18 @@ QString whyNotMoved(int error, const QString& oldFolder, const QString& newFolde
             return QStringLiteral("the folder %1 cannot be written (%2)").arg(newFolder, systemError(errno));
     }
     return systemError(error);
+}
+
+// The file `path` reaches, every link followed; empty when it reaches none
+// (a link whose file is away or lies in a folder the user cannot enter).
+QString reachedFile(const QString& path)
+{
+    char* resolved = ::realpath(QFile::encodeName(path).constData(), nullptr);
+    if (!resolved)
+        return {};
+    const QString file = QFile::decodeName(resolved);
+    std::free(resolved);
+    return file;
 }
 
 // The text a link holds; empty when it is none or cannot be read.
@@ -109,7 +122,7 @@ std::optional<Unmoved> moveLink(const QString& from, const QString& to, const QS
     // Empty while the link's file cannot be reached: the link then moves with
     // its text made to read from the new folder, and reaches the file again
     // once it is back.
-    const QString reached = QFileInfo(from).canonicalFilePath();
+    const QString reached = reachedFile(from);
     QString target = targetFromNewFolder(from, newFolder);
     if (target.isEmpty())
         target = reached;
@@ -124,7 +137,7 @@ std::optional<Unmoved> moveLink(const QString& from, const QString& to, const QS
     }
     // A path through other links may read differently from the new folder:
     // the canonical file then is named outright.
-    if (!reached.isEmpty() && QFileInfo(to).canonicalFilePath() != reached) {
+    if (!reached.isEmpty() && reachedFile(to) != reached) {
         (void)::unlink(QFile::encodeName(to).constData());
         if (::symlink(QFile::encodeName(reached).constData(), QFile::encodeName(to).constData()) != 0 &&
             errno != EEXIST)

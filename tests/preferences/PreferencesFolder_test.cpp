@@ -3,6 +3,7 @@
 #include "preferences/PreferencesFolder.h"
 
 #include "preferences/KestinPreferences.h"
+#include "support/ActingUser.h"
 #include "support/ScriptedDialogService.h"
 #include "support/TempRoot.h"
 
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 #include <sys/stat.h>
@@ -42,6 +44,15 @@ protected:
         EXPECT_TRUE(QFile::rename(newPlace(u"WyrmgatePrefs.dat"_s), root() + to));
         return readFile(root() + to);
     }
+    // The user's settings kept in Config/dotfiles/ and linked in at the old
+    // place, by a relative or an absolute link; returns their bytes.
+    QByteArray linkedSettings(bool relative)
+    {
+        const QByteArray settings = earlierSettings(u"Config/dotfiles/WyrmgatePrefs.dat"_s);
+        EXPECT_TRUE(QFile::link(relative ? u"dotfiles/WyrmgatePrefs.dat"_s : keptSettings(), oldPlace(u"WyrmgatePrefs.dat"_s)));
+        return settings;
+    }
+    QString keptSettings() const { return root() + u"Config/dotfiles/WyrmgatePrefs.dat"_s; }
     static void expectTheUsersChoices()
     {
         KestinPreferences store;
@@ -128,10 +139,9 @@ TEST_F(PreferencesFolderTest, ALinkedSettingsFileStillReachesItsFileAfterTheMove
     };
     for (const Case& c : {Case{"a relative link", true}, Case{"an absolute link", false}}) {
         SCOPED_TRACE(c.name);
-        const QString kept = root() + u"Config/dotfiles/WyrmgatePrefs.dat"_s;
-        const QByteArray settings = earlierSettings(u"Config/dotfiles/WyrmgatePrefs.dat"_s);
+        const QString kept = keptSettings();
+        const QByteArray settings = linkedSettings(c.relative);
         const QString link = oldPlace(u"WyrmgatePrefs.dat"_s);
-        ASSERT_TRUE(QFile::link(c.relative ? u"dotfiles/WyrmgatePrefs.dat"_s : kept, link));
         ScriptedDialogService dialogs;
 
         PreferencesFolder::moveFromOldPlace(dialogs);
@@ -233,13 +243,11 @@ TEST_F(PreferencesFolderTest, ALinkWhoseFileIsAwayMovesAndReachesTheFileWhenItIs
     };
     for (const Case& c : {Case{"a relative link", true}, Case{"an absolute link", false}}) {
         SCOPED_TRACE(c.name);
-        const QString kept = root() + u"Config/dotfiles/WyrmgatePrefs.dat"_s;
+        const QString kept = keptSettings();
         const QString away = root() + u"away.dat"_s;
-        const QByteArray settings = earlierSettings(u"Config/dotfiles/WyrmgatePrefs.dat"_s);
+        const QByteArray settings = linkedSettings(c.relative);
         ASSERT_TRUE(QFile::rename(kept, away));
         const QString link = oldPlace(u"WyrmgatePrefs.dat"_s);
-        const QString target = c.relative ? u"dotfiles/WyrmgatePrefs.dat"_s : kept;
-        ASSERT_TRUE(QFile::link(target, link));
         ScriptedDialogService dialogs;
 
         PreferencesFolder::moveFromOldPlace(dialogs);
@@ -276,6 +284,54 @@ TEST_F(PreferencesFolderTest, ALinkWhoseFileIsAwayMovesAndReachesTheFileWhenItIs
         ASSERT_TRUE(QFile::remove(newPlace(u"WyrmgatePrefs.dat"_s)));
         ASSERT_TRUE(QFile::remove(kept));
     }
+}
+
+// The same for a link into a folder the user cannot enter (a mount point of
+// another account's, a folder closed for now): the cause is named, the link
+// waits, and once the folder is open the settings are read. As root the
+// program's part runs as an unprivileged user, since root enters any folder.
+TEST_F(PreferencesFolderTest, ALinkIntoAFolderTheUserCannotEnterWaitsForIt)
+{
+    const QByteArray settings = linkedSettings(false);
+    const QString locked = root() + u"Config/dotfiles"_s;
+    const bool asRoot = ::geteuid() == 0;
+    constexpr uid_t kUser = 65534;  // nobody
+    if (asRoot) {
+        ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+        for (const QString& path : {root() + u"Config"_s, oldPlace(u"WyrmgatePrefs.dat"_s), locked, keptSettings(),
+                                    root() + u"Preferences"_s})
+            ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), kUser, kUser), 0) << path.toStdString();
+    }
+    const auto asTheUser = [&]() -> std::optional<ActingUser> {
+        if (!asRoot)
+            return std::nullopt;
+        return std::optional<ActingUser>(std::in_place, kUser, kUser, std::vector<gid_t>{});
+    };
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+    const auto open = qScopeGuard([&] { (void)::chmod(QFile::encodeName(locked).constData(), 0755); });
+    ScriptedDialogService dialogs;
+    {
+        const std::optional<ActingUser> user = asTheUser();
+        PreferencesFolder::moveFromOldPlace(dialogs);
+        KestinPreferences store;
+        EXPECT_TRUE(store.AllowVersionCheck());
+        store.AllowVersionCheck(true);
+    }
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    EXPECT_TRUE(dialogs.asked.at(0).text.endsWith(newPlace(u"WyrmgatePrefs.dat"_s) + u": it is a link to "_s +
+                                                  keptSettings() + u", which cannot be reached (Permission denied)"_s))
+        << dialogs.asked.at(0).text.toStdString();
+    EXPECT_TRUE(QFileInfo(newPlace(u"WyrmgatePrefs.dat"_s)).isSymLink());
+
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0755), 0);
+    dialogs.asked.clear();
+    {
+        const std::optional<ActingUser> user = asTheUser();
+        PreferencesFolder::moveFromOldPlace(dialogs);
+        expectTheUsersChoices();
+    }
+    EXPECT_TRUE(dialogs.asked.isEmpty());
+    EXPECT_EQ(readFile(keptSettings()), settings);
 }
 
 // The Preferences folder cannot be made (a read-only config folder): the
