@@ -46,11 +46,14 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QPointer>
+#include <QProcess>
+#include <QDeadlineTimer>
 #include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -779,6 +782,84 @@ TEST_F(WyrmgateAppTest, SettingsLeftBehindAreToldOnceWhicheverProgramMovesThemFi
         }
     }
     (void)::chmod(QFile::encodeName(oldFolder).constData(), 0755);
+}
+
+// Two copies started at the same moment, the program and the Updater each in
+// a process of its own, both move the settings of an earlier version: neither
+// tells of a failure, and the settings are moved once and read.
+TEST_F(WyrmgateAppTest, TwoCopiesStartedAtOnceMoveTheSettingsWithoutAFalseWarning)
+{
+    if (const QString which = qEnvironmentVariable("WG_MOVE_RACE"); !which.isEmpty()) {
+        SpecialFolders::setRoot(qEnvironmentVariable("WG_MOVE_RACE_ROOT"));
+        const QString go = qEnvironmentVariable("WG_MOVE_RACE_GO");
+        std::printf("READY\n");
+        std::fflush(stdout);
+        const QDeadlineTimer deadline(30000);
+        while (!QFileInfo::exists(go) && !deadline.hasExpired()) {
+        }
+        if (which == QStringLiteral("program")) {
+            AppStartup startup(subsystems);
+            startup.start();
+        } else {
+            FakeClock clock;
+            FakeProcessRunner processes;
+            FakePrivilegedRunner privileged;
+            FileOperations files;
+            UpdaterApp updater({&clock, &processes, &privileged, &files}, root() + QStringLiteral("nowhere"),
+                               QStringLiteral("/opt/Updater"));
+            updater.run();
+        }
+        for (const ScriptedDialogService::Question& question : ScriptedDialogService::installed().asked)
+            std::printf("TOLD %s\n", qPrintable(question.text));
+        std::printf("VERSIONCHECK %d\n", calls.contains(QStringLiteral("VersionCheck")) ? 1 : 0);
+        return;
+    }
+    const QString earlier = SpecialFolders::ConfigHome() + QStringLiteral("WyrmgatePrefs.dat");
+    const QString recent = SpecialFolders::ConfigHome() + QStringLiteral("Wyrmgate Recent Items");
+    const QString go = root() + QStringLiteral("go");
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        QFile::remove(go);
+        QFile::remove(prefsPath());
+        QFile::remove(SpecialFolders::Preferences() + QStringLiteral("Wyrmgate Recent Items"));
+        QFile::remove(earlier);
+        presetBoolean(QStringLiteral("AllowVersionCheck"), false);
+        ASSERT_TRUE(QFile::rename(prefsPath(), earlier));
+        writeFile(QStringLiteral("Config/Wyrmgate Recent Items"),
+                  MenuManager::encodeRecentItems({{QStringLiteral("/tmp/a.2da"), QStringLiteral("a.2da")}}));
+        QProcess copies[2];
+        const char* roles[2] = {"program", "updater"};
+        for (int i = 0; i < 2; ++i) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("WG_MOVE_RACE"), QString::fromLatin1(roles[i]));
+            env.insert(QStringLiteral("WG_MOVE_RACE_ROOT"), root());
+            env.insert(QStringLiteral("WG_MOVE_RACE_GO"), go);
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            copies[i].setProcessEnvironment(env);
+            copies[i].start(QCoreApplication::applicationFilePath(),
+                            {QStringLiteral("--gtest_filter=WyrmgateAppTest.TwoCopiesStartedAtOnceMoveTheSettingsWithoutAFalseWarning")});
+        }
+        QByteArray output[2];
+        for (int i = 0; i < 2; ++i) {
+            const QDeadlineTimer ready(60000);
+            while (!output[i].contains("READY") && !ready.hasExpired() && copies[i].waitForReadyRead(1000))
+                output[i] += copies[i].readAllStandardOutput();
+            ASSERT_TRUE(output[i].contains("READY")) << roles[i];
+        }
+        writeFile(QStringLiteral("go"), "");
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(copies[i].waitForFinished(60000)) << roles[i];
+            output[i] += copies[i].readAllStandardOutput();
+            EXPECT_FALSE(output[i].contains("TOLD ")) << roles[i] << ": " << output[i].toStdString();
+            EXPECT_EQ(copies[i].exitCode(), 0) << output[i].toStdString();
+        }
+        EXPECT_TRUE(output[0].contains("VERSIONCHECK 0")) << "the program read the user's settings";
+        EXPECT_TRUE(QFileInfo::exists(prefsPath()));
+        EXPECT_FALSE(QFileInfo::exists(earlier));
+        EXPECT_FALSE(QFileInfo::exists(recent));
+        if (HasFailure())
+            break;
+    }
 }
 
 TEST_F(WyrmgateAppTest, EveryFileOnTheCommandLineIsADocumentOrARefusal)
