@@ -244,7 +244,7 @@ TEST_F(AppStartupInstalledTest, AnInstallUnderATightUmaskIsOpenToEveryUser)
                         QDirIterator::Subdirectories);
         while (it.hasNext())
             check(it.next());
-        EXPECT_EQ(wrong, QStringList());
+        EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
         for (const char* program : {"bin/wyrmgate", "lib/wyrmgate/Tools/Updater.app/Contents/MacOS/Updater",
                                     "lib/wyrmgate/Tools/ReplaceFile"})
             EXPECT_EQ(QFileInfo(prefix + u'/' + QString::fromLatin1(program)).permissions().toInt() & 0x0777, 0x0755) << program;
