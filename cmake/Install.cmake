@@ -26,7 +26,8 @@ if(WG_SYSTEM_7ZA)
         file(MAKE_DIRECTORY \"\${tools}\")
         file(REMOVE \"\${tools}/7za\")
         file(CREATE_LINK \"${WG_SYSTEM_7ZA}\" \"\${tools}/7za\" SYMBOLIC)
-        message(STATUS \"Installing: \${tools}/7za\")"
+        message(STATUS \"Installing: \${tools}/7za\")
+        list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${tools}/7za\")"
         COMPONENT application)
 endif()
 install(SCRIPT "${PROJECT_SOURCE_DIR}/cmake/InstallCommand.cmake" COMPONENT application)

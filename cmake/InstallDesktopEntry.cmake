@@ -25,19 +25,25 @@ file(COPY_FILE "${CMAKE_CURRENT_LIST_DIR}/../dist/linux/wyrmgate-mime.xml"
      "${WG_APP_ROOT}/share/mime/packages/wyrmgate.xml")
 message(STATUS "Installing: ${WG_APP_ROOT}/share/applications/wyrmgate.desktop")
 message(STATUS "Installing: ${WG_APP_ROOT}/share/mime/packages/wyrmgate.xml")
+# In the manifest, so the last step opens them to every user (InstallModes.cmake).
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${WG_APP_ROOT}/share/applications/wyrmgate.desktop"
+     "${WG_APP_ROOT}/share/mime/packages/wyrmgate.xml")
 
 if("$ENV{DESTDIR}" STREQUAL "")
+    # The databases are remade whole, every package's entries in them: with
+    # the installing umask they would close to other users what they held.
+    set(open_umask sh -c "umask 022 && exec \"$@\"" sh)
     find_program(WG_UPDATE_MIME update-mime-database)
     find_program(WG_UPDATE_DESKTOP update-desktop-database)
     find_program(WG_UPDATE_ICONS gtk-update-icon-cache)
     if(WG_UPDATE_MIME)
-        execute_process(COMMAND "${WG_UPDATE_MIME}" "${WG_APP_ROOT}/share/mime" OUTPUT_QUIET ERROR_QUIET)
+        execute_process(COMMAND ${open_umask} "${WG_UPDATE_MIME}" "${WG_APP_ROOT}/share/mime" OUTPUT_QUIET ERROR_QUIET)
     endif()
     if(WG_UPDATE_DESKTOP)
-        execute_process(COMMAND "${WG_UPDATE_DESKTOP}" "${WG_APP_ROOT}/share/applications" OUTPUT_QUIET ERROR_QUIET)
+        execute_process(COMMAND ${open_umask} "${WG_UPDATE_DESKTOP}" "${WG_APP_ROOT}/share/applications" OUTPUT_QUIET ERROR_QUIET)
     endif()
     # Only a theme folder that has an index: the cache tool refuses others.
     if(WG_UPDATE_ICONS AND EXISTS "${WG_APP_ROOT}/share/icons/hicolor/index.theme")
-        execute_process(COMMAND "${WG_UPDATE_ICONS}" -q -t "${WG_APP_ROOT}/share/icons/hicolor" OUTPUT_QUIET ERROR_QUIET)
+        execute_process(COMMAND ${open_umask} "${WG_UPDATE_ICONS}" -q -t "${WG_APP_ROOT}/share/icons/hicolor" OUTPUT_QUIET ERROR_QUIET)
     endif()
 endif()

@@ -94,7 +94,7 @@ void removeEntryAt(qsizetype at)
 
 QString recentFilePath()
 {
-    return SpecialFolders::Preferences() + QString::fromLatin1(kRecentFileName);
+    return PreferencesFolder::pathOf(QString::fromLatin1(kRecentFileName));
 }
 } // namespace
 
@@ -406,7 +406,11 @@ bool RecentSave()
     RecentRemoveMoreThan();
     // The list is rebuilt from memory at every change; a save that fails
     // leaves the old list, and the next change tries again.
-    return WholeFileSave::save(recentFilePath(), encodeRecentItems(recentItems())).ok;
+    // Behind a link whose file is away for now, the list waits for it.
+    const QString path = recentFilePath();
+    if (PreferencesFolder::isWaitingLink(path))
+        return false;
+    return WholeFileSave::save(path, encodeRecentItems(recentItems())).ok;
 }
 } // namespace MenuManager
 

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -38,6 +37,17 @@ QString rooted(const QString& name)
     QDir().mkpath(folder);
     return folder;
 }
+
+// An XDG base folder: the variable's value when it is an absolute path, else
+// the default below the home folder. A relative value is ignored, as the
+// base-directory rules ask, since it would depend on the working folder.
+QString xdgBaseFolder(const char* variable, const QString& belowHome)
+{
+    const QString value = qEnvironmentVariable(variable);
+    if (value.startsWith(u'/'))
+        return withSlash(QDir::cleanPath(value));
+    return withSlash(QDir::homePath()) + belowHome;
+}
 } // namespace
 
 namespace SpecialFolders {
@@ -55,8 +65,7 @@ QString UserData()
     const QMutexLocker lock(&g_mutex);
     if (!g_root.isEmpty())
         return rooted(QStringLiteral("UserData"));
-    return withSlash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)) +
-           QStringLiteral("Wyrmgate/");
+    return xdgBaseFolder("XDG_DATA_HOME", QStringLiteral(".local/share/")) + QStringLiteral("Wyrmgate/");
 }
 
 bool isUsersFolder(const QString& folder)
@@ -116,7 +125,7 @@ QString ConfigHome()
     const QMutexLocker lock(&g_mutex);
     if (!g_root.isEmpty())
         return rooted(QStringLiteral("Config"));
-    return withSlash(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    return xdgBaseFolder("XDG_CONFIG_HOME", QStringLiteral(".config/"));
 }
 
 QString Preferences()

@@ -10,12 +10,13 @@ namespace wg {
 // application) to real folders on this system. Every path returned is a POSIX absolute path
 // ending in "/". Tests re-root them all at a temporary folder.
 namespace SpecialFolders {
-// The program's own folder of settings, "wyrmgate/" in the XDG config folder
-// ($XDG_CONFIG_HOME, else ~/.config/), made (mode 0700) when missing. Under a
-// test root, root/Preferences/.
+// The program's own folder of settings, "wyrmgate/" in the XDG config folder,
+// made (mode 0700) when missing and possible. Under a test root,
+// root/Preferences/.
 QString Preferences();
-// The XDG config folder itself, where earlier versions kept their settings
-// files; under a test root, root/Config/.
+// The XDG config folder itself ($XDG_CONFIG_HOME when it is an absolute path,
+// else ~/.config/: a relative value is ignored), where earlier versions kept
+// their settings files; under a test root, root/Config/.
 QString ConfigHome();
 // The session's desktop folder, as `xdg-user-dir DESKTOP` names it: the
 // XDG_DESKTOP_DIR line of "user-dirs.dirs" in the config folder, else that
@@ -42,8 +43,8 @@ QString ApplicationFolder();
 [[nodiscard]] QString applicationFolderOf(const QString& executableFolder);
 QString Home();
 // The program's own folder of the user's data, "Wyrmgate/" in the XDG data
-// folder (~/.local/share/Wyrmgate/); not made here. Under a test root,
-// root/UserData/.
+// folder ($XDG_DATA_HOME when it is an absolute path, else ~/.local/share/);
+// not made here. Under a test root, root/UserData/.
 QString UserData();
 // The folder that holds the program's per-user folders (package storage,
 // vault contents, input, backup, installers): the application folder while

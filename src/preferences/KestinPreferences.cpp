@@ -262,7 +262,7 @@ void KestinPreferences::SetName(const QString& fileName, const QString& creatorC
     if (!set) {
         CreatorType = creatorCode;
         PrefsName = fileName;
-        m_path = SpecialFolders::Preferences() + fileName;
+        m_path = PreferencesFolder::pathOf(fileName);
         set = true;
     }
     readInLocked();
@@ -293,7 +293,8 @@ void KestinPreferences::readInLocked()
     m_damaged = false;
 
     QFile file(m_path);
-    if (!file.exists())
+    // Not there, or behind a link whose file cannot be reached now: the defaults.
+    if (!QFileInfo::exists(m_path) || PreferencesFolder::isWaitingLink(m_path))
         return;
     if (!file.open(QIODevice::ReadOnly))
         throw IOException(QStringLiteral("Cannot read the preferences file %1: %2").arg(m_path, file.errorString()));
@@ -464,6 +465,11 @@ void KestinPreferences::writeOutLocked()
         }
     }
 
+    // Behind a link whose file cannot be reached now (a drive not mounted
+    // yet) the defaults are not saved: a new file would take the link's place
+    // and the user's own settings would never be read again.
+    if (PreferencesFolder::isWaitingLink(m_path))
+        return;
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     if (m_damaged)
         keepDamagedCopy();

@@ -40,7 +40,10 @@ class CredentialStore;
 class KestinPreferences {
 public:
     // Binds the store to "WyrmgatePrefs.dat" in SpecialFolders::Preferences()
-    // and reads it. Raises IOException when an existing file cannot be read.
+    // (where an earlier version's file stays when it could not move there:
+    // PreferencesFolder::pathOf) and reads it. Raises IOException when an
+    // existing file cannot be read. Behind a link whose file cannot be reached
+    // now nothing is saved.
     KestinPreferences();
     // An unbound store: every Get answers its default, Set does nothing and
     // no file is touched until SetName binds it.

@@ -9,9 +9,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace wg::PreferencesFolder {
@@ -31,6 +33,18 @@ QString whyNotMoved(int error, const QString& oldFolder, const QString& newFolde
             return QStringLiteral("the folder %1 cannot be written (%2)").arg(newFolder, systemError(errno));
     }
     return systemError(error);
+}
+
+// The file `path` reaches, every link followed; empty when it reaches none
+// (a link whose file is away or lies in a folder the user cannot enter).
+QString reachedFile(const QString& path)
+{
+    char* resolved = ::realpath(QFile::encodeName(path).constData(), nullptr);
+    if (!resolved)
+        return {};
+    const QString file = QFile::decodeName(resolved);
+    std::free(resolved);
+    return file;
 }
 
 // The text a link holds; empty when it is none or cannot be read.
@@ -87,10 +101,17 @@ void mendMovedLink(const QString& to, const QString& oldFolder, const QString& n
         (void)::unlink(aside.constData());
 }
 
+bool present(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
 // The old file's name is removed; a failure keeps the name (and says why).
+// A name already gone was removed by another copy of the program.
 std::optional<QString> removeOld(const QString& from, const QString& oldFolder, const QString& newFolder)
 {
-    if (::unlink(QFile::encodeName(from).constData()) == 0)
+    if (::unlink(QFile::encodeName(from).constData()) == 0 || errno == ENOENT)
         return std::nullopt;
     return whyNotMoved(errno, oldFolder, newFolder);
 }
@@ -98,21 +119,32 @@ std::optional<QString> removeOld(const QString& from, const QString& oldFolder, 
 std::optional<Unmoved> moveLink(const QString& from, const QString& to, const QString& oldFolder,
                                 const QString& newFolder)
 {
-    const QString reached = QFileInfo(from).canonicalFilePath();
+    // Empty while the link's file cannot be reached: the link then moves with
+    // its text made to read from the new folder, and reaches the file again
+    // once it is back.
+    const QString reached = reachedFile(from);
     QString target = targetFromNewFolder(from, newFolder);
     if (target.isEmpty())
         target = reached;
-    if (::symlink(QFile::encodeName(target).constData(), QFile::encodeName(to).constData()) != 0)
-        return Unmoved{from, whyNotMoved(errno, oldFolder, newFolder), false};
+    if (target.isEmpty() && !present(from))
+        return std::nullopt;  // another copy of the program moved it a moment ago
+    if (target.isEmpty())
+        return Unmoved{from, QStringLiteral("the link cannot be read"), Outcome::ReadInPlace};
+    if (::symlink(QFile::encodeName(target).constData(), QFile::encodeName(to).constData()) != 0) {
+        if (errno == EEXIST)
+            return std::nullopt;  // another copy of the program moved it a moment ago
+        return Unmoved{from, whyNotMoved(errno, oldFolder, newFolder), Outcome::ReadInPlace};
+    }
     // A path through other links may read differently from the new folder:
     // the canonical file then is named outright.
-    if (QFileInfo(to).canonicalFilePath() != reached) {
+    if (!reached.isEmpty() && reachedFile(to) != reached) {
         (void)::unlink(QFile::encodeName(to).constData());
-        if (::symlink(QFile::encodeName(reached).constData(), QFile::encodeName(to).constData()) != 0)
-            return Unmoved{from, whyNotMoved(errno, oldFolder, newFolder), false};
+        if (::symlink(QFile::encodeName(reached).constData(), QFile::encodeName(to).constData()) != 0 &&
+            errno != EEXIST)
+            return Unmoved{from, whyNotMoved(errno, oldFolder, newFolder), Outcome::ReadInPlace};
     }
     if (const std::optional<QString> kept = removeOld(from, oldFolder, newFolder))
-        return Unmoved{from, *kept, true};
+        return Unmoved{from, *kept, Outcome::Copied};
     return std::nullopt;
 }
 
@@ -131,48 +163,111 @@ std::optional<Unmoved> moveFile(const QString& from, const QString& to, const QS
     }
     if (error == EEXIST)
         return std::nullopt;  // the Preferences folder's own is the newer
+    // The old file went and the new one is there: another copy of the
+    // program, started at the same moment, made the move.
+    if (error == ENOENT && !present(from) && present(to))
+        return std::nullopt;
     // Another file system, or a folder the file may not leave: the settings
     // are copied so that they are read, whatever becomes of the old name.
     QFile old(from);
-    if (!old.copy(to))
+    if (!old.copy(to)) {
+        if (present(to))
+            return std::nullopt;  // the other copy of the program made the copy, and tells of it
         return Unmoved{from, whyNotMoved(error, oldFolder, newFolder) + QStringLiteral("; copying it failed too: ") +
                                  old.errorString(),
-                       false};
+                       Outcome::ReadInPlace};
+    }
     if (error == EXDEV) {
         if (const std::optional<QString> kept = removeOld(from, oldFolder, newFolder))
-            return Unmoved{from, *kept, true};
+            return Unmoved{from, *kept, Outcome::Copied};
         return std::nullopt;
     }
-    return Unmoved{from, whyNotMoved(error, oldFolder, newFolder), true};
+    return Unmoved{from, whyNotMoved(error, oldFolder, newFolder), Outcome::Copied};
+}
+
+// Why nothing can go into the Preferences folder: it is no folder and cannot
+// be made. None when it is a folder.
+std::optional<QString> folderFault(const QString& newFolder)
+{
+    if (QFileInfo(newFolder).isDir())
+        return std::nullopt;
+    // SpecialFolders::Preferences() tried to make it; a second try gives the system's reason.
+    const QByteArray path = QFile::encodeName(QDir::cleanPath(newFolder));
+    if (::mkdir(path.constData(), 0700) == 0)
+        return std::nullopt;
+    const int error = errno;
+    if (error == EEXIST && QFileInfo(newFolder).isDir())
+        return std::nullopt;  // another copy of the program made it a moment ago
+    if (error == EEXIST)
+        return QStringLiteral("the folder %1 cannot be made: a file has its name").arg(newFolder);
+    return QStringLiteral("the folder %1 cannot be made (%2)").arg(newFolder, systemError(error));
+}
+
+// Why the file a link names cannot be reached; none when it can, or when
+// `path` is no link.
+std::optional<QString> unreachableTarget(const QString& path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(encoded.constData(), &st) != 0 || !S_ISLNK(st.st_mode) || ::stat(encoded.constData(), &st) == 0)
+        return std::nullopt;
+    return QStringLiteral("it is a link to %1, which cannot be reached (%2)").arg(linkText(path), systemError(errno));
 }
 
 } // namespace
+
+QString pathOf(const QString& name)
+{
+    const QString moved = SpecialFolders::Preferences() + name;
+    if (present(moved))
+        return moved;
+    const QString old = SpecialFolders::ConfigHome() + name;
+    return present(old) ? old : moved;
+}
+
+bool isWaitingLink(const QString& path)
+{
+    return unreachableTarget(path).has_value();
+}
 
 QList<Unmoved> moveFromOldPlace()
 {
     const QString oldFolder = SpecialFolders::ConfigHome();
     const QString newFolder = SpecialFolders::Preferences();
-    if (QFileInfo(oldFolder).canonicalFilePath() == QFileInfo(newFolder).canonicalFilePath())
-        return {};
     const QString settings = QString::fromLatin1(kPreferencesFileName);
-    QStringList names{settings, QString::fromLatin1(kRecentItemsFileName)};
-    // The damaged copies the store keeps beside the file (".damaged", ".damaged.2"...).
-    names += QDir(oldFolder).entryList({settings + QStringLiteral(".damaged*")}, QDir::Files | QDir::Hidden, QDir::Name);
-
+    const QString recent = QString::fromLatin1(kRecentItemsFileName);
     QList<Unmoved> unmoved;
-    for (const QString& name : std::as_const(names)) {
-        const QString from = oldFolder + name;
-        const QString to = newFolder + name;
-        if (!QFileInfo::exists(from))
-            mendMovedLink(to, oldFolder, newFolder);
-        const QFileInfo old(from);
-        // A link that reaches no file is left as it is: there is nothing to read.
-        if (!old.isFile() || QFileInfo(to).exists() || QFileInfo(to).isSymLink())
-            continue;
-        const std::optional<Unmoved> kept =
-            old.isSymLink() ? moveLink(from, to, oldFolder, newFolder) : moveFile(from, to, oldFolder, newFolder);
-        if (kept)
-            unmoved.append(*kept);
+    if (QFileInfo(oldFolder).canonicalFilePath() != QFileInfo(newFolder).canonicalFilePath()) {
+        QStringList names{settings, recent};
+        // The damaged copies the store keeps beside the file (".damaged", ".damaged.2"...).
+        names += QDir(oldFolder).entryList({settings + QStringLiteral(".damaged*")}, QDir::Files | QDir::Hidden,
+                                           QDir::Name);
+        const std::optional<QString> noFolder = folderFault(newFolder);
+        for (const QString& name : std::as_const(names)) {
+            const QString from = oldFolder + name;
+            const QString to = newFolder + name;
+            if (!present(from)) {
+                mendMovedLink(to, oldFolder, newFolder);
+                continue;
+            }
+            // The new folder's is the newer; a folder or the like of that name is not ours.
+            const QFileInfo old(from);
+            if (present(to) || (!old.isSymLink() && !old.isFile()))
+                continue;
+            std::optional<Unmoved> kept;
+            if (noFolder)
+                kept = Unmoved{from, *noFolder, Outcome::ReadInPlace};
+            else
+                kept = old.isSymLink() ? moveLink(from, to, oldFolder, newFolder) : moveFile(from, to, oldFolder, newFolder);
+            if (kept)
+                unmoved.append(*kept);
+        }
+    }
+    // Wherever they are read from, settings behind a link that reaches nothing now.
+    for (const QString& name : {settings, recent}) {
+        const QString path = pathOf(name);
+        if (const std::optional<QString> why = unreachableTarget(path))
+            unmoved.append(Unmoved{path, *why, Outcome::LinkWaits});
     }
     return unmoved;
 }
@@ -180,25 +275,38 @@ QList<Unmoved> moveFromOldPlace()
 QString describe(const QList<Unmoved>& unmoved)
 {
     QString copied;
-    QString unread;
-    for (const Unmoved& file : unmoved)
-        (file.copied ? copied : unread) += QStringLiteral("\n%1: %2").arg(file.file, file.reason);
+    QString inPlace;
+    QString waiting;
+    for (const Unmoved& file : unmoved) {
+        QString& list = file.outcome == Outcome::Copied ? copied : file.outcome == Outcome::ReadInPlace ? inPlace : waiting;
+        list += QStringLiteral("\n%1: %2").arg(file.file, file.reason);
+    }
     QStringList parts;
     if (!copied.isEmpty())
         parts << QStringLiteral("These settings files could not be moved to %1 and stay where they are; a copy of "
                                 "each in %1 is read and changed from now on, not the file left behind:")
                          .arg(SpecialFolders::Preferences()) +
                      copied;
-    if (!unread.isEmpty())
-        parts << QStringLiteral("These settings files could not be moved to %1 and are not read from where they are:")
+    if (!inPlace.isEmpty())
+        parts << QStringLiteral("These settings files could not be moved to %1 and are read and changed where they "
+                                "are:")
                          .arg(SpecialFolders::Preferences()) +
-                     unread;
+                     inPlace;
+    if (!waiting.isEmpty())
+        parts << QStringLiteral("These settings files are links to files that cannot be reached now; default settings "
+                                "are used and no change is saved to them until their files are back, and then they "
+                                "are read again:") +
+                     waiting;
     return parts.join(QStringLiteral("\n\n"));
 }
 
-void moveFromOldPlace(DialogService& dialogs)
+void moveFromOldPlace(DialogService& dialogs, Mover mover)
 {
-    if (const QString message = describe(moveFromOldPlace()); !message.isEmpty())
+    QList<Unmoved> told = moveFromOldPlace();
+    // What every start finds again is the program's to tell: the Updater starts it next.
+    if (mover == Mover::Updater)
+        told.removeIf([](const Unmoved& file) { return file.outcome != Outcome::Copied; });
+    if (const QString message = describe(told); !message.isEmpty())
         dialogs.failureBox(message);
 }
 

@@ -19,6 +19,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -34,6 +35,9 @@
 
 #include <memory>
 
+#include <grp.h>
+#include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace wg {
@@ -191,6 +195,108 @@ TEST_F(AppStartupInstalledTest, StagedInstallNamesTheFinalPlaces)
     EXPECT_FALSE(policy.contains(stage.toUtf8()));
     // The databases are the packager's to update, on the machine that installs the package.
     EXPECT_FALSE(QFileInfo::exists(prefix + QStringLiteral("share/mime/mime.cache")));
+}
+
+// An administrator on a hardened system installs with a tight umask (027 or
+// 077, which sudo keeps): the installed tree is open to every user all the
+// same, folders 0755, programs 0755 and every other file 0644, the databases
+// the install remakes included; folders above the prefix that were there
+// before keep their own modes. As root, another user then starts the
+// installed command and the Updater from it.
+TEST_F(AppStartupInstalledTest, AnInstallUnderATightUmaskIsOpenToEveryUser)
+{
+    constexpr uid_t kUser = 65534;  // nobody
+    for (const mode_t mask : {mode_t(022), mode_t(027), mode_t(077)}) {
+        SCOPED_TRACE(QString::number(mask, 8).toStdString());
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString above = dir.path() + QStringLiteral("/opt");
+        ASSERT_TRUE(QDir().mkpath(above));
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(above).constData(), 0751), 0);  // the administrator's own choice
+        const QString prefix = above + QStringLiteral("/games/Wyrm gate");
+        QProcess install;
+        install.setProcessChannelMode(QProcess::MergedChannels);
+        const mode_t previous = ::umask(mask);
+        install.start(QStringLiteral(WG_CMAKE_COMMAND),
+                      {QStringLiteral("--install"), QStringLiteral(WG_BINARY_DIR), QStringLiteral("--prefix"), prefix});
+        ::umask(previous);
+        ASSERT_TRUE(install.waitForFinished(120000));
+        ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
+
+        QStringList wrong;
+        const auto check = [&wrong](const QString& path) {
+            struct stat st {};
+            if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+                wrong << path + QStringLiteral(": missing");
+                return;
+            }
+            if (S_ISLNK(st.st_mode))
+                return;
+            const mode_t mode = st.st_mode & 07777;
+            const mode_t expected = S_ISDIR(st.st_mode) || (st.st_mode & S_IXUSR) ? 0755 : 0644;
+            if (mode != expected)
+                wrong << QStringLiteral("%1: %2").arg(path, QString::number(mode, 8));
+        };
+        check(above + QStringLiteral("/games"));
+        check(prefix);
+        QDirIterator it(prefix, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            check(it.next());
+        EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
+        for (const char* program : {"bin/wyrmgate", "lib/wyrmgate/Tools/Updater.app/Contents/MacOS/Updater",
+                                    "lib/wyrmgate/Tools/ReplaceFile"})
+            EXPECT_EQ(QFileInfo(prefix + u'/' + QString::fromLatin1(program)).permissions().toInt() & 0x0777, 0x0755) << program;
+        EXPECT_TRUE(QFileInfo::exists(prefix + QStringLiteral("/share/mime/mime.cache")));
+        struct stat kept {};
+        ASSERT_EQ(::stat(QFile::encodeName(above).constData(), &kept), 0);
+        EXPECT_EQ(kept.st_mode & 07777, 0751u);
+
+        if (::geteuid() != 0)
+            continue;  // told below
+        // Another user, with a home of their own and no network, starts the command:
+        // the program runs far enough to make its settings file.
+        const QString home = dir.path() + QStringLiteral("/home");
+        ASSERT_TRUE(QDir().mkpath(home));
+        ASSERT_EQ(::chown(QFile::encodeName(home).constData(), kUser, kUser), 0);
+        const auto asTheUser = [] {
+            if (::unshare(CLONE_NEWNET) != 0 || ::setgroups(0, nullptr) != 0 || ::setgid(kUser) != 0 ||
+                ::setuid(kUser) != 0)
+                ::_exit(126);
+        };
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("HOME"), home);
+        environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
+        environment.remove(QStringLiteral("XDG_DATA_HOME"));
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        const QString settings = home + QStringLiteral("/.config/wyrmgate/WyrmgatePrefs.dat");
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.setWorkingDirectory(home);
+        program.setChildProcessModifier(asTheUser);
+        program.start(prefix + QStringLiteral("/bin/wyrmgate"), {});
+        ASSERT_TRUE(program.waitForStarted(30000)) << program.errorString().toStdString();
+        const QDeadlineTimer deadline(60000);
+        while (!QFileInfo::exists(settings) && program.state() == QProcess::Running && !deadline.hasExpired())
+            program.waitForFinished(50);
+        const bool ran = QFileInfo::exists(settings);
+        program.kill();
+        program.waitForFinished(10000);
+        EXPECT_TRUE(ran) << program.readAllStandardError().toStdString();
+        // The Updater's check of a bundle answers with its reason: it was loaded and ran as that user.
+        QProcess updater;
+        updater.setProcessEnvironment(environment);
+        updater.setChildProcessModifier(asTheUser);
+        updater.start(prefix + QStringLiteral("/lib/wyrmgate/Tools/Updater.app/Contents/MacOS/Updater"),
+                      {QStringLiteral("--check"), home + QStringLiteral("/none"), QString(64, u'0')});
+        ASSERT_TRUE(updater.waitForFinished(30000)) << updater.errorString().toStdString();
+        EXPECT_EQ(updater.exitCode(), 1);
+        EXPECT_TRUE(updater.readAllStandardError().contains("Updater: ")) << "the Updater did not run";
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the modes were checked; running the installed programs as another user needs root";
 }
 
 // The installed file types registered in a data folder of the test's own,

@@ -46,11 +46,14 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QPointer>
+#include <QProcess>
+#include <QDeadlineTimer>
 #include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -636,44 +639,56 @@ TEST_F(WyrmgateAppTest, SettingsAnEarlierVersionKeptAtTheTopOfTheConfigFolderMov
     EXPECT_FALSE(QFileInfo::exists(SpecialFolders::ConfigHome() + QStringLiteral("WyrmgatePrefs.dat")));
 }
 
-TEST_F(WyrmgateAppTest, SettingsThatCannotMoveAreNamedToTheUser)
+// The program's own folder cannot be made (a file has its name): the
+// settings stay where they are and are read and changed there, and the user
+// is told the folder is the cause.
+TEST_F(WyrmgateAppTest, SettingsThatCannotMoveAreReadWhereTheyAreAndTheCauseNamed)
 {
-    const QString earlier = writeFile(QStringLiteral("Config/WyrmgatePrefs.dat"), "settings");
+    presetBoolean(QStringLiteral("AllowVersionCheck"), false);
+    const QString earlier = SpecialFolders::ConfigHome() + QStringLiteral("WyrmgatePrefs.dat");
+    ASSERT_TRUE(QFile::rename(prefsPath(), earlier));
     // A file where the program's folder should be: nothing can go into it, whoever runs the test.
     const QString folder = SpecialFolders::Preferences();
     ASSERT_TRUE(QDir(folder).removeRecursively());
     writeFile(QStringLiteral("Preferences"), "in the way");
-    RecordingSink sink;  // the store cannot read its file either, and reports that
-    const ScopedService<ErrorSink> sinkGuard(&sink, Services::setErrorSink, Services::installedErrorSink);
+    const auto clear = qScopeGuard([this] { QFile::remove(root() + QStringLiteral("Preferences")); });
     {
         AppStartup startup(subsystems);
         startup.start();
     }
     const auto& asked = ScriptedDialogService::installed().asked;
-    ASSERT_FALSE(asked.isEmpty());
+    ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked.first().kind, QStringLiteral("message"));
     EXPECT_EQ(asked.first().icon, DialogIcon::Caution);
-    EXPECT_TRUE(asked.first().text.startsWith(QStringLiteral("These settings files could not be moved to ") + folder))
-        << asked.first().text.toStdString();
-    EXPECT_TRUE(asked.first().text.contains(earlier + QStringLiteral(": ")));
-    EXPECT_EQ(readFile(earlier), QByteArray("settings"));
-    QFile::remove(root() + QStringLiteral("Preferences"));
+    EXPECT_EQ(asked.first().text, QStringLiteral("These settings files could not be moved to ") + folder +
+                                      QStringLiteral(" and are read and changed where they are:\n") + earlier +
+                                      QStringLiteral(": the folder ") + folder +
+                                      QStringLiteral(" cannot be made: a file has its name"));
+    EXPECT_FALSE(calls.contains(QStringLiteral("VersionCheck")));  // the user's own setting was read
+    EXPECT_TRUE(readFile(earlier).contains("AllowVersionCheck"));
 }
 
-// Settings an earlier version left in a folder the user may not write are
-// copied, and the user is told once, with the warning icon, which file stayed
-// and why: by the Updater when it runs first (after an upgrade, before the new
-// program ever started), by the program when it does; the other one then
-// finds the copy and says nothing more. As root the first move runs as an
-// unprivileged user, since root may write any folder.
+// Settings an earlier version left where they cannot simply move are told
+// once per upgrade, with the warning icon and the real cause, whichever of
+// the Updater (after an upgrade, before the new program ever started) and the
+// program runs first: a file in a folder the user may not write is copied
+// and told by whoever copies it; a Preferences folder that cannot be made
+// (its folder read-only) leaves the settings read where they are, and a link
+// whose file is away (a drive not mounted yet) moves as a link that waits for
+// it. Those two every start finds again, and the program tells them; the
+// Updater leaves them to the program it starts. Both run as an unprivileged
+// user when the tests run as root, since root may write any folder.
 TEST_F(WyrmgateAppTest, SettingsLeftBehindAreToldOnceWhicheverProgramMovesThemFirst)
 {
     const bool asRoot = ::geteuid() == 0;
     constexpr uid_t kUser = 65534;  // nobody
     const QString oldFolder = SpecialFolders::ConfigHome();
+    const QString newFolder = SpecialFolders::Preferences();
     const QString earlier = oldFolder + QStringLiteral("WyrmgatePrefs.dat");
-    const auto lockOldFolder = [&](bool locked) {
-        ASSERT_EQ(::chmod(QFile::encodeName(oldFolder).constData(), locked ? 0555 : 0755), 0);
+    const QString away = root() + QStringLiteral("drive/WyrmgatePrefs.dat");
+    const QString aside = root() + QStringLiteral("unmounted.dat");
+    const auto give = [&](const QString& path) {
+        ASSERT_TRUE(!asRoot || ::lchown(QFile::encodeName(path).constData(), kUser, kUser) == 0) << path.toStdString();
     };
     const auto runUpdater = [&] {
         FakeClock clock;
@@ -689,47 +704,161 @@ TEST_F(WyrmgateAppTest, SettingsLeftBehindAreToldOnceWhicheverProgramMovesThemFi
         AppStartup startup(subsystems);
         startup.start();
     };
-    for (const bool updaterFirst : {true, false}) {
-        SCOPED_TRACE(updaterFirst ? "the Updater moves them first" : "the program moves them first");
-        ScriptedDialogService::installed().reset();
-        calls.clear();
-        QFile::remove(prefsPath());
-        presetBoolean(QStringLiteral("AllowVersionCheck"), false);
-        QFile::remove(earlier);
-        ASSERT_TRUE(QFile::rename(prefsPath(), earlier));
-        if (asRoot) {
+    enum class Kind { LockedOldFolder, NoNewFolder, LinkAway };
+    struct Case {
+        const char* name;
+        Kind kind;
+        QString told;  ///< the message holds this line
+    };
+    const Case cases[] = {
+        {"a folder the user may not write", Kind::LockedOldFolder,
+         earlier + QStringLiteral(": its folder ") + oldFolder + QStringLiteral(" cannot be written")},
+        {"a program folder that cannot be made", Kind::NoNewFolder,
+         earlier + QStringLiteral(": the folder ") + newFolder + QStringLiteral(" cannot be made (Permission denied)")},
+        {"a link whose file is away", Kind::LinkAway,
+         newFolder + QStringLiteral("WyrmgatePrefs.dat: it is a link to ") + away +
+             QStringLiteral(", which cannot be reached (No such file or directory)")},
+    };
+    ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+    for (const Case& c : cases) {
+        for (const bool updaterFirst : {true, false}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(updaterFirst ? "the Updater moves them first" : "the program moves them first");
+            ASSERT_EQ(::chmod(QFile::encodeName(oldFolder).constData(), 0755), 0);
             ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
-            for (const QString& path : {oldFolder, earlier, SpecialFolders::Preferences()})
-                ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kUser, kUser), 0);
-        }
-        lockOldFolder(true);
-        const auto unlock = qScopeGuard([&] { lockOldFolder(false); });
-        {
-            std::optional<ActingUser> user;
-            if (asRoot) {
-                user.emplace(kUser, kUser, std::vector<gid_t>{});
-                ASSERT_TRUE(user->ok());
+            for (const QString& path : {earlier, away, aside})
+                QFile::remove(path);
+            ASSERT_TRUE(QDir(newFolder).removeRecursively());
+            ASSERT_TRUE(QDir().mkpath(newFolder));
+            ScriptedDialogService::installed().reset();
+            calls.clear();
+            presetBoolean(QStringLiteral("AllowVersionCheck"), false);
+            if (c.kind == Kind::LinkAway) {
+                ASSERT_TRUE(QDir().mkpath(root() + QStringLiteral("drive")));
+                ASSERT_TRUE(QFile::rename(prefsPath(), aside));
+                ASSERT_TRUE(QFile::link(away, earlier));
+            } else {
+                ASSERT_TRUE(QFile::rename(prefsPath(), earlier));
             }
-            updaterFirst ? runUpdater() : startProgram();
-        }
-        updaterFirst ? startProgram() : runUpdater();
+            for (const QString& path : {oldFolder, earlier, newFolder})
+                give(path);
+            if (c.kind == Kind::NoNewFolder) {
+                ASSERT_TRUE(QDir(newFolder).removeRecursively());
+                ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0555), 0);
+            }
+            if (c.kind == Kind::LockedOldFolder)
+                ASSERT_EQ(::chmod(QFile::encodeName(oldFolder).constData(), 0555), 0);
+            {
+                std::optional<ActingUser> user;
+                if (asRoot) {
+                    user.emplace(kUser, kUser, std::vector<gid_t>{});
+                    ASSERT_TRUE(user->ok());
+                }
+                updaterFirst ? runUpdater() : startProgram();
+                updaterFirst ? startProgram() : runUpdater();
+            }
+            ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
 
-        QList<ScriptedDialogService::Question> told;
-        for (const ScriptedDialogService::Question& question : ScriptedDialogService::installed().asked) {
-            if (question.text.contains(QStringLiteral("settings files")))
-                told << question;
+            QList<ScriptedDialogService::Question> told;
+            for (const ScriptedDialogService::Question& question : ScriptedDialogService::installed().asked) {
+                if (question.text.contains(QStringLiteral("settings files")))
+                    told << question;
+            }
+            ASSERT_EQ(told.size(), 1);
+            EXPECT_EQ(told.first().icon, DialogIcon::Caution);
+            EXPECT_TRUE(told.first().text.contains(c.told)) << told.first().text.toStdString();
+            if (c.kind == Kind::LinkAway) {
+                // Nothing was saved over the link; once the drive is back the user's settings are read, unasked.
+                EXPECT_TRUE(QFileInfo(newFolder + QStringLiteral("WyrmgatePrefs.dat")).isSymLink());
+                EXPECT_FALSE(QFileInfo::exists(away));
+                ASSERT_TRUE(QFile::rename(aside, away));
+                ScriptedDialogService::installed().reset();
+                calls.clear();
+                startProgram();
+                EXPECT_TRUE(ScriptedDialogService::installed().asked.isEmpty());
+            }
+            EXPECT_FALSE(calls.contains(QStringLiteral("VersionCheck")));  // the user's own settings were read
+            EXPECT_TRUE(QFileInfo::exists(earlier) || c.kind == Kind::LinkAway);
         }
-        ASSERT_EQ(told.size(), 1);
-        EXPECT_EQ(told.first().icon, DialogIcon::Caution);
-        EXPECT_TRUE(told.first().text.startsWith(QStringLiteral("These settings files could not be moved to ") +
-                                                 SpecialFolders::Preferences()))
-            << told.first().text.toStdString();
-        EXPECT_TRUE(told.first().text.contains(earlier + QStringLiteral(": its folder ") + oldFolder +
-                                               QStringLiteral(" cannot be written")))
-            << told.first().text.toStdString();
-        EXPECT_FALSE(calls.contains(QStringLiteral("VersionCheck")));  // the copy was read
-        EXPECT_TRUE(QFileInfo::exists(earlier));
+    }
+    (void)::chmod(QFile::encodeName(oldFolder).constData(), 0755);
+}
+
+// Two copies started at the same moment, the program and the Updater each in
+// a process of its own, both move the settings of an earlier version: neither
+// tells of a failure, and the settings are moved once and read.
+TEST_F(WyrmgateAppTest, TwoCopiesStartedAtOnceMoveTheSettingsWithoutAFalseWarning)
+{
+    if (const QString which = qEnvironmentVariable("WG_MOVE_RACE"); !which.isEmpty()) {
+        SpecialFolders::setRoot(qEnvironmentVariable("WG_MOVE_RACE_ROOT"));
+        const QString go = qEnvironmentVariable("WG_MOVE_RACE_GO");
+        std::printf("READY\n");
+        std::fflush(stdout);
+        const QDeadlineTimer deadline(30000);
+        while (!QFileInfo::exists(go) && !deadline.hasExpired()) {
+        }
+        if (which == QStringLiteral("program")) {
+            AppStartup startup(subsystems);
+            startup.start();
+        } else {
+            FakeClock clock;
+            FakeProcessRunner processes;
+            FakePrivilegedRunner privileged;
+            FileOperations files;
+            UpdaterApp updater({&clock, &processes, &privileged, &files}, root() + QStringLiteral("nowhere"),
+                               QStringLiteral("/opt/Updater"));
+            updater.run();
+        }
+        for (const ScriptedDialogService::Question& question : ScriptedDialogService::installed().asked)
+            std::printf("TOLD %s\n", qPrintable(question.text));
+        std::printf("VERSIONCHECK %d\n", calls.contains(QStringLiteral("VersionCheck")) ? 1 : 0);
+        return;
+    }
+    const QString earlier = SpecialFolders::ConfigHome() + QStringLiteral("WyrmgatePrefs.dat");
+    const QString recent = SpecialFolders::ConfigHome() + QStringLiteral("Wyrmgate Recent Items");
+    const QString go = root() + QStringLiteral("go");
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        QFile::remove(go);
+        QFile::remove(prefsPath());
+        QFile::remove(SpecialFolders::Preferences() + QStringLiteral("Wyrmgate Recent Items"));
+        QFile::remove(earlier);
+        presetBoolean(QStringLiteral("AllowVersionCheck"), false);
+        ASSERT_TRUE(QFile::rename(prefsPath(), earlier));
+        writeFile(QStringLiteral("Config/Wyrmgate Recent Items"),
+                  MenuManager::encodeRecentItems({{QStringLiteral("/tmp/a.2da"), QStringLiteral("a.2da")}}));
+        QProcess copies[2];
+        const char* roles[2] = {"program", "updater"};
+        for (int i = 0; i < 2; ++i) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("WG_MOVE_RACE"), QString::fromLatin1(roles[i]));
+            env.insert(QStringLiteral("WG_MOVE_RACE_ROOT"), root());
+            env.insert(QStringLiteral("WG_MOVE_RACE_GO"), go);
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            copies[i].setProcessEnvironment(env);
+            copies[i].start(QCoreApplication::applicationFilePath(),
+                            {QStringLiteral("--gtest_filter=WyrmgateAppTest.TwoCopiesStartedAtOnceMoveTheSettingsWithoutAFalseWarning")});
+        }
+        QByteArray output[2];
+        for (int i = 0; i < 2; ++i) {
+            const QDeadlineTimer ready(60000);
+            while (!output[i].contains("READY") && !ready.hasExpired() && copies[i].waitForReadyRead(1000))
+                output[i] += copies[i].readAllStandardOutput();
+            ASSERT_TRUE(output[i].contains("READY")) << roles[i];
+        }
+        writeFile(QStringLiteral("go"), "");
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(copies[i].waitForFinished(60000)) << roles[i];
+            output[i] += copies[i].readAllStandardOutput();
+            EXPECT_FALSE(output[i].contains("TOLD ")) << roles[i] << ": " << output[i].toStdString();
+            EXPECT_EQ(copies[i].exitCode(), 0) << output[i].toStdString();
+        }
+        EXPECT_TRUE(output[0].contains("VERSIONCHECK 0")) << "the program read the user's settings";
         EXPECT_TRUE(QFileInfo::exists(prefsPath()));
+        EXPECT_FALSE(QFileInfo::exists(earlier));
+        EXPECT_FALSE(QFileInfo::exists(recent));
+        if (HasFailure())
+            break;
     }
 }
 

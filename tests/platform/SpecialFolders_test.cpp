@@ -150,6 +150,75 @@ TEST(SpecialFolders, TemporaryFallsBackWhenTmpdirIsMissing)
     EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/missing")));
 }
 
+// The real folders (no test root) in a child whose working folder holds
+// folders named as the variables say: a relative XDG_CONFIG_HOME or
+// XDG_DATA_HOME is ignored, as the base-directory rules ask, and the
+// defaults below the home folder serve; an absolute one is taken.
+TEST(SpecialFolders, RelativeXdgFoldersAreIgnored)
+{
+    if (qEnvironmentVariableIsSet("WG_XDG_PROBE")) {
+        SpecialFolders::setRoot(QString());
+        std::printf("CONFIG=%s\nPREFERENCES=%s\nDATA=%s\nDESKTOP=%s\n", qPrintable(SpecialFolders::ConfigHome()),
+                    qPrintable(SpecialFolders::Preferences()), qPrintable(SpecialFolders::UserData()),
+                    qPrintable(SpecialFolders::Desktop()));
+        return;
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path() + QStringLiteral("/home/");
+    const QString work = dir.path() + QStringLiteral("/work/");
+    // A desktop named in the working folder's config would show it was read.
+    for (const QString& folder : {home, work + QStringLiteral("conf"), work + QStringLiteral("data")})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    QFile dirs(work + QStringLiteral("conf/user-dirs.dirs"));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DESKTOP_DIR=\"$HOME/FromTheWorkingFolder\"\n");
+    dirs.close();
+    struct Case {
+        const char* name;
+        QString config;  ///< the variables' values
+        QString data;
+        QString expectedConfig;
+        QString expectedData;
+    };
+    const QString absolute = dir.path() + QStringLiteral("/abs");
+    const Case cases[] = {
+        {"relative", QStringLiteral("conf"), QStringLiteral("data"), home + QStringLiteral(".config/"),
+         home + QStringLiteral(".local/share/Wyrmgate/")},
+        {"relative with a dot", QStringLiteral("./conf"), QStringLiteral("./data"), home + QStringLiteral(".config/"),
+         home + QStringLiteral(".local/share/Wyrmgate/")},
+        {"empty", QString(), QString(), home + QStringLiteral(".config/"), home + QStringLiteral(".local/share/Wyrmgate/")},
+        {"absolute", absolute + QStringLiteral("/conf"), absolute + QStringLiteral("/data"),
+         absolute + QStringLiteral("/conf/"), absolute + QStringLiteral("/data/Wyrmgate/")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), c.config);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), c.data);
+        env.remove(QStringLiteral("XDG_DESKTOP_DIR"));
+        env.insert(QStringLiteral("WG_XDG_PROBE"), QStringLiteral("1"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setWorkingDirectory(work);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=SpecialFolders.RelativeXdgFoldersAreIgnored")});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QString output = QString::fromLocal8Bit(child.readAllStandardOutput());
+        const auto value = [&output](const QString& key) {
+            const qsizetype at = output.indexOf(u'\n' + key + u'=');
+            return at < 0 ? QStringLiteral("<none>") : output.mid(at + key.size() + 2).section(u'\n', 0, 0);
+        };
+        EXPECT_EQ(value(QStringLiteral("CONFIG")), c.expectedConfig) << output.toStdString();
+        EXPECT_EQ(value(QStringLiteral("PREFERENCES")), c.expectedConfig + QStringLiteral("wyrmgate/"));
+        EXPECT_EQ(value(QStringLiteral("DATA")), c.expectedData);
+        EXPECT_EQ(value(QStringLiteral("DESKTOP")), home + QStringLiteral("Desktop/"));
+        EXPECT_FALSE(QFileInfo::exists(work + QStringLiteral("conf/wyrmgate")));
+    }
+}
+
 TEST(SpecialFolders, DesktopFolderFollowsTheUserDirsFile)
 {
     struct Case {
@@ -236,7 +305,7 @@ TEST(SpecialFolders, DesktopIsTheFolderTheSessionNames)
         ASSERT_GE(at, 0) << output.toStdString();
         EXPECT_EQ(output.mid(at + 8).section(u'\n', 0, 0), c.desktop);
         if (tool.isEmpty())
-            continue;
+            continue;  // told below
         QProcess session;
         env.remove(QStringLiteral("WG_DESKTOP_PROBE"));
         session.setProcessEnvironment(env);
@@ -244,6 +313,9 @@ TEST(SpecialFolders, DesktopIsTheFolderTheSessionNames)
         ASSERT_TRUE(session.waitForFinished(30000));
         EXPECT_EQ(QString::fromLocal8Bit(session.readAllStandardOutput()).trimmed() + u'/', c.desktop);
     }
+    if (tool.isEmpty())
+        GTEST_SKIP() << "xdg-user-dir is not on the search path (Debian package xdg-user-dirs, in scripts/install-deps): "
+                        "the program's own answers were checked, not against the session's tool";
 }
 
 TEST(SpecialFolders, DesktopUnderATestRootFollowsItsUserDirsFile)

@@ -3,6 +3,7 @@
 #include "preferences/PreferencesFolder.h"
 
 #include "preferences/KestinPreferences.h"
+#include "support/ActingUser.h"
 #include "support/ScriptedDialogService.h"
 #include "support/TempRoot.h"
 
@@ -12,6 +13,10 @@
 #include <QScopeGuard>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <optional>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,6 +44,15 @@ protected:
         EXPECT_TRUE(QFile::rename(newPlace(u"WyrmgatePrefs.dat"_s), root() + to));
         return readFile(root() + to);
     }
+    // The user's settings kept in Config/dotfiles/ and linked in at the old
+    // place, by a relative or an absolute link; returns their bytes.
+    QByteArray linkedSettings(bool relative)
+    {
+        const QByteArray settings = earlierSettings(u"Config/dotfiles/WyrmgatePrefs.dat"_s);
+        EXPECT_TRUE(QFile::link(relative ? u"dotfiles/WyrmgatePrefs.dat"_s : keptSettings(), oldPlace(u"WyrmgatePrefs.dat"_s)));
+        return settings;
+    }
+    QString keptSettings() const { return root() + u"Config/dotfiles/WyrmgatePrefs.dat"_s; }
     static void expectTheUsersChoices()
     {
         KestinPreferences store;
@@ -125,10 +139,9 @@ TEST_F(PreferencesFolderTest, ALinkedSettingsFileStillReachesItsFileAfterTheMove
     };
     for (const Case& c : {Case{"a relative link", true}, Case{"an absolute link", false}}) {
         SCOPED_TRACE(c.name);
-        const QString kept = root() + u"Config/dotfiles/WyrmgatePrefs.dat"_s;
-        const QByteArray settings = earlierSettings(u"Config/dotfiles/WyrmgatePrefs.dat"_s);
+        const QString kept = keptSettings();
+        const QByteArray settings = linkedSettings(c.relative);
         const QString link = oldPlace(u"WyrmgatePrefs.dat"_s);
-        ASSERT_TRUE(QFile::link(c.relative ? u"dotfiles/WyrmgatePrefs.dat"_s : kept, link));
         ScriptedDialogService dialogs;
 
         PreferencesFolder::moveFromOldPlace(dialogs);
@@ -216,6 +229,186 @@ TEST_F(PreferencesFolderTest, AFileThatMayNotLeaveItsFolderIsCopiedAndTheFolderN
     // The next start: the copy is the user's file now; nothing more is said.
     PreferencesFolder::moveFromOldPlace(dialogs);
     EXPECT_EQ(dialogs.asked.size(), 1);
+}
+
+// A settings file kept as a link whose file is away at the first start (a
+// drive not mounted yet, a sync folder not synced yet) moves as a link all
+// the same: the user is told that defaults are used, nothing is saved over
+// the link meanwhile, and once the file is back it is read, without a word.
+TEST_F(PreferencesFolderTest, ALinkWhoseFileIsAwayMovesAndReachesTheFileWhenItIsBack)
+{
+    struct Case {
+        const char* name;
+        bool relative;
+    };
+    for (const Case& c : {Case{"a relative link", true}, Case{"an absolute link", false}}) {
+        SCOPED_TRACE(c.name);
+        const QString kept = keptSettings();
+        const QString away = root() + u"away.dat"_s;
+        const QByteArray settings = linkedSettings(c.relative);
+        ASSERT_TRUE(QFile::rename(kept, away));
+        const QString link = oldPlace(u"WyrmgatePrefs.dat"_s);
+        ScriptedDialogService dialogs;
+
+        PreferencesFolder::moveFromOldPlace(dialogs);
+
+        const QFileInfo moved(newPlace(u"WyrmgatePrefs.dat"_s));
+        EXPECT_TRUE(moved.isSymLink());
+        EXPECT_FALSE(QFileInfo(link).isSymLink());
+        ASSERT_EQ(dialogs.asked.size(), 1);
+        EXPECT_EQ(dialogs.asked.at(0).icon, DialogIcon::Caution);
+        const QString text = dialogs.asked.at(0).text;
+        EXPECT_TRUE(text.startsWith(u"These settings files are links to files that cannot be reached now; default "
+                                    "settings are used and no change is saved to them until their files are back"_s))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(newPlace(u"WyrmgatePrefs.dat"_s) + u": it is a link to "_s))
+            << text.toStdString();
+        EXPECT_TRUE(text.endsWith(u", which cannot be reached (No such file or directory)"_s)) << text.toStdString();
+        {
+            KestinPreferences store;
+            EXPECT_TRUE(store.AllowVersionCheck());  // the default, for now
+            store.AllowVersionCheck(true);
+            store.WriteOut();
+        }
+        EXPECT_TRUE(QFileInfo(newPlace(u"WyrmgatePrefs.dat"_s)).isSymLink());
+        EXPECT_FALSE(QFileInfo::exists(kept));  // nothing written where the file will come back
+
+        // The drive is mounted: the next start reads the user's own file and says nothing.
+        ASSERT_TRUE(QFile::rename(away, kept));
+        dialogs.asked.clear();
+        PreferencesFolder::moveFromOldPlace(dialogs);
+        EXPECT_TRUE(dialogs.asked.isEmpty());
+        EXPECT_EQ(QFileInfo(newPlace(u"WyrmgatePrefs.dat"_s)).canonicalFilePath(), QFileInfo(kept).canonicalFilePath());
+        EXPECT_EQ(readFile(kept), settings);
+        expectTheUsersChoices();
+        ASSERT_TRUE(QFile::remove(newPlace(u"WyrmgatePrefs.dat"_s)));
+        ASSERT_TRUE(QFile::remove(kept));
+    }
+}
+
+// The same for a link into a folder the user cannot enter (a mount point of
+// another account's, a folder closed for now): the cause is named, the link
+// waits, and once the folder is open the settings are read. As root the
+// program's part runs as an unprivileged user, since root enters any folder.
+TEST_F(PreferencesFolderTest, ALinkIntoAFolderTheUserCannotEnterWaitsForIt)
+{
+    const QByteArray settings = linkedSettings(false);
+    const QString locked = root() + u"Config/dotfiles"_s;
+    const bool asRoot = ::geteuid() == 0;
+    constexpr uid_t kUser = 65534;  // nobody
+    if (asRoot) {
+        ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+        for (const QString& path : {root() + u"Config"_s, oldPlace(u"WyrmgatePrefs.dat"_s), locked, keptSettings(),
+                                    root() + u"Preferences"_s})
+            ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), kUser, kUser), 0) << path.toStdString();
+    }
+    const auto asTheUser = [&]() -> std::optional<ActingUser> {
+        if (!asRoot)
+            return std::nullopt;
+        return std::optional<ActingUser>(std::in_place, kUser, kUser, std::vector<gid_t>{});
+    };
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+    const auto open = qScopeGuard([&] { (void)::chmod(QFile::encodeName(locked).constData(), 0755); });
+    ScriptedDialogService dialogs;
+    {
+        const std::optional<ActingUser> user = asTheUser();
+        PreferencesFolder::moveFromOldPlace(dialogs);
+        KestinPreferences store;
+        EXPECT_TRUE(store.AllowVersionCheck());
+        store.AllowVersionCheck(true);
+    }
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    EXPECT_TRUE(dialogs.asked.at(0).text.endsWith(newPlace(u"WyrmgatePrefs.dat"_s) + u": it is a link to "_s +
+                                                  keptSettings() + u", which cannot be reached (Permission denied)"_s))
+        << dialogs.asked.at(0).text.toStdString();
+    EXPECT_TRUE(QFileInfo(newPlace(u"WyrmgatePrefs.dat"_s)).isSymLink());
+
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0755), 0);
+    dialogs.asked.clear();
+    {
+        const std::optional<ActingUser> user = asTheUser();
+        PreferencesFolder::moveFromOldPlace(dialogs);
+        expectTheUsersChoices();
+    }
+    EXPECT_TRUE(dialogs.asked.isEmpty());
+    EXPECT_EQ(readFile(keptSettings()), settings);
+}
+
+// The Preferences folder cannot be made (a read-only config folder): the
+// settings are read and written where they are, and the message names the
+// folder that cannot be made, not the file. The Updater leaves that to the
+// program it starts, which finds it again; so does a link whose file is away.
+TEST_F(PreferencesFolderTest, SettingsThatCannotMoveAtAllAreReadWhereTheyAre)
+{
+    const QByteArray settings = earlierSettings(u"Config/WyrmgatePrefs.dat"_s);
+    writeFile(u"Config/Wyrmgate Recent Items"_s, "recent");
+    const QString folder = root() + u"Preferences"_s;
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    writeFile(u"Preferences"_s, "in the way");
+    const auto clear = qScopeGuard([&] { QFile::remove(folder); });
+
+    ScriptedDialogService updater;
+    PreferencesFolder::moveFromOldPlace(updater, PreferencesFolder::Mover::Updater);
+    EXPECT_TRUE(updater.asked.isEmpty());
+    ScriptedDialogService program;
+    PreferencesFolder::moveFromOldPlace(program);
+    ASSERT_EQ(program.asked.size(), 1);
+    const QString text = program.asked.at(0).text;
+    EXPECT_EQ(text, u"These settings files could not be moved to "_s + folder + u"/ and are read and changed where "
+                                                                                 "they are:\n"_s +
+                        oldPlace(u"WyrmgatePrefs.dat"_s) + u": the folder "_s + folder +
+                        u"/ cannot be made: a file has its name\n"_s + oldPlace(u"Wyrmgate Recent Items"_s) +
+                        u": the folder "_s + folder + u"/ cannot be made: a file has its name"_s)
+        << text.toStdString();
+    EXPECT_EQ(PreferencesFolder::pathOf(u"WyrmgatePrefs.dat"_s), oldPlace(u"WyrmgatePrefs.dat"_s));
+    expectTheUsersChoices();
+    {
+        KestinPreferences store;
+        store.AllowVersionCheck(true);
+    }
+    EXPECT_NE(readFile(oldPlace(u"WyrmgatePrefs.dat"_s)), settings);  // changed where it is
+    EXPECT_EQ(readFile(oldPlace(u"Wyrmgate Recent Items"_s)), QByteArray("recent"));
+}
+
+// Two copies of the program started at the same moment both make the move:
+// whichever of them moves or copies a file, neither finds a failure, and the
+// files are in the Preferences folder once.
+TEST_F(PreferencesFolderTest, TwoCopiesMovingAtOnceFindNoFailure)
+{
+    const QString kept = root() + u"Config/dotfiles/Wyrmgate Recent Items"_s;
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        for (const char* name : {"WyrmgatePrefs.dat", "WyrmgatePrefs.dat.damaged", "Wyrmgate Recent Items"})
+            QFile::remove(newPlace(QString::fromLatin1(name)));
+        writeFile(u"Config/WyrmgatePrefs.dat"_s, "settings");
+        writeFile(u"Config/WyrmgatePrefs.dat.damaged"_s, "damaged");
+        writeFile(u"Config/dotfiles/Wyrmgate Recent Items"_s, "recent");
+        ASSERT_TRUE(QFile::link(u"dotfiles/Wyrmgate Recent Items"_s, oldPlace(u"Wyrmgate Recent Items"_s)));
+        std::atomic<int> ready{0};
+        QList<PreferencesFolder::Unmoved> found[2];
+        std::thread copies[2];
+        for (int i = 0; i < 2; ++i) {
+            copies[i] = std::thread([&, i] {
+                ++ready;
+                while (ready.load() < 2) {
+                }
+                found[i] = PreferencesFolder::moveFromOldPlace();
+            });
+        }
+        for (std::thread& copy : copies)
+            copy.join();
+        for (const QList<PreferencesFolder::Unmoved>& unmoved : found) {
+            for (const PreferencesFolder::Unmoved& file : unmoved)
+                ADD_FAILURE() << file.file.toStdString() << ": " << file.reason.toStdString();
+        }
+        EXPECT_EQ(readFile(newPlace(u"WyrmgatePrefs.dat"_s)), QByteArray("settings"));
+        EXPECT_EQ(readFile(newPlace(u"WyrmgatePrefs.dat.damaged"_s)), QByteArray("damaged"));
+        EXPECT_EQ(QFileInfo(newPlace(u"Wyrmgate Recent Items"_s)).canonicalFilePath(), QFileInfo(kept).canonicalFilePath());
+        EXPECT_FALSE(QFileInfo::exists(oldPlace(u"WyrmgatePrefs.dat"_s)));
+        EXPECT_FALSE(QFileInfo(oldPlace(u"Wyrmgate Recent Items"_s)).isSymLink());
+        if (HasFailure())
+            break;
+    }
 }
 
 // Both places hold a file: the Preferences folder's is the newer and stays;

@@ -6,6 +6,7 @@
 #include "platform/Services.h"
 #include "platform/SpecialFolders.h"
 #include "preferences/KestinPreferences.h"
+#include "support/ActingUser.h"
 #include "support/FakeClock.h"
 #include "support/FakePrivilegedRunner.h"
 #include "support/FakeProcessRunner.h"
@@ -25,8 +26,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -717,16 +720,23 @@ TEST_F(UpdaterTest, EveryFailureIsShownWithTheProgressWindowClosed)
         bool writable;
         bool protectedFolder;
         std::optional<ProcessResult> privilegedAnswer;
-        const char* told;  ///< how the failure starts
+        QStringList told;  ///< how each failure starts
+        bool rightsAsked;
     };
+    const QString refused = QStringLiteral("Wyrmgate could not be updated: the new version in \"%1/newversion\" was "
+                                           "refused (").arg(app);
     const Case cases[] = {
         {"no program left to start", false, false, true, true, std::nullopt,
-         "Wyrmgate could not be updated and no program is installed"},
+         {QStringLiteral("Wyrmgate could not be updated and no program is installed")}, false},
         {"a folder others may change", true, true, false, false, std::nullopt,
-         "Wyrmgate could not be updated: you may not write the folder"},
+         {QStringLiteral("Wyrmgate could not be updated: you may not write the folder")}, false},
         {"pkexec missing", true, true, false, true, ProcessResult(),
-         "Administrator rights are asked for through pkexec"},
-        {"polkit refused", true, true, false, true, polkitRefused, "The system's polkit refused the request"},
+         {QStringLiteral("Administrator rights are asked for through pkexec")}, true},
+        {"polkit refused", true, true, false, true, polkitRefused,
+         {QStringLiteral("The system's polkit refused the request")}, true},
+        // Checked with the user's own rights before any password is asked for.
+        {"an unsigned bundle in a folder the user may not write", false, true, false, true, std::nullopt,
+         {refused + QStringLiteral("the file list is missing)")}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -745,10 +755,12 @@ TEST_F(UpdaterTest, EveryFailureIsShownWithTheProgressWindowClosed)
         ScriptedDialogService& dialogs = ScriptedDialogService::installed();
 
         EXPECT_TRUE(watched.clock.progressSeen) << "the window was up while the run tried";
-        ASSERT_EQ(dialogs.asked.size(), 1);
-        EXPECT_EQ(dialogs.asked.first().icon, DialogIcon::Caution);
-        EXPECT_TRUE(dialogs.asked.first().text.startsWith(QString::fromUtf8(c.told)))
-            << dialogs.asked.first().text.toStdString();
+        ASSERT_EQ(dialogs.asked.size(), c.told.size());
+        for (qsizetype i = 0; i < c.told.size(); ++i) {
+            EXPECT_EQ(dialogs.asked.at(i).icon, DialogIcon::Caution);
+            EXPECT_TRUE(dialogs.asked.at(i).text.startsWith(c.told.at(i))) << dialogs.asked.at(i).text.toStdString();
+        }
+        EXPECT_EQ(runner.requests().empty(), !c.rightsAsked);
         EXPECT_EQ(watched.underProgress, QStringList());
         EXPECT_FALSE(ProgressWatchingClock::progressShown());
         dialogs.reset();
@@ -756,19 +768,38 @@ TEST_F(UpdaterTest, EveryFailureIsShownWithTheProgressWindowClosed)
     }
 }
 
-// Settings an earlier version left at the old place are told before the
-// progress window shows, and the window comes up after for the tries.
+// Settings an earlier version left at the old place (a config folder the
+// user may not write) are copied and told before the progress window shows,
+// and the window comes up after for the tries. As root the run is another
+// user's, since root may write any folder.
 TEST_F(UpdaterTest, SettingsLeftBehindAreToldBeforeTheProgressWindowShows)
 {
     makeBundle(installed(), "old", false);
     const QString earlier = writeFile(QStringLiteral("Config/Wyrmgate Recent Items"), "recent");
-    // A file where the settings folder should be: nothing can go into it.
-    QString folder = SpecialFolders::Preferences();
-    folder.chop(1);
-    ASSERT_TRUE(QDir(folder).removeRecursively());
-    ASSERT_TRUE(QFile::rename(writeFile(QStringLiteral("in the way"), "in the way"), folder));
+    const QString oldFolder = SpecialFolders::ConfigHome();
+    const bool asRoot = ::geteuid() == 0;
+    constexpr uid_t kUser = 65534;  // nobody
+    if (asRoot) {
+        ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+        QStringList tree{root()};
+        QDirIterator it(root(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            tree << it.next();
+        for (const QString& path : std::as_const(tree))
+            ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), kUser, kUser), 0) << path.toStdString();
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(oldFolder).constData(), 0555), 0);
+    const auto writable = qScopeGuard([&] { (void)::chmod(QFile::encodeName(oldFolder).constData(), 0755); });
     WatchedRun watched;
-    watched.run(processes, privileged, files, app + QStringLiteral("/Tools"));
+    {
+        std::optional<ActingUser> user;
+        if (asRoot) {
+            user.emplace(kUser, kUser, std::vector<gid_t>{});
+            ASSERT_TRUE(user->ok());
+        }
+        watched.run(processes, privileged, files, app + QStringLiteral("/Tools"));
+    }
     ScriptedDialogService& dialogs = ScriptedDialogService::installed();
     EXPECT_EQ(launches(), 1);  // found beside the Updater
     EXPECT_TRUE(watched.clock.progressSeen);
@@ -776,12 +807,12 @@ TEST_F(UpdaterTest, SettingsLeftBehindAreToldBeforeTheProgressWindowShows)
     EXPECT_EQ(dialogs.asked.first().icon, DialogIcon::Caution);
     EXPECT_TRUE(dialogs.asked.first().text.startsWith(QStringLiteral("These settings files could not be moved to ")))
         << dialogs.asked.first().text.toStdString();
-    EXPECT_TRUE(dialogs.asked.first().text.contains(earlier + QStringLiteral(": "))) << dialogs.asked.first().text.toStdString();
+    EXPECT_TRUE(dialogs.asked.first().text.contains(earlier + QStringLiteral(": its folder ") + oldFolder))
+        << dialogs.asked.first().text.toStdString();
     EXPECT_EQ(watched.underProgress, QStringList());
     EXPECT_FALSE(ProgressWatchingClock::progressShown());
     dialogs.reset();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_TRUE(QFile::remove(folder));
 }
 
 // The Updater's own windows, as the user meets them: a failure of the run
@@ -820,7 +851,7 @@ TEST_F(UpdaterWindowsTest, AFailureOfTheRunIsAWarningBoxShownAfterTheProgressWin
     ProgressWatchingClock watching;
     UpdaterApp::Seams seams{&watching, &processes, &privileged, &files};
     {
-        UpdaterWindows windows;
+        UpdaterWindows windows(true);  // as on a screen the user sees
         windows.attach(seams);
         UpdaterApp updater(seams, app + QStringLiteral("/Tools"), QStringLiteral("/opt/Updater"));
         answerWhenShown(250);
@@ -838,6 +869,124 @@ TEST_F(UpdaterWindowsTest, AFailureOfTheRunIsAWarningBoxShownAfterTheProgressWin
     // The box was the Updater's own, and the scripted service is back.
     EXPECT_TRUE(ScriptedDialogService::installed().asked.isEmpty());
     EXPECT_EQ(Services::installedDialogs(), &ScriptedDialogService::installed());
+}
+
+// Run where no box can be seen (a script, the offscreen platform these tests
+// run on) the failure goes to the log instead of a box no one could answer,
+// and the run goes on to start the installed program.
+TEST_F(UpdaterWindowsTest, WhereNoBoxCanBeSeenTheFailureGoesToTheLogAndTheRunGoesOn)
+{
+    struct Platform {
+        const char* name;
+        bool seen;
+    };
+    for (const Platform& p : {Platform{"offscreen", false}, Platform{"minimal", false}, Platform{"xcb", true},
+                              Platform{"wayland", true}})
+        EXPECT_EQ(UpdaterWindows::isSeenOn(QString::fromLatin1(p.name)), p.seen) << p.name;
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("offscreen"));
+
+    makeBundle(installed(), "old", false);
+    makeBundle(fresh(), "new", true);
+    files.writable = false;
+    privileged.enqueue(ProcessResult());  // pkexec could not be started
+    ScriptedDialogService::installed().reset();
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& message) { logged << message; });
+    const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+    // A box that did come up is noted and closed, so the test itself never waits on it.
+    QStringList boxes;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&boxes] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
+                boxes << box->text();
+                box->done(0);
+            }
+        }
+    });
+    closer.start(20);
+    ProgressWatchingClock watching;
+    UpdaterApp::Seams seams{&watching, &processes, &privileged, &files};
+    {
+        UpdaterWindows windows;
+        windows.attach(seams);
+        UpdaterApp updater(seams, app + QStringLiteral("/Tools"), QStringLiteral("/opt/Updater"));
+        updater.run();
+        EXPECT_TRUE(updater.restarted());
+    }
+    closer.stop();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(boxes, QStringList());
+    EXPECT_TRUE(logged.join(u'\n').contains(QStringLiteral(
+        "Administrator rights are asked for through pkexec (polkit), and pkexec could not be started.")))
+        << logged.join(u'\n').toStdString();
+    EXPECT_TRUE(watching.progressSeen);
+    EXPECT_EQ(launches(), 1);
+    EXPECT_FALSE(ProgressWatchingClock::progressShown());
+    EXPECT_EQ(Services::installedDialogs(), &ScriptedDialogService::installed());
+}
+
+// In a folder only root may change, a bundle that does not hold is refused
+// with the user's own rights, before any password is asked for, and the user
+// is told why; a bundle that holds goes to the swap with rights, whose own
+// refusal is told with its reason.
+TEST_F(UpdaterTest, ARefusedBundleIsToldWithoutAskingForRights)
+{
+    const QString told = QStringLiteral("Wyrmgate could not be updated: the new version in \"%1/newversion\" was "
+                                        "refused (").arg(app);
+    ProcessResult refusedWithRights;
+    refusedWithRights.started = true;
+    refusedWithRights.exitCode = UpdateSwap::exitCodeFor(UpdateSwap::Outcome::Refused);
+    refusedWithRights.standardError = "Updater: the new version holds what its signed list does not promise\n";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        int rightsAsked;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"a signature not the release key's", [this] {
+             makeBundle(fresh(), "new", true);
+             QByteArray sig = getFile(fresh() + QStringLiteral("/Contents/files.sha256.sig"));
+             sig[3] = char(sig[3] ^ 1);
+             putFile(fresh() + QStringLiteral("/Contents/files.sha256.sig"), sig);
+         }, 0, QStringLiteral("the signature does not match")},
+        {"a changed file", [this] {
+             makeBundle(fresh(), "new", true);
+             putFile(fresh() + QStringLiteral("/Contents/Resources/version.txt"), "neW");
+         }, 0, QString()},
+        {"an older release", [this] { makeBundle(fresh(), "new", true, QStringLiteral("0.0.0.1")); }, 0, QString()},
+        {"refused by the check with rights", [this] { makeBundle(fresh(), "new", true); }, 1,
+         QStringLiteral("the new version holds what its signed list does not promise")},
+    };
+    files.writable = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir(app).removeRecursively());
+        makeBundle(installed(), "old", false);
+        c.make();
+        ScriptedDialogService::installed().reset();
+        FakePrivilegedRunner runner;
+        runner.enqueue(refusedWithRights);
+        UpdaterApp::Seams seams{&clock, &processes, &runner, &files};
+        const int before = launches();
+        UpdaterApp updater(seams, app + QStringLiteral("/Tools"), QStringLiteral("/opt/Updater"));
+        updater.run();
+        EXPECT_EQ(runner.requests().size(), c.rightsAsked);
+        EXPECT_EQ(updater.tries(), 1);
+        EXPECT_EQ(launches() - before, 1);
+        const auto& asked = ScriptedDialogService::installed().asked;
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked.first().icon, DialogIcon::Caution);
+        EXPECT_TRUE(asked.first().text.startsWith(told + c.reason)) << asked.first().text.toStdString();
+        EXPECT_TRUE(asked.first().text.endsWith(QStringLiteral("). It was not installed; the installed version is kept.")))
+            << asked.first().text.toStdString();
+        EXPECT_EQ(versionAt(installed()), "old");
+        EXPECT_TRUE(QFileInfo::exists(fresh()));
+    }
+    ScriptedDialogService::installed().reset();
 }
 
 } // namespace

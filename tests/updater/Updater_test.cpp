@@ -174,6 +174,19 @@ TEST_F(Updater, AForeignSignedVersionIsRefusedAndTheInstalledProgramStartsOnce)
     EXPECT_EQ(starts(), 1);
 }
 
+// Run by a script where no box can be seen (the offscreen platform), a
+// failure the Updater would show in a box goes to its log and the run ends:
+// here nothing is installed and the download is refused.
+TEST_F(Updater, WithoutAVisibleScreenAFailureIsLoggedAndTheRunEnds)
+{
+    ASSERT_TRUE(QDir(app + QStringLiteral("/Wyrmgate.app")).removeRecursively());
+    makeForeignSignedNewVersion();
+    runAsTheUserWhenRoot();
+    EXPECT_EQ(run({}, 60000), 0);
+    EXPECT_TRUE(errors.contains("Wyrmgate could not be updated and no program is installed in")) << errors.toStdString();
+    EXPECT_EQ(getFile(app + QStringLiteral("/newversion/Wyrmgate.app/Contents/Resources/version.txt")), "new");
+}
+
 // Run as root, as pkexec runs it, the Updater builds no window: Qt options
 // on its command line and Qt's variables that would load a platform plugin
 // from a folder of the caller's are not taken.

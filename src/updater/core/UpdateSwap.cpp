@@ -32,6 +32,22 @@ UpdateSignature::Version UpdateSwap::installedVersion(const QString& installedBu
     return floor;
 }
 
+bool UpdateSwap::checkNewBundle(const QString& applicationFolder)
+{
+    m_reason.clear();
+    const QString app = applicationFolder.endsWith(u'/') && applicationFolder.size() > 1
+        ? applicationFolder.chopped(1)
+        : applicationFolder;
+    const QString newBundle = app + u'/' + kNewFolder + u'/' + kBundleName;
+    if (app.isEmpty() || !m_files.exists(newBundle))
+        return true;
+    // A swap cut short left the installed bundle in "oldversion"; the swap puts it back first.
+    QString installedBundle = app + u'/' + kBundleName;
+    if (!m_files.exists(installedBundle))
+        installedBundle = app + u'/' + kOldFolder + u'/' + kBundleName;
+    return UpdateSignature::verifyBundle(newBundle, installedVersion(installedBundle), &m_reason);
+}
+
 void UpdateSwap::discard(const QString& folder)
 {
     if (!m_files.exists(folder))

@@ -43,6 +43,12 @@ public:
     explicit UpdateSwap(FileOperations& files, Mode mode = Mode::InPlace);
     [[nodiscard]] Outcome swap(const QString& applicationFolder);
 
+    // The check a swap makes of the new bundle in "newversion" (its signed
+    // list and every file, and a version newer than the installed one), made
+    // by path with this process's rights and nothing moved. True when it holds
+    // or there is no new bundle; otherwise reason() says why not.
+    [[nodiscard]] bool checkNewBundle(const QString& applicationFolder);
+
     // The version a new bundle must be newer than: the newer of this program's
     // own and the one the installed bundle's signed list names.
     [[nodiscard]] UpdateSignature::Version installedVersion(const QString& installedBundle);

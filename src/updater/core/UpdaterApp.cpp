@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include <optional>
+
 namespace wg {
 
 namespace {
@@ -40,9 +42,10 @@ DialogService& UpdaterApp::failureDialogs()
 void UpdaterApp::run(const std::function<void()>& afterTry)
 {
     // The program's settings, also where an earlier version left them; what
-    // stays behind is told here, before the progress window shows, since the
-    // program finds the move made and says nothing at its next start.
-    PreferencesFolder::moveFromOldPlace(failureDialogs());
+    // this move did is told here, before the progress window shows, since the
+    // program finds the move made and says nothing at its next start. What
+    // every start finds again is left to the program this run starts.
+    PreferencesFolder::moveFromOldPlace(failureDialogs(), PreferencesFolder::Mover::Updater);
     if (m_seams.showProgress)
         m_seams.showProgress();
     const auto closeAtTheEnd = qScopeGuard([this] {
@@ -76,6 +79,14 @@ void UpdaterApp::reportNothingRunnable()
                                     .arg(app, UpdateSwap::kOldFolder, UpdateSwap::kBundleName));
 }
 
+void UpdaterApp::reportRefused(const QString& app, const QString& reason)
+{
+    failureDialogs().failureBox(QStringLiteral("Wyrmgate could not be updated: the new version in \"%1\" was refused "
+                                               "(%2). It was not installed; the installed version is kept.")
+                                    .arg(app + u'/' + UpdateSwap::kNewFolder,
+                                         reason.isEmpty() ? QStringLiteral("its check failed") : reason));
+}
+
 void UpdaterApp::reportUnprotected(const QString& app)
 {
     failureDialogs().failureBox(QStringLiteral("Wyrmgate could not be updated: you may not write the folder \"%1\", and "
@@ -99,12 +110,21 @@ bool UpdaterApp::Update()
         const bool work = m_seams.files->exists(app + u'/' + UpdateSwap::kNewFolder)
             || (!m_seams.files->exists(app + u'/' + UpdateSwap::kBundleName)
                 && m_seams.files->exists(app + u'/' + UpdateSwap::kOldFolder + u'/' + UpdateSwap::kBundleName));
+        // Why the new bundle was refused, told where rights were needed; in the
+        // user's own folder a refusal stays silent, as every failed try does
+        // while the program is in place.
+        std::optional<QString> refusal;
         if (m_seams.files->canWrite(app) || !work) {
             outcome = UpdateSwap(*m_seams.files).swap(app);
         } else if (!m_seams.files->isProtectedFolder(app)) {
             // Rights for a folder its user could rearrange would be rights over
             // whatever the user puts there.
             outcome = UpdateSwap::Outcome::Unprotected;
+        } else if (UpdateSwap check(*m_seams.files); !check.checkNewBundle(app)) {
+            // The user's own check comes first: a bundle that does not hold
+            // asks for no password. The swap with rights checks its copy again.
+            outcome = UpdateSwap::Outcome::Refused;
+            refusal = check.reason();
         } else {
             // Only the swap itself runs with rights: no shell, no preferences.
             ProcessRequest request;
@@ -124,11 +144,18 @@ bool UpdaterApp::Update()
                 return true;
             }
             outcome = UpdateSwap::outcomeForExitCode(result.exitCode);
+            // The swap with rights says why on its error output ("Updater: <reason>").
+            refusal = PrivilegedStart::firstLine(result.standardError);
+            if (refusal->startsWith(QStringLiteral("Updater: ")))
+                refusal = refusal->mid(9);
         }
         switch (outcome) {
         case UpdateSwap::Outcome::Done:
         case UpdateSwap::Outcome::NothingToSwap:
+            return true;
         case UpdateSwap::Outcome::Refused:
+            if (refusal)
+                reportRefused(app, *refusal);
             return true;
         case UpdateSwap::Outcome::Retry:
             return false;
