@@ -1,6 +1,7 @@
 #pragma once
 
 #include "web/InternetHeaders.h"
+#include "web/TransferStop.h"
 
 #include <QByteArray>
 #include <QList>
@@ -53,6 +54,12 @@ class HttpResponseReader;
 // Into a file only a whole answer with a 2xx status is committed; anything
 // else leaves the target as it was and no partial file behind.
 //
+// A silent server, one that sends nothing yet, is held by the idle time-out
+// the caller gives for the transfer's size; an answer's head that has begun
+// to come must be complete kHeadSeconds after its first byte. The token of
+// setStop ends an exchange when the user closes the window that waits on it
+// (kCancelled), and its backstop, when it has one, bounds the exchange too.
+//
 // Main thread only; the object must outlive a running exchange.
 class HTTPSocket : public QObject {
     Q_OBJECT
@@ -75,7 +82,7 @@ public:
         kDeadlinePassed = 127,  ///< the exchange ran past its deadline, however steadily bytes came
         kTooSlow = 128,         ///< a body (upload or answer) stayed below the rate floor for a whole window
         kCancelled = 129,       ///< Disconnect ended it
-        kHeadTooSlow = 130,     ///< the answer's head was not complete kHeadSeconds after the request
+        kHeadTooSlow = 130,     ///< the answer's head was not complete kHeadSeconds after its first byte
     };
 
     // The bounds of an object told nothing else.
@@ -86,8 +93,9 @@ public:
     static constexpr int kDefaultRateWindowSeconds = 60;
     // The longest rate window a download's size earns (rateWindowFor).
     static constexpr int kMaxRateWindowSeconds = 300;
-    // Time for an answer's status line and headers, counted from the end of
-    // the request, whatever size the answer will have.
+    // Time for an answer's status line and headers, counted from the head's
+    // first byte, whatever size the answer will have: a server that thinks
+    // before it answers is held by the idle time-out instead.
     static constexpr int kHeadSeconds = 60;
 
     explicit HTTPSocket(QObject* parent = nullptr);
@@ -205,6 +213,12 @@ public:
     // what it has, a download writes nothing, and an asynchronous Get raises
     // no PageReceived.
     void Disconnect();
+    // The token whose stop ends this object's exchanges, and whose backstop
+    // bounds them; a stopped one refuses every new exchange (kCancelled), an
+    // expired backstop too (kDeadlinePassed). By default a token of its own,
+    // which only quitting the application stops.
+    void setStop(const TransferStop& stop) { m_stop = stop; }
+    [[nodiscard]] const TransferStop& transferStop() const { return m_stop; }
 
     // Test seam: while one lives, every time bound of an exchange started
     // (idle time-out, deadline, rate window) lasts `timeFactor` times as
@@ -240,6 +254,11 @@ signals:
     void DownloadComplete(const QString& url, int status, const QString& filePath, bool complete);
 
 private:
+    friend class TransferStop;
+    // Disconnect for every running exchange whose token depends on `stop`, or for every one.
+    static void stopExchangesOf(const TransferStop& stop);
+    static void stopEveryExchange();
+
     struct Target {
         bool tls = false;
         QString host;
@@ -320,6 +339,9 @@ private:
     QString m_filePath;
     QEventLoop* m_loop = nullptr;
     bool m_limitReached = false;
+    TransferStop m_stop;
+    bool m_endedByBackstop = false;  ///< kDeadlinePassed came from the token's backstop
+    int m_exchangeBackstopSeconds = 0;
 
     // The last answer.
     std::optional<InternetHeaders> m_pageHeaders;
