@@ -96,6 +96,7 @@ void VaultStorageAPI::prepare(KestinHTTP& http) const
     http.Reset();
     http.Timeout = VaultValues::networkTimeout();
     http.setBodyLimit(kAnswerLimit);
+    http.setStop(m_stop);
 }
 
 QString VaultStorageAPI::resultMember(const KestinHTTP& http, const QString& member)
@@ -166,6 +167,9 @@ bool VaultStorageAPI::FileExists(const QString& key)
             if (FileExists(key, base))
                 return true;
             reasons.append(m_lastFailure);
+            // A stop, or the backstop of the whole chain, asks no further base.
+            if (m_stop.stopped() || m_stop.expired())
+                break;
         }
         m_lastFailure = reasons.join(u"; "_s);
         return false;
@@ -198,6 +202,8 @@ std::optional<FolderItem> VaultStorageAPI::Download(const QString& key, const Fo
         QStringList reasons;
         std::optional<FolderItem> file;
         for (const QString& base : bases()) {
+            if (m_stop.stopped() || m_stop.expired())
+                break;
             if (!FileExists(key, base)) {
                 reasons.append(m_lastFailure);
                 continue;
@@ -214,6 +220,8 @@ std::optional<FolderItem> VaultStorageAPI::Download(const QString& key, const Fo
                 return fetched;
             reasons.append(base + u": "_s + why);
         }
+        if (reasons.isEmpty() && m_stop.stopped())
+            reasons.append(HTTPSocket::describeError(HTTPSocket::kCancelled));
         m_lastFailure = reasons.join(u"; "_s);
         return std::nullopt;
     });

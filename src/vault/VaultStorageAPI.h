@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FolderItem.h"
+#include "web/TransferStop.h"
 
 #include <QString>
 #include <QStringList>
@@ -75,6 +76,9 @@ public:
     [[nodiscard]] QString uploadFailure() const { return m_uploadFailure; }
     // Not owned; the caller keeps the bar alive while uploads run.
     void setProgessBar(ProgressBar* bar) { ProgressBarDisplay = bar; }
+    // The token every request of this object is handed: its stop ends them
+    // and asks no further base, and its backstop bounds them all together.
+    void setStop(const TransferStop& stop) { m_stop = stop; }
 
     [[nodiscard]] qint32 getStatusCode() const { return iStatusCode; }
     // Why the last FileExists or Download found no file: each base asked and
@@ -110,6 +114,7 @@ private:
     qint32 iStatusCode = 0;
     QString m_lastFailure;
     QString m_uploadFailure;
+    TransferStop m_stop;
 };
 
 } // namespace wg

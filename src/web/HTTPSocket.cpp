@@ -480,8 +480,11 @@ bool HTTPSocket::start(const QByteArray& method, const QString& url, int timeout
     }
     m_deadlineTimer = new QTimer(this);
     m_deadlineTimer->setSingleShot(true);
+    m_deadlineTimer->setTimerType(byBackstop ? Qt::PreciseTimer : Qt::CoarseTimer);
     connect(m_deadlineTimer, &QTimer::timeout, this, [this, byBackstop] {
         m_endedByBackstop = byBackstop;
+        if (byBackstop)
+            m_stop.markBackstopPassed();
         finish(kDeadlinePassed);
     });
     m_deadlineTimer->start(deadlineMs);

@@ -48,8 +48,17 @@ const TransferStop::State* TransferStop::nearestBackstop() const
 
 bool TransferStop::expired() const
 {
-    const State* nearest = nearestBackstop();
-    return nearest && nearest->backstop->hasExpired();
+    for (const State* state = m_state.get(); state; state = state->parent.get()) {
+        if (state->backstop && (state->backstopPassed || state->backstop->hasExpired()))
+            return true;
+    }
+    return false;
+}
+
+void TransferStop::markBackstopPassed()
+{
+    if (auto* nearest = const_cast<State*>(nearestBackstop()))
+        nearest->backstopPassed = true;
 }
 
 std::optional<qint64> TransferStop::backstopRemainingMs() const

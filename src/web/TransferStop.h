@@ -51,11 +51,17 @@ public:
     [[nodiscard]] static bool applicationStopped();
 
 private:
+    friend class HTTPSocket;
+    // An exchange that the backstop ended marks it passed: a timer may fire
+    // a little before the clock says so.
+    void markBackstopPassed();
+
     struct State {
         std::shared_ptr<State> parent;
         bool stopped = false;
         std::optional<QDeadlineTimer> backstop;
         int backstopSeconds = 0;
+        bool backstopPassed = false;
     };
     // The state whose backstop ends first, along the chain; nullptr without one.
     [[nodiscard]] const State* nearestBackstop() const;

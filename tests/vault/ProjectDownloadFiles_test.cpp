@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -190,6 +191,86 @@ TEST_F(ProjectDownloadFilesTest, ASlowSourceNeverHidesTheNextOne)
     EXPECT_TRUE(why.contains(address("/slowhead/keep.hak") + u": the answer took longer than its deadline of 15 s"_s))
         << why.toStdString();
     EXPECT_TRUE(why.contains(u"the file storage: "_s)) << why.toStdString();
+}
+
+// Sources that each run honestly and fail late share one backstop for the
+// whole chain: once it passes, the source at work ends and no other is asked.
+// A stop ends the chain at once and is told as that; one honest slow source
+// with a token still finishes.
+TEST_F(ProjectDownloadFilesTest, TheSourcesOfOneFileShareOneBackstopAndOneStop)
+{
+    const HTTPSocket::ScaledBounds scaled(1.0 / 60);
+    constexpr qsizetype kRecord = 200 * 1024;
+    const QByteArray content(kRecord, 'c');
+    LocalHttpServer slow;
+    // "/late/" sends 90 % of the record at twice the floor, then closes; "/honest/" sends it whole.
+    slow.setHandler([&](const LocalHttpServer::Request& r) {
+        if (r.method == "HEAD")
+            return LocalHttpServer::Response().withHeader("Content-Length", QByteArray::number(kRecord));
+        if (r.target.startsWith("/honest/"))
+            return LocalHttpServer::Response().withBody(content).paced(2048, 17);
+        return LocalHttpServer::Response()
+            .withRaw("HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(kRecord) + "\r\n\r\n" +
+                     content.left(kRecord * 9 / 10))
+            .paced(2048, 17);
+    });
+    const auto record = [&](const char* other, const char* vault, const char* nexus) {
+        auto d = std::make_unique<ProjectDownload>();
+        d->setName(u"castle.hak"_s);
+        d->setSize(QString::number(kRecord));
+        d->setOtherURL(slow.url(QString::fromLatin1(other)).toString());
+        d->setVaultURL(slow.url(QString::fromLatin1(vault)).toString());
+        d->setNexusURL(slow.url(QString::fromLatin1(nexus)).toString());
+        d->setSHA1(test::StorageStandIn::keyOf(content));
+        return d;
+    };
+    const auto asked = [&](const char* path) {
+        for (const LocalHttpServer::Request& r : slow.requests()) {
+            if (r.target == path)
+                return true;
+        }
+        return false;
+    };
+    storage.put(u"a"_s, content);
+    {
+        SCOPED_TRACE("one backstop of 120 s for four sources of a minute each");
+        const auto d = record("/late/1", "/late/2", "/late/3");
+        EXPECT_FALSE(d->DownloadFile(true, TransferStop().withBackstop(120)));
+        const QString why = d->lastFailure();
+        EXPECT_EQ(why.count(u"the transfer took longer than the 120 s that all its sources have together"_s), 1)
+            << why.toStdString();
+        EXPECT_FALSE(asked("/late/3"));
+        EXPECT_TRUE(storage.log().isEmpty());
+        EXPECT_FALSE(QFile::exists(package() + u"castle.hak"_s));
+    }
+    {
+        SCOPED_TRACE("stopped while the first source sends");
+        TransferStop stop;
+        QObject context;
+        auto* poll = new QTimer(&context);
+        const qsizetype before = slow.requestCount();
+        QObject::connect(poll, &QTimer::timeout, &context, [&] {
+            if (slow.requestCount() >= before + 3) {
+                poll->stop();
+                QTimer::singleShot(200, &context, [&] { stop.stop(); });
+            }
+        });
+        poll->start(10);
+        const auto d = record("/late/4", "/late/5", "/late/6");
+        EXPECT_FALSE(d->DownloadFile(true, stop));
+        EXPECT_EQ(d->lastFailure(), u"The file \"castle.hak\" was not downloaded: the download was stopped."_s);
+        EXPECT_FALSE(asked("/late/5"));
+        EXPECT_TRUE(storage.log().isEmpty());
+        EXPECT_TRUE(QDir(package()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+    {
+        SCOPED_TRACE("one honest slow source");
+        const auto d = record("/honest/7", "/late/8", "/late/9");
+        const std::optional<FolderItem> file = d->DownloadFile(true, TransferStop());
+        ASSERT_TRUE(file) << d->lastFailure().toStdString();
+        EXPECT_EQ(readFile(file->path()), content);
+        EXPECT_FALSE(asked("/late/8"));
+    }
 }
 
 TEST_F(ProjectDownloadFilesTest, WebCopiesThatAreNotTheFileNeverReplaceIt)

@@ -257,6 +257,7 @@ void Wyrmgate::DisplayPWList()
         list->setColumnsResizable(false);
 
         const auto shell = std::make_shared<CorvaneShell>();
+        shell->setStop(m_transfers);
         oGameSpyShell = shell;
         KestinPreferences& prefs = App::kestinPreferences();
         const QString selected = NeverwinterFunctions::GetSelectedNWNGameVersion();
@@ -390,6 +391,7 @@ QString Wyrmgate::GetTarqIPAddress()
         if (!TarqIPAddress.isEmpty())
             return TarqIPAddress;
         CorvaneShell shell;
+        shell.setStop(m_transfers);
         // The service does not apply the filter: the whole listing comes back.
         (void)shell.GetGameList(u"NWN2"_s, u"mapname = 'Tarq' AND hostname LIKE 'Tarq%'"_s);
         for (qint32 i = 0; i <= shell.totalRows(); ++i) {
@@ -800,7 +802,7 @@ void Wyrmgate::BevelButton_TestStorage1_Open()
 void Wyrmgate::BevelButton_TestNWN1Update_Action()
 {
     if (m_runOperation)
-        m_runOperation(u"MacInstallNWN1UpdateFiles"_s);
+        m_runOperation(u"MacInstallNWN1UpdateFiles"_s, m_transfers);
     HideOrShowNWN1Options();
 }
 
@@ -813,14 +815,14 @@ void Wyrmgate::BevelButton_pingServer_Action()
 void Wyrmgate::BevelButton_UPNPTest_Action()
 {
     if (m_runOperation)
-        m_runOperation(u"UPnPTest"_s);
+        m_runOperation(u"UPnPTest"_s, m_transfers);
 }
 
 void Wyrmgate::BevelButton_TestNWN1Update1_Action()
 {
     ui->BevelButton_TestNWN1Update1->setEnabled(false);
     if (m_runOperation)
-        m_runOperation(u"MacInstallCEP24UpdateFiles"_s);
+        m_runOperation(u"MacInstallCEP24UpdateFiles"_s, m_transfers);
     HideOrShowNWN1Options();
     ui->BevelButton_TestNWN1Update1->setEnabled(true);
 }
@@ -836,7 +838,7 @@ void Wyrmgate::BevelButton_TestNWNCX_Action()
 {
     ui->BevelButton_TestNWNCX->setEnabled(false);
     if (m_runOperation)
-        m_runOperation(u"MacInstallNWNCXUpdateFiles"_s);
+        m_runOperation(u"MacInstallNWNCXUpdateFiles"_s, m_transfers);
     HideOrShowNWN1Options();
     ui->BevelButton_TestNWNCX->setEnabled(true);
 }
@@ -891,7 +893,7 @@ void Wyrmgate::BevelButton_gzip_Action()
 void Wyrmgate::BevelButton_TestStorage2_Action()
 {
     if (m_runOperation)
-        m_runOperation(u"TestNWNPing"_s);
+        m_runOperation(u"TestNWNPing"_s, m_transfers);
 }
 
 } // namespace wg
