@@ -15,6 +15,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -415,6 +417,32 @@ TEST_F(VaultScraperEntryTest, ACutDownloadIsToldWithItsReason)
     ASSERT_EQ(dialogs.asked.size(), 1);
     EXPECT_EQ(dialogs.asked.first().icon, DialogIcon::Caution);
     EXPECT_TRUE(dialogs.asked.first().text.contains(reason)) << dialogs.asked.first().text.toStdString();
+}
+
+// Closing the window while an entry's file trickles in ends that download
+// at once: nothing of the file stays, and the window goes after the entry.
+TEST_F(VaultScraperEntryTest, ClosingTheWindowEndsTheFileDownloadAtWork)
+{
+    slowFiles = true;  // some 33 s for the file
+    QObject context;
+    auto* poll = new QTimer(&context);
+    QObject::connect(poll, &QTimer::timeout, &context, [&] {
+        if (fileFetches() < 1)
+            return;
+        poll->stop();
+        QTimer::singleShot(300, &context, [&] {
+            if (window)
+                window->close();
+        });
+    });
+    poll->start(10);
+    QElapsedTimer clock;
+    clock.start();
+    scrape(10);
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(fileFetches(), 1);
+    EXPECT_TRUE(QDir(root() + u"Application/PackageContents"_s).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 2000));
 }
 
 // A file whose upload the storage did not take is told, in the log and with
