@@ -264,7 +264,7 @@ void ProjectDownload::LoadChecksums(const FolderItem& file)
     });
 }
 
-void ProjectDownload::parseFile(const FolderItem& file, bool upload)
+void ProjectDownload::parseFile(const FolderItem& file, bool upload, const TransferStop& stop)
 {
     m_uploadFailure.clear();
     if (file.isNull() || !file.Exists() || file.Directory())
@@ -276,6 +276,7 @@ void ProjectDownload::parseFile(const FolderItem& file, bool upload)
     if (!upload)
         return;
     VaultStorageAPI storage;
+    storage.setStop(stop);
     if (sSHA1.isEmpty() || storage.FileExists(sSHA1))
         return;
     storage.setProgessBar(ProgressBarDisplay);

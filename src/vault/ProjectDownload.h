@@ -101,7 +101,8 @@ public:
     // Name, type, checksums, size and update date from a local file; with
     // `upload`, sends it to the file storage when the service lacks it.
     // uploadFailure() then says why the storage does not hold it, if it does not.
-    void parseFile(const FolderItem& file, bool upload);
+    // Stopping `stop` (the waiting window closed) ends the upload.
+    void parseFile(const FolderItem& file, bool upload, const TransferStop& stop = TransferStop());
     // Why the last parseFile's upload left the file outside the storage, for
     // a message to the user; empty when nothing was sent or it arrived.
     [[nodiscard]] QString uploadFailure() const { return m_uploadFailure; }

@@ -402,7 +402,9 @@ void VaultStorageAPI::UploadSegmented(const FolderItem& file)
             http.Reset();
             http.SubmitRestRequest(QStringLiteral("GET"), base + QString::number(n) + u"/Exists/"_s, QString(),
                                    u"json"_s);
-            if (http.ranOutOfTime()) {
+            // A stop (the waiting window closed) ends the upload as a time bound does.
+            const auto ended = [&] { return http.ranOutOfTime() || m_stop.stopped(); };
+            if (ended()) {
                 failed = true;
                 if (stoppedAt.isEmpty())
                     stoppedAt = u"the check of segment %1 of %2: %3"_s.arg(n).arg(count).arg(serviceFailure(http));
@@ -422,8 +424,7 @@ void VaultStorageAPI::UploadSegmented(const FolderItem& file)
                 http.SubmitRestRequest(QStringLiteral("PUT"), base + QString::number(n) + u'/', QString(), u"json"_s);
                 iStatusCode = http.GetResultCode();
                 EventYield::yieldNow();
-                if (iStatusCode == 200 || attempts >= kAttemptsPerSegment || retries > kRetriesPerRun ||
-                    http.ranOutOfTime())
+                if (iStatusCode == 200 || attempts >= kAttemptsPerSegment || retries > kRetriesPerRun || ended())
                     break;
             }
             if (iStatusCode == 200) {
@@ -436,7 +437,7 @@ void VaultStorageAPI::UploadSegmented(const FolderItem& file)
                                     .arg(attempts)
                                     .arg(attempts == 1 ? u"try"_s : u"tries"_s, serviceFailure(http));
             }
-            if (http.ranOutOfTime())
+            if (ended())
                 break;
             EventYield::yieldNow();
         }

@@ -65,24 +65,12 @@ HTTPSocket::HTTPSocket(QObject* parent) : QObject(parent)
     liveSockets().append(this);
 }
 
-void HTTPSocket::stopExchangesOf(const TransferStop& stop)
+void HTTPSocket::stopExchangesOf(const TransferStop* stop)
 {
+    // Collected first: ending one exchange may run code that makes or ends others.
     QList<QPointer<HTTPSocket>> running;
     for (HTTPSocket* socket : std::as_const(liveSockets())) {
-        if (socket->m_busy && socket->m_stop.dependsOn(stop))
-            running.append(socket);
-    }
-    for (const QPointer<HTTPSocket>& socket : std::as_const(running)) {
-        if (socket)
-            socket->Disconnect();
-    }
-}
-
-void HTTPSocket::stopEveryExchange()
-{
-    QList<QPointer<HTTPSocket>> running;
-    for (HTTPSocket* socket : std::as_const(liveSockets())) {
-        if (socket->m_busy)
+        if (socket->m_busy && (!stop || socket->m_stop.dependsOn(*stop)))
             running.append(socket);
     }
     for (const QPointer<HTTPSocket>& socket : std::as_const(running)) {

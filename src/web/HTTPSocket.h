@@ -255,9 +255,9 @@ signals:
 
 private:
     friend class TransferStop;
-    // Disconnect for every running exchange whose token depends on `stop`, or for every one.
-    static void stopExchangesOf(const TransferStop& stop);
-    static void stopEveryExchange();
+    // Disconnect for every running exchange whose token depends on `stop`
+    // (nullptr: every running exchange).
+    static void stopExchangesOf(const TransferStop* stop);
 
     struct Target {
         bool tls = false;

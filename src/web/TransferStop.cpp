@@ -13,7 +13,7 @@ TransferStop::TransferStop() : m_state(std::make_shared<State>()) {}
 void TransferStop::stop()
 {
     m_state->stopped = true;
-    HTTPSocket::stopExchangesOf(*this);
+    HTTPSocket::stopExchangesOf(this);
 }
 
 bool TransferStop::stopped() const
@@ -86,7 +86,7 @@ bool TransferStop::dependsOn(const TransferStop& other) const
 void TransferStop::stopApplication()
 {
     g_applicationStopped = true;
-    HTTPSocket::stopEveryExchange();
+    HTTPSocket::stopExchangesOf(nullptr);
 }
 
 void TransferStop::resumeApplication() { g_applicationStopped = false; }

@@ -7,10 +7,12 @@
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
 #include "support/LocalHttpServer.h"
+#include "support/SlowReadingServer.h"
 #include "support/TempRoot.h"
 #include "web/HTTPSocket.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -497,6 +499,28 @@ TEST_F(ProjectDownloadFilesTest, ParseFileUploadsOnlyWhatTheServiceLacks)
     sent.parseFile(FolderItem(writeFile(u"in/new.bin"_s, "new content")), true);
     EXPECT_TRUE(storage.holds(u"a"_s, test::StorageStandIn::keyOf("new content")));
     EXPECT_EQ(sent.VaultURL(), u""_s);
+}
+
+// An upload whose token is stopped (the project window closed) ends at once,
+// and why the storage does not hold the file says it was stopped.
+TEST_F(ProjectDownloadFilesTest, AStopEndsAnUploadAtOnce)
+{
+    // Some 50 KiB/s: the 1 MiB file would take 20 s.
+    SlowReadingServer slow(1024, 20, [](const SlowReadingServer::Request&) -> QByteArray {
+        const QByteArray body = R"({"results":{"Exists":"FALSE"}})";
+        return "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    });
+    ServiceAddresses::setOverride(ServiceAddress::FileStorage, slow.url(u"/a/"_s));
+    ServiceAddresses::setOverride(ServiceAddress::FileStorageSecond, slow.url(u"/b/"_s));
+    TransferStop stop;
+    QObject context;
+    QTimer::singleShot(500, &context, [&] { stop.stop(); });
+    ProjectDownload d;
+    QElapsedTimer clock;
+    clock.start();
+    d.parseFile(FolderItem(writeFile(u"in/big.bin"_s, QByteArray(1024 * 1024, 'b'))), true, stop);
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_TRUE(d.uploadFailure().endsWith(u": the transfer was stopped."_s)) << d.uploadFailure().toStdString();
 }
 
 TEST_F(ProjectDownloadFilesTest, FailedUploadKeepsTheOnlyWebAddress)

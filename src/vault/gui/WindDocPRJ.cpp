@@ -646,7 +646,7 @@ QString WindDocPRJ::freeDownloadKey(qint32 row) const
 bool WindDocPRJ::takeFile(ProjectDownload& download, const FolderItem& file)
 {
     const QPointer<WindDocPRJ> self(this);
-    download.parseFile(file, true);
+    download.parseFile(file, true, m_transfers);
     if (!self)
         return false;
     if (!download.uploadFailure().isEmpty())
