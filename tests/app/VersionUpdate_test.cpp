@@ -10,6 +10,7 @@
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
 #include "support/LocalHttpServer.h"
+#include "support/PartWay.h"
 #include "support/ScriptedDialogService.h"
 #include "support/SignedUpdatePackage.h"
 #include "support/TempRoot.h"
@@ -176,17 +177,10 @@ TEST_F(HandOver, ClosingTheProgressWindowStopsTheDownload)
     m_server.enqueue(Response());
     m_server.enqueue(Response().withBody(release().package).paced(64, 50));  // a minute and more
     QObject context;
-    auto* poll = new QTimer(&context);
-    QObject::connect(poll, &QTimer::timeout, &context, [&] {
-        if (m_server.requestCount() < 2)
-            return;
-        poll->stop();
-        QTimer::singleShot(300, &context, [] {
-            if (QWidget* window = SelfUpdaterInterface::existing())
-                window->close();
-        });
+    test::actPartWay(context, [&] { return m_server.requestCount() >= 2; }, 300, [] {
+        if (QWidget* window = SelfUpdaterInterface::existing())
+            window->close();
     });
-    poll->start(10);
     QElapsedTimer clock;
     clock.start();
     KestinUtilities::VersionUpdate(m_quit);

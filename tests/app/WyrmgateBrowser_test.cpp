@@ -25,6 +25,7 @@
 #include "support/FakeProcessRunner.h"
 #include "support/LocalHttpServer.h"
 #include "support/MasterServerStandIn.h"
+#include "support/PartWay.h"
 #include "support/ScriptedDialogService.h"
 #include "support/TempRoot.h"
 #include "support/UdpResponder.h"
@@ -99,17 +100,10 @@ protected:
     // Closes the window `afterMs` after `server` has seen a request, from inside the wait.
     void closeOnceAsked(const LocalHttpServer& server, int afterMs)
     {
-        auto* poll = new QTimer(&context);
-        QObject::connect(poll, &QTimer::timeout, &context, [this, &server, poll, afterMs] {
-            if (server.requestCount() < 1)
-                return;
-            poll->stop();
-            QTimer::singleShot(afterMs, &context, [this] {
-                if (window)
-                    window->close();
-            });
+        test::actPartWay(context, [&server] { return server.requestCount() >= 1; }, afterMs, [this] {
+            if (window)
+                window->close();
         });
-        poll->start(10);
     }
 
     MasterServerStandIn service;

@@ -7,6 +7,7 @@
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
 #include "support/LocalHttpServer.h"
+#include "support/PartWay.h"
 #include "support/SlowReadingServer.h"
 #include "support/TempRoot.h"
 #include "web/HTTPSocket.h"
@@ -249,15 +250,8 @@ TEST_F(ProjectDownloadFilesTest, TheSourcesOfOneFileShareOneBackstopAndOneStop)
         SCOPED_TRACE("stopped while the first source sends");
         TransferStop stop;
         QObject context;
-        auto* poll = new QTimer(&context);
         const qsizetype before = slow.requestCount();
-        QObject::connect(poll, &QTimer::timeout, &context, [&] {
-            if (slow.requestCount() >= before + 3) {
-                poll->stop();
-                QTimer::singleShot(200, &context, [&] { stop.stop(); });
-            }
-        });
-        poll->start(10);
+        test::actPartWay(context, [&] { return slow.requestCount() >= before + 3; }, 200, [&] { stop.stop(); });
         const auto d = record("/late/4", "/late/5", "/late/6");
         EXPECT_FALSE(d->DownloadFile(true, stop));
         EXPECT_EQ(d->lastFailure(), u"The file \"castle.hak\" was not downloaded: the download was stopped."_s);

@@ -8,6 +8,7 @@
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
 #include "support/LocalHttpServer.h"
+#include "support/PartWay.h"
 #include "support/ScriptedDialogService.h"
 #include "support/TempRoot.h"
 #include "vault/StorageStandIn.h"
@@ -425,17 +426,10 @@ TEST_F(VaultScraperEntryTest, ClosingTheWindowEndsTheFileDownloadAtWork)
 {
     slowFiles = true;  // some 33 s for the file
     QObject context;
-    auto* poll = new QTimer(&context);
-    QObject::connect(poll, &QTimer::timeout, &context, [&] {
-        if (fileFetches() < 1)
-            return;
-        poll->stop();
-        QTimer::singleShot(300, &context, [&] {
-            if (window)
-                window->close();
-        });
+    test::actPartWay(context, [&] { return fileFetches() >= 1; }, 300, [&] {
+        if (window)
+            window->close();
     });
-    poll->start(10);
     QElapsedTimer clock;
     clock.start();
     scrape(10);

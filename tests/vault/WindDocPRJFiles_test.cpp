@@ -2,6 +2,7 @@
 
 #include "TestPaths.h"
 #include "foundation_gui/ListBoxWPaste.h"
+#include "support/PartWay.h"
 #include "web/HTTPSocket.h"
 
 #include <QApplication>
@@ -37,6 +38,15 @@ std::shared_ptr<ProjectDownload> download(const QString& name, const QString& si
     d->setName(name);
     d->setSize(size);
     return d;
+}
+
+// The downloads sit on a page of the window's tabs: the user opens it first.
+void openPageOf(QWidget* control)
+{
+    for (QWidget* at = control->parentWidget(); at; at = at->parentWidget()) {
+        if (auto* tabs = qobject_cast<QTabWidget*>(at->parentWidget() ? at->parentWidget()->parentWidget() : nullptr))
+            tabs->setCurrentWidget(at);
+    }
 }
 
 // A project with downloads stored under the given keys, each named as its key.
@@ -376,11 +386,7 @@ TEST_F(WindDocPRJFiles, AFailedDownloadIsToldWithItsReason)
     WindDocPRJ* w = windowWith(project);
     w->show();
     auto* fetch = control<QPushButton>(w, u"BevelButton3"_s);
-    // The downloads sit on a page of the window's tabs: the user opens it first.
-    for (QWidget* at = fetch->parentWidget(); at; at = at->parentWidget()) {
-        if (auto* tabs = qobject_cast<QTabWidget*>(at->parentWidget() ? at->parentWidget()->parentWidget() : nullptr))
-            tabs->setCurrentWidget(at);
-    }
+    openPageOf(fetch);
     ASSERT_TRUE(fetch->isVisible());
     QTest::mouseClick(fetch, Qt::LeftButton);
     ASSERT_EQ(dialogs().asked.size(), 1) << messages().join(u'|').toStdString();
@@ -421,24 +427,14 @@ TEST_F(WindDocPRJFiles, ClosingTheWindowEndsItsDownload)
     const QPointer<WindDocPRJ> w = windowWith(project);
     w->show();
     auto* fetch = control<QPushButton>(w, u"BevelButton3"_s);
-    for (QWidget* at = fetch->parentWidget(); at; at = at->parentWidget()) {
-        if (auto* tabs = qobject_cast<QTabWidget*>(at->parentWidget() ? at->parentWidget()->parentWidget() : nullptr))
-            tabs->setCurrentWidget(at);
-    }
+    openPageOf(fetch);
     ASSERT_TRUE(fetch->isVisible());
     // The user closes the window once the first source sends.
     QObject context;
-    auto* poll = new QTimer(&context);
-    QObject::connect(poll, &QTimer::timeout, &context, [&] {
-        if (vault.requestCount() < 3)
-            return;
-        poll->stop();
-        QTimer::singleShot(300, &context, [&] {
-            if (w)
-                w->close();
-        });
+    test::actPartWay(context, [&] { return vault.requestCount() >= 3; }, 300, [&] {
+        if (w)
+            w->close();
     });
-    poll->start(10);
     QElapsedTimer clock;
     clock.start();
     QTest::mouseClick(fetch, Qt::LeftButton);

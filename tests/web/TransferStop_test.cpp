@@ -5,6 +5,7 @@
 #include "web/TransferStop.h"
 
 #include "support/LocalHttpServer.h"
+#include "support/PartWay.h"
 #include "web/HTTPSocket.h"
 #include "web/KestinHTTP.h"
 
@@ -42,14 +43,7 @@ protected:
     // Runs `stop` once the server has seen `requests` requests, from inside the wait.
     void whenAsked(qsizetype requests, const std::function<void()>& stop)
     {
-        auto* poll = new QTimer(&m_context);
-        QObject::connect(poll, &QTimer::timeout, &m_context, [this, poll, requests, stop] {
-            if (m_server.requestCount() < requests)
-                return;
-            poll->stop();
-            QTimer::singleShot(200, &m_context, stop);
-        });
-        poll->start(10);
+        test::actPartWay(m_context, [this, requests] { return m_server.requestCount() >= requests; }, 200, stop);
     }
 
     LocalHttpServer m_server;

@@ -867,7 +867,7 @@ void WindDocPRJ::BevelButton3_Action()
         if (!self)
             return;
     }
-    if (self && isVisible())
+    if (self)
         DisplaySelectedFile(-1);
 }
 
