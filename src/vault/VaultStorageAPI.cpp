@@ -14,6 +14,7 @@
 #include "web/KestinHTTP.h"
 
 #include <QDir>
+#include <QScopedValueRollback>
 #include <QScopeGuard>
 #include <QTemporaryFile>
 
@@ -198,7 +199,10 @@ std::optional<FolderItem> VaultStorageAPI::Download(const QString& key, const Fo
             return std::nullopt;
         }
         // Every base that holds the key is a source: one whose transfer fails
-        // or is cut by a time bound gives way to the next.
+        // or is cut by a time bound gives way to the next, and all of them
+        // share one backstop (a caller's earlier one still holds).
+        const QScopedValueRollback chain(
+            m_stop, m_stop.withBackstop(HTTPSocket::deadlineFor(sizeLimit > 0 ? sizeLimit : kUnsizedFileLimit)));
         QStringList reasons;
         std::optional<FolderItem> file;
         for (const QString& base : bases()) {

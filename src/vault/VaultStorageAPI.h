@@ -51,7 +51,8 @@ public:
     // stops at `sizeLimit` bytes (the record's size where the caller knows
     // it; kUnsizedFileLimit when 0 or less) and then writes nothing. Every
     // base that holds the key is tried in the order of FileExists until one
-    // gives the file; lastFailure() says why none did.
+    // gives the file, all within one backstop (HTTPSocket::deadlineFor the
+    // limit); lastFailure() says why none did.
     [[nodiscard]] std::optional<FolderItem> Download(const QString& key, const FolderItem& target,
                                                      const QString& name, qint64 sizeLimit);
     // The name the service keeps for the key; empty when it gives none.

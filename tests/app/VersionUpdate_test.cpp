@@ -175,7 +175,7 @@ TEST_F(HandOver, FailuresShowDownloadFailedAndStartNothing)
 TEST_F(HandOver, ClosingTheProgressWindowStopsTheDownload)
 {
     m_server.enqueue(Response());
-    m_server.enqueue(Response().withBody(release().package).paced(64, 50));  // a minute and more
+    m_server.enqueue(Response().withBody(QByteArray(1024 * 1024, 'z')).paced(64, 50));  // some 14 minutes
     QObject context;
     test::actPartWay(context, [&] { return m_server.requestCount() >= 2; }, 300, [] {
         if (QWidget* window = SelfUpdaterInterface::existing())
