@@ -37,9 +37,9 @@ class HttpResponseReader;
 // and an object told nothing gets small bounds, the size of a page or an API
 // answer (see the k...Default constants): a body of a few MiB in memory or in
 // a file, an idle time-out (no byte moving either way), a deadline for the
-// whole exchange however steadily bytes arrive, a bound of its own for the
-// answer's head (kHeadSeconds from the end of the request, when the deadline
-// is longer), and a rate floor (each window of that many seconds must move
+// whole exchange however steadily bytes arrive, a bound of its own for an
+// answer's head that has begun (kHeadSeconds from its first byte, when the
+// deadline is longer), and a rate floor (each window of that many seconds must move
 // that many bytes of a body: of the upload while it is sent, and of the
 // answer's body, de-chunked, once its head is in; header and chunk-line
 // bytes are no progress). An upload's deadline is longer by the time its
