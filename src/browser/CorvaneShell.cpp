@@ -500,6 +500,7 @@ QString CorvaneShell::exchange(const QString& operation, const QString& envelope
         return {};
     }
     KestinHTTP http;
+    http.setStop(m_stop);
     m_endWait = [&http] { http.Disconnect(); };
     const auto noWait = qScopeGuard([this] { m_endWait = nullptr; });
     http.Reset();
@@ -517,6 +518,12 @@ QString CorvaneShell::exchange(const QString& operation, const QString& envelope
         const QString why = http.lastErrorText();
         m_lastFailure = u"no answer came from the master server %1 (%2)"_s.arg(
             base, why.isEmpty() ? u"nothing was received"_s : why);
+    }
+    // A request the user stopped (the window closed, the program quitting)
+    // keeps nothing of its answer.
+    if (http.LastErrorCode() == HTTPSocket::kCancelled) {
+        m_lastFailure = http.lastErrorText();
+        return {};
     }
     // An answer past its limit is no answer; one cut by silence, the deadline
     // or a lost connection is read as far as it came, as it always was, and

@@ -2,6 +2,7 @@
 
 #include "platform/CiMap.h"
 #include "platform/FolderItem.h"
+#include "web/TransferStop.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -119,6 +120,10 @@ public:
     // window closing mid-ping). May be called from a handler the wait runs.
     void abort();
     [[nodiscard]] bool aborted() const { return m_aborted; }
+    // The token of the window that waits on this object's master-server
+    // requests: its stop ends the request at work (nothing of its answer is
+    // kept; lastFailure says it was stopped) and every later one.
+    void setStop(const TransferStop& stop) { m_stop = stop; }
     // False when the last request to the master server got no answer at all
     // (the name did not resolve, no connection, nothing came back).
     [[nodiscard]] bool lastRequestReachedServer() const { return m_reached; }
@@ -192,6 +197,7 @@ private:
     bool m_reached = true;
     bool m_aborted = false;
     std::function<void()> m_endWait;  ///< ends the wait now running; empty when none
+    TransferStop m_stop;
     QString m_lastFailure;
     int m_lastStatus = 0;  ///< the HTTP status of the last answer; 0 when none came
     // What status replies have grown the store by since the listing was

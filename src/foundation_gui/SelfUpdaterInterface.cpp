@@ -2,6 +2,7 @@
 
 #include "ui_SelfUpdaterInterface.h"
 
+#include <QCloseEvent>
 #include <QPointer>
 
 namespace wg {
@@ -48,5 +49,12 @@ SelfUpdaterInterface::SelfUpdaterInterface(Program program)
 }
 
 SelfUpdaterInterface::~SelfUpdaterInterface() = default;
+
+void SelfUpdaterInterface::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    if (event->isAccepted())
+        emit closed();
+}
 
 } // namespace wg

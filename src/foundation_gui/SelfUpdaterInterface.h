@@ -16,8 +16,8 @@ namespace wg {
 // while it swaps the installed files; only the title and the message differ.
 //
 // One instance at a time, made on first request and shown at once. Closing it
-// (also with its close button, which stops nothing) deletes it, and the next
-// request makes a new one. Main thread only.
+// (also with its close button) tells `closed`, so that the work it shows can
+// stop, and deletes it; the next request makes a new one. Main thread only.
 class SelfUpdaterInterface : public QWidget {
     Q_OBJECT
 public:
@@ -32,6 +32,13 @@ public:
     [[nodiscard]] static QString messageFor(Program program);
 
     ~SelfUpdaterInterface() override;
+
+signals:
+    // The window was closed: the user no longer waits for what it shows.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     explicit SelfUpdaterInterface(Program program);

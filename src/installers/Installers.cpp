@@ -130,7 +130,7 @@ void tellFailure(const QString& url, const QString& reason)
 // user why. Its checksum is recorded, so that later runs take it, only when
 // it came whole over TLS from start to end: a plain hop could have served
 // anything.
-bool download(const QString& url, const FolderItem& archiveFile)
+bool download(const QString& url, const FolderItem& archiveFile, const TransferStop& stop)
 {
     const FolderItem temporary = archiveFile.Parent().Child(archiveFile.Name() + QStringLiteral(".tmp"));
     if (temporary.isNull()) {
@@ -140,6 +140,7 @@ bool download(const QString& url, const FolderItem& archiveFile)
     if (temporary.Exists())
         FileUtilities::DeleteFolderOrFile(temporary);
     KestinHTTP http;
+    http.setStop(stop);
     // A server that announces no length, or an endless answer, stops here.
     http.setFileLimit(g_downloadLimit);
     const std::optional<FolderItem> got = http.Download(url, temporary);
@@ -162,7 +163,8 @@ bool download(const QString& url, const FolderItem& archiveFile)
     if (!why.isEmpty()) {
         if (temporary.Exists())
             FileUtilities::DeleteFolderOrFile(temporary);
-        tellFailure(url, why);
+        if (!TransferStop::applicationStopped())
+            tellFailure(url, why);
         return false;
     }
     const bool overTls = isHttps(url) && http.ServerProtocol.compare(u"https", Qt::CaseInsensitive) == 0;
@@ -278,7 +280,7 @@ QList<Entry> childrenOf(const Entry& entry)
 // its recorded checksum, tests it, lists it and extracts it beside it into a
 // fresh folder. Nothing when there is no installers' folder, no archive, a
 // damaged archive (deleted) or no game folder.
-std::optional<Unpacked> fetchAndUnpack(const QString& url, const QString& archiveName)
+std::optional<Unpacked> fetchAndUnpack(const QString& url, const QString& archiveName, const TransferStop& stop)
 {
     const FolderItem folder = installerFolder();
     if (folder.isNull()) {
@@ -292,7 +294,7 @@ std::optional<Unpacked> fetchAndUnpack(const QString& url, const QString& archiv
     if (!knownArchive(archiveFile)) {
         // Not what this installer fetched: fetched again, never unpacked.
         forgetArchive(archiveFile);
-        if (!download(url, archiveFile))
+        if (!download(url, archiveFile, stop))
             return std::nullopt;
     }
 
@@ -355,7 +357,7 @@ QString patchBackupName(bool sou, bool hotu, const QString& version, const QStri
     return word + QStringLiteral("Mac") + digits.left(3) + u'_' + language + QStringLiteral("_bup.7z");
 }
 
-void MacInstallNWN1UpdateFiles()
+void MacInstallNWN1UpdateFiles(const TransferStop& stop)
 {
     const QString version = GetNWN1Version();
     const bool sou = GetNWN1InstalledSOU();
@@ -381,7 +383,7 @@ void MacInstallNWN1UpdateFiles()
     const std::optional<Unpacked> unpacked =
         fetchAndUnpack(address(ServiceAddress::PatchServer, QStringLiteral("neverwinternights/updates/mac/169/") +
                                                                  archiveName),
-                       archiveName);
+                       archiveName, stop);
     if (!unpacked)
         return;
 
@@ -403,11 +405,11 @@ void MacInstallNWN1UpdateFiles()
     mergeEntries(childrenOf(updater), unpacked->gameFolder, &backup);
 }
 
-void MacInstallCEP24UpdateFiles()
+void MacInstallCEP24UpdateFiles(const TransferStop& stop)
 {
     const QString archiveName = QStringLiteral("CEP_24_a.rar");
     const std::optional<Unpacked> unpacked = fetchAndUnpack(
-        address(ServiceAddress::ContentPackSite, QStringLiteral("fms/Download.php?id=159229")), archiveName);
+        address(ServiceAddress::ContentPackSite, QStringLiteral("fms/Download.php?id=159229")), archiveName, stop);
     if (!unpacked)
         return;
     for (const QString& name : {QStringLiteral("hak"), QStringLiteral("tlk")}) {
@@ -420,12 +422,12 @@ void MacInstallCEP24UpdateFiles()
     }
 }
 
-void MacInstallNWNCXUpdateFiles()
+void MacInstallNWNCXUpdateFiles(const TransferStop& stop)
 {
     const QString archiveName = QStringLiteral("nwncx-0.2.7.rar");
     const std::optional<Unpacked> unpacked =
         fetchAndUnpack(address(ServiceAddress::ClientExtenderSite, QStringLiteral("nwn/nwncx/") + archiveName),
-                       archiveName);
+                       archiveName, stop);
     if (!unpacked)
         return;
     const Archive& archive = *unpacked->archive;

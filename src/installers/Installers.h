@@ -1,5 +1,7 @@
 #pragma once
 
+#include "web/TransferStop.h"
+
 #include <QString>
 
 namespace wg {
@@ -40,9 +42,11 @@ inline constexpr qint64 kInstallerDownloadCeiling = qint64(1) << 30;
 [[nodiscard]] qint64 installerDownloadLimit();
 void setInstallerDownloadLimit(qint64 bytes);
 
-void MacInstallNWN1UpdateFiles();
-void MacInstallCEP24UpdateFiles();
-void MacInstallNWNCXUpdateFiles();
+// Stopping `stop` (the window that waits closed) ends the download at once;
+// it writes nothing and is told as stopped, unless the program is quitting.
+void MacInstallNWN1UpdateFiles(const TransferStop& stop = TransferStop());
+void MacInstallCEP24UpdateFiles(const TransferStop& stop = TransferStop());
+void MacInstallNWNCXUpdateFiles(const TransferStop& stop = TransferStop());
 
 // The patch's backup archive name for an installation: word ("XP2", "XP1"
 // or "NWN"), "Mac", the version's first three digits, "_", the language

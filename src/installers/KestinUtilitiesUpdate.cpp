@@ -47,9 +47,10 @@ bool emptyFolder(const QString& path)
 // The package's signature, downloaded whole; empty when none came. A
 // signature the server has (no 404) that did not come whole leaves the
 // download's own reason in `failure`: that is no package without a signature.
-QByteArray downloadSignature(const QString& address, QString& failure)
+QByteArray downloadSignature(const QString& address, QString& failure, const TransferStop& stop)
 {
     HTTPSocket socket;
+    socket.setStop(stop);
     // A signature is a few dozen bytes.
     socket.setBodyLimit(64 * 1024);
     socket.setDeadline(60);
@@ -109,7 +110,7 @@ QString downloadFailure(const QString& address, const KestinHTTP& http, bool rec
     return QStringLiteral("%1 could not be downloaded").arg(address);
 }
 
-bool downloadAndUnpack(QString& reason)
+bool downloadAndUnpack(QString& reason, const TransferStop& stop)
 {
     const FolderItem storage = NeverwinterFunctions::GetPackageStorageFolder();
     const FolderItem application = NeverwinterFunctions::GetWyrmgateDir();
@@ -129,6 +130,7 @@ bool downloadAndUnpack(QString& reason)
     removeFile(temporaryPath);
     {
         KestinHTTP http;
+        http.setStop(stop);
         // The program's package is some tens of MB; a stream without end stops here.
         http.setFileLimit(qint64(1) << 30);
         const std::optional<FolderItem> got = http.Download(address, FolderItem(temporaryPath));
@@ -149,7 +151,7 @@ bool downloadAndUnpack(QString& reason)
 
     // Nothing unpacks a package before its signature holds.
     QString signatureFailure;
-    const QByteArray signature = downloadSignature(address, signatureFailure);
+    const QByteArray signature = downloadSignature(address, signatureFailure, stop);
     if (!signatureFailure.isEmpty() || !signatureHolds(packagePath, signature)) {
         reason = !signatureFailure.isEmpty()
                      ? signatureFailure
@@ -201,12 +203,12 @@ QString UpdatePackageAddress()
     return ServiceAddresses::address(ServiceAddress::UpdateHost) + kPackageName;
 }
 
-bool DownloadAndUnpackUpdate(QString* reason)
+bool DownloadAndUnpackUpdate(QString* reason, const TransferStop& stop)
 {
     QString why;
     bool unpacked = false;
     try {
-        unpacked = downloadAndUnpack(why);
+        unpacked = downloadAndUnpack(why, stop);
     } catch (const RuntimeException& e) {
         // Every failure of the download counts as a failed download.
         why = e.Message;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "web/TransferStop.h"
+
 #include <QString>
 
 namespace wg {
@@ -22,8 +24,9 @@ namespace KestinUtilities {
 // version newer than the running one. On any failure the package
 // is deleted, "newversion" is left empty and the result is false; nothing is
 // raised. `reason`, when given, then says what failed and why (the address,
-// the file or folder).
-[[nodiscard]] bool DownloadAndUnpackUpdate(QString* reason = nullptr);
+// the file or folder). Stopping `stop` (the progress window closed) ends the
+// download at once, as a failure that says it was stopped.
+[[nodiscard]] bool DownloadAndUnpackUpdate(QString* reason = nullptr, const TransferStop& stop = TransferStop());
 
 } // namespace KestinUtilities
 } // namespace wg

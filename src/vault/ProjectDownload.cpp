@@ -157,7 +157,7 @@ void ProjectDownload::parseDICT(const Dictionary& item)
     });
 }
 
-std::optional<FolderItem> ProjectDownload::DownloadFile(bool /*flag*/)
+std::optional<FolderItem> ProjectDownload::DownloadFile(bool /*flag*/, const TransferStop& stop)
 {
     return cascading(u"ProjectDownload.DownloadFile"_s, [&]() -> std::optional<FolderItem> {
         m_lastFailure.clear();
@@ -177,11 +177,18 @@ std::optional<FolderItem> ProjectDownload::DownloadFile(bool /*flag*/)
         // The record's size bounds every transfer, SHA-1 or not; with a known
         // SHA-1 only a file that has it replaces anything.
         const qint64 limit = fileLimit();
+        // One backstop for every source of the file: a chain of slow ones
+        // that each fail late cannot add up their own.
+        const TransferStop chain = stop.withBackstop(HTTPSocket::deadlineFor(limit));
+        const auto ended = [&] { return chain.stopped() || chain.expired(); };
         QStringList reasons;
         for (const QString& address : {sOtherURL, sVaultURL, sNexusURL}) {
             if (address.isEmpty())
                 continue;
+            if (ended())
+                break;
             KestinHTTP http;
+            http.setStop(chain);
             http.setFileLimit(limit);
             // A source that a time bound ended is given up, with its redirect
             // hops; the next source of the same file is still asked.
@@ -194,7 +201,7 @@ std::optional<FolderItem> ProjectDownload::DownloadFile(bool /*flag*/)
             (void)http.Download(address, temporary);
             if (!temporary.Exists()) {
                 reasons.append(address + u": "_s + http.failureReason(u"server"_s, u"no answer came"_s));
-                if (!http.ranOutOfTime())
+                if (!http.ranOutOfTime() && !ended())
                     KestinUtilities::PauseTicks(15);
             }
             if (temporary.Exists() && !sSHA1.isEmpty() &&
@@ -216,11 +223,17 @@ std::optional<FolderItem> ProjectDownload::DownloadFile(bool /*flag*/)
                 reasons.append(address + u": the file that came was empty"_s);
             }
         }
-        if (!sSHA1.isEmpty()) {
+        if (!sSHA1.isEmpty() && !ended()) {
             VaultStorageAPI storage;
+            storage.setStop(chain);
             if (std::optional<FolderItem> stored = storage.Download(sSHA1, folder, name, limit))
                 return stored;
             reasons.append(u"the file storage: "_s + storage.lastFailure());
+        }
+        // Closing the window that waits is the user's own stop: told as that, not as every source's failure.
+        if (chain.stopped()) {
+            m_lastFailure = u"The file \"%1\" was not downloaded: the download was stopped."_s.arg(name);
+            return std::nullopt;
         }
         if (reasons.isEmpty())
             reasons.append(u"the record names no address"_s);
@@ -251,7 +264,7 @@ void ProjectDownload::LoadChecksums(const FolderItem& file)
     });
 }
 
-void ProjectDownload::parseFile(const FolderItem& file, bool upload)
+void ProjectDownload::parseFile(const FolderItem& file, bool upload, const TransferStop& stop)
 {
     m_uploadFailure.clear();
     if (file.isNull() || !file.Exists() || file.Directory())
@@ -263,6 +276,7 @@ void ProjectDownload::parseFile(const FolderItem& file, bool upload)
     if (!upload)
         return;
     VaultStorageAPI storage;
+    storage.setStop(stop);
     if (sSHA1.isEmpty() || storage.FileExists(sSHA1))
         return;
     storage.setProgessBar(ProgressBarDisplay);

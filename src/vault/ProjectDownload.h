@@ -3,6 +3,7 @@
 #include "platform/FolderItem.h"
 #include "web/Dictionary.h"
 #include "web/JSONItem.h"
+#include "web/TransferStop.h"
 
 #include <QDateTime>
 #include <QString>
@@ -84,9 +85,11 @@ public:
     // record's SHA-1 known, a web copy must have that SHA-1 before it
     // replaces anything; one that does not is removed and the next source
     // tried. So a file given back always matches a known SHA-1. A source
-    // that a time bound ended is given up, never the sources after it.
-    // lastFailure() says why none came.
-    [[nodiscard]] std::optional<FolderItem> DownloadFile(bool flag);
+    // that a time bound ended is given up, never the sources after it; all
+    // sources together have one backstop, HTTPSocket::deadlineFor the limit.
+    // Stopping `stop` (the waiting window closed) ends the source at work and
+    // asks no other. lastFailure() says why none came.
+    [[nodiscard]] std::optional<FolderItem> DownloadFile(bool flag, const TransferStop& stop = TransferStop());
     // Why the last DownloadFile gave none: each source tried and what
     // stopped it, for a message to the user; empty after a success.
     [[nodiscard]] QString lastFailure() const { return m_lastFailure; }
@@ -98,7 +101,8 @@ public:
     // Name, type, checksums, size and update date from a local file; with
     // `upload`, sends it to the file storage when the service lacks it.
     // uploadFailure() then says why the storage does not hold it, if it does not.
-    void parseFile(const FolderItem& file, bool upload);
+    // Stopping `stop` (the waiting window closed) ends the upload.
+    void parseFile(const FolderItem& file, bool upload, const TransferStop& stop = TransferStop());
     // Why the last parseFile's upload left the file outside the storage, for
     // a message to the user; empty when nothing was sent or it arrived.
     [[nodiscard]] QString uploadFailure() const { return m_uploadFailure; }

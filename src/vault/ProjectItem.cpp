@@ -323,7 +323,7 @@ std::optional<FolderItem> ProjectItem::DownloadFile(const QString& key)
         const std::shared_ptr<ProjectDownload> download = dDownloads ? dDownloads->value(key) : nullptr;
         if (!download)
             return std::nullopt;
-        return download->DownloadFile(true);
+        return download->DownloadFile(true, m_stop);
     });
 }
 
@@ -343,7 +343,7 @@ void ProjectItem::DownloadProjectFiles()
             VaultStorageAPI storage;
             if (!download->SHA1().isEmpty() && storage.FileExists(download->SHA1()))
                 continue;
-            const std::optional<FolderItem> file = download->DownloadFile(true);
+            const std::optional<FolderItem> file = download->DownloadFile(true, m_stop);
             if (!file)
                 m_downloadFailures.append(download->lastFailure());
             if (file && file->Exists()) {

@@ -4,6 +4,7 @@
 #include "platform/FolderItem.h"
 #include "web/Dictionary.h"
 #include "web/JSONItem.h"
+#include "web/TransferStop.h"
 
 #include <QDateTime>
 #include <QString>
@@ -142,6 +143,9 @@ public:
     void SetPrefAPIUpdate(bool value) { bPrefAPIUpdate = value; }
     // Not owned; the caller keeps it alive while uploads run.
     void setProgessBar(ProgressBar* bar) { ProgressBarDisplay = bar; }
+    // The token of the window that waits on the item's file downloads: its
+    // stop ends the download at work (ProjectDownload::DownloadFile).
+    void setStop(const TransferStop& stop) { m_stop = stop; }
     // The file of the download under `key`, fetched into the package folder.
     [[nodiscard]] std::optional<FolderItem> DownloadFile(const QString& key);
     // Brings every file the file storage lacks there: fetch, checksums,
@@ -233,6 +237,7 @@ private:
     qint32 iStatusCode = 0;
     QStringList m_downloadFailures; ///< see downloadFailures()
     QStringList m_uploadFailures;   ///< see uploadFailures()
+    TransferStop m_stop;
     QString m_saveFailure;          ///< see saveFailure()
     std::optional<Comments> dComments;
     qint32 iCommentsCount = 0;

@@ -14,6 +14,7 @@
 #include "web/KestinHTTP.h"
 
 #include <QDir>
+#include <QScopedValueRollback>
 #include <QScopeGuard>
 #include <QTemporaryFile>
 
@@ -96,6 +97,7 @@ void VaultStorageAPI::prepare(KestinHTTP& http) const
     http.Reset();
     http.Timeout = VaultValues::networkTimeout();
     http.setBodyLimit(kAnswerLimit);
+    http.setStop(m_stop);
 }
 
 QString VaultStorageAPI::resultMember(const KestinHTTP& http, const QString& member)
@@ -166,6 +168,9 @@ bool VaultStorageAPI::FileExists(const QString& key)
             if (FileExists(key, base))
                 return true;
             reasons.append(m_lastFailure);
+            // A stop, or the backstop of the whole chain, asks no further base.
+            if (m_stop.stopped() || m_stop.expired())
+                break;
         }
         m_lastFailure = reasons.join(u"; "_s);
         return false;
@@ -194,10 +199,15 @@ std::optional<FolderItem> VaultStorageAPI::Download(const QString& key, const Fo
             return std::nullopt;
         }
         // Every base that holds the key is a source: one whose transfer fails
-        // or is cut by a time bound gives way to the next.
+        // or is cut by a time bound gives way to the next, and all of them
+        // share one backstop (a caller's earlier one still holds).
+        const QScopedValueRollback chain(
+            m_stop, m_stop.withBackstop(HTTPSocket::deadlineFor(sizeLimit > 0 ? sizeLimit : kUnsizedFileLimit)));
         QStringList reasons;
         std::optional<FolderItem> file;
         for (const QString& base : bases()) {
+            if (m_stop.stopped() || m_stop.expired())
+                break;
             if (!FileExists(key, base)) {
                 reasons.append(m_lastFailure);
                 continue;
@@ -214,6 +224,8 @@ std::optional<FolderItem> VaultStorageAPI::Download(const QString& key, const Fo
                 return fetched;
             reasons.append(base + u": "_s + why);
         }
+        if (reasons.isEmpty() && m_stop.stopped())
+            reasons.append(HTTPSocket::describeError(HTTPSocket::kCancelled));
         m_lastFailure = reasons.join(u"; "_s);
         return std::nullopt;
     });
@@ -394,7 +406,9 @@ void VaultStorageAPI::UploadSegmented(const FolderItem& file)
             http.Reset();
             http.SubmitRestRequest(QStringLiteral("GET"), base + QString::number(n) + u"/Exists/"_s, QString(),
                                    u"json"_s);
-            if (http.ranOutOfTime()) {
+            // A stop (the waiting window closed) ends the upload as a time bound does.
+            const auto ended = [&] { return http.ranOutOfTime() || m_stop.stopped(); };
+            if (ended()) {
                 failed = true;
                 if (stoppedAt.isEmpty())
                     stoppedAt = u"the check of segment %1 of %2: %3"_s.arg(n).arg(count).arg(serviceFailure(http));
@@ -414,8 +428,7 @@ void VaultStorageAPI::UploadSegmented(const FolderItem& file)
                 http.SubmitRestRequest(QStringLiteral("PUT"), base + QString::number(n) + u'/', QString(), u"json"_s);
                 iStatusCode = http.GetResultCode();
                 EventYield::yieldNow();
-                if (iStatusCode == 200 || attempts >= kAttemptsPerSegment || retries > kRetriesPerRun ||
-                    http.ranOutOfTime())
+                if (iStatusCode == 200 || attempts >= kAttemptsPerSegment || retries > kRetriesPerRun || ended())
                     break;
             }
             if (iStatusCode == 200) {
@@ -428,7 +441,7 @@ void VaultStorageAPI::UploadSegmented(const FolderItem& file)
                                     .arg(attempts)
                                     .arg(attempts == 1 ? u"try"_s : u"tries"_s, serviceFailure(http));
             }
-            if (http.ranOutOfTime())
+            if (ended())
                 break;
             EventYield::yieldNow();
         }

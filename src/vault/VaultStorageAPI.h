@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FolderItem.h"
+#include "web/TransferStop.h"
 
 #include <QString>
 #include <QStringList>
@@ -50,7 +51,8 @@ public:
     // stops at `sizeLimit` bytes (the record's size where the caller knows
     // it; kUnsizedFileLimit when 0 or less) and then writes nothing. Every
     // base that holds the key is tried in the order of FileExists until one
-    // gives the file; lastFailure() says why none did.
+    // gives the file, all within one backstop (HTTPSocket::deadlineFor the
+    // limit); lastFailure() says why none did.
     [[nodiscard]] std::optional<FolderItem> Download(const QString& key, const FolderItem& target,
                                                      const QString& name, qint64 sizeLimit);
     // The name the service keeps for the key; empty when it gives none.
@@ -75,6 +77,9 @@ public:
     [[nodiscard]] QString uploadFailure() const { return m_uploadFailure; }
     // Not owned; the caller keeps the bar alive while uploads run.
     void setProgessBar(ProgressBar* bar) { ProgressBarDisplay = bar; }
+    // The token every request of this object is handed: its stop ends them
+    // and asks no further base, and its backstop bounds them all together.
+    void setStop(const TransferStop& stop) { m_stop = stop; }
 
     [[nodiscard]] qint32 getStatusCode() const { return iStatusCode; }
     // Why the last FileExists or Download found no file: each base asked and
@@ -110,6 +115,7 @@ private:
     qint32 iStatusCode = 0;
     QString m_lastFailure;
     QString m_uploadFailure;
+    TransferStop m_stop;
 };
 
 } // namespace wg

@@ -42,6 +42,14 @@ bool sameName(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// Every object alive, so that a stopped token or quitting reaches the
+// exchanges that wait on it. Main thread only.
+QList<HTTPSocket*>& liveSockets()
+{
+    static QList<HTTPSocket*> sockets;
+    return sockets;
+}
+
 std::atomic<double> g_timeScale{1.0};
 std::atomic<double> g_sizeScale{1.0};
 
@@ -52,7 +60,24 @@ qint64 scaledBytes(qint64 bytes)
 }
 } // namespace
 
-HTTPSocket::HTTPSocket(QObject* parent) : QObject(parent) {}
+HTTPSocket::HTTPSocket(QObject* parent) : QObject(parent)
+{
+    liveSockets().append(this);
+}
+
+void HTTPSocket::stopExchangesOf(const TransferStop* stop)
+{
+    // Collected first: ending one exchange may run code that makes or ends others.
+    QList<QPointer<HTTPSocket>> running;
+    for (HTTPSocket* socket : std::as_const(liveSockets())) {
+        if (socket->m_busy && (!stop || socket->m_stop.dependsOn(*stop)))
+            running.append(socket);
+    }
+    for (const QPointer<HTTPSocket>& socket : std::as_const(running)) {
+        if (socket)
+            socket->Disconnect();
+    }
+}
 
 HTTPSocket::ScaledBounds::ScaledBounds(double timeFactor, double sizeFactor)
     : m_previousTime(g_timeScale.exchange(timeFactor > 0 ? timeFactor : 1.0))
@@ -182,18 +207,23 @@ QString HTTPSocket::lastErrorText() const
         return describeError(m_lastError);
     case kTimedOut: return QStringLiteral("no byte came for %1 s").arg(m_exchangeIdleSeconds);
     case kDeadlinePassed:
+        if (m_endedByBackstop)
+            return QStringLiteral("the transfer took longer than the %1 s that all its sources have together")
+                .arg(m_exchangeBackstopSeconds);
         return QStringLiteral("the answer took longer than its deadline of %1 s").arg(m_exchangeDeadlineSeconds);
     case kTooSlow:
         return QStringLiteral("the transfer stayed below %1 bytes/s for %2 s")
             .arg(m_exchangeRateFloor)
             .arg(m_exchangeRateWindow);
     case kHeadTooSlow: return QStringLiteral("the answer's headers were not complete after %1 s").arg(kHeadSeconds);
+    case kCancelled: return QStringLiteral("the transfer was stopped");
     default: return describeError(m_lastError);
     }
 }
 
 HTTPSocket::~HTTPSocket()
 {
+    liveSockets().removeOne(this);
     if (m_loop)
         m_loop->quit();
 }
@@ -336,6 +366,19 @@ bool HTTPSocket::start(const QByteArray& method, const QString& url, int timeout
     m_writtenBack = 0;
     m_badAnswer = 0;
     m_exchangeToFile = sink == Sink::File;
+    m_endedByBackstop = false;
+    m_exchangeBackstopSeconds = m_stop.backstopSeconds();
+    // A window closed, or the program quitting, starts nothing more; nor
+    // does a chain of sources whose one backstop has passed.
+    if (m_stop.stopped()) {
+        m_lastError = kCancelled;
+        return false;
+    }
+    if (m_stop.expired()) {
+        m_endedByBackstop = true;
+        m_lastError = kDeadlinePassed;
+        return false;
+    }
 
     const std::optional<Target> target = parseTarget(url);
     if (!target) {
@@ -425,8 +468,24 @@ bool HTTPSocket::start(const QByteArray& method, const QString& url, int timeout
         static_cast<int>(std::min(qint64(m_deadlineSeconds) + uploadSeconds, kLongestTimerSeconds));
     m_idleTimer = newTimer(true, kTimedOut);
     armIdleTimer();
-    m_deadlineTimer = newTimer(true, kDeadlinePassed);
-    m_deadlineTimer->start(scaledMilliseconds(m_exchangeDeadlineSeconds));
+    // The token's backstop, shared with the other sources of the same thing,
+    // ends this exchange when it comes first.
+    int deadlineMs = scaledMilliseconds(m_exchangeDeadlineSeconds);
+    bool byBackstop = false;
+    if (const std::optional<qint64> left = m_stop.backstopRemainingMs(); left && *left < deadlineMs) {
+        deadlineMs = static_cast<int>(std::max<qint64>(1, *left));
+        byBackstop = true;
+    }
+    m_deadlineTimer = new QTimer(this);
+    m_deadlineTimer->setSingleShot(true);
+    m_deadlineTimer->setTimerType(byBackstop ? Qt::PreciseTimer : Qt::CoarseTimer);
+    connect(m_deadlineTimer, &QTimer::timeout, this, [this, byBackstop] {
+        m_endedByBackstop = byBackstop;
+        if (byBackstop)
+            m_stop.markBackstopPassed();
+        finish(kDeadlinePassed);
+    });
+    m_deadlineTimer->start(deadlineMs);
 
     const QString address =
         !m_connectAddress.isEmpty() && sameName(target->host, m_host) ? m_connectAddress : target->host;
@@ -459,8 +518,13 @@ void HTTPSocket::waitForEnd()
     m_loop = &loop;
     const QPointer<HTTPSocket> self(this);
     loop.exec(m_yield ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
-    if (self)
-        m_loop = nullptr;
+    if (!self)
+        return;
+    m_loop = nullptr;
+    // Only a quit of the application ends the loop from outside: the
+    // exchange is stopped, not taken for a whole answer.
+    if (m_busy)
+        finish(kCancelled);
 }
 
 QTimer* HTTPSocket::newTimer(bool singleShot, int error)
@@ -526,13 +590,10 @@ void HTTPSocket::requestSent()
         m_uploadTimer->stop();
     if (m_reader && m_reader->hasHeaders())
         return;
-    // The server's thinking before it answers is no slow transfer; the head's own bound holds it.
+    // The server's thinking before it answers is no slow transfer: silence
+    // is the idle time-out's, and a head that begins has a bound of its own.
     if (m_rateTimer)
         m_rateTimer->stop();
-    if (kHeadSeconds < m_exchangeDeadlineSeconds) {
-        m_headTimer = newTimer(true, kHeadTooSlow);
-        m_headTimer->start(scaledMilliseconds(kHeadSeconds));
-    }
 }
 
 void HTTPSocket::checkRateWindow()
@@ -601,6 +662,12 @@ void HTTPSocket::onReadyRead()
         const bool hadHeaders = m_reader->hasHeaders();
         const qint64 bodyBefore = m_reader->bodyBytes();
         const HttpResponseReader::State state = m_reader->feed(QByteArrayView(m_readBuffer.constData(), got));
+        // A head that trickles (bytes without its end) keeps the idle
+        // time-out away; its own bound, from its first byte, ends it.
+        if (!m_reader->hasHeaders() && !m_headTimer && kHeadSeconds < m_exchangeDeadlineSeconds) {
+            m_headTimer = newTimer(true, kHeadTooSlow);
+            m_headTimer->start(scaledMilliseconds(kHeadSeconds));
+        }
         if (!hadHeaders && m_reader->hasHeaders()) {
             m_pageHeaders = InternetHeaders::fromBlock(m_reader->headerBlock());
             m_status = m_reader->status();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "web/InternetHeaders.h"
+#include "web/TransferStop.h"
 
 #include <QByteArray>
 #include <QList>
@@ -36,9 +37,9 @@ class HttpResponseReader;
 // and an object told nothing gets small bounds, the size of a page or an API
 // answer (see the k...Default constants): a body of a few MiB in memory or in
 // a file, an idle time-out (no byte moving either way), a deadline for the
-// whole exchange however steadily bytes arrive, a bound of its own for the
-// answer's head (kHeadSeconds from the end of the request, when the deadline
-// is longer), and a rate floor (each window of that many seconds must move
+// whole exchange however steadily bytes arrive, a bound of its own for an
+// answer's head that has begun (kHeadSeconds from its first byte, when the
+// deadline is longer), and a rate floor (each window of that many seconds must move
 // that many bytes of a body: of the upload while it is sent, and of the
 // answer's body, de-chunked, once its head is in; header and chunk-line
 // bytes are no progress). An upload's deadline is longer by the time its
@@ -53,6 +54,12 @@ class HttpResponseReader;
 // Into a file only a whole answer with a 2xx status that has content (not
 // 204 or 205) is committed; anything else leaves the target as it was and no
 // partial file behind.
+//
+// A silent server, one that sends nothing yet, is held by the idle time-out
+// the caller gives for the transfer's size; an answer's head that has begun
+// to come must be complete kHeadSeconds after its first byte. The token of
+// setStop ends an exchange when the user closes the window that waits on it
+// (kCancelled), and its backstop, when it has one, bounds the exchange too.
 //
 // Main thread only; the object must outlive a running exchange.
 class HTTPSocket : public QObject {
@@ -76,7 +83,7 @@ public:
         kDeadlinePassed = 127,  ///< the exchange ran past its deadline, however steadily bytes came
         kTooSlow = 128,         ///< a body (upload or answer) stayed below the rate floor for a whole window
         kCancelled = 129,       ///< Disconnect ended it
-        kHeadTooSlow = 130,     ///< the answer's head was not complete kHeadSeconds after the request
+        kHeadTooSlow = 130,     ///< the answer's head was not complete kHeadSeconds after its first byte
     };
 
     // The bounds of an object told nothing else.
@@ -87,8 +94,9 @@ public:
     static constexpr int kDefaultRateWindowSeconds = 60;
     // The longest rate window a download's size earns (rateWindowFor).
     static constexpr int kMaxRateWindowSeconds = 300;
-    // Time for an answer's status line and headers, counted from the end of
-    // the request, whatever size the answer will have.
+    // Time for an answer's status line and headers, counted from the head's
+    // first byte, whatever size the answer will have: a server that thinks
+    // before it answers is held by the idle time-out instead.
     static constexpr int kHeadSeconds = 60;
 
     explicit HTTPSocket(QObject* parent = nullptr);
@@ -209,6 +217,12 @@ public:
     // what it has, a download writes nothing, and an asynchronous Get raises
     // no PageReceived.
     void Disconnect();
+    // The token whose stop ends this object's exchanges, and whose backstop
+    // bounds them; a stopped one refuses every new exchange (kCancelled), an
+    // expired backstop too (kDeadlinePassed). By default a token of its own,
+    // which only quitting the application stops.
+    void setStop(const TransferStop& stop) { m_stop = stop; }
+    [[nodiscard]] const TransferStop& transferStop() const { return m_stop; }
 
     // Test seam: while one lives, every time bound of an exchange started
     // (idle time-out, deadline, rate window) lasts `timeFactor` times as
@@ -244,6 +258,11 @@ signals:
     void DownloadComplete(const QString& url, int status, const QString& filePath, bool complete);
 
 private:
+    friend class TransferStop;
+    // Disconnect for every running exchange whose token depends on `stop`
+    // (nullptr: every running exchange).
+    static void stopExchangesOf(const TransferStop* stop);
+
     struct Target {
         bool tls = false;
         QString host;
@@ -324,6 +343,9 @@ private:
     QString m_filePath;
     QEventLoop* m_loop = nullptr;
     bool m_limitReached = false;
+    TransferStop m_stop;
+    bool m_endedByBackstop = false;  ///< kDeadlinePassed came from the token's backstop
+    int m_exchangeBackstopSeconds = 0;
 
     // The last answer.
     std::optional<InternetHeaders> m_pageHeaders;

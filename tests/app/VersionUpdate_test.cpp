@@ -2,6 +2,7 @@
 // package, the real 7za unpacks it, and the Updater's start is recorded.
 #include "app/shell/VersionUpdate.h"
 
+#include "foundation_gui/SelfUpdaterInterface.h"
 #include "foundation/UpdateSignature.h"
 #include "platform/ProcessRunner.h"
 #include "platform/ServiceAddresses.h"
@@ -9,15 +10,18 @@
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
 #include "support/LocalHttpServer.h"
+#include "support/PartWay.h"
 #include "support/ScriptedDialogService.h"
 #include "support/SignedUpdatePackage.h"
 #include "support/TempRoot.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QProcess>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -163,6 +167,32 @@ TEST_F(HandOver, FailuresShowDownloadFailedAndStartNothing)
         EXPECT_EQ(m_quits, 0);
         EXPECT_TRUE(QDir(app(QStringLiteral("newversion"))).isEmpty());
     }
+}
+
+// The user who closes the progress window while the package trickles in
+// stops the download at once: it is told as stopped, nothing of the package
+// stays and nothing is started.
+TEST_F(HandOver, ClosingTheProgressWindowStopsTheDownload)
+{
+    m_server.enqueue(Response());
+    m_server.enqueue(Response().withBody(QByteArray(1024 * 1024, 'z')).paced(64, 50));  // some 14 minutes
+    QObject context;
+    test::actPartWay(context, [&] { return m_server.requestCount() >= 2; }, 300, [] {
+        if (QWidget* window = SelfUpdaterInterface::existing())
+            window->close();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    KestinUtilities::VersionUpdate(m_quit);
+    EXPECT_LT(clock.elapsed(), 10000);
+    const QString address = m_server.url(QStringLiteral("/LatestUpdate.zip")).toString();
+    ASSERT_EQ(m_dialogs.asked.size(), 1);
+    EXPECT_EQ(m_dialogs.asked.first().text,
+              QStringLiteral("Download failed: ") + address + QStringLiteral(" could not be downloaded: the transfer was stopped"));
+    EXPECT_EQ(m_server.requestCount(), 2);
+    EXPECT_TRUE(QDir(app(QStringLiteral("PackageContents"))).entryList({QStringLiteral("LatestUpdate*")}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(m_runner.started.isEmpty());
+    EXPECT_EQ(m_quits, 0);
 }
 
 // An install the user may not write (root's) cannot take the download:

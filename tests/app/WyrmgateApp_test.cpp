@@ -24,12 +24,14 @@
 #include "support/FakeClock.h"
 #include "support/FakePrivilegedRunner.h"
 #include "support/FakeProcessRunner.h"
+#include "support/LocalHttpServer.h"
 #include "support/ScriptedDialogService.h"
 #include "support/TempRoot.h"
 #include "TestPaths.h"
 #include "tools/WindowWyrmgatePrefs.h"
 #include "updater/core/FileOperations.h"
 #include "updater/core/UpdaterApp.h"
+#include "web/HTTPSocket.h"
 
 #include <QAction>
 #include <QApplication>
@@ -405,6 +407,29 @@ TEST_F(WyrmgateAppTest, QuitStopsWhenAWindowRefusesToClose)
     app.Quit();
     EXPECT_TRUE(stubborn.isVisible());
     EXPECT_FALSE(calls.contains(QStringLiteral("RecentSave")));
+}
+
+// Quitting ends every transfer still running, whatever window waits on it,
+// and starts none; a program started anew transfers again.
+TEST_F(WyrmgateAppTest, QuitEndsEveryRunningTransfer)
+{
+    LocalHttpServer server;
+    server.setDefaultResponse(LocalHttpServer::Response().withBody(QByteArray(1024 * 1024, 'q')).paced(1024, 60));
+    HTTPSocket running;
+    {
+        WyrmgateApp app(subsystems);
+        running.Get(server.url(QStringLiteral("/listing")).toString(), QString());
+        ASSERT_TRUE(server.waitForRequests(1));
+        ASSERT_TRUE(running.isBusy());
+        app.Quit();
+        EXPECT_FALSE(running.isBusy());
+        EXPECT_EQ(running.LastErrorCode(), HTTPSocket::kCancelled);
+        EXPECT_TRUE(HTTPSocket().Get(server.url(QStringLiteral("/later")).toString(), 0).isEmpty());
+        EXPECT_EQ(server.requestCount(), 1);
+    }
+    server.setDefaultResponse(LocalHttpServer::Response().withBody("again"));
+    WyrmgateApp next(subsystems);
+    EXPECT_EQ(HTTPSocket().Get(server.url(QStringLiteral("/again")).toString(), 0), QByteArray("again"));
 }
 
 // Two edited text documents, Preferences and the main window, as a user has them before File > Quit.

@@ -1,6 +1,7 @@
 // The game-browser half of the main window: the three lists, the selected
 // listing and its panel, the page change, Reload List and the test buttons.
 #include "app/shell/AppStartup.h"
+#include "app/shell/AppSubsystems.h"
 #include "app/shell/Wyrmgate.h"
 
 #include "browser/CorvaneShell.h"
@@ -24,6 +25,7 @@
 #include "support/FakeProcessRunner.h"
 #include "support/LocalHttpServer.h"
 #include "support/MasterServerStandIn.h"
+#include "support/PartWay.h"
 #include "support/ScriptedDialogService.h"
 #include "support/TempRoot.h"
 #include "support/UdpResponder.h"
@@ -33,6 +35,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -64,7 +67,7 @@ protected:
         window = new Wyrmgate;
         window->Timer1()->stop();  // the test ticks itself
         window->setShowWindow([this](const QString& name) { shown.append(name); });
-        window->setRunOperation([this](const QString& name) { operations.append(name); });
+        window->setRunOperation([this](const QString& name, const TransferStop&) { operations.append(name); });
     }
     void TearDown() override
     {
@@ -95,7 +98,17 @@ protected:
             .set(u"GameType"_s, type);
     }
 
+    // Closes the window `afterMs` after `server` has seen a request, from inside the wait.
+    void closeOnceAsked(const LocalHttpServer& server, int afterMs)
+    {
+        test::actPartWay(context, [&server] { return server.requestCount() >= 1; }, afterMs, [this] {
+            if (window)
+                window->close();
+        });
+    }
+
     MasterServerStandIn service;
+    QObject context;
     QPointer<Wyrmgate> window;
     QStringList shown;
     QStringList operations;
@@ -307,6 +320,59 @@ TEST_F(WyrmgateBrowser, AServerListCutShortBySilenceKeepsItsRowsAndSaysWhy)
     EXPECT_TRUE(message->isVisible());
     EXPECT_EQ(message->text(), u"The server list is incomplete: the answer was cut short: no byte came for 2 s"_s);
     EXPECT_TRUE(window->bMP_NWN2_ListLoaded);
+}
+
+// Closing the window while the server list trickles in ends the request at
+// once, and nothing of the half list is kept: the next opening loads anew.
+TEST_F(WyrmgateBrowser, ClosingTheWindowEndsItsServerListing)
+{
+    QList<MasterServerStandIn::GameServer> servers;
+    for (int i = 1; i <= 3; ++i)
+        servers.append(server(u"10.0.0.%1:5121"_s.arg(i), u"S%1"_s.arg(i), u"2"_s));
+    const QByteArray answer = MasterServerStandIn::listingAnswer(service.ns(), u"LookupServerByGameType"_s, servers);
+    // A byte every 20 ms: the whole answer would take a minute and more.
+    service.enqueue(LocalHttpServer::Response()
+                        .withRaw("HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\n\r\n" + answer)
+                        .trickled(20));
+    window->show();
+    closeOnceAsked(service.http(), 500);
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(named<QPushButton>("BevelButton17"), Qt::LeftButton);  // "Multi Player"
+    EXPECT_LT(clock.elapsed(), 10000);
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(list("ListboxMPList")->ListCount(), 0);
+    EXPECT_FALSE(window->bMP_NWN2_ListLoaded);
+    EXPECT_EQ(service.requests().size(), 1);
+}
+
+// Closing the window while an installer it started downloads ends the
+// download: the archive is not kept, and the stop is told.
+TEST_F(WyrmgateBrowser, ClosingTheWindowEndsTheDownloadOfAnInstallerItRuns)
+{
+    LocalHttpServer site;
+    site.setHandler([](const LocalHttpServer::Request& request) {
+        return request.method == "HEAD" ? LocalHttpServer::Response().withHeader("Content-Length", "1048576")
+                                        : LocalHttpServer::Response().withBody(QByteArray(1048576, 'r')).paced(64, 50);
+    });
+    ServiceAddresses::setOverride(ServiceAddress::ClientExtenderSite, site.url(u"/"_s).toString());
+    ScriptedDialogService& dialogs = ScriptedDialogService::installed();
+    dialogs.reset();
+    window->setRunOperation(AppSubsystems::defaults().runOperation);
+    window->show();
+    closeOnceAsked(site, 500);
+    QElapsedTimer clock;
+    clock.start();
+    named<QPushButton>("BevelButton_TestNWNCX")->click();
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_FALSE(window->isVisible());
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    EXPECT_EQ(dialogs.asked.first().text, u"The download of "_s + site.url(u"/nwn/nwncx/nwncx-0.2.7.rar"_s).toString() +
+                                              u" stopped: the transfer was stopped."_s);
+    const QDir installers(SpecialFolders::PerUserFolders() + u"/Installers"_s);
+    EXPECT_TRUE(installers.entryList(QDir::Files | QDir::Hidden).isEmpty())
+        << installers.entryList(QDir::Files | QDir::Hidden).join(u", "_s).toStdString();
 }
 
 TEST_F(WyrmgateBrowser, FullListingQueuesDamagedServersThatTheTimerRepairs)

@@ -7,15 +7,19 @@
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
 #include "support/LocalHttpServer.h"
+#include "support/PartWay.h"
+#include "support/SlowReadingServer.h"
 #include "support/TempRoot.h"
 #include "web/HTTPSocket.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -190,6 +194,79 @@ TEST_F(ProjectDownloadFilesTest, ASlowSourceNeverHidesTheNextOne)
     EXPECT_TRUE(why.contains(address("/slowhead/keep.hak") + u": the answer took longer than its deadline of 15 s"_s))
         << why.toStdString();
     EXPECT_TRUE(why.contains(u"the file storage: "_s)) << why.toStdString();
+}
+
+// Sources that each run honestly and fail late share one backstop for the
+// whole chain: once it passes, the source at work ends and no other is asked.
+// A stop ends the chain at once and is told as that; one honest slow source
+// with a token still finishes.
+TEST_F(ProjectDownloadFilesTest, TheSourcesOfOneFileShareOneBackstopAndOneStop)
+{
+    const HTTPSocket::ScaledBounds scaled(1.0 / 60);
+    constexpr qsizetype kRecord = 200 * 1024;
+    const QByteArray content(kRecord, 'c');
+    LocalHttpServer slow;
+    // "/late/" sends 90 % of the record at twice the floor, then closes; "/honest/" sends it whole.
+    slow.setHandler([&](const LocalHttpServer::Request& r) {
+        if (r.method == "HEAD")
+            return LocalHttpServer::Response().withHeader("Content-Length", QByteArray::number(kRecord));
+        if (r.target.startsWith("/honest/"))
+            return LocalHttpServer::Response().withBody(content).paced(2048, 17);
+        return LocalHttpServer::Response()
+            .withRaw("HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(kRecord) + "\r\n\r\n" +
+                     content.left(kRecord * 9 / 10))
+            .paced(2048, 17);
+    });
+    const auto record = [&](const char* other, const char* vault, const char* nexus) {
+        auto d = std::make_unique<ProjectDownload>();
+        d->setName(u"castle.hak"_s);
+        d->setSize(QString::number(kRecord));
+        d->setOtherURL(slow.url(QString::fromLatin1(other)).toString());
+        d->setVaultURL(slow.url(QString::fromLatin1(vault)).toString());
+        d->setNexusURL(slow.url(QString::fromLatin1(nexus)).toString());
+        d->setSHA1(test::StorageStandIn::keyOf(content));
+        return d;
+    };
+    const auto asked = [&](const char* path) {
+        for (const LocalHttpServer::Request& r : slow.requests()) {
+            if (r.target == path)
+                return true;
+        }
+        return false;
+    };
+    storage.put(u"a"_s, content);
+    {
+        SCOPED_TRACE("one backstop of 120 s for four sources of a minute each");
+        const auto d = record("/late/1", "/late/2", "/late/3");
+        EXPECT_FALSE(d->DownloadFile(true, TransferStop().withBackstop(120)));
+        const QString why = d->lastFailure();
+        EXPECT_EQ(why.count(u"the transfer took longer than the 120 s that all its sources have together"_s), 1)
+            << why.toStdString();
+        EXPECT_FALSE(asked("/late/3"));
+        EXPECT_TRUE(storage.log().isEmpty());
+        EXPECT_FALSE(QFile::exists(package() + u"castle.hak"_s));
+    }
+    {
+        SCOPED_TRACE("stopped while the first source sends");
+        TransferStop stop;
+        QObject context;
+        const qsizetype before = slow.requestCount();
+        test::actPartWay(context, [&] { return slow.requestCount() >= before + 3; }, 200, [&] { stop.stop(); });
+        const auto d = record("/late/4", "/late/5", "/late/6");
+        EXPECT_FALSE(d->DownloadFile(true, stop));
+        EXPECT_EQ(d->lastFailure(), u"The file \"castle.hak\" was not downloaded: the download was stopped."_s);
+        EXPECT_FALSE(asked("/late/5"));
+        EXPECT_TRUE(storage.log().isEmpty());
+        EXPECT_TRUE(QDir(package()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+    {
+        SCOPED_TRACE("one honest slow source");
+        const auto d = record("/honest/7", "/late/8", "/late/9");
+        const std::optional<FolderItem> file = d->DownloadFile(true, TransferStop());
+        ASSERT_TRUE(file) << d->lastFailure().toStdString();
+        EXPECT_EQ(readFile(file->path()), content);
+        EXPECT_FALSE(asked("/late/8"));
+    }
 }
 
 TEST_F(ProjectDownloadFilesTest, WebCopiesThatAreNotTheFileNeverReplaceIt)
@@ -416,6 +493,28 @@ TEST_F(ProjectDownloadFilesTest, ParseFileUploadsOnlyWhatTheServiceLacks)
     sent.parseFile(FolderItem(writeFile(u"in/new.bin"_s, "new content")), true);
     EXPECT_TRUE(storage.holds(u"a"_s, test::StorageStandIn::keyOf("new content")));
     EXPECT_EQ(sent.VaultURL(), u""_s);
+}
+
+// An upload whose token is stopped (the project window closed) ends at once,
+// and why the storage does not hold the file says it was stopped.
+TEST_F(ProjectDownloadFilesTest, AStopEndsAnUploadAtOnce)
+{
+    // Some 50 KiB/s: the 1 MiB file would take 20 s.
+    SlowReadingServer slow(1024, 20, [](const SlowReadingServer::Request&) -> QByteArray {
+        const QByteArray body = R"({"results":{"Exists":"FALSE"}})";
+        return "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    });
+    ServiceAddresses::setOverride(ServiceAddress::FileStorage, slow.url(u"/a/"_s));
+    ServiceAddresses::setOverride(ServiceAddress::FileStorageSecond, slow.url(u"/b/"_s));
+    TransferStop stop;
+    QObject context;
+    QTimer::singleShot(500, &context, [&] { stop.stop(); });
+    ProjectDownload d;
+    QElapsedTimer clock;
+    clock.start();
+    d.parseFile(FolderItem(writeFile(u"in/big.bin"_s, QByteArray(1024 * 1024, 'b'))), true, stop);
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_TRUE(d.uploadFailure().endsWith(u": the transfer was stopped."_s)) << d.uploadFailure().toStdString();
 }
 
 TEST_F(ProjectDownloadFilesTest, FailedUploadKeepsTheOnlyWebAddress)

@@ -8,6 +8,7 @@
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
 #include "support/LocalHttpServer.h"
+#include "support/PartWay.h"
 #include "support/ScriptedDialogService.h"
 #include "support/TempRoot.h"
 #include "vault/StorageStandIn.h"
@@ -15,6 +16,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -415,6 +418,25 @@ TEST_F(VaultScraperEntryTest, ACutDownloadIsToldWithItsReason)
     ASSERT_EQ(dialogs.asked.size(), 1);
     EXPECT_EQ(dialogs.asked.first().icon, DialogIcon::Caution);
     EXPECT_TRUE(dialogs.asked.first().text.contains(reason)) << dialogs.asked.first().text.toStdString();
+}
+
+// Closing the window while an entry's file trickles in ends that download
+// at once: nothing of the file stays, and the window goes after the entry.
+TEST_F(VaultScraperEntryTest, ClosingTheWindowEndsTheFileDownloadAtWork)
+{
+    slowFiles = true;  // some 33 s for the file
+    QObject context;
+    test::actPartWay(context, [&] { return fileFetches() >= 1; }, 300, [&] {
+        if (window)
+            window->close();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    scrape(10);
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(fileFetches(), 1);
+    EXPECT_TRUE(QDir(root() + u"Application/PackageContents"_s).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 2000));
 }
 
 // A file whose upload the storage did not take is told, in the log and with

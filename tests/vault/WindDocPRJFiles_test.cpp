@@ -2,6 +2,7 @@
 
 #include "TestPaths.h"
 #include "foundation_gui/ListBoxWPaste.h"
+#include "support/PartWay.h"
 #include "web/HTTPSocket.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTimer>
 #include <QtTest/QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -35,6 +38,15 @@ std::shared_ptr<ProjectDownload> download(const QString& name, const QString& si
     d->setName(name);
     d->setSize(size);
     return d;
+}
+
+// The downloads sit on a page of the window's tabs: the user opens it first.
+void openPageOf(QWidget* control)
+{
+    for (QWidget* at = control->parentWidget(); at; at = at->parentWidget()) {
+        if (auto* tabs = qobject_cast<QTabWidget*>(at->parentWidget() ? at->parentWidget()->parentWidget() : nullptr))
+            tabs->setCurrentWidget(at);
+    }
 }
 
 // A project with downloads stored under the given keys, each named as its key.
@@ -374,11 +386,7 @@ TEST_F(WindDocPRJFiles, AFailedDownloadIsToldWithItsReason)
     WindDocPRJ* w = windowWith(project);
     w->show();
     auto* fetch = control<QPushButton>(w, u"BevelButton3"_s);
-    // The downloads sit on a page of the window's tabs: the user opens it first.
-    for (QWidget* at = fetch->parentWidget(); at; at = at->parentWidget()) {
-        if (auto* tabs = qobject_cast<QTabWidget*>(at->parentWidget() ? at->parentWidget()->parentWidget() : nullptr))
-            tabs->setCurrentWidget(at);
-    }
+    openPageOf(fetch);
     ASSERT_TRUE(fetch->isVisible());
     QTest::mouseClick(fetch, Qt::LeftButton);
     ASSERT_EQ(dialogs().asked.size(), 1) << messages().join(u'|').toStdString();
@@ -388,6 +396,56 @@ TEST_F(WindDocPRJFiles, AFailedDownloadIsToldWithItsReason)
                   + u": the transfer stayed below 1024 bytes/s for 60 s."_s);
     EXPECT_TRUE(fetch->isEnabled());
     EXPECT_FALSE(QFile::exists(package() + u"castle.hak"_s));
+}
+
+// Closing the window while its Download waits on sources that trickle ends
+// the transfer at once: no source after it is asked, nothing of the file
+// stays, and the stop is told as one.
+TEST_F(WindDocPRJFiles, ClosingTheWindowEndsItsDownload)
+{
+    const HTTPSocket::ScaledBounds scaled(1.0 / 60);
+    constexpr qsizetype kRecord = 1024 * 1024;
+    LocalHttpServer vault;
+    // Each source sends at twice the floor and closes at 90 %: some 6 s each at this scale.
+    vault.setHandler([](const LocalHttpServer::Request& r) {
+        if (r.method == "HEAD")
+            return LocalHttpServer::Response().withHeader("Content-Length", QByteArray::number(kRecord));
+        return LocalHttpServer::Response()
+            .withRaw("HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(kRecord) + "\r\n\r\n" +
+                     QByteArray(kRecord * 9 / 10, 'c'))
+            .paced(2600, 17);
+    });
+    storage.put(u"a"_s, QByteArray(kRecord, 'c'));
+    auto project = std::make_shared<ProjectItem>();
+    auto castle = download(u"castle.hak"_s);
+    castle->setSize(QString::number(kRecord));
+    castle->setSHA1(test::StorageStandIn::keyOf(QByteArray(kRecord, 'c')));
+    castle->setOtherURL(vault.url(u"/1/castle.hak"_s).toString());
+    castle->setVaultURL(vault.url(u"/2/castle.hak"_s).toString());
+    castle->setNexusURL(vault.url(u"/3/castle.hak"_s).toString());
+    project->setDownload(u"castle.hak"_s, castle);
+    const QPointer<WindDocPRJ> w = windowWith(project);
+    w->show();
+    auto* fetch = control<QPushButton>(w, u"BevelButton3"_s);
+    openPageOf(fetch);
+    ASSERT_TRUE(fetch->isVisible());
+    // The user closes the window once the first source sends.
+    QObject context;
+    test::actPartWay(context, [&] { return vault.requestCount() >= 3; }, 300, [&] {
+        if (w)
+            w->close();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(fetch, Qt::LeftButton);
+    // The first source alone would run some 6 s more.
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_TRUE(!w || !w->isVisible());
+    EXPECT_EQ(vault.requestCount(), 3);  // the first source's two probes and its transfer
+    EXPECT_TRUE(storage.log().isEmpty());
+    EXPECT_TRUE(QDir(package()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    ASSERT_EQ(dialogs().asked.size(), 1) << messages().join(u'|').toStdString();
+    EXPECT_EQ(dialogs().asked.first().text, u"The file \"castle.hak\" was not downloaded: the download was stopped."_s);
 }
 
 TEST_F(WindDocPRJFiles, SaveToApiIsShownOnlyWithBothSettings)

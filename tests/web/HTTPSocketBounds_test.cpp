@@ -1,7 +1,8 @@
 // The bounds every exchange carries: small ones for a client told nothing, a
 // download's rate floor (counting the body's own bytes, in windows that grow
 // with its size) with a backstop deadline that follows from it, the head's own
-// bound, an upload held to the floor, the asynchronous exchanges' time bounds,
+// bound (for a head that trickles; a silent server has the idle time-out of
+// its size), an upload held to the floor, the asynchronous exchanges' time bounds,
 // a stop that ends the transfer, and calls of several exchanges that end at
 // one which ran out of time. Time bounds run scaled down
 // (HTTPSocket::ScaledBounds), so a minute lasts a second or less.
@@ -12,6 +13,7 @@
 #include "web/KestinHTTP.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -231,6 +233,52 @@ TEST_F(HTTPSocketBoundsTest, HeadAndChunkLinesAreNoProgress)
         EXPECT_FALSE(http.Download(at("/big.bin"), FolderItem(path("big.bin"))).has_value());
         EXPECT_EQ(http.LastErrorCode(), c.error);
         EXPECT_EQ(http.lastErrorText(), QString::fromLatin1(c.why));
+        EXPECT_TRUE(files().isEmpty());
+    }
+}
+
+// A server that thinks before its head (an archive made on demand) sends
+// nothing yet: the idle time-out of the download's size holds it, not the
+// head's own bound, which only a head that has begun to come is held to.
+TEST_F(HTTPSocketBoundsTest, ASilentServerHasTheIdleTimeOutOfItsSize)
+{
+    const HTTPSocket::ScaledBounds scaled(1.0 / 60);
+    constexpr qint64 k30MiB = 30 * 1024 * 1024;
+    const QByteArray archive(k30MiB, 'a');
+    const QByteArray record(100 * 1024, 'r');
+    struct Case {
+        const char* name;
+        const QByteArray* content;
+        Response answer;
+        int error;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"90 s of thought before a 30 MiB archive", &archive, Response().withBody(archive).withDelay(1500),
+         HTTPSocket::kNoError, ""},
+        {"120 s of thought before a 30 MiB archive", &archive, Response().withBody(archive).withDelay(2000),
+         HTTPSocket::kNoError, ""},
+        {"a head trickled after 90 s of thought", &archive,
+         Response().withBody(archive).withDelay(1500).trickled(33), HTTPSocket::kHeadTooSlow,
+         "the answer's headers were not complete after 60 s"},
+        {"45 s of silence before a 100 KiB record", &record, Response().withBody(record).withDelay(750),
+         HTTPSocket::kTimedOut, "no byte came for 30 s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.setHandler([&](const LocalHttpServer::Request& request) {
+            return request.method == "HEAD"
+                       ? Response().withHeader("Content-Length", QByteArray::number(c.content->size()))
+                       : c.answer;
+        });
+        KestinHTTP http;
+        http.setFileLimit(qint64(1) << 30);
+        const bool written = http.Download(at("/made.zip"), FolderItem(path("made.zip"))).has_value();
+        EXPECT_EQ(http.LastErrorCode(), c.error) << http.lastErrorText().toStdString();
+        EXPECT_EQ(http.lastErrorText(), QString::fromLatin1(c.why));
+        EXPECT_EQ(written, c.error == HTTPSocket::kNoError);
+        EXPECT_EQ(QFileInfo(path("made.zip")).size(), written ? c.content->size() : 0);
+        QFile::remove(path("made.zip"));
         EXPECT_TRUE(files().isEmpty());
     }
 }

@@ -72,7 +72,7 @@ AppSubsystems AppSubsystems::defaults()
         else if (windowClass == QLatin1String("WindowDirectConnect"))
             WindowDirectConnect::showSingle();
     };
-    s.runOperation = [](const QString& operation) {
+    s.runOperation = [](const QString& operation, const TransferStop& stop) {
         if (operation == QLatin1String("UPnPTest")) {
             // Created on the first press and kept: later presses run it again.
             static UPnPService* UPNPSocket = nullptr;
@@ -80,11 +80,11 @@ AppSubsystems AppSubsystems::defaults()
                 UPNPSocket = new UPnPService(QCoreApplication::instance());
             UPNPSocket->BroadcastDiscovery();
         } else if (operation == QLatin1String("MacInstallNWN1UpdateFiles")) {
-            NeverwinterFunctions::MacInstallNWN1UpdateFiles();
+            NeverwinterFunctions::MacInstallNWN1UpdateFiles(stop);
         } else if (operation == QLatin1String("MacInstallCEP24UpdateFiles")) {
-            NeverwinterFunctions::MacInstallCEP24UpdateFiles();
+            NeverwinterFunctions::MacInstallCEP24UpdateFiles(stop);
         } else if (operation == QLatin1String("MacInstallNWNCXUpdateFiles")) {
-            NeverwinterFunctions::MacInstallNWNCXUpdateFiles();
+            NeverwinterFunctions::MacInstallNWNCXUpdateFiles(stop);
         } else if (operation == QLatin1String("TestNWNPing")) {
             // The test server is one run on this machine.
             NWNServer().DirectQuery(QStringLiteral("127.0.0.1"), QStringLiteral("5121"), 10);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "web/TransferStop.h"
+
 #include <QString>
 
 #include <functional>
@@ -30,8 +32,9 @@ struct AppSubsystems {
     // Shows the single instance of a tool window by its class name ("BrowserWin").
     std::function<void(const QString& windowClass)> showWindow;
     // Runs an operation of another area by its name: the main window's
-    // developer buttons ask for "UPnPTest" and "TestNWNPing".
-    std::function<void(const QString& operation)> runOperation;
+    // developer buttons ask for "UPnPTest" and "TestNWNPing". `stop` is the
+    // asking window's: its close ends the operation's downloads.
+    std::function<void(const QString& operation, const TransferStop& stop)> runOperation;
     // MenuManager.BringAllToFront.
     std::function<void()> BringAllToFront;
 

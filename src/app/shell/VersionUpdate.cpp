@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QWidget>
 
 #include <unistd.h>
@@ -44,9 +45,14 @@ void closeProgressWindow()
 
 bool VersionDownloadUpdate(QString* reason)
 {
-    (void)SelfUpdaterInterface::instance(SelfUpdaterInterface::Program::Main);
+    SelfUpdaterInterface* window = SelfUpdaterInterface::instance(SelfUpdaterInterface::Program::Main);
+    // The user who closes the progress window waits no longer: the download ends.
+    TransferStop stop;
+    const QMetaObject::Connection closing =
+        QObject::connect(window, &SelfUpdaterInterface::closed, window, [stop]() mutable { stop.stop(); });
+    const auto disconnect = qScopeGuard([closing] { QObject::disconnect(closing); });
     EventYield::yieldNow();
-    const bool unpacked = DownloadAndUnpackUpdate(reason);
+    const bool unpacked = DownloadAndUnpackUpdate(reason, stop);
     closeProgressWindow();
     return unpacked;
 }
@@ -79,7 +85,8 @@ void VersionUpdate(const std::function<void()>& quit)
     // only restart the program with nothing to swap.
     if (QString reason; !VersionDownloadUpdate(&reason)) {
         closeProgressWindow();
-        Services::dialogs().failureBox(QStringLiteral("Download failed: ") + reason);
+        if (!TransferStop::applicationStopped())
+            Services::dialogs().failureBox(QStringLiteral("Download failed: ") + reason);
         return;
     }
     closeProgressWindow();

@@ -37,6 +37,7 @@
 
 #include "ui_Wyrmgate.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
@@ -1384,6 +1385,15 @@ void Wyrmgate::changeEvent(QEvent* event)
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_opened)
         runGuarded([this] { Event_Activate(); });
+}
+
+void Wyrmgate::closeEvent(QCloseEvent* event)
+{
+    QMainWindow::closeEvent(event);
+    // A listing or an installer's download started from here ends with the
+    // window; what starts after a new opening has a token of its own.
+    if (event->isAccepted())
+        std::exchange(m_transfers, TransferStop()).stop();
 }
 
 } // namespace wg

@@ -3,6 +3,7 @@
 #include "launch/CrashLogHandOff.h"
 #include "launch/StartWatch.h"
 #include "platform/FolderItem.h"
+#include "web/TransferStop.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -120,7 +121,10 @@ public:
     // name ("WindowDirectConnect", "UPnPTest", "TestNWNPing"); the program's
     // defaults go through AppSubsystems, tests record the calls.
     void setShowWindow(std::function<void(const QString&)> showWindow) { m_showWindow = std::move(showWindow); }
-    void setRunOperation(std::function<void(const QString&)> run) { m_runOperation = std::move(run); }
+    void setRunOperation(std::function<void(const QString&, const TransferStop&)> run)
+    {
+        m_runOperation = std::move(run);
+    }
     // Hands a vault project to the vault project window that EditSelectedListing
     // opened; the vault windows install it. False: the window was not one of theirs.
     using ProjectHandOff = std::function<bool(DocumentWindow* window, const std::shared_ptr<ProjectItem>& project)>;
@@ -210,6 +214,8 @@ signals:
 
 protected:
     void changeEvent(QEvent* event) override;
+    // Ends the transfers the window waits on: its listing, the installers it runs.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void placeBackdrop();
@@ -348,7 +354,8 @@ private:
     [[nodiscard]] QString chosenGame() const;
     bool arrowKey(ListBox* list, const QString& key, void (Wyrmgate::*select)(int));
     std::function<void(const QString&)> m_showWindow;
-    std::function<void(const QString&)> m_runOperation;
+    std::function<void(const QString&, const TransferStop&)> m_runOperation;
+    TransferStop m_transfers;  ///< stopped when the window closes
     bool m_requeryRunning = false;  ///< a status query of the timer is waiting for its answer
     bool m_listLoading = false;  ///< a listing request runs; the page and Reload List wait for it
 

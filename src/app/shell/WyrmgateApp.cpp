@@ -1,6 +1,7 @@
 #include "app/shell/WyrmgateApp.h"
 
 #include "app/shell/MenuBarNWN.h"
+#include "web/TransferStop.h"
 #include "documents/DocumentWindow.h"
 #include "documents/MenuManager.h"
 #include "archives/NWNResourceManager.h"
@@ -48,6 +49,8 @@ WyrmgateApp::WyrmgateApp(AppSubsystems subsystems) : m_subsystems(std::move(subs
     MenuDispatch::setApplicationTarget(this);
     MenuBar::setQuitAction([this] { Quit(); });
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        // No transfer outlives the program's event loop.
+        TransferStop::stopApplication();
         runGuarded([this] {
             if (!m_closed)
                 Close();
@@ -60,6 +63,7 @@ WyrmgateApp::~WyrmgateApp()
     // A resource load still running reads the settings this object installed.
     NWNResourceManager::waitForLoaders();
     MenuBar::setQuitAction(nullptr);
+    TransferStop::resumeApplication();
     if (MenuDispatch::applicationTarget() == this)
         MenuDispatch::setApplicationTarget(nullptr);
     if (m_preferences && App::installedKestinPreferences() == m_preferences.get())
@@ -232,6 +236,8 @@ void WyrmgateApp::Quit()
     }
     if (!m_closed)
         Close();
+    // Every transfer still running ends now, whatever window waits on it.
+    TransferStop::stopApplication();
     QCoreApplication::quit();
 }
 

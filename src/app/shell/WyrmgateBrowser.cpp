@@ -267,6 +267,7 @@ void Wyrmgate::DisplayPWList()
         list->setColumnsResizable(false);
 
         const auto shell = std::make_shared<CorvaneShell>();
+        shell->setStop(m_transfers);
         oGameSpyShell = shell;
         KestinPreferences& prefs = App::kestinPreferences();
         const QString selected = NeverwinterFunctions::GetSelectedNWNGameVersion();
@@ -402,6 +403,7 @@ QString Wyrmgate::GetTarqIPAddress()
         if (!TarqIPAddress.isEmpty())
             return TarqIPAddress;
         CorvaneShell shell;
+        shell.setStop(m_transfers);
         // The service does not apply the filter: the whole listing comes back.
         (void)shell.GetGameList(u"NWN2"_s, u"mapname = 'Tarq' AND hostname LIKE 'Tarq%'"_s);
         for (qint32 i = 0; i <= shell.totalRows(); ++i) {
@@ -812,7 +814,7 @@ void Wyrmgate::BevelButton_TestStorage1_Open()
 void Wyrmgate::BevelButton_TestNWN1Update_Action()
 {
     if (m_runOperation)
-        m_runOperation(u"MacInstallNWN1UpdateFiles"_s);
+        m_runOperation(u"MacInstallNWN1UpdateFiles"_s, m_transfers);
     HideOrShowNWN1Options();
 }
 
@@ -825,14 +827,14 @@ void Wyrmgate::BevelButton_pingServer_Action()
 void Wyrmgate::BevelButton_UPNPTest_Action()
 {
     if (m_runOperation)
-        m_runOperation(u"UPnPTest"_s);
+        m_runOperation(u"UPnPTest"_s, m_transfers);
 }
 
 void Wyrmgate::BevelButton_TestNWN1Update1_Action()
 {
     ui->BevelButton_TestNWN1Update1->setEnabled(false);
     if (m_runOperation)
-        m_runOperation(u"MacInstallCEP24UpdateFiles"_s);
+        m_runOperation(u"MacInstallCEP24UpdateFiles"_s, m_transfers);
     HideOrShowNWN1Options();
     ui->BevelButton_TestNWN1Update1->setEnabled(true);
 }
@@ -848,7 +850,7 @@ void Wyrmgate::BevelButton_TestNWNCX_Action()
 {
     ui->BevelButton_TestNWNCX->setEnabled(false);
     if (m_runOperation)
-        m_runOperation(u"MacInstallNWNCXUpdateFiles"_s);
+        m_runOperation(u"MacInstallNWNCXUpdateFiles"_s, m_transfers);
     HideOrShowNWN1Options();
     ui->BevelButton_TestNWNCX->setEnabled(true);
 }
@@ -903,7 +905,7 @@ void Wyrmgate::BevelButton_gzip_Action()
 void Wyrmgate::BevelButton_TestStorage2_Action()
 {
     if (m_runOperation)
-        m_runOperation(u"TestNWNPing"_s);
+        m_runOperation(u"TestNWNPing"_s, m_transfers);
 }
 
 } // namespace wg

@@ -122,9 +122,12 @@ void VaultScraper::closeEvent(QCloseEvent* event)
 {
     if (s_instance == this)
         s_instance = nullptr;
-    // A run at work ends after its entry and then releases the window.
-    if (m_runs.close())
+    // A run at work ends after its entry and then releases the window; the
+    // file download at work ends at once.
+    if (m_runs.close()) {
         bKillProcessing = true;
+        std::exchange(m_transfers, TransferStop()).stop();
+    }
     QWidget::closeEvent(event);
 }
 
@@ -262,6 +265,7 @@ void VaultScraper::LoadVaultPackage(const QString& category, qint32 id)
         return;
 
     ProjectItem item;
+    item.setStop(m_transfers);
     item.SetPrefCacheVaultPages(ui->CBCacheVaultPages->isChecked());
     item.SetPrefDownloadFilesAsProccessing(ui->CBDownloadFiles->isChecked());
     item.SetPrefDeleteAfterUploading(ui->CBDeleteWhenDone->isChecked());
@@ -320,7 +324,7 @@ void VaultScraper::LoadVaultPackage(const QString& category, qint32 id)
                 VaultStorageAPI storage;
                 if (!download->SHA1().isEmpty() && storage.FileExists(download->SHA1()))
                     continue;
-                const std::optional<FolderItem> file = download->DownloadFile(true);
+                const std::optional<FolderItem> file = download->DownloadFile(true, m_transfers);
                 if (!file)
                     failures.append(download->lastFailure());
                 if (file && file->Exists()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/gui/WindowRuns.h"
+#include "web/TransferStop.h"
 
 #include <QPointer>
 #include <QString>
@@ -75,6 +76,7 @@ private:
 
     std::unique_ptr<Ui::VaultScraper> ui;
     WindowRuns m_runs{*this};
+    TransferStop m_transfers;  ///< stopped when the window closes during a run
     static QPointer<VaultScraper> s_instance;
 };
 

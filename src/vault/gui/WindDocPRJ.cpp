@@ -27,6 +27,7 @@
 #include "vault/ProjectItem.h"
 #include "web/JSONItem.h"
 
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -645,7 +646,7 @@ QString WindDocPRJ::freeDownloadKey(qint32 row) const
 bool WindDocPRJ::takeFile(ProjectDownload& download, const FolderItem& file)
 {
     const QPointer<WindDocPRJ> self(this);
-    download.parseFile(file, true);
+    download.parseFile(file, true, m_transfers);
     if (!self)
         return false;
     if (!download.uploadFailure().isEmpty())
@@ -856,14 +857,25 @@ void WindDocPRJ::BevelButton3_Action()
         const QString local = QString::fromLatin1(CryptoTesting::SHAone(*copy).bytes().toHex().toUpper());
         fetch = download->SHA1().isEmpty() || download->SHA1().compare(local, Qt::CaseInsensitive) != 0;
     }
-    if (fetch && !download->DownloadFile(false)) {
-        const QPointer<WindDocPRJ> self(this);
-        // A download that no source gave is told with each source's reason.
-        Services::dialogs().failureBox(download->lastFailure());
+    const QPointer<WindDocPRJ> self(this);
+    if (fetch && !download->DownloadFile(false, m_transfers)) {
+        // A download that no source gave is told with each source's reason;
+        // one the user stopped by closing the window is told as stopped,
+        // unless the program is quitting.
+        if (!TransferStop::applicationStopped())
+            Services::dialogs().failureBox(download->lastFailure());
         if (!self)
             return;
     }
-    DisplaySelectedFile(-1);
+    if (self)
+        DisplaySelectedFile(-1);
+}
+
+void WindDocPRJ::closeEvent(QCloseEvent* event)
+{
+    DocumentWindow::closeEvent(event);
+    if (event->isAccepted())
+        std::exchange(m_transfers, TransferStop()).stop();
 }
 
 void WindDocPRJ::BTNDownloadShow_Action()

@@ -2,6 +2,7 @@
 
 #include "documents/DocumentWindow.h"
 #include "platform/FolderItem.h"
+#include "web/TransferStop.h"
 
 #include <QList>
 #include <QUrl>
@@ -96,6 +97,8 @@ protected:
     [[nodiscard]] bool Event_SaveDocument(const QString& file) override;
     void Event_PrintDocument(QPainter& g, QPrinter& setup) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A close the document accepted ends the download the window waits on.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     // Fills the download from the file and uploads it when the storage lacks
@@ -117,6 +120,7 @@ private:
     bool bLoading = false;                             ///< the form is being filled from oProject
     std::shared_ptr<ProjectDownload> oProjectDownload; ///< the download the "Files" tab shows
     qint32 iSelectedRow = -1;                          ///< its row in ListBoxFiles, -1 when none
+    TransferStop m_transfers;                          ///< stopped when the window closes
 };
 
 } // namespace wg
