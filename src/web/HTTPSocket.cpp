@@ -186,6 +186,9 @@ QString HTTPSocket::lastErrorText() const
         case HttpResponseReader::Failure::HeaderTooLarge:
             return QStringLiteral("the answer's headers were larger than %1")
                 .arg(sizeText(HttpResponseReader::kMaxHeaderBlock));
+        case HttpResponseReader::Failure::TooManyInterim:
+            return QStringLiteral("the server sent more than %1 interim answers and no real one")
+                .arg(HttpResponseReader::kMaxInterimAnswers);
         case HttpResponseReader::Failure::TrailerTooLarge:
             return QStringLiteral("the answer's trailer was larger than %1")
                 .arg(sizeText(HttpResponseReader::kMaxHeaderBlock));
@@ -663,10 +666,18 @@ void HTTPSocket::onReadyRead()
         const qint64 bodyBefore = m_reader->bodyBytes();
         const HttpResponseReader::State state = m_reader->feed(QByteArrayView(m_readBuffer.constData(), got));
         // A head that trickles (bytes without its end) keeps the idle
-        // time-out away; its own bound, from its first byte, ends it.
-        if (!m_reader->hasHeaders() && !m_headTimer && kHeadSeconds < m_exchangeDeadlineSeconds) {
-            m_headTimer = newTimer(true, kHeadTooSlow);
-            m_headTimer->start(scaledMilliseconds(kHeadSeconds));
+        // time-out away; its own bound, from its first byte, ends it. Once an
+        // interim answer (100 Continue) has ended, the server may think in
+        // silence again under the idle time-out, until the next head begins.
+        if (!m_reader->hasHeaders() && kHeadSeconds < m_exchangeDeadlineSeconds) {
+            if (!m_reader->headBegun()) {
+                if (m_headTimer)
+                    m_headTimer->stop();
+            } else if (!m_headTimer || !m_headTimer->isActive()) {
+                if (!m_headTimer)
+                    m_headTimer = newTimer(true, kHeadTooSlow);
+                m_headTimer->start(scaledMilliseconds(kHeadSeconds));
+            }
         }
         if (!hadHeaders && m_reader->hasHeaders()) {
             m_pageHeaders = InternetHeaders::fromBlock(m_reader->headerBlock());

@@ -95,6 +95,8 @@ void HttpResponseReader::parseHead(qsizetype headLength, qsizetype separatorLeng
     // a protocol never asked for, so it ends the answer as any other.
     if (ok && words.value(1).size() == 3 && status >= 100 && status < 200 && status != 101) {
         m_interimBytes += headLength + separatorLength;
+        if (++m_interimAnswers > kMaxInterimAnswers)
+            fail(Failure::TooManyInterim);
         return;
     }
     m_headerBlock = std::move(block);
@@ -133,6 +135,8 @@ HttpResponseReader::State HttpResponseReader::feed(QByteArrayView bytes)
                 return m_state;
             }
             parseHead(end, separator);
+            if (m_state == State::Failed)
+                return m_state;
             if (m_hasHeaders)
                 break;
         }

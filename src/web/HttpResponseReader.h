@@ -22,11 +22,15 @@ class HttpResponseReader {
 public:
     static constexpr qsizetype kMaxHeaderBlock = 64 * 1024;
     static constexpr qsizetype kMaxChunkLine = 4096;
+    // Interim answers a real server sends number one or two; more is a server
+    // that keeps the exchange open without ever answering.
+    static constexpr int kMaxInterimAnswers = 8;
 
     enum class State { Head, Body, Done, Failed };
     enum class Failure {
         None,
         HeaderTooLarge,   ///< the header block passed kMaxHeaderBlock
+        TooManyInterim,   ///< more than kMaxInterimAnswers interim (1xx) answers came
         TrailerTooLarge,  ///< a chunked answer's trailer passed kMaxHeaderBlock
         ChunkLineTooLong, ///< a chunk-size line (with its extensions) passed kMaxChunkLine
         BadChunkSize,     ///< a chunk size that is no hexadecimal number
@@ -51,6 +55,9 @@ public:
     [[nodiscard]] State state() const { return m_state; }
     [[nodiscard]] Failure failure() const { return m_failure; }
     [[nodiscard]] bool hasHeaders() const { return m_hasHeaders; }
+    // True while bytes of a head that has not ended are held: after an
+    // interim answer ended, none are until the next head begins.
+    [[nodiscard]] bool headBegun() const { return m_state == State::Head && !m_pending.isEmpty(); }
     // The header block without the blank line that ends it.
     [[nodiscard]] const QByteArray& headerBlock() const { return m_headerBlock; }
     // The status line's second field as a number; 0 when it is not one.
@@ -84,6 +91,7 @@ private:
     bool m_dataEndCr = false; ///< the CR after a chunk's data came
     qint64 m_trailerBytes = 0;
     qsizetype m_interimBytes = 0; ///< the heads of interim (1xx) answers skipped so far
+    int m_interimAnswers = 0;     ///< how many interim answers were skipped
 };
 
 } // namespace wg

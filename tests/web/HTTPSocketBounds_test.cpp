@@ -246,6 +246,7 @@ TEST_F(HTTPSocketBoundsTest, ASilentServerHasTheIdleTimeOutOfItsSize)
     constexpr qint64 k30MiB = 30 * 1024 * 1024;
     const QByteArray archive(k30MiB, 'a');
     const QByteArray record(100 * 1024, 'r');
+    const QByteArray kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
     struct Case {
         const char* name;
         const QByteArray* content;
@@ -263,6 +264,16 @@ TEST_F(HTTPSocketBoundsTest, ASilentServerHasTheIdleTimeOutOfItsSize)
          "the answer's headers were not complete after 60 s"},
         {"45 s of silence before a 100 KiB record", &record, Response().withBody(record).withDelay(750),
          HTTPSocket::kTimedOut, "no byte came for 30 s"},
+        {"a 100 Continue, then 90 s of thought before a 30 MiB archive", &archive,
+         Response().withRaw(kContinue + "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(k30MiB) +
+                            "\r\n\r\n" + archive)
+             .stalledAfter(kContinue.size(), 1500),
+         HTTPSocket::kNoError, ""},
+        {"a 100 Continue, then a head trickled", &archive,
+         Response().withRaw(kContinue + "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(k30MiB) +
+                            "\r\n\r\n" + archive)
+             .trickled(33),
+         HTTPSocket::kHeadTooSlow, "the answer's headers were not complete after 60 s"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

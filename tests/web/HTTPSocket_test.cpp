@@ -71,6 +71,16 @@ TEST(HttpResponseReader, SameResultWhateverTheReadSizes)
          HttpResponseReader::State::Done, 204, ""},
         {"interim answers without end", QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(3000), false,
          HttpResponseReader::State::Failed, 0, ""},
+        // A real server sends one or two; past eight the server is stalling.
+        {"eight interim answers",
+         QByteArray("HTTP/1.1 103 Early Hints\r\n\r\n").repeated(8) + "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
+         false, HttpResponseReader::State::Done, 200, "ok"},
+        {"nine interim answers",
+         QByteArray("HTTP/1.1 103 Early Hints\r\n\r\n").repeated(9) + "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
+         false, HttpResponseReader::State::Failed, 0, ""},
+        {"an interim head without end",
+         "HTTP/1.1 100 Continue\r\n" + QByteArray("X-Pad: aaaaaaaaaa\r\n").repeated(5000), false,
+         HttpResponseReader::State::Failed, 0, ""},
         {"switching protocols unasked", "HTTP/1.1 101 Switching Protocols\r\n\r\nHTTP/1.1 200 OK\r\n\r\n", false,
          HttpResponseReader::State::Done, 101, ""},
     };

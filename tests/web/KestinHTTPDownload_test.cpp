@@ -457,9 +457,9 @@ TEST_F(KestinHTTPDownloadTest, InterimAnswersBeforeTheRealOneAreSkipped)
     flooded.SendRequest(u"GET"_s, at("/page"));
     EXPECT_EQ(flooded.GetResultCode(), 515);
     EXPECT_EQ(flooded.LastErrorCode(), HTTPSocket::kBadAnswer);
-    EXPECT_EQ(flooded.lastErrorText(), u"the answer's headers were larger than 64 KiB"_s);
+    EXPECT_EQ(flooded.lastErrorText(), u"the server sent more than 8 interim answers and no real one"_s);
     EXPECT_FALSE(flooded.Download(at("/file.bin"), FolderItem(path(u"flood.bin"_s))).has_value());
-    EXPECT_EQ(flooded.lastErrorText(), u"the answer's headers were larger than 64 KiB"_s);
+    EXPECT_EQ(flooded.lastErrorText(), u"the server sent more than 8 interim answers and no real one"_s);
     EXPECT_FALSE(QFile::exists(path(u"flood.bin"_s)));
 }
 
