@@ -52,9 +52,9 @@ QString typeWordFor(const QString& fileName, const QString& current)
 }
 
 // The archive's file as the document knows it from now on: an archive is
-// edited and saved, so its bytes are digested at once while the identity just
-// read is still theirs (one read of the file in 1 MiB slices), unless it is so
-// large that opening it would wait for that; then on the shared worker.
+// edited and saved, so its bytes are digested while the identity just read is
+// still theirs (one read of the file in 1 MiB slices): a small one at once, a
+// larger one on the documents' worker, so that opening it waits for no hashing.
 ArchiveNames::FileContent knownAs(const QString& path, const std::optional<ArchiveNames::FileIdentity>& identity)
 {
     if (!identity)
