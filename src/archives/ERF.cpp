@@ -692,10 +692,11 @@ bool ERF::Write(const FolderItem& file)
             if (!refused || m_writeError.isEmpty())
                 m_writeError = QStringLiteral("\"%1\" cannot be written: %2").arg(file.path(), saved.message);
             // Its old content put back, the archive's file holds what the
-            // entries' offsets describe again; only its times moved.
+            // entries' offsets describe again, the bytes known; only its
+            // times moved.
             if (const std::optional<ArchiveNames::FileIdentity> held = m_fileContent.identity(); held) {
-                if (const auto now = saved.heldAfterFailure(held); now != held)
-                    m_fileContent = knownAs(file.path(), now);
+                if (const auto now = saved.heldAfterFailure(held); now && now != held)
+                    m_fileContent = m_fileContent.sameBytesAs(*now);
             }
             return false;
         }

@@ -1079,7 +1079,7 @@ bool Dialogger::writeTLKFileTo(const QString& path, bool fileForm)
         // as before, under the times the writes gave it.
         if (const std::optional<FileIdentity> held = m_known.identity(); !m_fromMemory && held) {
             if (const std::optional<FileIdentity> now = saved.heldAfterFailure(held); now && now != held) {
-                m_known = FileContent(mFile.path(), *now, FileContent::Digest::NowIfSmall);
+                m_known = m_known.sameBytesAs(*now);
                 bsholder.reset();
             }
         }

@@ -171,6 +171,26 @@ std::optional<FileIdentity> FileContent::identity() const
     return m_state->identity;
 }
 
+FileContent FileContent::sameBytesAs(const FileIdentity& now) const
+{
+    if (!m_state)
+        return {};
+    QString path;
+    {
+        const std::lock_guard lock(m_state->mutex);
+        path = m_state->path;
+        if (m_state->known == State::Known::Taken && !m_state->changed) {
+            FileContent again;
+            again.m_state = std::make_shared<State>();
+            again.m_state->path = path;
+            again.m_state->identity = now;
+            again.m_state->settle(m_state->digest);
+            return again;
+        }
+    }
+    return FileContent(path, now, Digest::NowIfSmall);
+}
+
 bool FileContent::waitForKnown(State& s, std::unique_lock<std::mutex>& lock)
 {
     if (s.known == State::Known::Waiting)

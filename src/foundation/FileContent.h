@@ -60,6 +60,12 @@ public:
     // ones: none (the file is gone) or no file known counts as other bytes.
     [[nodiscard]] bool differs(const QString& path, const std::optional<FileIdentity>& now) const;
 
+    // The known bytes under the identity the file has now, after a write that
+    // put them back byte for byte (a failed save's old content): the digest
+    // is kept, the file not read again. Without a digest yet, the file is
+    // digested anew as NowIfSmall.
+    [[nodiscard]] FileContent sameBytesAs(const FileIdentity& now) const;
+
     // Waits until the digest of the known bytes is taken (taking it here if
     // the worker has not come to it); false when there is none.
     [[nodiscard]] bool hasDigest() const;

@@ -120,5 +120,26 @@ TEST_F(FileContentTest, ALargeFileDigestedOnTheWorkerNeverTakesOtherBytes)
     }
 }
 
+// Bytes a failed save put back byte for byte keep their digest under the
+// identity the writes gave them: the file is not read again to know them, so
+// a change of its metadata alone right after is none, however large it is;
+// other bytes are still a change.
+TEST_F(FileContentTest, BytesPutBackAreKnownUnderTheirNewIdentity)
+{
+    const QByteArray ours(FileContent::kDigestNowLimit + 1, 'o');
+    QByteArray theirs = ours;
+    theirs[0] = 't';
+    const QString path = writeFile(QStringLiteral("f.bin"), ours);
+    const FileContent known(path, *identityOf(path), FileContent::Digest::Now);
+    ASSERT_TRUE(known.hasDigest());
+    writeFile(QStringLiteral("f.bin"), ours);  // put back: the same bytes, other times
+    const FileContent again = known.sameBytesAs(*identityOf(path));
+    EXPECT_EQ(again.identity(), identityOf(path));
+    ASSERT_TRUE(test::changeMetadataOnly(path, test::MetadataChange::SameMode));
+    EXPECT_FALSE(again.differs(path, identityOf(path)));
+    ASSERT_TRUE(test::rewriteKeepingTimes(path, theirs));
+    EXPECT_TRUE(again.differs(path, identityOf(path)));
+}
+
 } // namespace
 } // namespace wg
