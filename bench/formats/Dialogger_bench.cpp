@@ -101,9 +101,9 @@ Fixture& fixture()
     return f;
 }
 
-// Goal: 30 ms or less: the header and its counts, and the digest of the file's
-// bytes that tells a change of its metadata alone from one of its bytes
-// (about 1.4 GB/s, some 21 ms of this 29 MB table); texts wait for the first lookup.
+// Goal: 20 ms or less: the header and its counts; texts wait for the first
+// lookup, and the digest of a table this large (which tells a change of its
+// metadata alone from one of its bytes) is taken on a worker.
 void BM_DialoggerOpen(benchmark::State& state)
 {
     const FolderItem file(fixture().path);

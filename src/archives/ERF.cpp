@@ -52,9 +52,9 @@ QString typeWordFor(const QString& fileName, const QString& current)
 }
 
 // The archive's file as the document knows it from now on: an archive is
-// edited and saved, so its bytes are digested at once while the identity just
-// read is still theirs (one read of the file in 1 MiB slices), unless it is so
-// large that opening it would wait for that; then on the shared worker.
+// edited and saved, so its bytes are digested while the identity just read is
+// still theirs (one read of the file in 1 MiB slices): a small one at once, a
+// larger one on the documents' worker, so that opening it waits for no hashing.
 ArchiveNames::FileContent knownAs(const QString& path, const std::optional<ArchiveNames::FileIdentity>& identity)
 {
     if (!identity)
@@ -692,10 +692,11 @@ bool ERF::Write(const FolderItem& file)
             if (!refused || m_writeError.isEmpty())
                 m_writeError = QStringLiteral("\"%1\" cannot be written: %2").arg(file.path(), saved.message);
             // Its old content put back, the archive's file holds what the
-            // entries' offsets describe again; only its times moved.
+            // entries' offsets describe again, the bytes known; only its
+            // times moved.
             if (const std::optional<ArchiveNames::FileIdentity> held = m_fileContent.identity(); held) {
-                if (const auto now = saved.heldAfterFailure(held); now != held)
-                    m_fileContent = knownAs(file.path(), now);
+                if (const auto now = saved.heldAfterFailure(held); now && now != held)
+                    m_fileContent = m_fileContent.sameBytesAs(*now);
             }
             return false;
         }

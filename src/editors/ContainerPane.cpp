@@ -163,7 +163,11 @@ void ContainerPane::UpdateCustomTLKFields(QLineEdit* field, QCheckBox* box, QLab
                 window.OpenTLK();
             // Talk-table texts end their lines with CR, which a label does not break on; shown as
             // plain text, so that tags in a text neither hide its line breaks nor format it.
-            QString text = window.viewOffset(n);
+            // A read the talk table refuses is told where its text would show.
+            QString refusal;
+            QString text = window.viewOffset(n, &refusal);
+            if (!refusal.isEmpty())
+                text = refusal;
             text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
             text.replace(u'\r', u'\n');
             label->setTextFormat(Qt::PlainText);

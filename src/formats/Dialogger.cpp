@@ -522,9 +522,10 @@ bool Dialogger::openTLKFile(const FolderItem& file)
     startSource(stream->size(), header->languageId, header->stringCount, header->dataOffset);
     // Entries are read from the file later: another program's change to it
     // from now on must stop the reading, not turn into texts.
-    // The bytes are digested now (on the shared worker for a very large
-    // table), while the identity is still theirs: a change of the file's
-    // metadata alone is then told from one of its bytes.
+    // The bytes are digested while the identity is still theirs (a table of
+    // more than a few MiB on the documents' worker, so opening waits for no
+    // hashing): a change of the file's metadata alone is then told from one
+    // of its bytes.
     const std::optional<FileIdentity> identity = stream->identity();
     m_known = identity ? FileContent(file.path(), *identity, FileContent::Digest::NowIfSmall) : FileContent();
     m_fileChanged = false;
@@ -1078,7 +1079,7 @@ bool Dialogger::writeTLKFileTo(const QString& path, bool fileForm)
         // as before, under the times the writes gave it.
         if (const std::optional<FileIdentity> held = m_known.identity(); !m_fromMemory && held) {
             if (const std::optional<FileIdentity> now = saved.heldAfterFailure(held); now && now != held) {
-                m_known = FileContent(mFile.path(), *now, FileContent::Digest::NowIfSmall);
+                m_known = m_known.sameBytesAs(*now);
                 bsholder.reset();
             }
         }

@@ -181,6 +181,9 @@ public:
     // and every block read from the file before and after it is read, so
     // no byte of a changed file is ever used.
     [[nodiscard]] bool fileChanged() const { return m_fileChanged; }
+    // The opened file as the table knows it (identity and digest); none for a
+    // table read from memory.
+    [[nodiscard]] const FileContent& fileContent() const { return m_known; }
 
     // --- Public state ------------------------------------------------------------------
 

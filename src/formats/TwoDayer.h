@@ -186,8 +186,10 @@ public:
 
     // (Re)opens the game's dialog talk table named by the preferences.
     void OpenTLK();
-    // The talk-table text of a string reference; empty when it has none.
-    [[nodiscard]] QString viewOffset(qint32 reference);
+    // The talk-table text of a string reference; empty when it has none. A
+    // lookup the table refuses (its file changed on disk or cannot be opened
+    // again) gives the empty text and, in `refusal` when given, what to tell.
+    [[nodiscard]] QString viewOffset(qint32 reference, QString* refusal = nullptr);
     [[nodiscard]] Dialogger* DialogObject() const { return m_dialogObject.get(); }
     [[nodiscard]] qint32 intMaxTLKValue() const { return m_intMaxTLKValue; }
 

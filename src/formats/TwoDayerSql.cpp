@@ -170,7 +170,13 @@ bool TwoDayer::saveSQLFile(const FolderItem& file)
             if (cell.isEmpty() || cell == u"****") {
                 values << QStringLiteral("''");
             } else if (e.kind == u"resref" || e.kind == u"resreflarge") {
-                const QString talk = viewOffset(leadingNumber(cell));
+                // A text the talk table refuses would be exported as its number.
+                QString refused;
+                const QString talk = viewOffset(leadingNumber(cell), &refused);
+                if (!refused.isEmpty()) {
+                    m_sqlError = QStringLiteral("The SQL file was not written: ") + refused;
+                    return false;
+                }
                 values << literal(talk.isEmpty() ? cell : talk);
             } else {
                 values << literal(cell);
@@ -198,7 +204,7 @@ void TwoDayer::OpenTLK()
         m_intMaxTLKValue = m_dialogObject->Count();
 }
 
-QString TwoDayer::viewOffset(qint32 reference)
+QString TwoDayer::viewOffset(qint32 reference, QString* refusal)
 {
     if (reference <= 0)
         return QString();
@@ -206,7 +212,13 @@ QString TwoDayer::viewOffset(qint32 reference)
         OpenTLK();
     if (m_intMaxTLKValue <= 0 || reference > m_intMaxTLKValue)
         return QString();
-    return m_dialogObject->GetStringForIndex(Dialogger::ConvertOffset(reference, QString()));
+    QString text;
+    if (m_dialogObject->GetStringForIndex(Dialogger::ConvertOffset(reference, QString()), text))
+        return text;
+    if (refusal && !m_dialogObject->lastError().isEmpty())
+        *refusal = QStringLiteral("the talk table %1 cannot be read: %2")
+                       .arg(m_dialogObject->getCurrentTLKFilePath(), m_dialogObject->lastError());
+    return QString();
 }
 
 } // namespace wg

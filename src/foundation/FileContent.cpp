@@ -95,17 +95,20 @@ std::optional<QByteArray> digestAt(const QString& path, const FileIdentity& expe
     return digestWhile(fd.get(), expected, goOn);
 }
 
-// One worker for every background digest, one file at a time: an index that
-// lists many data files at once never reads them all together.
-QThreadPool& digestWorker()
+// One worker for the data files' digests, one file at a time: an index that
+// lists many data files at once never reads them all together. The documents
+// the user opens have one of their own, so a talk table's digest never waits
+// behind a game's data files.
+QThreadPool& digestWorker(FileContent::Digest when)
 {
-    static QThreadPool pool;
+    static QThreadPool pools[2];
     static const bool once = [] {
-        pool.setMaxThreadCount(1);
+        for (QThreadPool& pool : pools)
+            pool.setMaxThreadCount(1);
         return true;
     }();
     (void)once;
-    return pool;
+    return pools[when == FileContent::Digest::InBackground ? 0 : 1];
 }
 
 } // namespace
@@ -138,7 +141,7 @@ FileContent::FileContent(const QString& path, const FileIdentity& identity, Dige
         m_state->settle(digestAt(path, identity));
         return;
     }
-    digestWorker().start([weak = std::weak_ptr<State>(m_state)] {
+    digestWorker(when).start([weak = std::weak_ptr<State>(m_state)] {
         QString path;
         FileIdentity identity;
         {
@@ -166,6 +169,26 @@ std::optional<FileIdentity> FileContent::identity() const
         return std::nullopt;
     const std::lock_guard lock(m_state->mutex);
     return m_state->identity;
+}
+
+FileContent FileContent::sameBytesAs(const FileIdentity& now) const
+{
+    if (!m_state)
+        return {};
+    QString path;
+    {
+        const std::lock_guard lock(m_state->mutex);
+        path = m_state->path;
+        if (m_state->known == State::Known::Taken && !m_state->changed) {
+            FileContent again;
+            again.m_state = std::make_shared<State>();
+            again.m_state->path = path;
+            again.m_state->identity = now;
+            again.m_state->settle(m_state->digest);
+            return again;
+        }
+    }
+    return FileContent(path, now, Digest::NowIfSmall);
 }
 
 bool FileContent::waitForKnown(State& s, std::unique_lock<std::mutex>& lock)

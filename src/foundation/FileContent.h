@@ -25,25 +25,28 @@ namespace wg {
 // more than once per change time it meets.
 //
 // The digest of the known bytes is taken when the file becomes known, read in
-// 1 MiB slices: at once (an archive or talk table the user edits and saves, up
-// to 64 MiB: some 45 ms), or on one worker thread the program shares for all
-// such files (a larger archive, whose opening must not wait for it, and a BIF
-// that an index browses, so that listing one reads no data file whole). A look
-// that needs a digest still waiting takes it itself. A file whose identity
-// moved before or while its digest was taken has none, and any later change
-// time counts as a change, as before this check existed: for a file digested
-// on the worker, a change of its metadata alone in the moment after it became
-// known may still be refused, never a change of its bytes accepted.
+// 1 MiB slices: at once for a small file (up to 4 MiB: some 3 ms), else on a
+// worker thread, so that opening a document waits for no hashing (a talk
+// table of 30 MB would wait some 20 ms, a large archive far longer). Data
+// files that an index browses (BIFs, so that listing one reads no data file
+// whole) share one worker, one file at a time; the documents the user opens
+// (archives, talk tables) have a worker of their own, so theirs never waits
+// behind a whole game's data files. A look that needs a digest still waiting
+// takes it itself. A file whose identity moved before or while its digest was
+// taken has none, and any later change time counts as a change, as before
+// this check existed: for a file digested on a worker, a change of its
+// metadata alone in the moment after it became known may still be refused,
+// never a change of its bytes accepted.
 //
 // Copies share one state; every member may be called from any thread.
 class FileContent {
 public:
     enum class Digest {
         Now,           ///< in the constructor
-        InBackground,  ///< on the shared worker
-        NowIfSmall,    ///< in the constructor up to kDigestNowLimit bytes, else on the worker
+        InBackground,  ///< on the data files' worker
+        NowIfSmall,    ///< in the constructor up to kDigestNowLimit bytes, else on the documents' worker
     };
-    static constexpr qint64 kDigestNowLimit = qint64(64) << 20;
+    static constexpr qint64 kDigestNowLimit = qint64(4) << 20;
 
     FileContent() = default;  ///< knows no file: isKnown() is false
     FileContent(const QString& path, const FileIdentity& identity, Digest when);
@@ -56,6 +59,12 @@ public:
     // the path or a descriptor of it), may hold other bytes than the known
     // ones: none (the file is gone) or no file known counts as other bytes.
     [[nodiscard]] bool differs(const QString& path, const std::optional<FileIdentity>& now) const;
+
+    // The known bytes under the identity the file has now, after a write that
+    // put them back byte for byte (a failed save's old content): the digest
+    // is kept, the file not read again. Without a digest yet, the file is
+    // digested anew as NowIfSmall.
+    [[nodiscard]] FileContent sameBytesAs(const FileIdentity& now) const;
 
     // Waits until the digest of the known bytes is taken (taking it here if
     // the worker has not come to it); false when there is none.

@@ -5,6 +5,7 @@
 
 #include "archives/ERF.h"
 #include "archives/gui/WindDocERF.h"
+#include "archives/gui/WindDocKEY.h"
 #include "archives/gui/WindDocTLK.h"
 #include "formats/Dialogger.h"
 
@@ -96,6 +97,36 @@ TEST_F(DocumentWindowRevert, AFileThatHoldsNoDocumentKeepsTheArchiveAndTheTalkTa
         window->SetDocumentEdited(false);
         window->close();
     }
+}
+
+// A KEY file replaced by one that holds no index: the revert says why, and the
+// index shown stays, its rows still exported from their BIFs.
+TEST_F(DocumentWindowRevert, AKeyFileThatHoldsNoIndexKeepsTheIndexShown)
+{
+    writeFile(QStringLiteral("game/data/one.bif"), buildBif({QByteArray("first"), QByteArray("second")}));
+    const QString key = writeFile(QStringLiteral("game/chitin.key"),
+                                  buildKey({"data\\one.bif"}, {{"first", typeOf("txt"), 0}, {"second", typeOf("txt"), 1}}));
+    auto* window = open<WindDocKEY>(key);
+    ASSERT_NE(window, nullptr);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QStringList shown = ArchiveWindowTest::names(*window->resourceModel());
+    ASSERT_EQ(shown.size(), 2);
+    writeFile(QStringLiteral("game/chitin.key"), "junk that holds no index");
+
+    dialogs().reset();
+    dialogs().answer(DialogButton::Action);  // "&Revert"
+    ASSERT_TRUE(window->handleMenuCommand(QStringLiteral("FileRevertToSaved")));
+    ASSERT_EQ(dialogs().asked.size(), 2);
+    EXPECT_EQ(dialogs().asked.at(1).text,
+              QStringLiteral("KEY file %1 cannot be read: it is not a KEY V1 index").arg(key));
+    EXPECT_EQ(ArchiveWindowTest::names(*window->resourceModel()), shown);
+
+    const QString out = folder(QStringLiteral("out"));
+    exportEveryRow(window, out);
+    EXPECT_EQ(readFile(out + QStringLiteral("/first.txt")), QByteArray("first"));
+    EXPECT_EQ(readFile(out + QStringLiteral("/second.txt")), QByteArray("second"));
+    window->close();
 }
 
 } // namespace

@@ -1217,8 +1217,8 @@ TEST_F(ErfTest, LargeArchivesSaveInPlaceAsAGroupMemberWithEveryEntryRight)
 // folder) the copy into the file fails and the old content is put back; by a
 // rename (the user's own file) the temporary file fails and the archive is
 // not touched. Either way the file then holds what the document read, so
-// once the user has made room the same document saves, and every entry reads
-// back. Root only: a small memory disk, and the save as the user 4000.
+// once the user has made room (and a tagger set an attribute on the file) the
+// same document saves, and every entry reads back. Root only: a small memory disk, and the save as the user 4000.
 TEST_F(ErfTest, AnArchiveSavesOnceRoomIsMadeAfterASaveFailedOnAFullDisk)
 {
     if (::geteuid() != 0)
@@ -1283,8 +1283,14 @@ TEST_F(ErfTest, AnArchiveSavesOnceRoomIsMadeAfterASaveFailedOnAFullDisk)
             ASSERT_TRUE(erf.Read(FolderItem(path)));
             ASSERT_FALSE(erf.Import(FolderItem(added)).isEmpty());
             firstSaved = save(firstError);
-            if (QFile::remove(filler))
+            if (QFile::remove(filler)) {
+                // The bytes known again after the failure (as read, their digest
+                // taken on the worker for so large an archive; or as put back):
+                // a change of metadata alone is none.
+                EXPECT_TRUE(erf.fileContent().hasDigest());
+                EXPECT_TRUE(test::changeMetadataOnly(path, test::MetadataChange::Attribute));
                 saved = save(error);
+            }
         }
         SpecialFolders::setRoot(root());
         EXPECT_FALSE(firstSaved);

@@ -327,6 +327,26 @@ TEST_F(WindDocTLKTest, ComparisonLabelsEachShownEntry)
     EXPECT_TRUE(window->findChild<QPushButton*>("PBSaveAllDiffs")->isHidden());
 }
 
+// The table compared with is rewritten behind the window (same size, its
+// times put back): the next entry it has not read says why instead of
+// counting as added.
+TEST_F(WindDocTLKTest, AComparedTableThatRefusesAReadSaysSo)
+{
+    WindDocTLK* window = openTable(table("Dialog.tlk", {"one", "two", "three"}));
+    ASSERT_NE(window, nullptr);
+    const QString compared = table("Data/v1/dialog.tlk", {"one", "two", "three"});
+    const QByteArray twin = readFile(table("twin/dialog.tlk", {"ONE", "TWO", "THREE"}));
+    window->CompareMenuSelect(root() + "Data/v1");
+    ASSERT_NE(window->ComparedDialogObject(), nullptr);
+    type(window, "1");
+    EXPECT_EQ(status(window)->text(), u"Same");
+    ASSERT_TRUE(test::rewriteKeepingTimes(compared, twin));
+    type(window, "2");
+    EXPECT_EQ(status(window)->text(), QStringLiteral("The talk table %1 cannot be read: the talk table changed on "
+                                                     "disk; reopen it")
+                                          .arg(QFileInfo(compared).absoluteFilePath()));
+}
+
 TEST_F(WindDocTLKTest, ShowRawValueListsCharacterCodes)
 {
     WindDocTLK* window = openTable(table("t.tlk", {"Hi", ""}));

@@ -4,9 +4,14 @@
 #include "editors/DocumentWindowClasses.h"
 #include "editors/PaneRegistry.h"
 #include "editors/WindDoc2DA.h"
+#include "formats/Dialogger.h"
 #include "formats/TwoDayer.h"
+#include "foundation/KestinUtilities.h"
 #include "platform/RuntimeException.h"
 #include "foundation_gui/ListBoxWPaste.h"
+#include "preferences/App.h"
+#include "preferences/KestinPreferences.h"
+#include "support/FileRewrite.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -225,6 +230,41 @@ TEST_F(ContainerPaneTest, CustomBoxFollowsTheReferenceUnlessSwapping)
     pane.UpdateCustomTLKFields(&field, &box, &label);
     EXPECT_FALSE(box.isChecked());
     EXPECT_THROW(pane.UpdateCustomTLKFields(&field, nullptr, &label), NilObjectException);
+}
+
+// The label under a reference field shows its talk-table text; once the
+// table's file was rewritten behind it (same size, times put back) the label
+// tells why the text cannot be read instead of going blank.
+TEST_F(ContainerPaneTest, ATalkTextTheTableRefusesIsToldInTheLabel)
+{
+    auto talkTable = [](const QString& path, const QString& word) {
+        Dialogger table;
+        table.initTLKFile();
+        for (int i = 1; i <= 3; ++i)
+            table.saveStringValueToDictionary(i, QStringLiteral("%1 %2").arg(word).arg(i), false);
+        EXPECT_TRUE(table.WriteTLKFile(FolderItem(path)));
+    };
+    const QString path = root() + QStringLiteral("dialog.tlk");
+    talkTable(path, QStringLiteral("entry"));
+    talkTable(root() + QStringLiteral("twin.tlk"), QStringLiteral("ENTRY"));
+    App::kestinPreferences().KestinSetPathDialogTLK(KestinUtilities::ConvertRealPathToStoredPath(path));
+    App::kestinPreferences().KestinSetPathCustomTLK(QString());
+    auto* window = open(QStringLiteral("plain.2da"));
+    ASSERT_NE(window, nullptr);
+    ContainerPane pane;
+    pane.SetBase2da(window->Base2DA.get(), window);
+    QLineEdit field;
+    QCheckBox box;
+    QLabel label;
+    field.setText(QStringLiteral("1"));
+    pane.UpdateCustomTLKFields(&field, &box, &label);
+    EXPECT_EQ(label.text(), QStringLiteral("entry 1"));
+
+    ASSERT_TRUE(test::rewriteKeepingTimes(path, readFile(root() + QStringLiteral("twin.tlk"))));
+    field.setText(QStringLiteral("2"));
+    pane.UpdateCustomTLKFields(&field, &box, &label);
+    EXPECT_EQ(label.text(), QStringLiteral("The talk table ") + path
+                                + QStringLiteral(" cannot be read: the talk table changed on disk; reopen it"));
 }
 
 TEST_F(ContainerPaneTest, SaveDataRowsBeforeALoadDoesNothingAndAMissingWindowFails)

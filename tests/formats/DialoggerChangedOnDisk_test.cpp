@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <string>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -112,44 +113,70 @@ TEST_F(DialoggerChangedOnDisk, ReadingAndSavingStopWithTheMessage)
 // back): a lookup on its own, a run of lookups whose kept stream meets the
 // change between two reads, and a save all go on; the bytes are read once to
 // confirm the change, not once per lookup. After the table's own save a
-// second change is confirmed against the bytes that save wrote.
+// second change is confirmed against the bytes that save wrote. A table
+// larger than the digest taken at once is digested on the worker; the change
+// comes once that digest is taken.
 TEST_F(DialoggerChangedOnDisk, AChangeOfMetadataAloneKeepsLookupsAndSaves)
 {
-    // Texts longer than a kept stream's window: each is a read of its own.
-    auto text = [](int i) { return QByteArray(300000, char('a' + i)); };
-    auto shown = [&](int i) { return QString::fromLatin1(text(i)); };
-    const QByteArray ours = table({"Bad Strref", text(1), text(2), text(3), text(4)});
     int n = 0;
-    for (const test::MetadataChangeCase& c : test::kMetadataChanges) {
-        SCOPED_TRACE(c.name);
-        const QString path = writeFile(QStringLiteral("m%1/dialog.tlk").arg(++n), ours);
-        Dialogger d;
-        ASSERT_TRUE(d.openTLKFile(FolderItem(path)));
-        EXPECT_EQ(d.GetStringForIndex(1), shown(1));
-        ASSERT_TRUE(test::changeMetadataOnly(path, c.change));
-        const quint64 confirms = FileContent::confirmCount();
-        EXPECT_EQ(d.GetStringForIndex(2), shown(2));
-        {
-            DialoggerLookups run(d);
-            EXPECT_EQ(d.GetStringForIndex(3), shown(3));
+    for (const qsizetype length : {qsizetype(300000), qsizetype(FileContent::kDigestNowLimit / 3)}) {
+        // Texts longer than a kept stream's window: each is a read of its own.
+        auto text = [length](int i) { return QByteArray(length, char('a' + i)); };
+        auto shown = [&](int i) { return QString::fromLatin1(text(i)); };
+        const QByteArray ours = table({"Bad Strref", text(1), text(2), text(3), text(4)});
+        for (const test::MetadataChangeCase& c : test::kMetadataChanges) {
+            SCOPED_TRACE(std::string(c.name) + ", a table of " + std::to_string(ours.size()) + " bytes");
+            const QString path = writeFile(QStringLiteral("m%1/dialog.tlk").arg(++n), ours);
+            Dialogger d;
+            ASSERT_TRUE(d.openTLKFile(FolderItem(path)));
+            EXPECT_EQ(d.GetStringForIndex(1), shown(1));
+            ASSERT_TRUE(d.fileContent().hasDigest());
             ASSERT_TRUE(test::changeMetadataOnly(path, c.change));
-            EXPECT_EQ(d.GetStringForIndex(4), shown(4));
-        }
-        EXPECT_EQ(FileContent::confirmCount() - confirms, 2u);  // one per change time met
-        EXPECT_FALSE(d.fileChanged());
-        EXPECT_EQ(d.lastError(), QString());
+            const quint64 confirms = FileContent::confirmCount();
+            EXPECT_EQ(d.GetStringForIndex(2), shown(2));
+            {
+                DialoggerLookups run(d);
+                EXPECT_EQ(d.GetStringForIndex(3), shown(3));
+                ASSERT_TRUE(test::changeMetadataOnly(path, c.change));
+                EXPECT_EQ(d.GetStringForIndex(4), shown(4));
+            }
+            EXPECT_EQ(FileContent::confirmCount() - confirms, 2u);  // one per change time met
+            EXPECT_FALSE(d.fileChanged());
+            EXPECT_EQ(d.lastError(), QString());
 
-        d.saveStringValueToDictionary(1, QStringLiteral("mine"), false);
-        ASSERT_TRUE(d.WriteTLKFile(FolderItem(path))) << d.lastError().toStdString();
-        ASSERT_TRUE(test::changeMetadataOnly(path, c.change));
-        d.saveStringValueToDictionary(2, QStringLiteral("mine too"), false);
-        ASSERT_TRUE(d.WriteTLKFile(FolderItem(path))) << d.lastError().toStdString();
-        Dialogger reopened;
-        ASSERT_TRUE(reopened.openTLKFile(FolderItem(path)));
-        EXPECT_EQ(reopened.GetStringForIndex(1), QStringLiteral("mine"));
-        EXPECT_EQ(reopened.GetStringForIndex(2), QStringLiteral("mine too"));
-        EXPECT_EQ(reopened.GetStringForIndex(4), shown(4));
+            d.saveStringValueToDictionary(1, QStringLiteral("mine"), false);
+            ASSERT_TRUE(d.WriteTLKFile(FolderItem(path))) << d.lastError().toStdString();
+            ASSERT_TRUE(d.fileContent().hasDigest());
+            ASSERT_TRUE(test::changeMetadataOnly(path, c.change));
+            d.saveStringValueToDictionary(2, QStringLiteral("mine too"), false);
+            ASSERT_TRUE(d.WriteTLKFile(FolderItem(path))) << d.lastError().toStdString();
+            Dialogger reopened;
+            ASSERT_TRUE(reopened.openTLKFile(FolderItem(path)));
+            EXPECT_EQ(reopened.GetStringForIndex(1), QStringLiteral("mine"));
+            EXPECT_EQ(reopened.GetStringForIndex(2), QStringLiteral("mine too"));
+            EXPECT_EQ(reopened.GetStringForIndex(4), shown(4));
+        }
     }
+}
+
+// A table larger than the digest taken at once, rewritten to the same size
+// with its times put back the moment it was opened, before or while the
+// worker reads it: no lookup gives the other bytes, no save is made.
+TEST_F(DialoggerChangedOnDisk, ALargeTableRewrittenAsItOpensIsAChange)
+{
+    const QByteArray ours = table({"Bad Strref", QByteArray(FileContent::kDigestNowLimit, 'o')});
+    const QByteArray theirs = table({"Bad Strref", QByteArray(FileContent::kDigestNowLimit, 't')});
+    const QString path = writeFile(QStringLiteral("dialog.tlk"), ours);
+    Dialogger d;
+    ASSERT_TRUE(d.openTLKFile(FolderItem(path)));
+    ASSERT_TRUE(test::rewriteKeepingTimes(path, theirs));
+    QString text = QStringLiteral("untouched");
+    EXPECT_FALSE(d.GetStringForIndex(1, text));
+    EXPECT_EQ(text, QStringLiteral("untouched"));
+    EXPECT_EQ(d.lastError(), QStringLiteral("the talk table changed on disk; reopen it"));
+    d.saveStringValueToDictionary(2, QStringLiteral("mine"), false);
+    EXPECT_FALSE(d.WriteTLKFile(FolderItem(path)));
+    EXPECT_EQ(readFile(path), theirs);
 }
 
 TEST_F(DialoggerChangedOnDisk, OwnSavesKeepTheTableReadable)

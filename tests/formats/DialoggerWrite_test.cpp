@@ -6,6 +6,7 @@
 #include "platform/RuntimeException.h"
 #include "platform/SpecialFolders.h"
 #include "support/ActingUser.h"
+#include "support/FileRewrite.h"
 #include "support/ScratchDisk.h"
 #include "support/TempRoot.h"
 
@@ -504,7 +505,8 @@ TEST_F(DialoggerWrite, RetiredPathFormWritesTempBesideTheApplication)
 // the copy into the file fails and the old content is put back; by a rename
 // (the user's own table) the temporary file fails and the table is not
 // touched. Either way the file then holds what the table read, so once the
-// user has made room the same table saves, and reads back. Root only: a small
+// user has made room (and a tagger set an attribute on the file) the same
+// table saves, and reads back. Root only: a small
 // memory disk, and the save as the user 4000.
 TEST_F(DialoggerWrite, ATableSavesOnceRoomIsMadeAfterASaveFailedOnAFullDisk)
 {
@@ -557,6 +559,8 @@ TEST_F(DialoggerWrite, ATableSavesOnceRoomIsMadeAfterASaveFailedOnAFullDisk)
             firstSaved = d.WriteTLKFile(FolderItem(path));
             firstError = d.lastError();
             if (QFile::remove(filler)) {
+                // The bytes known again after the failure: a change of metadata alone is none.
+                EXPECT_TRUE(test::changeMetadataOnly(path, test::MetadataChange::Attribute));
                 saved = d.WriteTLKFile(FolderItem(path));
                 error = d.lastError();
             }

@@ -4,8 +4,10 @@
 
 #include "formats/Dialogger.h"
 #include "formats/SqlScript.h"
+#include "support/FileRewrite.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QtEndian>
 
 namespace wg {
@@ -208,6 +210,25 @@ TEST_F(TwoDayerSql, ReferencesBecomeTalkTableTexts)
     EXPECT_EQ(lines[5], head + QStringLiteral("('0', 'a', 'Bob’s Sword', 'Text 12', '7');"));
     EXPECT_EQ(lines[6], head + QStringLiteral("('1', 'b', '0', '600', '-3');"));
     EXPECT_EQ(lines[7], head + QStringLiteral("('2', 'c', '', 'abc', '1');"));
+}
+
+// A talk table rewritten behind the export (same size, times put back) gives
+// no texts: the export says so and writes nothing, rather than the numbers.
+TEST_F(TwoDayerSql, ATalkTableThatRefusesItsTextsStopsTheExport)
+{
+    installTalkTable();
+    TwoDayer table;
+    ASSERT_TRUE(readText(table, kSkills, QStringLiteral("skills.2da")));
+    EXPECT_EQ(table.viewOffset(269), QStringLiteral("Text 269"));
+    const QString tlk = root() + QStringLiteral("tlk/dialog.tlk");
+    QByteArray other = readFile(tlk);
+    other.replace("Text 3", "TEXT 3");
+    ASSERT_TRUE(test::rewriteKeepingTimes(tlk, other));
+    const QString path = root() + QStringLiteral("out.sql");
+    EXPECT_FALSE(table.saveSQLFile(FolderItem(path)));
+    EXPECT_EQ(table.sqlError(), QStringLiteral("The SQL file was not written: the talk table ") + tlk
+                                    + QStringLiteral(" cannot be read: the talk table changed on disk; reopen it"));
+    EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 // Cells can hold anything a crafted table puts there: each stays one value

@@ -96,5 +96,50 @@ TEST_F(FileContentTest, WithoutBothSidesNothingIsTheSame)
     EXPECT_TRUE(late.differs(path, identityOf(path)));
 }
 
+// A file larger than the digest taken at once is digested on the documents'
+// worker: once that digest is taken a change of its metadata alone is none,
+// and a same-size rewrite with its times put back the moment it became known,
+// whether before or while the worker reads it, is always a change.
+TEST_F(FileContentTest, ALargeFileDigestedOnTheWorkerNeverTakesOtherBytes)
+{
+    const QByteArray ours(FileContent::kDigestNowLimit + 1, 'o');
+    QByteArray theirs = ours;
+    theirs[theirs.size() - 1] = 't';
+    const QString metadata = writeFile(QStringLiteral("metadata.bin"), ours);
+    const FileContent known(metadata, *identityOf(metadata), FileContent::Digest::NowIfSmall);
+    ASSERT_TRUE(known.hasDigest());
+    ASSERT_TRUE(test::changeMetadataOnly(metadata, test::MetadataChange::Attribute));
+    EXPECT_FALSE(known.differs(metadata, identityOf(metadata)));
+
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        const QString path = writeFile(QStringLiteral("rewritten%1.bin").arg(round), ours);
+        const FileContent late(path, *identityOf(path), FileContent::Digest::NowIfSmall);
+        ASSERT_TRUE(test::rewriteKeepingTimes(path, theirs));
+        EXPECT_TRUE(late.differs(path, identityOf(path)));
+    }
+}
+
+// Bytes a failed save put back byte for byte keep their digest under the
+// identity the writes gave them: the file is not read again to know them, so
+// a change of its metadata alone right after is none, however large it is;
+// other bytes are still a change.
+TEST_F(FileContentTest, BytesPutBackAreKnownUnderTheirNewIdentity)
+{
+    const QByteArray ours(FileContent::kDigestNowLimit + 1, 'o');
+    QByteArray theirs = ours;
+    theirs[0] = 't';
+    const QString path = writeFile(QStringLiteral("f.bin"), ours);
+    const FileContent known(path, *identityOf(path), FileContent::Digest::Now);
+    ASSERT_TRUE(known.hasDigest());
+    writeFile(QStringLiteral("f.bin"), ours);  // put back: the same bytes, other times
+    const FileContent again = known.sameBytesAs(*identityOf(path));
+    EXPECT_EQ(again.identity(), identityOf(path));
+    ASSERT_TRUE(test::changeMetadataOnly(path, test::MetadataChange::SameMode));
+    EXPECT_FALSE(again.differs(path, identityOf(path)));
+    ASSERT_TRUE(test::rewriteKeepingTimes(path, theirs));
+    EXPECT_TRUE(again.differs(path, identityOf(path)));
+}
+
 } // namespace
 } // namespace wg

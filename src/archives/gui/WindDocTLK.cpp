@@ -146,9 +146,16 @@ QString WindDocTLK::viewOffset()
     ui->EditSoundLength->setText(QString::number(m_table ? m_table->GetSoundLengthForIndex(index) : 0.0));
     const qint32 shown = ConvertOffset(n, tag);
     if (m_compared) {
-        const QString other = m_compared->GetStringForIndex(shown);
+        QString other;
+        const bool read = m_compared->GetStringForIndex(shown, other);
         ui->StaticStatusMessage->setVisible(true);
-        if (other.isEmpty() && !strCurrentString.isEmpty())
+        // A text the compared table refuses to read is told, never counted as added.
+        const bool refused = !read && !m_compared->lastError().isEmpty()
+            && (m_compared->fileChanged() || (shown >= 0 && shown < m_compared->Count()));
+        if (refused)
+            ui->StaticStatusMessage->setText(QStringLiteral("The talk table %1 cannot be read: %2")
+                                                 .arg(strReadComparedTLKFile, m_compared->lastError()));
+        else if (other.isEmpty() && !strCurrentString.isEmpty())
             ui->StaticStatusMessage->setText(QStringLiteral("Added"));
         else if (other.compare(strCurrentString, Qt::CaseInsensitive) != 0)
             ui->StaticStatusMessage->setText(QStringLiteral("Modified"));
