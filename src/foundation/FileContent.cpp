@@ -3,6 +3,7 @@
 #include "platform/Descriptor.h"
 
 #include <QFile>
+#include <QThread>
 #include <QThreadPool>
 
 #include <openssl/evp.h>
@@ -16,6 +17,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace wg {
@@ -99,6 +101,20 @@ std::optional<QByteArray> digestAt(const QString& path, const FileIdentity& expe
 // lists many data files at once never reads them all together. The documents
 // the user opens have one of their own, so a talk table's digest never waits
 // behind a game's data files.
+// The worker reads whole files behind the user's back (every data file of a
+// game's index), so it gives way to the program's own and other programs'
+// reads and work: the lowest best-effort disk priority, not the idle class,
+// which a busy disk could starve and leave a look waiting on it.
+void yieldToOtherWork()
+{
+    constexpr int kWhoThread = 1;       // IOPRIO_WHO_PROCESS, which names the calling thread with 0
+    constexpr int kBestEffort = 2;      // IOPRIO_CLASS_BE
+    constexpr int kLowestLevel = 7;
+    constexpr int kClassShift = 13;
+    (void)::syscall(SYS_ioprio_set, kWhoThread, 0, (kBestEffort << kClassShift) | kLowestLevel);
+    QThread::currentThread()->setPriority(QThread::LowPriority);
+}
+
 QThreadPool& digestWorker(FileContent::Digest when)
 {
     static QThreadPool pools[2];
@@ -142,6 +158,7 @@ FileContent::FileContent(const QString& path, const FileIdentity& identity, Dige
         return;
     }
     digestWorker(when).start([weak = std::weak_ptr<State>(m_state)] {
+        yieldToOtherWork();
         QString path;
         FileIdentity identity;
         {
