@@ -29,6 +29,19 @@ using namespace Qt::Literals::StringLiterals;
 namespace wg {
 namespace {
 
+// A source that runs late: its probe announces the whole record, its
+// transfer sends 90 % of it at the given pace and then closes.
+LocalHttpServer::Response closingAtNinetyPercent(const LocalHttpServer::Request& r, const QByteArray& content,
+                                                 qsizetype bytesPerTick, int msPerTick)
+{
+    const QByteArray length = QByteArray::number(content.size());
+    if (r.method == "HEAD")
+        return LocalHttpServer::Response().withHeader("Content-Length", length);
+    return LocalHttpServer::Response()
+        .withRaw("HTTP/1.0 200 OK\r\nContent-Length: " + length + "\r\n\r\n" + content.left(content.size() * 9 / 10))
+        .paced(bytesPerTick, msPerTick);
+}
+
 class ProjectDownloadFilesTest : public TempRootTest {
 protected:
     void SetUp() override
@@ -208,14 +221,9 @@ TEST_F(ProjectDownloadFilesTest, TheSourcesOfOneFileShareOneBackstopAndOneStop)
     LocalHttpServer slow;
     // "/late/" sends 90 % of the record at twice the floor, then closes; "/honest/" sends it whole.
     slow.setHandler([&](const LocalHttpServer::Request& r) {
-        if (r.method == "HEAD")
-            return LocalHttpServer::Response().withHeader("Content-Length", QByteArray::number(kRecord));
-        if (r.target.startsWith("/honest/"))
+        if (r.method != "HEAD" && r.target.startsWith("/honest/"))
             return LocalHttpServer::Response().withBody(content).paced(2048, 17);
-        return LocalHttpServer::Response()
-            .withRaw("HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(kRecord) + "\r\n\r\n" +
-                     content.left(kRecord * 9 / 10))
-            .paced(2048, 17);
+        return closingAtNinetyPercent(r, content, 2048, 17);
     });
     const auto record = [&](const char* other, const char* vault, const char* nexus) {
         auto d = std::make_unique<ProjectDownload>();
@@ -280,14 +288,7 @@ TEST_F(ProjectDownloadFilesTest, TheSourcesShareTheBackstopTheirSizeEarns)
     const QByteArray content(kRecord, 'c');
     LocalHttpServer slow;
     // Some 1.8 times the floor (1 KiB/s, at this scale 300 KiB/s): about 510 s of the scale each.
-    slow.setHandler([&](const LocalHttpServer::Request& r) {
-        if (r.method == "HEAD")
-            return LocalHttpServer::Response().withHeader("Content-Length", QByteArray::number(kRecord));
-        return LocalHttpServer::Response()
-            .withRaw("HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(kRecord) + "\r\n\r\n" +
-                     content.left(kRecord * 9 / 10))
-            .paced(9400, 17);
-    });
+    slow.setHandler([&](const LocalHttpServer::Request& r) { return closingAtNinetyPercent(r, content, 9400, 17); });
     storage.put(u"a"_s, content);
     ProjectDownload d;
     d.setName(u"castle.hak"_s);
