@@ -292,6 +292,8 @@ protected:
         ServiceAddresses::setOverride(ServiceAddress::ModSite, site.url(u"/mods/"_s).toString());
         App::kestinPreferences().AuthenticationFieldLoginAPI(u"login"_s);
         site.setHandler([this](const LocalHttpServer::Request& r) {
+            if (r.target.startsWith("/View.php") && slowPage)
+                return LocalHttpServer::Response().withBody(entryPage(10, downloads)).trickledAfterHeaders(33);
             if (r.target.startsWith("/View.php"))
                 return LocalHttpServer::Response().withBody(entryPage(10, downloads));
             if (r.target.startsWith("/files/") && slowFiles) {
@@ -358,6 +360,7 @@ protected:
     std::atomic<bool> inApi{false};
     std::atomic<int> saveStatus{200};
     std::atomic<bool> slowFiles{false};
+    std::atomic<bool> slowPage{false};  ///< the entry's page trickles: a byte every 33 ms
 };
 
 TEST_F(VaultScraperEntryTest, AddsOrUpdatesAndCountsEntries)
@@ -436,6 +439,27 @@ TEST_F(VaultScraperEntryTest, ClosingTheWindowEndsTheFileDownloadAtWork)
     EXPECT_LT(clock.elapsed(), 10000);
     EXPECT_EQ(fileFetches(), 1);
     EXPECT_TRUE(QDir(root() + u"Application/PackageContents"_s).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 2000));
+}
+
+// Closing the window while the entry's own page trickles in ends that read
+// at once: no file of the entry is fetched, nothing is saved to the API, and
+// the window goes.
+TEST_F(VaultScraperEntryTest, ClosingTheWindowEndsThePageReadAtWork)
+{
+    slowPage = true;  // the page alone would take its whole 30 s deadline
+    QObject context;
+    test::actPartWay(context, [&] { return site.requestCount() >= 1; }, 300, [&] {
+        if (window)
+            window->close();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    scrape(10);
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(fileFetches(), 0);
+    EXPECT_EQ(saves(), 0);
+    EXPECT_EQ(site.requestCount(), 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 2000));
 }
 
