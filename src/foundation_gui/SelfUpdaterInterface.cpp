@@ -53,8 +53,13 @@ SelfUpdaterInterface::~SelfUpdaterInterface() = default;
 void SelfUpdaterInterface::closeEvent(QCloseEvent* event)
 {
     QWidget::closeEvent(event);
-    if (event->isAccepted())
-        emit closed();
+    if (!event->isAccepted())
+        return;
+    // Closed, the window is deleted later: a request made before that gets a
+    // new one, not this one, which would vanish in the middle of its work.
+    if (g_window == this)
+        g_window = nullptr;
+    emit closed();
 }
 
 } // namespace wg

@@ -341,6 +341,7 @@ void ProjectItem::DownloadProjectFiles()
             if (!download)
                 continue;
             VaultStorageAPI storage;
+            storage.setStop(m_stop);
             if (!download->SHA1().isEmpty() && storage.FileExists(download->SHA1()))
                 continue;
             const std::optional<FolderItem> file = download->DownloadFile(true, m_stop);

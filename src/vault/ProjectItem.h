@@ -143,8 +143,9 @@ public:
     void SetPrefAPIUpdate(bool value) { bPrefAPIUpdate = value; }
     // Not owned; the caller keeps it alive while uploads run.
     void setProgessBar(ProgressBar* bar) { ProgressBarDisplay = bar; }
-    // The token of the window that waits on the item's file downloads: its
-    // stop ends the download at work (ProjectDownload::DownloadFile).
+    // The token of the window that waits on the item's reads: its stop ends
+    // the vault page or comment page at work, the API lookup, and the file
+    // download at work (ProjectDownload::DownloadFile), and starts none after.
     void setStop(const TransferStop& stop) { m_stop = stop; }
     // The file of the download under `key`, fetched into the package folder.
     [[nodiscard]] std::optional<FolderItem> DownloadFile(const QString& key);

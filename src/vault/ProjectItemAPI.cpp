@@ -31,6 +31,7 @@ bool ProjectItem::SaveToAPI()
 bool ProjectItem::LookupByVaultID(const QString& category, qint32 id)
 {
     VaultAPI api;
+    api.setStop(m_stop);
     iLastResultAPIId = -1;
     QString site;
     if (id >= 0 && !category.isEmpty()) {

@@ -113,6 +113,7 @@ void ProjectItem::VaultLoadData(const QString& categoryArgument, qint32 idArgume
 
         KestinHTTP http;
         OldVaultPage::bound(http);
+        http.setStop(m_stop);
         const QString address = NeverwinterFunctions::SourceURLgenerate(category, id);
         if (address.isEmpty())
             return;
@@ -365,6 +366,8 @@ void ProjectItem::processVaultComments(const QString& text, const QString& categ
         return;
     KestinHTTP http;
     OldVaultPage::bound(http);
+    // A window closed mid-entry reads no further comment page.
+    http.setStop(m_stop);
     for (qint32 page = 2; page <= pages; ++page) {
         const QString address =
             NeverwinterFunctions::SourceURLgenerate(category, id) + u"&comment_page="_s + QString::number(page);

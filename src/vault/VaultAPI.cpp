@@ -47,6 +47,7 @@ std::unique_ptr<KestinHTTP> VaultAPI::sendRequest(const QString& method, const Q
     auto http = std::make_unique<KestinHTTP>();
     http->setUserAgent(kUserAgent);
     http->Reset();
+    http->setStop(m_stop);
     const QString address = StorageAPIBaseURL + path;
     // The client takes 0 or less as "no time-out".
     http->Timeout = timeoutFactor > 0 ? App::kestinPreferences().NetworkGlobalTimeout() * timeoutFactor : -1;

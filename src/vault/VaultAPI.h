@@ -3,6 +3,7 @@
 #include "platform/CiMap.h"
 #include "web/Dictionary.h"
 #include "web/JSONItem.h"
+#include "web/TransferStop.h"
 
 #include <QString>
 
@@ -103,6 +104,10 @@ public:
     // False when the last request sent got no answer at all (no connection,
     // nothing came back); true after any status line, an error status too.
     [[nodiscard]] bool lastRequestReachedServer() const { return m_lastHttpStatus != 0; }
+    // The token of the window that waits on this object's requests: its stop
+    // ends the request at work (a listing of many MB included) and refuses
+    // later ones, told as stopped.
+    void setStop(const TransferStop& stop) { m_stop = stop; }
 
     // Put in front of every request path; ends with "/". The vault API's
     // address from the service table at creation.
@@ -130,6 +135,7 @@ private:
     int m_lastErrorCode = 0;   ///< the client's LastErrorCode of the last request
     QString m_lastErrorText;   ///< the client's lastErrorText of the last request
     int m_lastHttpStatus = 0;  ///< the status line's number of the last request; 0 when none came
+    TransferStop m_stop;
 
     // The outcome code of a request that was sent: 0 for 200 (-1 for an
     // empty body where that fails), 0 for 400, -1 otherwise.

@@ -573,17 +573,22 @@ bool KestinHTTP::redirectsRanOut(const QStringList& asked, int followed)
 {
     if (!followsRedirect(HTTPStatusCode()) || m_location.isEmpty() || LastErrorCode() != kNoError)
         return false;
+    nameRedirectChain(asked, followed);
+    return true;
+}
+
+void KestinHTTP::nameRedirectChain(const QStringList& asked, int followed)
+{
     // A loop: the next address was asked before; the chain since then is its length.
     const qsizetype seen = asked.lastIndexOf(addressKey(resolvedLocation()));
     if (seen >= 0) {
         const qsizetype length = asked.size() - seen;
         notFollowed(u"the redirects go round in a loop of %1 %2"_s.arg(length).arg(length == 1 ? u"redirect"_s
                                                                                                : u"redirects"_s));
-        return true;
+        return;
     }
     notFollowed(
         u"the answer still redirected after %1 %2"_s.arg(followed).arg(followed == 1 ? u"redirect"_s : u"redirects"_s));
-    return true;
 }
 
 std::optional<QString> KestinHTTP::redirectTarget(const QString& originProtocol)
@@ -1157,7 +1162,7 @@ qint32 KestinHTTP::Ping(const QString& address)
     return HTTPStatusCode();
 }
 
-qint32 KestinHTTP::pingFollowingRedirects(const QString& address)
+qint32 KestinHTTP::pingFollowingRedirects(const QString& address, QStringList* askedOut, int* hopsOut)
 {
     m_redirectRefusal.clear();
     clearStopReason();
@@ -1179,6 +1184,10 @@ qint32 KestinHTTP::pingFollowingRedirects(const QString& address)
         status = Ping(*target);
         asked << addressKey(currentAddress());
     }
+    if (askedOut)
+        *askedOut = asked;
+    if (hopsOut)
+        *hopsOut = hops;
     // A loop leads nowhere; a long chain is still asked for at its last address.
     if (hops == kMaxProbeRedirects && followsRedirect(status) && !m_location.isEmpty() &&
         asked.contains(addressKey(resolvedLocation())) && redirectsRanOut(asked, hops))
@@ -1188,7 +1197,29 @@ qint32 KestinHTTP::pingFollowingRedirects(const QString& address)
 
 bool KestinHTTP::DownloadPing(const QString& address)
 {
-    return pingFollowingRedirects(address) == 200;
+    QStringList asked;
+    int hops = 0;
+    const qint32 status = pingFollowingRedirects(address, &asked, &hops);
+    // A probe that ends still redirected says so, as a page does, not only its status.
+    if (hops == kMaxProbeRedirects)
+        (void)redirectsRanOut(asked, hops);
+    return status == 200;
+}
+
+void KestinHTTP::nameRedirectedDownload(const QStringList& asked, int hops)
+{
+    if (LastErrorCode() != kNotSuccessful || !followsRedirect(HTTPStatusCode()))
+        return;
+    headers = PageHeaders();
+    processReceivedHeaders();
+    if (m_location.isEmpty()) {
+        setStopReason(kRedirectRefused,
+                      u"the answer redirected (status %1) without naming an address"_s.arg(HTTPStatusCode()));
+    } else if (hops == kMaxProbeRedirects || asked.contains(addressKey(resolvedLocation()))) {
+        nameRedirectChain(asked, hops);
+    } else {
+        notFollowed(u"the download's own request was redirected, where its probe was not"_s);
+    }
 }
 
 bool KestinHTTP::CheckAddress(const QString& host)
@@ -1239,7 +1270,9 @@ void KestinHTTP::Stop()
 
 std::optional<FolderItem> KestinHTTP::Download(const QString& address, const FolderItem& target)
 {
-    const qint32 status = pingFollowingRedirects(address);
+    QStringList asked;
+    int hops = 0;
+    const qint32 status = pingFollowingRedirects(address, &asked, &hops);
     // A probe that ended the download says why, as a transfer that failed does.
     if (status == 404) {
         setStopReason(kNotSuccessful, u"the server answered with status 404"_s);
@@ -1305,8 +1338,11 @@ std::optional<FolderItem> KestinHTTP::Download(const QString& address, const Fol
         return file;
     }
     // A failed or cut transfer wrote nothing, so there is no file to name.
-    if (!HTTPSocket::Get(getURL(), file.path(), Timeout))
+    if (!HTTPSocket::Get(getURL(), file.path(), Timeout)) {
+        // The last address of a chain that still redirects is named as a page's chain is.
+        nameRedirectedDownload(asked, hops);
         return std::nullopt;
+    }
     FileLastDownloaded = file;
     return file;
 }

@@ -48,7 +48,9 @@ namespace wg {
 // past the last the operation follows (Get 4 at most, SendRequest 2, a
 // download's probe 3): that names a loop and its length when the chain came
 // back to an address it asked, else how many it followed (a download's probe
-// stops only at a loop; a longer chain is asked for at its last address). Nothing
+// stops only at a loop; a longer chain is asked for at its last address, and
+// when that answer too redirects, the download ends naming the chain the
+// same way; it follows no redirect of its own request). Nothing
 // is sent to an address not followed; LastErrorCode is kRedirectRefused,
 // RedirectRefusal() names the Location as the server sent it,
 // OperationError carries the same text and lastErrorText() says why. Get
@@ -269,9 +271,17 @@ private:
     // its length (the next address was asked before) or the chain's length;
     // true when it did.
     bool redirectsRanOut(const QStringList& asked, int followed);
+    // Ends the operation at the last answer's redirect, naming the loop it
+    // closes or the chain's length.
+    void nameRedirectChain(const QStringList& asked, int followed);
+    // A download whose own request (after the probe's `hops` redirects, whose
+    // answers came from `asked`) was redirected, which it does not follow:
+    // says so, naming a loop or the chain as a page's redirects are named.
+    void nameRedirectedDownload(const QStringList& asked, int hops);
     // Ping, then up to three redirects, each guarded against the first address;
-    // 0 when a redirect was refused.
-    qint32 pingFollowingRedirects(const QString& url);
+    // 0 when a redirect was refused. The addresses that answered (address
+    // keys) and the redirects followed go to `asked` and `hops` when given.
+    qint32 pingFollowingRedirects(const QString& url, QStringList* asked = nullptr, int* hops = nullptr);
     [[nodiscard]] QByteArray multipartBody(bool put);
     [[nodiscard]] QByteArray formDataBody();
     void setAuthorizationHeader(const QString& prefix);

@@ -347,6 +347,42 @@ TEST_F(WyrmgateBrowser, ClosingTheWindowEndsItsServerListing)
     EXPECT_EQ(service.requests().size(), 1);
 }
 
+// The vault's listing on the Download page is waited on as the server list
+// is: closing the window while it trickles in ends it at once, keeps no half
+// list, and the page asks again at the next opening.
+TEST_F(WyrmgateBrowser, ClosingTheWindowEndsItsVaultListing)
+{
+    LocalHttpServer vault;
+    const QByteArray listing = R"({"results":[{"id":"1234","projectname":"Keep of Old"}]})";
+    // The head at once, then a byte every 20 ms of a listing of many MB: hours at that pace.
+    vault.enqueue(LocalHttpServer::Response()
+                      .withRaw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 50000000\r\n\r\n" +
+                               listing)
+                      .trickledAfterHeaders(20));
+    vault.setDefaultResponse(LocalHttpServer::Response().withHeader("Content-Type", "application/json").withBody(listing));
+    ServiceAddresses::setOverride(ServiceAddress::VaultApi, vault.url(u"/api/"_s).toString());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    QTabBar* tabs = named<QTabWidget>("TabPanelGameBrowser")->tabBar();
+    closeOnceAsked(vault, 500);
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(3).center());
+    EXPECT_LT(clock.elapsed(), 10000);
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(list("ListboxSPList")->ListCount(), 0);
+    EXPECT_FALSE(window->bSP_NWN2_ListLoaded);
+    EXPECT_FALSE(window->bLoadingSPList);
+
+    // Opened again, the page lists anew.
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    window->DisplaySPList();
+    EXPECT_EQ(vault.requestCount(), 2);
+    EXPECT_EQ(column(list("ListboxSPList"), 1), QStringList{u"Keep of Old"_s});
+}
+
 // Closing the window while an installer it started downloads ends the
 // download: the archive is not kept, and the stop is told.
 TEST_F(WyrmgateBrowser, ClosingTheWindowEndsTheDownloadOfAnInstallerItRuns)

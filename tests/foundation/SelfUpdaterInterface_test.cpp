@@ -2,6 +2,7 @@
 
 #include "platform/gui/ProgressWheel.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -65,7 +66,19 @@ TEST(SelfUpdaterInterface, OneWindowAtATimeAndANewOneAfterClosing)
     SelfUpdaterInterface* second = SelfUpdaterInterface::instance();
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->windowTitle(), QStringLiteral("Downloading New Version"));
-    closeAndWait(second);
+
+    // Asked for again at once after a close, while the closed window still
+    // waits to be deleted: a new window that stays when the old one goes.
+    const QPointer<SelfUpdaterInterface> closing(second);
+    second->close();
+    const QPointer<SelfUpdaterInterface> third(SelfUpdaterInterface::instance());
+    EXPECT_NE(third.data(), closing.data());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closing.isNull());
+    ASSERT_FALSE(third.isNull());
+    EXPECT_TRUE(third->isVisible());
+    EXPECT_EQ(SelfUpdaterInterface::existing(), third.data());
+    closeAndWait(third);
 }
 
 TEST(SelfUpdaterInterface, ResizingKeepsBothControlsInPlace)

@@ -10,6 +10,7 @@
 #include "support/TempRoot.h"
 #include "vault/ContactScraperStandIn.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -220,12 +221,17 @@ TEST_F(ContactScraperTest, StopBetweenTicksEndsTheTimedRunLoggedIn)
     EXPECT_GE(waited, 12000 + 2 * 4000);  // the login's 12 s and two page waits
 }
 
+// The page at work is cut at once, however long its server would think:
+// the window does not wait out the page's 30 s.
 TEST_F(ContactScraperTest, ClosingDuringARunEndsItAndReleasesTheWindow)
 {
     setRange("1", "4");
-    site.queuePageAnswer("all", 1, LocalHttpServer::Response().withBody(memberPage({{"1", "M", "m@x.test"}})).withDelay(300));
+    site.queuePageAnswer("all", 1, LocalHttpServer::Response().withBody(memberPage({{"1", "M", "m@x.test"}})).withDelay(20000));
     whenFirstPageAsked([this] { window->close(); });
+    QElapsedTimer elapsed;
+    elapsed.start();
     control<QPushButton>("BevelButton2")->click();
+    EXPECT_LT(elapsed.elapsed(), 10000);
     EXPECT_EQ(site.pageRequests().size(), 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 2000));
 }

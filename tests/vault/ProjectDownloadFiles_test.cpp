@@ -29,6 +29,19 @@ using namespace Qt::Literals::StringLiterals;
 namespace wg {
 namespace {
 
+// A source that runs late: its probe announces the whole record, its
+// transfer sends 90 % of it at the given pace and then closes.
+LocalHttpServer::Response closingAtNinetyPercent(const LocalHttpServer::Request& r, const QByteArray& content,
+                                                 qsizetype bytesPerTick, int msPerTick)
+{
+    const QByteArray length = QByteArray::number(content.size());
+    if (r.method == "HEAD")
+        return LocalHttpServer::Response().withHeader("Content-Length", length);
+    return LocalHttpServer::Response()
+        .withRaw("HTTP/1.0 200 OK\r\nContent-Length: " + length + "\r\n\r\n" + content.left(content.size() * 9 / 10))
+        .paced(bytesPerTick, msPerTick);
+}
+
 class ProjectDownloadFilesTest : public TempRootTest {
 protected:
     void SetUp() override
@@ -208,14 +221,9 @@ TEST_F(ProjectDownloadFilesTest, TheSourcesOfOneFileShareOneBackstopAndOneStop)
     LocalHttpServer slow;
     // "/late/" sends 90 % of the record at twice the floor, then closes; "/honest/" sends it whole.
     slow.setHandler([&](const LocalHttpServer::Request& r) {
-        if (r.method == "HEAD")
-            return LocalHttpServer::Response().withHeader("Content-Length", QByteArray::number(kRecord));
-        if (r.target.startsWith("/honest/"))
+        if (r.method != "HEAD" && r.target.startsWith("/honest/"))
             return LocalHttpServer::Response().withBody(content).paced(2048, 17);
-        return LocalHttpServer::Response()
-            .withRaw("HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(kRecord) + "\r\n\r\n" +
-                     content.left(kRecord * 9 / 10))
-            .paced(2048, 17);
+        return closingAtNinetyPercent(r, content, 2048, 17);
     });
     const auto record = [&](const char* other, const char* vault, const char* nexus) {
         auto d = std::make_unique<ProjectDownload>();
@@ -267,6 +275,36 @@ TEST_F(ProjectDownloadFilesTest, TheSourcesOfOneFileShareOneBackstopAndOneStop)
         EXPECT_EQ(readFile(file->path()), content);
         EXPECT_FALSE(asked("/late/8"));
     }
+}
+
+// Told nothing by its caller, a download's sources still share one backstop,
+// the deadline its record's size earns (60 + 300 s and the record at the
+// floor: 1384 s for 1 MiB), not one such deadline each: three honest sources
+// at less than twice the floor that each close at 90 % pass it together.
+TEST_F(ProjectDownloadFilesTest, TheSourcesShareTheBackstopTheirSizeEarns)
+{
+    const HTTPSocket::ScaledBounds scaled(1.0 / 300);
+    constexpr qsizetype kRecord = 1024 * 1024;
+    const QByteArray content(kRecord, 'c');
+    LocalHttpServer slow;
+    // Some 1.8 times the floor (1 KiB/s, at this scale 300 KiB/s): about 510 s of the scale each.
+    slow.setHandler([&](const LocalHttpServer::Request& r) { return closingAtNinetyPercent(r, content, 9400, 17); });
+    storage.put(u"a"_s, content);
+    ProjectDownload d;
+    d.setName(u"castle.hak"_s);
+    d.setSize(QString::number(kRecord));
+    d.setOtherURL(slow.url(u"/1/castle.hak"_s).toString());
+    d.setVaultURL(slow.url(u"/2/castle.hak"_s).toString());
+    d.setNexusURL(slow.url(u"/3/castle.hak"_s).toString());
+    d.setSHA1(test::StorageStandIn::keyOf(content));
+    EXPECT_FALSE(d.DownloadFile(true));
+    const QString why = d.lastFailure();
+    EXPECT_EQ(why.count(u"the transfer took longer than the 1384 s that all its sources have together"_s), 1)
+        << why.toStdString();
+    // The first two sources each ended at their 90 %, the third by the backstop; the storage was not asked.
+    EXPECT_EQ(why.count(u"the connection was lost"_s), 2) << why.toStdString();
+    EXPECT_TRUE(storage.log().isEmpty());
+    EXPECT_TRUE(QDir(package()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(ProjectDownloadFilesTest, WebCopiesThatAreNotTheFileNeverReplaceIt)

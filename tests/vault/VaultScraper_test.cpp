@@ -292,6 +292,8 @@ protected:
         ServiceAddresses::setOverride(ServiceAddress::ModSite, site.url(u"/mods/"_s).toString());
         App::kestinPreferences().AuthenticationFieldLoginAPI(u"login"_s);
         site.setHandler([this](const LocalHttpServer::Request& r) {
+            if (r.target.startsWith("/View.php") && slowPage)
+                return LocalHttpServer::Response().withBody(entryPage(10, downloads)).trickledAfterHeaders(33);
             if (r.target.startsWith("/View.php"))
                 return LocalHttpServer::Response().withBody(entryPage(10, downloads));
             if (r.target.startsWith("/files/") && slowFiles) {
@@ -349,6 +351,21 @@ protected:
         control<QLineEdit>("fieldStartValue")->setText(QString::number(id));
         control<QPushButton>("ButtonStartOne")->click();
     }
+    // Scrapes entry 10 and closes the window 300 ms after `ready` holds, as
+    // the user who gives up waiting: the run ends at once and the window goes.
+    void scrapeClosedPartWay(std::function<bool()> ready)
+    {
+        QObject context;
+        test::actPartWay(context, std::move(ready), 300, [&] {
+            if (window)
+                window->close();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        scrape(10);
+        EXPECT_LT(clock.elapsed(), 10000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 2000));
+    }
 
     LocalHttpServer site;
     LocalHttpServer api;
@@ -358,6 +375,7 @@ protected:
     std::atomic<bool> inApi{false};
     std::atomic<int> saveStatus{200};
     std::atomic<bool> slowFiles{false};
+    std::atomic<bool> slowPage{false};  ///< the entry's page trickles: a byte every 33 ms
 };
 
 TEST_F(VaultScraperEntryTest, AddsOrUpdatesAndCountsEntries)
@@ -425,18 +443,21 @@ TEST_F(VaultScraperEntryTest, ACutDownloadIsToldWithItsReason)
 TEST_F(VaultScraperEntryTest, ClosingTheWindowEndsTheFileDownloadAtWork)
 {
     slowFiles = true;  // some 33 s for the file
-    QObject context;
-    test::actPartWay(context, [&] { return fileFetches() >= 1; }, 300, [&] {
-        if (window)
-            window->close();
-    });
-    QElapsedTimer clock;
-    clock.start();
-    scrape(10);
-    EXPECT_LT(clock.elapsed(), 10000);
+    scrapeClosedPartWay([&] { return fileFetches() >= 1; });
     EXPECT_EQ(fileFetches(), 1);
     EXPECT_TRUE(QDir(root() + u"Application/PackageContents"_s).entryList(QDir::Files | QDir::Hidden).isEmpty());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 2000));
+}
+
+// Closing the window while the entry's own page trickles in ends that read
+// at once: no file of the entry is fetched, nothing is saved to the API, and
+// the window goes.
+TEST_F(VaultScraperEntryTest, ClosingTheWindowEndsThePageReadAtWork)
+{
+    slowPage = true;  // the page alone would take its whole 30 s deadline
+    scrapeClosedPartWay([&] { return site.requestCount() >= 1; });
+    EXPECT_EQ(fileFetches(), 0);
+    EXPECT_EQ(saves(), 0);
+    EXPECT_EQ(site.requestCount(), 1);
 }
 
 // A file whose upload the storage did not take is told, in the log and with

@@ -434,6 +434,9 @@ TEST(KestinHTTPRedirectTargets, ARedirectLoopIsNamedWithItsLength)
         {"two addresses", 2, Follower::Download, 4, u"the redirects go round in a loop of 2 redirects"_s},
         {"a chain that goes on", 0, Follower::Get, 5, u"the answer still redirected after 4 redirects"_s},
         {"a chain that goes on", 0, Follower::SendRequest, 3, u"the answer still redirected after 2 redirects"_s},
+        // The probe's three hops, then the download's own request at the last address.
+        {"a chain that goes on", 0, Follower::DownloadPing, 4, u"the answer still redirected after 3 redirects"_s},
+        {"a chain that goes on", 0, Follower::Download, 5, u"the answer still redirected after 3 redirects"_s},
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {
@@ -458,6 +461,45 @@ TEST(KestinHTTPRedirectTargets, ARedirectLoopIsNamedWithItsLength)
         EXPECT_TRUE(http.lastErrorText().endsWith(c.reason)) << http.lastErrorText().toStdString();
         EXPECT_TRUE(http.failureReason(u"server"_s, QString()).endsWith(c.reason + u'.'))
             << http.failureReason(u"server"_s, QString()).toStdString();
+    }
+
+    // The download's own request redirects where its probe did not (a server
+    // that answers HEAD and GET apart): a download follows none of it, and
+    // says why rather than give the bare status.
+    struct OwnCase {
+        const char* name;
+        int probeHops;        ///< redirects the probe meets before an answer of 200
+        QByteArray location;  ///< of the download's own 302; empty: none
+        QString reason;
+    };
+    const OwnCase own[] = {
+        {"back to the first address", 1, "/r0", u"the redirects go round in a loop of 2 redirects"_s},
+        {"elsewhere after a chain", 3, "/elsewhere", u"the answer still redirected after 3 redirects"_s},
+        {"elsewhere", 0, "/elsewhere", u"the download's own request was redirected, where its probe was not"_s},
+        {"to no address", 1, "", u"the answer redirected (status 302) without naming an address"_s},
+    };
+    for (const OwnCase& c : own) {
+        SCOPED_TRACE(c.name);
+        LocalHttpServer server;
+        const int hops = c.probeHops;
+        const QByteArray location = c.location;
+        server.setHandler([hops, location](const LocalHttpServer::Request& request) {
+            const int at = request.target.mid(2).toInt();
+            if (request.method == "HEAD" && at < hops)
+                return Response().withStatus(302, "Found").withHeader("Location", "/r" + QByteArray::number(at + 1));
+            if (request.method == "HEAD")
+                return Response().withBody("the file");
+            Response moved = Response().withStatus(302, "Found").withBody("moved");
+            return location.isEmpty() ? moved : moved.withHeader("Location", location);
+        });
+        KestinHTTP http;
+        http.Timeout = 5;
+        const QString file = dir.filePath(u"never.bin"_s);
+        EXPECT_FALSE(http.Download(server.url(u"/r0"_s).toString(), FolderItem(file)).has_value());
+        EXPECT_FALSE(QFile::exists(file));
+        EXPECT_EQ(server.requestCount(), hops + 2);
+        EXPECT_EQ(http.LastErrorCode(), HTTPSocket::kRedirectRefused);
+        EXPECT_TRUE(http.lastErrorText().endsWith(c.reason)) << http.lastErrorText().toStdString();
     }
 
     // Sent back once to the address it asked for, the client lands there.

@@ -605,11 +605,14 @@ void Wyrmgate::DisplaySPList()
 
         if (!oVaultApi)
             oVaultApi = std::make_unique<VaultAPI>();
+        // Closing the window ends a listing that trickles in.
+        const TransferStop stop = m_transfers;
+        oVaultApi->setStop(stop);
         const bool listed = oVaultApi->GetProjectList(game.toLower(), category, QString());
         // An empty list alone would pass for a vault with nothing in it.
         const QString failure = listed ? QString() : oVaultApi->lastFailure();
-        if (!listed && !oVaultApi->lastRequestReachedServer()) {
-            // Unreached: the list stays unloaded, so coming back to the page asks again.
+        if (!listed && (!oVaultApi->lastRequestReachedServer() || stop.stopped())) {
+            // Unreached or stopped: the list stays unloaded, so coming back to the page asks again.
             bLoadingSPList = false;
             ShowMessageBox(failure, !failure.isEmpty());
             return;

@@ -64,9 +64,12 @@ void ContactScraper::closeEvent(QCloseEvent* event)
     m_timer.stop();
     if (s_instance == this)
         s_instance = nullptr;
-    // A run at work ends after its page and then releases the window.
-    if (m_runs.close())
+    // A run at work ends with its page, which is cut at once, and then
+    // releases the window.
+    if (m_runs.close()) {
         m_pages.bKillProcessing = true;
+        m_pages.stopTransfers();
+    }
     QWidget::closeEvent(event);
 }
 

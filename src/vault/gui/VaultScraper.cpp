@@ -322,6 +322,7 @@ void VaultScraper::LoadVaultPackage(const QString& category, qint32 id)
                 if (!download)
                     continue;
                 VaultStorageAPI storage;
+                storage.setStop(m_transfers);
                 if (!download->SHA1().isEmpty() && storage.FileExists(download->SHA1()))
                     continue;
                 const std::optional<FolderItem> file = download->DownloadFile(true, m_transfers);
