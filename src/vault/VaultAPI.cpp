@@ -56,6 +56,7 @@ std::unique_ptr<KestinHTTP> VaultAPI::sendRequest(const QString& method, const Q
     if (beforeSend)
         beforeSend(*http);
     http->SubmitRestRequest(method, address, body, QStringLiteral("json"));
+    m_notAListing = false;
     iStatusCode = http->GetResultCode();
     m_lastErrorCode = http->LastErrorCode();
     m_lastErrorText = http->lastErrorText();
@@ -86,6 +87,9 @@ QString VaultAPI::lastFailure() const
     if (iStatusCode != m_lastHttpStatus)
         return QStringLiteral("The vault server ") + StorageAPIBaseURL +
                QStringLiteral(" sent no usable answer (code %1)").arg(iStatusCode);
+    if (m_notAListing)
+        return QStringLiteral("The vault server ") + StorageAPIBaseURL +
+               QStringLiteral(" answered with something that is not a listing");
     return {};
 }
 
@@ -235,8 +239,14 @@ bool VaultAPI::loadListing(const QString& path)
     setOutcome(iStatusCode, false, false);
     if (iStatusCode != 200)
         return false;
-    if (const std::optional<Dictionary> answer = http->getJSONPageDictionaryResult())
-        LoadProjectListingXMLDict(*answer, false);
+    // A page that is no JSON object (a portal's or proxy's page sent with 200)
+    // would otherwise pass for a vault with nothing in it.
+    const std::optional<Dictionary> answer = http->getJSONPageDictionaryResult();
+    if (!answer) {
+        m_notAListing = true;
+        return false;
+    }
+    LoadProjectListingXMLDict(*answer, false);
     return true;
 }
 

@@ -135,6 +135,7 @@ private:
     int m_lastErrorCode = 0;   ///< the client's LastErrorCode of the last request
     QString m_lastErrorText;   ///< the client's lastErrorText of the last request
     int m_lastHttpStatus = 0;  ///< the status line's number of the last request; 0 when none came
+    bool m_notAListing = false; ///< the last listing came whole with 200 but holds no JSON object
     TransferStop m_stop;
 
     // The outcome code of a request that was sent: 0 for 200 (-1 for an

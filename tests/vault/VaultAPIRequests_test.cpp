@@ -105,9 +105,20 @@ TEST_F(VaultAPIRequests, OutcomesOfListingsAndFetches)
     server.enqueue(json("{}", 500));
     EXPECT_FALSE(api.GetModuleList(u"a"_s, QString()));
     EXPECT_EQ(api.GetLastResultId(), -1);
-    server.enqueue(json("not json"));
+    // A page that is no listing is told, not read as an empty vault.
+    for (const QByteArray& body : {QByteArray("not json"), QByteArray("<html><title>Sign in</title></html>"),
+                                   QByteArray(), QByteArray("[1, 2]")}) {
+        SCOPED_TRACE(body.toStdString());
+        server.enqueue(json(body));
+        EXPECT_FALSE(api.GetModuleList(u"a"_s, QString()));
+        EXPECT_EQ(api.GetLastResultId(), 0);
+        EXPECT_EQ(api.getProjectItemCount(), 0);
+        EXPECT_TRUE(api.lastFailure().endsWith(u" answered with something that is not a listing"_s))
+            << api.lastFailure().toStdString();
+    }
+    server.enqueue(json("{}"));
     EXPECT_TRUE(api.GetModuleList(u"a"_s, QString()));
-    EXPECT_EQ(api.GetLastResultId(), 0);
+    EXPECT_TRUE(api.lastFailure().isEmpty());
     server.enqueue(Response());
     EXPECT_TRUE(api.GetProject(4));
     EXPECT_EQ(api.GetLastResultId(), -1);
