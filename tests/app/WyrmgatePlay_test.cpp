@@ -20,6 +20,7 @@
 #include "support/ScriptedDialogService.h"
 #include "support/Screenshots.h"
 #include "support/TempRoot.h"
+#include "tools/BugReporter.h"
 #include "tools/WindowWyrmgatePrefs.h"
 
 #include <QAbstractButton>
@@ -42,6 +43,7 @@
 #include <QTextLayout>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <sys/stat.h>
@@ -790,6 +792,56 @@ TEST_F(WyrmgatePlay, DungeonMasterStartMovesTheCrashLogOnceAndOffersIt)
     EXPECT_EQ(titles, QStringList{QStringLiteral("NWN2 Error Log")});
     const FolderItem errors(NeverwinterFunctions::GetWyrmgateDir().path() + QStringLiteral("/logs/errors"));
     EXPECT_EQ(errors.Count(), 1);
+}
+
+// The crash report offered at a start is modal: it sits on the main window
+// while that is shown, else on the window in front (a game start may leave
+// the main window hidden), never on no window, where it could sink behind
+// the window it blocks.
+TEST_F(WyrmgatePlay, TheOfferedCrashReportSitsOnAShownWindow)
+{
+    FakeProcessRunner runner;
+    const ScopedService<ProcessRunner> guard(&runner, Services::setProcesses, Services::installedProcesses);
+    NeverwinterFunctions::SetSelectedNWNGameVersion(QStringLiteral("NWN2"));
+    App::kestinPreferences().PrefEmailBugs(true);
+    QWidget front;
+    front.setWindowTitle(QStringLiteral("front"));
+    for (const bool mainShown : {true, false}) {
+        SCOPED_TRACE(mainShown ? "main window shown" : "main window hidden");
+        (void)writeFile(QStringLiteral("Applications/Neverwinter Nights 2/nwn2_errorlog.txt"),
+                        mainShown ? "first crash" : "second crash");
+        QWidget* const expected = mainShown ? static_cast<QWidget*>(window.data()) : &front;
+        if (mainShown) {
+            window->show();
+        } else {
+            window->hide();
+            front.show();
+        }
+        expected->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(expected));
+        QWidget* parent = nullptr;
+        QWindow* transientParent = nullptr;
+        bool offered = false;
+        QTimer answer;  // the user's Cancel, once the offer is up
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* reporter = qobject_cast<BugReporter*>(top);
+                if (!reporter || !reporter->isVisible() || offered)
+                    continue;
+                offered = true;
+                parent = reporter->parentWidget();
+                transientParent = reporter->windowHandle() ? reporter->windowHandle()->transientParent() : nullptr;
+                reporter->findChild<QPushButton*>(QStringLiteral("cancel"))->click();
+            }
+        });
+        answer.start(10);
+        window->RadioAppName(1)->setChecked(true);
+        named<QPushButton>("Bevel_StartDMClient")->setEnabled(true);
+        named<QPushButton>("Bevel_StartDMClient")->click();
+        ASSERT_TRUE(offered);
+        EXPECT_EQ(parent, expected);
+        EXPECT_EQ(transientParent, expected->windowHandle());
+    }
 }
 
 // An installed program, its folder another account's and read-only: Play

@@ -2,6 +2,7 @@
 
 #include "platform/DialogService.h"
 
+#include <QApplication>
 #include <QWidget>
 
 namespace wg::DialogOwner {
@@ -10,6 +11,15 @@ QWidget* subjectWindow()
 {
     auto* about = qobject_cast<QWidget*>(DialogSubject::current());
     return about ? about->window() : nullptr;
+}
+
+QWidget* shownWindow(QWidget* preferred)
+{
+    if (QWidget* subject = subjectWindow(); subject && subject->isVisible())
+        return subject;
+    if (preferred && preferred->window()->isVisible())
+        return preferred->window();
+    return QApplication::activeWindow();
 }
 
 } // namespace wg::DialogOwner
