@@ -320,7 +320,9 @@ TEST_F(WyrmgateBrowser, AServerListCutShortBySilenceKeepsItsRowsAndSaysWhy)
     EXPECT_EQ(named<QLabel>("LabelTotalPlayers")->text(), u"Total Players:4 on 2 listed servers"_s);
     auto* message = named<QLabel>("Messages_LabelText");
     EXPECT_TRUE(message->isVisible());
-    EXPECT_EQ(message->text(), u"The server list is incomplete: the answer was cut short: no byte came for 2 s"_s);
+    // The panel may break the address after its slashes (zero-width spaces).
+    EXPECT_EQ(message->text().remove(QChar(0x200B)),
+              u"The server list from "_s + service.ns() + u" is incomplete: the answer was cut short: no byte came for 2 s"_s);
     EXPECT_TRUE(window->bMP_NWN2_ListLoaded);
 }
 

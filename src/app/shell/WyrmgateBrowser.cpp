@@ -281,8 +281,9 @@ void Wyrmgate::DisplayPWList()
         const QString failure = shell->lastFailure().isEmpty() ? QString()
                                 : u"Could not load the server list from "_s + CorvaneShell::serviceBase() + u": "_s +
                                       shell->lastFailure();
-        const QString incomplete =
-            shell->lastFailure().isEmpty() ? QString() : u"The server list is incomplete: "_s + shell->lastFailure();
+        const QString incomplete = shell->lastFailure().isEmpty() ? QString()
+                                   : u"The server list from "_s + CorvaneShell::serviceBase() + u" is incomplete: "_s +
+                                         shell->lastFailure();
         if (total < 1) {
             const QString told = !shell->lastRequestReachedServer() ? masterServerUnreachable(*shell) : failure;
             ui->LabelTotalPlayers->setText(told.isEmpty() ? u"No Servers Listed"_s : told);
