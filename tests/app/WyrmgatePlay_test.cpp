@@ -795,9 +795,9 @@ TEST_F(WyrmgatePlay, DungeonMasterStartMovesTheCrashLogOnceAndOffersIt)
 }
 
 // The crash report offered at a start is modal: it sits on the main window
-// while that is shown, else on the window in front (a game start may leave
-// the main window hidden), never on no window, where it could sink behind
-// the window it blocks.
+// while that is on the screen, else on the window in front (a game start may
+// find the main window hidden or minimized), never on no window or a
+// minimized one, where it could sink behind the window it blocks.
 TEST_F(WyrmgatePlay, TheOfferedCrashReportSitsOnAShownWindow)
 {
     FakeProcessRunner runner;
@@ -806,17 +806,26 @@ TEST_F(WyrmgatePlay, TheOfferedCrashReportSitsOnAShownWindow)
     App::kestinPreferences().PrefEmailBugs(true);
     QWidget front;
     front.setWindowTitle(QStringLiteral("front"));
-    for (const bool mainShown : {true, false}) {
-        SCOPED_TRACE(mainShown ? "main window shown" : "main window hidden");
+    enum class Main { Shown, Minimized, Hidden };
+    const struct {
+        const char* name;
+        Main main;
+    } cases[] = {{"main window shown", Main::Shown}, {"main window minimized", Main::Minimized},
+                 {"main window hidden", Main::Hidden}};
+    int crash = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A crash log of its own each time: one already moved is not offered again.
         (void)writeFile(QStringLiteral("Applications/Neverwinter Nights 2/nwn2_errorlog.txt"),
-                        mainShown ? "first crash" : "second crash");
-        QWidget* const expected = mainShown ? static_cast<QWidget*>(window.data()) : &front;
-        if (mainShown) {
-            window->show();
-        } else {
+                        QByteArray("crash ") + QByteArray::number(++crash));
+        QWidget* const expected = c.main == Main::Shown ? static_cast<QWidget*>(window.data()) : &front;
+        window->showNormal();
+        if (c.main == Main::Minimized)
+            window->showMinimized();
+        else if (c.main == Main::Hidden)
             window->hide();
+        if (c.main != Main::Shown)
             front.show();
-        }
         expected->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(expected));
         QWidget* parent = nullptr;

@@ -13,11 +13,16 @@ QWidget* subjectWindow()
     return about ? about->window() : nullptr;
 }
 
+namespace {
+// A window on the screen: a form on a minimized one would go down with it.
+bool onScreen(const QWidget* window) { return window && window->isVisible() && !window->isMinimized(); }
+} // namespace
+
 QWidget* shownWindow(QWidget* preferred)
 {
-    if (QWidget* subject = subjectWindow(); subject && subject->isVisible())
+    if (QWidget* subject = subjectWindow(); onScreen(subject))
         return subject;
-    if (preferred && preferred->window()->isVisible())
+    if (preferred && onScreen(preferred->window()))
         return preferred->window();
     return QApplication::activeWindow();
 }
