@@ -510,14 +510,15 @@ QString CorvaneShell::exchange(const QString& operation, const QString& envelope
     http.setDeadline(kind == Answer::Listing ? HTTPSocket::deadlineFor(kListingTransferLimit) : kScalarDeadline);
     const QString base = serviceBase();
     m_lastFailure.clear();
+    m_unanswered.clear();
     http.SubmitSoapRequest(base + u"/NWNMasterServerAPI.svc/ASMX"_s, envelope,
                            base + u"/INWNMasterServerAPI/"_s + operation);
     m_reached = http.PageHeaders().has_value();
     m_lastStatus = m_reached ? http.HTTPStatusCode() : 0;
     if (!m_reached) {
         const QString why = http.lastErrorText();
-        m_lastFailure = u"no answer came from the master server %1 (%2)"_s.arg(
-            base, why.isEmpty() ? u"nothing was received"_s : why);
+        m_unanswered = why.isEmpty() ? u"nothing was received"_s : why;
+        m_lastFailure = u"no answer came from the master server %1 (%2)"_s.arg(base, m_unanswered);
     }
     // A request the user stopped (the window closed, the program quitting)
     // keeps nothing of its answer.

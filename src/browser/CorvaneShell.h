@@ -133,6 +133,10 @@ public:
     // status, or what the service answered), as a reason to show after a
     // colon; empty when it did.
     [[nodiscard]] const QString& lastFailure() const { return m_lastFailure; }
+    // Why the last request got no answer at all ("no connection could be
+    // made"), without the server's address, for a text that names the
+    // address itself; empty when an answer came.
+    [[nodiscard]] const QString& lastUnansweredReason() const { return m_unanswered; }
     // The HTTP status of the last answer; 0 when none came.
     [[nodiscard]] int lastStatus() const { return m_lastStatus; }
 
@@ -199,6 +203,7 @@ private:
     std::function<void()> m_endWait;  ///< ends the wait now running; empty when none
     TransferStop m_stop;
     QString m_lastFailure;
+    QString m_unanswered;  ///< lastUnansweredReason
     int m_lastStatus = 0;  ///< the HTTP status of the last answer; 0 when none came
     // What status replies have grown the store by since the listing was
     // reset, in all and per record (folded key), as recordWeight counts.

@@ -64,7 +64,9 @@ TEST_F(AppErrorLogTest, WithPrefEmailBugsTheWindowShowsAndNoFileIsWritten)
 }
 
 // A failure in a handler of a document's window: the report window sits on
-// that window (its child, transient for it), not on whichever is in front.
+// that window (its child, transient for it), not on whichever is in front;
+// a failure outside any document's handler sits on the window in front, never
+// on none, where the modal form could sink behind the window it blocks.
 TEST_F(AppErrorLogTest, TheWindowSitsOnTheWindowWhoseHandlerFailed)
 {
     const AppErrorLog errorLog;
@@ -75,23 +77,28 @@ TEST_F(AppErrorLogTest, TheWindowSitsOnTheWindowWhoseHandlerFailed)
     front.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&document));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&front));
-    front.activateWindow();
-    QWidget* parent = nullptr;
-    QWindow* transientParent = nullptr;
-    QTimer::singleShot(0, [&] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* reporter = qobject_cast<BugReporter*>(widget);
-            if (reporter && reporter->isVisible()) {
-                parent = reporter->parentWidget();
-                transientParent = reporter->windowHandle() ? reporter->windowHandle()->transientParent() : nullptr;
-                reporter->findChild<QPushButton*>(QStringLiteral("cancel"))->click();
+    for (const bool inDocument : {true, false}) {
+        SCOPED_TRACE(inDocument ? "in the document's handler" : "outside any document");
+        front.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&front));
+        QWidget* parent = nullptr;
+        QWindow* transientParent = nullptr;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* reporter = qobject_cast<BugReporter*>(widget);
+                if (reporter && reporter->isVisible()) {
+                    parent = reporter->parentWidget();
+                    transientParent = reporter->windowHandle() ? reporter->windowHandle()->transientParent() : nullptr;
+                    reporter->findChild<QPushButton*>(QStringLiteral("cancel"))->click();
+                }
             }
+        });
+        {
+            const DialogSubject subject(inDocument ? &document : nullptr);
+            reportUnhandled(NilObjectException(QStringLiteral("in a handler")));
         }
-    });
-    {
-        const DialogSubject subject(&document);
-        reportUnhandled(NilObjectException(QStringLiteral("in the document's handler")));
+        QWidget* const expected = inDocument ? &document : &front;
+        EXPECT_EQ(parent, expected);
+        EXPECT_EQ(transientParent, expected->windowHandle());
     }
-    EXPECT_EQ(parent, &document);
-    EXPECT_EQ(transientParent, document.windowHandle());
 }

@@ -40,6 +40,7 @@ TEST_F(EscapeClosesToolWindows, EscapeClosesEachToolWindow)
         "BrowserWin",
         "Extractor",
         "UrlSeriesGenerator",
+        "WindowDirectConnect",  // its own Escape, which ends a ping under way
     };
     const AppSubsystems subsystems = AppSubsystems::defaults();
     for (const bool inAField : {false, true}) {

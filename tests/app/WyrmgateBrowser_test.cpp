@@ -267,9 +267,11 @@ TEST_F(WyrmgateBrowser, AnUnreachedMasterServerIsNamedWithTheReason)
         }
         QTest::mouseClick(named<QPushButton>("BevelButton_ReloadList"), Qt::LeftButton);
         const QString told = named<QLabel>("LabelTotalPlayers")->text();
-        EXPECT_TRUE(told.startsWith(u"Could not reach the master server"_s)) << told.toStdString();
-        EXPECT_TRUE(told.contains(address)) << told.toStdString();
-        EXPECT_TRUE(told.contains(c.reason)) << told.toStdString();
+        // Read once: the server, then the reason, neither said twice.
+        EXPECT_TRUE(told.startsWith(u"Could not reach the master server "_s + address + u": "_s + c.reason))
+            << told.toStdString();
+        EXPECT_EQ(told.count(u"master server"_s), 1) << told.toStdString();
+        EXPECT_EQ(told.count(address), 1) << told.toStdString();
         EXPECT_TRUE(named<QLabel>("Messages_LabelText")->isVisible());
         EXPECT_EQ(window->Message_Text, told);
         EXPECT_EQ(list("ListboxMPList")->ListCount(), 0);
@@ -318,7 +320,9 @@ TEST_F(WyrmgateBrowser, AServerListCutShortBySilenceKeepsItsRowsAndSaysWhy)
     EXPECT_EQ(named<QLabel>("LabelTotalPlayers")->text(), u"Total Players:4 on 2 listed servers"_s);
     auto* message = named<QLabel>("Messages_LabelText");
     EXPECT_TRUE(message->isVisible());
-    EXPECT_EQ(message->text(), u"The server list is incomplete: the answer was cut short: no byte came for 2 s"_s);
+    // The panel may break the address after its slashes (zero-width spaces).
+    EXPECT_EQ(message->text().remove(QChar(0x200B)),
+              u"The server list from "_s + service.ns() + u" is incomplete: the answer was cut short: no byte came for 2 s"_s);
     EXPECT_TRUE(window->bMP_NWN2_ListLoaded);
 }
 

@@ -20,6 +20,7 @@
 #include "support/ScriptedDialogService.h"
 #include "support/Screenshots.h"
 #include "support/TempRoot.h"
+#include "tools/BugReporter.h"
 #include "tools/WindowWyrmgatePrefs.h"
 
 #include <QAbstractButton>
@@ -42,6 +43,7 @@
 #include <QTextLayout>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <sys/stat.h>
@@ -790,6 +792,65 @@ TEST_F(WyrmgatePlay, DungeonMasterStartMovesTheCrashLogOnceAndOffersIt)
     EXPECT_EQ(titles, QStringList{QStringLiteral("NWN2 Error Log")});
     const FolderItem errors(NeverwinterFunctions::GetWyrmgateDir().path() + QStringLiteral("/logs/errors"));
     EXPECT_EQ(errors.Count(), 1);
+}
+
+// The crash report offered at a start is modal: it sits on the main window
+// while that is on the screen, else on the window in front (a game start may
+// find the main window hidden or minimized), never on no window or a
+// minimized one, where it could sink behind the window it blocks.
+TEST_F(WyrmgatePlay, TheOfferedCrashReportSitsOnAShownWindow)
+{
+    FakeProcessRunner runner;
+    const ScopedService<ProcessRunner> guard(&runner, Services::setProcesses, Services::installedProcesses);
+    NeverwinterFunctions::SetSelectedNWNGameVersion(QStringLiteral("NWN2"));
+    App::kestinPreferences().PrefEmailBugs(true);
+    QWidget front;
+    front.setWindowTitle(QStringLiteral("front"));
+    enum class Main { Shown, Minimized, Hidden };
+    const struct {
+        const char* name;
+        Main main;
+    } cases[] = {{"main window shown", Main::Shown}, {"main window minimized", Main::Minimized},
+                 {"main window hidden", Main::Hidden}};
+    int crash = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A crash log of its own each time: one already moved is not offered again.
+        (void)writeFile(QStringLiteral("Applications/Neverwinter Nights 2/nwn2_errorlog.txt"),
+                        QByteArray("crash ") + QByteArray::number(++crash));
+        QWidget* const expected = c.main == Main::Shown ? static_cast<QWidget*>(window.data()) : &front;
+        window->showNormal();
+        if (c.main == Main::Minimized)
+            window->showMinimized();
+        else if (c.main == Main::Hidden)
+            window->hide();
+        if (c.main != Main::Shown)
+            front.show();
+        expected->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(expected));
+        QWidget* parent = nullptr;
+        QWindow* transientParent = nullptr;
+        bool offered = false;
+        QTimer answer;  // the user's Cancel, once the offer is up
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* reporter = qobject_cast<BugReporter*>(top);
+                if (!reporter || !reporter->isVisible() || offered)
+                    continue;
+                offered = true;
+                parent = reporter->parentWidget();
+                transientParent = reporter->windowHandle() ? reporter->windowHandle()->transientParent() : nullptr;
+                reporter->findChild<QPushButton*>(QStringLiteral("cancel"))->click();
+            }
+        });
+        answer.start(10);
+        window->RadioAppName(1)->setChecked(true);
+        named<QPushButton>("Bevel_StartDMClient")->setEnabled(true);
+        named<QPushButton>("Bevel_StartDMClient")->click();
+        ASSERT_TRUE(offered);
+        EXPECT_EQ(parent, expected);
+        EXPECT_EQ(transientParent, expected->windowHandle());
+    }
 }
 
 // An installed program, its folder another account's and read-only: Play

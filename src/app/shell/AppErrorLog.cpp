@@ -46,8 +46,9 @@ BugReporterModule::ErrorReportHooks AppErrorLog::programHooks()
     };
     hooks.prefEmailBugs = [] { return App::kestinPreferences().PrefEmailBugs(); };
     hooks.showBugReporter = [](const RuntimeException& error) {
-        // On the window whose handler failed, which the window manager keeps it on.
-        BugReporter window(DialogOwner::subjectWindow());
+        // On the window whose handler failed, which the window manager keeps
+        // it on; else on the window in front.
+        BugReporter window(DialogOwner::shownWindow());
         window.askToSend(error, QString(), QString());
     };
     return hooks;

@@ -31,6 +31,7 @@
 #include "foundation_gui/ListBox.h"
 #include "platform/HandlerGuard.h"
 #include "platform/gui/ControlAnchor.h"
+#include "platform/gui/DialogOwner.h"
 #include "platform/gui/WindowMenuBar.h"
 #include "tools/BugReporter.h"
 #include "tools/WindowWyrmgatePrefs.h"
@@ -134,8 +135,10 @@ Wyrmgate::Wyrmgate(QWidget* parent)
     m_timer1->setSingleShot(false);
 
     m_startWatch.setLogSink([this](const QString& text, bool line) { AppendToActivityLog(text, line); });
-    m_crashReportOffer = [](const QString& title, const QString& text, const QString& message) {
-        BugReporter reporter;
+    m_crashReportOffer = [this](const QString& title, const QString& text, const QString& message) {
+        // On this window while it is shown, else on the one in front: a
+        // modal form with no window under it can sink behind one it blocks.
+        BugReporter reporter(DialogOwner::shownWindow(this));
         reporter.askToSend(title, text, message);
     };
 

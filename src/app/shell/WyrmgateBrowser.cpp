@@ -44,14 +44,14 @@ namespace {
 // does not take an unreachable server for an empty list.
 const QString kMasterServerUnreachable = QStringLiteral("Could not reach the master server");
 
-// The unreached listing told as every failure is: which server and why.
+// The unreached listing told as every failure is: which server and why, each once.
 QString masterServerUnreachable(const CorvaneShell& shell)
 {
-    const QString base = CorvaneShell::serviceBase();
-    const QString reason = shell.lastFailure();
-    if (reason.contains(base))
-        return kMasterServerUnreachable + u": "_s + reason;
-    return kMasterServerUnreachable + u' ' + base + u": "_s + (reason.isEmpty() ? u"nothing was received"_s : reason);
+    QString reason = shell.lastUnansweredReason();
+    if (reason.isEmpty())
+        reason = shell.lastFailure();
+    return kMasterServerUnreachable + u' ' + CorvaneShell::serviceBase() + u": "_s +
+           (reason.isEmpty() ? u"nothing was received"_s : reason);
 }
 
 Wyrmgate::ProjectHandOff& projectHandOff()
@@ -281,8 +281,9 @@ void Wyrmgate::DisplayPWList()
         const QString failure = shell->lastFailure().isEmpty() ? QString()
                                 : u"Could not load the server list from "_s + CorvaneShell::serviceBase() + u": "_s +
                                       shell->lastFailure();
-        const QString incomplete =
-            shell->lastFailure().isEmpty() ? QString() : u"The server list is incomplete: "_s + shell->lastFailure();
+        const QString incomplete = shell->lastFailure().isEmpty() ? QString()
+                                   : u"The server list from "_s + CorvaneShell::serviceBase() + u" is incomplete: "_s +
+                                         shell->lastFailure();
         if (total < 1) {
             const QString told = !shell->lastRequestReachedServer() ? masterServerUnreachable(*shell) : failure;
             ui->LabelTotalPlayers->setText(told.isEmpty() ? u"No Servers Listed"_s : told);
