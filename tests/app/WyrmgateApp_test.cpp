@@ -115,6 +115,19 @@ protected:
     }
     [[nodiscard]] QString prefsPath() const { return SpecialFolders::Preferences() + QStringLiteral("WyrmgatePrefs.dat"); }
 
+    // The Updater started from a folder that leads to no program: it moves
+    // the settings as any run does, tries once and starts nothing.
+    void runUpdaterLeadingNowhere()
+    {
+        FakeClock clock;
+        FakeProcessRunner processes;
+        FakePrivilegedRunner privileged;
+        FileOperations files;
+        UpdaterApp updater({&clock, &processes, &privileged, &files}, root() + QStringLiteral("nowhere"),
+                           QStringLiteral("/opt/Updater"));
+        updater.run();
+    }
+
     AppSubsystems subsystems;
     QStringList calls;
     bool newerVersion = false;
@@ -715,16 +728,6 @@ TEST_F(WyrmgateAppTest, SettingsLeftBehindAreToldOnceWhicheverProgramMovesThemFi
     const auto give = [&](const QString& path) {
         ASSERT_TRUE(!asRoot || ::lchown(QFile::encodeName(path).constData(), kUser, kUser) == 0) << path.toStdString();
     };
-    const auto runUpdater = [&] {
-        FakeClock clock;
-        FakeProcessRunner processes;
-        FakePrivilegedRunner privileged;
-        FileOperations files;
-        // From a folder that leads to no program: one try, nothing started.
-        UpdaterApp updater({&clock, &processes, &privileged, &files}, root() + QStringLiteral("nowhere"),
-                           QStringLiteral("/opt/Updater"));
-        updater.run();
-    };
     const auto startProgram = [&] {
         AppStartup startup(subsystems);
         startup.start();
@@ -779,8 +782,8 @@ TEST_F(WyrmgateAppTest, SettingsLeftBehindAreToldOnceWhicheverProgramMovesThemFi
                     user.emplace(kUser, kUser, std::vector<gid_t>{});
                     ASSERT_TRUE(user->ok());
                 }
-                updaterFirst ? runUpdater() : startProgram();
-                updaterFirst ? startProgram() : runUpdater();
+                updaterFirst ? runUpdaterLeadingNowhere() : startProgram();
+                updaterFirst ? startProgram() : runUpdaterLeadingNowhere();
             }
             ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
 
@@ -826,13 +829,7 @@ TEST_F(WyrmgateAppTest, TwoCopiesStartedAtOnceMoveTheSettingsWithoutAFalseWarnin
             AppStartup startup(subsystems);
             startup.start();
         } else {
-            FakeClock clock;
-            FakeProcessRunner processes;
-            FakePrivilegedRunner privileged;
-            FileOperations files;
-            UpdaterApp updater({&clock, &processes, &privileged, &files}, root() + QStringLiteral("nowhere"),
-                               QStringLiteral("/opt/Updater"));
-            updater.run();
+            runUpdaterLeadingNowhere();
         }
         for (const ScriptedDialogService::Question& question : ScriptedDialogService::installed().asked)
             std::printf("TOLD %s\n", qPrintable(question.text));
