@@ -12,6 +12,7 @@
 #include "platform/EventYield.h"
 #include "platform/HandlerGuard.h"
 #include "platform/Services.h"
+#include "platform/gui/EscapeCloses.h"
 #include "platform/gui/SelectFilledText.h"
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
@@ -22,7 +23,6 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QTimer>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
@@ -73,6 +73,7 @@ WindowDirectConnect::WindowDirectConnect(QWidget* parent)
       ui(std::make_unique<Ui::WindowDirectConnect>())
 {
     ui->setupUi(this);
+    EscapeCloses::install(this);
     setAttribute(Qt::WA_DeleteOnClose);
     // Fixed size: the ping alone switches between the two heights.
     setFixedSize(kWidth, kCompactHeight);
@@ -135,15 +136,6 @@ void WindowDirectConnect::closeEvent(QCloseEvent* event)
     m_held.clear();
     if (const std::shared_ptr<CorvaneShell> shell = m_pingShell.lock())
         shell->abort();
-}
-
-void WindowDirectConnect::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 bool WindowDirectConnect::eventFilter(QObject* watched, QEvent* event)

@@ -9,7 +9,6 @@
 #include <memory>
 
 class QCloseEvent;
-class QKeyEvent;
 
 namespace Ui {
 class WindowDirectConnect;
@@ -115,7 +114,6 @@ protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

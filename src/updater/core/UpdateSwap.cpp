@@ -12,6 +12,14 @@
 
 namespace wg {
 
+namespace {
+// The folder without a closing "/", which the bundle paths add (the root folder stays "/").
+QString withoutEndSlash(const QString& folder)
+{
+    return folder.endsWith(u'/') && folder.size() > 1 ? folder.chopped(1) : folder;
+}
+} // namespace
+
 UpdateSwap::UpdateSwap(FileOperations& files, Mode mode)
     : m_files(files)
     , m_mode(mode)
@@ -35,9 +43,7 @@ UpdateSignature::Version UpdateSwap::installedVersion(const QString& installedBu
 bool UpdateSwap::checkNewBundle(const QString& applicationFolder)
 {
     m_reason.clear();
-    const QString app = applicationFolder.endsWith(u'/') && applicationFolder.size() > 1
-        ? applicationFolder.chopped(1)
-        : applicationFolder;
+    const QString app = withoutEndSlash(applicationFolder);
     const QString newBundle = app + u'/' + kNewFolder + u'/' + kBundleName;
     if (app.isEmpty() || !m_files.exists(newBundle))
         return true;
@@ -59,9 +65,7 @@ void UpdateSwap::discard(const QString& folder)
 UpdateSwap::Outcome UpdateSwap::swap(const QString& applicationFolder)
 {
     m_reason.clear();
-    const QString app = applicationFolder.endsWith(u'/') && applicationFolder.size() > 1
-        ? applicationFolder.chopped(1)
-        : applicationFolder;
+    const QString app = withoutEndSlash(applicationFolder);
     // With rights, the folder itself must not be a link: everything below is
     // reached from this one open handle.
     if (app.isEmpty() || !m_files.anchor(app, m_mode == Mode::InPlace))
