@@ -40,7 +40,7 @@ TEST_F(EscapeClosesToolWindows, EscapeClosesEachToolWindow)
         "BrowserWin",
         "Extractor",
         "UrlSeriesGenerator",
-        "WindowDirectConnect",  // its own Escape, which ends a ping under way
+        "WindowDirectConnect",  // its Escape ends a ping under way as Close does
     };
     const AppSubsystems subsystems = AppSubsystems::defaults();
     for (const bool inAField : {false, true}) {
