@@ -1,7 +1,6 @@
 #pragma once
 
 #include "foundation/FileContent.h"
-#include "platform/FileIdentity.h"
 #include "platform/FolderItem.h"
 
 #include <QByteArray>
@@ -9,7 +8,6 @@
 #include <QString>
 
 #include <memory>
-#include <optional>
 
 class QFile;
 class QIODevice;

@@ -40,13 +40,16 @@ private:
 };
 
 // Writes all `size` bytes to `fd`, again after an interruption or a short
-// write; false when the system refuses (errno says why) or writes nothing.
+// write; false when the system refuses (errno says why) or writes nothing
+// (errno then EIO).
 inline bool writeAll(int fd, const char* data, qint64 size)
 {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
         if (n < 0 && errno == EINTR)
             continue;
+        if (n == 0)
+            errno = EIO;
         if (n <= 0)
             return false;
         data += n;

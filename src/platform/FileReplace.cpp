@@ -60,19 +60,12 @@ public:
 protected:
     qint64 writeData(const char* data, qint64 size) override
     {
-        qint64 done = 0;
-        while (done < size) {
-            const ssize_t n = ::write(handle(), data + done, size_t(size - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                m_writeError = n < 0 ? errno : EIO;
-                setErrorString(systemError(m_writeError));
-                return -1;
-            }
-            done += n;
+        if (!writeAll(handle(), data, size)) {
+            m_writeError = errno;
+            setErrorString(systemError(m_writeError));
+            return -1;
         }
-        return done;
+        return size;
     }
 
 private:
