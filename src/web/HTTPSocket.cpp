@@ -219,7 +219,6 @@ QString HTTPSocket::lastErrorText() const
             .arg(m_exchangeRateFloor)
             .arg(m_exchangeRateWindow);
     case kHeadTooSlow: return QStringLiteral("the answer's headers were not complete after %1 s").arg(kHeadSeconds);
-    case kCancelled: return QStringLiteral("the transfer was stopped");
     default: return describeError(m_lastError);
     }
 }
