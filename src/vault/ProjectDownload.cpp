@@ -180,12 +180,11 @@ std::optional<FolderItem> ProjectDownload::DownloadFile(bool /*flag*/, const Tra
         // One backstop for every source of the file: a chain of slow ones
         // that each fail late cannot add up their own.
         const TransferStop chain = stop.withBackstop(HTTPSocket::deadlineFor(limit));
-        const auto ended = [&] { return chain.stopped() || chain.expired(); };
         QStringList reasons;
         for (const QString& address : {sOtherURL, sVaultURL, sNexusURL}) {
             if (address.isEmpty())
                 continue;
-            if (ended())
+            if (chain.ended())
                 break;
             KestinHTTP http;
             http.setStop(chain);
@@ -201,7 +200,7 @@ std::optional<FolderItem> ProjectDownload::DownloadFile(bool /*flag*/, const Tra
             (void)http.Download(address, temporary);
             if (!temporary.Exists()) {
                 reasons.append(address + u": "_s + http.failureReason(u"server"_s, u"no answer came"_s));
-                if (!http.ranOutOfTime() && !ended())
+                if (!http.ranOutOfTime() && !chain.ended())
                     KestinUtilities::PauseTicks(15);
             }
             if (temporary.Exists() && !sSHA1.isEmpty() &&
@@ -223,7 +222,7 @@ std::optional<FolderItem> ProjectDownload::DownloadFile(bool /*flag*/, const Tra
                 reasons.append(address + u": the file that came was empty"_s);
             }
         }
-        if (!sSHA1.isEmpty() && !ended()) {
+        if (!sSHA1.isEmpty() && !chain.ended()) {
             VaultStorageAPI storage;
             storage.setStop(chain);
             if (std::optional<FolderItem> stored = storage.Download(sSHA1, folder, name, limit))

@@ -79,7 +79,7 @@ QString VaultAPI::lastFailure() const
         return QStringLiteral("The vault server ") + StorageAPIBaseURL + QStringLiteral(" sent no whole answer: ") +
                reason;
     // An answer without content is no listing or record either.
-    if (m_lastHttpStatus < 200 || m_lastHttpStatus > 299 || m_lastHttpStatus == 204 || m_lastHttpStatus == 205)
+    if (!HTTPSocket::holdsResource(m_lastHttpStatus))
         return QStringLiteral("The vault server ") + StorageAPIBaseURL + QStringLiteral(" answered with ") +
                HTTPSocket::statusText(m_lastHttpStatus);
     // A 2xx status line whose answer the client still took for none: never

@@ -169,7 +169,7 @@ bool VaultStorageAPI::FileExists(const QString& key)
                 return true;
             reasons.append(m_lastFailure);
             // A stop, or the backstop of the whole chain, asks no further base.
-            if (m_stop.stopped() || m_stop.expired())
+            if (m_stop.ended())
                 break;
         }
         m_lastFailure = reasons.join(u"; "_s);
@@ -206,7 +206,7 @@ std::optional<FolderItem> VaultStorageAPI::Download(const QString& key, const Fo
         QStringList reasons;
         std::optional<FolderItem> file;
         for (const QString& base : bases()) {
-            if (m_stop.stopped() || m_stop.expired())
+            if (m_stop.ended())
                 break;
             if (!FileExists(key, base)) {
                 reasons.append(m_lastFailure);

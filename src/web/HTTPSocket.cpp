@@ -219,7 +219,6 @@ QString HTTPSocket::lastErrorText() const
             .arg(m_exchangeRateFloor)
             .arg(m_exchangeRateWindow);
     case kHeadTooSlow: return QStringLiteral("the answer's headers were not complete after %1 s").arg(kHeadSeconds);
-    case kCancelled: return QStringLiteral("the transfer was stopped");
     default: return describeError(m_lastError);
     }
 }
@@ -795,8 +794,7 @@ void HTTPSocket::finish(int error)
         // Only a whole answer replaces the target, and only one that is the
         // resource: an error page is no file, nor is an answer that says it
         // has no content.
-        if (error == kNoError && m_reader && m_reader->hasHeaders() &&
-            (m_status < 200 || m_status > 299 || m_status == 204 || m_status == 205))
+        if (error == kNoError && m_reader && m_reader->hasHeaders() && !holdsResource(m_status))
             error = kNotSuccessful;
         if (error == kNoError && m_reader && m_reader->hasHeaders()) {
             // The last bytes are flushed and on the disk before the rename:

@@ -164,6 +164,12 @@ public:
     // A status for a message, named where a bare number would mislead:
     // "status 204 (no content)", "status 304 (not modified)", "status 404".
     [[nodiscard]] static QString statusText(int status);
+    // True for a status whose answer is the resource itself: 2xx with
+    // content, not 204 (no content) or 205 (reset content).
+    [[nodiscard]] static bool holdsResource(int status)
+    {
+        return status >= 200 && status <= 299 && status != 204 && status != 205;
+    }
     // True when the last exchange was ended by its deadline, its head's bound
     // or its rate floor: a call made of several exchanges with one source (a
     // redirect's hops, the retries of one request) stops trying there; another

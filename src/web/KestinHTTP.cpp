@@ -64,6 +64,12 @@ bool followsRedirect(qint32 status)
     return isRedirect(status) && status != 304;
 }
 
+// Why a redirect with an empty Location leads nowhere.
+QString redirectNamesNoAddress(qint32 status)
+{
+    return u"the answer redirected (status %1) without naming an address"_s.arg(status);
+}
+
 // An address as a redirect chain compares it: scheme, host and port (the
 // scheme's own when none is given), path and query.
 QString addressKey(const QUrl& url)
@@ -1177,8 +1183,7 @@ qint32 KestinHTTP::pingFollowingRedirects(const QString& address, QStringList* a
         const std::optional<QString> target = redirectTarget(m_redirectOrigin->protocol);
         if (!target) {
             if (m_stopCode == kNoError)
-                setStopReason(kRedirectRefused,
-                              u"the answer redirected (status %1) without naming an address"_s.arg(status));
+                setStopReason(kRedirectRefused, redirectNamesNoAddress(status));
             return 0;
         }
         status = Ping(*target);
@@ -1213,8 +1218,7 @@ void KestinHTTP::nameRedirectedDownload(const QStringList& asked, int hops)
     headers = PageHeaders();
     processReceivedHeaders();
     if (m_location.isEmpty()) {
-        setStopReason(kRedirectRefused,
-                      u"the answer redirected (status %1) without naming an address"_s.arg(HTTPStatusCode()));
+        setStopReason(kRedirectRefused, redirectNamesNoAddress(HTTPStatusCode()));
     } else if (hops == kMaxProbeRedirects || asked.contains(addressKey(resolvedLocation()))) {
         nameRedirectChain(asked, hops);
     } else {

@@ -37,6 +37,8 @@ public:
     [[nodiscard]] TransferStop withBackstop(int seconds) const;
     // True once the nearest backstop passed.
     [[nodiscard]] bool expired() const;
+    // Stopped or expired: work handed this token starts nothing more.
+    [[nodiscard]] bool ended() const { return stopped() || expired(); }
     // Milliseconds left of the nearest backstop, and its length in seconds;
     // none without one.
     [[nodiscard]] std::optional<qint64> backstopRemainingMs() const;

@@ -864,8 +864,6 @@ void WindDocPRJ::BevelButton3_Action()
         // unless the program is quitting.
         if (!TransferStop::applicationStopped())
             Services::dialogs().failureBox(download->lastFailure());
-        if (!self)
-            return;
     }
     if (self)
         DisplaySelectedFile(-1);
