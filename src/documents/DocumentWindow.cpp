@@ -155,6 +155,11 @@ std::optional<QString> DocumentWindow::askForSaveFile()
         if (!request.knownExtensions.contains(extension, Qt::CaseInsensitive))
             request.knownExtensions << extension.toLower();
     }
+    // A text window's document may be any file that has no kind of its own
+    // ("conf.ini", "script.nss" in the plain-text window): a text keeps any
+    // ending typed. (The text windows are the editors' TextDocumentWindow.)
+    if (inherits("wg::TextDocumentWindow"))
+        request.knownExtensions << QStringLiteral("*");
     if (!mFile.isEmpty())
         request.startFolder = QFileInfo(mFile).absolutePath();
     return Services::dialogs().chooseSaveFile(request);

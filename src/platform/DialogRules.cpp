@@ -80,13 +80,15 @@ QString withChosenExtension(const QString& path, const QString& extension, const
     const QString name = QFileInfo(path).fileName();
     if (name.isEmpty() || extension.isEmpty() || name.endsWith(u'.'))
         return path;
-    // ".hidden" has no extension: a leading dot starts none.
     const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot > 0) {
-        const QString ending = name.mid(dot + 1);
-        if (ending.compare(extension, Qt::CaseInsensitive) == 0 || known.contains(ending, Qt::CaseInsensitive))
-            return path;
-    }
+    if (dot < 0)
+        return path + u'.' + extension;
+    const QString ending = name.mid(dot + 1);
+    const bool kept = ending.compare(extension, Qt::CaseInsensitive) == 0 || known.contains(ending, Qt::CaseInsensitive);
+    // ".hidden" has no extension: a leading dot starts none, unless what
+    // follows it is the ending itself (".mod" is not made ".mod.mod").
+    if (kept || (dot > 0 && known.contains(QStringLiteral("*"))))
+        return path;
     return path + u'.' + extension;
 }
 

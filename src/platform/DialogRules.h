@@ -37,9 +37,11 @@ namespace DialogRules {
                                      const QString& ownExtension);
 
 // The path a save writes: `path` as given when its file name ends in one of
-// `known` (letter case ignored) or in a dot the user typed; else with
-// `extension` added, also to a name with a dot and another ending ("my.table").
-// Nothing is added when `extension` is empty.
+// `known` (letter case ignored; "*" among them keeps any ending, as a text's
+// save does, which may have any) or in a dot the user typed; else with
+// `extension` added, also to a name with a dot and another ending
+// ("my.table"). A name that is only a dot and a kept ending (".mod") is one
+// already. Nothing is added when `extension` is empty.
 [[nodiscard]] QString withChosenExtension(const QString& path, const QString& extension, const QStringList& known);
 
 // The width a message box's text wraps at on a screen `screenWidth` pixels

@@ -12,6 +12,7 @@
 #include <QFileDevice>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
@@ -245,13 +246,60 @@ bool leftBySave(int file, const QString& copy, const QString& fresh)
     return true;
 }
 
-// The copy first: a record without its copy offers nothing and is removed.
-void removeAll(const QString& record, const QString& copy, const QString& fresh)
+// Removes `path`: 0 when it is gone, else the errno of the failing call.
+int removeFile(const QString& path)
 {
-    ::unlink(QFile::encodeName(copy).constData());
+    return ::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT ? 0 : errno;
+}
+
+// The copy first: a record without its copy offers nothing and is removed.
+// 0, or the errno of the record's removal when it stays (a folder the system
+// made read-only, as a disk's errors leave it): its save is offered again.
+int removeAll(const QString& record, const QString& copy, const QString& fresh)
+{
+    (void)removeFile(copy);
     if (!fresh.isEmpty())
-        ::unlink(QFile::encodeName(fresh).constData());
-    ::unlink(QFile::encodeName(record).constData());
+        (void)removeFile(fresh);
+    return removeFile(record);
+}
+
+// What the user answered about unfinished saves whose records could not be
+// removed: each is asked about once a run (a record answered is passed over
+// until the next start), and the user told with the answer why the question
+// comes back then.
+struct Unkept {
+    QStringList files;
+    int error = 0;
+};
+
+QSet<QString>& answeredThisRun()
+{
+    static QSet<QString> answered;  // main thread, like the questions
+    return answered;
+}
+
+void noteUnkept(Unkept& unkept, const QString& recordPath, const QString& file, int error)
+{
+    answeredThisRun().insert(recordPath);
+    if (error == 0)
+        return;
+    if (!unkept.files.contains(file))
+        unkept.files << file;
+    if (unkept.error == 0)
+        unkept.error = error;
+}
+
+void tellUnkept(const Unkept& unkept, const QString& dir)
+{
+    if (unkept.files.isEmpty())
+        return;
+    Services::dialogs().failureBox(
+        QStringLiteral("The record of the unfinished save of ") + unkept.files.join(QStringLiteral(", ")) +
+        QStringLiteral(" cannot be removed: ") + place(dir) + QStringLiteral(" cannot be changed (") +
+        systemError(unkept.error) +
+        QStringLiteral("), so it will come back at every start, whatever is answered. Once that folder can be "
+                       "written again (a disk the system made read-only after an error needs checking and mounting "
+                       "again with write access), the next answer removes it."));
 }
 
 // Moves `path` into the folder of kept copies, under a name not taken there;
@@ -283,12 +331,12 @@ bool olderThanKept(const QString& path)
 // (`why` follows "did not finish, and "): it is kept where the user can find
 // it, the user is told where, and the rest goes. No copy goes unseen.
 void keepAndTell(const QString& recordPath, const Record& record, const QString& copyPath, const QString& newPath,
-                 const QString& why)
+                 const QString& why, Unkept& unkept)
 {
     const QString kept = keep(copyPath);
     if (!newPath.isEmpty())
-        ::unlink(QFile::encodeName(newPath).constData());
-    ::unlink(QFile::encodeName(recordPath).constData());
+        (void)removeFile(newPath);
+    noteUnkept(unkept, recordPath, record.target, removeFile(recordPath));
     Services::dialogs().failureBox(QStringLiteral("The last save of ") + record.target +
                                    QStringLiteral(" did not finish, and ") + why +
                                    QStringLiteral(", so the copy kept before that save is not put back. It is kept in ") +
@@ -297,20 +345,20 @@ void keepAndTell(const QString& recordPath, const Record& record, const QString&
 
 // The file was written since the cut-off save.
 void keepWrittenSince(const QString& recordPath, const Record& record, const QString& copyPath,
-                      const QString& newPath)
+                      const QString& newPath, Unkept& unkept)
 {
-    keepAndTell(recordPath, record, copyPath, newPath, QStringLiteral("the file has been written since"));
+    keepAndTell(recordPath, record, copyPath, newPath, QStringLiteral("the file has been written since"), unkept);
 }
 
 // Asks about one unfinished save of an existing file, left as that save can
 // have left it (`asked`: the file as it was checked), and does what the user
 // says. The record is locked by the caller.
 void offer(const QString& recordPath, const Record& record, const QString& copyPath, const QString& newPath,
-           const struct stat& asked)
+           const struct stat& asked, Unkept& unkept)
 {
     if (!Services::dialogs().askYesNo(QStringLiteral("The last save of ") + record.target +
                                       QStringLiteral(" did not finish. Restore the copy kept before that save?"))) {
-        removeAll(recordPath, copyPath, newPath);
+        noteUnkept(unkept, recordPath, record.target, removeAll(recordPath, copyPath, newPath));
         return;
     }
     const QString failed = QStringLiteral("The copy kept before the last save of ") + record.target +
@@ -325,7 +373,7 @@ void offer(const QString& recordPath, const Record& record, const QString& copyP
         error = ESTALE;  // replaced since it was asked about
     else if (!leftBySave(file.get(), copyPath, newPath)) {
         // Written while the question was open.
-        keepWrittenSince(recordPath, record, copyPath, newPath);
+        keepWrittenSince(recordPath, record, copyPath, newPath, unkept);
         return;
     } else
         error = putBack(copyPath, file.get());
@@ -336,7 +384,7 @@ void offer(const QString& recordPath, const Record& record, const QString& copyP
                                        QStringLiteral(". It is kept in ") + copyPath + u'.');
         return;
     }
-    removeAll(recordPath, copyPath, newPath);
+    noteUnkept(unkept, recordPath, record.target, removeAll(recordPath, copyPath, newPath));
 }
 
 // The record at `recordPath`, opened (its descriptor in `lock`) and read;
@@ -376,6 +424,8 @@ void visit(const QString& onlyFor)
         onlyFor.isEmpty() ? QString() : FileReplace::resolvedTarget(QFileInfo(onlyFor).absoluteFilePath());
     QSet<QString> named;  // copies and new contents some record names
     QSet<QString> read;   // the records read
+    Unkept unkept;
+    const auto told = qScopeGuard([&unkept, &dir] { tellUnkept(unkept, dir); });
     const auto nameFilesOf = [&named](const Record& record) {
         named.insert(record.copy);
         if (!record.fresh.isEmpty())
@@ -393,8 +443,9 @@ void visit(const QString& onlyFor)
             read.insert(name);
             nameFilesOf(*record);
         }
-        // A save still running holds its record.
-        if (!lockIdle(lock))
+        // A save still running holds its record; one answered this run
+        // whose record stays waits for the next start.
+        if (!lockIdle(lock) || answeredThisRun().contains(recordPath))
             continue;
         if (!record) {
             ::unlink(QFile::encodeName(recordPath).constData());
@@ -418,18 +469,18 @@ void visit(const QString& onlyFor)
             // mounted again, brings the same file back under another device
             // number.
             if (leftBySave(target.get(), copyPath, newPath)) {
-                offer(recordPath, *record, copyPath, newPath, info);
+                offer(recordPath, *record, copyPath, newPath, info, unkept);
                 continue;
             }
             if (info.st_dev == record->device && info.st_ino == record->inode) {
-                keepWrittenSince(recordPath, *record, copyPath, newPath);
+                keepWrittenSince(recordPath, *record, copyPath, newPath, unkept);
                 continue;
             }
         }
         // Gone, or another file for now: the file's own disk may come back.
         if (olderThanKept(recordPath))
             keepAndTell(recordPath, *record, copyPath, newPath,
-                        QStringLiteral("the file has been missing or another file for %1 days").arg(kKeepDays));
+                        QStringLiteral("the file has been missing or another file for %1 days").arg(kKeepDays), unkept);
     }
     if (!onlyFor.isEmpty())
         return;

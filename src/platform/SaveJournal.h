@@ -39,7 +39,9 @@ namespace wg {
 // the new. The bytes decide, not the recorded device and inode: a disk that
 // comes back under another device number brings the same file. Yes restores
 // the copy byte for byte, no keeps the file, and either way the copy and
-// record go. A file written since (the recorded file, written by another
+// record go. A record the folder cannot lose (a disk the system made
+// read-only) is asked about once a run, and the user told with the answer
+// that the question comes back at the next start and what to do. A file written since (the recorded file, written by another
 // program, an editor, a copy of this program) is not offered a repair: the
 // copy is moved to "Kept" in that folder and the user told where it is. A
 // record whose file is missing (or another file) is kept for `kKeepDays`, as

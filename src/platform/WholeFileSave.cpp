@@ -37,6 +37,8 @@ public:
         (void)flushBuffer();
         return m_problem;
     }
+    // Whether a write to the device below failed.
+    [[nodiscard]] bool failed() const { return !m_problem.isEmpty(); }
 
     bool isSequential() const override { return false; }
     // What has been written, the buffer included.
@@ -137,7 +139,15 @@ Result saveInPlace(const QString& target, const Writer& write, const QString& re
     try {
         staged = journal.stage([&](QIODevice& out) {
             BufferedOut buffered(out);
-            problem = write(buffered);
+            try {
+                problem = write(buffered);
+            } catch (...) {
+                // A writer that stops at a failed write by throwing (an
+                // archive's) meets the same: the journal's folder is the one
+                // that is full, not the file's, and the failure names it.
+                if (!buffered.failed())
+                    throw;
+            }
             // A failed write is the reason, whatever the writer made of it.
             if (const QString written = buffered.finish(); !written.isEmpty())
                 problem = written;

@@ -7,6 +7,7 @@
 #include "archives/ERF.h"
 #include "archives/gui/WindDocERF.h"
 #include "archives/gui/WindDocTLK.h"
+#include "editors/TextDocumentWindow.h"
 #include "editors/WindDoc2DA.h"
 #include "platform/FolderItem.h"
 #include "platform/Services.h"
@@ -84,6 +85,8 @@ TEST_F(WindDocERFSaveAs, ModuleCopyStaysAModuleUnlessAnotherExtensionIsTyped)
         // Another kind's extension is a part of the name.
         {"wrong.2da", "wrong.2da.mod", "MOD V1.0", true},
         {"notes.TXT", "notes.TXT.mod", "MOD V1.0", true},
+        // A name that is only the ending is not given it twice.
+        {".mod", ".mod", "MOD V1.0", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -153,6 +156,48 @@ TEST_F(DocumentWindowSaveAs, ACopyNamedAsAnotherKindReopensAsItsOwn)
         EXPECT_TRUE(c.ownKind(again));
         EXPECT_EQ(again->file(), written);
         delete again;
+    }
+}
+
+// The text windows (plain text, NWScript) save a copy under the name typed,
+// whatever its ending: the plain-text window edits every file that has no
+// kind of its own. A name typed without an ending gets the file's own.
+TEST_F(DocumentWindowSaveAs, ATextCopyKeepsTheEndingTyped)
+{
+    ScriptedDialogService& scriptedDialogs = ScriptedDialogService::installed();
+    QtDialogService real;
+    const auto scripted = qScopeGuard([&scriptedDialogs] { Services::setDialogs(&scriptedDialogs); });
+    struct Case {
+        const char* opened;
+        const char* typed;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"notes.txt", "conf.ini", "conf.ini"},      {"nwn.ini", "copy.cfg", "copy.cfg"},
+        {"notes.txt", "script.nss", "script.nss"},  {"readme.md", "copy.md", "copy.md"},
+        {"server.cfg", "server.ini", "server.ini"}, {"hello.nss", "hello.txt", "hello.txt"},
+        {"notes.txt", "bare", "bare.txt"},          {"nwn.ini", "nwn-copy", "nwn-copy.ini"},
+        {"notes.txt", ".txt", ".txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.opened) + " as " + c.typed);
+        const QString opened = writeFile(QString::fromLatin1(c.opened), "text\r\n");
+        DocumentController::OpenDocument(opened);
+        DocumentWindow* window = DocumentController::CurrentDocument();
+        ASSERT_NE(window, nullptr);
+        ASSERT_NE(qobject_cast<TextDocumentWindow*>(window), nullptr);
+        Services::setDialogs(&real);
+        typeIntoSaveChooser(QString::fromLatin1(c.typed));
+        window->SaveDocumentAs();
+        Services::setDialogs(&scriptedDialogs);
+        const QString written = root() + QString::fromLatin1(c.written);
+        EXPECT_EQ(window->file(), written);
+        EXPECT_EQ(readFile(written), QByteArray("text\r\n"));
+        EXPECT_TRUE(dialogs().asked.isEmpty()) << dialogs().asked.value(0).text.toStdString();
+        window->SetDocumentEdited(false);
+        delete window;
+        ASSERT_TRUE(QFile::remove(written));
+        dialogs().reset();
     }
 }
 

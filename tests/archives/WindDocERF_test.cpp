@@ -5,6 +5,7 @@
 #include "archives/ERF.h"
 #include "archives/gui/ResourceDragData.h"
 #include "archives/gui/WindDocERF.h"
+#include "archives/gui/WindDocTLK.h"
 #include "support/FileRewrite.h"
 #include "support/ActingUser.h"
 #include "support/ScratchDisk.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
@@ -724,6 +726,96 @@ TEST_F(WindDocERFTest, AGroupMemberSavesAgainOnceRoomIsMadeAfterAFullDisk)
     for (int i = 0; i < 14; ++i)
         EXPECT_EQ(back.getResDataForIndex(QString("res%1.txt").arg(i)), QByteArray(100000, char('a' + i))) << i;
     EXPECT_EQ(back.getResDataForIndex(QString("added.txt")), QByteArray(256 << 10, 'n'));
+}
+
+// A group member's Save of a shared archive (or talk table) whose own disk
+// has room, while the member's data folder has room for its copy in "Save
+// backups" but not for its new content there: the save fails before the file
+// is touched, leaves the window edited and names that folder and the room an
+// in-place save needs there, the archive as the talk table. Root only: small
+// memory disks, and the save as the user 4000.
+TEST_F(WindDocERFTest, AnInPlaceSaveWithoutRoomInTheDataFolderNamesThatFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a disk and acting as another user need root";
+    ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+    QList<ErfEntry> entries;
+    for (int i = 0; i < 4; ++i)
+        entries.append({QByteArray("res") + QByteArray::number(i), typeOf("txt"), QByteArray(100000, char('a' + i))});
+    QStringList texts;
+    for (int i = 0; i < 4; ++i)
+        texts << QString(100000, QChar(u'a' + i));
+    struct Case {
+        const char* name;
+        std::function<QString(const GroupDisk&)> place;        ///< the shared file, on the group's disk
+        std::function<DocumentWindow*(const QString&)> edit;  ///< opens it and adds 256 KiB
+        std::function<void(DocumentWindow*)> save;
+    };
+    const Case cases[] = {
+        {"archive", [&](const GroupDisk& disk) { return disk.place("big.hak", buildErf("HAK ", "V1.0", {}, entries), true); },
+         [&](const QString& file) -> DocumentWindow* {
+             WindDocERF* window = openErf(file);
+             if (window) {
+                 window->show();
+                 window->ImportFile(QList<FolderItem>{FolderItem(writeFile("in/added.txt", QByteArray(256 << 10, 'n')))});
+             }
+             return window;
+         },
+         [&](DocumentWindow* window) { QTest::mouseClick(button(qobject_cast<WindDocERF*>(window), "Button_Save"), Qt::LeftButton); }},
+        {"talk table", [&](const GroupDisk& disk) { return disk.place("dialog.tlk", readFile(talkTable("made.tlk", texts)), true); },
+         [&](const QString& file) -> DocumentWindow* {
+             auto* window = open<WindDocTLK>(file);
+             if (window)
+                 window->findChild<QPlainTextEdit*>("FldText")->setPlainText((QString(1023, u'n') + u'\n').repeated(356));
+             return window;
+         },
+         [](DocumentWindow* window) { window->SaveDocument(); }},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++index;
+        const GroupDisk disk(root() + u"disk%1"_s.arg(index), 8 << 20);
+        if (!disk.problem().isEmpty())
+            GTEST_SKIP() << disk.problem().toStdString();
+        const QString file = c.place(disk);
+        ASSERT_FALSE(file.isEmpty());
+        const QByteArray before = readFile(file);
+        const QString special = folder(u"member%1"_s.arg(index));
+        ASSERT_EQ(::chown(QFile::encodeName(special).constData(), GroupDisk::kMember, GroupDisk::kMember), 0);
+        // The data folder: room for the copy of the file, not for its new content too.
+        const QString data = special + u"/UserData"_s;
+        const ScratchDisk dataDisk(ScratchDisk::Kind::Memory, data, 1 << 20);
+        if (!dataDisk.problem().isEmpty())
+            GTEST_SKIP() << dataDisk.problem().toStdString();
+        ASSERT_TRUE(QDir().mkpath(data + u"/Save backups"_s));
+        for (const QString& made : {data, data + u"/Save backups"_s})
+            ASSERT_EQ(::chown(QFile::encodeName(made).constData(), GroupDisk::kMember, GroupDisk::kMember), 0);
+        ASSERT_FALSE(fillLeaving(data, before.size() + (96 << 10), GroupDisk::kMember, GroupDisk::kMember).isEmpty());
+
+        DocumentWindow* window = c.edit(file);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(window->IsDocumentEdited());
+        dialogs().reset();
+        {
+            SpecialFolders::setRoot(special);
+            const auto back = qScopeGuard([&] { SpecialFolders::setRoot(QDir(root()).path()); });
+            const ActingUser member(GroupDisk::kMember, GroupDisk::kMember, {GroupDisk::kGroup});
+            ASSERT_TRUE(member.ok());
+            c.save(window);
+        }
+        ASSERT_EQ(dialogs().asked.size(), 1);
+        const QString told = dialogs().asked[0].text;
+        EXPECT_TRUE(told.contains(u"could not be written in place: its new content could not be made in \"Save backups\" in "_s +
+                                  data + u": No space left on device. An in-place save needs room there for a whole copy "
+                                         "of the file and for its new content. The file is unchanged."_s))
+            << told.toStdString();
+        EXPECT_TRUE(window->IsDocumentEdited());
+        EXPECT_EQ(readFile(file), before);
+        EXPECT_EQ(QDir(data + u"/Save backups"_s).entryList(QDir::Files | QDir::Hidden), QStringList());
+        window->SetDocumentEdited(false);
+        delete window;
+    }
 }
 
 // Two resources whose names reduce to one file name are both exported, the

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -247,6 +248,64 @@ TEST_F(WindDocTLKTest, EntriesKeepEveryCharacter)
     ASSERT_TRUE(reread.openTLKFile(FolderItem(file)));
     EXPECT_EQ(reread.GetStringForIndex(1), QStringLiteral("set\u2029by\uFDD1replace"));
     EXPECT_EQ(reread.GetStringForIndex(2), QStringLiteral("plain"));
+}
+
+// Stepping through the entries shows each as it is, whatever the entry
+// before held and wherever the cursor was left in it (after a held paragraph
+// separator or frame mark, where the next entry's line separators and
+// replacement characters would have been taken for them); a character typed
+// or committed by an input method after a held one is saved as entered.
+TEST_F(WindDocTLKTest, EachEntryShownAndEditedKeepsItsOwnCharacters)
+{
+    const QStringList entries = {
+        QStringLiteral("\u2029first"), QStringLiteral("second\u2028line"), QStringLiteral("end\u2029"),
+        QStringLiteral("\u2028\uFFFD\u2028"), QStringLiteral("mark\uFDD0"), QStringLiteral("\uFFFD here"),
+    };
+    const QString file = table("t.tlk", entries);
+    auto* window = openTable(file);
+    ASSERT_NE(window, nullptr);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto* field = text(window);
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    // Up and back down, the cursor left at the end of each entry.
+    for (const bool up : {true, false}) {
+        for (int i = 0; i < entries.size(); ++i) {
+            const int index = up ? i : int(entries.size()) - 1 - i;
+            SCOPED_TRACE(index + 1);
+            ASSERT_EQ(offset(window)->text(), QString::number(index + 1));
+            EXPECT_EQ(window->getContents(), entries[index]);
+            QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
+            if (up && i + 1 < entries.size())
+                window->UpDownArrows1_Up();
+            else if (!up && i + 1 < entries.size())
+                window->UpDownArrows1_Down();
+        }
+    }
+    EXPECT_FALSE(window->IsDocumentEdited());
+    // Each entry edited at its end: typed, then committed by an input method.
+    QStringList edited;
+    for (int index = 0; index < entries.size(); ++index) {
+        SCOPED_TRACE(index + 1);
+        ASSERT_EQ(offset(window)->text(), QString::number(index + 1));
+        QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(field, QStringLiteral("!"));
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("\u2028\uFFFD"));
+        QApplication::sendEvent(field, &commit);
+        edited << entries[index] + QStringLiteral("!\u2028\uFFFD");
+        EXPECT_EQ(window->DialogObject()->GetStringForIndex(index + 1), edited.last());
+        window->UpDownArrows1_Up();
+    }
+    ASSERT_TRUE(window->handleMenuCommand(QStringLiteral("FileSave")));
+    EXPECT_TRUE(dialogs().asked.isEmpty()) << dialogs().asked.value(0).text.toStdString();
+    window->close();
+
+    Dialogger reread;
+    ASSERT_TRUE(reread.openTLKFile(FolderItem(file)));
+    for (int index = 0; index < edited.size(); ++index)
+        EXPECT_EQ(reread.GetStringForIndex(index + 1), edited[index]) << index + 1;
 }
 
 // The entry field hands its raw text to the clipboard and to drags: an

@@ -71,6 +71,10 @@ TEST(DialogRules, SaveAddsTheExtensionToANameWithoutAKnownOne)
         {"/home/u/demo-copy", "mod", "/home/u/demo-copy.mod"},
         {"/home/u/demo-copy.mod", "mod", "/home/u/demo-copy.mod"},  // the extension itself, known or not
         {"/home/u/.spells", "2da", "/home/u/.spells.2da"},        // a leading dot starts no extension
+        {"/home/u/.2da", "2da", "/home/u/.2da"},                  // ... but a name that is only the ending has it
+        {"/home/u/.MOD", "mod", "/home/u/.MOD"},
+        {"/home/u/.3da", "2da", "/home/u/.3da"},
+        {"/home/u/.mod", "2da", "/home/u/.mod.2da"},
         {"/home/u/v1.2/spells", "2da", "/home/u/v1.2/spells.2da"},
         {"/home/u/spells.", "2da", "/home/u/spells."},             // a dot the user typed last
         {"/home/u/spells", QString(), "/home/u/spells"},
@@ -78,6 +82,22 @@ TEST(DialogRules, SaveAddsTheExtensionToANameWithoutAKnownOne)
     for (const Case& c : cases) {
         SCOPED_TRACE((c.path + QStringLiteral(" | ") + c.extension).toStdString());
         EXPECT_EQ(DialogRules::withChosenExtension(c.path, c.extension, known), c.written);
+    }
+    // A text keeps any ending typed; a bare name, or a dot-file's, still gets the extension.
+    const Case anyEnding[] = {
+        {"/home/u/conf.ini", "txt", "/home/u/conf.ini"},
+        {"/home/u/copy.cfg", "ini", "/home/u/copy.cfg"},
+        {"/home/u/script.nss", "txt", "/home/u/script.nss"},
+        {"/home/u/readme.md", "txt", "/home/u/readme.md"},
+        {"/home/u/notes", "txt", "/home/u/notes.txt"},
+        {"/home/u/.profile", "txt", "/home/u/.profile.txt"},
+        {"/home/u/.txt", "txt", "/home/u/.txt"},
+        {"/home/u/v1.2/notes", "txt", "/home/u/v1.2/notes.txt"},
+    };
+    for (const Case& c : anyEnding) {
+        SCOPED_TRACE((c.path + QStringLiteral(" | ") + c.extension).toStdString());
+        EXPECT_EQ(DialogRules::withChosenExtension(c.path, c.extension, {QStringLiteral("txt"), QStringLiteral("*")}),
+                  c.written);
     }
     EXPECT_EQ(DialogRules::firstExtension(twoDA), QStringLiteral("2da"));
     EXPECT_EQ(DialogRules::firstExtension(QStringLiteral("*.tlk *.TLK")), QStringLiteral("tlk"));

@@ -3,8 +3,11 @@
 #include "platform/gui/RawPlainTextEdit.h"
 #include "platform/gui/RawTextEdit.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -13,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <type_traits>
+#include <utility>
 
 using namespace wg;
 
@@ -115,6 +120,127 @@ TEST(EditorText, CharactersPutInAsTextReadBackAsThemselves)
             RawTextEdit rich;
             check(rich, c);
         }
+    }
+}
+
+// One field given texts in turn, as a window's field is given entry after
+// entry: each reads back as itself, whatever the field held before and
+// wherever its cursor was (after a stand-in, on one, over a selection).
+TEST(EditorText, EachTextPutInReadsBackAsItselfWhateverTheFieldHeldBefore)
+{
+    const QString texts[] = {
+        QStringLiteral("\u2029first"),     QStringLiteral("line\u2028sep"), QStringLiteral("end\u2029"),
+        QStringLiteral("\uFDD0"),          QStringLiteral("\uFFFD and \uFFFD"), QStringLiteral("a\uFDD1b\u2029c\uFFFD"),
+        QStringLiteral("\u2028\uFFFD\u2028"), QStringLiteral("plain"),  QString(),
+    };
+    const auto check = [&texts](auto& editor) {
+        for (const QString& before : texts) {
+            for (const QString& after : texts) {
+                // The cursor at every place of the text before, and over all of it.
+                for (int at = -1; at <= before.size(); ++at) {
+                    SCOPED_TRACE((before + QStringLiteral(" | ") + after).toStdString() + " at " + std::to_string(at));
+                    EditorText::setPlainText(editor, before);
+                    ASSERT_EQ(EditorText::of(editor), before);
+                    QTextCursor cursor = editor.textCursor();
+                    if (at < 0)
+                        cursor.select(QTextCursor::Document);
+                    else
+                        cursor.setPosition(at);
+                    editor.setTextCursor(cursor);
+                    EditorText::setPlainText(editor, after);
+                    ASSERT_EQ(EditorText::of(editor), after);
+                }
+            }
+        }
+    };
+    {
+        SCOPED_TRACE("plain");
+        RawPlainTextEdit plain;
+        check(plain);
+    }
+    {
+        SCOPED_TRACE("rich");
+        RawTextEdit rich;
+        check(rich);
+    }
+}
+
+// What the user enters beside a stand-in, before it, after it or over it
+// (typed, committed by an input method as Ctrl+Shift+U does, or pasted), is
+// read as entered: a line separator after a held paragraph separator, or a
+// replacement character after a held frame mark, stays itself.
+TEST(EditorText, WhatIsEnteredBesideAStandInReadsAsEntered)
+{
+    struct Place {
+        QString text;
+        int from;  ///< where the entry goes
+        int to;    ///< the end of what it replaces
+    };
+    const Place places[] = {
+        {QStringLiteral("a\u2029b"), 2, 2},  {QStringLiteral("a\u2029b"), 1, 1}, {QStringLiteral("a\u2029b"), 1, 2},
+        {QStringLiteral("x\uFDD0"), 2, 2},   {QStringLiteral("\uFDD1y"), 0, 0},  {QStringLiteral("\u2029"), 0, 1},
+        {QStringLiteral("\uFDD0\u2029"), 1, 1},
+    };
+    enum class Way { Typed, Committed, Pasted };
+    const std::pair<Way, const char*> ways[] = {{Way::Typed, "typed"}, {Way::Committed, "committed"}, {Way::Pasted, "pasted"}};
+    const QString entries[] = {QStringLiteral("\u2028"), QStringLiteral("\uFFFD"), QStringLiteral("t"),
+                               QStringLiteral("\uFFFD\u2028")};
+    const auto enter = [](QWidget& editor, Way way, const QString& entry) {
+        switch (way) {
+        case Way::Typed:
+            for (const QChar c : entry) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+                QApplication::sendEvent(&editor, &press);
+                QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+                QApplication::sendEvent(&editor, &release);
+            }
+            break;
+        case Way::Committed: {
+            QInputMethodEvent preedit(entry, {});
+            QApplication::sendEvent(&editor, &preedit);
+            QInputMethodEvent commit;
+            commit.setCommitString(entry);
+            QApplication::sendEvent(&editor, &commit);
+            break;
+        }
+        case Way::Pasted:
+            QGuiApplication::clipboard()->setText(entry);
+            QMetaObject::invokeMethod(&editor, "paste");
+            break;
+        }
+    };
+    const auto check = [&](auto& editor) {
+        editor.show();
+        for (const Place& place : places) {
+            for (const auto& [way, wayName] : ways) {
+                for (const QString& entry : entries) {
+                    // A key types only what is printable: a line separator comes from no key.
+                    if (way == Way::Typed && entry.contains(u'\u2028'))
+                        continue;
+                    SCOPED_TRACE((place.text + QStringLiteral(" | ") + entry).toStdString() + " " + wayName + " at " +
+                                 std::to_string(place.from) + "-" + std::to_string(place.to));
+                    EditorText::setPlainText(editor, place.text);
+                    QTextCursor cursor = editor.textCursor();
+                    cursor.setPosition(place.from);
+                    cursor.setPosition(place.to, QTextCursor::KeepAnchor);
+                    editor.setTextCursor(cursor);
+                    enter(editor, way, entry);
+                    QString expected = place.text;
+                    expected.replace(place.from, place.to - place.from, entry);
+                    EXPECT_EQ(EditorText::of(editor), expected);
+                }
+            }
+        }
+    };
+    {
+        SCOPED_TRACE("plain");
+        RawPlainTextEdit plain;
+        check(plain);
+    }
+    {
+        SCOPED_TRACE("rich");
+        RawTextEdit rich;
+        check(rich);
     }
 }
 

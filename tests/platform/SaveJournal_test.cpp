@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -910,6 +911,90 @@ TEST_F(SaveJournalTest, AFullJournalDiskIsNamedWithTheRoomAnInPlaceSaveNeeds)
         }
         EXPECT_EQ(readFile(path), old);
         EXPECT_EQ(names(data + QStringLiteral("/Save backups")), QStringList());
+    }
+}
+
+// The journal's folder the system made read-only (as a disk that met errors
+// is left by errors=remount-ro; here a read-only bind mount of it): the
+// unfinished save is asked about, Yes puts the copy back and No keeps the
+// file, but neither answer can remove the record. The user is told so once,
+// with the folder, the reason and what to do, and the question is not asked
+// again while the program runs; a writable folder (the control) keeps each
+// answer without a word. Root only: mounts.
+TEST_F(SaveJournalTest, AnAnswerTheReadOnlyJournalCannotKeepIsToldOnceWithWhatToDo)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a read-only mount needs root";
+    const QByteArray old = QByteArray("key=old\n").repeated(1000);
+    const QByteArray fresh = QByteArray("key=new and longer\n").repeated(1000);
+    struct Case {
+        const char* name;
+        bool readOnly;
+        bool restore;
+    };
+    const Case cases[] = {
+        {"writable, kept", false, false},
+        {"writable, put back", false, true},
+        {"read-only, kept", true, false},
+        {"read-only, put back", true, true},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeFile(QStringLiteral("case%1.ini").arg(++index), old);
+        {
+            // A save cut off once the new content reached the file.
+            SaveJournal::Started started = SaveJournal::begin(path);
+            ASSERT_TRUE(started.entry.has_value()) << started.problem.toStdString();
+            ASSERT_TRUE(started.entry
+                            ->stage([&fresh](QIODevice& out) {
+                                return out.write(fresh) == fresh.size() ? QString() : out.errorString();
+                            })
+                            .ok);
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_EQ(started.entry->writeInto(file.handle()), 0);
+        }
+        ASSERT_EQ(readFile(path), fresh);
+        const QString dir = backups();
+        const QByteArray native = QFile::encodeName(dir);
+        bool mounted = false;
+        if (c.readOnly) {
+            if (::mount(native.constData(), native.constData(), nullptr, MS_BIND, nullptr) != 0)
+                GTEST_SKIP() << "bind mount: " << std::strerror(errno);
+            mounted = true;
+            ASSERT_EQ(::mount(nullptr, native.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr), 0)
+                << std::strerror(errno);
+        }
+        const auto unmount = qScopeGuard([&] {
+            if (mounted)
+                (void)::umount2(native.constData(), MNT_DETACH);
+        });
+        const QStringList records = QDir(dir).entryList({QStringLiteral("case%1.ini.*.unfinished").arg(index)}, QDir::Files);
+        ASSERT_EQ(records.size(), 1);
+
+        dialogs().reset();
+        dialogs().answer(c.restore);
+        SaveJournal::offerAllUnfinished();
+        QStringList expected{offerText(path)};
+        if (c.readOnly)
+            expected << QStringLiteral("failure The record of the unfinished save of ") + path +
+                            QStringLiteral(" cannot be removed: \"Save backups\" in ") + root() +
+                            QStringLiteral("UserData cannot be changed (") + QString::fromLocal8Bit(std::strerror(EROFS)) +
+                            QStringLiteral("), so it will come back at every start, whatever is answered. Once that "
+                                           "folder can be written again (a disk the system made read-only after an "
+                                           "error needs checking and mounting again with write access), the next "
+                                           "answer removes it.");
+        EXPECT_EQ(questions(), expected);
+        EXPECT_EQ(readFile(path), c.restore ? old : fresh);
+        EXPECT_EQ(QFileInfo::exists(dir + u'/' + records.first()), c.readOnly);
+
+        // The file opened again, and the next look at every file, in the same run.
+        dialogs().reset();
+        SaveJournal::offerUnfinished(path);
+        SaveJournal::offerAllUnfinished();
+        EXPECT_EQ(questions(), QStringList()) << "asked and told once";
+        EXPECT_EQ(readFile(path), c.restore ? old : fresh);
     }
 }
 

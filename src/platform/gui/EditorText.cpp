@@ -17,6 +17,12 @@ namespace {
 
 // The character a stand-in holds, in the stand-in's character format.
 constexpr int kHeldCharacter = QTextFormat::UserProperty + 0x2029;
+// A stand-in's format is also that of an object of its own: Qt gives no
+// object's format to text typed, committed by an input method or put in
+// beside it (QTextCursor::insertText drops it), so a character entered next
+// to a stand-in is never taken for one. The stand-in is drawn as the
+// character it is: only an object replacement character is drawn as an object.
+constexpr int kHeldObject = QTextFormat::UserObject + 0x2029;
 
 // The characters a document would turn into paragraph breaks, besides the
 // line ends themselves.
@@ -33,6 +39,22 @@ QChar standInFor(QChar held)
 QTextCharFormat holding(QTextCharFormat format, QChar held)
 {
     format.setProperty(kHeldCharacter, int(held.unicode()));
+    format.setObjectType(kHeldObject);
+    return format;
+}
+
+// Whether the format is a stand-in's own.
+bool isStandIn(const QTextFormat& format)
+{
+    return format.objectType() == kHeldObject && format.hasProperty(kHeldCharacter);
+}
+
+// The format without a stand-in's mark, for text that holds nothing.
+QTextCharFormat unheld(QTextCharFormat format)
+{
+    format.clearProperty(kHeldCharacter);
+    if (format.objectType() == kHeldObject)
+        format.clearProperty(QTextFormat::ObjectType);
     return format;
 }
 
@@ -41,8 +63,7 @@ QTextCharFormat holding(QTextCharFormat format, QChar held)
 bool holdsAny(const QTextDocument& document)
 {
     const QList<QTextFormat> formats = document.allFormats();
-    return std::any_of(formats.cbegin(), formats.cend(),
-                       [](const QTextFormat& format) { return format.hasProperty(kHeldCharacter); });
+    return std::any_of(formats.cbegin(), formats.cend(), isStandIn);
 }
 
 // The document's own separators as the line ends toPlainText() gives. A line
@@ -65,8 +86,7 @@ QString withLineEnds(QString text)
 }
 
 // The text between two positions, breaks as "\n" and each stand-in as the
-// character it holds (a character typed beside one takes its format, but is
-// not its stand-in character, and stays itself).
+// character it holds (a character typed beside one never takes its format).
 QString heldText(const QTextDocument& document, int from, int to)
 {
     QString text;
@@ -81,8 +101,8 @@ QString heldText(const QTextDocument& document, int from, int to)
             if (start >= end)
                 continue;
             QString piece = fragment.text().mid(start - fragment.position(), end - start);
-            if (const QVariant held = fragment.charFormat().property(kHeldCharacter); held.isValid()) {
-                const QChar original(char16_t(held.toInt()));
+            if (const QTextCharFormat format = fragment.charFormat(); isStandIn(format)) {
+                const QChar original(char16_t(format.property(kHeldCharacter).toInt()));
                 const QChar standIn = standInFor(original);
                 for (QChar& c : piece) {
                     if (c == standIn)
@@ -120,6 +140,17 @@ namespace {
 template <class Editor>
 void setHeldPlainText(Editor& editor, const QString& text)
 {
+    // setPlainText gives the whole text the editor's insertion format, which
+    // after a stand-in is the stand-in's: the text put in holds nothing of
+    // what the field showed before.
+    if (const QTextCharFormat inserting = editor.textCursor().charFormat();
+        inserting.hasProperty(kHeldCharacter) || inserting.objectType() == kHeldObject) {
+        QTextCursor cursor = editor.textCursor();
+        cursor.clearSelection();
+        cursor.setCharFormat(unheld(inserting));  // without a selection: the insertion format only
+        const QSignalBlocker quiet(&editor);
+        editor.setTextCursor(cursor);
+    }
     if (std::none_of(text.cbegin(), text.cend(), isHeld)) {
         editor.setPlainText(text);
         return;
@@ -150,9 +181,8 @@ void EditorText::insertText(QTextCursor& cursor, const QString& text)
 {
     cursor.beginEditBlock();
     cursor.removeSelectedText();
-    // Inserted text never takes a mark from the stand-in before it.
-    QTextCharFormat plain = cursor.charFormat();
-    plain.clearProperty(kHeldCharacter);
+    // Inserted text never takes a mark from the stand-in beside it.
+    const QTextCharFormat plain = unheld(cursor.charFormat());
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (!isHeld(text.at(i)))

@@ -27,7 +27,10 @@ namespace wg {
 // held as a stand-in of one character (a line separator for U+2029, shown as
 // the line break it is; U+FFFD for a frame mark) marked with the character
 // it stands for, and read back as that character. A paragraph break the user
-// types stays a line end. Main thread, like the editors.
+// types stays a line end. The mark is the stand-in's alone: a text put in
+// reads back as itself whatever the field held before, and what is typed,
+// committed by an input method or pasted beside a stand-in reads as entered.
+// Main thread, like the editors.
 namespace EditorText {
 [[nodiscard]] QString of(const QTextDocument& document);
 [[nodiscard]] QString of(const QPlainTextEdit& editor);
