@@ -282,7 +282,7 @@ TEST_F(AppStartupInstalledTest, StagedInstallNamesTheFinalPlaces)
     QStringList named = manifest;
     named.sort();
     // Every file staged is named once by its final path, and nothing else is.
-    EXPECT_EQ(named, staged);
+    EXPECT_EQ(named.join(u'\n').toStdString(), staged.join(u'\n').toStdString());
     for (const char* file : {"/usr/local/bin/wyrmgate", "/usr/local/share/applications/wyrmgate.desktop",
                              "/usr/local/share/polkit-1/actions/org.wyrmgate.policy",
                              "/usr/local/share/mime/packages/wyrmgate.xml",
@@ -480,6 +480,35 @@ TEST_F(AppStartupInstalledTest, AnInstallIntoAUsersLocalFolderOpensNoneOfTheirFo
     EXPECT_NE(listing, nullptr);
     if (listing)
         ::closedir(listing);
+}
+
+// Folders that were there are never opened and lose only write for others,
+// and only where that is their own mode: a shared sticky folder as the
+// prefix (where no one may replace another's files) keeps its mode, and a
+// folder reached through a link (a user's bin kept with their dotfiles) is
+// not changed through it.
+TEST_F(AppStartupInstalledTest, FoldersThatWereThereAreChangedOnlyWhereTheyAreTheirOwn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString shared = dir.path() + QStringLiteral("/shared");
+    const QString kept = dir.path() + QStringLiteral("/dotfiles/bin");
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_TRUE(QDir().mkpath(kept));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(kept).constData(), 0775), 0);
+    ASSERT_TRUE(QFile::link(kept, shared + QStringLiteral("/bin")));
+    const std::optional<QByteArray> failed = installFailure(shared, 022);
+    ASSERT_FALSE(failed) << failed->toStdString();
+    EXPECT_EQ(modeOf(shared), 01777u);
+    EXPECT_EQ(modeOf(kept), 0775u);
+    EXPECT_TRUE(QFileInfo(shared + QStringLiteral("/bin")).isSymLink());
+    EXPECT_TRUE(QFileInfo(kept + QStringLiteral("/wyrmgate")).isSymLink());
+    QStringList wrong;
+    for (const char* made : {"lib", "share"})
+        wrong += wrongModes(shared + u'/' + QString::fromLatin1(made));
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
 }
 
 // The installed file types registered in a data folder of the test's own,

@@ -796,8 +796,9 @@ TEST_F(WyrmgateAppTest, SettingsInAConfigFolderNothingCanBeWrittenToAreToldAsRea
         ASSERT_TRUE(QFile::rename(prefsPath(), earlier));
         const QByteArray stored = readFile(earlier);
         std::optional<ReadOnlyConfigMount> mounted;
-        if (c.kind != Kind::Writable)
+        if (c.kind != Kind::Writable) {
             ASSERT_TRUE(QDir(newFolder).removeRecursively());
+        }
         if (c.kind == Kind::WithoutWrite) {
             for (const QString& path : {oldFolder, earlier})
                 ASSERT_TRUE(!asRoot || ::chown(QFile::encodeName(path).constData(), kUser, kUser) == 0);
