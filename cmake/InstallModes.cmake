@@ -151,7 +151,19 @@ if(exact AND narrowed)
 endif()
 
 find_program(WG_CHMOD chmod REQUIRED)
+find_program(WG_CHOWN chown REQUIRED)
+find_program(WG_FIND find REQUIRED)
+find_program(WG_ID id REQUIRED)
 if(exact)
+    # An earlier tree's file that is up to date is not copied again: one that
+    # another user owns would stay theirs to change. Owners first, as a
+    # change of owner may take bits away.
+    execute_process(COMMAND "${WG_ID}" -u OUTPUT_VARIABLE user OUTPUT_STRIP_TRAILING_WHITESPACE)
+    execute_process(COMMAND "${WG_FIND}" -P ${exact} -maxdepth 0 ! -user "${user}" -exec "${WG_CHOWN}" -h "${user}" -- "{}" +
+                    RESULT_VARIABLE failed ERROR_VARIABLE why)
+    if(failed)
+        message(FATAL_ERROR "The installed files could not all be made the installing user's: ${why}")
+    endif()
     # rwX: execute for a folder and for a file that is a program (its mode
     # from the rules has execute); nothing else.
     execute_process(COMMAND "${WG_CHMOD}" u=rwX,go=rX -- ${exact} RESULT_VARIABLE failed ERROR_VARIABLE why)
@@ -161,7 +173,6 @@ if(exact)
 endif()
 if(narrowed)
     # Only real folders (a link's mode is its target's) without the sticky bit.
-    find_program(WG_FIND find REQUIRED)
     execute_process(COMMAND "${WG_FIND}" -P ${narrowed} -maxdepth 0 -type d ! -perm -1000 -exec "${WG_CHMOD}" go-w -- "{}" +
                     RESULT_VARIABLE failed ERROR_VARIABLE why)
     if(failed)

@@ -370,9 +370,9 @@ TEST_F(AppStartupInstalledTest, AnInstallUnderAnyUmaskIsOpenToEveryUserAndWritab
 
 // An install over an earlier tree whose modes are wider (what a careless
 // umask left, or a user's chmod): every folder 0777, every file 0666, every
-// program 0777, the prefix too. The new install leaves the tree as a fresh
-// one would be, writable by no one else: its own files and folders get
-// their modes again, and the folders that were there take no bit more but
+// program 0777, the prefix too, and as root some of it another user's. The
+// new install leaves the tree as a fresh one would be, writable by no one
+// else: its own files and folders get their modes and owner again, and the folders that were there take no bit more but
 // lose write for others, the remade databases' folders included.
 TEST_F(AppStartupInstalledTest, AReinstallOverAWiderTreeLeavesNothingWritableByOthers)
 {
@@ -397,6 +397,12 @@ TEST_F(AppStartupInstalledTest, AReinstallOverAWiderTreeLeavesNothingWritableByO
         widen(it.next());
     ASSERT_EQ(modeOf(prefix + QStringLiteral("/share/applications/wyrmgate.desktop")), 0666u);
     ASSERT_EQ(modeOf(prefix + QStringLiteral("/bin")), 0777u);
+    // As root, the earlier tree's own files are another user's, who could change the up-to-date ones.
+    if (::geteuid() == 0) {
+        for (const char* file : {"lib/wyrmgate/Tools/Updater.app/Contents/MacOS/Updater", "lib/wyrmgate/Data",
+                                 "share/icons/hicolor/48x48/apps/wyrmgate.png"})
+            ASSERT_EQ(::chown(QFile::encodeName(prefix + u'/' + QString::fromLatin1(file)).constData(), 65534, -1), 0);
+    }
 
     for (const mode_t mask : {mode_t(022), mode_t(000)}) {
         SCOPED_TRACE(QString::number(mask, 8).toStdString());
