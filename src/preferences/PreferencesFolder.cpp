@@ -215,9 +215,9 @@ std::optional<QString> unreachableTarget(const QString& path)
 }
 
 // A file left where it is is read there; whether a change can be saved
-// there too is told with it. The checked save writes in place a file that
-// the user may write in a folder that takes no new file, so the file's own
-// write right decides.
+// there too is told with it. The checked save refuses a file the user may
+// not write and writes one in a folder that takes no new file in place, so
+// the file's own write right decides (a read-only file system takes it away).
 void markIfReadOnly(Unmoved& file)
 {
     if (::faccessat(AT_FDCWD, QFile::encodeName(file.file).constData(), W_OK, AT_EACCESS) == 0)

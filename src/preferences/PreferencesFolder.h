@@ -46,8 +46,8 @@ enum class Mover {
 // folder (a folder the user cannot write) is copied, and the copy is read; one
 // that cannot move at all (a Preferences folder that cannot be made) is read
 // where it is, and told as only read when it cannot be written there either
-// (a read-only config folder). Another copy of the program making the same move at the same
-// time is no failure. Returns the files that did not simply move, each with
+// (a read-only config folder). Another copy of the program making the same
+// move at the same time is no failure. Returns the files that did not simply move, each with
 // the reason, and the settings files read through a link whose file cannot be
 // reached.
 [[nodiscard]] QList<Unmoved> moveFromOldPlace();
