@@ -22,12 +22,8 @@ install(CODE "set(WG_INSTALL_APPDIR \"${WG_APP}\")" COMPONENT application)
 # The system's 7za, linked into Tools as in the build tree (p7zip-full).
 if(WG_SYSTEM_7ZA)
     install(CODE "
-        set(tools \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${WG_APP}/Tools\")
-        file(MAKE_DIRECTORY \"\${tools}\")
-        file(REMOVE \"\${tools}/7za\")
-        file(CREATE_LINK \"${WG_SYSTEM_7ZA}\" \"\${tools}/7za\" SYMBOLIC)
-        message(STATUS \"Installing: \${tools}/7za\")
-        list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${tools}/7za\")"
+        include(\"${PROJECT_SOURCE_DIR}/cmake/InstallFiles.cmake\")
+        wg_install_link(\"${WG_APP}/Tools/7za\" \"${WG_SYSTEM_7ZA}\")"
         COMPONENT application)
 endif()
 install(SCRIPT "${PROJECT_SOURCE_DIR}/cmake/InstallCommand.cmake" COMPONENT application)

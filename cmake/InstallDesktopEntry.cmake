@@ -6,6 +6,7 @@
 cmake_policy(VERSION 3.25)
 set(WG_APP_ROOT "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
 set(WG_PROGRAM "${CMAKE_INSTALL_PREFIX}/bin/wyrmgate")
+include("${CMAKE_CURRENT_LIST_DIR}/InstallFiles.cmake")
 
 # Exec quoting: inside double quotes, \ " ` $ take a backslash, which the
 # entry's own string escaping doubles; a literal % is written %%.
@@ -19,15 +20,9 @@ set(WG_DESKTOP_EXEC "\"${quoted}\"")
 
 file(READ "${CMAKE_CURRENT_LIST_DIR}/../dist/linux/wyrmgate.desktop.in" entry)
 string(REPLACE "@WG_DESKTOP_EXEC@" "${WG_DESKTOP_EXEC}" entry "${entry}")
-file(MAKE_DIRECTORY "${WG_APP_ROOT}/share/applications" "${WG_APP_ROOT}/share/mime/packages")
-file(WRITE "${WG_APP_ROOT}/share/applications/wyrmgate.desktop" "${entry}")
-file(COPY_FILE "${CMAKE_CURRENT_LIST_DIR}/../dist/linux/wyrmgate-mime.xml"
-     "${WG_APP_ROOT}/share/mime/packages/wyrmgate.xml")
-message(STATUS "Installing: ${WG_APP_ROOT}/share/applications/wyrmgate.desktop")
-message(STATUS "Installing: ${WG_APP_ROOT}/share/mime/packages/wyrmgate.xml")
-# In the manifest, so the last step opens them to every user (InstallModes.cmake).
-list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${WG_APP_ROOT}/share/applications/wyrmgate.desktop"
-     "${WG_APP_ROOT}/share/mime/packages/wyrmgate.xml")
+wg_install_text("share/applications/wyrmgate.desktop" "${entry}")
+file(READ "${CMAKE_CURRENT_LIST_DIR}/../dist/linux/wyrmgate-mime.xml" types)
+wg_install_text("share/mime/packages/wyrmgate.xml" "${types}")
 
 if("$ENV{DESTDIR}" STREQUAL "")
     # The databases are remade whole, every package's entries in them: with

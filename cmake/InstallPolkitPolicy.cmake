@@ -4,7 +4,7 @@
 # /usr/share/polkit-1/actions: an install under another prefix must copy or
 # link the file there.
 cmake_policy(VERSION 3.25)
-set(WG_APP_ROOT "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+include("${CMAKE_CURRENT_LIST_DIR}/InstallFiles.cmake")
 if(NOT DEFINED WG_INSTALL_APPDIR)
     set(WG_INSTALL_APPDIR "lib/wyrmgate")
 endif()
@@ -22,7 +22,4 @@ wg_xml_text(WG_UPDATER "${app}/Tools/Updater.app/Contents/MacOS/Updater")
 file(READ "${CMAKE_CURRENT_LIST_DIR}/../dist/linux/wyrmgate.policy.in" policy)
 string(REPLACE "@WG_REPLACE_FILE@" "${WG_REPLACE_FILE}" policy "${policy}")
 string(REPLACE "@WG_UPDATER@" "${WG_UPDATER}" policy "${policy}")
-file(MAKE_DIRECTORY "${WG_APP_ROOT}/share/polkit-1/actions")
-file(WRITE "${WG_APP_ROOT}/share/polkit-1/actions/org.wyrmgate.policy" "${policy}")
-message(STATUS "Installing: ${WG_APP_ROOT}/share/polkit-1/actions/org.wyrmgate.policy")
-list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${WG_APP_ROOT}/share/polkit-1/actions/org.wyrmgate.policy")
+wg_install_text("share/polkit-1/actions/org.wyrmgate.policy" "${policy}")

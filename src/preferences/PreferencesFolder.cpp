@@ -214,6 +214,18 @@ std::optional<QString> unreachableTarget(const QString& path)
     return QStringLiteral("it is a link to %1, which cannot be reached (%2)").arg(linkText(path), systemError(errno));
 }
 
+// A file left where it is is read there; whether a change can be saved
+// there too is told with it. The checked save refuses a file the user may
+// not write and writes one in a folder that takes no new file in place, so
+// the file's own write right decides (a read-only file system takes it away).
+void markIfReadOnly(Unmoved& file)
+{
+    if (::faccessat(AT_FDCWD, QFile::encodeName(file.file).constData(), W_OK, AT_EACCESS) == 0)
+        return;
+    file.reason += QStringLiteral("; it cannot be written (%1)").arg(systemError(errno));
+    file.outcome = Outcome::ReadOnly;
+}
+
 } // namespace
 
 QString pathOf(const QString& name)
@@ -259,6 +271,8 @@ QList<Unmoved> moveFromOldPlace()
                 kept = Unmoved{from, *noFolder, Outcome::ReadInPlace};
             else
                 kept = old.isSymLink() ? moveLink(from, to, oldFolder, newFolder) : moveFile(from, to, oldFolder, newFolder);
+            if (kept && kept->outcome == Outcome::ReadInPlace)
+                markIfReadOnly(*kept);
             if (kept)
                 unmoved.append(*kept);
         }
@@ -276,9 +290,13 @@ QString describe(const QList<Unmoved>& unmoved)
 {
     QString copied;
     QString inPlace;
+    QString readOnly;
     QString waiting;
     for (const Unmoved& file : unmoved) {
-        QString& list = file.outcome == Outcome::Copied ? copied : file.outcome == Outcome::ReadInPlace ? inPlace : waiting;
+        QString& list = file.outcome == Outcome::Copied        ? copied
+                        : file.outcome == Outcome::ReadInPlace ? inPlace
+                        : file.outcome == Outcome::ReadOnly    ? readOnly
+                                                               : waiting;
         list += QStringLiteral("\n%1: %2").arg(file.file, file.reason);
     }
     QStringList parts;
@@ -292,6 +310,15 @@ QString describe(const QList<Unmoved>& unmoved)
                                 "are:")
                          .arg(SpecialFolders::Preferences()) +
                      inPlace;
+    if (!readOnly.isEmpty())
+        parts << QStringLiteral("These settings files could not be moved to %1 and are read where they are, but no "
+                                "change to the settings is saved, as they cannot be written there either:")
+                         .arg(SpecialFolders::Preferences()) +
+                     readOnly;
+    // Each start finds them again: the user learns what ends the notice.
+    if (!inPlace.isEmpty() || !readOnly.isEmpty())
+        parts << QStringLiteral("This is told at every start until they can be moved to %1.")
+                     .arg(SpecialFolders::Preferences());
     if (!waiting.isEmpty())
         parts << QStringLiteral("These settings files are links to files that cannot be reached now; default settings "
                                 "are used and no change is saved to them until their files are back, and then they "

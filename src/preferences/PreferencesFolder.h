@@ -18,6 +18,7 @@ inline constexpr auto kRecentItemsFileName = "Wyrmgate Recent Items";
 enum class Outcome {
     Copied,       ///< it may not leave its folder: a copy (for a link, a link to the same file) is read from now on
     ReadInPlace,  ///< it could not move: it is read and written where it is
+    ReadOnly,     ///< it could not move and cannot be written where it is: it is read, and no change is saved
     LinkWaits,    ///< a link whose file cannot be reached now: default settings, and no change saved, until it is back
 };
 
@@ -44,8 +45,9 @@ enum class Mover {
 // cannot be reached (a drive not mounted yet). A file that may not leave its
 // folder (a folder the user cannot write) is copied, and the copy is read; one
 // that cannot move at all (a Preferences folder that cannot be made) is read
-// where it is. Another copy of the program making the same move at the same
-// time is no failure. Returns the files that did not simply move, each with
+// where it is, and told as only read when it cannot be written there either
+// (a read-only config folder). Another copy of the program making the same
+// move at the same time is no failure. Returns the files that did not simply move, each with
 // the reason, and the settings files read through a link whose file cannot be
 // reached.
 [[nodiscard]] QList<Unmoved> moveFromOldPlace();

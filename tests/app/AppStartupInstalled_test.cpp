@@ -12,6 +12,7 @@
 #include "editors/WindDocUPD.h"
 #include "platform/SpecialFolders.h"
 #include "preferences/KestinPreferences.h"
+#include "support/ActingUser.h"
 #include "support/ScriptedDialogService.h"
 #include "support/TempRoot.h"
 #include "TestPaths.h"
@@ -34,7 +35,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
+#include <dirent.h>
 #include <grp.h>
 #include <sched.h>
 #include <sys/stat.h>
@@ -49,6 +52,63 @@ QString linkText(const QString& link)
     char buffer[4096];
     const ssize_t n = ::readlink(QFile::encodeName(link).constData(), buffer, sizeof buffer);
     return n < 0 ? QString() : QFile::decodeName(QByteArray(buffer, n));
+}
+
+// The paths below `folder` (and the extra `also`) whose mode is not what the
+// install gives (folders and programs 0755, other files 0644) or which
+// another user owns, each with what it has.
+QStringList wrongModes(const QString& folder, const QStringList& also = {})
+{
+    QStringList wrong;
+    const auto check = [&wrong](const QString& path) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+            wrong << path + QStringLiteral(": missing");
+            return;
+        }
+        if (st.st_uid != ::geteuid() || st.st_gid != ::getegid())
+            wrong << QStringLiteral("%1: owned by %2:%3").arg(path).arg(st.st_uid).arg(st.st_gid);
+        if (S_ISLNK(st.st_mode))
+            return;
+        const mode_t mode = st.st_mode & 07777;
+        const mode_t expected = S_ISDIR(st.st_mode) || (st.st_mode & S_IXUSR) ? 0755 : 0644;
+        if (mode != expected)
+            wrong << QStringLiteral("%1: %2").arg(path, QString::number(mode, 8));
+    };
+    for (const QString& path : also)
+        check(path);
+    check(folder);
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        check(it.next());
+    return wrong;
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Runs `cmake --install` of this build into `prefix` under `mask`, with
+// `destdir` as DESTDIR when given; the output when it failed, else nothing.
+std::optional<QByteArray> installFailure(const QString& prefix, mode_t mask, const QString& destdir = QString())
+{
+    QProcess install;
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    if (!destdir.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DESTDIR"), destdir);
+        install.setProcessEnvironment(environment);
+    }
+    const mode_t previous = ::umask(mask);
+    install.start(QStringLiteral(WG_CMAKE_COMMAND),
+                  {QStringLiteral("--install"), QStringLiteral(WG_BINARY_DIR), QStringLiteral("--prefix"), prefix});
+    ::umask(previous);
+    if (!install.waitForFinished(120000) || install.exitStatus() != QProcess::NormalExit || install.exitCode() != 0)
+        return install.readAll() + install.errorString().toUtf8();
+    return std::nullopt;
 }
 
 class AppStartupInstalledTest : public TempRootTest {
@@ -162,21 +222,17 @@ TEST_F(AppStartupInstalledTest, DesktopEntryOpensTheProgramsFileTypesInTheInstal
     }
 }
 
-// A packager's install: prefix /usr/local staged through DESTDIR. Every path
-// written into the installed files names the final place, the staged tree
-// holds only the usual folders, and no database of the machine is touched.
+// A packager's install: prefix /usr/local staged through DESTDIR, under the
+// tight umask of a build account (077). Every path written into the
+// installed files names the final place, the staged tree holds only the
+// usual folders with the modes of a direct install (the icon folders too),
+// the manifest names the final paths of what is staged, and no database of
+// the machine is touched.
 TEST_F(AppStartupInstalledTest, StagedInstallNamesTheFinalPlaces)
 {
     const QString stage = root() + QStringLiteral("stage");
-    QProcess install;
-    install.setProcessChannelMode(QProcess::MergedChannels);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DESTDIR"), stage);
-    install.setProcessEnvironment(environment);
-    install.start(QStringLiteral(WG_CMAKE_COMMAND), {QStringLiteral("--install"), QStringLiteral(WG_BINARY_DIR),
-                                                     QStringLiteral("--prefix"), QStringLiteral("/usr/local")});
-    ASSERT_TRUE(install.waitForFinished(120000));
-    ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
+    const std::optional<QByteArray> failed = installFailure(QStringLiteral("/usr/local"), 077, stage);
+    ASSERT_FALSE(failed) << failed->toStdString();
     const QString prefix = stage + QStringLiteral("/usr/local/");
     EXPECT_EQ(QDir(stage).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{QStringLiteral("usr")});
     EXPECT_EQ(QDir(prefix).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
@@ -195,18 +251,58 @@ TEST_F(AppStartupInstalledTest, StagedInstallNamesTheFinalPlaces)
     EXPECT_FALSE(policy.contains(stage.toUtf8()));
     // The databases are the packager's to update, on the machine that installs the package.
     EXPECT_FALSE(QFileInfo::exists(prefix + QStringLiteral("share/mime/mime.cache")));
+    // Every user reads what the package installs: the modes of a direct install.
+    const QStringList wrong = wrongModes(stage);
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
+    EXPECT_EQ(modeOf(prefix + QStringLiteral("share/icons/hicolor/48x48/apps")), 0755u);
+
+    // The manifest of a staged install, as cmake --install runs the install
+    // script (the build folder's install_manifest.txt is shared with every
+    // install the other tests make at the same time).
+    const QString again = root() + QStringLiteral("stage2");
+    const QString listed = root() + QStringLiteral("manifest.txt");
+    const QString script = writeFile(QStringLiteral("manifest.cmake"),
+                                     "include(\"" WG_BINARY_DIR "/cmake_install.cmake\")\n"
+                                     "file(WRITE \"" + QFile::encodeName(listed) + "\" \"${CMAKE_INSTALL_MANIFEST_FILES}\")\n");
+    QProcess install;
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DESTDIR"), again);
+    install.setProcessEnvironment(environment);
+    install.setWorkingDirectory(QStringLiteral(WG_BINARY_DIR));
+    install.start(QStringLiteral(WG_CMAKE_COMMAND), {QStringLiteral("-DCMAKE_INSTALL_PREFIX=/usr/local"), QStringLiteral("-P"), script});
+    ASSERT_TRUE(install.waitForFinished(120000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
+    const QStringList manifest = QString::fromUtf8(readFile(listed)).split(u';', Qt::SkipEmptyParts);
+    QStringList staged;
+    QDirIterator it(again, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        staged << it.next().mid(again.size());
+    staged.sort();
+    QStringList named = manifest;
+    named.sort();
+    // Every file staged is named once by its final path, and nothing else is.
+    EXPECT_EQ(named.join(u'\n').toStdString(), staged.join(u'\n').toStdString());
+    for (const char* file : {"/usr/local/bin/wyrmgate", "/usr/local/share/applications/wyrmgate.desktop",
+                             "/usr/local/share/polkit-1/actions/org.wyrmgate.policy",
+                             "/usr/local/share/mime/packages/wyrmgate.xml",
+                             "/usr/local/share/icons/hicolor/48x48/apps/wyrmgate.png",
+                             "/usr/local/lib/wyrmgate/Wyrmgate.app/Contents/MacOS/Wyrmgate"})
+        EXPECT_TRUE(manifest.contains(QString::fromLatin1(file))) << file;
 }
 
-// An administrator on a hardened system installs with a tight umask (027 or
-// 077, which sudo keeps): the installed tree is open to every user all the
-// same, folders 0755, programs 0755 and every other file 0644, the databases
-// the install remakes included; folders above the prefix that were there
-// before keep their own modes. As root, another user then starts the
-// installed command and the Updater from it.
-TEST_F(AppStartupInstalledTest, AnInstallUnderATightUmaskIsOpenToEveryUser)
+// An administrator installs under any umask: a hardened system's 027 or 077
+// (which sudo keeps), the usual 022, or a careless 002 or 000. The installed
+// tree is the same all the same: folders 0755, programs 0755 and every other
+// file 0644, the databases the install remakes included, owned by whoever
+// installs; nothing is writable by another user, who could replace the
+// command, the desktop entry or the policy. Folders above the prefix that
+// were there before keep their own modes. As root, another user then starts
+// the installed command and the Updater from it.
+TEST_F(AppStartupInstalledTest, AnInstallUnderAnyUmaskIsOpenToEveryUserAndWritableByNoOneElse)
 {
     constexpr uid_t kUser = 65534;  // nobody
-    for (const mode_t mask : {mode_t(022), mode_t(027), mode_t(077)}) {
+    for (const mode_t mask : {mode_t(000), mode_t(002), mode_t(022), mode_t(027), mode_t(077)}) {
         SCOPED_TRACE(QString::number(mask, 8).toStdString());
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
@@ -215,43 +311,16 @@ TEST_F(AppStartupInstalledTest, AnInstallUnderATightUmaskIsOpenToEveryUser)
         ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(above).constData(), 0751), 0);  // the administrator's own choice
         const QString prefix = above + QStringLiteral("/games/Wyrm gate");
-        QProcess install;
-        install.setProcessChannelMode(QProcess::MergedChannels);
-        const mode_t previous = ::umask(mask);
-        install.start(QStringLiteral(WG_CMAKE_COMMAND),
-                      {QStringLiteral("--install"), QStringLiteral(WG_BINARY_DIR), QStringLiteral("--prefix"), prefix});
-        ::umask(previous);
-        ASSERT_TRUE(install.waitForFinished(120000));
-        ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
+        const std::optional<QByteArray> failed = installFailure(prefix, mask);
+        ASSERT_FALSE(failed) << failed->toStdString();
 
-        QStringList wrong;
-        const auto check = [&wrong](const QString& path) {
-            struct stat st {};
-            if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
-                wrong << path + QStringLiteral(": missing");
-                return;
-            }
-            if (S_ISLNK(st.st_mode))
-                return;
-            const mode_t mode = st.st_mode & 07777;
-            const mode_t expected = S_ISDIR(st.st_mode) || (st.st_mode & S_IXUSR) ? 0755 : 0644;
-            if (mode != expected)
-                wrong << QStringLiteral("%1: %2").arg(path, QString::number(mode, 8));
-        };
-        check(above + QStringLiteral("/games"));
-        check(prefix);
-        QDirIterator it(prefix, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext())
-            check(it.next());
+        const QStringList wrong = wrongModes(prefix, {above + QStringLiteral("/games")});
         EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
         for (const char* program : {"bin/wyrmgate", "lib/wyrmgate/Tools/Updater.app/Contents/MacOS/Updater",
                                     "lib/wyrmgate/Tools/ReplaceFile"})
             EXPECT_EQ(QFileInfo(prefix + u'/' + QString::fromLatin1(program)).permissions().toInt() & 0x0777, 0x0755) << program;
         EXPECT_TRUE(QFileInfo::exists(prefix + QStringLiteral("/share/mime/mime.cache")));
-        struct stat kept {};
-        ASSERT_EQ(::stat(QFile::encodeName(above).constData(), &kept), 0);
-        EXPECT_EQ(kept.st_mode & 07777, 0751u);
+        EXPECT_EQ(modeOf(above), 0751u);
 
         if (::geteuid() != 0)
             continue;  // told below
@@ -297,6 +366,155 @@ TEST_F(AppStartupInstalledTest, AnInstallUnderATightUmaskIsOpenToEveryUser)
     }
     if (::geteuid() != 0)
         GTEST_SKIP() << "the modes were checked; running the installed programs as another user needs root";
+}
+
+// An install over an earlier tree whose modes are wider (what a careless
+// umask left, or a user's chmod): every folder 0777, every file 0666, every
+// program 0777, the prefix too, and as root some of it another user's. The
+// new install leaves the tree as a fresh one would be, writable by no one
+// else: its own files and folders get their modes and owner again, and the folders that were there take no bit more but
+// lose write for others, the remade databases' folders included.
+TEST_F(AppStartupInstalledTest, AReinstallOverAWiderTreeLeavesNothingWritableByOthers)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString prefix = dir.path() + QStringLiteral("/Wyrm gate");
+    std::optional<QByteArray> failed = installFailure(prefix, 022);
+    ASSERT_FALSE(failed) << failed->toStdString();
+    const auto widen = [](const QString& path) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+        if (S_ISLNK(st.st_mode))
+            return;
+        const mode_t wide = S_ISDIR(st.st_mode) || (st.st_mode & S_IXUSR) ? 0777 : 0666;
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), wide), 0) << path.toStdString();
+    };
+    widen(prefix);
+    QDirIterator it(prefix, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        widen(it.next());
+    ASSERT_EQ(modeOf(prefix + QStringLiteral("/share/applications/wyrmgate.desktop")), 0666u);
+    ASSERT_EQ(modeOf(prefix + QStringLiteral("/bin")), 0777u);
+    // As root, the earlier tree's own files are another user's, who could change the up-to-date ones.
+    if (::geteuid() == 0) {
+        for (const char* file : {"lib/wyrmgate/Tools/Updater.app/Contents/MacOS/Updater", "lib/wyrmgate/Data",
+                                 "share/icons/hicolor/48x48/apps/wyrmgate.png"})
+            ASSERT_EQ(::chown(QFile::encodeName(prefix + u'/' + QString::fromLatin1(file)).constData(), 65534, -1), 0);
+    }
+
+    for (const mode_t mask : {mode_t(022), mode_t(000)}) {
+        SCOPED_TRACE(QString::number(mask, 8).toStdString());
+        failed = installFailure(prefix, mask);
+        ASSERT_FALSE(failed) << failed->toStdString();
+        const QStringList wrong = wrongModes(prefix);
+        EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
+    }
+}
+
+// A user installs into their own ~/.local, whose data, program and library
+// folders hold what other programs keep there, private (0700). The install
+// opens none of them: they keep their modes, what it makes inside them gets
+// the usual ones, and another user may not list them. A folder of the user's
+// that others may write (a umask of 002) loses that write, so no one else
+// can put another program in the command's place.
+TEST_F(AppStartupInstalledTest, AnInstallIntoAUsersLocalFolderOpensNoneOfTheirFolders)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path() + QStringLiteral("/home");
+    const QString local = home + QStringLiteral("/.local");
+    struct Folder {
+        const char* path;  // below the home folder
+        mode_t before;
+        mode_t after;
+    };
+    const Folder folders[] = {
+        {"", 0755, 0755},
+        {".local", 0755, 0755},
+        {".local/share", 0700, 0700},
+        {".local/bin", 0700, 0700},
+        {".local/lib", 0700, 0700},
+        {".local/share/applications", 0775, 0755},
+    };
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    for (const Folder& folder : folders) {
+        const QString path = home + u'/' + QString::fromLatin1(folder.path);
+        ASSERT_TRUE(QDir().mkpath(path));
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), folder.before), 0);
+    }
+    const QString secret = local + QStringLiteral("/share/keyring.db");
+    ASSERT_TRUE(QFile(secret).open(QIODevice::WriteOnly));
+    ASSERT_EQ(::chmod(QFile::encodeName(secret).constData(), 0600), 0);
+    const QString other = local + QStringLiteral("/share/applications/other.desktop");
+    ASSERT_TRUE(QFile(other).open(QIODevice::WriteOnly));
+    ASSERT_EQ(::chmod(QFile::encodeName(other).constData(), 0664), 0);
+
+    const std::optional<QByteArray> failed = installFailure(local, 022);
+    ASSERT_FALSE(failed) << failed->toStdString();
+    for (const Folder& folder : folders) {
+        SCOPED_TRACE(folder.path);
+        EXPECT_EQ(modeOf(home + u'/' + QString::fromLatin1(folder.path)), folder.after);
+    }
+    EXPECT_EQ(modeOf(secret), 0600u);
+    EXPECT_EQ(modeOf(other), 0664u);  // another program's entry
+    // What the install made and wrote.
+    QStringList wrong = wrongModes(local + QStringLiteral("/lib/wyrmgate"));
+    for (const char* made : {"share/mime", "share/icons", "share/polkit-1"})
+        wrong += wrongModes(local + u'/' + QString::fromLatin1(made));
+    wrong += wrongModes(local + QStringLiteral("/share/applications/wyrmgate.desktop"));
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
+    EXPECT_TRUE(QFileInfo(local + QStringLiteral("/bin/wyrmgate")).isSymLink());
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the modes were checked; listing the folders as another user needs root";
+    constexpr uid_t kUser = 65534;  // nobody
+    const ActingUser user(kUser, kUser, {});
+    ASSERT_TRUE(user.ok());
+    for (const char* folder : {".local/share", ".local/bin", ".local/lib"}) {
+        SCOPED_TRACE(folder);
+        DIR* listing = ::opendir(QFile::encodeName(home + u'/' + QString::fromLatin1(folder)).constData());
+        const int error = errno;
+        if (listing)
+            ::closedir(listing);
+        EXPECT_EQ(listing, nullptr);
+        EXPECT_EQ(error, EACCES);
+    }
+    // The home folder itself stays as open as it was.
+    DIR* listing = ::opendir(QFile::encodeName(local).constData());
+    EXPECT_NE(listing, nullptr);
+    if (listing)
+        ::closedir(listing);
+}
+
+// Folders that were there are never opened and lose only write for others,
+// and only where that is their own mode: a shared sticky folder as the
+// prefix (where no one may replace another's files) keeps its mode, and a
+// folder reached through a link (a user's bin kept with their dotfiles) is
+// not changed through it.
+TEST_F(AppStartupInstalledTest, FoldersThatWereThereAreChangedOnlyWhereTheyAreTheirOwn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString shared = dir.path() + QStringLiteral("/shared");
+    const QString kept = dir.path() + QStringLiteral("/dotfiles/bin");
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_TRUE(QDir().mkpath(kept));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(kept).constData(), 0775), 0);
+    ASSERT_TRUE(QFile::link(kept, shared + QStringLiteral("/bin")));
+    const std::optional<QByteArray> failed = installFailure(shared, 022);
+    ASSERT_FALSE(failed) << failed->toStdString();
+    EXPECT_EQ(modeOf(shared), 01777u);
+    EXPECT_EQ(modeOf(kept), 0775u);
+    EXPECT_TRUE(QFileInfo(shared + QStringLiteral("/bin")).isSymLink());
+    EXPECT_TRUE(QFileInfo(kept + QStringLiteral("/wyrmgate")).isSymLink());
+    QStringList wrong;
+    for (const char* made : {"lib", "share"})
+        wrong += wrongModes(shared + u'/' + QString::fromLatin1(made));
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
 }
 
 // The installed file types registered in a data folder of the test's own,

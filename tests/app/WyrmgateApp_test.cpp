@@ -55,10 +55,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <vector>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -701,9 +704,160 @@ TEST_F(WyrmgateAppTest, SettingsThatCannotMoveAreReadWhereTheyAreAndTheCauseName
     EXPECT_EQ(asked.first().text, QStringLiteral("These settings files could not be moved to ") + folder +
                                       QStringLiteral(" and are read and changed where they are:\n") + earlier +
                                       QStringLiteral(": the folder ") + folder +
-                                      QStringLiteral(" cannot be made: a file has its name"));
+                                      QStringLiteral(" cannot be made: a file has its name\n\n"
+                                                     "This is told at every start until they can be moved to ") +
+                                      folder + u'.');
     EXPECT_FALSE(calls.contains(QStringLiteral("VersionCheck")));  // the user's own setting was read
     EXPECT_TRUE(readFile(earlier).contains("AllowVersionCheck"));
+}
+
+// The test root read-only, as a read-only config folder is (root only: a
+// bind mount), with every folder in it but the config folder bound again
+// writable, so the rest of the start-up writes as usual. Unmounted when it
+// goes; `problem` says why it could not be made.
+class ReadOnlyConfigMount {
+public:
+    ReadOnlyConfigMount(const QString& root, const QString& configFolderName)
+    {
+        if (::geteuid() != 0) {
+            m_problem = QStringLiteral("a read-only mount needs root");
+            return;
+        }
+        if (!bind(root, MS_RDONLY))
+            return;
+        for (const QString& name : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+            if (name != configFolderName && !bind(root + u'/' + name, 0))
+                return;
+        }
+    }
+    ~ReadOnlyConfigMount()
+    {
+        for (auto at = m_mounted.crbegin(); at != m_mounted.crend(); ++at) {
+            if (::umount(at->constData()) != 0)
+                (void)::umount2(at->constData(), MNT_DETACH);
+        }
+    }
+    ReadOnlyConfigMount(const ReadOnlyConfigMount&) = delete;
+    ReadOnlyConfigMount& operator=(const ReadOnlyConfigMount&) = delete;
+    [[nodiscard]] const QString& problem() const { return m_problem; }
+
+private:
+    bool bind(const QString& folder, unsigned long readOnly)
+    {
+        const QByteArray path = QFile::encodeName(QDir::cleanPath(folder));
+        if (::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) != 0) {
+            m_problem = QStringLiteral("bind mount: ") + QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        m_mounted << path;
+        if (::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | readOnly, nullptr) != 0) {
+            m_problem = QStringLiteral("remount: ") + QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        return true;
+    }
+    QList<QByteArray> m_mounted;
+    QString m_problem;
+};
+
+// Settings an earlier version left in a config folder where nothing can be
+// written (a read-only file system, or a folder and a settings file without
+// write) cannot move and are read where they are. The box says just that: they
+// are read, no change is saved, and why, and what ends the notice, which
+// every start gives again; nothing is written to them. Control: the same
+// folder writable, where they move and nothing is told.
+TEST_F(WyrmgateAppTest, SettingsInAConfigFolderNothingCanBeWrittenToAreToldAsReadButNotSaved)
+{
+    const bool asRoot = ::geteuid() == 0;
+    constexpr uid_t kUser = 65534;  // nobody
+    const QString oldFolder = SpecialFolders::ConfigHome();
+    const QString newFolder = SpecialFolders::Preferences();
+    const QString earlier = oldFolder + QStringLiteral("WyrmgatePrefs.dat");
+    enum class Kind { Writable, WithoutWrite, ReadOnlyFileSystem };
+    struct Case {
+        const char* name;
+        Kind kind;
+        const char* why;  ///< the system's reason, for the ones that cannot be written
+    };
+    const Case cases[] = {
+        {"a writable config folder", Kind::Writable, nullptr},
+        {"a folder and a file without write", Kind::WithoutWrite, "Permission denied"},
+        {"a read-only file system", Kind::ReadOnlyFileSystem, "Read-only file system"},
+    };
+    QString skipped;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(oldFolder).constData(), 0755), 0);
+        QFile::remove(earlier);
+        ASSERT_TRUE(QDir(newFolder).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(newFolder));
+        presetBoolean(QStringLiteral("AllowVersionCheck"), false);
+        ASSERT_TRUE(QFile::rename(prefsPath(), earlier));
+        const QByteArray stored = readFile(earlier);
+        std::optional<ReadOnlyConfigMount> mounted;
+        if (c.kind != Kind::Writable) {
+            ASSERT_TRUE(QDir(newFolder).removeRecursively());
+        }
+        if (c.kind == Kind::WithoutWrite) {
+            for (const QString& path : {oldFolder, earlier})
+                ASSERT_TRUE(!asRoot || ::chown(QFile::encodeName(path).constData(), kUser, kUser) == 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(earlier).constData(), 0444), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(oldFolder).constData(), 0555), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0555), 0);
+        }
+        if (c.kind == Kind::ReadOnlyFileSystem) {
+            mounted.emplace(QDir::cleanPath(root()), QFileInfo(QDir::cleanPath(oldFolder)).fileName());
+            if (!mounted->problem().isEmpty()) {
+                skipped = mounted->problem();
+                continue;
+            }
+        }
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE(start);
+            ScriptedDialogService::installed().reset();
+            calls.clear();
+            {
+                std::optional<ActingUser> user;
+                if (asRoot && c.kind == Kind::WithoutWrite) {
+                    user.emplace(kUser, kUser, std::vector<gid_t>{});
+                    ASSERT_TRUE(user->ok());
+                }
+                AppStartup startup(subsystems);
+                startup.start();
+            }
+            QList<ScriptedDialogService::Question> told;
+            for (const ScriptedDialogService::Question& question : ScriptedDialogService::installed().asked) {
+                if (question.text.contains(QStringLiteral("settings files")))
+                    told << question;
+            }
+            EXPECT_FALSE(calls.contains(QStringLiteral("VersionCheck")));  // the user's own settings were read
+            if (c.kind == Kind::Writable) {
+                EXPECT_TRUE(told.isEmpty()) << told.value(0).text.toStdString();
+                EXPECT_FALSE(QFileInfo::exists(earlier));
+                EXPECT_TRUE(QFileInfo::exists(prefsPath()));
+                continue;
+            }
+            ASSERT_EQ(told.size(), 1);
+            EXPECT_EQ(told.first().icon, DialogIcon::Caution);
+            const QString why = QString::fromLatin1(c.why);
+            EXPECT_EQ(told.first().text,
+                      QStringLiteral("These settings files could not be moved to ") + newFolder +
+                          QStringLiteral(" and are read where they are, but no change to the settings is saved, as "
+                                         "they cannot be written there either:\n") +
+                          earlier + QStringLiteral(": the folder ") + newFolder + QStringLiteral(" cannot be made (") +
+                          why + QStringLiteral("); it cannot be written (") + why +
+                          QStringLiteral(")\n\nThis is told at every start until they can be moved to ") + newFolder +
+                          u'.');
+            EXPECT_EQ(readFile(earlier), stored);
+        }
+        mounted.reset();
+        ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(oldFolder).constData(), 0755), 0);
+        (void)::chmod(QFile::encodeName(earlier).constData(), 0644);
+    }
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << "the read-only file system was not tried: " << skipped.toStdString();
 }
 
 // Settings an earlier version left where they cannot simply move are told

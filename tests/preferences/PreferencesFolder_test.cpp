@@ -2,6 +2,7 @@
 // folder into the program's own folder, once, names kept.
 #include "preferences/PreferencesFolder.h"
 
+#include "platform/RuntimeException.h"
 #include "preferences/KestinPreferences.h"
 #include "support/ActingUser.h"
 #include "support/ScriptedDialogService.h"
@@ -358,7 +359,8 @@ TEST_F(PreferencesFolderTest, SettingsThatCannotMoveAtAllAreReadWhereTheyAre)
                                                                                  "they are:\n"_s +
                         oldPlace(u"WyrmgatePrefs.dat"_s) + u": the folder "_s + folder +
                         u"/ cannot be made: a file has its name\n"_s + oldPlace(u"Wyrmgate Recent Items"_s) +
-                        u": the folder "_s + folder + u"/ cannot be made: a file has its name"_s)
+                        u": the folder "_s + folder + u"/ cannot be made: a file has its name\n\n"_s +
+                        u"This is told at every start until they can be moved to "_s + folder + u"/."_s)
         << text.toStdString();
     EXPECT_EQ(PreferencesFolder::pathOf(u"WyrmgatePrefs.dat"_s), oldPlace(u"WyrmgatePrefs.dat"_s));
     expectTheUsersChoices();
@@ -368,6 +370,68 @@ TEST_F(PreferencesFolderTest, SettingsThatCannotMoveAtAllAreReadWhereTheyAre)
     }
     EXPECT_NE(readFile(oldPlace(u"WyrmgatePrefs.dat"_s)), settings);  // changed where it is
     EXPECT_EQ(readFile(oldPlace(u"Wyrmgate Recent Items"_s)), QByteArray("recent"));
+}
+
+// A file that cannot move and that the user may not write where it is (a
+// read-only config folder, a folder and a file without write) is read, but a change to it
+// cannot be saved: it is told apart from one changed where it is, with the
+// reason, in the one box the program gives (the Updater leaves it to the
+// program, which finds it again), and the box says what ends it. As an
+// unprivileged user when the tests run as root, since root may write any file.
+TEST_F(PreferencesFolderTest, SettingsThatCannotMoveNorBeWrittenAreToldAsReadButNotSaved)
+{
+    const bool asRoot = ::geteuid() == 0;
+    constexpr uid_t kUser = 65534;  // nobody
+    const QByteArray settings = earlierSettings(u"Config/WyrmgatePrefs.dat"_s);
+    writeFile(u"Config/Wyrmgate Recent Items"_s, "recent");
+    const QString folder = root() + u"Preferences"_s;
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    writeFile(u"Preferences"_s, "in the way");
+    const QByteArray locked = QFile::encodeName(oldPlace(u"WyrmgatePrefs.dat"_s));
+    ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+    if (asRoot) {
+        for (const QString& path : {root() + u"Config"_s, oldPlace(u"WyrmgatePrefs.dat"_s), oldPlace(u"Wyrmgate Recent Items"_s)})
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kUser, kUser), 0);
+    }
+    const QByteArray config = QFile::encodeName(root() + u"Config"_s);
+    ASSERT_EQ(::chmod(locked.constData(), 0444), 0);
+    ASSERT_EQ(::chmod(config.constData(), 0555), 0);
+    const auto clear = qScopeGuard([&] {
+        (void)::chmod(config.constData(), 0755);
+        (void)::chmod(locked.constData(), 0644);
+        QFile::remove(folder);
+    });
+    std::optional<ActingUser> user;
+    if (asRoot) {
+        user.emplace(kUser, kUser, std::vector<gid_t>{});
+        ASSERT_TRUE(user->ok());
+    }
+
+    ScriptedDialogService updater;
+    PreferencesFolder::moveFromOldPlace(updater, PreferencesFolder::Mover::Updater);
+    EXPECT_TRUE(updater.asked.isEmpty());
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        ScriptedDialogService program;
+        PreferencesFolder::moveFromOldPlace(program);
+        ASSERT_EQ(program.asked.size(), 1);
+        EXPECT_EQ(program.asked.at(0).icon, DialogIcon::Caution);
+        const QString reason = u": the folder "_s + folder + u"/ cannot be made: a file has its name"_s;
+        EXPECT_EQ(program.asked.at(0).text,
+                  u"These settings files could not be moved to "_s + folder + u"/ and are read and changed where "
+                                                                               "they are:\n"_s +
+                      oldPlace(u"Wyrmgate Recent Items"_s) + reason + u"\n\nThese settings files could not be moved to "_s +
+                      folder + u"/ and are read where they are, but no change to the settings is saved, as they "
+                               "cannot be written there either:\n"_s +
+                      oldPlace(u"WyrmgatePrefs.dat"_s) + reason + u"; it cannot be written (Permission denied)\n\n"_s +
+                      u"This is told at every start until they can be moved to "_s + folder + u"/."_s)
+            << program.asked.at(0).text.toStdString();
+    }
+    // Read, and not saved: the box says what is so.
+    expectTheUsersChoices();
+    KestinPreferences store;
+    EXPECT_THROW(store.AllowVersionCheck(true), IOException);
+    EXPECT_EQ(readFile(oldPlace(u"WyrmgatePrefs.dat"_s)), settings);
 }
 
 // Two copies of the program started at the same moment both make the move:
