@@ -506,10 +506,18 @@ TEST_F(UpdaterTest, ANewBundleThatCannotMoveInPutsTheOldOneBack)
     makeBundle(installed(), "old", false);
     makeBundle(fresh(), "new", true);
     files.failingRenameSources = {QStringLiteral("newversion")};
-    auto updater = makeApp();
+    ScriptedDialogService::installed().reset();
+    QStringList logged;
+    UpdaterApp::Seams seams{&clock, &processes, &privileged, &files};
+    seams.logFailure = [&](const QString&, const QString& text) { logged << text; };
+    auto updater = std::make_unique<UpdaterApp>(seams, app + QStringLiteral("/Tools"), QStringLiteral("/opt/Updater"));
     updater->run();
     EXPECT_EQ(updater->tries(), 31);
     EXPECT_EQ(launches(), 0);
+    // Silent while the program is in place, but a failure for a script and the log.
+    EXPECT_TRUE(updater->failed());
+    EXPECT_TRUE(ScriptedDialogService::installed().asked.isEmpty());
+    EXPECT_EQ(logged, QStringList{QStringLiteral("Wyrmgate could not be updated in \"%1\": all 31 tries failed.").arg(app)});
     EXPECT_EQ(versionAt(installed()), "old");
     EXPECT_EQ(versionAt(fresh()), "new");
 }
@@ -776,6 +784,8 @@ private:
 struct WatchedRun {
     ProgressWatchingClock clock;
     QStringList underProgress;
+    QStringList logged;  ///< what the run wrote to the error log
+    bool failed = false;
 
     template <class Processes, class Privileged, class Files>
     void run(Processes& processes, Privileged& runner, Files& files, const QString& tools)
@@ -792,8 +802,10 @@ struct WatchedRun {
             if (SelfUpdaterInterface* window = SelfUpdaterInterface::existing())
                 window->close();
         };
+        seams.logFailure = [this](const QString&, const QString& text) { logged << text; };
         UpdaterApp updater(seams, tools, QStringLiteral("/opt/Updater"));
         updater.run();
+        failed = updater.failed();
     }
 };
 
@@ -904,6 +916,9 @@ TEST_F(UpdaterTest, SettingsLeftBehindAreToldBeforeTheProgressWindowShows)
         << dialogs.asked.first().text.toStdString();
     EXPECT_EQ(watched.underProgress, QStringList());
     EXPECT_FALSE(ProgressWatchingClock::progressShown());
+    // The settings left behind are a failure of the run: logged, and the exit code says so.
+    EXPECT_TRUE(watched.failed);
+    EXPECT_EQ(watched.logged.value(0), dialogs.asked.first().text);
     dialogs.reset();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

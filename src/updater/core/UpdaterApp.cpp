@@ -114,9 +114,10 @@ void UpdaterApp::run(const std::function<void()>& afterTry)
         // Silent while the program is in place, as every failed try is; a
         // script still learns of it.
         m_failed = true;
-        logFailure(QStringLiteral("Wyrmgate could not be updated in \"%1\": all %2 tries failed.")
+        logFailure(QStringLiteral("Wyrmgate could not be updated in \"%1\": all %2 tries failed%3.")
                        .arg(getApplicationFolder())
-                       .arg(kTries));
+                       .arg(kTries)
+                       .arg(m_lastReason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(m_lastReason)));
     }
     if (!m_restarted && !m_busy)
         reportNothingRunnable();
@@ -266,6 +267,7 @@ bool UpdaterApp::Update()
             }
             return true;
         case UpdateSwap::Outcome::Retry:
+            m_lastReason = refusal ? *refusal : reason;
             return false;
         case UpdateSwap::Outcome::Stop:
             m_stop = true;
