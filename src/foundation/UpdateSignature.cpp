@@ -189,6 +189,8 @@ bool UpdateSignature::readContents(const QString& bundlePath, Contents& contents
                 contents.others << relative;
             else
                 contents.files.insert(relative, {static_cast<qint64>(st.st_size), hash});
+            if (ok && (st.st_mode & 0111) != 0)
+                contents.executables.insert(relative);
         }
     }
     return true;
@@ -244,6 +246,18 @@ bool UpdateSignature::verifyContents(const Contents& contents, const Version& in
 
     if (!contents.others.isEmpty())
         return fail(reason, QStringLiteral("an unlisted file: %1").arg(contents.others.front()));
+    // A folder is named by the files listed in it; any other one is empty or
+    // holds only links, and could stretch a copy without end.
+    const QSet<QString> named = namedFolders(listed);
+    QStringList unnamed;
+    for (const QString& folder : contents.folders) {
+        if (!named.contains(folder))
+            unnamed << folder;
+    }
+    if (!unnamed.isEmpty()) {
+        unnamed.sort();
+        return fail(reason, QStringLiteral("a folder the file list does not name: %1").arg(unnamed.front()));
+    }
     for (auto it = contents.links.cbegin(); it != contents.links.cend(); ++it) {
         // An absolute link would lead into "newversion" and dangle once the bundle is in place.
         if (it->isEmpty() || it->startsWith('/') || !resolveInside(contents, it.key()))
@@ -261,6 +275,19 @@ bool UpdateSignature::verifyContents(const Contents& contents, const Version& in
     if (contents.files.size() != listed.size())
         return fail(reason, QStringLiteral("a listed file is missing"));
     return true;
+}
+
+QSet<QString> UpdateSignature::namedFolders(const Listed& listed)
+{
+    QSet<QString> named;
+    for (QString path : listed.keys() + QStringList{kListName}) {
+        for (qsizetype slash = path.lastIndexOf(u'/'); slash > 0 && !named.contains(path.left(slash));
+             slash = path.lastIndexOf(u'/')) {
+            path.truncate(slash);
+            named.insert(path);
+        }
+    }
+    return named;
 }
 
 bool UpdateSignature::verifyBundle(const QString& bundlePath, const Version& installed, QString* reason)

@@ -20,7 +20,8 @@ namespace wg {
 // release key. A bundle is accepted only when the signature holds for the
 // built-in public key, the signed version is newer than the installed one, and
 // the bundle holds exactly the listed files, byte for byte, plus links whose
-// text is relative and leads to an entry inside the bundle.
+// text is relative and leads to an entry inside the bundle, and no folder
+// that holds no listed file.
 class UpdateSignature {
 public:
     using Version = KestinUtilities::ApplicationVersion;
@@ -43,6 +44,7 @@ public:
         QHash<QString, File> files;        ///< regular files but the list and its signature
         QHash<QString, QByteArray> links;  ///< each link with the text it holds
         QSet<QString> folders;
+        QSet<QString> executables;         ///< the files among `files` with an execute bit
         QStringList others;                ///< entries that are neither file, link nor folder
         std::optional<QByteArray> list;
         std::optional<QByteArray> signature;
@@ -63,6 +65,9 @@ public:
     // Fills `listed`; on failure `reason` (when given) says what is wrong.
     [[nodiscard]] static bool readList(const QByteArray& list, const QByteArray& signature, const Version& installed,
                                        Listed& listed, QString* reason = nullptr);
+    // The folders a list names: every folder that holds a listed file (or the
+    // list itself), at any depth.
+    [[nodiscard]] static QSet<QString> namedFolders(const Listed& listed);
     // The check described above on gathered contents. On failure `reason`
     // (when given) says what did not match.
     [[nodiscard]] static bool verifyContents(const Contents& contents, const Version& installed,

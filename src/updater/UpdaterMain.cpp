@@ -1,11 +1,13 @@
 #include "updater/gui/Window1.h"
 
+#include "foundation/BugReporterModule.h"
 #include "foundation/UpdateSignature.h"
 #include "platform/Clock.h"
 #include "platform/EventYield.h"
 #include "platform/PrivilegedProgram.h"
 #include "platform/ProcessRunner.h"
 #include "platform/Services.h"
+#include "platform/SpecialFolders.h"
 #include "platform/gui/ProgramIdentity.h"
 #include "updater/core/FileOperations.h"
 #include "updater/core/UpdateSwap.h"
@@ -142,9 +144,17 @@ int main(int argc, char** argv)
         FileOperations files;
         UpdaterApp::Seams seams{&Services::clock(), &Services::processes(), &Services::privileged(), &files};
         windows.attach(seams);
+        // And in the program's error log, where its own failures go: "logs/errors"
+        // beside an application folder the user owns, else in the user's data folder.
+        seams.logFailure = [](const QString& applicationFolder, const QString& text) {
+            SpecialFolders::setApplicationFolder(applicationFolder.isEmpty() ? SpecialFolders::UserData()
+                                                                             : applicationFolder);
+            (void)BugReporterModule::SaveErrorLogText(QStringLiteral("Updater: ") + text);
+        };
         UpdaterApp updater(seams, ownFolder(), QCoreApplication::applicationFilePath());
         updater.run([] { EventYield::yieldNow(); });
-        QCoreApplication::quit();
+        // A script that runs the hand-over learns from the exit code whether it failed.
+        QCoreApplication::exit(updater.failed() ? 1 : 0);
     });
     return QApplication::exec();
 }

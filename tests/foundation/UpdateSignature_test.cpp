@@ -39,7 +39,7 @@ protected:
         return signature;
     }
 
-    // A bundle of one program file; the list starts with `versionLine`.
+    // A bundle of a program file and a resource; the list starts with `versionLine`.
     wg::UpdateSignature::Contents bundle(const QByteArray& versionLine) const
     {
         wg::UpdateSignature::Contents contents;
@@ -48,6 +48,8 @@ protected:
                             QStringLiteral("Contents/Resources")};
         contents.files.insert(QStringLiteral("Contents/MacOS/Wyrmgate"),
                               {program.size(), QCryptographicHash::hash(program, QCryptographicHash::Sha256).toHex()});
+        contents.files.insert(QStringLiteral("Contents/Resources/version.txt"),
+                              {0, QCryptographicHash::hash({}, QCryptographicHash::Sha256).toHex()});
         QByteArray list = versionLine;
         for (auto it = contents.files.cbegin(); it != contents.files.cend(); ++it)
             list += it->sha256 + ' ' + QByteArray::number(it->size) + ' ' + it.key().toUtf8() + '\n';
@@ -131,6 +133,39 @@ TEST_F(UpdateSignature, OnlyRelativeLinksThatStayInsideTheBundleAreAccepted)
         if (!c.accepted) {
             EXPECT_TRUE(reason.startsWith(QStringLiteral("a link leads out of the bundle: "))) << c.name;
         }
+    }
+}
+
+// The list names a folder by the files listed in it: any other folder (empty,
+// or holding only links) is refused, so no copy of a bundle is stretched by
+// folders no one signed.
+TEST_F(UpdateSignature, AFolderThatHoldsNoListedFileIsRefused)
+{
+    struct Case {
+        const char* name;
+        QStringList folders;
+        QHash<QString, QByteArray> links;
+        QString refused;  ///< the folder named in the reason; empty: accepted
+    };
+    const Case cases[] = {
+        {"only folders that hold listed files", {}, {}, {}},
+        {"an empty folder", {QStringLiteral("Contents/Empty")}, {}, QStringLiteral("Contents/Empty")},
+        {"empty folders nested in a named one",
+         {QStringLiteral("Contents/MacOS/a"), QStringLiteral("Contents/MacOS/a/b")}, {},
+         QStringLiteral("Contents/MacOS/a")},
+        {"a folder of links only", {QStringLiteral("Contents/Links")},
+         {{QStringLiteral("Contents/Links/w"), "../MacOS/Wyrmgate"}}, QStringLiteral("Contents/Links")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wg::UpdateSignature::Contents contents = bundle("version 2.0.0.0\n");
+        for (const QString& folder : c.folders)
+            contents.folders.insert(folder);
+        contents.links = c.links;
+        QString reason;
+        EXPECT_EQ(wg::UpdateSignature::verifyContents(contents, Version{1, 0, 0, 0}, &reason), c.refused.isEmpty());
+        if (!c.refused.isEmpty())
+            EXPECT_EQ(reason, QStringLiteral("a folder the file list does not name: ") + c.refused);
     }
 }
 

@@ -43,6 +43,7 @@
 #include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace wg {
@@ -363,6 +364,12 @@ TEST_F(UpdaterTest, ABundleThatFailsItsCheckIsNotInstalled)
              putFile(b + QStringLiteral("/Contents/files.sha256.sig"), sig);
          }},
         {"a missing signature", [](const QString& b) { QFile::remove(b + QStringLiteral("/Contents/files.sha256.sig")); }},
+        {"a program that lost its execute bit", [](const QString& b) {
+             QFile::setPermissions(b + QStringLiteral("/Contents/MacOS/Wyrmgate"), QFile::ReadOwner | QFile::WriteOwner);
+         }},
+        {"an empty folder the list does not name", [](const QString& b) {
+             QDir().mkpath(b + QStringLiteral("/Contents/Resources/empty"));
+         }},
         {"an unsigned bundle", [](const QString& b) {
              QFile::remove(b + QStringLiteral("/Contents/files.sha256.sig"));
              QFile::remove(b + QStringLiteral("/Contents/files.sha256"));
@@ -474,9 +481,8 @@ TEST_F(UpdaterTest, WithNoProgramLeftToStartTheUserIsTold)
     EXPECT_EQ(launches(), 0);
     ASSERT_EQ(ScriptedDialogService::installed().asked.size(), 1);
     EXPECT_EQ(ScriptedDialogService::installed().asked.front().text,
-              QStringLiteral("Wyrmgate could not be updated and no program is installed in \"%1\". The previous "
-                             "version is kept in \"oldversion\"; move \"Wyrmgate.app\" from there back into "
-                             "\"%1\", or install Wyrmgate again.")
+              QStringLiteral("Wyrmgate could not be updated and no program is installed in \"%1\". Install Wyrmgate "
+                             "again.")
                   .arg(app));
     EXPECT_EQ(ScriptedDialogService::installed().asked.front().icon, DialogIcon::Caution);
 }
@@ -500,10 +506,18 @@ TEST_F(UpdaterTest, ANewBundleThatCannotMoveInPutsTheOldOneBack)
     makeBundle(installed(), "old", false);
     makeBundle(fresh(), "new", true);
     files.failingRenameSources = {QStringLiteral("newversion")};
-    auto updater = makeApp();
+    ScriptedDialogService::installed().reset();
+    QStringList logged;
+    UpdaterApp::Seams seams{&clock, &processes, &privileged, &files};
+    seams.logFailure = [&](const QString&, const QString& text) { logged << text; };
+    auto updater = std::make_unique<UpdaterApp>(seams, app + QStringLiteral("/Tools"), QStringLiteral("/opt/Updater"));
     updater->run();
     EXPECT_EQ(updater->tries(), 31);
     EXPECT_EQ(launches(), 0);
+    // Silent while the program is in place, but a failure for a script and the log.
+    EXPECT_TRUE(updater->failed());
+    EXPECT_TRUE(ScriptedDialogService::installed().asked.isEmpty());
+    EXPECT_EQ(logged, QStringList{QStringLiteral("Wyrmgate could not be updated in \"%1\": all 31 tries failed.").arg(app)});
     EXPECT_EQ(versionAt(installed()), "old");
     EXPECT_EQ(versionAt(fresh()), "new");
 }
@@ -630,26 +644,113 @@ TEST_F(UpdaterTest, PrivilegedAnswersDecideTheTries)
         int exitCode;
         int tries;
         int launches;
+        bool failed;
+        QString told;  ///< the one box shown; empty: none
     };
     const Case cases[] = {
-        {"authorization cancelled", 126, 1, 1},
-        {"bundle refused", UpdateSwap::exitCodeFor(UpdateSwap::Outcome::Refused), 1, 1},
-        {"old bundle could not come back", UpdateSwap::exitCodeFor(UpdateSwap::Outcome::Stop), 1, 0},
+        {"authorization cancelled", 126, 1, 1, false, {}},
+        {"bundle refused", UpdateSwap::exitCodeFor(UpdateSwap::Outcome::Refused), 1, 1, true,
+         QStringLiteral("Wyrmgate could not be updated: the new version in \"%1/newversion\" was refused (its check "
+                        "failed). It was not installed; the installed version is kept.").arg(app)},
+        {"old bundle could not come back", UpdateSwap::exitCodeFor(UpdateSwap::Outcome::Stop), 1, 0, true, {}},
+        // Each try with rights would ask for the password again: told, not waited for.
+        {"another update under way", UpdateSwap::exitCodeFor(UpdateSwap::Outcome::Busy), 1, 0, true,
+         QStringLiteral("Wyrmgate could not be updated: another update is under way in \"%1\". Start Wyrmgate again "
+                        "once it has ended.").arg(app)},
     };
     makeBundle(installed(), "old", false);
     makeBundle(fresh(), "new", true);
     files.writable = false;
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         ProcessResult answer;
         answer.started = true;
         answer.exitCode = c.exitCode;
         privileged.enqueue(answer);
+        ScriptedDialogService::installed().reset();
         const int before = launches();
         auto updater = makeApp();
         updater->run();
-        EXPECT_EQ(updater->tries(), c.tries) << c.name;
-        EXPECT_EQ(launches() - before, c.launches) << c.name;
+        EXPECT_EQ(updater->tries(), c.tries);
+        EXPECT_EQ(launches() - before, c.launches);
+        // The fake swap moved nothing: the program is in place, so a stop is silent.
+        EXPECT_EQ(updater->failed(), c.failed);
+        const auto& asked = ScriptedDialogService::installed().asked;
+        ASSERT_EQ(asked.size(), c.told.isEmpty() ? 0 : 1);
+        if (!c.told.isEmpty())
+            EXPECT_EQ(asked.front().text, c.told);
     }
+    ScriptedDialogService::installed().reset();
+}
+
+// The advice when no program is left to start fits what the folder holds:
+// a kept bundle to move back, a bundle whose program cannot run to replace,
+// or nothing but a new install. Every such run fails, and each box also goes
+// to the error log.
+TEST_F(UpdaterTest, TheAdviceWithNoProgramToStartFitsWhatTheFolderHolds)
+{
+    const QString program = QStringLiteral("Wyrmgate.app/Contents/MacOS/Wyrmgate");
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        QString told;
+    };
+    const Case cases[] = {
+        {"nothing installed, nothing kept", [] {},
+         QStringLiteral("Wyrmgate could not be updated and no program is installed in \"%1\". Install Wyrmgate again.")
+             .arg(app)},
+        {"nothing installed, the previous version kept",
+         [this] {
+             makeBundle(kept(), "old", false);
+             files.failingRenameSources = {QStringLiteral("oldversion")};
+         },
+         QStringLiteral("Wyrmgate could not be updated and no program is installed in \"%1\". The previous version "
+                        "is kept in \"oldversion\"; move \"Wyrmgate.app\" from there back into \"%1\", or install "
+                        "Wyrmgate again.").arg(app)},
+        {"a bundle whose program cannot run",
+         [this] {
+             makeBundle(installed(), "old", false);
+             QFile::setPermissions(installed() + QStringLiteral("/Contents/MacOS/Wyrmgate"), QFile::ReadOwner);
+         },
+         QStringLiteral("Wyrmgate could not be updated, and the program in \"%1\" cannot be started: \"%2\" is "
+                        "missing or not executable. Install Wyrmgate again.").arg(app, program)},
+        {"a bundle whose program cannot run, the previous version kept",
+         [this] {
+             makeBundle(installed(), "old", false);
+             QFile::remove(installed() + QStringLiteral("/Contents/MacOS/Wyrmgate"));
+             makeBundle(kept(), "older", false);
+         },
+         QStringLiteral("Wyrmgate could not be updated, and the program in \"%1\" cannot be started: \"%2\" is "
+                        "missing or not executable. The previous version is kept in \"oldversion\"; move "
+                        "\"Wyrmgate.app\" out of \"%1\" and the one in \"oldversion\" into its place, or install "
+                        "Wyrmgate again.").arg(app, program)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir(app).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(app + QStringLiteral("/Tools")));
+        files.failingRenameSources.clear();
+        c.arrange();
+        makeBundle(fresh(), "new", false);  // refused, silently, in the user's own folder
+        ScriptedDialogService::installed().reset();
+        QStringList logged;
+        UpdaterApp::Seams seams{&clock, &processes, &privileged, &files};
+        seams.logFailure = [&](const QString& folder, const QString& text) {
+            EXPECT_EQ(folder, app);
+            logged << text;
+        };
+        UpdaterApp updater(seams, app + QStringLiteral("/Tools"), QStringLiteral("/opt/Updater"));
+        updater.run();
+        EXPECT_EQ(launches(), 0);
+        EXPECT_TRUE(updater.failed());
+        const auto& asked = ScriptedDialogService::installed().asked;
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked.front().text, c.told);
+        ASSERT_FALSE(logged.isEmpty());
+        EXPECT_EQ(logged.last(), c.told);
+    }
+    files.failingRenameSources.clear();
+    ScriptedDialogService::installed().reset();
 }
 
 // A clock that also notes, at every wait of a try, whether the progress
@@ -683,6 +784,8 @@ private:
 struct WatchedRun {
     ProgressWatchingClock clock;
     QStringList underProgress;
+    QStringList logged;  ///< what the run wrote to the error log
+    bool failed = false;
 
     template <class Processes, class Privileged, class Files>
     void run(Processes& processes, Privileged& runner, Files& files, const QString& tools)
@@ -699,8 +802,10 @@ struct WatchedRun {
             if (SelfUpdaterInterface* window = SelfUpdaterInterface::existing())
                 window->close();
         };
+        seams.logFailure = [this](const QString&, const QString& text) { logged << text; };
         UpdaterApp updater(seams, tools, QStringLiteral("/opt/Updater"));
         updater.run();
+        failed = updater.failed();
     }
 };
 
@@ -811,6 +916,9 @@ TEST_F(UpdaterTest, SettingsLeftBehindAreToldBeforeTheProgressWindowShows)
         << dialogs.asked.first().text.toStdString();
     EXPECT_EQ(watched.underProgress, QStringList());
     EXPECT_FALSE(ProgressWatchingClock::progressShown());
+    // The settings left behind are a failure of the run: logged, and the exit code says so.
+    EXPECT_TRUE(watched.failed);
+    EXPECT_EQ(watched.logged.value(0), dialogs.asked.first().text);
     dialogs.reset();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -958,6 +1066,19 @@ TEST_F(UpdaterTest, ARefusedBundleIsToldWithoutAskingForRights)
              putFile(fresh() + QStringLiteral("/Contents/Resources/version.txt"), "neW");
          }, 0, QString()},
         {"an older release", [this] { makeBundle(fresh(), "new", true, QStringLiteral("0.0.0.1")); }, 0, QString()},
+        {"a program that lost its execute bit", [this] {
+             makeBundle(fresh(), "new", true);
+             QFile::setPermissions(fresh() + QStringLiteral("/Contents/MacOS/Wyrmgate"), QFile::ReadOwner);
+         }, 0, QStringLiteral("the program is not executable: Contents/MacOS/Wyrmgate")},
+        {"a signed bundle without its program", [this] {
+             makeBundle(fresh(), "new", false);
+             QDir(fresh() + QStringLiteral("/Contents/MacOS")).removeRecursively();
+             signBundle(fresh(), QStringLiteral("9.0.0.0"));
+         }, 0, QStringLiteral("the program is missing: Contents/MacOS/Wyrmgate")},
+        {"an empty folder the list does not name", [this] {
+             makeBundle(fresh(), "new", true);
+             QDir().mkpath(fresh() + QStringLiteral("/Contents/Resources/empty"));
+         }, 0, QStringLiteral("a folder the file list does not name: Contents/Resources/empty")},
         {"refused by the check with rights", [this] { makeBundle(fresh(), "new", true); }, 1,
          QStringLiteral("the new version holds what its signed list does not promise")},
     };
@@ -1074,6 +1195,12 @@ TEST_F(UpdateSwap, OnlyACheckedCopyGoesInAndNothingOutsideTheApplicationFolderIs
          Outcome::Refused, oldProgram},
         {"a folder swapped for a link while newversion is emptied", {},
          swapForLink(newContents + QStringLiteral("/MacOS"), 2), Outcome::Done, oldProgram},
+        {"a program that lost its execute bit",
+         [&] { QFile::setPermissions(newContents + QStringLiteral("/MacOS/Wyrmgate"), QFile::ReadOwner | QFile::WriteOwner); },
+         {}, Outcome::Refused, oldProgram},
+        {"an empty folder the list does not name",
+         [&] { ASSERT_TRUE(QDir().mkpath(newContents + QStringLiteral("/Resources/empty/deeper"))); }, {},
+         Outcome::Refused, oldProgram},
         {"a file changed after it was copied", {},
          [&](const QString& visited) {
              if (visited == newContents + QStringLiteral("/Resources"))
@@ -1155,7 +1282,8 @@ TEST_F(UpdateSwap, AFolderAnyoneButRootMayChangeIsRefusedUntouched)
 
 // The staging folder is given its mode through the handle it was made with:
 // whatever takes its name meanwhile (here a link to a private file of root's,
-// put there mid-copy) keeps its own mode.
+// put there mid-copy) keeps its own mode, and it is never moved into place:
+// only the very folder this run made and checked goes in.
 TEST_F(UpdateSwap, TheStagingCopyChangesTheModeOfNothingButItself)
 {
     makeBundle(installed(), "old", false);
@@ -1174,7 +1302,9 @@ TEST_F(UpdateSwap, TheStagingCopyChangesTheModeOfNothingButItself)
         ASSERT_TRUE(QDir().rename(staging, aside));
         ASSERT_TRUE(QFile::link(secret, staging));
     };
-    (void)wg::UpdateSwap(files, wg::UpdateSwap::Mode::Staged).swap(app);
+    wg::UpdateSwap swap(files, wg::UpdateSwap::Mode::Staged);
+    EXPECT_EQ(swap.swap(app), wg::UpdateSwap::Outcome::Retry);
+    EXPECT_EQ(swap.reason(), QStringLiteral("the checked copy in %1 was replaced before it went in").arg(app));
     files.onVisit = {};
     ASSERT_TRUE(planted);
     struct stat st {};
@@ -1184,6 +1314,151 @@ TEST_F(UpdateSwap, TheStagingCopyChangesTheModeOfNothingButItself)
     // The copy moved aside got the mode meant for it.
     ASSERT_EQ(::stat(QFile::encodeName(aside).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0755u);
+    // Nothing went in: the installed bundle is the old folder, the link is gone.
+    EXPECT_FALSE(QFileInfo(installed()).isSymLink());
+    EXPECT_EQ(versionAt(installed()), "old");
+    EXPECT_FALSE(QFileInfo::exists(staging) || QFileInfo(staging).isSymLink());
+    EXPECT_EQ(versionAt(fresh()), "new");
+    // The next swap makes its own copy and installs it.
+    EXPECT_EQ(wg::UpdateSwap(files, wg::UpdateSwap::Mode::Staged).swap(app), wg::UpdateSwap::Outcome::Done);
+    EXPECT_EQ(versionAt(installed()), "new");
+}
+
+// A second swap of the folder while one runs (the Updater started twice, two
+// users updating one install) ends at once as Busy and touches nothing: the
+// running one installs only what it copied and checked, whenever the second
+// starts and whatever the user changes in "newversion" meanwhile.
+TEST_F(UpdateSwap, ASecondSwapWhileOneRunsEndsBusyAndTouchesNothing)
+{
+    using Outcome = wg::UpdateSwap::Outcome;
+    constexpr uid_t kUser = 65534;
+    const QString program = fresh() + QStringLiteral("/Contents/MacOS/Wyrmgate");
+    const QByteArray genuine = "#!/bin/sh\n";
+    const QByteArray unsignedProgram = "#!/bin/rm\n";  // the same size
+    ASSERT_EQ(genuine.size(), unsignedProgram.size());
+    const QStringList entries = {fresh() + QStringLiteral("/Contents"),
+                                 fresh() + QStringLiteral("/Contents/MacOS"),
+                                 program,
+                                 fresh() + QStringLiteral("/Contents/Resources"),
+                                 fresh() + QStringLiteral("/Contents/Resources/version.txt"),
+                                 fresh() + QStringLiteral("/Contents/files.sha256")};
+    struct Case {
+        const char* name;
+        QString secondAt;  ///< the entry of the first swap's copy at which the second starts
+        QString changeAt;  ///< where the user puts the unsigned program in; empty: never
+        Outcome first;
+        QByteArray installedProgram;
+    };
+    QList<Case> cases;
+    for (const QString& at : entries)
+        cases.append({"no change", at, QString(), Outcome::Done, genuine});
+    // Changed after its copy: the checked copy holds the genuine bytes.
+    cases.append({"changed once copied", entries[3], entries[3], Outcome::Done, genuine});
+    cases.append({"changed once copied, second at the end", entries.last(), entries[3], Outcome::Done, genuine});
+    // Changed before its copy: the copy does not hold, nothing goes in.
+    cases.append({"changed before its copy", entries[2], entries[1], Outcome::Refused, genuine});
+    cases.append({"changed before its copy, second first", entries[0], entries[1], Outcome::Refused, genuine});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " at " + c.secondAt.toStdString());
+        QDir(app).removeRecursively();
+        makeBundle(installed(), "old", false);
+        makeBundle(fresh(), "new", true);
+        chownTree(app, 0);
+        chownTree(app + QStringLiteral("/newversion"), kUser);
+        std::optional<Outcome> second;
+        QString secondReason;
+        QStringList duringSecond;
+        bool changed = false;
+        files.onVisit = [&](const QString& visited) {
+            if (visited == c.changeAt && !changed) {
+                changed = true;
+                putFile(program, unsignedProgram);
+            }
+            if (visited != c.secondAt || second)
+                return;
+            const QStringList before = QDir(app).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            wg::ScriptedFiles other;
+            wg::UpdateSwap swap(other, wg::UpdateSwap::Mode::Staged);
+            second = swap.swap(app);
+            secondReason = swap.reason();
+            duringSecond = QDir(app).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            EXPECT_EQ(duringSecond, before);
+        };
+        wg::UpdateSwap first(files, wg::UpdateSwap::Mode::Staged);
+        EXPECT_EQ(first.swap(app), c.first) << first.reason().toStdString();
+        files.onVisit = {};
+        ASSERT_TRUE(second.has_value());
+        EXPECT_EQ(*second, Outcome::Busy);
+        EXPECT_EQ(secondReason, QStringLiteral("another update is under way"));
+        EXPECT_TRUE(duringSecond.contains(wg::UpdateSwap::kStagingFolder));
+        EXPECT_EQ(getFile(installed() + QStringLiteral("/Contents/MacOS/Wyrmgate")), c.installedProgram);
+        EXPECT_EQ(versionAt(installed()), c.first == Outcome::Done ? "new" : "old");
+        EXPECT_FALSE(QFileInfo::exists(app + u'/' + wg::UpdateSwap::kStagingFolder));
+        // Once the first has ended the folder is free: the next swap finds
+        // nothing to do, or refuses the changed bundle as well.
+        wg::UpdateSwap next(files, wg::UpdateSwap::Mode::Staged);
+        EXPECT_EQ(next.swap(app), c.first == Outcome::Done ? Outcome::NothingToSwap : Outcome::Refused);
+        EXPECT_EQ(getFile(installed() + QStringLiteral("/Contents/MacOS/Wyrmgate")), c.installedProgram);
+    }
+}
+
+// A run killed mid-copy leaves its staging folder; its lock ended with it,
+// so the next run removes the leftover and installs its own checked copy.
+TEST_F(UpdateSwap, AKilledRunsLeftoverIsClearedAndTheNextUpdateWorks)
+{
+    makeBundle(installed(), "old", false);
+    makeBundle(fresh(), "new", true);
+    chownTree(app, 0);
+    const QString staging = app + u'/' + wg::UpdateSwap::kStagingFolder;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        wg::ScriptedFiles killed;
+        killed.onVisit = [&](const QString& visited) {
+            if (visited == fresh() + QStringLiteral("/Contents/Resources"))
+                ::raise(SIGKILL);
+        };
+        (void)wg::UpdateSwap(killed, wg::UpdateSwap::Mode::Staged).swap(app);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ASSERT_TRUE(QFileInfo(staging + QStringLiteral("/Contents/MacOS/Wyrmgate")).exists());
+    ASSERT_TRUE(QFileInfo::exists(app + u'/' + wg::UpdateSwap::kLockFile));
+
+    wg::UpdateSwap swap(files, wg::UpdateSwap::Mode::Staged);
+    EXPECT_EQ(swap.swap(app), wg::UpdateSwap::Outcome::Done) << swap.reason().toStdString();
+    EXPECT_EQ(versionAt(installed()), "new");
+    EXPECT_EQ(versionAt(kept()), "old");
+    EXPECT_FALSE(QFileInfo::exists(staging));
+    EXPECT_FALSE(QFileInfo::exists(app + QStringLiteral("/newversion")));
+}
+
+// The lock is a plain file of root's, 0600, in the folder only root may
+// change, never followed through a link; the swap keeps it for the next run.
+TEST_F(UpdateSwap, TheLockIsRootsOwnFileAndALinkInItsPlaceIsNotFollowed)
+{
+    makeBundle(installed(), "old", false);
+    makeBundle(fresh(), "new", true);
+    chownTree(app, 0);
+    const QString lock = app + u'/' + wg::UpdateSwap::kLockFile;
+    const QString target = root() + QStringLiteral("elsewhere");
+    ASSERT_TRUE(QFile::link(target, lock));
+    wg::UpdateSwap linked(files, wg::UpdateSwap::Mode::Staged);
+    EXPECT_EQ(linked.swap(app), wg::UpdateSwap::Outcome::Retry);
+    EXPECT_TRUE(linked.reason().startsWith(QStringLiteral("the update's lock could not be taken in %1: ").arg(app)))
+        << linked.reason().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_EQ(versionAt(installed()), "old");
+    ASSERT_TRUE(QFile::remove(lock));
+
+    EXPECT_EQ(wg::UpdateSwap(files, wg::UpdateSwap::Mode::Staged).swap(app), wg::UpdateSwap::Outcome::Done);
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(lock).constData(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_uid, 0u);
 }
 
 // Under a tight umask the folders the swap makes still get their modes, so
@@ -1252,6 +1527,12 @@ TEST_F(UpdateSwap, OnlyListedFilesAreCopiedUpToTheirListedSizes)
         {"a signature that does not hold",
          [&] { putFile(fresh() + QStringLiteral("/Contents/files.sha256.sig"), QByteArray(64, 'x')); }, {},
          Outcome::Refused, false, QStringLiteral("the signature does not match")},
+        {"empty folders the list does not name",
+         [&] {
+             for (int i = 0; i < 50; ++i)
+                 ASSERT_TRUE(QDir().mkpath(resources + QStringLiteral("/empty/%1").arg(i)));
+         },
+         {}, Outcome::Refused, true, QStringLiteral("the new version holds what its signed list does not promise")},
         {"a listed file larger than the disk", {}, QByteArray(kDisk + 4096, 'x'), Outcome::Retry, true,
          QStringLiteral("the new version could not be written into %1: File too large").arg(app)},
     };

@@ -3,6 +3,7 @@
 #include "preferences/KestinPreferences.h"
 #include "support/SignedUpdatePackage.h"
 #include "support/TempRoot.h"
+#include "updater/core/FileOperations.h"
 
 #include "TestPaths.h"
 #include "TestTargetPaths.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace wg {
@@ -90,6 +92,7 @@ protected:
         preferences.chop(1);
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), preferences);
         env.insert(QStringLiteral("HOME"), root() + QStringLiteral("Home"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), root() + QStringLiteral("Home/.local/share"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(extra);
         process.setProcessEnvironment(env);
@@ -129,6 +132,16 @@ protected:
         m_asUnprivilegedUser = true;
     }
 
+    // The error logs written beside the application folder.
+    [[nodiscard]] QList<QByteArray> errorLogs() const
+    {
+        QList<QByteArray> logs;
+        const QDir folder(app + QStringLiteral("/logs/errors"));
+        for (const QString& name : folder.entryList(QDir::Files))
+            logs << getFile(folder.filePath(name));
+        return logs;
+    }
+
     [[nodiscard]] int starts() const
     {
         const QByteArray log = getFile(installed + QStringLiteral(".argv.log"));
@@ -164,8 +177,9 @@ TEST_F(Updater, AForeignSignedVersionIsRefusedAndTheInstalledProgramStartsOnce)
     makeForeignSignedNewVersion();
     // The hand-over runs with the user's rights only.
     runAsTheUserWhenRoot();
-    // One try after a wait of just over ten seconds, then the restart.
-    EXPECT_EQ(run({}, 60000), 0);
+    // One try after a wait of just over ten seconds, then the restart; the
+    // refusal is a failure a script sees.
+    EXPECT_EQ(run({}, 60000), 1);
     EXPECT_EQ(getFile(app + QStringLiteral("/Wyrmgate.app/Contents/Resources/version.txt")), "old");
     EXPECT_EQ(getFile(app + QStringLiteral("/newversion/Wyrmgate.app/Contents/Resources/version.txt")), "new");
     EXPECT_FALSE(QFileInfo::exists(app + QStringLiteral("/oldversion/Wyrmgate.app")));
@@ -182,9 +196,58 @@ TEST_F(Updater, WithoutAVisibleScreenAFailureIsLoggedAndTheRunEnds)
     ASSERT_TRUE(QDir(app + QStringLiteral("/Wyrmgate.app")).removeRecursively());
     makeForeignSignedNewVersion();
     runAsTheUserWhenRoot();
-    EXPECT_EQ(run({}, 60000), 0);
+    EXPECT_EQ(run({}, 60000), 1);
     EXPECT_TRUE(errors.contains("Wyrmgate could not be updated and no program is installed in")) << errors.toStdString();
     EXPECT_EQ(getFile(app + QStringLiteral("/newversion/Wyrmgate.app/Contents/Resources/version.txt")), "new");
+    // Also in the program's error log: the application folder is the user's.
+    EXPECT_TRUE(errorLogs().join("\n").contains("Updater: Wyrmgate could not be updated and no program is installed in"))
+        << errorLogs().join("\n").toStdString();
+}
+
+// Each failure the hand-over reports ends in exit code 1 and goes to the
+// program's error log, "logs/errors" beside an application folder the user
+// owns, else in the user's data folder; a run with nothing to do ends 0 and
+// logs nothing.
+TEST_F(Updater, AFailedHandOverExitsNonZeroAndWritesTheErrorLog)
+{
+    runAsTheUserWhenRoot();
+    EXPECT_EQ(run({}, 60000), 0);
+    EXPECT_EQ(errorLogs(), QList<QByteArray>());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return starts() == 1; }, 10000));
+
+    // A folder the user may not write, and that is not root's alone: refused.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a folder the user may not write needs another user";
+    makeForeignSignedNewVersion();
+    ASSERT_EQ(::chmod(QFile::encodeName(app).constData(), 0555), 0);
+    EXPECT_EQ(run({}, 60000), 1);
+    ASSERT_EQ(::chmod(QFile::encodeName(app).constData(), 0755), 0);
+    const QString userLogs = root() + QStringLiteral("Home/.local/share/Wyrmgate/logs/errors");
+    const QStringList written = QDir(userLogs).entryList(QDir::Files);
+    ASSERT_EQ(written.size(), 1) << userLogs.toStdString();
+    EXPECT_TRUE(getFile(userLogs + u'/' + written.front())
+                    .startsWith(QStringLiteral("Updater: Wyrmgate could not be updated: you may not write the folder "
+                                               "\"%1\"").arg(app).toUtf8()));
+}
+
+// A swap with rights while another holds the folder's lock (here this test's
+// process) ends with exit code 6 and its reason, touching nothing; once the
+// lock is let go the swap runs.
+TEST_F(Updater, ASwapWhileAnotherRunsEndsWithItsReason)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a run with rights needs root";
+    makeForeignSignedNewVersion();
+    FileOperations holder;
+    ASSERT_TRUE(holder.anchor(app, false));
+    ASSERT_EQ(holder.lock(app + QStringLiteral("/.Wyrmgate.app.lock")), FileOperations::LockResult::Held);
+    EXPECT_EQ(run({QStringLiteral("--swap"), app}, 30000), 6);
+    EXPECT_EQ(errors, QByteArray("Updater: another update is under way\n"));
+    EXPECT_EQ(getFile(app + QStringLiteral("/newversion/Wyrmgate.app/Contents/Resources/version.txt")), "new");
+    EXPECT_FALSE(QFileInfo::exists(app + QStringLiteral("/.Wyrmgate.app.staging")));
+    holder.release();
+    EXPECT_EQ(run({QStringLiteral("--swap"), app}, 30000), 4);
+    EXPECT_TRUE(errors.startsWith("Updater: the signature does not match")) << errors.toStdString();
 }
 
 // Run as root, as pkexec runs it, the Updater builds no window: Qt options

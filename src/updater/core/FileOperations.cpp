@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -90,6 +91,53 @@ void FileOperations::release()
     m_anchor = -1;
     m_anchorPath.clear();
     m_protected = false;
+    if (m_lock >= 0)
+        ::close(m_lock);  // ends the lock
+    m_lock = -1;
+}
+
+FileOperations::LockResult FileOperations::lock(const QString& path)
+{
+    m_lockError = 0;
+    const Parent parent = parentOf(path);
+    if (!parent.fd.valid() || parent.name.isEmpty()) {
+        m_lockError = errno != 0 ? errno : ENOENT;
+        return LockResult::Failed;
+    }
+    // O_NONBLOCK: a pipe in its place must not hold the run.
+    Descriptor fd(::openat(parent.fd.get(), parent.name.constData(),
+                           O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
+        m_lockError = errno;
+        return LockResult::Failed;
+    }
+    if (!S_ISREG(st.st_mode) || !giveAway(fd.get())) {
+        m_lockError = S_ISREG(st.st_mode) ? errno : EINVAL;
+        return LockResult::Failed;
+    }
+    while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno == EWOULDBLOCK)
+            return LockResult::Busy;
+        m_lockError = errno;
+        return LockResult::Failed;
+    }
+    if (m_lock >= 0)
+        ::close(m_lock);
+    m_lock = fd.release();
+    return LockResult::Held;
+}
+
+std::optional<FileOperations::Identity> FileOperations::identity(const QString& path)
+{
+    const Parent parent = parentOf(path);
+    struct stat st {};
+    if (!parent.fd.valid() || parent.name.isEmpty()
+        || ::fstatat(parent.fd.get(), parent.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return Identity{st.st_dev, st.st_ino};
 }
 
 bool FileOperations::anchorIsProtected() const { return m_anchor >= 0 && m_protected; }
@@ -281,6 +329,8 @@ FileOperations::CopyResult FileOperations::copyBundle(const QString& from, const
 {
     contents = UpdateSignature::Contents();
     m_writeError = 0;
+    m_copied.reset();
+    const QSet<QString> named = UpdateSignature::namedFolders(listed);
     // A failure to write into the copy: the disk, not the bundle, is at fault.
     const auto writeFailed = [this] {
         m_writeError = errno != 0 ? errno : EIO;
@@ -297,8 +347,10 @@ FileOperations::CopyResult FileOperations::copyBundle(const QString& from, const
     if (!targetRoot.valid())
         return writeFailed();
     const Descriptor staging(::dup(targetRoot.get()));
-    if (!staging.valid())
+    struct stat made {};
+    if (!staging.valid() || ::fstat(staging.get(), &made) != 0)
         return writeFailed();
+    m_copied = Identity{made.st_dev, made.st_ino};
 
     struct Frame {
         Descriptor source;
@@ -341,7 +393,7 @@ FileOperations::CopyResult FileOperations::copyBundle(const QString& from, const
             giveAway(frame.target.get(), name);
             contents.links.insert(relative, text);
         } else if (S_ISDIR(st.st_mode)) {
-            if (stack.size() > static_cast<size_t>(kDepthLimit))
+            if (stack.size() > static_cast<size_t>(kDepthLimit) || !named.contains(relative))
                 return CopyResult::Refused;
             Descriptor source(::openat(frame.source.get(), name.constData(), kFolderFlags));
             std::optional<QList<QByteArray>> names = source.valid() ? namesIn(source.get()) : std::nullopt;
@@ -403,6 +455,8 @@ FileOperations::CopyResult FileOperations::copyBundle(const QString& from, const
                 contents.signature = kept;
             else
                 contents.files.insert(relative, {size, hash.result().toHex()});
+            if (mode == 0755)
+                contents.executables.insert(relative);
         } else {
             // Pipes, devices and sockets are not copied; the check refuses them by name.
             contents.others << relative;

@@ -26,8 +26,30 @@ public:
     // Holds `folder` open for the paths inside it. With `followLink` false a
     // link at `folder` itself is refused. False when it is no folder.
     bool anchor(const QString& folder, bool followLink);
-    // Lets the anchored folder go; paths are taken by path again.
+    // Lets the anchored folder go, and the lock when one is held; paths are
+    // taken by path again.
     void release();
+    enum class LockResult {
+        Held,    ///< this process holds the lock until release()
+        Busy,    ///< another run holds it
+        Failed,  ///< the lock file could not be made or opened; `lockError` says why
+    };
+    // Takes the exclusive lock of the file `path`, made (0600, the anchored
+    // folder's owner's) when missing, opened without following a link, and
+    // never removed: a run's lock ends with the run, a killed one's too, and
+    // one file name means one lock for every run.
+    virtual LockResult lock(const QString& path);
+    // The errno of the last lock that failed.
+    [[nodiscard]] int lockError() const { return m_lockError; }
+    // What an entry is, device and inode, not through a link.
+    struct Identity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        bool operator==(const Identity&) const = default;
+    };
+    [[nodiscard]] virtual std::optional<Identity> identity(const QString& path);
+    // The folder the last copyBundle made, taken from its own handle.
+    [[nodiscard]] const std::optional<Identity>& copied() const { return m_copied; }
     // Whether only root may change the anchored folder: it belongs to root,
     // has no group/other write bit and no access list that could grant more.
     // The swap with rights works only in such a folder.
@@ -64,7 +86,9 @@ public:
     // files byte by byte with what was written hashed into `contents`, so the
     // check of `contents` is a check of the copy. Only files `listed` names
     // (and the list and its signature) are copied, each up to its listed
-    // size: an unlisted file or one grown longer ends the copy. Run with
+    // size: an unlisted file or one grown longer ends the copy, and so does a
+    // folder that holds no listed file (it could only be empty or made to
+    // stretch the copy). Run with
     // rights inside an anchored folder, the copy belongs to the anchored
     // folder's owner, with no set-id or group/other write bits.
     virtual CopyResult copyBundle(const QString& from, const QString& to, const UpdateSignature::Listed& listed,
@@ -96,6 +120,9 @@ private:
     gid_t m_group = 0;
     bool m_protected = false;
     int m_writeError = 0;
+    int m_lock = -1;
+    int m_lockError = 0;
+    std::optional<Identity> m_copied;
 };
 
 } // namespace wg

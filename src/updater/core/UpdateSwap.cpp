@@ -8,6 +8,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace wg {
@@ -51,7 +52,25 @@ bool UpdateSwap::checkNewBundle(const QString& applicationFolder)
     QString installedBundle = app + u'/' + kBundleName;
     if (!m_files.exists(installedBundle))
         installedBundle = app + u'/' + kOldFolder + u'/' + kBundleName;
-    return UpdateSignature::verifyBundle(newBundle, installedVersion(installedBundle), &m_reason);
+    UpdateSignature::Contents contents;
+    return UpdateSignature::readContents(newBundle, contents, &m_reason)
+        && holds(contents, installedVersion(installedBundle));
+}
+
+bool UpdateSwap::holds(const UpdateSignature::Contents& contents, const UpdateSignature::Version& installed)
+{
+    if (!UpdateSignature::verifyContents(contents, installed, &m_reason))
+        return false;
+    // Signed or not, a bundle whose program cannot start would leave nothing to run.
+    if (!contents.files.contains(kProgram)) {
+        m_reason = QStringLiteral("the program is missing: %1").arg(kProgram);
+        return false;
+    }
+    if (!contents.executables.contains(kProgram)) {
+        m_reason = QStringLiteral("the program is not executable: %1").arg(kProgram);
+        return false;
+    }
+    return true;
 }
 
 void UpdateSwap::discard(const QString& folder)
@@ -73,6 +92,25 @@ UpdateSwap::Outcome UpdateSwap::swap(const QString& applicationFolder)
     const auto release = qScopeGuard([this] { m_files.release(); });
     if (m_mode == Mode::Staged && !m_files.anchorIsProtected())
         return Outcome::Unprotected;
+    // Everything below happens under the folder's one lock: a second swap
+    // would discard this one's copy or move its own half-made one into place.
+    switch (m_files.lock(app + u'/' + kLockFile)) {
+    case FileOperations::LockResult::Held:
+        break;
+    case FileOperations::LockResult::Busy:
+        m_reason = kBusyReason;
+        return Outcome::Busy;
+    case FileOperations::LockResult::Failed: {
+        const int error = m_files.lockError();
+        // A folder of the user's this run may not write takes no lock file,
+        // and no move of this run could happen there either.
+        if (m_mode == Mode::InPlace && (error == EACCES || error == EPERM || error == EROFS))
+            break;
+        m_reason = QStringLiteral("the update's lock could not be taken in %1: %2")
+                       .arg(app, QString::fromLocal8Bit(std::strerror(error)));
+        return Outcome::Retry;
+    }
+    }
     const QString oldBundle = app + u'/' + kBundleName;
     const QString oldFolder = app + u'/' + kOldFolder;
     const QString keptBundle = oldFolder + u'/' + kBundleName;
@@ -93,7 +131,7 @@ UpdateSwap::Outcome UpdateSwap::swap(const QString& applicationFolder)
     QString incoming = newBundle;
     if (m_mode == Mode::Staged) {
         incoming = app + u'/' + kStagingFolder;
-        discard(incoming);  // left by a run that was killed
+        discard(incoming);  // left by a run that was killed: no other run holds the lock
         // The signed list first: nothing is copied for a bundle whose list
         // does not hold, and then only what it names, up to the listed sizes.
         const std::optional<QByteArray> list =
@@ -121,12 +159,14 @@ UpdateSwap::Outcome UpdateSwap::swap(const QString& applicationFolder)
             discard(incoming);
             return Outcome::Refused;
         }
-        if (!UpdateSignature::verifyContents(contents, installed, &m_reason)) {
+        if (!holds(contents, installed)) {
             discard(incoming);
             return Outcome::Refused;
         }
-    } else if (!UpdateSignature::verifyBundle(newBundle, installed, &m_reason)) {
-        return Outcome::Refused;
+    } else {
+        UpdateSignature::Contents contents;
+        if (!UpdateSignature::readContents(newBundle, contents, &m_reason) || !holds(contents, installed))
+            return Outcome::Refused;
     }
 
     // A staged copy that does not go in is not left behind.
@@ -134,6 +174,19 @@ UpdateSwap::Outcome UpdateSwap::swap(const QString& applicationFolder)
         if (m_mode == Mode::Staged)
             discard(incoming);
     };
+    // Only the folder this run made and checked goes in: whatever else holds
+    // the staging name is no copy of this run's. Asked before anything moves
+    // and again just before the move in.
+    const auto replaced = [&] {
+        if (m_mode != Mode::Staged || (m_files.copied() && m_files.identity(incoming) == m_files.copied()))
+            return false;
+        m_reason = QStringLiteral("the checked copy in %1 was replaced before it went in").arg(app);
+        return true;
+    };
+    if (replaced()) {
+        dropStaging();
+        return Outcome::Retry;
+    }
     const bool oldInPlace = m_files.exists(oldBundle);
     if (m_files.exists(oldFolder)) {
         // A kept bundle is deleted only while another copy is in place.
@@ -152,7 +205,7 @@ UpdateSwap::Outcome UpdateSwap::swap(const QString& applicationFolder)
         }
     }
 
-    if (!m_files.rename(incoming, oldBundle)) {
+    if (replaced() || !m_files.rename(incoming, oldBundle)) {
         dropStaging();
         if (!oldInPlace)
             return Outcome::Retry;
@@ -175,6 +228,7 @@ int UpdateSwap::exitCodeFor(Outcome outcome)
     case Outcome::Retry: return 1;
     case Outcome::Stop: return 2;
     case Outcome::Unprotected: return 5;
+    case Outcome::Busy: return 6;
     }
     return 1;
 }
@@ -187,6 +241,7 @@ UpdateSwap::Outcome UpdateSwap::outcomeForExitCode(int code)
     case 3: return Outcome::NothingToSwap;
     case 4: return Outcome::Refused;
     case 5: return Outcome::Unprotected;
+    case 6: return Outcome::Busy;
     default: return Outcome::Retry;
     }
 }

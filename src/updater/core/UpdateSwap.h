@@ -22,6 +22,13 @@ class FileOperations;
 // place, so nothing the user changes afterwards reaches the installed program.
 // It works only in an application folder that root owns and no one else may
 // write; any other folder its caller could rearrange under it.
+//
+// One swap at a time: a swap holds the lock file ".Wyrmgate.app.lock" of the
+// application folder for its whole run, and a second one ends as Busy with
+// nothing touched. The staging folder is removed, or moved into place, only
+// under that lock, and moved only while it is the very folder this run made.
+// A new bundle goes in only when its program "Contents/MacOS/Wyrmgate" is
+// there and executable.
 class UpdateSwap {
 public:
     enum class Outcome {
@@ -31,6 +38,7 @@ public:
         Retry,         ///< the try failed with the old bundle in place
         Stop,          ///< the old bundle could not be put back; it is in "oldversion"
         Unprotected,   ///< with rights: a folder that someone but root may change; untouched
+        Busy,          ///< another swap of the folder is under way; untouched
     };
     enum class Mode { InPlace, Staged };
 
@@ -39,6 +47,11 @@ public:
     static inline const QString kOldFolder = QStringLiteral("oldversion");
     // The checked copy of the new bundle in a staged swap, beside "Wyrmgate.app".
     static inline const QString kStagingFolder = QStringLiteral(".Wyrmgate.app.staging");
+    // The lock every swap of the folder holds while it runs; never removed.
+    static inline const QString kLockFile = QStringLiteral(".Wyrmgate.app.lock");
+    // The program inside the bundle, which a new bundle must hold, executable.
+    static inline const QString kProgram = QStringLiteral("Contents/MacOS/Wyrmgate");
+    static inline const QString kBusyReason = QStringLiteral("another update is under way");
 
     explicit UpdateSwap(FileOperations& files, Mode mode = Mode::InPlace);
     [[nodiscard]] Outcome swap(const QString& applicationFolder);
@@ -46,7 +59,8 @@ public:
     // The check a swap makes of the new bundle in "newversion" (its signed
     // list and every file, and a version newer than the installed one), made
     // by path with this process's rights and nothing moved. True when it holds
-    // or there is no new bundle; otherwise reason() says why not.
+    // or there is no new bundle; otherwise reason() says why not. The same
+    // check as the swap's (verifyContents and the program's execute bit).
     [[nodiscard]] bool checkNewBundle(const QString& applicationFolder);
 
     // The version a new bundle must be newer than: the newer of this program's
@@ -62,6 +76,8 @@ public:
 
 private:
     void discard(const QString& folder);
+    // The signed check of gathered contents, and the program runnable.
+    [[nodiscard]] bool holds(const UpdateSignature::Contents& contents, const UpdateSignature::Version& installed);
 
     FileOperations& m_files;
     Mode m_mode;

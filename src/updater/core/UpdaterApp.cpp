@@ -21,6 +21,46 @@ namespace {
 // pkexec's answers when the user dismissed or failed the authorization.
 constexpr int kPkexecNotAuthorized = 126;
 constexpr int kPkexecAuthFailed = 127;
+
+// The dialog service of a step that reports its own failures (the settings
+// move): every failure box also goes to `failed`, then on to `inner`.
+class ReportingDialogs final : public DialogService {
+public:
+    ReportingDialogs(DialogService& inner, std::function<void(const QString&)> failed)
+        : m_inner(inner)
+        , m_failed(std::move(failed))
+    {
+    }
+    void messageBox(const QString& message) override { m_inner.messageBox(message); }
+    void failureBox(const QString& message, DialogIcon icon) override
+    {
+        m_failed(message);
+        m_inner.failureBox(message, icon);
+    }
+    bool askYesNo(const QString& message) override { return m_inner.askYesNo(message); }
+    DialogButton showMessage(const MessageDialogRequest& request) override { return m_inner.showMessage(request); }
+    std::optional<QString> chooseOpenFile(const FileDialogRequest& request) override
+    {
+        return m_inner.chooseOpenFile(request);
+    }
+    std::optional<QString> chooseSaveFile(const FileDialogRequest& request) override
+    {
+        return m_inner.chooseSaveFile(request);
+    }
+    std::optional<QString> chooseFolder(const FileDialogRequest& request) override
+    {
+        return m_inner.chooseFolder(request);
+    }
+    std::optional<QString> pickString(const PickStringRequest& request) override { return m_inner.pickString(request); }
+    std::optional<int> pickNumber(const PickNumberRequest& request) override { return m_inner.pickNumber(request); }
+    bool pageSetup(QPrinter& printer) override { return m_inner.pageSetup(printer); }
+    bool printDialog(QPrinter& printer) override { return m_inner.printDialog(printer); }
+    int runModal(QObject& form, const std::function<int()>& exec) override { return m_inner.runModal(form, exec); }
+
+private:
+    DialogService& m_inner;
+    std::function<void(const QString&)> m_failed;
+};
 } // namespace
 
 UpdaterApp::UpdaterApp(const Seams& seams, QString ownFolder, QString ownExecutable)
@@ -45,7 +85,13 @@ void UpdaterApp::run(const std::function<void()>& afterTry)
     // this move did is told here, before the progress window shows, since the
     // program finds the move made and says nothing at its next start. What
     // every start finds again is left to the program this run starts.
-    PreferencesFolder::moveFromOldPlace(failureDialogs(), PreferencesFolder::Mover::Updater);
+    {
+        ReportingDialogs reporting(failureDialogs(), [this](const QString& message) {
+            m_failed = true;
+            logFailure(message);
+        });
+        PreferencesFolder::moveFromOldPlace(reporting, PreferencesFolder::Mover::Updater);
+    }
     if (m_seams.showProgress)
         m_seams.showProgress();
     const auto closeAtTheEnd = qScopeGuard([this] {
@@ -53,8 +99,10 @@ void UpdaterApp::run(const std::function<void()>& afterTry)
             m_seams.closeProgress();
     });
     kestinPreferences = std::make_unique<KestinPreferences>();
+    bool ended = false;
     for (int attempt = 1; attempt <= kTries; ++attempt) {
         if (Update()) {
+            ended = true;
             if (!m_stop)
                 RestartApp();
             break;
@@ -62,38 +110,90 @@ void UpdaterApp::run(const std::function<void()>& afterTry)
         if (afterTry)
             afterTry();
     }
-    if (!m_restarted)
+    if (!ended) {
+        // Silent while the program is in place, as every failed try is; a
+        // script still learns of it.
+        m_failed = true;
+        logFailure(QStringLiteral("Wyrmgate could not be updated in \"%1\": all %2 tries failed%3.")
+                       .arg(getApplicationFolder())
+                       .arg(kTries)
+                       .arg(m_lastReason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(m_lastReason)));
+    }
+    if (!m_restarted && !m_busy)
         reportNothingRunnable();
+}
+
+void UpdaterApp::logFailure(const QString& message)
+{
+    if (m_seams.logFailure)
+        m_seams.logFailure(getApplicationFolder(), message);
+}
+
+void UpdaterApp::report(const QString& message)
+{
+    m_failed = true;
+    logFailure(message);
+    failureDialogs().failureBox(message);
+}
+
+bool UpdaterApp::programRuns()
+{
+    const QString app = getApplicationFolder();
+    return !app.isEmpty() && QFileInfo(app + u'/' + UpdateSwap::kBundleName + u'/' + kExecutable).isExecutable();
 }
 
 void UpdaterApp::reportNothingRunnable()
 {
     // With the program still in place a failed update stays silent; with
-    // nothing left to start the user must learn where the program went.
+    // nothing left to start the user must learn where the program went, and
+    // the advice fits what the folder holds.
     const QString app = getApplicationFolder();
-    if (app.isEmpty() || QFileInfo(app + u'/' + UpdateSwap::kBundleName + u'/' + kExecutable).isExecutable())
+    if (app.isEmpty() || programRuns())
         return;
-    failureDialogs().failureBox(QStringLiteral("Wyrmgate could not be updated and no program is installed in \"%1\". "
-                                               "The previous version is kept in \"%2\"; move \"%3\" from there back "
-                                               "into \"%1\", or install Wyrmgate again.")
-                                    .arg(app, UpdateSwap::kOldFolder, UpdateSwap::kBundleName));
+    const bool bundleThere = m_seams.files->exists(app + u'/' + UpdateSwap::kBundleName);
+    const bool keptThere = m_seams.files->isFolder(app + u'/' + UpdateSwap::kOldFolder + u'/' + UpdateSwap::kBundleName);
+    QString message = bundleThere
+        ? QStringLiteral("Wyrmgate could not be updated, and the program in \"%1\" cannot be started: \"%2\" is "
+                         "missing or not executable.")
+              .arg(app, UpdateSwap::kBundleName + u'/' + kExecutable)
+        : QStringLiteral("Wyrmgate could not be updated and no program is installed in \"%1\".").arg(app);
+    if (keptThere && bundleThere) {
+        message += QStringLiteral(" The previous version is kept in \"%1\"; move \"%2\" out of \"%3\" and the one "
+                                  "in \"%1\" into its place, or install Wyrmgate again.")
+                       .arg(UpdateSwap::kOldFolder, UpdateSwap::kBundleName, app);
+    } else if (keptThere) {
+        message += QStringLiteral(" The previous version is kept in \"%1\"; move \"%2\" from there back into "
+                                  "\"%3\", or install Wyrmgate again.")
+                       .arg(UpdateSwap::kOldFolder, UpdateSwap::kBundleName, app);
+    } else {
+        message += QStringLiteral(" Install Wyrmgate again.");
+    }
+    report(message);
 }
 
 void UpdaterApp::reportRefused(const QString& app, const QString& reason)
 {
-    failureDialogs().failureBox(QStringLiteral("Wyrmgate could not be updated: the new version in \"%1\" was refused "
-                                               "(%2). It was not installed; the installed version is kept.")
-                                    .arg(app + u'/' + UpdateSwap::kNewFolder,
-                                         reason.isEmpty() ? QStringLiteral("its check failed") : reason));
+    // "Kept" only where a program stays to start; otherwise the box about
+    // what is there follows.
+    report(QStringLiteral("Wyrmgate could not be updated: the new version in \"%1\" was refused (%2). It was not "
+                          "installed%3")
+               .arg(app + u'/' + UpdateSwap::kNewFolder, reason.isEmpty() ? QStringLiteral("its check failed") : reason,
+                    programRuns() ? QStringLiteral("; the installed version is kept.") : QStringLiteral(".")));
+}
+
+void UpdaterApp::reportBusy(const QString& app)
+{
+    m_busy = true;
+    report(QStringLiteral("Wyrmgate could not be updated: %1 in \"%2\". Start Wyrmgate again once it has ended.")
+               .arg(UpdateSwap::kBusyReason, app));
 }
 
 void UpdaterApp::reportUnprotected(const QString& app)
 {
-    failureDialogs().failureBox(QStringLiteral("Wyrmgate could not be updated: you may not write the folder \"%1\", and "
-                                               "administrator rights install an update only into a folder that belongs "
-                                               "to root and that no other user may write. Make the folder yours or "
-                                               "give it to root, then update again.")
-                                    .arg(app));
+    report(QStringLiteral("Wyrmgate could not be updated: you may not write the folder \"%1\", and administrator "
+                          "rights install an update only into a folder that belongs to root and that no other user may "
+                          "write. Make the folder yours or give it to root, then update again.")
+               .arg(app));
 }
 
 bool UpdaterApp::Update()
@@ -114,8 +214,12 @@ bool UpdaterApp::Update()
         // user's own folder a refusal stays silent, as every failed try does
         // while the program is in place.
         std::optional<QString> refusal;
+        // The reason of a swap made in this process.
+        QString reason;
         if (m_seams.files->canWrite(app) || !work) {
-            outcome = UpdateSwap(*m_seams.files).swap(app);
+            UpdateSwap swap(*m_seams.files);
+            outcome = swap.swap(app);
+            reason = swap.reason();
         } else if (!m_seams.files->isProtectedFolder(app)) {
             // Rights for a folder its user could rearrange would be rights over
             // whatever the user puts there.
@@ -132,15 +236,14 @@ bool UpdaterApp::Update()
             request.arguments = {kSwapArgument, app};
             const ProcessResult result = m_seams.privileged->runPrivileged(request);
             if (!result.started) {
-                failureDialogs().failureBox(PrivilegedStart::kPkexecMissing);
+                report(PrivilegedStart::kPkexecMissing);
                 return true;  // start what is installed
             }
             if (result.exitCode == kPkexecNotAuthorized)
                 return true;  // the user said no: start what is installed
             if (result.exitCode == kPkexecAuthFailed) {
                 // Polkit refused or could not ask: say why, then start what is installed.
-                failureDialogs().failureBox(
-                    PrivilegedStart::polkitRefused(PrivilegedStart::firstLine(result.standardError)));
+                report(PrivilegedStart::polkitRefused(PrivilegedStart::firstLine(result.standardError)));
                 return true;
             }
             outcome = UpdateSwap::outcomeForExitCode(result.exitCode);
@@ -154,16 +257,29 @@ bool UpdaterApp::Update()
         case UpdateSwap::Outcome::NothingToSwap:
             return true;
         case UpdateSwap::Outcome::Refused:
-            if (refusal)
+            if (refusal) {
                 reportRefused(app, *refusal);
+            } else {
+                // Not shown, but a failure all the same.
+                m_failed = true;
+                logFailure(QStringLiteral("Wyrmgate could not be updated: the new version in \"%1\" was refused (%2).")
+                               .arg(app + u'/' + UpdateSwap::kNewFolder, reason));
+            }
             return true;
         case UpdateSwap::Outcome::Retry:
+            m_lastReason = refusal ? *refusal : reason;
             return false;
         case UpdateSwap::Outcome::Stop:
             m_stop = true;
+            m_failed = true;
             return true;
         case UpdateSwap::Outcome::Unprotected:
             reportUnprotected(app);
+            return true;
+        case UpdateSwap::Outcome::Busy:
+            // Not waited for: each try with rights would ask for the password again.
+            reportBusy(app);
+            m_stop = true;
             return true;
         }
     } catch (...) {
