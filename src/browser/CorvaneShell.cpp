@@ -500,7 +500,7 @@ QString CorvaneShell::exchange(const QString& operation, const QString& envelope
         return {};
     }
     KestinHTTP http;
-    http.setStop(m_stop);
+    http.setStop(m_stop.current());
     m_endWait = [&http] { http.Disconnect(); };
     const auto noWait = qScopeGuard([this] { m_endWait = nullptr; });
     http.Reset();

@@ -3,6 +3,7 @@
 #include "platform/CiMap.h"
 #include "platform/FolderItem.h"
 #include "web/TransferStop.h"
+#include "web/TransferWait.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -120,10 +121,13 @@ public:
     // window closing mid-ping). May be called from a handler the wait runs.
     void abort();
     [[nodiscard]] bool aborted() const { return m_aborted; }
-    // The token of the window that waits on this object's master-server
+    // The token of the work that waits on this object's master-server
     // requests: its stop ends the request at work (nothing of its answer is
     // kept; lastFailure says it was stopped) and every later one.
-    void setStop(const TransferStop& stop) { m_stop = stop; }
+    void setStop(const TransferStop& stop) { m_stop = TransferWait(stop); }
+    // The wait of a window that keeps this object across its openings: each
+    // request takes the wait's current token.
+    void setStop(const TransferWait& wait) { m_stop = wait; }
     // False when the last request to the master server got no answer at all
     // (the name did not resolve, no connection, nothing came back).
     [[nodiscard]] bool lastRequestReachedServer() const { return m_reached; }
@@ -201,7 +205,7 @@ private:
     bool m_reached = true;
     bool m_aborted = false;
     std::function<void()> m_endWait;  ///< ends the wait now running; empty when none
-    TransferStop m_stop;
+    TransferWait m_stop;
     QString m_lastFailure;
     QString m_unanswered;  ///< lastUnansweredReason
     int m_lastStatus = 0;  ///< the HTTP status of the last answer; 0 when none came

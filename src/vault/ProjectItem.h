@@ -157,13 +157,19 @@ public:
     [[nodiscard]] const QStringList& downloadFailures() const { return m_downloadFailures; }
     [[nodiscard]] const QStringList& uploadFailures() const { return m_uploadFailures; }
     // Sends the item's JSON to the vault API: PUT for a new project, POST for
-    // a known one. A created project's id comes back into the item.
+    // a known one. A created project's id comes back into the item. A
+    // listing row is not sent (saveFailure says why).
     [[nodiscard]] bool SaveToAPI();
     // Why the last SaveToAPI failed (empty after a save that went through).
     [[nodiscard]] const QString& saveFailure() const { return m_saveFailure; }
     [[nodiscard]] qint32 getStatusCode() const { return iStatusCode; }
     [[nodiscard]] bool ParseIsSuccessful() const { return bStatusLoadStatus; }
     [[nodiscard]] bool GetfullyLoaded() const { return bFullyLoaded; }
+    // A row of a vault listing holds the listing's fields only, without the
+    // description and the files, until a whole parse fills it. SaveToAPI
+    // refuses it: the API would take every field it lacks for an empty one.
+    [[nodiscard]] bool ListingRow() const { return bListingRow && !bFullyLoaded; }
+    void setListingRow(bool value) { bListingRow = value; }
     [[nodiscard]] qint32 LastResultAPIId() const { return iLastResultAPIId; }
     [[nodiscard]] bool StatusHasFile() const { return bStatusHasFile; }
 
@@ -218,6 +224,7 @@ private:
     QString sCategory;
     std::optional<CiMap<bool>> dFlags;
     bool bFullyLoaded = false;
+    bool bListingRow = false;  ///< see ListingRow()
     QString sDescription;
     std::optional<CiMap<QString>> dProperties;
     std::optional<Downloads> dDownloads;

@@ -12,6 +12,11 @@ namespace wg {
 bool ProjectItem::SaveToAPI()
 {
     return cascading(u"ProjectItem.SaveToAPI"_s, [&] {
+        if (ListingRow()) {
+            iStatusCode = 0;
+            m_saveFailure = u"Only its row of the vault listing was loaded, without its description and files"_s;
+            return false;
+        }
         VaultAPI api;
         const bool saved = api.ProjectPost(toJSONstring());
         iStatusCode = api.getStatusCode();

@@ -47,7 +47,7 @@ std::unique_ptr<KestinHTTP> VaultAPI::sendRequest(const QString& method, const Q
     auto http = std::make_unique<KestinHTTP>();
     http->setUserAgent(kUserAgent);
     http->Reset();
-    http->setStop(m_stop);
+    http->setStop(m_wait.current());
     const QString address = StorageAPIBaseURL + path;
     // The client takes 0 or less as "no time-out".
     http->Timeout = timeoutFactor > 0 ? App::kestinPreferences().NetworkGlobalTimeout() * timeoutFactor : -1;
@@ -56,7 +56,7 @@ std::unique_ptr<KestinHTTP> VaultAPI::sendRequest(const QString& method, const Q
     if (beforeSend)
         beforeSend(*http);
     http->SubmitRestRequest(method, address, body, QStringLiteral("json"));
-    m_notAListing = false;
+    m_unusable.clear();
     iStatusCode = http->GetResultCode();
     m_lastErrorCode = http->LastErrorCode();
     m_lastErrorText = http->lastErrorText();
@@ -87,9 +87,8 @@ QString VaultAPI::lastFailure() const
     if (iStatusCode != m_lastHttpStatus)
         return QStringLiteral("The vault server ") + StorageAPIBaseURL +
                QStringLiteral(" sent no usable answer (code %1)").arg(iStatusCode);
-    if (m_notAListing)
-        return QStringLiteral("The vault server ") + StorageAPIBaseURL +
-               QStringLiteral(" answered with something that is not a listing");
+    if (!m_unusable.isEmpty())
+        return QStringLiteral("The vault server ") + StorageAPIBaseURL + u' ' + m_unusable;
     return {};
 }
 
@@ -161,8 +160,14 @@ QString pathWords(const QStringList& words)
     return path;
 }
 
-// The first element of the answer's "results" array when it is an object.
-std::optional<JSONItem> firstResult(const std::optional<JSONItem>& answer)
+// Every answer that lists projects (a listing, a fetched project, a lookup,
+// a created project) is an object whose "results" is an array. Anything else,
+// an error object sent with 200 such as {"error":"database unavailable"}
+// included, is no answer to read as "nothing found".
+const QString kNotAListing = QStringLiteral("answered with something that is not a listing");
+
+// The answer's "results" array; none when the answer is not a listing.
+std::optional<JSONItem> resultsOf(const std::optional<JSONItem>& answer)
 {
     if (!answer || answer->IsArray())
         return std::nullopt;
@@ -170,7 +175,15 @@ std::optional<JSONItem> firstResult(const std::optional<JSONItem>& answer)
     if (results.typeId() != qMetaTypeId<JSONItem>())
         return std::nullopt;
     const JSONItem array = results.value<JSONItem>();
-    if (!array.IsArray() || array.Count() == 0 || array.ValueAt(0).typeId() != qMetaTypeId<JSONItem>())
+    if (!array.IsArray())
+        return std::nullopt;
+    return array;
+}
+
+// The first element of a "results" array when it is an object.
+std::optional<JSONItem> firstResult(const JSONItem& array)
+{
+    if (array.Count() == 0 || array.ValueAt(0).typeId() != qMetaTypeId<JSONItem>())
         return std::nullopt;
     const JSONItem first = array.ValueAt(0).value<JSONItem>();
     if (first.IsArray())
@@ -239,11 +252,13 @@ bool VaultAPI::loadListing(const QString& path)
     setOutcome(iStatusCode, false, false);
     if (iStatusCode != 200)
         return false;
-    // A page that is no JSON object (a portal's or proxy's page sent with 200)
-    // would otherwise pass for a vault with nothing in it.
+    // A page that is no JSON object (a portal's or proxy's page sent with 200),
+    // or an object without its results, would otherwise pass for a vault with
+    // nothing in it; results present and empty are an empty vault.
     const std::optional<Dictionary> answer = http->getJSONPageDictionaryResult();
-    if (!answer) {
-        m_notAListing = true;
+    const QVariant* results = answer ? answer->find(QStringLiteral("results")) : nullptr;
+    if (!results || results->typeId() != qMetaTypeId<Dictionary>()) {
+        m_unusable = kNotAListing;
         return false;
     }
     LoadProjectListingXMLDict(*answer, false);
@@ -271,25 +286,28 @@ bool VaultAPI::fetchOne(const QString& word, qint32 id)
     sMyLastResult = http->getPageResult(false);
     const bool empty = http->pageResultBytes().isEmpty();
     setOutcome(iStatusCode, true, empty);
-    if (iStatusCode == 200 && !empty) {
-        if (const std::optional<JSONItem> answer = http->getJSONPageResult(QStringConverter::Utf8))
-            LoadProjectListingXMLJson(*answer, true);
+    if (iStatusCode != 200)
+        return false;
+    // An empty body or an error object is no project: the listing row stays
+    // what it was, a row, and the failure is told.
+    const std::optional<JSONItem> answer =
+        empty ? std::nullopt : http->getJSONPageResult(QStringConverter::Utf8);
+    if (!resultsOf(answer)) {
+        m_unusable = kNotAListing;
+        return false;
     }
-    return iStatusCode == 200;
+    LoadProjectListingXMLJson(*answer, true);
+    return true;
 }
 
 void VaultAPI::LoadProjectListingXMLJson(const JSONItem& answer, bool full)
 {
     if (!dProjectItems)
         dProjectItems.emplace();
-    if (answer.IsArray() || !answer.HasName(QStringLiteral("results")))
+    const std::optional<JSONItem> results = resultsOf(answer);
+    if (!results)
         return;
-    const QVariant results = answer.Value(QStringLiteral("results"));
-    if (results.typeId() != qMetaTypeId<JSONItem>())
-        return;
-    const JSONItem array = results.value<JSONItem>();
-    if (!array.IsArray())
-        return;
+    const JSONItem& array = *results;
     for (qsizetype i = 0; i < array.Count(); ++i) {
         const QVariant element = array.ValueAt(i);
         if (element.typeId() == qMetaTypeId<JSONItem>() && !element.value<JSONItem>().IsArray()) {
@@ -316,6 +334,7 @@ void VaultAPI::LoadProjectListingXMLDict(const Dictionary& answer, bool full)
             if (!key.isEmpty() && value.typeId() == qMetaTypeId<Dictionary>()) {
                 auto item = std::make_shared<ProjectItem>();
                 item->parseDICT(value.value<Dictionary>(), full);
+                item->setListingRow(!full);
                 dProjectItems->insert(QString::number(item->Id()), item);
             }
             EventYield::yieldNow();
@@ -346,8 +365,17 @@ std::shared_ptr<ProjectItem> VaultAPI::getProjectItem(const QString& key, bool f
         const std::shared_ptr<ProjectItem> item = dProjectItems->value(key);
         if (!full || (item && item->GetfullyLoaded()))
             return item;
-        GetProject(VaultValues::leadingInt(key));
-        return dProjectItems->value(key);
+        // A row is never given for the whole project: without it the caller
+        // tells lastFailure().
+        const qint32 id = VaultValues::leadingInt(key);
+        if (!GetProject(id))
+            return nullptr;
+        const std::shared_ptr<ProjectItem> whole = dProjectItems->value(key);
+        if (!whole || !whole->GetfullyLoaded()) {
+            m_unusable = QStringLiteral("sent no project %1").arg(id);
+            return nullptr;
+        }
+        return whole;
     });
 }
 
@@ -437,7 +465,13 @@ bool VaultAPI::ProjectPost(const QString& json)
             [&](KestinHTTP& client) { client.SetAuthentication(login, password, QStringLiteral("BASIC")); });
         // A created project's id, so that the next save updates it.
         if (!update && iStatusCode == 200) {
-            if (const std::optional<JSONItem> first = firstResult(http->getJSONPageResult(QStringConverter::Utf8))) {
+            // An error object sent with 200 created nothing.
+            const std::optional<JSONItem> results = resultsOf(http->getJSONPageResult(QStringConverter::Utf8));
+            if (!results) {
+                m_unusable = kNotAListing;
+                return false;
+            }
+            if (const std::optional<JSONItem> first = firstResult(*results)) {
                 const qint32 id = first->HasName(QStringLiteral("id"))
                                       ? VaultValues::intOf(first->Value(QStringLiteral("id")))
                                       : 0;
@@ -461,19 +495,27 @@ bool VaultAPI::HasVaultProject(const QString& vaultcategory, qint32 vaultid)
         const std::unique_ptr<KestinHTTP> http = sendRequest(
             QStringLiteral("GET"), u"project/vault/"_s + segment + u'/' + QString::number(vaultid) + u'/', {}, 2);
         sMyLastResult = http->getPageResult(false);
-        if (iStatusCode == 200 && !http->pageResultBytes().isEmpty()) {
-            iMyLastResultId = 0;
-            const std::optional<JSONItem> answer = http->getJSONPageResult(QStringConverter::Utf8);
-            if (!answer)
-                return true;
-            jsonResult = firstResult(answer);
-            if (jsonResult && jsonResult->HasName(QStringLiteral("id"))) {
-                const qint32 id = VaultValues::intOf(jsonResult->Value(QStringLiteral("id")));
-                if (id > 0)
-                    iMyLastResultId = id;
-            }
-        } else {
+        if (iStatusCode != 200) {
             iMyLastResultId = iStatusCode == 400 ? 0 : -1;
+            return false;
+        }
+        // Results present and empty: the API holds no project of the entry.
+        // Anything else (an empty body, an error object) answers nothing, or
+        // the caller would take the entry for one the API lacks.
+        const std::optional<JSONItem> results =
+            http->pageResultBytes().isEmpty() ? std::nullopt
+                                              : resultsOf(http->getJSONPageResult(QStringConverter::Utf8));
+        if (!results) {
+            iMyLastResultId = -1;
+            m_unusable = kNotAListing;
+            return false;
+        }
+        iMyLastResultId = 0;
+        jsonResult = firstResult(*results);
+        if (jsonResult && jsonResult->HasName(QStringLiteral("id"))) {
+            const qint32 id = VaultValues::intOf(jsonResult->Value(QStringLiteral("id")));
+            if (id > 0)
+                iMyLastResultId = id;
         }
         return iStatusCode == 200;
     });

@@ -4,6 +4,7 @@
 #include "web/Dictionary.h"
 #include "web/JSONItem.h"
 #include "web/TransferStop.h"
+#include "web/TransferWait.h"
 
 #include <QString>
 
@@ -53,19 +54,23 @@ public:
     void setProgessBar(ProgressBar* bar) { ProgressBarDisplay = bar; }
     // Replaces the loaded records with the listing of a category caption
     // ("Module", "Visual Effect", ...) on "project/WORD/[game/][extra/]". No
-    // request for a caption without a word. True on status 200.
+    // request for a caption without a word. True on status 200 with an object
+    // that holds its "results" (present and empty: a vault with nothing in
+    // it); anything else is told by lastFailure ("... is not a listing").
     bool GetProjectList(const QString& game, const QString& category, const QString& extra);
     // The same on "module/[first/][second/]".
     bool GetModuleList(const QString& first, const QString& second);
     // Fetches one whole project ("project/ID/") or module ("module/ID/") and
-    // adds it to the loaded records; no request for an id below 1.
+    // adds it to the loaded records; no request for an id below 1. True, as
+    // a listing is, only for an answer that holds its "results".
     bool GetProject(qint32 id);
     bool GetModule(qint32 id);
     [[nodiscard]] qint32 getProjectItemCount() const;
     // The key at a position from 0, in the records' own order; empty out of range.
     [[nodiscard]] QString getProjectItemKeyforIndex(qint32 index) const;
     // The loaded record under the key (shared, not copied); with `full`, a
-    // listing row is first fetched whole.
+    // listing row is first fetched whole, and none comes back when that
+    // failed (a row is never given for the whole project): lastFailure says why.
     std::shared_ptr<ProjectItem> getProjectItem(const QString& key, bool full);
     std::shared_ptr<ProjectItem> getProjectItem(qint32 index, bool full);
 
@@ -81,11 +86,13 @@ public:
     // Sends a project's JSON text unchanged with the API login as Basic
     // authorization: POST when its quoted "id" (followed by another member) is
     // above 0, else PUT. After a PUT answered 200, the id of the answer's
-    // first "results" element is kept for GetLastResultId. True on status 200.
+    // first "results" element is kept for GetLastResultId. True on status 200,
+    // for a PUT only with an answer that holds its "results".
     bool ProjectPost(const QString& json);
     // Asks for the API project of an older-vault entry on
     // "project/vault/CATEGORY/ID/" (the category as one escaped path segment).
-    // True on status 200, whether or not a project was found.
+    // True on status 200 with an answer that holds its "results", whether or
+    // not a project was found.
     bool HasVaultProject(const QString& vaultcategory, qint32 vaultid);
 
     [[nodiscard]] QString GetLastResult() const { return sMyLastResult; }
@@ -104,10 +111,14 @@ public:
     // False when the last request sent got no answer at all (no connection,
     // nothing came back); true after any status line, an error status too.
     [[nodiscard]] bool lastRequestReachedServer() const { return m_lastHttpStatus != 0; }
-    // The token of the window that waits on this object's requests: its stop
+    // The token of the work that waits on this object's requests: its stop
     // ends the request at work (a listing of many MB included) and refuses
     // later ones, told as stopped.
-    void setStop(const TransferStop& stop) { m_stop = stop; }
+    void setStop(const TransferStop& stop) { m_wait = TransferWait(stop); }
+    // The wait of a window that keeps this object across its openings: each
+    // request takes the wait's current token, so the window's close ends
+    // the request at work and one made after it is shown again goes out.
+    void setStop(const TransferWait& wait) { m_wait = wait; }
 
     // Put in front of every request path; ends with "/". The vault API's
     // address from the service table at creation.
@@ -135,8 +146,8 @@ private:
     int m_lastErrorCode = 0;   ///< the client's LastErrorCode of the last request
     QString m_lastErrorText;   ///< the client's lastErrorText of the last request
     int m_lastHttpStatus = 0;  ///< the status line's number of the last request; 0 when none came
-    bool m_notAListing = false; ///< the last listing came whole with 200 but holds no JSON object
-    TransferStop m_stop;
+    QString m_unusable;        ///< what a whole 200 answer lacked ("is not a listing"); empty when usable
+    TransferWait m_wait;
 
     // The outcome code of a request that was sent: 0 for 200 (-1 for an
     // empty body where that fails), 0 for 400, -1 otherwise.

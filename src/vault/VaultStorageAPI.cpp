@@ -100,18 +100,33 @@ void VaultStorageAPI::prepare(KestinHTTP& http) const
     http.setStop(m_stop);
 }
 
-QString VaultStorageAPI::resultMember(const KestinHTTP& http, const QString& member)
+namespace {
+// The answer's "results" object; none when the answer is no such object.
+std::optional<JSONItem> resultsObject(const KestinHTTP& http)
 {
     const std::optional<JSONItem> answer = http.getJSONPageResult(QStringConverter::Utf8);
     if (!answer || answer->IsArray())
-        return {};
+        return std::nullopt;
     const QVariant results = answer->Value(QStringLiteral("results"));
     if (!results.canConvert<JSONItem>() || results.typeId() != qMetaTypeId<JSONItem>())
-        return {};
+        return std::nullopt;
     const JSONItem object = results.value<JSONItem>();
     if (object.IsArray())
-        return {};
-    return VaultValues::textOf(object.Value(member));
+        return std::nullopt;
+    return object;
+}
+} // namespace
+
+QString VaultStorageAPI::resultMember(const KestinHTTP& http, const QString& member)
+{
+    const std::optional<JSONItem> object = resultsObject(http);
+    return object ? VaultValues::textOf(object->Value(member)) : QString();
+}
+
+bool VaultStorageAPI::answersWith(const KestinHTTP& http, const QString& member)
+{
+    const std::optional<JSONItem> object = resultsObject(http);
+    return object && object->HasName(member);
 }
 
 QString VaultStorageAPI::Version()
@@ -138,6 +153,9 @@ bool VaultStorageAPI::FileExists(const QString& key, const QString& base)
             m_lastFailure = at + u": "_s + http.lastErrorText();
         else if (iStatusCode != 200)
             m_lastFailure = at + u": the service answered with "_s + HTTPSocket::statusText(iStatusCode);
+        else if (!answersWith(http, QStringLiteral("Exists")))
+            // An error object sent with 200 says nothing of the file.
+            m_lastFailure = at + u": the service answered with something that is not an answer to the check"_s;
         else
             m_lastFailure = at + u": the service does not hold the file"_s;
         if (iStatusCode != 200 || !sameText(resultMember(http, QStringLiteral("Exists")), u"TRUE"_s))

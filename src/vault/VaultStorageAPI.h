@@ -110,6 +110,8 @@ private:
     void prepare(KestinHTTP& http) const;
     // The text of `member` in the answer's "results" object; empty when absent.
     static QString resultMember(const KestinHTTP& http, const QString& member);
+    // True when the answer is an object whose "results" object holds `member`.
+    static bool answersWith(const KestinHTTP& http, const QString& member);
     QString segmentAddress(const QString& key, qint64 count, qint64 size) const;
 
     qint32 iStatusCode = 0;

@@ -7,6 +7,7 @@
 #include "browser/CorvaneShell.h"
 #include "documents/DocumentController.h"
 #include "documents/DocumentWindow.h"
+#include "documents/WindowMenuItem.h"
 #include "editors/DocumentWindowClasses.h"
 #include "editors/WindDocPlaceholder.h"
 #include "vault/ProjectItem.h"
@@ -46,6 +47,7 @@
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -640,7 +642,7 @@ TEST_F(WyrmgateBrowser, PanelStatesAndGeometry)
 TEST_F(WyrmgateBrowser, VaultListLayoutsAndSorting)
 {
     LocalHttpServer vault;
-    vault.setDefaultResponse(LocalHttpServer::Response().withStatus(500, "Error"));
+    vault.setDefaultResponse(LocalHttpServer::Response().withBody(R"({"results":[]})"));
     ServiceAddresses::setOverride(ServiceAddress::VaultApi, vault.url(u"/api/"_s).toString());
     struct Case {
         const char* setting;
@@ -757,7 +759,7 @@ TEST_F(WyrmgateBrowser, TheDownloadPageSaysWhenTheListingWasCut)
 }
 
 // The download page against a vault stand-in: rows, selection, and Edit
-// opening a vault project window that gets the listing's own project.
+// opening a vault project window that gets the client's own whole project.
 TEST_F(WyrmgateBrowser, VaultEntrySelectedAndEdited)
 {
     LocalHttpServer vault;
@@ -767,6 +769,10 @@ TEST_F(WyrmgateBrowser, VaultEntrySelectedAndEdited)
                 .withHeader("Content-Type", "application/json")
                 .withBody(R"({"results":[{"id":"1234","projectname":"Keep of Old","levelmin":"Any"},)"
                           R"({"id":"77","projectname":"Second"}]})");
+        if (request.target == "/api/project/1234/")
+            return LocalHttpServer::Response()
+                .withHeader("Content-Type", "application/json")
+                .withBody(R"({"results":[{"id":"1234","projectname":"Keep of Old","levelmin":"Any"}]})");
         return LocalHttpServer::Response().withStatus(404, "Not Found");
     });
     ServiceAddresses::setOverride(ServiceAddress::VaultApi, vault.url(u"/api/"_s).toString());
@@ -803,7 +809,8 @@ TEST_F(WyrmgateBrowser, VaultEntrySelectedAndEdited)
     named<QPushButton>("Button_SelectedEdit")->click();
     ASSERT_TRUE(handed);
     EXPECT_EQ(handed->Id(), 1234);
-    EXPECT_EQ(handed.get(), window->oVaultApi->getProjectItem(u"1234"_s, false).get());  // the listing's own object
+    EXPECT_EQ(handed.get(), window->oVaultApi->getProjectItem(u"1234"_s, false).get());  // the client's own object
+    EXPECT_TRUE(handed->GetfullyLoaded());
     ASSERT_TRUE(opened);
     EXPECT_EQ(opened->DocumentName(), u"Keep of Old.prj"_s);
     delete opened.data();
@@ -815,7 +822,7 @@ TEST_F(WyrmgateBrowser, VaultEntryEditedInTheProjectWindow)
 {
     LocalHttpServer vault;
     vault.setHandler([](const LocalHttpServer::Request& request) {
-        if (request.target == "/api/project/module/nwn2/")
+        if (request.target == "/api/project/module/nwn2/" || request.target == "/api/project/1234/")
             return LocalHttpServer::Response()
                 .withHeader("Content-Type", "application/json")
                 .withBody(R"({"results":[{"id":"1234","projectname":"Keep of Old","levelmin":"Any"}]})");
@@ -844,6 +851,234 @@ TEST_F(WyrmgateBrowser, VaultEntryEditedInTheProjectWindow)
     EXPECT_TRUE(opened->IsDocumentEdited());
     opened->SetDocumentEdited(false);
     delete opened.data();
+}
+
+// Closed (a document stays open) and shown again from the Windows menu, the
+// window waits anew: an entry selected then loads whole, Edit opens it with
+// its files, and the project window's Save sends its description and files.
+// The Multiplayer tab and the installers it starts transfer again as well.
+TEST_F(WyrmgateBrowser, TheWindowShownAgainAfterAClose)
+{
+    LocalHttpServer vault;
+    vault.setHandler([](const LocalHttpServer::Request& request) {
+        const auto json = [](const QByteArray& body) {
+            return LocalHttpServer::Response().withHeader("Content-Type", "application/json").withBody(body);
+        };
+        if (request.target == "/api/project/module/nwn2/")
+            return json(R"({"results":[{"id":"1234","projectname":"Keep of Old"}]})");
+        if (request.target == "/api/project/1234/")
+            return json(R"({"results":[{"id":"1234","projectname":"Keep of Old","description":"A keep in the )"
+                        R"(hills.","downloads":[{"name":"keep.hak","size":"2 MB"}]}]})");
+        if (request.method == "POST" && request.target == "/api/project/")
+            return json(R"({"results":[]})");
+        return LocalHttpServer::Response().withStatus(404, "Not Found");
+    });
+    const QString address = vault.url(u"/api/"_s).toString();
+    ServiceAddresses::setOverride(ServiceAddress::VaultApi, address);
+    service.addServer(server(u"10.0.0.1:5121"_s, u"Alpha"_s, u"9"_s));
+    App::kestinPreferences().AuthenticationFieldLoginAPI(u"me"_s);
+    App::kestinPreferences().AuthenticationFieldPasswordAPI(u"secret"_s);
+    registerVaultWindowClasses();
+    AppStartup::installProjectHandOff();
+    ScriptedDialogService& dialogs = ScriptedDialogService::installed();
+    dialogs.reset();
+    QList<QPointer<DocumentWindow>> documents;
+    const auto restore = qScopeGuard([&] {
+        for (const QPointer<DocumentWindow>& document : std::as_const(documents))
+            delete document.data();
+        registerDocumentWindowClasses();
+        Wyrmgate::setProjectHandOff({});
+        App::kestinPreferences().AuthenticationFieldLoginAPI(QString());
+        App::kestinPreferences().AuthenticationFieldPasswordAPI(QString());
+    });
+    DocumentController::NewDocument(u"document/prj"_s, QString(), u"Open meanwhile.prj"_s);
+    documents.append(DocumentController::CurrentDocument());
+
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    QTabBar* tabs = named<QTabWidget>("TabPanelGameBrowser")->tabBar();
+    const auto visit = [&](int page) { QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center()); };
+    visit(2);  // Multiplayer
+    visit(3);  // Download
+    ListBox* sp = list("ListboxSPList");
+    ASSERT_EQ(column(sp, 1), QStringList{u"Keep of Old"_s});
+    ASSERT_TRUE(window->bSP_NWN2_ListLoaded);
+    ASSERT_EQ(vault.requestCount(), 1);
+
+    // Closed, it starts nothing: the entry is not fetched, and that is told.
+    window->close();
+    ASSERT_FALSE(window->isVisible());
+    window->SelectSPRow(0);
+    EXPECT_EQ(vault.requestCount(), 1);
+    EXPECT_EQ(window->Message_Text, u"Could not reach the vault server "_s + address + u": the transfer was stopped"_s);
+    EXPECT_TRUE(window->Selected_Address.isEmpty());
+
+    // Shown again from the Windows menu's entry of the main window.
+    WindowMenuItem entry(window.data(), WindowMenuItem::Listed::WhileClosed);
+    entry.Action(nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    EXPECT_EQ(tabs->currentIndex(), 3);
+    EXPECT_EQ(vault.requestCount(), 1);  // the list is still loaded
+
+    const QRect cell = sp->visualRect(sp->model()->index(0, 1));
+    QTest::mouseClick(sp->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(vault.requestCount(), 2);
+    EXPECT_EQ(window->Selected_Address, u"SP:NWN2:1234"_s);
+    EXPECT_EQ(window->Selected_Description, u"A keep in the hills."_s);
+    EXPECT_FALSE(window->Message_Shown);
+
+    auto* edit = named<QPushButton>("Button_SelectedEdit");
+    ASSERT_TRUE(edit->isVisible());
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QPointer<WindDocPRJ> opened = qobject_cast<WindDocPRJ*>(DocumentController::CurrentDocument());
+    ASSERT_TRUE(opened);
+    documents.append(opened.data());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(opened.data()));
+    EXPECT_EQ(opened->findChild<QTextEdit*>(u"TFDescription"_s)->toPlainText(), u"A keep in the hills."_s);
+    auto* files = opened->findChild<ListBox*>(u"ListBoxFiles"_s);
+    ASSERT_TRUE(files);
+    ASSERT_EQ(files->ListCount(), 1);
+    EXPECT_EQ(files->Cell(0, 0), u"keep.hak"_s);
+
+    auto* save = opened->findChild<QPushButton*>(u"BTNSaveToAPI"_s);
+    ASSERT_TRUE(save && save->isVisible());
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    EXPECT_EQ(dialogs.asked.first().text, u"Saved To Public API"_s);
+    const LocalHttpServer::Request posted = vault.requests().last();
+    EXPECT_EQ(posted.method, "POST");
+    EXPECT_TRUE(posted.body.contains(R"("description":"A keep in the hills.")")) << posted.body.toStdString();
+    EXPECT_TRUE(posted.body.contains(R"("name":"keep.hak")")) << posted.body.toStdString();
+    opened->SetDocumentEdited(false);
+
+    // The server list and an installer it runs transfer again too.
+    std::optional<bool> operationStopped;
+    window->setRunOperation([&](const QString&, const TransferStop& stop) { operationStopped = stop.stopped(); });
+    named<QPushButton>("BevelButton_TestNWNCX")->click();
+    EXPECT_EQ(operationStopped, false);
+    visit(2);
+    const qsizetype listings = service.requests().size();
+    QTest::mouseClick(named<QPushButton>("BevelButton_ReloadList"), Qt::LeftButton);
+    EXPECT_EQ(service.requests().size(), listings + 1);
+    EXPECT_EQ(column(list("ListboxMPList"), 1), QStringList{u"Alpha"_s});
+
+    // Closed again, what is at work ends and nothing more starts.
+    window->close();
+    window->Selected_Address = u"SP:NWN2:1234"_s;
+    window->bSP_NWN2_ListLoaded = false;
+    window->DisplaySPList();
+    EXPECT_EQ(vault.requestCount(), 3);
+    EXPECT_FALSE(window->bSP_NWN2_ListLoaded);
+}
+
+// An entry whose whole record does not come is never taken for it: the
+// failure is told, nothing of the row stays selected, and Edit opens nothing.
+TEST_F(WyrmgateBrowser, AVaultEntryThatDoesNotLoadWholeIsToldAndNotEdited)
+{
+    LocalHttpServer vault;
+    QByteArray answer;
+    int status = 200;
+    vault.setHandler([&](const LocalHttpServer::Request& request) {
+        if (request.target == "/api/project/module/nwn2/")
+            return LocalHttpServer::Response().withBody(R"({"results":[{"id":"1234","projectname":"Keep of Old"}]})");
+        return LocalHttpServer::Response().withStatus(status, "Answer").withBody(answer);
+    });
+    const QString address = vault.url(u"/api/"_s).toString();
+    ServiceAddresses::setOverride(ServiceAddress::VaultApi, address);
+    std::shared_ptr<ProjectItem> handed;
+    Wyrmgate::setProjectHandOff([&](DocumentWindow*, const std::shared_ptr<ProjectItem>& project) {
+        handed = project;
+        return false;
+    });
+    const auto restore = qScopeGuard([] { Wyrmgate::setProjectHandOff({}); });
+    struct Case {
+        const char* name;
+        int status;
+        QByteArray body;
+        QString failure;
+    };
+    const Case cases[] = {
+        {"not found", 404, "{}", u"The vault server "_s + address + u" answered with status 404"_s},
+        {"an error object", 200, R"({"error":"database unavailable"})",
+         u"The vault server "_s + address + u" answered with something that is not a listing"_s},
+        {"no such project", 200, R"({"results":[]})", u"The vault server "_s + address + u" sent no project 1234"_s},
+    };
+    named<QTabWidget>("TabPanelGameBrowser")->setCurrentIndex(3);
+    ListBox* sp = list("ListboxSPList");
+    ASSERT_EQ(sp->ListCount(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        status = c.status;
+        answer = c.body;
+        window->Selected_Address = u"SP:NWN2:77"_s;
+        window->Selected_Description = u"earlier"_s;
+        sp->CellClick(0, 1, 1, 1);
+        EXPECT_EQ(window->Message_Text, c.failure);
+        EXPECT_TRUE(window->Message_Shown);
+        EXPECT_TRUE(window->Selected_Address.isEmpty());
+        EXPECT_TRUE(window->Selected_Description.isEmpty());
+
+        // Edit of the entry asks again and tells the failure again.
+        window->ShowMessageBox(QString(), false);
+        window->Selected_Address = u"SP:NWN2:1234"_s;
+        const qsizetype asked = vault.requestCount();
+        window->EditSelectedListing();
+        EXPECT_EQ(vault.requestCount(), asked + 1);
+        EXPECT_EQ(window->Message_Text, c.failure);
+        EXPECT_FALSE(handed);
+    }
+}
+
+// A listing answered 200 with something that is not one (an error object, an
+// object without its results, a page) is told and asked again at the next
+// visit, as a refused one is; results present and empty are an empty vault.
+TEST_F(WyrmgateBrowser, ADownloadPageListingThatIsNoListingIsToldAndAskedAgain)
+{
+    LocalHttpServer vault;
+    const QString address = vault.url(u"/api/"_s).toString();
+    ServiceAddresses::setOverride(ServiceAddress::VaultApi, address);
+    const QString notAListing = u"The vault server "_s + address + u" answered with something that is not a listing"_s;
+    struct Case {
+        const char* name;
+        LocalHttpServer::Response answer;
+        QString failure;
+    };
+    const Case cases[] = {
+        {"an error object", LocalHttpServer::Response().withBody(R"({"error":"database unavailable"})"), notAListing},
+        {"a count alone", LocalHttpServer::Response().withBody(R"({"count":0})"), notAListing},
+        {"a portal's page", LocalHttpServer::Response().withBody("<html><title>Sign in</title></html>"), notAListing},
+        {"refused", LocalHttpServer::Response().withStatus(500, "Error"),
+         u"The vault server "_s + address + u" answered with status 500"_s},
+    };
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    QTabBar* tabs = named<QTabWidget>("TabPanelGameBrowser")->tabBar();
+    const auto visit = [&](int page) { QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center()); };
+    auto* message = named<QLabel>("Messages_LabelText");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vault.enqueue(c.answer);
+        const qsizetype asked = vault.requestCount();
+        visit(0);
+        visit(3);
+        EXPECT_EQ(vault.requestCount(), asked + 1);
+        EXPECT_EQ(list("ListboxSPList")->ListCount(), 0);
+        EXPECT_FALSE(window->bSP_NWN2_ListLoaded);
+        EXPECT_TRUE(message->isVisible());
+        EXPECT_EQ(window->Message_Text, c.failure);
+    }
+
+    // An honest empty listing: no rows, no notice, and not asked again.
+    vault.setDefaultResponse(LocalHttpServer::Response().withBody(R"({"results":[]})"));
+    visit(0);
+    visit(3);
+    const qsizetype asked = vault.requestCount();
+    EXPECT_EQ(list("ListboxSPList")->ListCount(), 0);
+    EXPECT_TRUE(window->bSP_NWN2_ListLoaded);
+    EXPECT_FALSE(message->isVisible());
+    visit(0);
+    visit(3);
+    EXPECT_EQ(vault.requestCount(), asked);
 }
 
 TEST_F(WyrmgateBrowser, AVaultRowWithoutItsProjectClearsTheEarlierListing)

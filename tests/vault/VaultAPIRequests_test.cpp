@@ -105,24 +105,38 @@ TEST_F(VaultAPIRequests, OutcomesOfListingsAndFetches)
     server.enqueue(json("{}", 500));
     EXPECT_FALSE(api.GetModuleList(u"a"_s, QString()));
     EXPECT_EQ(api.GetLastResultId(), -1);
-    // A page that is no listing is told, not read as an empty vault.
-    for (const QByteArray& body : {QByteArray("not json"), QByteArray("<html><title>Sign in</title></html>"),
-                                   QByteArray(), QByteArray("[1, 2]")}) {
+    // A page that is no listing, or an object without its results (an error
+    // object sent with 200), is told, not read as an empty vault.
+    for (const QByteArray& body :
+         {QByteArray("not json"), QByteArray("<html><title>Sign in</title></html>"), QByteArray(),
+          QByteArray("[1, 2]"), QByteArray("{}"), QByteArray(R"({"error":"database unavailable"})"),
+          QByteArray(R"({"count":0})"), QByteArray(R"({"results":null})"), QByteArray(R"({"results":"none"})")}) {
         SCOPED_TRACE(body.toStdString());
         server.enqueue(json(body));
         EXPECT_FALSE(api.GetModuleList(u"a"_s, QString()));
         EXPECT_EQ(api.GetLastResultId(), 0);
         EXPECT_EQ(api.getProjectItemCount(), 0);
+        EXPECT_EQ(api.lastFailure(), u"The vault server "_s + server.url(u"/api/"_s).toString() +
+                                         u" answered with something that is not a listing"_s);
+    }
+    // Results present and empty: an empty vault.
+    for (const QByteArray& body : {QByteArray(R"({"results":[]})"), QByteArray(R"({"count":0,"results":{}})")}) {
+        SCOPED_TRACE(body.toStdString());
+        server.enqueue(json(body));
+        EXPECT_TRUE(api.GetModuleList(u"a"_s, QString()));
+        EXPECT_EQ(api.getProjectItemCount(), 0);
+        EXPECT_TRUE(api.lastFailure().isEmpty());
+    }
+    // A fetch is read the same way: an empty body or an error object brings no project.
+    for (const QByteArray& body : {QByteArray(), QByteArray(R"({"error":"database unavailable"})")}) {
+        SCOPED_TRACE(body.toStdString());
+        server.enqueue(json(body));
+        EXPECT_FALSE(api.GetProject(4));
+        EXPECT_EQ(api.GetLastResultId(), body.isEmpty() ? -1 : 0);
+        EXPECT_EQ(api.getStatusCode(), 200);
         EXPECT_TRUE(api.lastFailure().endsWith(u" answered with something that is not a listing"_s))
             << api.lastFailure().toStdString();
     }
-    server.enqueue(json("{}"));
-    EXPECT_TRUE(api.GetModuleList(u"a"_s, QString()));
-    EXPECT_TRUE(api.lastFailure().isEmpty());
-    server.enqueue(Response());
-    EXPECT_TRUE(api.GetProject(4));
-    EXPECT_EQ(api.GetLastResultId(), -1);
-    EXPECT_EQ(api.getStatusCode(), 200);
     EXPECT_FALSE(api.GetProject(0));
     EXPECT_FALSE(api.GetModule(-5));
     EXPECT_EQ(api.getStatusCode(), 200);
@@ -154,12 +168,72 @@ TEST_F(VaultAPIRequests, FullFetchOfAListingRowOnlyOnce)
     EXPECT_EQ(api.getProjectItem(u"12"_s, true), whole);
     EXPECT_EQ(log(), (QStringList{u"GET /api/project/module/nwn2/"_s, u"GET /api/project/12/"_s}));
 
-    server.enqueue(json(R"({"results":{"0":{"id":13}}})"));
-    server.enqueue(json("{}", 404));
+    EXPECT_TRUE(row->ListingRow());
+    EXPECT_FALSE(whole->ListingRow());
+}
+
+// A whole fetch that brings no whole project never gives the listing row for
+// it: none comes back, lastFailure says why, and the row stays a row.
+TEST_F(VaultAPIRequests, AWholeFetchThatFailsGivesNoRowForTheProject)
+{
+    const QString vault = u"The vault server "_s + server.url(u"/api/"_s).toString();
+    struct Case {
+        const char* name;
+        Response answer;
+        QString failure;
+    };
+    const Case cases[] = {
+        {"not found", json("{}", 404), vault + u" answered with status 404"_s},
+        {"an error object", json(R"({"error":"database unavailable"})"),
+         vault + u" answered with something that is not a listing"_s},
+        {"no project", json(R"({"results":[]})"), vault + u" sent no project 13"_s},
+        {"another project", json(R"({"results":[{"id":14,"description":"D"}]})"), vault + u" sent no project 13"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.enqueue(json(R"({"results":{"0":{"id":13,"projectname":"row"}}})"));
+        server.enqueue(c.answer);
+        VaultAPI api;
+        ASSERT_TRUE(api.GetProjectList(u"nwn2"_s, u"Module"_s, QString()));
+        const std::shared_ptr<ProjectItem> kept = api.getProjectItem(u"13"_s, false);
+        EXPECT_FALSE(api.getProjectItem(u"13"_s, true));
+        EXPECT_EQ(api.lastFailure(), c.failure);
+        EXPECT_EQ(api.getProjectItem(u"13"_s, false), kept);
+        EXPECT_TRUE(kept->ListingRow());
+    }
+
+    // A stopped client sends nothing and says so.
+    server.enqueue(json(R"({"results":{"0":{"id":13,"projectname":"row"}}})"));
+    VaultAPI api;
+    TransferStop stop;
+    api.setStop(stop);
     ASSERT_TRUE(api.GetProjectList(u"nwn2"_s, u"Module"_s, QString()));
-    const std::shared_ptr<ProjectItem> kept = api.getProjectItem(u"13"_s, false);
-    EXPECT_EQ(api.getProjectItem(u"13"_s, true), kept);
-    EXPECT_EQ(api.GetLastResultId(), -1);
+    const qsizetype asked = server.requestCount();
+    stop.stop();
+    EXPECT_FALSE(api.getProjectItem(u"13"_s, true));
+    EXPECT_EQ(server.requestCount(), asked);
+    EXPECT_EQ(api.lastFailure(), u"Could not reach the vault server "_s + server.url(u"/api/"_s).toString() +
+                                     u": the transfer was stopped"_s);
+}
+
+// A listing row is never sent for the whole project: the API would take
+// its missing description and files for empty ones.
+TEST_F(VaultAPIRequests, AListingRowIsNotSaved)
+{
+    server.enqueue(json(R"({"results":[{"id":"12","projectname":"row"}]})"));
+    VaultAPI api;
+    ASSERT_TRUE(api.GetProjectList(u"nwn2"_s, u"Module"_s, QString()));
+    const std::shared_ptr<ProjectItem> row = api.getProjectItem(u"12"_s, false);
+    EXPECT_FALSE(row->SaveToAPI());
+    EXPECT_EQ(row->saveFailure(), u"Only its row of the vault listing was loaded, without its description and files"_s);
+    EXPECT_EQ(server.requestCount(), 1);
+
+    // Filled whole, it is sent.
+    server.enqueue(json(R"({"results":[]})"));
+    row->parseJSON(JSONItem(uR"({"id":"12","description":"D"})"_s), true);
+    EXPECT_FALSE(row->ListingRow());
+    EXPECT_TRUE(row->SaveToAPI());
+    EXPECT_EQ(server.requests().last().method, "POST");
 }
 
 TEST_F(VaultAPIRequests, ProjectPostChoosesTheMethodByTheIdScan)
@@ -175,7 +249,7 @@ TEST_F(VaultAPIRequests, ProjectPostChoosesTheMethodByTheIdScan)
         {uR"({"id":12,"projectname":"P"})"_s, "PUT"},
         {uR"({"projectname":"P","id":"12"})"_s, "PUT"},
     };
-    server.setDefaultResponse(json("{}"));
+    server.setDefaultResponse(json(R"({"results":[]})"));
     App::kestinPreferences().AuthenticationFieldLoginAPI(u"login"_s);
     App::kestinPreferences().AuthenticationFieldPasswordAPI(u"secret"_s);
     for (const Case& c : cases) {
@@ -212,9 +286,18 @@ TEST_F(VaultAPIRequests, SaveToApiKeepsTheCreatedId)
     EXPECT_TRUE(r.at(1).body.startsWith(R"({"id":"41","projectname":"New")"));
 
     ProjectItem unnamed;
-    server.enqueue(json(R"({"results":"done"})"));
+    server.enqueue(json(R"({"results":[{"projectname":"no id"}]})"));
     EXPECT_TRUE(unnamed.SaveToAPI());
     EXPECT_EQ(unnamed.Id(), 0);
+    // An answer to a new project without its results created nothing.
+    for (const QByteArray& body : {QByteArray(R"({"error":"database unavailable"})"), QByteArray(R"({"results":"done"})")}) {
+        SCOPED_TRACE(body.toStdString());
+        server.enqueue(json(body));
+        EXPECT_FALSE(unnamed.SaveToAPI());
+        EXPECT_EQ(unnamed.Id(), 0);
+        EXPECT_EQ(unnamed.saveFailure(), u"The vault server "_s + server.url(u"/api/"_s).toString() +
+                                             u" answered with something that is not a listing"_s);
+    }
     server.enqueue(json("{}", 401));
     EXPECT_FALSE(unnamed.SaveToAPI());
     EXPECT_EQ(unnamed.getStatusCode(), 401);
@@ -268,8 +351,11 @@ TEST_F(VaultAPIRequests, VaultLookupOutcomes)
         {json(R"({"results":[{"id":"-3"}]})"), true, 0, true},
         {json(R"({"results":[{"id":"abc"}]})"), true, 0, true},
         {json(R"({"results":[]})"), true, 0, false},
-        {json("not json"), true, 0, false},
-        {json(""), true, -1, false},
+        // No listing is no answer: the entry is not taken for one the API lacks.
+        {json("not json"), false, -1, false},
+        {json(R"({"error":"database unavailable"})"), false, -1, false},
+        {json(R"({"results":null})"), false, -1, false},
+        {json(""), false, -1, false},
         {json("{}", 400), false, 0, false},
         {json("{}", 503), false, -1, false},
     };
@@ -279,6 +365,7 @@ TEST_F(VaultAPIRequests, VaultLookupOutcomes)
         EXPECT_EQ(api.HasVaultProject(u"Modules"_s, 1234), c.result);
         EXPECT_EQ(api.GetLastResultId(), c.id);
         EXPECT_EQ(api.GetLastResultJson().has_value(), c.kept);
+        EXPECT_EQ(api.lastFailure().isEmpty(), c.result) << api.lastFailure().toStdString();
     }
     EXPECT_EQ(log().first(), u"GET /api/project/vault/Modules/1234/"_s);
 

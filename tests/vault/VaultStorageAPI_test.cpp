@@ -123,6 +123,33 @@ TEST_F(VaultStorageAPITest, ExistenceAnswersNeedStatus200)
     EXPECT_EQ(requests.last().header("User-Agent"), "Wyrmgate ( Riror Client v0.15.15 compatible )");
 }
 
+// A check answered with an object that lacks its answer (an error object sent
+// with 200) is told as such, not as a storage that lacks the file.
+TEST_F(VaultStorageAPITest, AnExistenceAnswerWithoutItsResultIsToldAsSuch)
+{
+    LocalHttpServer scripted;
+    const QString base = scripted.url(u"/"_s).toString();
+    ServiceAddresses::setOverride(ServiceAddress::FileStorage, base);
+    ServiceAddresses::setOverride(ServiceAddress::FileStorageSecond, base);
+    struct Case {
+        QByteArray body;
+        QString reason;
+    };
+    const Case cases[] = {
+        {R"({"results":{"Exists":"FALSE"}})", u"the service does not hold the file"_s},
+        {R"({"error":"database unavailable"})", u"the service answered with something that is not an answer to the check"_s},
+        {R"({"results":{}})", u"the service answered with something that is not an answer to the check"_s},
+        {"not json", u"the service answered with something that is not an answer to the check"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body.toStdString());
+        scripted.setDefaultResponse(LocalHttpServer::Response().withBody(c.body));
+        VaultStorageAPI api;
+        EXPECT_FALSE(api.FileExists(u"AB"_s));
+        EXPECT_TRUE(api.lastFailure().startsWith(base + u": "_s + c.reason)) << api.lastFailure().toStdString();
+    }
+}
+
 TEST_F(VaultStorageAPITest, SmallFileGoesWholeThenInSegmentsWhenStillMissing)
 {
     const QByteArray content = generated(3145727);

@@ -501,10 +501,12 @@ TEST_F(WindDocPRJFiles, SaveToApiShowsTheOutcomeAndKeepsACreatedId)
     };
     const QString denied = u"You Do Not Have Permisssion To Upload This, Check Your API Login or Password."_s;
     const Case cases[] = {
-        {"saved", answer(200, "{}"), {u"Saved To Public API"_s}, u"0"_s, false},
+        {"saved", answer(200, R"({"results":[]})"), {u"Saved To Public API"_s}, u"0"_s, false},
         {"denied", answer(401, "{}"), {denied}, u"0"_s, false},
         {"failed", answer(500, "{}"), {u"The project was not saved to the public API. The vault server %1 answered with status 500."_s}, u"0"_s, false},
-        {"garbage", answer(200, "<html>not json"), {u"Saved To Public API"_s}, u"0"_s, false},
+        // An answer without its results (a portal's page, an error object) created nothing.
+        {"garbage", answer(200, "<html>not json"), {u"The project was not saved to the public API. The vault server %1 answered with something that is not a listing."_s}, u"0"_s, false},
+        {"error object", answer(200, R"({"error":"database unavailable"})"), {u"The project was not saved to the public API. The vault server %1 answered with something that is not a listing."_s}, u"0"_s, false},
         {"closed early", Response().dropped(), {u"The project was not saved to the public API. Could not reach the vault server %1: the connection was lost before the answer was complete."_s}, u"0"_s, false},
         {"created", answer(200, R"({"results":[{"id":"41"}]})"), {u"Saved To Public API"_s}, u"41"_s, true},
     };
@@ -529,6 +531,28 @@ TEST_F(WindDocPRJFiles, SaveToApiShowsTheOutcomeAndKeepsACreatedId)
         EXPECT_EQ(w->IsDocumentEdited(), c.edited);
         EXPECT_EQ(api.requests().last().method, "PUT");
     }
+}
+
+// A window handed only a listing row posts nothing: the API would take the
+// description and files it never loaded for empty ones.
+TEST_F(WindDocPRJFiles, SaveToApiPostsNoListingRow)
+{
+    App::kestinPreferences().AuthenticationFieldLoginAPI(u"me"_s);
+    App::kestinPreferences().AuthenticationFieldPasswordAPI(u"secret"_s);
+    auto row = std::make_shared<ProjectItem>();
+    row->parseJSON(JSONItem(uR"({"id":"1234","projectname":"Keep of Old"})"_s), false);
+    row->setListingRow(true);
+    WindDocPRJ* w = windowWith(row);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    auto* button = control<QPushButton>(w, u"BTNSaveToAPI"_s);
+    ASSERT_TRUE(button->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(messages(), QStringList{u"The project was not saved to the public API. Only its row of the vault "
+                                      u"listing was loaded, without its description and files."_s});
+    EXPECT_EQ(dialogs().asked.first().icon, DialogIcon::Caution);
+    EXPECT_EQ(api.requestCount(), 0);
+    EXPECT_TRUE(button->isEnabled());
 }
 
 } // namespace

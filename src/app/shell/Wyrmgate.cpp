@@ -39,6 +39,7 @@
 #include "ui_Wyrmgate.h"
 
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
@@ -1394,9 +1395,17 @@ void Wyrmgate::closeEvent(QCloseEvent* event)
 {
     QMainWindow::closeEvent(event);
     // A listing or an installer's download started from here ends with the
-    // window; what starts after a new opening has a token of its own.
+    // window, and nothing starts while it stays closed.
     if (event->isAccepted())
-        std::exchange(m_transfers, TransferStop()).stop();
+        m_transfers.end();
+}
+
+void Wyrmgate::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // The clients the window keeps ask the wait for its token at each
+    // request, so the vault entries load again after a close.
+    m_transfers.begin();
 }
 
 } // namespace wg

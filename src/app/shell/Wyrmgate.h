@@ -4,6 +4,7 @@
 #include "launch/StartWatch.h"
 #include "platform/FolderItem.h"
 #include "web/TransferStop.h"
+#include "web/TransferWait.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -216,6 +217,8 @@ protected:
     void changeEvent(QEvent* event) override;
     // Ends the transfers the window waits on: its listing, the installers it runs.
     void closeEvent(QCloseEvent* event) override;
+    // Shown again after a close, the window waits anew: its clients transfer again.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void placeBackdrop();
@@ -352,10 +355,14 @@ private:
 
     // Browser helpers.
     [[nodiscard]] QString chosenGame() const;
+    // The whole record of a listed vault entry, fetched when only its row is
+    // loaded; none with `failure` set when the fetch failed (empty when the
+    // listing does not hold the entry, so nothing was asked).
+    std::shared_ptr<ProjectItem> wholeVaultEntry(qint32 id, QString& failure);
     bool arrowKey(ListBox* list, const QString& key, void (Wyrmgate::*select)(int));
     std::function<void(const QString&)> m_showWindow;
     std::function<void(const QString&, const TransferStop&)> m_runOperation;
-    TransferStop m_transfers;  ///< stopped when the window closes
+    TransferWait m_transfers;  ///< ended when the window closes, begun anew when it is shown
     bool m_requeryRunning = false;  ///< a status query of the timer is waiting for its answer
     bool m_listLoading = false;  ///< a listing request runs; the page and Reload List wait for it
 

@@ -604,17 +604,21 @@ void Wyrmgate::DisplaySPList()
         list->setColumnType(7, ListBox::ColumnType::CheckBox);
         list->setColumnType(8, ListBox::ColumnType::CheckBox);
 
-        if (!oVaultApi)
+        // The client is kept across the window's openings: it asks the
+        // window's wait for its token at each request, so closing ends a
+        // listing that trickles in, and an entry selected after the window
+        // is shown again loads.
+        if (!oVaultApi) {
             oVaultApi = std::make_unique<VaultAPI>();
-        // Closing the window ends a listing that trickles in.
-        const TransferStop stop = m_transfers;
-        oVaultApi->setStop(stop);
-        const bool listed = oVaultApi->GetProjectList(game.toLower(), category, QString());
-        // An empty list alone would pass for a vault with nothing in it.
-        const QString failure = listed ? QString() : oVaultApi->lastFailure();
-        if (!listed && (!oVaultApi->lastRequestReachedServer() || stop.stopped())) {
-            // Unreached or stopped: the list stays unloaded, so coming back to the page asks again.
+            oVaultApi->setStop(m_transfers);
+        }
+        // An empty list alone would pass for a vault with nothing in it: a
+        // listing that failed (unreached, stopped, refused, or an answer that
+        // is not a listing) is told, and the list stays unloaded, so coming
+        // back to the page asks again.
+        if (!oVaultApi->GetProjectList(game.toLower(), category, QString())) {
             bLoadingSPList = false;
+            const QString failure = oVaultApi->lastFailure();
             ShowMessageBox(failure, !failure.isEmpty());
             return;
         }
@@ -633,8 +637,21 @@ void Wyrmgate::DisplaySPList()
         bSP_NWN1_ListLoaded = chosenGame() == u"NWN1"_s;
         bSP_NWN2_ListLoaded = chosenGame() == u"NWN2"_s;
         bLoadingSPList = false;
-        ShowMessageBox(failure, !failure.isEmpty());
+        ShowMessageBox(QString(), false);
     });
+}
+
+std::shared_ptr<ProjectItem> Wyrmgate::wholeVaultEntry(qint32 id, QString& failure)
+{
+    failure.clear();
+    if (id <= 0 || !oVaultApi || !oVaultApi->getProjectItem(QString::number(id), false))
+        return nullptr;
+    // The row alone lacks the description and the files: Edit and the
+    // project window's Save would go on without them.
+    std::shared_ptr<ProjectItem> project = oVaultApi->getProjectItem(QString::number(id), true);
+    if (!project)
+        failure = oVaultApi->lastFailure();
+    return project;
 }
 
 void Wyrmgate::SelectSPRow(int row)
@@ -644,8 +661,8 @@ void Wyrmgate::SelectSPRow(int row)
         Selected_MapName = list->Cell(row, 1);
         Selected_ServerName.clear();
         const qint32 id = leadingInt(list->Cell(row, 0));
-        const std::shared_ptr<ProjectItem> project =
-            id > 0 && oVaultApi ? oVaultApi->getProjectItem(QString::number(id), true) : nullptr;
+        QString failure;
+        const std::shared_ptr<ProjectItem> project = wholeVaultEntry(id, failure);
         if (project) {
             Selected_GameType = list->Cell(row, 10);
             Selected_Address = u"SP:"_s + Selected_GameType + u':' + QString::number(id);
@@ -659,7 +676,7 @@ void Wyrmgate::SelectSPRow(int row)
             Selected_URL.clear();
             Selected_Description.clear();
         }
-        ShowMessageBox(QString(), false);
+        ShowMessageBox(failure, !failure.isEmpty());
         UpdateShownGame();
         ShowMessageBox();
     });
@@ -671,11 +688,13 @@ void Wyrmgate::EditSelectedListing()
         const QStringList fields = Selected_Address.split(u':');
         const bool vaultEntry = fields.size() >= 3 && fields.at(0).compare(u"SP"_s, Qt::CaseInsensitive) == 0;
         const qint32 id = vaultEntry ? leadingInt(fields.at(2)) : 0;
-        if (id <= 0 || !oVaultApi)
+        QString failure;
+        const std::shared_ptr<ProjectItem> project = wholeVaultEntry(id, failure);
+        if (!project) {
+            if (!failure.isEmpty())
+                ShowMessageBox(failure, true);
             return;
-        const std::shared_ptr<ProjectItem> project = oVaultApi->getProjectItem(QString::number(id), true);
-        if (!project)
-            return;
+        }
         DocumentController::NewDocument(u"document/prj"_s, QString(), project->ProjectName() + u".prj"_s);
         DocumentWindow* window = DocumentController::CurrentDocument();
         if (window && projectHandOff() && projectHandOff()(window, project)) {
@@ -818,7 +837,7 @@ void Wyrmgate::BevelButton_TestStorage1_Open()
 void Wyrmgate::BevelButton_TestNWN1Update_Action()
 {
     if (m_runOperation)
-        m_runOperation(u"MacInstallNWN1UpdateFiles"_s, m_transfers);
+        m_runOperation(u"MacInstallNWN1UpdateFiles"_s, m_transfers.current());
     HideOrShowNWN1Options();
 }
 
@@ -831,14 +850,14 @@ void Wyrmgate::BevelButton_pingServer_Action()
 void Wyrmgate::BevelButton_UPNPTest_Action()
 {
     if (m_runOperation)
-        m_runOperation(u"UPnPTest"_s, m_transfers);
+        m_runOperation(u"UPnPTest"_s, m_transfers.current());
 }
 
 void Wyrmgate::BevelButton_TestNWN1Update1_Action()
 {
     ui->BevelButton_TestNWN1Update1->setEnabled(false);
     if (m_runOperation)
-        m_runOperation(u"MacInstallCEP24UpdateFiles"_s, m_transfers);
+        m_runOperation(u"MacInstallCEP24UpdateFiles"_s, m_transfers.current());
     HideOrShowNWN1Options();
     ui->BevelButton_TestNWN1Update1->setEnabled(true);
 }
@@ -854,7 +873,7 @@ void Wyrmgate::BevelButton_TestNWNCX_Action()
 {
     ui->BevelButton_TestNWNCX->setEnabled(false);
     if (m_runOperation)
-        m_runOperation(u"MacInstallNWNCXUpdateFiles"_s, m_transfers);
+        m_runOperation(u"MacInstallNWNCXUpdateFiles"_s, m_transfers.current());
     HideOrShowNWN1Options();
     ui->BevelButton_TestNWNCX->setEnabled(true);
 }
@@ -909,7 +928,7 @@ void Wyrmgate::BevelButton_gzip_Action()
 void Wyrmgate::BevelButton_TestStorage2_Action()
 {
     if (m_runOperation)
-        m_runOperation(u"TestNWNPing"_s, m_transfers);
+        m_runOperation(u"TestNWNPing"_s, m_transfers.current());
 }
 
 } // namespace wg
