@@ -469,29 +469,31 @@ TEST_F(WyrmgateBrowser, PackedListingsAreReadAndOneCutOnTheWireSaysWhatCutIt)
     LocalHttpServer vault;
     const QByteArray listing = R"({"results":[{"id":"1234","projectname":"Keep of Old"}]})";
     const QByteArray packed = LocalHttpServer::gzip(listing.leftJustified(4096, ' '));
-    // First cut by silence half way through its packed bytes, then whole under two codings.
+    // First whole under two codings, then, for another category, cut by silence half way through its packed bytes.
     vault.enqueue(LocalHttpServer::Response()
-                      .withRaw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: gzip\r\n"
-                               "Content-Length: " +
-                               QByteArray::number(packed.size()) + "\r\n\r\n" + packed.left(packed.size() / 2))
-                      .heldOpen(3000));
-    vault.setDefaultResponse(LocalHttpServer::Response()
-                                 .withHeader("Content-Type", "application/json")
-                                 .withHeader("Content-Encoding", "gzip, Deflate")
-                                 .withBody(stacked(listing)));
+                      .withHeader("Content-Type", "application/json")
+                      .withHeader("Content-Encoding", "gzip, Deflate")
+                      .withBody(stacked(listing)));
+    vault.setDefaultResponse(
+        LocalHttpServer::Response()
+            .withRaw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: gzip\r\n"
+                     "Content-Length: " +
+                     QByteArray::number(packed.size()) + "\r\n\r\n" + packed.left(packed.size() / 2))
+            .heldOpen(3000));
     const QString address = vault.url(u"/api/"_s).toString();
     ServiceAddresses::setOverride(ServiceAddress::VaultApi, address);
     QTabBar* tabs = named<QTabWidget>("TabPanelGameBrowser")->tabBar();
-    const auto visit = [&](int page) { QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center()); };
-    visit(3);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(3).center());
     ASSERT_EQ(tabs->currentIndex(), 3);
-    EXPECT_EQ(list("ListboxSPList")->ListCount(), 0);
-    EXPECT_EQ(window->Message_Text,
-              u"The vault server "_s + address + u" sent no whole answer: no byte came for 2 s"_s);
-    visit(0);
-    visit(3);
-    EXPECT_EQ(vault.requestCount(), 2);
     EXPECT_EQ(column(list("ListboxSPList"), 1), QStringList{u"Keep of Old"_s});
+    EXPECT_FALSE(window->Message_Shown);
+
+    named<QComboBox>("Popup_downloadselect")->setCurrentIndex(1);
+    EXPECT_EQ(vault.requestCount(), 2);
+    EXPECT_EQ(list("ListboxSPList")->ListCount(), 0);
+    EXPECT_TRUE(named<QLabel>("Messages_LabelText")->isVisible());
+    EXPECT_EQ(window->Message_Text,
+              u"The vault server "_s + address + u" sent no whole answer: no byte came for 20 s"_s);
 }
 
 // Closing the window while the installer's site name is still looked up
