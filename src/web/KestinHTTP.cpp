@@ -1313,15 +1313,25 @@ void KestinHTTP::nameRedirectedDownload(const QStringList& asked, int hops)
 
 bool KestinHTTP::CheckAddress(const QString& host)
 {
+    clearStopReason();
+    setLastErrorCode(kNoError);
     if (host.isEmpty()) {
         iResultCode = 514;
+        setStopReason(kHostNotFound, u"no address was given"_s);
         return false;
     }
     if (same(host, lastgoodaddress))
         return true;
-    const QString address = DNSModule::LookupDNSforHost(host);
+    const TransferStop& stop = transferStop();
+    const QString address = stop.stopped() ? QString()
+                                           : DNSModule::LookupDNSforHost(host, DNSModule::kLookupDeadlineMs,
+                                                                         [&stop] { return stop.stopped(); });
     if (address.isEmpty()) {
         iResultCode = 514;
+        if (stop.stopped())
+            setStopReason(kCancelled, describeError(kCancelled));
+        else
+            setStopReason(kHostNotFound, u"the host name %1 was not found"_s.arg(host));
         return false;
     }
     QTcpSocket probe;
@@ -1347,6 +1357,7 @@ bool KestinHTTP::CheckAddress(const QString& host)
         return true;
     }
     iResultCode = 514;
+    setStopReason(kConnectionRefused, describeError(kConnectionRefused));
     return false;
 }
 

@@ -117,6 +117,7 @@ public:
     // server answered with status 304 (not modified)").
     bool DownloadPing(const QString& url);
     // Can a TCP connection to port 80 of the host be opened (within Timeout)?
+    // False with its reason (lastErrorText): no host, not found, stopped, no connection.
     bool CheckAddress(const QString& host);
     // Fetches the URL into the target (a folder: the file name the server
     // offers, reduced to one safe name). None on 404, no answer or a refused
