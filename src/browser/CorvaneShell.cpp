@@ -954,7 +954,9 @@ void CorvaneShell::GamespyDirectQuery(const QString& address, const QString& por
         QHostAddress host(address);
         if (host.isNull()) {
             const int lookupMs = limit > 0 ? static_cast<int>(limit * 1000 / 60) : DNSModule::kLookupDeadlineMs;
-            host = QHostAddress(DNSModule::LookupDNSforHost(address, lookupMs));
+            // The window's stop ends a slow lookup too, not only the wait for the reply.
+            host = QHostAddress(DNSModule::LookupDNSforHost(address, lookupMs,
+                                                            [this] { return m_aborted || m_stop.stopped(); }));
         }
 
         QByteArray reply;

@@ -290,12 +290,30 @@ bool KestinHTTP::ParseURL(const QString& address)
             ++digits;
         ServerPort = digits == 0 || digits > 6 ? 0 : portText.left(digits).toInt();
     }
-    if (!ServerAddress.isEmpty())
-        ServerIP = DNSModule::LookupDNSforHost(ServerAddress);
-    if (ServerIP.isEmpty())
+    // The window that waits can end a slow lookup as it ends a transfer; a
+    // token already stopped asks no name server at all.
+    const TransferStop& stop = transferStop();
+    if (!ServerAddress.isEmpty() && !stop.stopped())
+        ServerIP = DNSModule::LookupDNSforHost(ServerAddress, DNSModule::kLookupDeadlineMs,
+                                               [&stop] { return stop.stopped(); });
+    // Every refusal names its reason, as a failed exchange does: nothing was sent.
+    if (ServerIP.isEmpty()) {
+        if (stop.stopped())
+            setStopReason(kCancelled, describeError(kCancelled));
+        else if (address.trimmed().isEmpty())
+            setStopReason(kHostNotFound, u"no address was given"_s);
+        else if (ServerAddress.isEmpty())
+            setStopReason(kHostNotFound, u"the address %1 names no host"_s.arg(address));
+        else
+            setStopReason(kHostNotFound, u"the host name %1 was not found"_s.arg(ServerAddress));
         return false;
+    }
     ServerPath = URLEncode(u'/' + (slash < 0 ? QString() : rest.mid(slash + 1)), true, true);
     if (!ServerAddress.contains(u'.') || ServerPort <= 0 || ServerPort > 65535) {
+        if (ServerPort <= 0 || ServerPort > 65535)
+            setStopReason(kInvalidPort, u"the address %1 names no valid port"_s.arg(address));
+        else
+            setStopReason(kHostNotFound, u"the address %1 names no host with a domain"_s.arg(address));
         emit OperationError(QStringLiteral("Bad URL!"), true);
         emit Cancelled();
         return false;
@@ -411,9 +429,7 @@ void KestinHTTP::processReceivedHeaders()
     // A body cut short (limit passed, connection lost, silence, deadline,
     // broken chunks) is no answer, whatever status came before it.
     const int error = LastErrorCode();
-    const bool cut = !isBusy() && (error == kBodyTooLarge || error == kLostConnection || error == kTimedOut ||
-                                   error == kBadAnswer || error == kDeadlinePassed || error == kTooSlow ||
-                                   error == kCancelled);
+    const bool cut = !isBusy() && cutOnTheWire(error);
     iResultCode = cut ? 515 : number;
     clearAnswerFields();
     for (int i = 0; i < headers->Count(); ++i) {
@@ -863,45 +879,99 @@ QByteArray KestinHTTP::formDataBody()
     return body;
 }
 
+namespace {
+// The content codings an answer names, in the order they were applied: every
+// Content-Encoding line, each a comma-separated list, as one list (RFC 9110
+// 8.4). Names are lower-cased; "x-gzip" is "gzip"; "identity" and empty
+// members change nothing and are left out.
+QStringList contentCodings(const std::optional<InternetHeaders>& headers)
+{
+    QStringList codings;
+    if (!headers)
+        return codings;
+    for (int i = 0; i < headers->Count(); ++i) {
+        if (!same(headers->Name(i), u"Content-Encoding"_s))
+            continue;
+        for (const QString& member : headers->Value(i).split(u',')) {
+            QString coding = member.trimmed().toLower();
+            if (coding == u"x-gzip")
+                coding = u"gzip"_s;
+            if (!coding.isEmpty() && coding != u"identity")
+                codings.append(coding);
+        }
+    }
+    return codings;
+}
+} // namespace
+
+bool KestinHTTP::cutOnTheWire(int error)
+{
+    return error == kBodyTooLarge || error == kLostConnection || error == kTimedOut || error == kBadAnswer ||
+           error == kDeadlinePassed || error == kTooSlow || error == kCancelled || error == kHeadTooSlow;
+}
+
 void KestinHTTP::inflatePageResult()
 {
-    if (!same(hdrContentEncoding, u"gzip"_s) && !same(hdrContentEncoding, u"deflate"_s))
+    const QStringList codings = contentCodings(headers);
+    // An answer without a body (204, 304, an error's empty page) has nothing to unpack.
+    if (codings.isEmpty() || pageresult.isEmpty())
         return;
+    // Cut on the wire, the data cannot be unpacked, and the wire's reason
+    // (silence, a lost connection, the size cap) is the one told: half of a
+    // compressed answer is no page either.
+    if (cutOnTheWire(LastErrorCode())) {
+        pageresult.clear();
+        iResultCode = 515;
+        return;
+    }
+    // A coding this client cannot undo leaves bytes no caller can read: no answer.
+    for (const QString& coding : codings) {
+        if (coding != u"gzip" && coding != u"deflate") {
+            pageresult.clear();
+            setStopReason(kBadAnswer, u"the answer was packed as %1, which this client cannot unpack"_s.arg(coding));
+            iResultCode = 515;
+            return;
+        }
+    }
     qint32 hint = -1;
     if (!hdrUncompressedContentLength.isEmpty()) {
         const double value = std::floor(leadingNumber(hdrUncompressedContentLength));
         if (value > 0 && value < 2147483647.0)
             hint = static_cast<qint32>(value);
     }
-    // An answer without a body (204, 304, an error's empty page) has nothing to unpack.
-    if (pageresult.isEmpty())
+    // Undone last applied first; every stage within the body limit, so a
+    // stack of codings cannot grow past it on the way to the last.
+    for (qsizetype stage = codings.size() - 1; stage >= 0; --stage) {
+        const QString& encoding = codings.at(stage);
+        Zlib zlib;
+        zlib.setOutputLimit(m_bodyLimit);
+        pageresult = zlib.DecompressBoth(MemoryBlock(pageresult), stage == 0 ? hint : -1).bytes();
+        // An answer that cannot be unpacked is no answer, as one cut on the
+        // wire is: the caller learns why rather than take an empty page for one.
+        switch (zlib.failure()) {
+        case Zlib::Failure::None:
+            continue;
+        case Zlib::Failure::TooLarge:
+            setStopReason(kBodyTooLarge, u"the answer was larger than %1 once unpacked"_s.arg(sizeText(m_bodyLimit)));
+            break;
+        case Zlib::Failure::Empty:
+        case Zlib::Failure::Unfinished:
+            setStopReason(kBadAnswer, u"the answer's %1 data ended before its end"_s.arg(encoding));
+            break;
+        case Zlib::Failure::Damaged:
+            setStopReason(kBadAnswer, zlib.failureDetail().isEmpty()
+                                          ? u"the answer's %1 data was damaged"_s.arg(encoding)
+                                          : u"the answer's %1 data was damaged (%2)"_s.arg(encoding,
+                                                                                           zlib.failureDetail()));
+            break;
+        case Zlib::Failure::NoMemory:
+            setStopReason(kBadAnswer, u"there was no memory to unpack the answer's %1 data"_s.arg(encoding));
+            break;
+        }
+        pageresult.clear();
+        iResultCode = 515;
         return;
-    Zlib zlib;
-    zlib.setOutputLimit(m_bodyLimit);
-    pageresult = zlib.DecompressBoth(MemoryBlock(pageresult), hint).bytes();
-    // An answer that cannot be unpacked is no answer, as one cut on the wire
-    // is: the caller learns why rather than take an empty page for one.
-    const QString encoding = hdrContentEncoding.toLower();
-    switch (zlib.failure()) {
-    case Zlib::Failure::None:
-        return;
-    case Zlib::Failure::TooLarge:
-        setStopReason(kBodyTooLarge, u"the answer was larger than %1 once unpacked"_s.arg(sizeText(m_bodyLimit)));
-        break;
-    case Zlib::Failure::Empty:
-    case Zlib::Failure::Unfinished:
-        setStopReason(kBadAnswer, u"the answer's %1 data ended before its end"_s.arg(encoding));
-        break;
-    case Zlib::Failure::Damaged:
-        setStopReason(kBadAnswer, zlib.failureDetail().isEmpty()
-                                      ? u"the answer's %1 data was damaged"_s.arg(encoding)
-                                      : u"the answer's %1 data was damaged (%2)"_s.arg(encoding, zlib.failureDetail()));
-        break;
-    case Zlib::Failure::NoMemory:
-        setStopReason(kBadAnswer, u"there was no memory to unpack the answer's %1 data"_s.arg(encoding));
-        break;
     }
-    iResultCode = 515;
 }
 
 void KestinHTTP::setStopReason(int code, const QString& reason)
@@ -947,7 +1017,9 @@ QByteArray KestinHTTP::Get(const QString& address, qint32 maxRedirects)
     clearStopReason();
     QByteArray result;
     if (!ParseURL(address)) {
-        result = "Bad URL";
+        // A stop is no bad address: nothing came, as from a stopped exchange.
+        if (LastErrorCode() != kCancelled)
+            result = "Bad URL";
     } else {
         const QString originProtocol = ServerProtocol;
         const QString originAddress = ServerAddress;
@@ -1007,7 +1079,8 @@ void KestinHTTP::SendRequest(const QString& method, const QString& address)
         SetRequestHeader(QStringLiteral("Referer"), Referer);
         QByteArray answer;
         if (!ParseURL(address)) {
-            answer = "Bad URL";
+            if (LastErrorCode() != kCancelled)
+                answer = "Bad URL";
         } else {
             setCookieHeaderForRequest();
             const qint32 callerTimeout = Timeout;
@@ -1070,6 +1143,8 @@ void KestinHTTP::SubmitSoapRequest(const QString& address, const QString& envelo
         post(address);
         headers = PageHeaders();
         processReceivedHeaders();
+        if (SynchronousBool)
+            inflatePageResult();
     });
 }
 
@@ -1134,6 +1209,8 @@ void KestinHTTP::SubmitData(const QString& address, const QString&, const QStrin
     post(address);
     headers = PageHeaders();
     processReceivedHeaders();
+    if (SynchronousBool)
+        inflatePageResult();
 }
 
 void KestinHTTP::SubmitForm(const QString& address)
@@ -1147,15 +1224,9 @@ qint32 KestinHTTP::Ping(const QString& address)
         throw NetworkException(QStringLiteral("KestinHTTP.Ping: a request of this object is still running"));
     if (!m_redirectOrigin)
         clearStopReason();
-    if (!ParseURL(address)) {
-        // A host that was not found, or none, is a reason of its own; any
-        // other address ParseURL refuses it reports itself (OperationError).
-        if (ServerIP.isEmpty())
-            setStopReason(kHostNotFound, ServerAddress.isEmpty()
-                                             ? u"the address %1 names no host"_s.arg(address)
-                                             : u"the host name %1 was not found"_s.arg(ServerAddress));
+    // ParseURL names why it refused the address.
+    if (!ParseURL(address))
         return 0;
-    }
     if (m_redirectOrigin)
         guardRedirect(m_redirectOrigin->protocol, m_redirectOrigin->address, m_redirectOrigin->port);
     else
@@ -1208,7 +1279,21 @@ bool KestinHTTP::DownloadPing(const QString& address)
     // A probe that ends still redirected says so, as a page does, not only its status.
     if (hops == kMaxProbeRedirects)
         (void)redirectsRanOut(asked, hops);
-    return status == 200;
+    if (status == 200)
+        return true;
+    // Every other answer is told too, as the download itself tells it.
+    if (LastErrorCode() == kNoError)
+        nameUnusableProbe(status);
+    return false;
+}
+
+void KestinHTTP::nameUnusableProbe(qint32 status)
+{
+    if (status == 0)
+        setStopReason(kBadAnswer, PageHeaders() ? u"the answer's status line held no status number"_s
+                                                : u"no answer came"_s);
+    else
+        setStopReason(kNotSuccessful, u"the server answered with "_s + statusText(status));
 }
 
 void KestinHTTP::nameRedirectedDownload(const QStringList& asked, int hops)
@@ -1228,15 +1313,25 @@ void KestinHTTP::nameRedirectedDownload(const QStringList& asked, int hops)
 
 bool KestinHTTP::CheckAddress(const QString& host)
 {
+    clearStopReason();
+    setLastErrorCode(kNoError);
     if (host.isEmpty()) {
         iResultCode = 514;
+        setStopReason(kHostNotFound, u"no address was given"_s);
         return false;
     }
     if (same(host, lastgoodaddress))
         return true;
-    const QString address = DNSModule::LookupDNSforHost(host);
+    const TransferStop& stop = transferStop();
+    const QString address = stop.stopped() ? QString()
+                                           : DNSModule::LookupDNSforHost(host, DNSModule::kLookupDeadlineMs,
+                                                                         [&stop] { return stop.stopped(); });
     if (address.isEmpty()) {
         iResultCode = 514;
+        if (stop.stopped())
+            setStopReason(kCancelled, describeError(kCancelled));
+        else
+            setStopReason(kHostNotFound, u"the host name %1 was not found"_s.arg(host));
         return false;
     }
     QTcpSocket probe;
@@ -1262,6 +1357,7 @@ bool KestinHTTP::CheckAddress(const QString& host)
         return true;
     }
     iResultCode = 514;
+    setStopReason(kConnectionRefused, describeError(kConnectionRefused));
     return false;
 }
 
@@ -1278,13 +1374,9 @@ std::optional<FolderItem> KestinHTTP::Download(const QString& address, const Fol
     int hops = 0;
     const qint32 status = pingFollowingRedirects(address, &asked, &hops);
     // A probe that ended the download says why, as a transfer that failed does.
-    if (status == 404) {
-        setStopReason(kNotSuccessful, u"the server answered with status 404"_s);
-        return std::nullopt;
-    }
-    if (status == 0) {
-        if (LastErrorCode() == kNoError && PageHeaders())
-            setStopReason(kBadAnswer, u"the answer's status line held no status number"_s);
+    if (status == 404 || status == 0) {
+        if (status == 404 || LastErrorCode() == kNoError)
+            nameUnusableProbe(status);
         return std::nullopt;
     }
     // Silence ends every transfer, a large one too.

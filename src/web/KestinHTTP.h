@@ -32,7 +32,8 @@ namespace wg {
 // and when the body was cut (its limit or the inflating limit passed, the
 // connection lost, silence or the deadline, broken chunks: LastErrorCode
 // tells which; what came stays in the page result) or its compressed data
-// could not be unpacked (kBadAnswer; the page result empty); 516 when the socket
+// could not be unpacked or is packed in a coding the client does not know
+// (kBadAnswer; the page result empty); 516 when the socket
 // reported error 22.
 //
 // A redirect (in Get, SendRequest, DownloadPing and Download) leads to its
@@ -94,11 +95,12 @@ public:
     [[nodiscard]] QString getURLDirectory() const;
 
     // --- Requests ----------------------------------------------------------------------
-    // GET with at most min(maxRedirects, 4) redirects; the final body, or
-    // "Bad URL" when the URL is refused. Always synchronous.
+    // GET with at most min(maxRedirects, 4) redirects; the final body as it
+    // came, or "Bad URL" when the URL is refused. Always synchronous.
     QByteArray Get(const QString& url, qint32 maxRedirects);
     // The REST engine: standing headers, multipart body for POST/PUT with form
-    // values, at most two redirect follow-ups, gzip/deflate answers inflated.
+    // values, at most two redirect follow-ups, content codings undone (as
+    // for SOAP requests and forms, when synchronous).
     void SendRequest(const QString& method, const QString& url);
     void SubmitSoapRequest(const QString& url, const QString& envelope, const QString& soapAction);
     // method GET/POST/PUT/DELETE (any case); type a word of the table or a content type.
@@ -110,9 +112,12 @@ public:
     // is refused or nothing came (a host not found is kHostNotFound, named in
     // lastErrorText()).
     qint32 Ping(const QString& url);
-    // True when the URL, after at most three redirects, answers 200.
+    // True when the URL, after at most three redirects, answers 200; any
+    // other answer is false with its reason (a 304 is kNotSuccessful, "the
+    // server answered with status 304 (not modified)").
     bool DownloadPing(const QString& url);
     // Can a TCP connection to port 80 of the host be opened (within Timeout)?
+    // False with its reason (lastErrorText): no host, not found, stopped, no connection.
     bool CheckAddress(const QString& host);
     // Fetches the URL into the target (a folder: the file name the server
     // offers, reduced to one safe name). None on 404, no answer or a refused
@@ -234,6 +239,10 @@ signals:
     void ProgressChange(const QString& status);
 
 private:
+    // Splits the URL and looks its host up (ended at once by a stop of the
+    // token, within DNSModule's bound otherwise). False, with its reason,
+    // for a host not found ("the host name NAME was not found"), a stop
+    // (kCancelled), or an address without a host, a domain or a valid port.
     bool ParseURL(const QString& url);
     void processReceivedHeaders();
     // Empties what an answer's headers set: the size, length and file name
@@ -282,16 +291,25 @@ private:
     // 0 when a redirect was refused. The addresses that answered (address
     // keys) and the redirects followed go to `asked` and `hops` when given.
     qint32 pingFollowingRedirects(const QString& url, QStringList* asked = nullptr, int* hops = nullptr);
+    // Ends a download's probe that got `status` (0: none that is a number)
+    // with its reason.
+    void nameUnusableProbe(qint32 status);
     [[nodiscard]] QByteArray multipartBody(bool put);
     [[nodiscard]] QByteArray formDataBody();
     void setAuthorizationHeader(const QString& prefix);
     // Removes the Authorization header and forgets its origin.
     void dropAuthorization();
-    // Inflates a gzip or deflate (zlib or raw) answer within the body limit;
-    // one cut there is no answer (515), with kBodyTooLarge and a reason that
-    // names the limit, and so is one that cannot be unpacked (kBadAnswer and
-    // why: its data ended early or was damaged).
+    // Undoes the answer's content codings, last applied first: gzip (also
+    // named x-gzip) and deflate (zlib or raw), each stage within the body
+    // limit; identity changes nothing. One cut there is no answer (515),
+    // with kBodyTooLarge and a reason that names the limit, and so is one
+    // that cannot be unpacked (kBadAnswer and why: its data ended early or
+    // was damaged, or a coding is one this client does not know). One cut
+    // on the wire keeps the wire's reason; the page result is empty.
     void inflatePageResult();
+    // An error that cut the answer's body on the wire (its limit, a lost
+    // connection, silence, a deadline or the floor, broken chunks, a stop).
+    [[nodiscard]] static bool cutOnTheWire(int error);
     // Ends the operation with the client's own code and reason, which
     // lastErrorText gives while no later exchange replaced the code.
     void setStopReason(int code, const QString& reason);

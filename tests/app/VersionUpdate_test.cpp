@@ -14,6 +14,7 @@
 #include "support/ScriptedDialogService.h"
 #include "support/SignedUpdatePackage.h"
 #include "support/TempRoot.h"
+#include "web/WebTestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -191,6 +192,29 @@ TEST_F(HandOver, ClosingTheProgressWindowStopsTheDownload)
               QStringLiteral("Download failed: ") + address + QStringLiteral(" could not be downloaded: the transfer was stopped"));
     EXPECT_EQ(m_server.requestCount(), 2);
     EXPECT_TRUE(QDir(app(QStringLiteral("PackageContents"))).entryList({QStringLiteral("LatestUpdate*")}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(m_runner.started.isEmpty());
+    EXPECT_EQ(m_quits, 0);
+}
+
+// Closing the progress window while the update host's name is still looked
+// up ends the lookup at once: told as stopped, not later as a host not
+// found, and nothing is asked of the server.
+TEST_F(HandOver, ClosingTheProgressWindowEndsASlowNameLookup)
+{
+    SilentResolver names;
+    const QString host = QStringLiteral("http://updates.example.test:%1/").arg(m_server.port());
+    ServiceAddresses::setOverride(ServiceAddress::UpdateHost, host);
+    QObject context;
+    test::actPartWay(context, [&] { return names.questions.load() >= 1; }, 0, [] {
+        if (QWidget* window = SelfUpdaterInterface::existing())
+            window->close();
+    });
+    KestinUtilities::VersionUpdate(m_quit);
+    EXPECT_EQ(names.questions.load(), 1);
+    ASSERT_EQ(m_dialogs.asked.size(), 1);
+    EXPECT_EQ(m_dialogs.asked.first().text, QStringLiteral("Download failed: ") + host +
+                                                QStringLiteral("LatestUpdate.zip could not be downloaded: the transfer was stopped"));
+    EXPECT_EQ(m_server.requestCount(), 0);
     EXPECT_TRUE(m_runner.started.isEmpty());
     EXPECT_EQ(m_quits, 0);
 }

@@ -14,6 +14,7 @@
 #include "vault/VaultAPI.h"
 #include "vault/gui/VaultWindowClasses.h"
 #include "vault/gui/WindDocPRJ.h"
+#include "foundation/Zlib.h"
 #include "foundation_gui/ListBox.h"
 #include "games/NeverwinterFunctions.h"
 #include "platform/ServiceAddresses.h"
@@ -415,6 +416,114 @@ TEST_F(WyrmgateBrowser, ClosingTheWindowEndsTheDownloadOfAnInstallerItRuns)
     const QDir installers(SpecialFolders::PerUserFolders() + u"/Installers"_s);
     EXPECT_TRUE(installers.entryList(QDir::Files | QDir::Hidden).isEmpty())
         << installers.entryList(QDir::Files | QDir::Hidden).join(u", "_s).toStdString();
+}
+
+// A service whose host name does not resolve is told as that where the user
+// meets it, the Multiplayer page and the Download page, as downloads tell
+// it: nothing was sent, so nothing was "received" or "answered".
+TEST_F(WyrmgateBrowser, AServiceWhoseNameIsNotFoundIsToldAsThat)
+{
+    FakeResolver names;
+    ServiceAddresses::setOverride(ServiceAddress::MasterServer,
+                                  u"master.example.test:%1"_s.arg(service.http().port()));
+    LocalHttpServer vault;
+    const QString vaultAddress = u"http://vault.example.test:%1/api/"_s.arg(vault.port());
+    ServiceAddresses::setOverride(ServiceAddress::VaultApi, vaultAddress);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    QTabBar* tabs = named<QTabWidget>("TabPanelGameBrowser")->tabBar();
+
+    QTest::mouseClick(named<QPushButton>("BevelButton17"), Qt::LeftButton);  // "Multi Player"
+    EXPECT_EQ(named<QLabel>("LabelTotalPlayers")->text(),
+              u"Could not reach the master server "_s + CorvaneShell::serviceBase() +
+                  u": the host name master.example.test was not found"_s);
+    EXPECT_TRUE(service.requests().isEmpty());
+
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(3).center());
+    ASSERT_EQ(tabs->currentIndex(), 3);
+    EXPECT_EQ(window->Message_Text,
+              u"Could not reach the vault server "_s + vaultAddress + u": the host name vault.example.test was not found"_s);
+    EXPECT_TRUE(named<QLabel>("Messages_LabelText")->isVisible());
+    EXPECT_EQ(vault.requestCount(), 0);
+}
+
+// Packed answers are read on both pages however the server names their
+// codings ("x-gzip", stacked ones); one cut on the wire names what cut it,
+// not the damage the cut left in its data. Time runs scaled 1/10.
+TEST_F(WyrmgateBrowser, PackedListingsAreReadAndOneCutOnTheWireSaysWhatCutIt)
+{
+    const HTTPSocket::ScaledBounds scaled(1.0 / 10);
+    Zlib zlib;
+    const auto stacked = [&](const QByteArray& bytes) {
+        return zlib.CompressZlib(MemoryBlock(LocalHttpServer::gzip(bytes))).bytes();
+    };
+    const QByteArray servers = MasterServerStandIn::listingAnswer(
+        service.ns(), u"LookupServerByGameType"_s, {server(u"10.0.0.1:5121"_s, u"Packed Keep"_s, u"3"_s)});
+    service.enqueue(LocalHttpServer::Response()
+                        .withHeader("Content-Type", "text/xml; charset=utf-8")
+                        .withHeader("Content-Encoding", "X-GZIP")
+                        .withBody(LocalHttpServer::gzip(servers)));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    QTest::mouseClick(named<QPushButton>("BevelButton17"), Qt::LeftButton);  // "Multi Player"
+    EXPECT_EQ(column(list("ListboxMPList"), 1), QStringList{u"Packed Keep"_s});
+
+    LocalHttpServer vault;
+    const QByteArray listing = R"({"results":[{"id":"1234","projectname":"Keep of Old"}]})";
+    const QByteArray packed = LocalHttpServer::gzip(listing.leftJustified(4096, ' '));
+    // First whole under two codings, then, for another category, cut by silence half way through its packed bytes.
+    vault.enqueue(LocalHttpServer::Response()
+                      .withHeader("Content-Type", "application/json")
+                      .withHeader("Content-Encoding", "gzip, Deflate")
+                      .withBody(stacked(listing)));
+    vault.setDefaultResponse(
+        LocalHttpServer::Response()
+            .withRaw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: gzip\r\n"
+                     "Content-Length: " +
+                     QByteArray::number(packed.size()) + "\r\n\r\n" + packed.left(packed.size() / 2))
+            .heldOpen(3000));
+    const QString address = vault.url(u"/api/"_s).toString();
+    ServiceAddresses::setOverride(ServiceAddress::VaultApi, address);
+    QTabBar* tabs = named<QTabWidget>("TabPanelGameBrowser")->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(3).center());
+    ASSERT_EQ(tabs->currentIndex(), 3);
+    EXPECT_EQ(column(list("ListboxSPList"), 1), QStringList{u"Keep of Old"_s});
+    EXPECT_FALSE(window->Message_Shown);
+
+    named<QComboBox>("Popup_downloadselect")->setCurrentIndex(1);
+    EXPECT_EQ(vault.requestCount(), 2);
+    EXPECT_EQ(list("ListboxSPList")->ListCount(), 0);
+    EXPECT_TRUE(named<QLabel>("Messages_LabelText")->isVisible());
+    EXPECT_EQ(window->Message_Text,
+              u"The vault server "_s + address + u" sent no whole answer: no byte came for 20 s"_s);
+}
+
+// Closing the window while the installer's site name is still looked up
+// ends the lookup at once: the download is told as stopped, not later as a
+// host not found, and nothing is asked of any server.
+TEST_F(WyrmgateBrowser, ClosingTheWindowEndsTheNameLookupOfAnInstallerItRuns)
+{
+    SilentResolver names;
+    LocalHttpServer site;
+    ServiceAddresses::setOverride(ServiceAddress::ClientExtenderSite,
+                                  u"http://site.example.test:%1/"_s.arg(site.port()));
+    ScriptedDialogService& dialogs = ScriptedDialogService::installed();
+    dialogs.reset();
+    window->setRunOperation(AppSubsystems::defaults().runOperation);
+    window->show();
+    test::actPartWay(context, [&] { return names.questions.load() >= 1; }, 0, [this] {
+        if (window)
+            window->close();
+    });
+    named<QPushButton>("BevelButton_TestNWNCX")->click();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(names.questions.load(), 1);
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    EXPECT_EQ(dialogs.asked.first().text, u"The download of http://site.example.test:%1/nwn/nwncx/nwncx-0.2.7.rar"_s.arg(site.port()) +
+                                              u" stopped: the transfer was stopped."_s);
+    EXPECT_EQ(site.requestCount(), 0);
+    const QDir installers(SpecialFolders::PerUserFolders() + u"/Installers"_s);
+    EXPECT_TRUE(installers.entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(WyrmgateBrowser, FullListingQueuesDamagedServersThatTheTimerRepairs)

@@ -100,7 +100,9 @@ TEST_F(BrowserWinTest, RefusedAddressIsReportedAndIdleAtOnce)
         choose(action);
         control<QLabel>("Status")->setText(u"Idle"_s);
         go()->click();
-        EXPECT_EQ(status(), u"Operation Error: Bad URL!"_s) << action.toStdString();
+        // The refused address is told with why, as every download that gave no file is.
+        EXPECT_EQ(status(), u"Download stopped: the address "_s + dotless + u" names no host with a domain"_s)
+            << action.toStdString();
         EXPECT_TRUE(idle());
     }
     control<QLabel>("Status")->setText(u"Idle"_s);

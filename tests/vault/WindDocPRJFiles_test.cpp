@@ -4,6 +4,7 @@
 #include "foundation_gui/ListBoxWPaste.h"
 #include "support/PartWay.h"
 #include "web/HTTPSocket.h"
+#include "web/WebTestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -446,6 +447,59 @@ TEST_F(WindDocPRJFiles, ClosingTheWindowEndsItsDownload)
     EXPECT_TRUE(QDir(package()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     ASSERT_EQ(dialogs().asked.size(), 1) << messages().join(u'|').toStdString();
     EXPECT_EQ(dialogs().asked.first().text, u"The file \"castle.hak\" was not downloaded: the download was stopped."_s);
+}
+
+// Closing the window while a source's host name is still looked up ends
+// the lookup at once: told as stopped, not later as a host not found, and
+// no server is asked.
+TEST_F(WindDocPRJFiles, ClosingTheWindowEndsTheNameLookupOfItsDownload)
+{
+    SilentResolver names;
+    LocalHttpServer vault;
+    auto project = std::make_shared<ProjectItem>();
+    auto castle = download(u"castle.hak"_s);
+    castle->setSHA1(test::StorageStandIn::keyOf("castle"));
+    castle->setOtherURL(u"http://files.example.test:%1/castle.hak"_s.arg(vault.port()));
+    project->setDownload(u"castle.hak"_s, castle);
+    const QPointer<WindDocPRJ> w = windowWith(project);
+    w->show();
+    auto* fetch = control<QPushButton>(w, u"BevelButton3"_s);
+    openPageOf(fetch);
+    ASSERT_TRUE(fetch->isVisible());
+    QObject context;
+    test::actPartWay(context, [&] { return names.questions.load() >= 1; }, 0, [&] {
+        if (w)
+            w->close();
+    });
+    QTest::mouseClick(fetch, Qt::LeftButton);
+    EXPECT_TRUE(!w || !w->isVisible());
+    EXPECT_EQ(names.questions.load(), 1);
+    EXPECT_EQ(vault.requestCount(), 0);
+    EXPECT_TRUE(storage.log().isEmpty());
+    ASSERT_EQ(dialogs().asked.size(), 1) << messages().join(u'|').toStdString();
+    EXPECT_EQ(dialogs().asked.first().text, u"The file \"castle.hak\" was not downloaded: the download was stopped."_s);
+}
+
+// A source whose check is answered without the file says which answer it
+// got, a 304 too, as the transfer itself would.
+TEST_F(WindDocPRJFiles, ASourceAnsweringItsCheckWithoutTheFileIsNamedWithTheAnswer)
+{
+    LocalHttpServer vault;
+    vault.setDefaultResponse(LocalHttpServer::Response().withStatus(304, "Not Modified"));
+    auto project = std::make_shared<ProjectItem>();
+    auto castle = download(u"castle.hak"_s);
+    const QString address = vault.url(u"/castle.hak"_s).toString();
+    castle->setOtherURL(address);
+    project->setDownload(u"castle.hak"_s, castle);
+    WindDocPRJ* w = windowWith(project);
+    w->show();
+    auto* fetch = control<QPushButton>(w, u"BevelButton3"_s);
+    openPageOf(fetch);
+    QTest::mouseClick(fetch, Qt::LeftButton);
+    ASSERT_EQ(dialogs().asked.size(), 1) << messages().join(u'|').toStdString();
+    EXPECT_EQ(dialogs().asked.first().text, u"The file \"castle.hak\" was not downloaded: "_s + address +
+                                                u": the server answered with status 304 (not modified)."_s);
+    EXPECT_FALSE(QFile::exists(package() + u"castle.hak"_s));
 }
 
 TEST_F(WindDocPRJFiles, SaveToApiIsShownOnlyWithBothSettings)

@@ -169,6 +169,7 @@ TEST(KestinHTTPCheckAddress, RefusedAndEmptyGive514)
     KestinHTTP http;
     EXPECT_FALSE(http.CheckAddress(QString()));
     EXPECT_EQ(http.GetResultCode(), 514);
+    EXPECT_EQ(http.lastErrorText(), QStringLiteral("no address was given"));
 
     // Whether anything listens on port 80 here is the machine's business: the
     // check must agree with a plain connection attempt.
@@ -178,6 +179,7 @@ TEST(KestinHTTPCheckAddress, RefusedAndEmptyGive514)
     http.Timeout = 3;
     EXPECT_EQ(http.CheckAddress(QStringLiteral("127.0.0.1")), open);
     EXPECT_EQ(http.GetResultCode(), open ? 0 : 514);
+    EXPECT_EQ(http.lastErrorText(), open ? QString() : QStringLiteral("no connection could be made"));
 }
 
 TEST(KestinHTTPStop, RaisesProgressChange)

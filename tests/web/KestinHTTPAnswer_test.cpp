@@ -5,9 +5,15 @@
 #include "foundation/Zlib.h"
 #include "support/LocalHttpServer.h"
 
+#include <QRandomGenerator>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <functional>
+#include <string>
 
 using namespace wg;
 using Response = LocalHttpServer::Response;
@@ -228,6 +234,133 @@ TEST_F(KestinHTTPAnswerTest, ACompressedAnswerIsReadOrSaysWhyNot)
         EXPECT_EQ(http.LastErrorCode(), c.error);
         EXPECT_EQ(http.lastErrorText(), c.reason);
         EXPECT_EQ(http.pageResultBytes(), c.page);
+    }
+}
+
+// The codings an answer names are undone last applied first, whatever the
+// letter case, the spaces, "x-gzip" for "gzip", "identity" among them or one
+// header line for each; every stage keeps the body limit; a coding the
+// client does not know is refused with its reason, never taken for the page.
+TEST_F(KestinHTTPAnswerTest, ContentCodingsAreUndoneInOrderOrRefusedWithTheirReason)
+{
+    const QByteArray text = QByteArray("{\"results\":[]} ").repeated(2000);
+    const auto zlibForm = [](const QByteArray& bytes) {
+        Zlib zlib;
+        return zlib.CompressZlib(MemoryBlock(bytes)).bytes();
+    };
+    const auto gz = [](const QByteArray& bytes) { return LocalHttpServer::gzip(bytes); };
+    const auto packed = [](const QByteArray& coding, const QByteArray& body) {
+        return Response().withHeader("Content-Encoding", coding).withBody(body);
+    };
+    constexpr qint64 kOneMiB = 1024 * 1024;
+    // Stored (level 0), a deflate stream is a little larger than what it holds: the
+    // answer under the limit, its inner stage past it, small on the wire.
+    const QByteArray zeros(kOneMiB - 64, '\0');
+    QByteArray stored(static_cast<qsizetype>(compressBound(static_cast<uLong>(zeros.size()))), '\0');
+    uLongf storedSize = static_cast<uLongf>(stored.size());
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(stored.data()), &storedSize,
+                        reinterpret_cast<const Bytef*>(zeros.constData()), static_cast<uLong>(zeros.size()), 0),
+              Z_OK);
+    stored.truncate(static_cast<qsizetype>(storedSize));
+    ASSERT_GT(stored.size(), kOneMiB);
+    const QString unknown = QStringLiteral("the answer was packed as %1, which this client cannot unpack");
+    struct Case {
+        const char* name;
+        Response answer;
+        qint64 bodyLimit; ///< 0: the client's own
+        int error;
+        QString reason;
+        QByteArray page;
+    };
+    const Case cases[] = {
+        {"x-gzip", packed("x-gzip", gz(text)), 0, HTTPSocket::kNoError, QString(), text},
+        {"X-GZip", packed("X-GZip", gz(text)), 0, HTTPSocket::kNoError, QString(), text},
+        {"GZIP with spaces", packed("  GZIP ", gz(text)), 0, HTTPSocket::kNoError, QString(), text},
+        {"identity", packed("identity", text), 0, HTTPSocket::kNoError, QString(), text},
+        {"Identity beside x-gzip", packed("Identity , x-gzip", gz(text)), 0, HTTPSocket::kNoError, QString(), text},
+        {"gzip, deflate", packed("gzip, deflate", zlibForm(gz(text))), 0, HTTPSocket::kNoError, QString(), text},
+        {"deflate,GZIP", packed("deflate,GZIP", gz(zlibForm(text))), 0, HTTPSocket::kNoError, QString(), text},
+        {"one line for each", packed("x-gzip", zlibForm(gz(text))).withHeader("content-encoding", "Deflate"), 0,
+         HTTPSocket::kNoError, QString(), text},
+        {"x-compress", packed("x-compress", gz(text)), 0, HTTPSocket::kBadAnswer, unknown.arg(u"x-compress"), {}},
+        {"br after gzip", packed("gzip, br", gz(text)), 0, HTTPSocket::kBadAnswer, unknown.arg(u"br"), {}},
+        {"an unknown coding under gzip", packed("Zstd, gzip", gz(text)), 0, HTTPSocket::kBadAnswer,
+         unknown.arg(u"zstd"), {}},
+        {"the last stage past the limit", packed("gzip, deflate", zlibForm(gz(QByteArray(kOneMiB + 1, '{')))),
+         kOneMiB, HTTPSocket::kBodyTooLarge, QStringLiteral("the answer was larger than 1 MiB once unpacked"), {}},
+        {"an inner stage past the limit", packed("deflate, gzip", gz(stored)), kOneMiB, HTTPSocket::kBodyTooLarge,
+         QStringLiteral("the answer was larger than 1 MiB once unpacked"), {}},
+        {"the inner x-gzip cut short", packed("x-gzip, deflate", zlibForm(gz(text).left(100))), 0,
+         HTTPSocket::kBadAnswer, QStringLiteral("the answer's gzip data ended before its end"), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.enqueue(c.answer);
+        KestinHTTP http;
+        if (c.bodyLimit > 0)
+            http.setBodyLimit(c.bodyLimit);
+        http.SendRequest(QStringLiteral("GET"), at("/packed"));
+        EXPECT_EQ(http.GetResultCode(), c.error == HTTPSocket::kNoError ? 200 : 515);
+        EXPECT_EQ(http.LastErrorCode(), c.error);
+        EXPECT_EQ(http.lastErrorText(), c.reason);
+        EXPECT_EQ(http.pageResultBytes(), c.page);
+    }
+}
+
+// A compressed answer cut on the wire names what cut it, as the same answer
+// sent plain does, not the damage the cut left in its data; nothing of the
+// packed bytes is taken for a page.
+TEST_F(KestinHTTPAnswerTest, ACompressedAnswerCutOnTheWireNamesTheWiresReason)
+{
+    QByteArray noise(200 * 1024, '\0');
+    QRandomGenerator random(5);
+    for (char& byte : noise)
+        byte = static_cast<char>(random.bounded(256));
+    const QByteArray packed = LocalHttpServer::gzip(noise);
+    const auto head = [](bool gzip, qsizetype length) {
+        return QByteArray("HTTP/1.1 200 OK\r\n") + (gzip ? "Content-Encoding: gzip\r\n" : "") +
+               "Content-Length: " + QByteArray::number(length) + "\r\n\r\n";
+    };
+    struct Case {
+        const char* name;
+        std::function<Response(const QByteArray& body, bool gzip)> answer;
+        qint64 bodyLimit;
+        int error;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"silence",
+         [&](const QByteArray& body, bool gzip) {
+             return Response().withRaw(head(gzip, body.size()) + body.left(body.size() / 2)).heldOpen(3000);
+         },
+         0, HTTPSocket::kTimedOut, QStringLiteral("no byte came for 1 s")},
+        {"a lost connection",
+         [&](const QByteArray& body, bool gzip) {
+             return Response().withRaw(head(gzip, body.size()) + body.left(body.size() / 2));
+         },
+         0, HTTPSocket::kLostConnection, QStringLiteral("the connection was lost before the answer was complete")},
+        {"the size cap",
+         [&](const QByteArray& body, bool gzip) { return Response().withRaw(head(gzip, body.size()) + body); },
+         64 * 1024, HTTPSocket::kBodyTooLarge, QStringLiteral("the answer was larger than 64 KiB")},
+    };
+    for (const Case& c : cases) {
+        for (const bool gzip : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (gzip ? ", packed" : ", plain"));
+            m_server.enqueue(c.answer(gzip ? packed : noise, gzip));
+            KestinHTTP http;
+            http.Timeout = 1;
+            if (c.bodyLimit > 0)
+                http.setBodyLimit(c.bodyLimit);
+            http.SubmitRestRequest(QStringLiteral("GET"), at("/cut"), QString(), QStringLiteral("json"));
+            EXPECT_EQ(http.GetResultCode(), 515);
+            EXPECT_EQ(http.LastErrorCode(), c.error);
+            EXPECT_EQ(http.lastErrorText(), c.reason);
+            if (gzip) {
+                EXPECT_TRUE(http.pageResultBytes().isEmpty());
+            } else {
+                EXPECT_FALSE(http.pageResultBytes().isEmpty());
+            }
+        }
     }
 }
 

@@ -3,10 +3,16 @@
 #include "web/InternetTools.h"
 
 #include "WebTestSupport.h"
+#include "support/PartWay.h"
 
+#include <QDir>
+#include <QObject>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace wg;
 
@@ -70,6 +76,8 @@ TEST(KestinHTTPUrl, GetURLLeavesThePortOut)
     EXPECT_EQ(http.getURLDirectory(), QStringLiteral("http://127.0.0.1/dir/"));
 }
 
+// A refused address sends nothing, and says why: the host not found, none,
+// no domain, no valid port.
 TEST(KestinHTTPUrl, RefusedURLs)
 {
     FakeResolver resolver;
@@ -77,15 +85,21 @@ TEST(KestinHTTPUrl, RefusedURLs)
     struct Case {
         const char* url;
         bool badUrlEvent; ///< OperationError("Bad URL!") then Cancelled
+        int error;
+        const char* why;
     };
     const Case cases[] = {
-        {"http://intranet/x", true}, // no dot
-        {"http://127.0.0.1:0/x", true},
-        {"http://127.0.0.1:abc/x", true},
-        {"http://nowhere.example.org/", false}, // does not resolve: refused quietly
-        {"http://me@127.0.0.1/", false},        // user without password: "@" stays in the host
-        {"/relative/path", false},
-        {"", false},
+        {"http://intranet/x", true, HTTPSocket::kHostNotFound,
+         "the address http://intranet/x names no host with a domain"}, // no dot
+        {"http://127.0.0.1:0/x", true, HTTPSocket::kInvalidPort, "the address http://127.0.0.1:0/x names no valid port"},
+        {"http://127.0.0.1:abc/x", true, HTTPSocket::kInvalidPort,
+         "the address http://127.0.0.1:abc/x names no valid port"},
+        {"http://nowhere.example.org/", false, HTTPSocket::kHostNotFound,
+         "the host name nowhere.example.org was not found"}, // does not resolve: refused without the event
+        {"http://me@127.0.0.1/", false, HTTPSocket::kHostNotFound,
+         "the host name me@127.0.0.1 was not found"}, // user without password: "@" stays in the host
+        {"/relative/path", false, HTTPSocket::kHostNotFound, "the address /relative/path names no host"},
+        {"", false, HTTPSocket::kHostNotFound, "no address was given"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
@@ -104,6 +118,84 @@ TEST(KestinHTTPUrl, RefusedURLs)
         EXPECT_EQ(http.Get(QString::fromLatin1(c.url), 3), QByteArray("Bad URL"));
         EXPECT_EQ(http.GetResultCode(), -1);
         EXPECT_EQ(http.pageResultBytes(), QByteArray("Bad URL"));
+        EXPECT_EQ(http.LastErrorCode(), c.error);
+        EXPECT_EQ(http.lastErrorText(), QString::fromLatin1(c.why));
+    }
+}
+
+namespace {
+// Each kind of request the program's clients make, to one address.
+struct RequestKind {
+    const char* name;
+    std::function<void(KestinHTTP&, const QString&)> send;
+};
+
+QList<RequestKind> requestKinds(const QString& folder)
+{
+    return {
+        {"a page", [](KestinHTTP& http, const QString& address) { (void)http.Get(address, 3); }},
+        {"a REST request",
+         [](KestinHTTP& http, const QString& address) {
+             http.SubmitRestRequest(QStringLiteral("GET"), address, QString(), QStringLiteral("json"));
+         }},
+        {"a SOAP request",
+         [](KestinHTTP& http, const QString& address) {
+             http.SubmitSoapRequest(address, QStringLiteral("<e/>"), QStringLiteral("urn:x"));
+         }},
+        {"a form",
+         [](KestinHTTP& http, const QString& address) {
+             http.SetPostFields(QStringLiteral("a"), QStringLiteral("b"));
+             http.SubmitData(address);
+         }},
+        {"a download's check", [](KestinHTTP& http, const QString& address) { EXPECT_FALSE(http.DownloadPing(address)); }},
+        {"a download",
+         [folder](KestinHTTP& http, const QString& address) {
+             EXPECT_FALSE(http.Download(address, FolderItem(folder + QStringLiteral("/file.zip"))).has_value());
+         }},
+    };
+}
+} // namespace
+
+// A host whose name does not resolve is told as that by every kind of
+// request, before anything is sent.
+TEST(KestinHTTPUrl, EveryRequestToAnUnknownHostSaysItWasNotFound)
+{
+    FakeResolver resolver;
+    const QTemporaryDir folder;
+    for (const RequestKind& kind : requestKinds(folder.path())) {
+        SCOPED_TRACE(kind.name);
+        KestinHTTP http;
+        kind.send(http, QStringLiteral("http://master.example.test:8080/api"));
+        EXPECT_EQ(http.LastErrorCode(), HTTPSocket::kHostNotFound);
+        EXPECT_EQ(http.lastErrorText(), QStringLiteral("the host name master.example.test was not found"));
+        EXPECT_EQ(http.failureReason(QStringLiteral("server"), QStringLiteral("no answer came")),
+                  QStringLiteral("the host name master.example.test was not found"));
+        EXPECT_TRUE(QDir(folder.path()).isEmpty());
+    }
+}
+
+// The window's stop ends a lookup that the name server keeps waiting, at
+// once and told as stopped, rather than when the lookup's own bound runs
+// out and as a host not found; a stopped token asks no name server again.
+TEST(KestinHTTPUrl, AStopEndsASlowLookupAtOnceAndIsToldAsStopped)
+{
+    const QTemporaryDir folder;
+    for (const RequestKind& kind : requestKinds(folder.path())) {
+        SCOPED_TRACE(kind.name);
+        SilentResolver resolver;
+        TransferStop stop;
+        QObject context;
+        test::actPartWay(context, [&] { return resolver.questions.load() >= 1; }, 0, [&] { stop.stop(); });
+        KestinHTTP http;
+        http.setStop(stop);
+        kind.send(http, QStringLiteral("http://slow.example.test/file.zip"));
+        EXPECT_EQ(resolver.questions.load(), 1);
+        EXPECT_EQ(http.LastErrorCode(), HTTPSocket::kCancelled);
+        EXPECT_EQ(http.lastErrorText(), QStringLiteral("the transfer was stopped"));
+        kind.send(http, QStringLiteral("http://slow.example.test/file.zip"));
+        EXPECT_EQ(resolver.questions.load(), 1);
+        EXPECT_EQ(http.LastErrorCode(), HTTPSocket::kCancelled);
+        EXPECT_TRUE(QDir(folder.path()).isEmpty());
     }
 }
 
