@@ -8,6 +8,7 @@
 #include "support/ActingUser.h"
 #include "support/EditorDrag.h"
 #include "support/ScratchDisk.h"
+#include "support/UnwatchedFiles.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -448,16 +449,29 @@ TEST_F(WindDocTLKTest, ExportsAndEntryFilesRefuseATableChangedOnDisk)
 // again, a backup's hard link, a tagger's attribute, the access time put
 // back, a rename away and back): the next entry still shows and Save writes
 // the edit. A same-size rewrite whose times were put back is still refused
-// by both, and the other program's file stays as it left it.
+// by both, and the other program's file stays as it left it. A table larger
+// than the digest taken at once meets the change the moment it is open,
+// before a digest would have been taken.
 TEST_F(WindDocTLKTest, OnlyAChangeOfTheTablesBytesRefusesLookupAndSave)
 {
-    const QByteArray twin = readFile(table("twin/dialog.tlk", {"ONE", "TWO", "THREE", "FOUR", "FIVE", "SIX"}));
-    const std::vector<DiskChangeCase> cases = metadataChangesThenRewrite(twin);
     const QString changed = "the talk table changed on disk; reopen it";
     int n = 0;
+    const bool watched = watchedWhereItLies(writeFile("probe.bin", "probe"));
+    for (const bool big : {false, true}) {
+    if (big && !watched)
+        continue;  // unwatched, a large table's digest is taken on a worker, and a change before it refused
+    SCOPED_TRACE(big ? "larger than the digest taken at once" : "small");
+    QStringList ours = kTexts;
+    QStringList theirs = {"ONE", "TWO", "THREE", "FOUR", "FIVE", "SIX"};
+    if (big) {
+        ours.append(QString(FileContent::kDigestNowLimit, u'x'));
+        theirs.append(QString(FileContent::kDigestNowLimit, u'X'));
+    }
+    const QByteArray twin = readFile(table(QStringLiteral("twin%1/dialog.tlk").arg(int(big)), theirs));
+    const std::vector<DiskChangeCase> cases = metadataChangesThenRewrite(twin);
     for (const DiskChangeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString file = table(QStringLiteral("t%1/dialog.tlk").arg(++n), kTexts);
+        const QString file = table(QStringLiteral("t%1/dialog.tlk").arg(++n), ours);
         WindDocTLK* window = openTable(file);
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(text(window)->toPlainText(), u"one");
@@ -481,10 +495,14 @@ TEST_F(WindDocTLKTest, OnlyAChangeOfTheTablesBytesRefusesLookupAndSave)
             EXPECT_EQ(said, QStringList());
             EXPECT_EQ(reread.GetStringForIndex(1), u"mine");
             EXPECT_EQ(reread.GetStringForIndex(6), u"six");
+            if (big) {
+                EXPECT_EQ(reread.GetStringForIndex(7), ours.last());
+            }
         }
         window->SetDocumentEdited(false);
         window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     }
 }
 
