@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -578,6 +579,12 @@ TEST(WindDocKEY, LeftOpenAsTheProcessEnds)
 {
     if (!inChildRun())
         GTEST_SKIP() << "the child of WindDocKEYTest.AProcessLeavingAnIndexOpenEndsCleanly";
+    // Registered before the digest workers exist, this runs after they are
+    // gone: what they read by then.
+    std::atexit([] {
+        std::printf("digested by the end: %llu bytes\n", static_cast<unsigned long long>(FileContent::digestedBytes()));
+        std::fflush(stdout);
+    });
     registerArchiveWindowClasses();
     std::optional<UnwatchedFiles> unwatched;
     if (qEnvironmentVariableIsSet("WG_LEFT_UNWATCHED"))
@@ -591,7 +598,8 @@ TEST(WindDocKEY, LeftOpenAsTheProcessEnds)
 // A process that ends with an index open and its window never deleted (a
 // test, a probe) ends cleanly, its data files watched or being digested on
 // the worker as it ends: run many times, as a fault at the end of a process
-// shows only now and then.
+// shows only now and then. It ends at once, reading none of its 1 GiB BIFs
+// whole first.
 TEST_F(WindDocKEYTest, AProcessLeavingAnIndexOpenEndsCleanly)
 {
     const QString key = largeGame(root());
@@ -605,6 +613,10 @@ TEST_F(WindDocKEYTest, AProcessLeavingAnIndexOpenEndsCleanly)
                 environment.insert(u"WG_LEFT_UNWATCHED"_s, u"1"_s);
             const ChildRun child = runChildTest(u"WindDocKEY.LeftOpenAsTheProcessEnds"_s, environment);
             ASSERT_TRUE(child.passed()) << child.exitCode << "\n" << child.output.toStdString();
+            // It ended at once: no BIF was read whole first.
+            const QString said = child.output.section(u"digested by the end: "_s, 1).section(u' ', 0, 0);
+            ASSERT_FALSE(said.isEmpty()) << child.output.toStdString();
+            EXPECT_LT(said.toULongLong(), watched ? 1u : quint64(1) << 30);
         }
     }
 }
