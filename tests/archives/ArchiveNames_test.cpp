@@ -191,41 +191,41 @@ TEST_F(ArchiveNamesFiles, CheckedReadsTakeAChangeOfMetadataAloneAsNoChange)
     const auto unhook = qScopeGuard([] { ArchiveNames::setReadCheckHook({}); });
     int n = 0;
     for (const bool watched : {true, false}) {
-    std::optional<test::UnwatchedFiles> unwatched;
-    if (!watched)
-        unwatched.emplace();
-    for (const auto when : {FileContent::Digest::Now, FileContent::Digest::InBackground}) {
-        for (const test::MetadataChangeCase& c : test::kMetadataChanges) {
-            for (const bool during : {false, true}) {
-                SCOPED_TRACE(std::string(c.name) + (during ? ", during the read" : ", before the read")
-                             + (when == FileContent::Digest::Now ? "" : ", digest in the background")
-                             + (watched ? ", watched" : ", unwatched"));
-                const QString path = writeFile(QStringLiteral("meta%1.bin").arg(++n), bytes);
-                const ArchiveNames::FileContent listed(path, *ArchiveNames::identityOf(path), when);
-                if (watched && !listed.isWatched())
-                    GTEST_SKIP() << "the temporary folder is not on a local file system";
-                ASSERT_TRUE(listed.isSettled());
-                const ArchiveNames::RangeReader in(path);
-                ArchiveNames::setReadCheckHook([&, done = false](const QString&) mutable {
-                    if (during && !std::exchange(done, true)) {
+        std::optional<test::UnwatchedFiles> unwatched;
+        if (!watched)
+            unwatched.emplace();
+        for (const auto when : {FileContent::Digest::Now, FileContent::Digest::InBackground}) {
+            for (const test::MetadataChangeCase& c : test::kMetadataChanges) {
+                for (const bool during : {false, true}) {
+                    SCOPED_TRACE(std::string(c.name) + (during ? ", during the read" : ", before the read") +
+                                 (when == FileContent::Digest::Now ? "" : ", digest in the background") +
+                                 (watched ? ", watched" : ", unwatched"));
+                    const QString path = writeFile(QStringLiteral("meta%1.bin").arg(++n), bytes);
+                    const ArchiveNames::FileContent listed(path, *ArchiveNames::identityOf(path), when);
+                    if (watched && !listed.isWatched())
+                        GTEST_SKIP() << "the temporary folder is not on a local file system";
+                    ASSERT_TRUE(listed.isSettled());
+                    const ArchiveNames::RangeReader in(path);
+                    ArchiveNames::setReadCheckHook([&, done = false](const QString&) mutable {
+                        if (during && !std::exchange(done, true)) {
+                            ASSERT_TRUE(test::changeMetadataOnly(path, c.change));
+                        }
+                    });
+                    if (!during) {
                         ASSERT_TRUE(test::changeMetadataOnly(path, c.change));
                     }
-                });
-                if (!during) {
-                    ASSERT_TRUE(test::changeMetadataOnly(path, c.change));
+                    const quint64 confirms = FileContent::confirmCount();
+                    QByteArray block(bytes.size(), Qt::Uninitialized);
+                    for (int read = 0; read < 3; ++read)
+                        EXPECT_EQ(ArchiveNames::readChecked(in, path, listed, 0, block.data(), block.size()),
+                                  ArchiveNames::CheckedRead::Read);
+                    EXPECT_EQ(block, bytes);
+                    EXPECT_EQ(FileContent::confirmCount() - confirms, watched ? 0u : 1u);
+                    EXPECT_EQ(listed.identity(), ArchiveNames::identityOf(path));
+                    EXPECT_FALSE(ArchiveNames::changedSince(path, listed));
                 }
-                const quint64 confirms = FileContent::confirmCount();
-                QByteArray block(bytes.size(), Qt::Uninitialized);
-                for (int read = 0; read < 3; ++read)
-                    EXPECT_EQ(ArchiveNames::readChecked(in, path, listed, 0, block.data(), block.size()),
-                              ArchiveNames::CheckedRead::Read);
-                EXPECT_EQ(block, bytes);
-                EXPECT_EQ(FileContent::confirmCount() - confirms, watched ? 0u : 1u);
-                EXPECT_EQ(listed.identity(), ArchiveNames::identityOf(path));
-                EXPECT_FALSE(ArchiveNames::changedSince(path, listed));
             }
         }
-    }
     }
     ArchiveNames::setReadCheckHook({});
     const QString path = writeFile(QStringLiteral("same.bin"), bytes);

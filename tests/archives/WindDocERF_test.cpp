@@ -6,8 +6,8 @@
 #include "archives/gui/ResourceDragData.h"
 #include "archives/gui/WindDocERF.h"
 #include "foundation/FileContent.h"
-#include "support/FileRewrite.h"
 #include "support/ActingUser.h"
+#include "support/FileRewrite.h"
 #include "support/ScratchDisk.h"
 #include "support/UnwatchedFiles.h"
 
@@ -524,76 +524,76 @@ TEST_F(WindDocERFTest, AChangeOfMetadataAloneNeverStopsExportOrSave)
     const QByteArray large(FileContent::kDigestNowLimit + 1, 'L');
     const bool watched = test::watchedWhereItLies(writeFile(u"probe.bin"_s, "probe"));
     for (const bool big : {false, true}) {
-    if (big && !watched)
-        continue;  // unwatched, a large archive's digest is taken on a worker, and a change before it refused
-    SCOPED_TRACE(big ? "larger than the digest taken at once" : "small");
-    const QByteArray bravo = big ? large : QByteArray("BB");
-    const QList<ErfEntry> two = {{"alpha", typeOf("txt"), "A"}, {"bravo", typeOf("txt"), bravo}};
-    QByteArray otherBravo = bravo;
-    otherBravo.fill('Z');
-    const QByteArray theirs =
-        buildErf("MOD ", "V1.0", {}, {{"alpha", typeOf("txt"), "Z"}, {"bravo", typeOf("txt"), otherBravo}});
-    const std::vector<DiskChangeCase> cases = metadataChangesThenRewrite(theirs);
-    const QString changed = u"the archive changed on disk; reopen it"_s;
-    auto holds = [](const QString& path) {
-        ERF saved;
-        QMap<QString, QByteArray> entries;
-        if (!saved.Read(FolderItem(path)))
+        if (big && !watched)
+            continue;  // unwatched, a large archive's digest is taken on a worker, and a change before it refused
+        SCOPED_TRACE(big ? "larger than the digest taken at once" : "small");
+        const QByteArray bravo = big ? large : QByteArray("BB");
+        const QList<ErfEntry> two = {{"alpha", typeOf("txt"), "A"}, {"bravo", typeOf("txt"), bravo}};
+        QByteArray otherBravo = bravo;
+        otherBravo.fill('Z');
+        const QByteArray theirs =
+            buildErf("MOD ", "V1.0", {}, {{"alpha", typeOf("txt"), "Z"}, {"bravo", typeOf("txt"), otherBravo}});
+        const std::vector<DiskChangeCase> cases = metadataChangesThenRewrite(theirs);
+        const QString changed = u"the archive changed on disk; reopen it"_s;
+        auto holds = [](const QString& path) {
+            ERF saved;
+            QMap<QString, QByteArray> entries;
+            if (!saved.Read(FolderItem(path)))
+                return entries;
+            for (qint32 i = 0; i < saved.getTotalRows(); ++i)
+                entries.insert(saved.getResKeyforIndex(i), saved.getResDataForIndex(i).value_or("(none)"));
             return entries;
-        for (qint32 i = 0; i < saved.getTotalRows(); ++i)
-            entries.insert(saved.getResKeyforIndex(i), saved.getResDataForIndex(i).value_or("(none)"));
-        return entries;
-    };
-    const QMap<QString, QByteArray> mine = {{"alpha.txt", "A"}, {"bravo.txt", bravo}, {"new.txt", "imported"}};
-    const QMap<QString, QByteArray> untouched = {{"alpha.txt", "Z"}, {"bravo.txt", otherBravo}};
-    int n = big ? 100 : 0;
-    for (const DiskChangeCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        ++n;
-        for (const bool asCopy : {false, true}) {
-            SCOPED_TRACE(asCopy ? "Save As into another folder" : "Export, then Save");
-            const QString path = archive(u"m%1/t.mod"_s.arg(n * 2 + asCopy), two);
-            WindDocERF* window = openErf(path);
-            ASSERT_NE(window, nullptr);
-            window->ImportFile(QList<FolderItem>{FolderItem(writeFile(u"in/new.txt"_s, "imported"))});
-            c.change(path);
-            QStringList said;
-            auto tell = [&] {
-                for (const auto& question : std::as_const(dialogs().asked))
-                    if (question.kind == u"message")
-                        said.append(question.text);
-            };
-            if (!asCopy) {
-                const QString out = folder(u"out%1"_s.arg(n));
-                exportEveryRow(window, out);
-                tell();
-                EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), c.refused ? 0 : 3);
-                if (!c.refused) {
-                    EXPECT_EQ(readFile(out + u"/bravo.txt"_s), bravo);
+        };
+        const QMap<QString, QByteArray> mine = {{"alpha.txt", "A"}, {"bravo.txt", bravo}, {"new.txt", "imported"}};
+        const QMap<QString, QByteArray> untouched = {{"alpha.txt", "Z"}, {"bravo.txt", otherBravo}};
+        int n = big ? 100 : 0;
+        for (const DiskChangeCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            ++n;
+            for (const bool asCopy : {false, true}) {
+                SCOPED_TRACE(asCopy ? "Save As into another folder" : "Export, then Save");
+                const QString path = archive(u"m%1/t.mod"_s.arg(n * 2 + asCopy), two);
+                WindDocERF* window = openErf(path);
+                ASSERT_NE(window, nullptr);
+                window->ImportFile(QList<FolderItem>{FolderItem(writeFile(u"in/new.txt"_s, "imported"))});
+                c.change(path);
+                QStringList said;
+                auto tell = [&] {
+                    for (const auto& question : std::as_const(dialogs().asked))
+                        if (question.kind == u"message")
+                            said.append(question.text);
+                };
+                if (!asCopy) {
+                    const QString out = folder(u"out%1"_s.arg(n));
+                    exportEveryRow(window, out);
+                    tell();
+                    EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), c.refused ? 0 : 3);
+                    if (!c.refused) {
+                        EXPECT_EQ(readFile(out + u"/bravo.txt"_s), bravo);
+                    }
+                    dialogs().reset();
+                    window->SaveDocument();
+                    tell();
+                    EXPECT_EQ(holds(path), c.refused ? untouched : mine);
+                    EXPECT_EQ(said, c.refused ? QStringList({changed, path + u": "_s + changed}) : QStringList());
+                } else {
+                    const QString copy = folder(u"copies%1"_s.arg(n)) + u"/copy.mod"_s;
+                    dialogs().reset();
+                    dialogs().answer(copy);
+                    window->SaveDocumentAs();
+                    tell();
+                    EXPECT_EQ(QFileInfo::exists(copy), !c.refused);
+                    if (!c.refused) {
+                        EXPECT_EQ(holds(copy), mine);
+                    }
+                    EXPECT_EQ(said, c.refused ? QStringList({copy + u": "_s + changed}) : QStringList());
                 }
-                dialogs().reset();
-                window->SaveDocument();
-                tell();
-                EXPECT_EQ(holds(path), c.refused ? untouched : mine);
-                EXPECT_EQ(said, c.refused ? QStringList({changed, path + u": "_s + changed}) : QStringList());
-            } else {
-                const QString copy = folder(u"copies%1"_s.arg(n)) + u"/copy.mod"_s;
-                dialogs().reset();
-                dialogs().answer(copy);
-                window->SaveDocumentAs();
-                tell();
-                EXPECT_EQ(QFileInfo::exists(copy), !c.refused);
-                if (!c.refused) {
-                    EXPECT_EQ(holds(copy), mine);
-                }
-                EXPECT_EQ(said, c.refused ? QStringList({copy + u": "_s + changed}) : QStringList());
+                EXPECT_EQ(window->IsDocumentEdited(), c.refused);
+                window->SetDocumentEdited(false);
+                window->close();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             }
-            EXPECT_EQ(window->IsDocumentEdited(), c.refused);
-            window->SetDocumentEdited(false);
-            window->close();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
-    }
     }
 }
 

@@ -452,48 +452,48 @@ TEST_F(WindDocKEYTest, OnlyAChangeOfTheBifsBytesRefusesExportAndDrag)
         metadataChangesThenRewrite(buildBif({QByteArray("FIRST"), QByteArray("SECOND")}));
     int n = 0;
     for (const bool watched : {true, false}) {
-    std::optional<UnwatchedFiles> unwatched;
-    if (!watched)
-        unwatched.emplace();
-    for (const DiskChangeCase& c : cases) {
-        SCOPED_TRACE(c.name + (watched ? ", watched" : ", unwatched"));
-        const QString game = u"game%1/"_s.arg(++n);
-        const QString bifPath = writeFile(game + u"data/one.bif"_s, buildBif(ours));
-        const QString key = writeFile(
-            game + u"chitin.key"_s,
-            buildKey({"data\\one.bif"}, {{"first", typeOf("txt"), 0}, {"second", typeOf("txt"), 1}}));
-        WindDocKEY* window = open<WindDocKEY>(key);
-        ASSERT_NE(window, nullptr);
-        const FileContent& known = window->KeyObject()->BifFile(0)->known();
-        if (watched && !known.isWatched())
-            GTEST_SKIP() << "the temporary folder is not on a local file system";
-        // Unwatched, the BIF's digest is taken on the worker as the window lists it.
-        if (!watched) {
-            ASSERT_TRUE(known.isSettled());
+        std::optional<UnwatchedFiles> unwatched;
+        if (!watched)
+            unwatched.emplace();
+        for (const DiskChangeCase& c : cases) {
+            SCOPED_TRACE(c.name + (watched ? ", watched" : ", unwatched"));
+            const QString game = u"game%1/"_s.arg(++n);
+            const QString bifPath = writeFile(game + u"data/one.bif"_s, buildBif(ours));
+            const QString key =
+                writeFile(game + u"chitin.key"_s,
+                          buildKey({"data\\one.bif"}, {{"first", typeOf("txt"), 0}, {"second", typeOf("txt"), 1}}));
+            WindDocKEY* window = open<WindDocKEY>(key);
+            ASSERT_NE(window, nullptr);
+            const FileContent& known = window->KeyObject()->BifFile(0)->known();
+            if (watched && !known.isWatched())
+                GTEST_SKIP() << "the temporary folder is not on a local file system";
+            // Unwatched, the BIF's digest is taken on the worker as the window lists it.
+            if (!watched) {
+                ASSERT_TRUE(known.isSettled());
+            }
+            c.change(bifPath);
+            const QString out = folder(u"out%1"_s.arg(n));
+            exportEveryRow(window, out);
+            const QStringList dragged = draggedFiles(window);
+            if (c.refused) {
+                EXPECT_TRUE(QDir(out).isEmpty());
+                EXPECT_TRUE(dragged.isEmpty());
+                ASSERT_FALSE(dialogs().asked.isEmpty());
+                EXPECT_EQ(dialogs().asked.last().text,
+                          u"The export wrote 0 of 2 entries; these it could not write:\r"
+                          u"\"first.txt\": its BIF file \"data\\one.bif\" changed on disk; reopen the KEY.\r"
+                          u"\"second.txt\": its BIF file \"data\\one.bif\" changed on disk; reopen the KEY.");
+            } else {
+                EXPECT_EQ(readFile(out + u"/first.txt"_s), "first");
+                EXPECT_EQ(readFile(out + u"/second.txt"_s), "second");
+                ASSERT_EQ(dragged.size(), 2);
+                EXPECT_EQ(readFile(dragged[0]), "first");
+                EXPECT_EQ(readFile(dragged[1]), "second");
+                EXPECT_TRUE(dialogs().asked.isEmpty());
+            }
+            window->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
-        c.change(bifPath);
-        const QString out = folder(u"out%1"_s.arg(n));
-        exportEveryRow(window, out);
-        const QStringList dragged = draggedFiles(window);
-        if (c.refused) {
-            EXPECT_TRUE(QDir(out).isEmpty());
-            EXPECT_TRUE(dragged.isEmpty());
-            ASSERT_FALSE(dialogs().asked.isEmpty());
-            EXPECT_EQ(dialogs().asked.last().text,
-                      u"The export wrote 0 of 2 entries; these it could not write:\r"
-                      u"\"first.txt\": its BIF file \"data\\one.bif\" changed on disk; reopen the KEY.\r"
-                      u"\"second.txt\": its BIF file \"data\\one.bif\" changed on disk; reopen the KEY.");
-        } else {
-            EXPECT_EQ(readFile(out + u"/first.txt"_s), "first");
-            EXPECT_EQ(readFile(out + u"/second.txt"_s), "second");
-            ASSERT_EQ(dragged.size(), 2);
-            EXPECT_EQ(readFile(dragged[0]), "first");
-            EXPECT_EQ(readFile(dragged[1]), "second");
-            EXPECT_TRUE(dialogs().asked.isEmpty());
-        }
-        window->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
     }
 }
 

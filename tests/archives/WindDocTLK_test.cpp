@@ -458,51 +458,51 @@ TEST_F(WindDocTLKTest, OnlyAChangeOfTheTablesBytesRefusesLookupAndSave)
     int n = 0;
     const bool watched = watchedWhereItLies(writeFile("probe.bin", "probe"));
     for (const bool big : {false, true}) {
-    if (big && !watched)
-        continue;  // unwatched, a large table's digest is taken on a worker, and a change before it refused
-    SCOPED_TRACE(big ? "larger than the digest taken at once" : "small");
-    QStringList ours = kTexts;
-    QStringList theirs = {"ONE", "TWO", "THREE", "FOUR", "FIVE", "SIX"};
-    if (big) {
-        ours.append(QString(FileContent::kDigestNowLimit, u'x'));
-        theirs.append(QString(FileContent::kDigestNowLimit, u'X'));
-    }
-    const QByteArray twin = readFile(table(QStringLiteral("twin%1/dialog.tlk").arg(int(big)), theirs));
-    const std::vector<DiskChangeCase> cases = metadataChangesThenRewrite(twin);
-    for (const DiskChangeCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString file = table(QStringLiteral("t%1/dialog.tlk").arg(++n), ours);
-        WindDocTLK* window = openTable(file);
-        ASSERT_NE(window, nullptr);
-        EXPECT_EQ(text(window)->toPlainText(), u"one");
-        text(window)->setPlainText("mine");
-        c.change(file);
-        dialogs().reset();
-        window->UpDownArrows1_Up();
-        EXPECT_EQ(text(window)->toPlainText(), c.refused ? QString() : QStringLiteral("two"));
-        window->SaveDocument();
-        QStringList said;
-        for (const auto& question : std::as_const(dialogs().asked))
-            if (question.kind == u"message")
-                said.append(question.text);
-        EXPECT_EQ(window->IsDocumentEdited(), c.refused);
-        Dialogger reread;
-        ASSERT_TRUE(reread.openTLKFile(FolderItem(file)));
-        if (c.refused) {
-            EXPECT_EQ(said, QStringList({changed, file + QStringLiteral(": ") + changed}));
-            EXPECT_EQ(readFile(file), twin);
-        } else {
-            EXPECT_EQ(said, QStringList());
-            EXPECT_EQ(reread.GetStringForIndex(1), u"mine");
-            EXPECT_EQ(reread.GetStringForIndex(6), u"six");
-            if (big) {
-                EXPECT_EQ(reread.GetStringForIndex(7), ours.last());
-            }
+        if (big && !watched)
+            continue;  // unwatched, a large table's digest is taken on a worker, and a change before it refused
+        SCOPED_TRACE(big ? "larger than the digest taken at once" : "small");
+        QStringList ours = kTexts;
+        QStringList theirs = {"ONE", "TWO", "THREE", "FOUR", "FIVE", "SIX"};
+        if (big) {
+            ours.append(QString(FileContent::kDigestNowLimit, u'x'));
+            theirs.append(QString(FileContent::kDigestNowLimit, u'X'));
         }
-        window->SetDocumentEdited(false);
-        window->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+        const QByteArray twin = readFile(table(QStringLiteral("twin%1/dialog.tlk").arg(int(big)), theirs));
+        const std::vector<DiskChangeCase> cases = metadataChangesThenRewrite(twin);
+        for (const DiskChangeCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            const QString file = table(QStringLiteral("t%1/dialog.tlk").arg(++n), ours);
+            WindDocTLK* window = openTable(file);
+            ASSERT_NE(window, nullptr);
+            EXPECT_EQ(text(window)->toPlainText(), u"one");
+            text(window)->setPlainText("mine");
+            c.change(file);
+            dialogs().reset();
+            window->UpDownArrows1_Up();
+            EXPECT_EQ(text(window)->toPlainText(), c.refused ? QString() : QStringLiteral("two"));
+            window->SaveDocument();
+            QStringList said;
+            for (const auto& question : std::as_const(dialogs().asked))
+                if (question.kind == u"message")
+                    said.append(question.text);
+            EXPECT_EQ(window->IsDocumentEdited(), c.refused);
+            Dialogger reread;
+            ASSERT_TRUE(reread.openTLKFile(FolderItem(file)));
+            if (c.refused) {
+                EXPECT_EQ(said, QStringList({changed, file + QStringLiteral(": ") + changed}));
+                EXPECT_EQ(readFile(file), twin);
+            } else {
+                EXPECT_EQ(said, QStringList());
+                EXPECT_EQ(reread.GetStringForIndex(1), u"mine");
+                EXPECT_EQ(reread.GetStringForIndex(6), u"six");
+                if (big) {
+                    EXPECT_EQ(reread.GetStringForIndex(7), ours.last());
+                }
+            }
+            window->SetDocumentEdited(false);
+            window->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
     }
 }
 

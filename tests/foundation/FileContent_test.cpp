@@ -79,8 +79,8 @@ TEST_F(FileContentTest, OnlyOtherBytesCountAsADifference)
          {other, other, other, other}},
     };
     const bool watchable = test::watchedWhereItLies(writeFile(QStringLiteral("probe.bin"), ours));
-    const char* routeNames[kRoutes] = {"watched, digested at once", "watched, no digest",
-                                       "unwatched, digested at once", "unwatched, digested in the background"};
+    const char* routeNames[kRoutes] = {"watched, digested at once", "watched, no digest", "unwatched, digested at once",
+                                       "unwatched, digested in the background"};
     int n = 0;
     for (int route = 0; route < kRoutes; ++route) {
         const bool watched = route == WatchedDigested || route == WatchedOnly;
@@ -89,9 +89,9 @@ TEST_F(FileContentTest, OnlyOtherBytesCountAsADifference)
         std::optional<test::UnwatchedFiles> unwatched;
         if (!watched)
             unwatched.emplace();
-        const FileContent::Digest when =
-            route == WatchedOnly || route == UnwatchedInBackground ? FileContent::Digest::InBackground
-                                                                   : FileContent::Digest::Now;
+        const FileContent::Digest when = route == WatchedOnly || route == UnwatchedInBackground
+                                             ? FileContent::Digest::InBackground
+                                             : FileContent::Digest::Now;
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + ", " + routeNames[route]);
             const QString path = writeFile(QStringLiteral("f%1.bin").arg(++n), ours);
@@ -179,8 +179,7 @@ TEST_F(FileContentTest, AWatchedFileTellsMetadataFromWritesAtAnyMoment)
     const FileContent gone(replaced, *identityOf(replaced), FileContent::Digest::InBackground);
     const FileIdentity was = *identityOf(replaced);
     ASSERT_TRUE(QFile::remove(replaced));
-    for (int attempt = 0; attempt < 50 && identityOf(replaced).value_or(FileIdentity()).inode != was.inode;
-         ++attempt) {
+    for (int attempt = 0; attempt < 50 && identityOf(replaced).value_or(FileIdentity()).inode != was.inode; ++attempt) {
         QFile::remove(replaced);
         writeFile(QStringLiteral("replaced.bin"), theirs);
     }
@@ -237,8 +236,7 @@ TEST_F(FileContentTest, UnwatchedFilesSettleTheDocumentsFirstAndSayWhyARefusalRe
     });
     auto waitUntilStarted = [&](const QString& name) {
         std::unique_lock lock(gate->mutex);
-        return gate->changed.wait_for(lock, std::chrono::minutes(1),
-                                      [&] { return gate->started.contains(name); });
+        return gate->changed.wait_for(lock, std::chrono::minutes(1), [&] { return gate->started.contains(name); });
     };
 
     const QString data = writeFile(QStringLiteral("held-data.bif"), ours);
