@@ -11,7 +11,8 @@
 //    (only its pkg4.bif lies beside it).
 // Each benchmark reports the peak resident memory of its run (counter
 // peak_MiB; the process's start-up and Qt's share included) besides the CPU
-// time. Targets: listing at most half the CPU time of the fastest peer's and
+// time, and the most any run read (counter read_MiB, the BIFs' checks
+// included). Targets: listing at most half the CPU time of the fastest peer's and
 // about 25 MiB at the peak; the mostly-missing export at least 1.5 times the
 // fastest peer; the 100k export at least 1.5 times it.
 //
@@ -163,9 +164,11 @@ qint64 listEveryRow(const ResourceListModel& model)
 void openAndList(benchmark::State& state, const QString& path, qint32 expected)
 {
     double peak = 0;
+    double read = 0;
     for (auto _ : state) {
         state.PauseTiming();
         startPeak();
+        const long long readBefore = bench::bytesRead();
         state.ResumeTiming();
         {
             WindDocKEY window;
@@ -174,10 +177,16 @@ void openAndList(benchmark::State& state, const QString& path, qint32 expected)
             benchmark::DoNotOptimize(listEveryRow(*window.resourceModel()));
             state.PauseTiming();
             peak = std::max(peak, peakMiB());
+            // Whatever the listing set going behind the window's back too.
+            for (qint32 b = 0; b < window.KeyObject()->BifCount(); ++b)
+                if (BIF* bif = window.KeyObject()->BifFile(b))
+                    benchmark::DoNotOptimize(bif->known().isSettled());
+            read = std::max(read, double(bench::bytesRead() - readBefore) / (1 << 20));
             state.ResumeTiming();
         }
     }
     state.counters["peak_MiB"] = peak;
+    state.counters["read_MiB"] = read;
     state.SetItemsProcessed(state.iterations() * expected);
 }
 

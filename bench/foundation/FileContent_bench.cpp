@@ -51,7 +51,7 @@ void BM_FileContentDigestOnRead(benchmark::State& state)
     const FileIdentity identity = *identityOf(path);
     for (auto _ : state) {
         const FileContent known(path, identity, FileContent::Digest::Now);
-        benchmark::DoNotOptimize(known.hasDigest());
+        benchmark::DoNotOptimize(known.isSettled());
     }
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }

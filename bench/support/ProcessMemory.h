@@ -20,6 +20,19 @@ inline long long statusKiB(const char* field)
     return 0;
 }
 
+// What the process has read so far through read calls, from the page cache or
+// the disk ("/proc/self/io" rchar), in bytes; 0 when unknown.
+inline long long bytesRead()
+{
+    std::ifstream io("/proc/self/io");
+    std::string line;
+    while (std::getline(io, line)) {
+        if (line.rfind("rchar:", 0) == 0)
+            return std::stoll(line.substr(6));
+    }
+    return 0;
+}
+
 // Sets the peak resident size back to the current one.
 inline void resetPeak()
 {

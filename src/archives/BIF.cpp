@@ -197,9 +197,9 @@ bool BIF::sameFile(const QString& path)
         return false;
     // A file gone since it was opened still reads as it was: the open file is
     // the one listed. A missing file fails on its own.
-    // The digest of a data file is taken on the shared worker: an index
-    // records all its BIFs when it is shown, and reading them whole there
-    // would hold up the window.
+    // An index records all its BIFs when it is shown: each is watched for
+    // writes, and only where it cannot be is it digested, on the shared
+    // worker, as reading them whole here would hold up the window.
     if (!m_known.isKnown()) {
         if (const std::optional<FileIdentity> now = identityOf(path))
             m_known = ArchiveNames::FileContent(path, *now, ArchiveNames::FileContent::Digest::InBackground);

@@ -52,9 +52,9 @@ QString typeWordFor(const QString& fileName, const QString& current)
 }
 
 // The archive's file as the document knows it from now on: an archive is
-// edited and saved, so its bytes are digested while the identity just read is
-// still theirs (one read of the file in 1 MiB slices): a small one at once, a
-// larger one on the documents' worker, so that opening it waits for no hashing.
+// edited and saved, so its file is watched for writes from now on, and a
+// small one digested at once; a larger one is read whole only where it cannot
+// be watched, on a thread of its own, so that opening it waits for no hashing.
 ArchiveNames::FileContent knownAs(const QString& path, const std::optional<ArchiveNames::FileIdentity>& identity)
 {
     if (!identity)
@@ -98,10 +98,9 @@ QString shortEntry(const QString& key, qint64 yielded, qint64 listed)
         .arg(listed);
 }
 
-const QString& changedOnDisk()
+QString changedOnDisk(const ArchiveNames::FileContent& known)
 {
-    static const QString text = QStringLiteral("the archive changed on disk; reopen it");
-    return text;
+    return QStringLiteral("the archive %1; reopen it").arg(known.changedOnDiskText());
 }
 
 // How often the writer moves its progress bar: every fifth entry for small
@@ -349,7 +348,7 @@ bool ERF::fileChanged() const
     return QFileInfo(fErfFile.path()).isFile();  // a file never read is not the one its entries describe
 }
 
-QString ERF::fileChangedError() const { return fileChanged() ? changedOnDisk() : QString(); }
+QString ERF::fileChangedError() const { return fileChanged() ? changedOnDisk(m_fileContent) : QString(); }
 
 qint32 ERF::resrefWidth() const { return Version() == u"V1.1" ? 32 : 16; }
 
@@ -608,7 +607,7 @@ bool ERF::writeExports(ExportBatch& batch, const ArchiveNames::ExportFolder& fol
     const QString path = fErfFile.path();
     const ArchiveNames::RangeCopy::Source source{*in, path, m_fileContent};
     if (batch.copy.write(folder, [&](size_t) { return source; }, report, progress) >= 0) {
-        m_exportError = changedOnDisk();
+        m_exportError = changedOnDisk(m_fileContent);
         return false;
     }
     return true;
@@ -785,7 +784,7 @@ bool ERF::Write(QIODevice& out, QList<std::pair<qint32, qint32>>& written)
             && !m_fileContent.differs(fErfFile.path(), ArchiveNames::identityOf(source.handle()));
     };
     if (copiesFromSource && !sourceUnchanged()) {
-        m_writeError = changedOnDisk();
+        m_writeError = changedOnDisk(m_fileContent);
         return false;
     }
     written.clear();
@@ -821,7 +820,7 @@ bool ERF::Write(QIODevice& out, QList<std::pair<qint32, qint32>>& written)
     if (ProgressBarDisplay)
         ProgressBarDisplay->setValue(n);
     if (copiesFromSource && !sourceUnchanged()) {
-        m_writeError = changedOnDisk();
+        m_writeError = changedOnDisk(m_fileContent);
         return false;
     }
 

@@ -1045,7 +1045,8 @@ QString KEY::readFailure(const QString& key, BIF& bif, qint32 item)
 {
     const qint32 size = bif.DataSize(item);
     if (bif.changedOnDisk())
-        return QStringLiteral("\"%1\": its BIF file \"%2\" changed on disk; reopen the KEY.").arg(key, bif.FilePath());
+        return QStringLiteral("\"%1\": its BIF file \"%2\" %3; reopen the KEY.")
+            .arg(key, bif.FilePath(), bif.known().changedOnDiskText());
     if (!bif.openError().isEmpty())
         return QStringLiteral("\"%1\": %2.").arg(key, bif.openError());
     if (size < 0)
@@ -1125,7 +1126,7 @@ qint32 KEY::writeListed(ListedBatch& batch, const ArchiveNames::ExportFolder& fo
 
 QString KEY::bifChangedError(const BIF& bif)
 {
-    return QStringLiteral("the BIF file \"%1\" changed on disk; reopen the KEY").arg(bif.FilePath());
+    return QStringLiteral("the BIF file \"%1\" %2; reopen the KEY").arg(bif.FilePath(), bif.known().changedOnDiskText());
 }
 
 size_t KEY::ListedBatch::reserve(const std::vector<qint32>& rowsOfBif)

@@ -218,7 +218,10 @@ constexpr qint64 kTextSlack = qint64(8) << 20;
 constexpr qint32 kCustomBase = 16777216;
 
 // What the user is told once the opened file is no longer the table's.
-QString changedOnDisk() { return QStringLiteral("the talk table changed on disk; reopen it"); }
+QString changedOnDisk(const FileContent& known)
+{
+    return QStringLiteral("the talk table %1; reopen it").arg(known.changedOnDiskText());
+}
 
 const QString& badStrref()
 {
@@ -522,10 +525,11 @@ bool Dialogger::openTLKFile(const FolderItem& file)
     startSource(stream->size(), header->languageId, header->stringCount, header->dataOffset);
     // Entries are read from the file later: another program's change to it
     // from now on must stop the reading, not turn into texts.
-    // The bytes are digested while the identity is still theirs (a table of
-    // more than a few MiB on the documents' worker, so opening waits for no
-    // hashing): a change of the file's metadata alone is then told from one
-    // of its bytes.
+    // The file is watched for writes from now on (and a small one digested
+    // while the identity is still its bytes'; a larger one only where it
+    // cannot be watched, on a thread of its own, so opening waits for no
+    // hashing): a change of its metadata alone is then told from one of its
+    // bytes.
     const std::optional<FileIdentity> identity = stream->identity();
     m_known = identity ? FileContent(file.path(), *identity, FileContent::Digest::NowIfSmall) : FileContent();
     m_fileChanged = false;
@@ -657,13 +661,13 @@ bool Dialogger::sourceChanged()
 void Dialogger::noteSourceChanged()
 {
     m_fileChanged = true;
-    m_lastError = changedOnDisk();
+    m_lastError = changedOnDisk(m_known);
 }
 
 void Dialogger::requireSourceUnchanged()
 {
     if (sourceChanged())
-        throw IOException(changedOnDisk());
+        throw IOException(changedOnDisk(m_known));
 }
 
 void Dialogger::settleEncoding()
@@ -1163,7 +1167,7 @@ try {
     QString text;
     if (!GetStringForIndex(reference, text)) {
         if (m_fileChanged)
-            throw IOException(changedOnDisk());
+            throw IOException(changedOnDisk(m_known));
         return;
     }
     const QString path = QDir(folder.path()).filePath(fileName);

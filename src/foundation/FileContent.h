@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -11,40 +12,44 @@
 namespace wg {
 
 // A file that a document reads lazily, as the document knows it: the identity
-// it read or last saved the file with, and a SHA-256 digest of its bytes.
+// it read or last saved the file with, and whether its bytes were written
+// since.
 //
 // A look at the file (one stat) decides in the usual case: another device,
 // inode, size or modification time means other bytes, the same identity the
-// same bytes. When only the change time moved, the bytes decide: a change of
-// metadata alone (a mode set to what it was, a hard link a backup makes, an
-// extended attribute, an access time put back, a rename away and back) moves
-// it, and so does a rewrite whose times were put back ("cp -p", "touch -r").
-// The file is then digested once, and when it still holds the known bytes the
-// new change time is accepted, so every later look costs one stat again; when
-// it does not, the file counts as changed from then on. A look never digests
-// more than once per change time it meets.
+// same bytes. When only the change time moved, it may be a change of metadata
+// alone (a mode set to what it was, a hard link a backup makes, an extended
+// attribute, an access time put back, a rename away and back) or a rewrite
+// whose times were put back ("cp -p", "touch -r").
 //
-// The digest of the known bytes is taken when the file becomes known, read in
-// 1 MiB slices: at once for a small file (up to 4 MiB: some 3 ms), else on a
-// worker thread, so that opening a document waits for no hashing (a talk
-// table of 30 MB would wait some 20 ms, a large archive far longer). Data
-// files that an index browses (BIFs, so that listing one reads no data file
-// whole) share one worker, one file at a time; the documents the user opens
-// (archives, talk tables) have a worker of their own, so theirs never waits
-// behind a whole game's data files. A look that needs a digest still waiting
-// takes it itself. A file whose identity moved before or while its digest was
-// taken has none, and any later change time counts as a change, as before
-// this check existed: for a file digested on a worker, a change of its
-// metadata alone in the moment after it became known may still be refused,
-// never a change of its bytes accepted.
+// On a local file system the file is watched (inotify, on its inode) from the
+// moment it becomes known: a change time that moved with no write seen since
+// is a change of metadata alone, whenever it came, and costs no read. A write
+// seen (a change of bytes, or a file opened for writing and closed) is a
+// change unless the bytes are confirmed against a digest. The watch answers
+// for the writes of every process and every name of the inode; where it
+// cannot (a network share, whose other clients' writes it never sees, the
+// system's watch limit reached, its queue overflowed), the file's digest
+// decides alone.
+//
+// The SHA-256 digest of the known bytes is taken, read in 1 MiB slices, at
+// once for a small file (up to 4 MiB: some 3 ms); a larger one is digested in
+// the background only when it is not watched: documents the user opens each
+// at once on a thread of their own, data files that an index browses (BIFs)
+// one at a time on one low-priority worker, so that listing a game's index
+// reads no data file whole. A look that needs a digest still waiting takes it
+// itself. An unwatched file whose identity moved before or while its digest
+// was taken has none, and a later change time counts as a change
+// (uncheckedChange() then says why). The workers stop with the application
+// and at exit, before the crypto library's own exit handlers.
 //
 // Copies share one state; every member may be called from any thread.
 class FileContent {
 public:
     enum class Digest {
         Now,           ///< in the constructor
-        InBackground,  ///< on the data files' worker
-        NowIfSmall,    ///< in the constructor up to kDigestNowLimit bytes, else on the documents' worker
+        InBackground,  ///< on the data files' worker, when unwatched
+        NowIfSmall,    ///< in the constructor up to kDigestNowLimit bytes, else when unwatched on a thread of its own
     };
     static constexpr qint64 kDigestNowLimit = qint64(4) << 20;
 
@@ -61,23 +66,44 @@ public:
     [[nodiscard]] bool differs(const QString& path, const std::optional<FileIdentity>& now) const;
 
     // The known bytes under the identity the file has now, after a write that
-    // put them back byte for byte (a failed save's old content): the digest
-    // is kept, the file not read again. Without a digest yet, the file is
-    // digested anew as NowIfSmall.
+    // put them back byte for byte (a failed save's old content): the file is
+    // watched anew from now, the digest kept, the file not read again.
+    // Without a digest yet, the file is digested anew as NowIfSmall.
     [[nodiscard]] FileContent sameBytesAs(const FileIdentity& now) const;
 
-    // Waits until the digest of the known bytes is taken (taking it here if
-    // the worker has not come to it); false when there is none.
-    [[nodiscard]] bool hasDigest() const;
+    // True once a change of the file's metadata alone can be told from a
+    // change of its bytes: at once while the file is watched, else once the
+    // digest of the known bytes is taken (taking it here if the worker has
+    // not come to it); false when it never can.
+    [[nodiscard]] bool isSettled() const;
+    // True while the file is watched for writes.
+    [[nodiscard]] bool isWatched() const;
+
+    // True when differs() counted the file as changed only because its change
+    // time moved before its bytes could be checked (an unwatched file, its
+    // attributes changed before its digest was taken).
+    [[nodiscard]] bool uncheckedChange() const;
+    // "changed on disk", with the reason when the change is unchecked: the
+    // words of every refusal a change of the file makes.
+    [[nodiscard]] QString changedOnDiskText() const;
 
     // How many times this process has read a file whole to confirm a change
     // of its change time: for tests that count the cost of the checks.
     [[nodiscard]] static quint64 confirmCount();
+    // How many bytes every digest of this process has read so far.
+    [[nodiscard]] static quint64 digestedBytes();
+
+    // Test seams. Off: no file is watched from then on, as on a network share.
+    static void setWatching(bool on);
+    // Called on a worker as it starts a background digest, with the path.
+    static void setDigestStartHook(std::function<void(const QString& path)> hook);
 
 private:
     struct State;
     // Waits (the lock held by the caller) for the known bytes' digest.
     [[nodiscard]] static bool waitForKnown(State& s, std::unique_lock<std::mutex>& lock);
+
+    void start(Digest when, const std::optional<QByteArray>& digest);
 
     std::shared_ptr<State> m_state;
 };

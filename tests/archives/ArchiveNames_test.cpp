@@ -2,6 +2,7 @@
 
 #include "support/FileRewrite.h"
 #include "support/TempRoot.h"
+#include "support/UnwatchedFiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -181,38 +183,47 @@ TEST_F(ArchiveNamesFiles, CheckedReadsSeeAChangeBeforeOrDuringTheRead)
 // only its change time: the bytes are confirmed once (one read of the file
 // for that change time) and every read after costs a look again; the same
 // bytes rewritten with their times put back confirm as well. The file known
-// in the background confirms alike once its digest is in.
+// in the background confirms alike once its digest is in. A watched file (on
+// a local disk) is read for none of it.
 TEST_F(ArchiveNamesFiles, CheckedReadsTakeAChangeOfMetadataAloneAsNoChange)
 {
     const QByteArray bytes(3 << 20, 'm');
     const auto unhook = qScopeGuard([] { ArchiveNames::setReadCheckHook({}); });
     int n = 0;
-    for (const auto when : {FileContent::Digest::Now, FileContent::Digest::InBackground}) {
-        for (const test::MetadataChangeCase& c : test::kMetadataChanges) {
-            for (const bool during : {false, true}) {
-                SCOPED_TRACE(std::string(c.name) + (during ? ", during the read" : ", before the read")
-                             + (when == FileContent::Digest::Now ? "" : ", digest in the background"));
-                const QString path = writeFile(QStringLiteral("meta%1.bin").arg(++n), bytes);
-                const ArchiveNames::FileContent listed(path, *ArchiveNames::identityOf(path), when);
-                ASSERT_TRUE(listed.hasDigest());
-                const ArchiveNames::RangeReader in(path);
-                ArchiveNames::setReadCheckHook([&, done = false](const QString&) mutable {
-                    if (during && !std::exchange(done, true)) {
+    for (const bool watched : {true, false}) {
+        std::optional<test::UnwatchedFiles> unwatched;
+        if (!watched)
+            unwatched.emplace();
+        for (const auto when : {FileContent::Digest::Now, FileContent::Digest::InBackground}) {
+            for (const test::MetadataChangeCase& c : test::kMetadataChanges) {
+                for (const bool during : {false, true}) {
+                    SCOPED_TRACE(std::string(c.name) + (during ? ", during the read" : ", before the read") +
+                                 (when == FileContent::Digest::Now ? "" : ", digest in the background") +
+                                 (watched ? ", watched" : ", unwatched"));
+                    const QString path = writeFile(QStringLiteral("meta%1.bin").arg(++n), bytes);
+                    const ArchiveNames::FileContent listed(path, *ArchiveNames::identityOf(path), when);
+                    if (watched && !listed.isWatched())
+                        GTEST_SKIP() << "the temporary folder is not on a local file system";
+                    ASSERT_TRUE(listed.isSettled());
+                    const ArchiveNames::RangeReader in(path);
+                    ArchiveNames::setReadCheckHook([&, done = false](const QString&) mutable {
+                        if (during && !std::exchange(done, true)) {
+                            ASSERT_TRUE(test::changeMetadataOnly(path, c.change));
+                        }
+                    });
+                    if (!during) {
                         ASSERT_TRUE(test::changeMetadataOnly(path, c.change));
                     }
-                });
-                if (!during) {
-                    ASSERT_TRUE(test::changeMetadataOnly(path, c.change));
+                    const quint64 confirms = FileContent::confirmCount();
+                    QByteArray block(bytes.size(), Qt::Uninitialized);
+                    for (int read = 0; read < 3; ++read)
+                        EXPECT_EQ(ArchiveNames::readChecked(in, path, listed, 0, block.data(), block.size()),
+                                  ArchiveNames::CheckedRead::Read);
+                    EXPECT_EQ(block, bytes);
+                    EXPECT_EQ(FileContent::confirmCount() - confirms, watched ? 0u : 1u);
+                    EXPECT_EQ(listed.identity(), ArchiveNames::identityOf(path));
+                    EXPECT_FALSE(ArchiveNames::changedSince(path, listed));
                 }
-                const quint64 confirms = FileContent::confirmCount();
-                QByteArray block(bytes.size(), Qt::Uninitialized);
-                for (int read = 0; read < 3; ++read)
-                    EXPECT_EQ(ArchiveNames::readChecked(in, path, listed, 0, block.data(), block.size()),
-                              ArchiveNames::CheckedRead::Read);
-                EXPECT_EQ(block, bytes);
-                EXPECT_EQ(FileContent::confirmCount() - confirms, 1u);
-                EXPECT_EQ(listed.identity(), ArchiveNames::identityOf(path));
-                EXPECT_FALSE(ArchiveNames::changedSince(path, listed));
             }
         }
     }

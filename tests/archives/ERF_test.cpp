@@ -1287,7 +1287,7 @@ TEST_F(ErfTest, AnArchiveSavesOnceRoomIsMadeAfterASaveFailedOnAFullDisk)
                 // The bytes known again after the failure (as read, their digest
                 // taken on the worker for so large an archive; or as put back):
                 // a change of metadata alone is none.
-                EXPECT_TRUE(erf.fileContent().hasDigest());
+                EXPECT_TRUE(erf.fileContent().isSettled());
                 EXPECT_TRUE(test::changeMetadataOnly(path, test::MetadataChange::Attribute));
                 saved = save(error);
             }

@@ -6,9 +6,11 @@
 #include "archives/gui/ResourceDragData.h"
 #include "archives/gui/WindDocERF.h"
 #include "archives/gui/WindDocTLK.h"
-#include "support/FileRewrite.h"
+#include "foundation/FileContent.h"
 #include "support/ActingUser.h"
+#include "support/FileRewrite.h"
 #include "support/ScratchDisk.h"
+#include "support/UnwatchedFiles.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -19,9 +21,13 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <mutex>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -513,71 +519,148 @@ TEST_F(WindDocERFTest, SavesNeverLoseAResource)
 // put back, a rename away and back): Export, Save and Save As into another
 // folder all go on, and the saved files hold the import. A same-size rewrite
 // whose times were put back is still refused by all three, nothing written.
+// An archive larger than the digest taken at once meets the change the
+// moment it is open, before a digest would have been taken.
 TEST_F(WindDocERFTest, AChangeOfMetadataAloneNeverStopsExportOrSave)
 {
-    const QList<ErfEntry> two = {{"alpha", typeOf("txt"), "A"}, {"bravo", typeOf("txt"), "BB"}};
-    const QByteArray theirs =
-        buildErf("MOD ", "V1.0", {}, {{"alpha", typeOf("txt"), "Z"}, {"bravo", typeOf("txt"), "ZZ"}});
-    const std::vector<DiskChangeCase> cases = metadataChangesThenRewrite(theirs);
-    const QString changed = u"the archive changed on disk; reopen it"_s;
-    auto holds = [](const QString& path) {
-        ERF saved;
-        QMap<QString, QByteArray> entries;
-        if (!saved.Read(FolderItem(path)))
+    const QByteArray large(FileContent::kDigestNowLimit + 1, 'L');
+    const bool watched = test::watchedWhereItLies(writeFile(u"probe.bin"_s, "probe"));
+    for (const bool big : {false, true}) {
+        if (big && !watched)
+            continue;  // unwatched, a large archive's digest is taken on a worker, and a change before it refused
+        SCOPED_TRACE(big ? "larger than the digest taken at once" : "small");
+        const QByteArray bravo = big ? large : QByteArray("BB");
+        const QList<ErfEntry> two = {{"alpha", typeOf("txt"), "A"}, {"bravo", typeOf("txt"), bravo}};
+        QByteArray otherBravo = bravo;
+        otherBravo.fill('Z');
+        const QByteArray theirs =
+            buildErf("MOD ", "V1.0", {}, {{"alpha", typeOf("txt"), "Z"}, {"bravo", typeOf("txt"), otherBravo}});
+        const std::vector<DiskChangeCase> cases = metadataChangesThenRewrite(theirs);
+        const QString changed = u"the archive changed on disk; reopen it"_s;
+        auto holds = [](const QString& path) {
+            ERF saved;
+            QMap<QString, QByteArray> entries;
+            if (!saved.Read(FolderItem(path)))
+                return entries;
+            for (qint32 i = 0; i < saved.getTotalRows(); ++i)
+                entries.insert(saved.getResKeyforIndex(i), saved.getResDataForIndex(i).value_or("(none)"));
             return entries;
-        for (qint32 i = 0; i < saved.getTotalRows(); ++i)
-            entries.insert(saved.getResKeyforIndex(i), saved.getResDataForIndex(i).value_or("(none)"));
-        return entries;
-    };
-    const QMap<QString, QByteArray> mine = {{"alpha.txt", "A"}, {"bravo.txt", "BB"}, {"new.txt", "imported"}};
-    const QMap<QString, QByteArray> untouched = {{"alpha.txt", "Z"}, {"bravo.txt", "ZZ"}};
-    int n = 0;
-    for (const DiskChangeCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        ++n;
-        for (const bool asCopy : {false, true}) {
-            SCOPED_TRACE(asCopy ? "Save As into another folder" : "Export, then Save");
-            const QString path = archive(u"m%1/t.mod"_s.arg(n * 2 + asCopy), two);
-            WindDocERF* window = openErf(path);
-            ASSERT_NE(window, nullptr);
-            window->ImportFile(QList<FolderItem>{FolderItem(writeFile(u"in/new.txt"_s, "imported"))});
-            c.change(path);
-            QStringList said;
-            auto tell = [&] {
-                for (const auto& question : std::as_const(dialogs().asked))
-                    if (question.kind == u"message")
-                        said.append(question.text);
-            };
-            if (!asCopy) {
-                const QString out = folder(u"out%1"_s.arg(n));
-                exportEveryRow(window, out);
-                tell();
-                EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), c.refused ? 0 : 3);
-                if (!c.refused) {
-                    EXPECT_EQ(readFile(out + u"/bravo.txt"_s), "BB");
+        };
+        const QMap<QString, QByteArray> mine = {{"alpha.txt", "A"}, {"bravo.txt", bravo}, {"new.txt", "imported"}};
+        const QMap<QString, QByteArray> untouched = {{"alpha.txt", "Z"}, {"bravo.txt", otherBravo}};
+        int n = big ? 100 : 0;
+        for (const DiskChangeCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            ++n;
+            for (const bool asCopy : {false, true}) {
+                SCOPED_TRACE(asCopy ? "Save As into another folder" : "Export, then Save");
+                const QString path = archive(u"m%1/t.mod"_s.arg(n * 2 + asCopy), two);
+                WindDocERF* window = openErf(path);
+                ASSERT_NE(window, nullptr);
+                window->ImportFile(QList<FolderItem>{FolderItem(writeFile(u"in/new.txt"_s, "imported"))});
+                c.change(path);
+                QStringList said;
+                auto tell = [&] {
+                    for (const auto& question : std::as_const(dialogs().asked))
+                        if (question.kind == u"message")
+                            said.append(question.text);
+                };
+                if (!asCopy) {
+                    const QString out = folder(u"out%1"_s.arg(n));
+                    exportEveryRow(window, out);
+                    tell();
+                    EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), c.refused ? 0 : 3);
+                    if (!c.refused) {
+                        EXPECT_EQ(readFile(out + u"/bravo.txt"_s), bravo);
+                    }
+                    dialogs().reset();
+                    window->SaveDocument();
+                    tell();
+                    EXPECT_EQ(holds(path), c.refused ? untouched : mine);
+                    EXPECT_EQ(said, c.refused ? QStringList({changed, path + u": "_s + changed}) : QStringList());
+                } else {
+                    const QString copy = folder(u"copies%1"_s.arg(n)) + u"/copy.mod"_s;
+                    dialogs().reset();
+                    dialogs().answer(copy);
+                    window->SaveDocumentAs();
+                    tell();
+                    EXPECT_EQ(QFileInfo::exists(copy), !c.refused);
+                    if (!c.refused) {
+                        EXPECT_EQ(holds(copy), mine);
+                    }
+                    EXPECT_EQ(said, c.refused ? QStringList({copy + u": "_s + changed}) : QStringList());
                 }
-                dialogs().reset();
-                window->SaveDocument();
-                tell();
-                EXPECT_EQ(holds(path), c.refused ? untouched : mine);
-                EXPECT_EQ(said, c.refused ? QStringList({changed, path + u": "_s + changed}) : QStringList());
-            } else {
-                const QString copy = folder(u"copies%1"_s.arg(n)) + u"/copy.mod"_s;
-                dialogs().reset();
-                dialogs().answer(copy);
-                window->SaveDocumentAs();
-                tell();
-                EXPECT_EQ(QFileInfo::exists(copy), !c.refused);
-                if (!c.refused) {
-                    EXPECT_EQ(holds(copy), mine);
-                }
-                EXPECT_EQ(said, c.refused ? QStringList({copy + u": "_s + changed}) : QStringList());
+                EXPECT_EQ(window->IsDocumentEdited(), c.refused);
+                window->SetDocumentEdited(false);
+                window->close();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             }
-            EXPECT_EQ(window->IsDocumentEdited(), c.refused);
-            window->SetDocumentEdited(false);
-            window->close();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
+    }
+}
+
+// Where the archive cannot be watched (a network share), its digest is taken
+// on a thread of its own as it opens, ahead of any other file's: a change of
+// its metadata alone once it is in lets Save through. One that came before the
+// digest could be taken still refuses Save, and the message says why.
+TEST_F(WindDocERFTest, AnUnwatchedArchiveSaysWhyAChangeOfItsAttributesRefusesSave)
+{
+    const test::UnwatchedFiles unwatched;
+    const QByteArray large(FileContent::kDigestNowLimit + 1, 'L');
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool started = false;
+        bool release = false;
+    };
+    const auto gate = std::make_shared<Gate>();
+    FileContent::setDigestStartHook([gate](const QString& path) {
+        if (!path.contains(u"held"_s))
+            return;
+        std::unique_lock lock(gate->mutex);
+        gate->started = true;
+        gate->changed.notify_all();
+        gate->changed.wait(lock, [&] { return gate->release; });
+    });
+    auto letGo = [gate] {
+        {
+            const std::lock_guard lock(gate->mutex);
+            gate->release = true;
+        }
+        gate->changed.notify_all();
+    };
+    const auto unhook = qScopeGuard([&] {
+        letGo();
+        FileContent::setDigestStartHook({});
+    });
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "changed before its digest" : "changed once its digest is in");
+        const QString path = archive(held ? u"held/t.mod"_s : u"free/t.mod"_s,
+                                     {{"alpha", typeOf("txt"), "A"}, {"bravo", typeOf("txt"), large}});
+        WindDocERF* window = openErf(path);
+        ASSERT_NE(window, nullptr);
+        window->ImportFile(QList<FolderItem>{FolderItem(writeFile(u"in/new.txt"_s, "imported"))});
+        if (held) {
+            std::unique_lock lock(gate->mutex);
+            ASSERT_TRUE(gate->changed.wait_for(lock, std::chrono::minutes(1), [&] { return gate->started; }));
+        } else {
+            ASSERT_TRUE(window->ERFObject()->fileContent().isSettled());
+        }
+        ASSERT_TRUE(test::changeMetadataOnly(path, test::MetadataChange::SameMode));
+        letGo();
+        dialogs().reset();
+        window->SaveDocument();
+        QStringList said;
+        for (const auto& question : std::as_const(dialogs().asked))
+            if (question.kind == u"message")
+                said.append(question.text);
+        EXPECT_EQ(window->IsDocumentEdited(), held);
+        EXPECT_EQ(said, held ? QStringList({path + u": the archive changed on disk (its attributes changed before "
+                                                   u"they could be checked); reopen it"_s})
+                             : QStringList());
+        window->SetDocumentEdited(false);
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 

@@ -3,14 +3,23 @@
 
 #include "archives/KEY.h"
 #include "archives/gui/WindDocKEY.h"
+#include "foundation/FileContent.h"
 #include "support/FileRewrite.h"
+#include "support/UnwatchedFiles.h"
+#include "support/VirtualDisplay.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProcessEnvironment>
 #include <QScopeGuard>
 #include <QTest>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -433,46 +442,182 @@ TEST_F(WindDocKEYTest, BifReplacedByAPipeIsRefusedByExportDragAndPreview)
 // backup's hard link, a tagger's attribute, the access time put back, a
 // rename away and back): Export and a drag still write every row from it. A
 // same-size rewrite of the BIF whose times were put back is a change: both
-// are refused as for any other change.
+// are refused as for any other change. A watched BIF (on a local disk) meets
+// the change as the window shows, with no digest of it ever taken; an
+// unwatched one (a network share) once its digest is in.
 TEST_F(WindDocKEYTest, OnlyAChangeOfTheBifsBytesRefusesExportAndDrag)
 {
     const QList<QByteArray> ours = {QByteArray("first"), QByteArray("second")};
     const std::vector<DiskChangeCase> cases =
         metadataChangesThenRewrite(buildBif({QByteArray("FIRST"), QByteArray("SECOND")}));
     int n = 0;
-    for (const DiskChangeCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString game = u"game%1/"_s.arg(++n);
-        const QString bifPath = writeFile(game + u"data/one.bif"_s, buildBif(ours));
-        const QString key = writeFile(
-            game + u"chitin.key"_s,
-            buildKey({"data\\one.bif"}, {{"first", typeOf("txt"), 0}, {"second", typeOf("txt"), 1}}));
-        WindDocKEY* window = open<WindDocKEY>(key);
-        ASSERT_NE(window, nullptr);
-        // The BIF's digest is taken on the worker as the window lists it.
-        ASSERT_TRUE(window->KeyObject()->BifFile(0)->known().hasDigest());
-        c.change(bifPath);
-        const QString out = folder(u"out%1"_s.arg(n));
-        exportEveryRow(window, out);
-        const QStringList dragged = draggedFiles(window);
-        if (c.refused) {
-            EXPECT_TRUE(QDir(out).isEmpty());
-            EXPECT_TRUE(dragged.isEmpty());
-            ASSERT_FALSE(dialogs().asked.isEmpty());
-            EXPECT_EQ(dialogs().asked.last().text,
-                      u"The export wrote 0 of 2 entries; these it could not write:\r"
-                      u"\"first.txt\": its BIF file \"data\\one.bif\" changed on disk; reopen the KEY.\r"
-                      u"\"second.txt\": its BIF file \"data\\one.bif\" changed on disk; reopen the KEY.");
-        } else {
-            EXPECT_EQ(readFile(out + u"/first.txt"_s), "first");
-            EXPECT_EQ(readFile(out + u"/second.txt"_s), "second");
-            ASSERT_EQ(dragged.size(), 2);
-            EXPECT_EQ(readFile(dragged[0]), "first");
-            EXPECT_EQ(readFile(dragged[1]), "second");
-            EXPECT_TRUE(dialogs().asked.isEmpty());
+    for (const bool watched : {true, false}) {
+        std::optional<UnwatchedFiles> unwatched;
+        if (!watched)
+            unwatched.emplace();
+        for (const DiskChangeCase& c : cases) {
+            SCOPED_TRACE(c.name + (watched ? ", watched" : ", unwatched"));
+            const QString game = u"game%1/"_s.arg(++n);
+            const QString bifPath = writeFile(game + u"data/one.bif"_s, buildBif(ours));
+            const QString key =
+                writeFile(game + u"chitin.key"_s,
+                          buildKey({"data\\one.bif"}, {{"first", typeOf("txt"), 0}, {"second", typeOf("txt"), 1}}));
+            WindDocKEY* window = open<WindDocKEY>(key);
+            ASSERT_NE(window, nullptr);
+            const FileContent& known = window->KeyObject()->BifFile(0)->known();
+            if (watched && !known.isWatched())
+                GTEST_SKIP() << "the temporary folder is not on a local file system";
+            // Unwatched, the BIF's digest is taken on the worker as the window lists it.
+            if (!watched) {
+                ASSERT_TRUE(known.isSettled());
+            }
+            c.change(bifPath);
+            const QString out = folder(u"out%1"_s.arg(n));
+            exportEveryRow(window, out);
+            const QStringList dragged = draggedFiles(window);
+            if (c.refused) {
+                EXPECT_TRUE(QDir(out).isEmpty());
+                EXPECT_TRUE(dragged.isEmpty());
+                ASSERT_FALSE(dialogs().asked.isEmpty());
+                EXPECT_EQ(dialogs().asked.last().text,
+                          u"The export wrote 0 of 2 entries; these it could not write:\r"
+                          u"\"first.txt\": its BIF file \"data\\one.bif\" changed on disk; reopen the KEY.\r"
+                          u"\"second.txt\": its BIF file \"data\\one.bif\" changed on disk; reopen the KEY.");
+            } else {
+                EXPECT_EQ(readFile(out + u"/first.txt"_s), "first");
+                EXPECT_EQ(readFile(out + u"/second.txt"_s), "second");
+                ASSERT_EQ(dragged.size(), 2);
+                EXPECT_EQ(readFile(dragged[0]), "first");
+                EXPECT_EQ(readFile(dragged[1]), "second");
+                EXPECT_TRUE(dialogs().asked.isEmpty());
+            }
+            window->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
-        window->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+namespace {
+
+// What this process has read so far through read calls, from the page cache
+// or the disk: /proc/self/io's rchar.
+quint64 bytesReadByThisProcess()
+{
+    QFile io(u"/proc/self/io"_s);
+    if (!io.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar: "))
+            return line.mid(7).toULongLong();
+    return 0;
+}
+
+// A game's index over three BIFs of 1 GiB each (sparse, so that they take no
+// room), two resources in each; the BIFs' paths in `bifs`.
+QString largeGame(const QString& root, QStringList* bifs = nullptr)
+{
+    QList<QByteArray> names;
+    QList<KeyEntry> keys;
+    for (int b = 0; b < 3; ++b) {
+        const QString path = root + u"game/data/big%1.bif"_s.arg(b);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile bif(path);
+        const QByteArray bytes = buildBif({QByteArray("one") + QByteArray::number(b), QByteArray("two")});
+        if (!bif.open(QIODevice::WriteOnly) || bif.write(bytes) != bytes.size() || !bif.resize(qint64(1) << 30))
+            return QString();
+        bif.close();
+        if (bifs)
+            bifs->append(path);
+        names.append("data\\big" + QByteArray::number(b) + ".bif");
+        keys.append({"one" + QByteArray::number(b), typeOf("txt"), b * kBif});
+        keys.append({"two" + QByteArray::number(b), typeOf("txt"), b * kBif + 1});
+    }
+    const QString key = root + u"game/chitin.key"_s;
+    QFile file(key);
+    const QByteArray bytes = buildKey(names, keys);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? key : QString();
+}
+
+} // namespace
+
+// Listing an index whose BIFs total 3 GiB, and exporting from it, reads the
+// index and a little of each BIF, never a BIF whole, now or behind the
+// window's back: each BIF is watched, and settled without a digest.
+TEST_F(WindDocKEYTest, ListingAnIndexReadsNoDataFileWhole)
+{
+    QStringList bifs;
+    const QString key = largeGame(root(), &bifs);
+    ASSERT_FALSE(key.isEmpty());
+    if (!watchedWhereItLies(bifs.first()))
+        GTEST_SKIP() << "the temporary folder is not on a local file system";
+    const quint64 read = bytesReadByThisProcess();
+    const quint64 digested = FileContent::digestedBytes();
+    WindDocKEY* window = open<WindDocKEY>(key);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(model(window).count(), 6);
+    for (qint32 b = 0; b < 3; ++b) {
+        const FileContent& known = window->KeyObject()->BifFile(b)->known();
+        ASSERT_TRUE(known.isKnown());
+        EXPECT_TRUE(known.isWatched());
+        EXPECT_TRUE(known.isSettled());
+    }
+    const QString out = folder(u"out"_s);
+    exportEveryRow(window, out);
+    EXPECT_EQ(readFile(out + u"/one2.txt"_s), "one2");
+    EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 6);
+    EXPECT_EQ(FileContent::digestedBytes(), digested);
+    const quint64 total = bytesReadByThisProcess() - read;
+    EXPECT_LT(total, quint64(16) << 20) << total << " bytes read";
+    std::printf("listing and exporting from an index over 3 GiB of BIFs read %llu bytes\n",
+                static_cast<unsigned long long>(total));
+}
+
+// The child of AProcessLeavingAnIndexOpenEndsCleanly: the index named in its
+// environment opened in a window that is never deleted, its BIFs watched or,
+// unwatched, being digested as the process ends.
+TEST(WindDocKEY, LeftOpenAsTheProcessEnds)
+{
+    if (!inChildRun())
+        GTEST_SKIP() << "the child of WindDocKEYTest.AProcessLeavingAnIndexOpenEndsCleanly";
+    // Registered before the digest workers exist, this runs after they are
+    // gone: what they read by then.
+    std::atexit([] {
+        std::printf("digested by the end: %llu bytes\n", static_cast<unsigned long long>(FileContent::digestedBytes()));
+        std::fflush(stdout);
+    });
+    registerArchiveWindowClasses();
+    std::optional<UnwatchedFiles> unwatched;
+    if (qEnvironmentVariableIsSet("WG_LEFT_UNWATCHED"))
+        unwatched.emplace();
+    auto* window = new WindDocKEY;  // left for the process's end
+    ASSERT_TRUE(window->OpenKEY(qEnvironmentVariable("WG_LEFT_KEY")));
+    window->show();
+    EXPECT_EQ(window->KeyObject()->BifFile(0)->known().isWatched(), !unwatched.has_value());
+}
+
+// A process that ends with an index open and its window never deleted (a
+// test, a probe) ends cleanly, its data files watched or being digested on
+// the worker as it ends: run many times, as a fault at the end of a process
+// shows only now and then. It ends at once, reading none of its 1 GiB BIFs
+// whole first.
+TEST_F(WindDocKEYTest, AProcessLeavingAnIndexOpenEndsCleanly)
+{
+    const QString key = largeGame(root());
+    ASSERT_FALSE(key.isEmpty());
+    for (const bool watched : {true, false}) {
+        for (int run = 0; run < 15; ++run) {
+            SCOPED_TRACE(std::string(watched ? "watched" : "unwatched") + ", run " + std::to_string(run));
+            QProcessEnvironment environment;
+            environment.insert(u"WG_LEFT_KEY"_s, key);
+            if (!watched)
+                environment.insert(u"WG_LEFT_UNWATCHED"_s, u"1"_s);
+            const ChildRun child = runChildTest(u"WindDocKEY.LeftOpenAsTheProcessEnds"_s, environment);
+            ASSERT_TRUE(child.passed()) << child.exitCode << "\n" << child.output.toStdString();
+            // It ended at once: no BIF was read whole first.
+            const QString said = child.output.section(u"digested by the end: "_s, 1).section(u' ', 0, 0);
+            ASSERT_FALSE(said.isEmpty()) << child.output.toStdString();
+            EXPECT_LT(said.toULongLong(), watched ? 1u : quint64(1) << 30);
+        }
     }
 }
 

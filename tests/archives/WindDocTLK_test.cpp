@@ -8,6 +8,7 @@
 #include "support/ActingUser.h"
 #include "support/EditorDrag.h"
 #include "support/ScratchDisk.h"
+#include "support/UnwatchedFiles.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -507,43 +508,60 @@ TEST_F(WindDocTLKTest, ExportsAndEntryFilesRefuseATableChangedOnDisk)
 // again, a backup's hard link, a tagger's attribute, the access time put
 // back, a rename away and back): the next entry still shows and Save writes
 // the edit. A same-size rewrite whose times were put back is still refused
-// by both, and the other program's file stays as it left it.
+// by both, and the other program's file stays as it left it. A table larger
+// than the digest taken at once meets the change the moment it is open,
+// before a digest would have been taken.
 TEST_F(WindDocTLKTest, OnlyAChangeOfTheTablesBytesRefusesLookupAndSave)
 {
-    const QByteArray twin = readFile(table("twin/dialog.tlk", {"ONE", "TWO", "THREE", "FOUR", "FIVE", "SIX"}));
-    const std::vector<DiskChangeCase> cases = metadataChangesThenRewrite(twin);
     const QString changed = "the talk table changed on disk; reopen it";
     int n = 0;
-    for (const DiskChangeCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString file = table(QStringLiteral("t%1/dialog.tlk").arg(++n), kTexts);
-        WindDocTLK* window = openTable(file);
-        ASSERT_NE(window, nullptr);
-        EXPECT_EQ(text(window)->toPlainText(), u"one");
-        text(window)->setPlainText("mine");
-        c.change(file);
-        dialogs().reset();
-        window->UpDownArrows1_Up();
-        EXPECT_EQ(text(window)->toPlainText(), c.refused ? QString() : QStringLiteral("two"));
-        window->SaveDocument();
-        QStringList said;
-        for (const auto& question : std::as_const(dialogs().asked))
-            if (question.kind == u"message")
-                said.append(question.text);
-        EXPECT_EQ(window->IsDocumentEdited(), c.refused);
-        Dialogger reread;
-        ASSERT_TRUE(reread.openTLKFile(FolderItem(file)));
-        if (c.refused) {
-            EXPECT_EQ(said, QStringList({changed, file + QStringLiteral(": ") + changed}));
-            EXPECT_EQ(readFile(file), twin);
-        } else {
-            EXPECT_EQ(said, QStringList());
-            EXPECT_EQ(reread.GetStringForIndex(1), u"mine");
-            EXPECT_EQ(reread.GetStringForIndex(6), u"six");
+    const bool watched = watchedWhereItLies(writeFile("probe.bin", "probe"));
+    for (const bool big : {false, true}) {
+        if (big && !watched)
+            continue;  // unwatched, a large table's digest is taken on a worker, and a change before it refused
+        SCOPED_TRACE(big ? "larger than the digest taken at once" : "small");
+        QStringList ours = kTexts;
+        QStringList theirs = {"ONE", "TWO", "THREE", "FOUR", "FIVE", "SIX"};
+        if (big) {
+            ours.append(QString(FileContent::kDigestNowLimit, u'x'));
+            theirs.append(QString(FileContent::kDigestNowLimit, u'X'));
         }
-        window->SetDocumentEdited(false);
-        window->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QByteArray twin = readFile(table(QStringLiteral("twin%1/dialog.tlk").arg(int(big)), theirs));
+        const std::vector<DiskChangeCase> cases = metadataChangesThenRewrite(twin);
+        for (const DiskChangeCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            const QString file = table(QStringLiteral("t%1/dialog.tlk").arg(++n), ours);
+            WindDocTLK* window = openTable(file);
+            ASSERT_NE(window, nullptr);
+            EXPECT_EQ(text(window)->toPlainText(), u"one");
+            text(window)->setPlainText("mine");
+            c.change(file);
+            dialogs().reset();
+            window->UpDownArrows1_Up();
+            EXPECT_EQ(text(window)->toPlainText(), c.refused ? QString() : QStringLiteral("two"));
+            window->SaveDocument();
+            QStringList said;
+            for (const auto& question : std::as_const(dialogs().asked))
+                if (question.kind == u"message")
+                    said.append(question.text);
+            EXPECT_EQ(window->IsDocumentEdited(), c.refused);
+            Dialogger reread;
+            ASSERT_TRUE(reread.openTLKFile(FolderItem(file)));
+            if (c.refused) {
+                EXPECT_EQ(said, QStringList({changed, file + QStringLiteral(": ") + changed}));
+                EXPECT_EQ(readFile(file), twin);
+            } else {
+                EXPECT_EQ(said, QStringList());
+                EXPECT_EQ(reread.GetStringForIndex(1), u"mine");
+                EXPECT_EQ(reread.GetStringForIndex(6), u"six");
+                if (big) {
+                    EXPECT_EQ(reread.GetStringForIndex(7), ours.last());
+                }
+            }
+            window->SetDocumentEdited(false);
+            window->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
     }
 }
 

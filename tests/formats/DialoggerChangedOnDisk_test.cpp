@@ -6,10 +6,11 @@
 
 #include "DialoggerTlkBytes.h"
 #include "platform/RuntimeException.h"
-#include "support/FileRewrite.h"
 #include "support/ActingUser.h"
+#include "support/FileRewrite.h"
 #include "support/RecordingProgressBar.h"
 #include "support/TempRoot.h"
+#include "support/UnwatchedFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <sys/stat.h>
@@ -113,48 +115,62 @@ TEST_F(DialoggerChangedOnDisk, ReadingAndSavingStopWithTheMessage)
 // back): a lookup on its own, a run of lookups whose kept stream meets the
 // change between two reads, and a save all go on; the bytes are read once to
 // confirm the change, not once per lookup. After the table's own save a
-// second change is confirmed against the bytes that save wrote. A table
-// larger than the digest taken at once is digested on the worker; the change
-// comes once that digest is taken.
+// second change is confirmed against the bytes that save wrote. A watched
+// table (on a local disk) is read for none of it, and the change may come at
+// once; an unwatched one larger than the digest taken at once is digested on
+// the worker, and the change comes once that digest is taken.
 TEST_F(DialoggerChangedOnDisk, AChangeOfMetadataAloneKeepsLookupsAndSaves)
 {
     int n = 0;
-    for (const qsizetype length : {qsizetype(300000), qsizetype(FileContent::kDigestNowLimit / 3)}) {
-        // Texts longer than a kept stream's window: each is a read of its own.
-        auto text = [length](int i) { return QByteArray(length, char('a' + i)); };
-        auto shown = [&](int i) { return QString::fromLatin1(text(i)); };
-        const QByteArray ours = table({"Bad Strref", text(1), text(2), text(3), text(4)});
-        for (const test::MetadataChangeCase& c : test::kMetadataChanges) {
-            SCOPED_TRACE(std::string(c.name) + ", a table of " + std::to_string(ours.size()) + " bytes");
-            const QString path = writeFile(QStringLiteral("m%1/dialog.tlk").arg(++n), ours);
-            Dialogger d;
-            ASSERT_TRUE(d.openTLKFile(FolderItem(path)));
-            EXPECT_EQ(d.GetStringForIndex(1), shown(1));
-            ASSERT_TRUE(d.fileContent().hasDigest());
-            ASSERT_TRUE(test::changeMetadataOnly(path, c.change));
-            const quint64 confirms = FileContent::confirmCount();
-            EXPECT_EQ(d.GetStringForIndex(2), shown(2));
-            {
-                DialoggerLookups run(d);
-                EXPECT_EQ(d.GetStringForIndex(3), shown(3));
+    for (const bool watched : {true, false}) {
+        std::optional<test::UnwatchedFiles> unwatched;
+        if (!watched)
+            unwatched.emplace();
+        for (const qsizetype length : {qsizetype(300000), qsizetype(FileContent::kDigestNowLimit / 3)}) {
+            // Texts longer than a kept stream's window: each is a read of its own.
+            auto text = [length](int i) { return QByteArray(length, char('a' + i)); };
+            auto shown = [&](int i) { return QString::fromLatin1(text(i)); };
+            const QByteArray ours = table({"Bad Strref", text(1), text(2), text(3), text(4)});
+            for (const test::MetadataChangeCase& c : test::kMetadataChanges) {
+                SCOPED_TRACE(std::string(c.name) + ", a table of " + std::to_string(ours.size()) + " bytes" +
+                             (watched ? ", watched" : ", unwatched"));
+                const QString path = writeFile(QStringLiteral("m%1/dialog.tlk").arg(++n), ours);
+                Dialogger d;
+                ASSERT_TRUE(d.openTLKFile(FolderItem(path)));
+                EXPECT_EQ(d.GetStringForIndex(1), shown(1));
+                if (watched && !d.fileContent().isWatched())
+                    GTEST_SKIP() << "the temporary folder is not on a local file system";
+                if (!watched) {
+                    ASSERT_TRUE(d.fileContent().isSettled());
+                }
                 ASSERT_TRUE(test::changeMetadataOnly(path, c.change));
-                EXPECT_EQ(d.GetStringForIndex(4), shown(4));
-            }
-            EXPECT_EQ(FileContent::confirmCount() - confirms, 2u);  // one per change time met
-            EXPECT_FALSE(d.fileChanged());
-            EXPECT_EQ(d.lastError(), QString());
+                const quint64 confirms = FileContent::confirmCount();
+                EXPECT_EQ(d.GetStringForIndex(2), shown(2));
+                {
+                    DialoggerLookups run(d);
+                    EXPECT_EQ(d.GetStringForIndex(3), shown(3));
+                    ASSERT_TRUE(test::changeMetadataOnly(path, c.change));
+                    EXPECT_EQ(d.GetStringForIndex(4), shown(4));
+                }
+                EXPECT_EQ(FileContent::confirmCount() - confirms, watched ? 0u : 2u);  // one per change time met
+                EXPECT_FALSE(d.fileChanged());
+                EXPECT_EQ(d.lastError(), QString());
 
-            d.saveStringValueToDictionary(1, QStringLiteral("mine"), false);
-            ASSERT_TRUE(d.WriteTLKFile(FolderItem(path))) << d.lastError().toStdString();
-            ASSERT_TRUE(d.fileContent().hasDigest());
-            ASSERT_TRUE(test::changeMetadataOnly(path, c.change));
-            d.saveStringValueToDictionary(2, QStringLiteral("mine too"), false);
-            ASSERT_TRUE(d.WriteTLKFile(FolderItem(path))) << d.lastError().toStdString();
-            Dialogger reopened;
-            ASSERT_TRUE(reopened.openTLKFile(FolderItem(path)));
-            EXPECT_EQ(reopened.GetStringForIndex(1), QStringLiteral("mine"));
-            EXPECT_EQ(reopened.GetStringForIndex(2), QStringLiteral("mine too"));
-            EXPECT_EQ(reopened.GetStringForIndex(4), shown(4));
+                d.saveStringValueToDictionary(1, QStringLiteral("mine"), false);
+                ASSERT_TRUE(d.WriteTLKFile(FolderItem(path))) << d.lastError().toStdString();
+                EXPECT_EQ(d.fileContent().isWatched(), watched);
+                if (!watched) {
+                    ASSERT_TRUE(d.fileContent().isSettled());
+                }
+                ASSERT_TRUE(test::changeMetadataOnly(path, c.change));
+                d.saveStringValueToDictionary(2, QStringLiteral("mine too"), false);
+                ASSERT_TRUE(d.WriteTLKFile(FolderItem(path))) << d.lastError().toStdString();
+                Dialogger reopened;
+                ASSERT_TRUE(reopened.openTLKFile(FolderItem(path)));
+                EXPECT_EQ(reopened.GetStringForIndex(1), QStringLiteral("mine"));
+                EXPECT_EQ(reopened.GetStringForIndex(2), QStringLiteral("mine too"));
+                EXPECT_EQ(reopened.GetStringForIndex(4), shown(4));
+            }
         }
     }
 }
