@@ -47,16 +47,22 @@ bool SelectFilledText::eventFilter(QObject* watched, QEvent* event)
     if (watched != m_field || m_forwarding)
         return false;
     switch (event->type()) {
-    case QEvent::FocusIn:
-        if (!filledByProgram())
+    case QEvent::FocusIn: {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        // The focus coming back with the window (or from a menu) finds the
+        // field as the user left it.
+        const bool returning = m_entered && (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason);
+        m_entered = true;
+        if (!filledByProgram() || returning)
             break;
         // A click places the cursor where it lands, after this event: the
         // selection is made once the button is released.
-        if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
+        if (reason == Qt::MouseFocusReason)
             m_selectOnRelease = true;
         else
             m_field->selectAll();
         break;
+    }
     case QEvent::FocusOut:
         m_selectOnRelease = false;
         break;

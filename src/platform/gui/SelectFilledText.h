@@ -15,7 +15,8 @@ namespace wg {
 // the user clicks. The mouse keeps its X11 habits: a drag selects what was
 // dragged, a middle-click pastes at the pointer, and selecting the filled
 // text does not take the PRIMARY selection from another program (only a
-// selection the user makes with the mouse does). Owned by the field.
+// selection the user makes with the mouse does). The focus coming back with
+// the window finds the field as the user left it. Owned by the field.
 class SelectFilledText final : public QObject {
 public:
     static void install(QLineEdit* field);
@@ -34,6 +35,7 @@ private:
     QString m_typed;                 ///< the text as the user last left it by typing
     bool m_selectOnRelease = false;  ///< entered by a left click: select once the click is over
     bool m_forwarding = false;       ///< the field is handling the release this filter sent it
+    bool m_entered = false;          ///< the field has had the focus before
 };
 
 } // namespace wg
