@@ -40,6 +40,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -521,30 +522,20 @@ void findFollowsTheDocumentsKeys(const QList<QPointer<DocumentWindow>>& document
     EXPECT_EQ(second->findChild<QPlainTextEdit*>()->textCursor().selectedText(), QStringLiteral("dog"));
 }
 
-TEST_F(DocumentQuestionsTest, FindFollowsTheDocumentWhoseKeysOpenIt)
-{
-    files = {writeFile(QStringLiteral("Documents/notes.txt"), "cat dog cat"),
-             writeFile(QStringLiteral("Documents/other.txt"), "two dog")};
-    App::kestinPreferences().KestinSetSearchFindString(QStringLiteral("Fireball"));
-    AppStartup startup(subsystems);
-    startShown(startup);
-    ASSERT_EQ(documents.size(), files.size());
-    findFollowsTheDocumentsKeys(documents, false);
-}
-
-// The same on a real window manager. Runs as a child on a virtual display
-// (FindOnAWindowManager.FollowsTheDocumentWhoseKeysOpenIt).
+// Runs as a child, headless on an offscreen screen of a laptop's size
+// (FindOnAScreen) and on a virtual display with a real window manager, frames
+// as the manager drew them (FindOnAWindowManager).
 TEST_F(DocumentQuestionsTest, FindFollowsTheDocumentWhoseKeysOpenItOnADisplay)
 {
     if (!inChildRun())
-        GTEST_SKIP() << "the child of FindOnAWindowManager.FollowsTheDocumentWhoseKeysOpenIt";
+        GTEST_SKIP() << "the child of FindOnAScreen and FindOnAWindowManager.FollowsTheDocumentWhoseKeysOpenIt";
     files = {writeFile(QStringLiteral("Documents/notes.txt"), "cat dog cat"),
              writeFile(QStringLiteral("Documents/other.txt"), "two dog")};
     App::kestinPreferences().KestinSetSearchFindString(QStringLiteral("Fireball"));
     AppStartup startup(subsystems);
     startShown(startup);
     ASSERT_EQ(documents.size(), files.size());
-    findFollowsTheDocumentsKeys(documents, true);
+    findFollowsTheDocumentsKeys(documents, QGuiApplication::platformName() == u"xcb");
 }
 
 // On a real window manager: the user raises a document above its find window
@@ -679,6 +670,15 @@ TEST(QuitQuestionsOnAWindowManager, AskOverTheDocumentTheyName)
         GTEST_SKIP() << display.whyNot().toStdString();
     const ChildRun run =
         runChildTest(QStringLiteral("DocumentQuestionsTest.QuitQuestionSitsOnItsDocumentOnADisplay"), onDisplay(display));
+    EXPECT_TRUE(run.passed()) << run.output.toStdString();
+}
+
+TEST(FindOnAScreen, FollowsTheDocumentWhoseKeysOpenIt)
+{
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    const ChildRun run = runChildTest(QStringLiteral("DocumentQuestionsTest.FindFollowsTheDocumentWhoseKeysOpenItOnADisplay"),
+                                      onOffscreenScreen(QSize(1366, 768), config.path()));
     EXPECT_TRUE(run.passed()) << run.output.toStdString();
 }
 
