@@ -10,6 +10,8 @@
 #include "platform/Services.h"
 #include "platform/gui/EditorText.h"
 #include "platform/gui/MenuDispatch.h"
+#include "platform/gui/WindowPlacement.h"
+#include "platform/gui/WindowShortcuts.h"
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
 
@@ -63,20 +65,33 @@ WindFindReplace* WindFindReplace::showOn(QPlainTextEdit* field, qint32 start, bo
         find->hide();  // a shown window takes a new modality only when shown again
         find->setWindowModality(Qt::WindowModal);
     }
+    find->tellOwner();
     find->show();
-    // Reparented after its native window was made, it is told its owner again.
-    if (QWidget* owner = find->parentWidget(); owner && find->windowHandle() && owner->windowHandle())
-        find->windowHandle()->setTransientParent(owner->windowHandle());
+    // A native window made at this show learns its owner now.
+    find->tellOwner();
     find->raise();
     find->activateWindow();
+    // The earlier search is selected: what the user types replaces it.
+    find->ui->EditStringToFind->setFocus(Qt::OtherFocusReason);
+    find->ui->EditStringToFind->selectAll();
     return find;
 }
 
 void WindFindReplace::belongTo(QWidget* document)
 {
-    if (document && parentWidget() != document)
+    if (document && parentWidget() != document) {
         setParent(document, kFlags);  // hides it; showOn shows it again
+        // Shown again, it comes over the document it now belongs to, as when first shown.
+        WindowPlacement::placeAnew(this);
+    }
     setWindowTitle(DialogSubject::titleFor(document, m_ownTitle));
+}
+
+void WindFindReplace::tellOwner()
+{
+    // Reparented after its native window was made, it is told its owner again.
+    if (QWidget* owner = parentWidget(); owner && windowHandle() && owner->windowHandle())
+        windowHandle()->setTransientParent(owner->windowHandle());
 }
 
 void WindFindReplace::connectHandlers()
@@ -91,6 +106,8 @@ void WindFindReplace::connectHandlers()
     ui->PushButton3->installEventFilter(this);  // PushButton3_KeyDown
     // AddMenuHandlers: the Find command while this window is in front.
     MenuDispatch::bind(this, QStringLiteral("EditFind"), [this] { _EditFind_Action(); });
+    // It has no menu bar to carry the command's key.
+    WindowShortcuts::install(this, {QStringLiteral("EditFind")});
 }
 
 void WindFindReplace::Event_Open()

@@ -25,7 +25,9 @@ namespace wg {
 // it serves a document it is that window's child dialog, titled with its
 // name, so the window manager keeps it on that window (a parentless modal
 // form hides behind the window it blocks); it follows the document whose
-// Find opens it and goes with that window.
+// Find opens it, comes over that window as when first shown, and goes with
+// it. Each time it is shown its Find field holds the focus with its text
+// selected. The Find command's key (Ctrl+F) runs its search and closes it.
 class WindFindReplace : public QDialog {
     Q_OBJECT
 public:
@@ -54,6 +56,8 @@ private:
     void connectHandlers();
     // Becomes the child dialog of `document` and names it in the title.
     void belongTo(QWidget* document);
+    // Makes its native window transient for the document's, when both exist.
+    void tellOwner();
     void Event_Open();
     [[nodiscard]] bool setRegexOptions();
     void DisplayMatch(const std::optional<QRegularExpressionMatch>& found);

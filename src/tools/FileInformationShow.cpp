@@ -11,6 +11,7 @@
 #include "platform/gui/ControlAnchor.h"
 #include "platform/gui/EscapeCloses.h"
 #include "platform/gui/MenuDispatch.h"
+#include "platform/gui/WindowShortcuts.h"
 
 #include <QCloseEvent>
 #include <QDropEvent>
@@ -58,6 +59,8 @@ void FileInformationShow::connectHandlers()
 {
     connectHandler(ui->ButtonClose, &QPushButton::clicked, this, &FileInformationShow::ButtonClose_Action);
     MenuDispatch::bind(this, u"FileClose"_s, [this] { close(); });
+    // It has no menu bar to carry the command's key.
+    WindowShortcuts::install(this, {u"FileClose"_s});
 }
 
 void FileInformationShow::ImageWell1_Open()

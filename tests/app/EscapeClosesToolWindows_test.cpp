@@ -1,12 +1,15 @@
 // Escape closes every tool window of the program as its Close button does,
 // with the focus where the user left it: on no control or in a text field.
 #include "app/shell/AppSubsystems.h"
+#include "app/shell/MenuBarNWN.h"
+#include "platform/gui/MenuItem.h"
 
 #include "support/TempRoot.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 #include <QWindow>
 
@@ -66,6 +69,25 @@ TEST_F(EscapeClosesToolWindows, EscapeClosesEachToolWindow)
             delete window.data();
         }
     }
+}
+
+// A tool window without a menu bar takes the key of a command it binds from
+// the program's bar: Ctrl+W (Close) closes the file information window, as
+// its menu bar would on a platform that shows one.
+TEST_F(EscapeClosesToolWindows, CloseKeyClosesTheFileInformationWindow)
+{
+    MenuBar* const previous = MenuBar::application();
+    MenuBar::setApplication(&MenuBarNWN::shared());
+    const auto restore = qScopeGuard([previous] { MenuBar::setApplication(previous); });
+    const AppSubsystems subsystems = AppSubsystems::defaults();
+    subsystems.showWindow(QStringLiteral("FileInformationShow"));
+    const QPointer<QWidget> window = shownWindow(QStringLiteral("FileInformationShow"));
+    ASSERT_NE(window, nullptr);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window->windowHandle(), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window || !window->isVisible(); }, 2000));
+    delete window.data();
 }
 
 } // namespace

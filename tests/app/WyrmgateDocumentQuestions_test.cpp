@@ -19,6 +19,8 @@
 #include "platform/gui/LongMessageDialog.h"
 #include "platform/gui/QtDialogService.h"
 #include "platform/gui/WindowMenuBar.h"
+#include "preferences/App.h"
+#include "preferences/KestinPreferences.h"
 
 #include "support/ScriptedDialogService.h"
 #include "support/TempRoot.h"
@@ -38,6 +40,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -429,6 +432,112 @@ TEST_F(DocumentQuestionsTest, FindSitsOnTheDocumentItSearches)
     EXPECT_EQ(documents.at(0)->findChild<QPlainTextEdit*>()->textCursor().selectedText(), QStringLiteral("dog"));
 }
 
+namespace {
+// The visible find window, or nullptr.
+QDialog* shownFindWindow()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->objectName() == u"WindFindReplace")
+            return qobject_cast<QDialog*>(top);
+    return nullptr;
+}
+
+// A window's frame: as the window manager drew it on a display, else as Qt has it.
+QRect frameOf(QWidget* window, bool managed)
+{
+    return managed ? VirtualDisplay::managedFrame(window->winId()) : window->frameGeometry();
+}
+
+// The frame once it has stopped moving (the manager has placed it).
+QRect settledFrame(QWidget* window, bool managed)
+{
+    QRect last;
+    int sameFor = 0;
+    (void)QTest::qWaitFor(
+        [&] {
+            const QRect now = frameOf(window, managed);
+            sameFor = now == last && !now.isNull() ? sameFor + 1 : 0;
+            last = now;
+            return sameFor >= 3;
+        },
+        5000);
+    return last;
+}
+} // namespace
+
+// Two documents side by side. Ctrl+F in the first brings the find window over
+// it, the earlier search selected so that typing replaces it; Ctrl+F in the
+// second takes the window over the second, as when first shown, its text
+// selected again; Ctrl+F in the find window runs its search on the second
+// document and closes it. `managed`: on a display with a window manager,
+// frames as the manager drew them.
+void findFollowsTheDocumentsKeys(const QList<QPointer<DocumentWindow>>& documents, bool managed)
+{
+    DocumentWindow* first = documents.at(0);
+    DocumentWindow* second = documents.at(1);
+    first->move(10, 40);
+    second->move(first->frameGeometry().right() + 40, 40);
+    const QRect firstFrame = settledFrame(first, managed);
+    const QRect secondFrame = settledFrame(second, managed);
+    ASSERT_FALSE(firstFrame.intersects(secondFrame)) << "the documents are not side by side";
+    struct Step {
+        const char* name;
+        DocumentWindow* document;
+        QRect frame;
+        QString selected;  ///< what the Find field shows selected
+        QString typed;
+    };
+    const Step steps[] = {
+        {"Ctrl+F in the first document", first, firstFrame, QStringLiteral("Fireball"), QStringLiteral("damage")},
+        {"Ctrl+F in the second document", second, secondFrame, QStringLiteral("damage"), QStringLiteral("dog")},
+    };
+    QDialog* form = nullptr;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        MenuManager::showInFront(step.document);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(step.document));
+        auto* text = step.document->findChild<QPlainTextEdit*>();
+        ASSERT_NE(text, nullptr);
+        QTest::keyClick(text, Qt::Key_F, Qt::ControlModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (form = shownFindWindow()) != nullptr && form->parentWidget() == step.document; },
+                                    5000))
+            << "no find window on the document";
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+        const QRect formFrame = settledFrame(form, managed);
+        EXPECT_TRUE(step.frame.contains(formFrame.center()))
+            << "the find window stands at " << formFrame.x() << "," << formFrame.y() << " off its document at "
+            << step.frame.x() << "," << step.frame.y() << " " << step.frame.width() << "x" << step.frame.height();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        auto* find = form->findChild<QPlainTextEdit*>(QStringLiteral("EditStringToFind"));
+        ASSERT_NE(find, nullptr);
+        EXPECT_TRUE(find->hasFocus());
+        EXPECT_EQ(find->textCursor().selectedText(), step.selected);
+        QTest::keyClicks(find, step.typed);
+        EXPECT_EQ(find->toPlainText(), step.typed);
+    }
+    // Ctrl+F in the form: its search runs on the second document, and it closes.
+    auto* find = form->findChild<QPlainTextEdit*>(QStringLiteral("EditStringToFind"));
+    QTest::keyClick(find, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([] { return shownFindWindow() == nullptr; }, 2000)) << "Ctrl+F in the form did nothing";
+    EXPECT_EQ(second->findChild<QPlainTextEdit*>()->textCursor().selectedText(), QStringLiteral("dog"));
+}
+
+// Runs as a child, headless on an offscreen screen of a laptop's size
+// (FindOnAScreen) and on a virtual display with a real window manager, frames
+// as the manager drew them (FindOnAWindowManager).
+TEST_F(DocumentQuestionsTest, FindFollowsTheDocumentWhoseKeysOpenItOnADisplay)
+{
+    if (!inChildRun())
+        GTEST_SKIP() << "the child of FindOnAScreen and FindOnAWindowManager.FollowsTheDocumentWhoseKeysOpenIt";
+    files = {writeFile(QStringLiteral("Documents/notes.txt"), "cat dog cat"),
+             writeFile(QStringLiteral("Documents/other.txt"), "two dog")};
+    App::kestinPreferences().KestinSetSearchFindString(QStringLiteral("Fireball"));
+    AppStartup startup(subsystems);
+    startShown(startup);
+    ASSERT_EQ(documents.size(), files.size());
+    findFollowsTheDocumentsKeys(documents, QGuiApplication::platformName() == u"xcb");
+}
+
 // On a real window manager: the user raises a document above its find window
 // (a click on its title bar): the form stays above the document, transient
 // for it, and the program's other window still takes the focus. Runs as a child
@@ -561,6 +670,25 @@ TEST(QuitQuestionsOnAWindowManager, AskOverTheDocumentTheyName)
         GTEST_SKIP() << display.whyNot().toStdString();
     const ChildRun run =
         runChildTest(QStringLiteral("DocumentQuestionsTest.QuitQuestionSitsOnItsDocumentOnADisplay"), onDisplay(display));
+    EXPECT_TRUE(run.passed()) << run.output.toStdString();
+}
+
+TEST(FindOnAScreen, FollowsTheDocumentWhoseKeysOpenIt)
+{
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    const ChildRun run = runChildTest(QStringLiteral("DocumentQuestionsTest.FindFollowsTheDocumentWhoseKeysOpenItOnADisplay"),
+                                      onOffscreenScreen(QSize(1366, 768), config.path()));
+    EXPECT_TRUE(run.passed()) << run.output.toStdString();
+}
+
+TEST(FindOnAWindowManager, FollowsTheDocumentWhoseKeysOpenIt)
+{
+    const VirtualDisplay display(QSize(1366, 768));
+    if (!display.ready())
+        GTEST_SKIP() << display.whyNot().toStdString();
+    const ChildRun run = runChildTest(QStringLiteral("DocumentQuestionsTest.FindFollowsTheDocumentWhoseKeysOpenItOnADisplay"),
+                                      onDisplay(display));
     EXPECT_TRUE(run.passed()) << run.output.toStdString();
 }
 

@@ -17,6 +17,7 @@
 #include "support/ScriptedDialogService.h"
 #include "support/TempRoot.h"
 #include "support/UdpResponder.h"
+#include "support/VirtualDisplay.h"
 #include "support/Screenshots.h"
 #include "web/DNSModule.h"
 
@@ -1181,6 +1182,130 @@ TEST_F(WindowDirectConnectTest, ClosingDuringAButtonPingPressedInTheOpeningPingI
             EXPECT_EQ(WindowDirectConnect::instance(), nullptr);
         }
     }
+}
+
+namespace {
+// Where the field draws the gap before character `position`.
+QPoint pointAt(QLineEdit* field, int position)
+{
+    const int kept = field->cursorPosition();
+    field->setCursorPosition(position);
+    const QPoint at(field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x(), field->height() / 2);
+    field->setCursorPosition(kept);
+    return at;
+}
+
+// A mouse drag in the field from one character gap to another.
+void drag(QLineEdit* field, int from, int to)
+{
+    // Each point is read before the mouse goes down: reading one moves the cursor.
+    const QPoint start = pointAt(field, from);
+    const QPoint middle = pointAt(field, (from + to) / 2);
+    const QPoint end = pointAt(field, to);
+    QTest::mousePress(field, Qt::LeftButton, {}, start);
+    QTest::mouseMove(field, middle);
+    QTest::mouseMove(field, end);
+    QTest::mouseRelease(field, Qt::LeftButton, {}, end);
+}
+} // namespace
+
+// The filled fields keep the mouse's habits: a drag over part of the address
+// selects that part, not the whole; a plain click still selects the filled
+// port, so typing replaces it; Tab into a filled field selects it; and a new
+// activation of the window, which fills both fields again with the same
+// texts, leaves the user's selection and cursor as they were.
+TEST_F(WindowDirectConnectTest, FilledFieldsKeepTheMouseHabits)
+{
+    open(u"127.0.0.1"_s, u"5121"_s);
+    ASSERT_TRUE(activate());
+    QLineEdit* ip = control<QLineEdit>("TextField_IP");
+    QLineEdit* port = control<QLineEdit>("TextField_Port");
+    // The user comes from the other field and drags over part of the address.
+    port->setFocus(Qt::OtherFocusReason);
+    drag(ip, 4, 7);
+    EXPECT_EQ(ip->selectedText(), u"0.0"_s);
+    EXPECT_EQ(ip->text(), u"127.0.0.1"_s);
+
+    // Activated again (the user went to another window and came back): the
+    // refill changes nothing the user sees.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_TRUE(activate());
+    QCoreApplication::sendPostedEvents(m_window.data(), QEvent::MetaCall);
+    EXPECT_EQ(ip->selectedText(), u"0.0"_s);
+    EXPECT_EQ(ip->cursorPosition(), 7);
+    EXPECT_EQ(ip->text(), u"127.0.0.1"_s);
+
+    // A plain click into the filled port selects it, so the keys replace it.
+    QTest::mouseClick(port, Qt::LeftButton, {}, pointAt(port, 2));
+    EXPECT_EQ(port->selectedText(), u"5121"_s);
+    QTest::keyClicks(port, u"5200"_s);
+    EXPECT_EQ(port->text(), u"5200"_s);
+
+    // Tab into a filled field selects it.
+    ip->setFocus(Qt::OtherFocusReason);
+    port->setText(u"5121"_s);
+    QTest::keyClick(ip, Qt::Key_Tab);
+    ASSERT_TRUE(port->hasFocus());
+    EXPECT_EQ(port->selectedText(), u"5121"_s);
+}
+
+// On a display whose clipboard has a PRIMARY selection (X11): selecting the
+// filled text, by a click or by Tab, leaves alone what the user selected in
+// another program; a drag over part of a field puts that part there, as X11
+// programs do; a middle-click pastes the PRIMARY text where it points. Runs
+// as a child on a virtual display (WindowDirectConnectOnADisplay).
+TEST_F(WindowDirectConnectTest, FilledFieldsLeavePrimaryAloneOnADisplay)
+{
+    if (!inChildRun())
+        GTEST_SKIP() << "the child of WindowDirectConnectOnADisplay.FilledFieldsLeavePrimaryAlone";
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    ASSERT_TRUE(clipboard->supportsSelection());
+    open(u"127.0.0.1"_s, u"5121"_s);
+    ASSERT_TRUE(activate());
+    QLineEdit* ip = control<QLineEdit>("TextField_IP");
+    QLineEdit* port = control<QLineEdit>("TextField_Port");
+    const auto selectedElsewhere = [clipboard](const QString& text) {
+        clipboard->setText(text, QClipboard::Selection);
+        return QTest::qWaitFor([&] { return clipboard->text(QClipboard::Selection) == text; }, 2000);
+    };
+
+    ASSERT_TRUE(selectedElsewhere(u"from another program"_s));
+    QTest::mouseClick(port, Qt::LeftButton, {}, pointAt(port, 2));
+    EXPECT_EQ(port->selectedText(), u"5121"_s);
+    EXPECT_EQ(clipboard->text(QClipboard::Selection), u"from another program"_s) << "a click took PRIMARY";
+
+    ip->setFocus(Qt::OtherFocusReason);
+    port->setText(u"5122"_s);
+    QTest::keyClick(ip, Qt::Key_Tab);
+    EXPECT_EQ(port->selectedText(), u"5122"_s);
+    EXPECT_EQ(clipboard->text(QClipboard::Selection), u"from another program"_s) << "Tab took PRIMARY";
+
+    // What the user drags over is the user's selection, PRIMARY's too.
+    port->setFocus(Qt::OtherFocusReason);
+    ip->setText(u"127.0.0.1"_s);
+    drag(ip, 4, 7);
+    EXPECT_EQ(ip->selectedText(), u"0.0"_s);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clipboard->text(QClipboard::Selection) == u"0.0"_s; }, 2000));
+
+    // A middle-click pastes at the pointer, into the field the program filled.
+    ip->setFocus(Qt::OtherFocusReason);
+    port->setText(u"5121"_s);
+    ASSERT_TRUE(selectedElsewhere(u"99"_s));
+    QTest::mouseClick(port, Qt::MiddleButton, {}, pointAt(port, 2));
+    EXPECT_EQ(port->text(), u"519921"_s);
+}
+
+TEST(WindowDirectConnectOnADisplay, FilledFieldsLeavePrimaryAlone)
+{
+    const VirtualDisplay display(QSize(1366, 768));
+    if (!display.ready())
+        GTEST_SKIP() << display.whyNot().toStdString();
+    const ChildRun run =
+        runChildTest(u"WindowDirectConnectTest.FilledFieldsLeavePrimaryAloneOnADisplay"_s, onDisplay(display));
+    EXPECT_TRUE(run.passed()) << run.output.toStdString();
 }
 
 } // namespace

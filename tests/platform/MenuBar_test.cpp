@@ -4,15 +4,18 @@
 #include "platform/gui/MenuDispatch.h"
 #include "platform/gui/MenuItem.h"
 #include "platform/gui/WindowMenuBar.h"
+#include "platform/gui/WindowShortcuts.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -362,4 +365,39 @@ TEST(MenuDispatch, SelectAllSelectsEveryRowOfAListThatAllowsSeveral)
     EXPECT_FALSE(bar->find(QStringLiteral("EditSelectAll"))->Enabled());
     EXPECT_FALSE(MenuDispatch::choose(*bar, bar->find(QStringLiteral("EditSelectAll")), &window));
     EXPECT_EQ(single->selectedItems().size(), 1);
+}
+
+// A dialog without a menu bar answers the keys of the commands it binds as
+// a window's menu bar would, through its own binding; a command bound only
+// elsewhere takes no key in it; a key changed in the bar follows.
+TEST(WindowShortcuts, AWindowWithoutAMenuBarAnswersTheKeysOfItsCommands)
+{
+    const auto bar = makeBar();
+    MenuBar* const previous = MenuBar::application();
+    MenuBar::setApplication(bar.get());
+    const auto restore = qScopeGuard([previous] { MenuBar::setApplication(previous); });
+    QDialog dialog;
+    auto* field = new QLineEdit(&dialog);
+    int opens = 0;
+    MenuDispatch::bind(&dialog, QStringLiteral("FileOpen"), [&] { ++opens; });
+    WindowShortcuts::install(&dialog, {QStringLiteral("FileOpen")});
+    QObject app;
+    const ScopedApplicationTarget appGuard(&app);
+    int news = 0;
+    MenuDispatch::bind(&app, QStringLiteral("FileNew"), [&] { ++news; });
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    field->setFocus();
+
+    QTest::keyClick(field, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(opens, 1);
+    QTest::keyClick(field, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(news, 0) << "a key the dialog does not take ran a command";
+
+    bar->find(QStringLiteral("FileOpen"))->setKeyboardShortcut(QStringLiteral("Cmd+Shift+O"));
+    QTest::keyClick(field, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(opens, 1);
+    QTest::keyClick(field, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(opens, 2);
 }

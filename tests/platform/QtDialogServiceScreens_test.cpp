@@ -7,6 +7,7 @@
 
 #include "platform/gui/LongMessageDialog.h"
 
+#include "support/Screenshots.h"
 #include "support/VirtualDisplay.h"
 
 #include <QAbstractButton>
@@ -33,6 +34,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string_view>
 #include <functional>
 
 using namespace wg;
@@ -219,13 +223,25 @@ void expectCopied(QPlainTextEdit& field, const QString& text)
     QTest::keyClick(&field, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), text);
 }
+// Qt's own measure of a label: its text's widest unbreakable piece (its
+// minimum width when it wraps) fits the label, and the label stands as tall
+// as its text at its width.
+void expectLabelShowsWhole(const QLabel& label)
+{
+    ASSERT_TRUE(label.wordWrap() || label.sizeHint().width() <= label.contentsRect().width())
+        << "one line of " << label.sizeHint().width() << " px in a label of " << label.contentsRect().width();
+    if (label.wordWrap()) {
+        EXPECT_LE(label.minimumSizeHint().width(), label.contentsRect().width()) << "a word runs past the box";
+        EXPECT_LE(label.heightForWidth(label.width()), label.height()) << "the text stands taller than its label";
+    }
+}
 } // namespace
 
-// A failure naming a file of 245 letters, or a path of 377 characters, shows
-// every character (the line broken inside the word, scrolled when it must)
-// in a dialog on the screen, and the text can be copied; a failure naming a
-// path of ordinary length stays a message box that shows every word whole,
-// and its text can be selected too.
+// A failure naming a file of 245 letters shows every character (the line
+// broken inside the word, scrolled when it must) in a dialog on the screen,
+// and the text can be copied; a failure naming a path of 377 characters,
+// which breaks at its slashes, or one of ordinary length stays a message box
+// that shows it whole, and its text can be selected too.
 TEST(QtDialogServiceOnAScreen, LongNamesShowWholeAndCanBeCopied)
 {
     if (!inChildRun())
@@ -250,7 +266,7 @@ TEST(QtDialogServiceOnAScreen, LongNamesShowWholeAndCanBeCopied)
     };
     const Case cases[] = {
         {"a 245-letter file name", QStringLiteral("The file \"%1\" could not be saved: the disk is full.").arg(name), true},
-        {"a 377-character path", QStringLiteral("File %1 cannot be opened: it does not exist").arg(path), true},
+        {"a 377-character path", QStringLiteral("File %1 cannot be opened: it does not exist").arg(path), false},
         {"a path of ordinary length", QStringLiteral("File %1 cannot be opened: it does not exist").arg(ordinary), false},
     };
     for (const Case& c : cases) {
@@ -265,7 +281,9 @@ TEST(QtDialogServiceOnAScreen, LongNamesShowWholeAndCanBeCopied)
                 ASSERT_NE(box, nullptr);
                 auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
                 ASSERT_NE(label, nullptr);
-                EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(ordinary));
+                expectLabelShowsWhole(*label);
+                if (c.message.contains(ordinary))
+                    EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(ordinary));
                 EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse);
                 return;
             }
@@ -278,6 +296,233 @@ TEST(QtDialogServiceOnAScreen, LongNamesShowWholeAndCanBeCopied)
             expectCopied(field, c.message);
         });
     }
+}
+
+namespace {
+
+// The lines the field lays its text out in, and their height.
+struct FieldLines {
+    int lines = 0;
+    int lineHeight = 0;
+};
+FieldLines linesOf(QPlainTextEdit& field)
+{
+    FieldLines out;
+    for (QTextBlock block = field.document()->begin(); block.isValid(); block = block.next()) {
+        (void)field.document()->documentLayout()->blockBoundingRect(block);
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; layout && i < layout->lineCount(); ++i) {
+            out.lineHeight = std::max(out.lineHeight, static_cast<int>(std::ceil(layout->lineAt(i).height())));
+            ++out.lines;
+        }
+    }
+    return out;
+}
+
+QString lettersOf(int count)
+{
+    QString name;
+    for (int i = 0; name.size() < count; ++i)
+        name += QChar(u'a' + i % 26);
+    return name;
+}
+} // namespace
+
+// Which dialog a message comes in, and its size: a message a box shows whole
+// is a box (an ordinary path with no spaces, a sentence in Japanese, a few
+// lines); the 245-letter name, an unbreakable word wider than any box, and a
+// report of 60 lines scroll, and the scrolling dialog stands as tall as its
+// text needs, up to two thirds of the screen.
+TEST(QtDialogServiceOnAScreen, AMessageABoxShowsWholeIsABox)
+{
+    if (!inChildRun())
+        GTEST_SKIP() << "the child of QtDialogServiceScreens.ChoosesTheDialogThatShowsTheWholeText";
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QString path70 = QStringLiteral("/home/player/Documents/Neverwinter_Nights/override/ruins/plc_ruin_07.2da");
+    ASSERT_EQ(path70.size(), 72);
+    QString noBreak = QStringLiteral("override_") + lettersOf(61);
+    QStringList report;
+    for (int i = 0; i < 60; ++i)
+        report << QStringLiteral("BIF file \"data\\\\bif%1.bif\" is missing: 1200 entries not written.").arg(i);
+    struct Case {
+        const char* name;
+        QString message;
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {"a 70-character path", QStringLiteral("File %1 cannot be opened: it does not exist").arg(path70), false},
+        {"a 70-character name with no break", QStringLiteral("The file \"%1.2da\" could not be saved.").arg(noBreak),
+         false},
+        {"a sentence in Japanese",
+         QStringLiteral("\u30d5\u30a1\u30a4\u30eb\u300c\u546a\u6587\u306e\u4e00\u89a7\u8868\u300d\u306f\u4fdd\u5b58"
+                        "\u3067\u304d\u307e\u305b\u3093\u3067\u3057\u305f\u3002\u30c7\u30a3\u30b9\u30af\u304c\u3044"
+                        "\u3063\u3071\u3044\u3067\u3059\u3002\u5225\u306e\u30d5\u30a9\u30eb\u30c0\u30fc\u3092\u9078"
+                        "\u3093\u3067\u3001\u3082\u3046\u4e00\u5ea6\u4fdd\u5b58\u3057\u3066\u304f\u3060\u3055\u3044"
+                        "\u3002"),
+         false},
+        {"five lines", QStringLiteral("One\rTwo\rThree\rFour\rFive"), false},
+        {"the 245-letter name", QStringLiteral("The file \"%1.2da\" could not be saved.").arg(lettersOf(241)), true},
+        {"a 60-line report", report.join(u'\r'), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageDialogRequest request;
+        request.message = c.message;
+        request.icon = DialogIcon::Caution;
+        showAndCheck(request, [&](QDialog& dialog) {
+            EXPECT_TRUE(screen.contains(dialog.frameGeometry())) << "the dialog runs off the screen";
+            if (!c.scrolls) {
+                auto* box = qobject_cast<QMessageBox*>(&dialog);
+                ASSERT_NE(box, nullptr) << "a message a box shows whole came in the scrolling dialog";
+                auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+                ASSERT_NE(label, nullptr);
+                expectLabelShowsWhole(*label);
+                return;
+            }
+            auto* report = qobject_cast<LongMessageDialog*>(&dialog);
+            ASSERT_NE(report, nullptr) << "the message was shown in a box that cuts it";
+            QPlainTextEdit& field = *report->messageField();
+            expectWholeTextReachable(field);
+            const FieldLines laid = linesOf(field);
+            const bool fits = laid.lines * laid.lineHeight <= screen.height() / 2;
+            if (fits) {
+                EXPECT_EQ(field.verticalScrollBar()->maximum(), 0)
+                    << "a text of " << laid.lines << " lines of " << laid.lineHeight << " px scrolls in a field of "
+                    << field.viewport()->width() << "x" << field.viewport()->height() << " px";
+                EXPECT_TRUE(field.viewport()->height() <= (laid.lines + 3) * laid.lineHeight ||
+                            dialog.height() <= dialog.minimumSizeHint().height())
+                    << laid.lines << " lines in a field of " << field.viewport()->height() << " px";
+                EXPECT_TRUE(test::saveScreenshot(dialog, QStringLiteral("LongMessageDialog")));
+            } else {
+                EXPECT_GT(field.verticalScrollBar()->maximum(), 0);
+                EXPECT_LE(report->height(), screen.height() * 2 / 3 + 1);
+            }
+        });
+    }
+}
+
+// The scrolling dialog on its own, before anything laid it out: as tall as
+// its text needs, every line shown and none of them scrolled away.
+TEST(QtDialogServiceOnAScreen, TheScrollingDialogIsAsTallAsItsText)
+{
+    if (!inChildRun())
+        GTEST_SKIP() << "the child of QtDialogServiceScreens.TheScrollingDialogIsAsTallAsItsText";
+    for (const int count : {1, 2, 3, 5, 12}) {
+        SCOPED_TRACE(count);
+        QStringList lines;
+        for (int i = 0; i < count; ++i)
+            lines << QStringLiteral("Line %1 of the report.").arg(i + 1);
+        MessageDialogRequest request;
+        request.message = lines.join(u'\r');
+        request.explanation = QStringLiteral("Nothing was written.");
+        LongMessageDialog dialog(request, nullptr);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        QPlainTextEdit& field = *dialog.messageField();
+        const FieldLines laid = linesOf(field);
+        EXPECT_EQ(laid.lines, count);
+        EXPECT_EQ(field.verticalScrollBar()->maximum(), 0) << "the text scrolls in a dialog of " << dialog.height();
+        // No taller than the lines and a spare one, or than the dialog's own least height.
+        EXPECT_TRUE(field.viewport()->height() <= (count + 3) * laid.lineHeight ||
+                    dialog.height() <= dialog.minimumSizeHint().height())
+            << count << " lines in a field of " << field.viewport()->height() << " px";
+    }
+}
+
+// Every message shows, and copies, exactly its text: names and patterns that
+// look like markup stay as written, in the message, its explanation and a
+// prompt; the program's CR line ends still break the lines.
+TEST(QtDialogServiceOnAScreen, MessagesShowTheirTextAsWritten)
+{
+    if (!inChildRun())
+        GTEST_SKIP() << "the child of QtDialogServiceScreens.MessagesShowTheirTextAsWritten";
+    struct Case {
+        const char* name;
+        QString message;
+        QString explanation;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"a file named with tags", QStringLiteral("The file \"<b>bold</b> & <i>x</i>.2da\" could not be saved."),
+         QString(), QStringLiteral("The file \"<b>bold</b> & <i>x</i>.2da\" could not be saved.")},
+        {"a file named with entities", QStringLiteral("File a&lt;b&gt;.2da cannot be opened: it does not exist"),
+         QStringLiteral("a&lt;b&gt;.2da"), QStringLiteral("File a&lt;b&gt;.2da cannot be opened: it does not exist")},
+        {"a bad GREP pattern",
+         QStringLiteral("The GREP pattern \"<b>(fire\" cannot be searched for: missing closing parenthesis, at its end."),
+         QStringLiteral("<color=red>"),
+         QStringLiteral("The GREP pattern \"<b>(fire\" cannot be searched for: missing closing parenthesis, at its end.")},
+        {"CR line ends", QStringLiteral("<b>first</b>\rsecond"), QString(), QStringLiteral("<b>first</b>\nsecond")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageDialogRequest request;
+        request.message = c.message;
+        request.explanation = c.explanation;
+        request.icon = DialogIcon::Stop;
+        showAndCheck(request, [&](QDialog& dialog) {
+            auto* box = qobject_cast<QMessageBox*>(&dialog);
+            ASSERT_NE(box, nullptr);
+            for (const char* name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
+                auto* label = box->findChild<QLabel*>(QString::fromLatin1(name));
+                const QString expected = std::string_view(name) == "qt_msgbox_label" ? c.shown : c.explanation;
+                if (expected.isEmpty())
+                    continue;
+                SCOPED_TRACE(name);
+                ASSERT_NE(label, nullptr);
+                EXPECT_EQ(label->textFormat(), Qt::PlainText);
+                EXPECT_EQ(label->text(), expected);
+                // Selected whole and copied, as the user does: the clipboard holds the text as written.
+                label->setSelection(0, static_cast<int>(expected.size()));
+                EXPECT_EQ(label->selectedText().replace(QChar::ParagraphSeparator, u'\n'), expected);
+                QApplication::clipboard()->clear();
+                label->setFocus();
+                QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+                EXPECT_EQ(QApplication::clipboard()->text(), expected);
+            }
+            if (c.shown.contains(u'\n')) {
+                auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+                EXPECT_GE(label->height(), 2 * label->fontMetrics().lineSpacing()) << "the CR did not break the line";
+            }
+        });
+    }
+    // The scrolling dialog's explanation too.
+    MessageDialogRequest request;
+    request.message = QStringLiteral("The file \"%1.2da\" could not be saved.").arg(lettersOf(241));
+    request.explanation = QStringLiteral("<b>bold</b> & <i>x</i>.2da");
+    showAndCheck(request, [&](QDialog& dialog) {
+        auto* label = dialog.findChild<QLabel*>(QStringLiteral("ExplanationText"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        EXPECT_EQ(label->text(), request.explanation);
+    });
+    // A prompt's words.
+    const QString prompt = QStringLiteral("New name for <b>bold</b> & <i>x</i>.2da:");
+    showAndCheck(
+        [&](QtDialogService& dialogs) {
+            PickStringRequest ask;
+            ask.message = prompt;
+            ask.defaultText = QStringLiteral("x.2da");
+            EXPECT_EQ(dialogs.pickString(ask), std::optional<QString>(QStringLiteral("x.2da")));
+        },
+        [&](QDialog& dialog) {
+            auto* label = dialog.findChild<QLabel*>();
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+            EXPECT_EQ(label->text(), prompt);
+        });
+    showAndCheck(
+        [&](QtDialogService& dialogs) {
+            PickNumberRequest ask;
+            ask.message = prompt;
+            ask.initial = 7;
+            EXPECT_EQ(dialogs.pickNumber(ask), std::optional<int>(7));
+        },
+        [&](QDialog& dialog) {
+            auto* label = dialog.findChild<QLabel*>();
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+            EXPECT_EQ(label->text(), prompt);
+        });
 }
 
 namespace {
@@ -302,6 +547,21 @@ TEST(QtDialogServiceScreens, LongWrappedReportScrolls)
 TEST(QtDialogServiceScreens, LongNamesShowWhole)
 {
     runOnLaptopScreens(QStringLiteral("QtDialogServiceOnAScreen.LongNamesShowWholeAndCanBeCopied"));
+}
+
+TEST(QtDialogServiceScreens, ChoosesTheDialogThatShowsTheWholeText)
+{
+    runOnLaptopScreens(QStringLiteral("QtDialogServiceOnAScreen.AMessageABoxShowsWholeIsABox"));
+}
+
+TEST(QtDialogServiceScreens, TheScrollingDialogIsAsTallAsItsText)
+{
+    runOnLaptopScreens(QStringLiteral("QtDialogServiceOnAScreen.TheScrollingDialogIsAsTallAsItsText"));
+}
+
+TEST(QtDialogServiceScreens, MessagesShowTheirTextAsWritten)
+{
+    runOnLaptopScreens(QStringLiteral("QtDialogServiceOnAScreen.MessagesShowTheirTextAsWritten"));
 }
 
 namespace {

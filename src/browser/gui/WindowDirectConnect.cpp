@@ -230,8 +230,9 @@ void WindowDirectConnect::UpdateWindow(qint32 timeout)
             else if (game.compare(QLatin1String("NWN2"), Qt::CaseInsensitive) == 0)
                 ui->AppNamePopupMenu->setCurrentIndex(1);
             ui->CheckBox_AddGamesToCentralTracker->setChecked(prefs().AddGamesToCentralTracker());
-            ui->TextField_IP->setText(prefs().DirectConnectIP());
-            ui->TextField_Port->setText(prefs().DirectConnectPort());
+            // Each activation refills them: an unchanged text keeps the user's selection and cursor.
+            SelectFilledText::fill(ui->TextField_IP, prefs().DirectConnectIP());
+            SelectFilledText::fill(ui->TextField_Port, prefs().DirectConnectPort());
         }
         CheckCurrentAddress(timeout);
     });
@@ -608,7 +609,7 @@ void WindowDirectConnect::Bevel_UsePublicIP_Action()
     const QString address = DirectConnect::publicAddressOf(KestinUtilities::getPublicIP());
     if (!self)
         return;
-    ui->TextField_IP->setText(address);
+    SelectFilledText::fill(ui->TextField_IP, address);
     if (ui->TextField_Port->text().isEmpty())
         ui->TextField_Port->setText(QStringLiteral("5121"));
 }
@@ -649,7 +650,7 @@ void WindowDirectConnect::Bevel_Close_Action()
 
 void WindowDirectConnect::Bevel_UseLocalIP_Action()
 {
-    ui->TextField_IP->setText(QStringLiteral("127.0.0.1"));
+    SelectFilledText::fill(ui->TextField_IP, QStringLiteral("127.0.0.1"));
     if (ui->TextField_Port->text().isEmpty())
         ui->TextField_Port->setText(QStringLiteral("5121"));
 }

@@ -11,7 +11,10 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
+#include <QTextBlock>
+#include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -50,6 +53,8 @@ LongMessageDialog::LongMessageDialog(const MessageDialogRequest& request, QWidge
     ui->MessageText->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     ui->MessageText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     ui->MessageText->setPlainText(text);
+    // Shown as written: a name that looks like markup is a name.
+    ui->ExplanationText->setTextFormat(Qt::PlainText);
     ui->ExplanationText->setText(request.explanation);
     ui->ExplanationText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     ui->ExplanationText->setVisible(!request.explanation.isEmpty());
@@ -70,19 +75,31 @@ LongMessageDialog::LongMessageDialog(const MessageDialogRequest& request, QWidge
     const QScreen* screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
     const int available = screen ? screen->availableGeometry().height() : 600;
     // As tall as the text wrapped at the field's width needs, up to the cap.
+    // The field's viewport gets its size only once shown, so the text is laid
+    // out at the field's own width less its frame, as the layout gives it; the
+    // field spaces its lines by the font's line spacing.
     layout()->activate();
     QPlainTextEdit* field = ui->MessageText;
-    const qreal margin = field->document()->documentMargin();
     QTextDocument measure;
     measure.setDefaultFont(field->font());
-    measure.setDocumentMargin(margin);
+    measure.setDocumentMargin(field->document()->documentMargin());
     QTextOption wrap = measure.defaultTextOption();
     wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     measure.setDefaultTextOption(wrap);
-    measure.setTextWidth(field->viewport()->width());
+    // Measured as though the scroll bar showed (and the cursor took its
+    // pixel), so the text never needs more lines than counted here.
+    const int bar = field->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, field);
+    measure.setTextWidth(std::max(1, field->contentsRect().width() - bar - 2));
     measure.setPlainText(text);
-    const int chrome = height() - field->viewport()->height();
-    const int needed = chrome + static_cast<int>(std::ceil(measure.size().height())) + field->fontMetrics().height();
+    int lines = 0;
+    for (QTextBlock block = measure.begin(); block.isValid(); block = block.next()) {
+        (void)measure.documentLayout()->blockBoundingRect(block);  // lays the block out
+        lines += block.layout() ? std::max(1, block.layout()->lineCount()) : 1;
+    }
+    const int spacing = field->fontMetrics().lineSpacing();
+    const int textHeight = lines * spacing + static_cast<int>(std::ceil(2 * measure.documentMargin()));
+    const int chrome = height() - field->contentsRect().height();
+    const int needed = chrome + textHeight + spacing;
     resize(width(), std::min({needed, DialogRules::scrollingHeight(available), available}));
 }
 

@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPageSetupDialog>
@@ -19,8 +20,11 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
+#include <QTextLayout>
+#include <QTextOption>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <limits>
 
@@ -83,37 +87,96 @@ QRect availableScreen(const QWidget* parent)
     return screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
 }
 
-// The message and its explanation as a message box lays them out on that
-// screen: their height wrapped at the box's text width, so a report of long
-// lines counts every line it shows, and whether a word is wider than that
-// width (a long file name or path), which a box would cut, not break.
-struct LaidOut {
-    int height = 0;
-    bool wordTooWide = false;
+// Every label of a dialog shows its text as written, never as markup.
+void plainLabels(QWidget& dialog)
+{
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
+}
+
+// The widths a message box takes on a screen of that width, as the box
+// works them out when shown: its text's natural width up to the soft limit;
+// past it the text wraps, the box widening to its longest unbreakable piece
+// of text up to the hard limit, past which that piece is cut.
+struct BoxLimits {
+    int soft = 0;
+    int hard = 0;
 };
 
-LaidOut laidOut(const MessageDialogRequest& request, int screenWidth)
+BoxLimits boxLimits(int screenWidth)
 {
-    const QStyle* style = QApplication::style();
-    const int spacing = std::max(0, style->pixelMetric(QStyle::PM_LayoutHorizontalSpacing));
-    const int icon = request.icon == DialogIcon::None ? 0 : style->pixelMetric(QStyle::PM_MessageBoxIconSize) + spacing;
-    const int margins = std::max(0, style->pixelMetric(QStyle::PM_LayoutLeftMargin))
-                        + std::max(0, style->pixelMetric(QStyle::PM_LayoutRightMargin));
-    const int width = std::max(80, DialogRules::messageWidth(screenWidth) - icon - margins);
-    const QFontMetrics metrics(QApplication::font("QMessageBox"));
-    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r"));
-    static const QRegularExpression space(QStringLiteral("\\s+"));
-    LaidOut out;
-    for (QString text : {request.message, request.explanation}) {
-        if (text.isEmpty())
-            continue;
-        text.replace(lineEnd, QStringLiteral("\n"));
-        out.height += metrics.boundingRect(QRect(0, 0, width, std::numeric_limits<int>::max() / 4), Qt::TextWordWrap, text)
-                          .height();
-        for (const QString& word : text.split(space, Qt::SkipEmptyParts))
-            out.wordTooWide = out.wordTooWide || metrics.horizontalAdvance(word) > width;
+    return {std::min(screenWidth / 2, 500), screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000)};
+}
+
+// The widest piece of `text` that a label cannot break (a long name or path
+// where it has no break opportunity; CJK text breaks between its characters),
+// and the text's natural width, one paragraph a line.
+struct TextWidths {
+    qreal widestPiece = 0;
+    qreal natural = 0;
+};
+
+TextWidths widthsOf(const QString& text, const QFont& font)
+{
+    TextWidths out;
+    QTextOption wrap;
+    wrap.setWrapMode(QTextOption::WordWrap);
+    for (const QString& paragraph : text.split(u'\n')) {
+        QTextLayout layout(paragraph, font);
+        layout.setTextOption(wrap);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(0);  // one unbreakable piece a line
+            out.widestPiece = std::max(out.widestPiece, line.naturalTextWidth());
+        }
+        layout.endLayout();
+        out.natural = std::max(out.natural, QFontMetricsF(font).horizontalAdvance(paragraph));
     }
     return out;
+}
+
+// Whether the box shows all of its text, and how tall the text stands in it:
+// measured on the box itself, its labels laid out at the width it will take.
+struct BoxFit {
+    bool whole = true;
+    int textHeight = 0;
+};
+
+BoxFit fitOf(QMessageBox& box, int screenWidth)
+{
+    const BoxLimits limits = boxLimits(screenWidth);
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    if (!label)
+        return {};
+    // What the text column leaves of the box's width (margins, icon, indent),
+    // read from the box's own layout at its widest.
+    label->setWordWrap(true);  // the box sets it again when it shows
+    box.layout()->activate();
+    box.layout()->setGeometry(QRect(0, 0, limits.hard, box.layout()->totalHeightForWidth(limits.hard)));
+    const int hardText = label->width();
+    const int softText = limits.soft - (limits.hard - hardText);
+    BoxFit fit;
+    qreal natural = 0;
+    qreal widest = 0;
+    QList<QLabel*> labels{label};
+    if (informative && !informative->text().isEmpty())
+        labels << informative;
+    for (const QLabel* shown : std::as_const(labels)) {
+        const TextWidths widths = widthsOf(shown->text(), shown->font());
+        natural = std::max(natural, widths.natural);
+        widest = std::max(widest, widths.widestPiece);
+    }
+    fit.whole = std::ceil(widest) <= hardText;
+    const int width = natural <= softText ? static_cast<int>(std::ceil(natural))
+                                          : std::clamp(static_cast<int>(std::ceil(widest)), softText, hardText);
+    for (const QLabel* shown : std::as_const(labels)) {
+        const QFontMetrics metrics(shown->font());
+        fit.textHeight += metrics.boundingRect(QRect(0, 0, std::max(1, width), std::numeric_limits<int>::max() / 4),
+                                               Qt::TextWordWrap, shown->text())
+                              .height();
+    }
+    return fit;
 }
 
 // The save chooser: a name typed without a known extension gets one before
@@ -182,16 +245,19 @@ DialogButton QtDialogService::showMessage(const MessageDialogRequest& asked)
 {
     MessageDialogRequest request = asked;
     request.title = shownTitle(asked.parent, asked.title);
+    // The program's CR line ends are line ends in every kind of dialog.
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r"));
+    request.message.replace(lineEnd, QStringLiteral("\n"));
+    request.explanation.replace(lineEnd, QStringLiteral("\n"));
     QWidget* parent = dialogParent(asked.parent);
     const QRect screen = availableScreen(parent);
-    const LaidOut text = laidOut(request, screen.width());
-    if (text.wordTooWide || DialogRules::needsScrolling(text.height, screen.height())) {
-        LongMessageDialog dialog(request, parent);
-        dialog.exec();
-        return dialog.answer();
-    }
-    QMessageBox box(toIcon(request.icon), request.title, request.message, QMessageBox::NoButton, parent);
+    QMessageBox box(toIcon(request.icon), request.title, QString(), QMessageBox::NoButton, parent);
+    // A message is shown, and copied, exactly as written: a file named
+    // "<b>x</b>.2da" or a pattern "<i>(fire" is text, not markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(request.message);
     box.setInformativeText(request.explanation);
+    plainLabels(box);
     // Its words can be selected and copied (a path, a server's reason).
     box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
@@ -203,6 +269,13 @@ DialogButton QtDialogService::showMessage(const MessageDialogRequest& asked)
     box.setDefaultButton(request.cancelIsDefault && cancel ? cancel : action);
     if (cancel)
         box.setEscapeButton(cancel);
+    // A message the box would cut or stand taller than the screen allows scrolls instead.
+    const BoxFit fit = fitOf(box, screen.width());
+    if (!fit.whole || DialogRules::needsScrolling(fit.textHeight, screen.height())) {
+        LongMessageDialog dialog(request, parent);
+        dialog.exec();
+        return dialog.answer();
+    }
     box.exec();
     const QAbstractButton* clicked = box.clickedButton();
     if (clicked == action)
@@ -287,26 +360,37 @@ std::optional<QString> QtDialogService::chooseFolder(const FileDialogRequest& re
 
 std::optional<QString> QtDialogService::pickString(const PickStringRequest& request)
 {
-    bool ok = false;
-    QString text;
-    QWidget* parent = dialogParent(request.parent);
-    const QString title = shownTitle(request.parent, request.title);
+    QInputDialog dialog(dialogParent(request.parent));
+    dialog.setWindowTitle(shownTitle(request.parent, request.title));
+    dialog.setLabelText(request.message);
     if (request.choices.isEmpty()) {
-        text = QInputDialog::getText(parent, title, request.message, QLineEdit::Normal, request.defaultText, &ok);
+        dialog.setInputMode(QInputDialog::TextInput);
+        dialog.setTextValue(request.defaultText);
     } else {
-        const int current = std::max<qsizetype>(0, request.choices.indexOf(request.defaultText));
-        text = QInputDialog::getItem(parent, title, request.message, request.choices, current, false, &ok);
+        dialog.setComboBoxItems(request.choices);
+        dialog.setComboBoxEditable(false);
+        const qsizetype current = std::max<qsizetype>(0, request.choices.indexOf(request.defaultText));
+        dialog.setTextValue(request.choices.at(current));
     }
-    return ok ? std::optional<QString>(text) : std::nullopt;
+    plainLabels(dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
 }
 
 std::optional<int> QtDialogService::pickNumber(const PickNumberRequest& request)
 {
-    bool ok = false;
-    const int value = QInputDialog::getInt(dialogParent(request.parent), shownTitle(request.parent, request.title),
-                                           request.message, std::max(request.initial, request.minimum), request.minimum,
-                                           std::numeric_limits<int>::max(), 1, &ok);
-    return ok ? std::optional<int>(value) : std::nullopt;
+    QInputDialog dialog(dialogParent(request.parent));
+    dialog.setWindowTitle(shownTitle(request.parent, request.title));
+    dialog.setLabelText(request.message);
+    dialog.setInputMode(QInputDialog::IntInput);
+    dialog.setIntRange(request.minimum, std::numeric_limits<int>::max());
+    dialog.setIntStep(1);
+    dialog.setIntValue(std::max(request.initial, request.minimum));
+    plainLabels(dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.intValue();
 }
 
 bool QtDialogService::pageSetup(QPrinter& printer)

@@ -9,10 +9,12 @@ namespace wg {
 // The dialog service of the running application, over Qt's standard dialogs.
 // Each chooser (by its `chooser` name, else its title) starts where the user
 // last was in it during this session (`DialogRules::startFolder`); a message
-// too tall for the screen (measured as laid out at the box's width) scrolls in
-// a `LongMessageDialog`, plain notes and questions too, as does one with a
-// word wider than the box (a long file name or path), which a box would cut
-// rather than break; a message's text can be selected and copied. A dialog is the child
+// too tall for the screen (measured as laid out at the width the box takes
+// for it) scrolls in a `LongMessageDialog`, plain notes and questions too, as
+// does one holding a piece of text the box cannot break that is wider than
+// the box at its widest (a very long file name), which a box would cut; a
+// message's text can be selected and copied, and every label of a message or
+// prompt shows its text as written, never as markup. A dialog is the child
 // of the window it is about (the request's parent, else the `DialogSubject`'s),
 // which comes forward with it, else of the active window; a message or prompt
 // about a document is titled with its name (`DialogSubject::titleFor`).

@@ -259,4 +259,12 @@ void placeOnFirstShow(QWidget* window)
     new FrameKeeper(window, at);
 }
 
+void placeAnew(QWidget* window)
+{
+    if (!window)
+        return;
+    window->setProperty(kPlacedProperty, false);
+    window->setAttribute(Qt::WA_Moved, false);
+}
+
 } // namespace wg::WindowPlacement

@@ -50,6 +50,9 @@ void setKind(QWidget* window, Kind kind);
 // Moves a window to its place if this is its first show and no code placed
 // it: its parent or else the front window is where it came from.
 void placeOnFirstShow(QWidget* window);
+// Forgets where a window was placed, so that its next show places it as its
+// first did: a dialog handed to another window comes over that one.
+void placeAnew(QWidget* window);
 } // namespace WindowPlacement
 
 } // namespace wg
