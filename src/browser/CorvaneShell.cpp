@@ -956,7 +956,7 @@ void CorvaneShell::GamespyDirectQuery(const QString& address, const QString& por
             const int lookupMs = limit > 0 ? static_cast<int>(limit * 1000 / 60) : DNSModule::kLookupDeadlineMs;
             // The window's stop ends a slow lookup too, not only the wait for the reply.
             host = QHostAddress(DNSModule::LookupDNSforHost(address, lookupMs,
-                                                            [this] { return m_aborted || m_stop.stopped(); }));
+                                                            [this] { return m_aborted || m_stop.current().stopped(); }));
         }
 
         QByteArray reply;
