@@ -3,6 +3,7 @@
 #include "archives/ArchiveGameLink.h"
 #include "foundation/Windows1252.h"
 #include "platform/Descriptor.h"
+#include "platform/FileRead.h"
 #include "platform/FolderItem.h"
 
 #include <QFile>
@@ -327,36 +328,7 @@ void RangeCopy::add(qint64 offset, qint64 size, QByteArrayView name, qint32 tag)
 
 int openRegularFile(const QString& path, QString* why, bool* notRegular)
 {
-    if (notRegular)
-        *notRegular = false;
-    auto refuse = [why](const QString& reason) {
-        if (why)
-            *why = reason;
-        return -1;
-    };
-    if (path.isEmpty())
-        return refuse(QStringLiteral("there is no such file"));
-    // Without O_NONBLOCK a named pipe's open waits for a writer, for ever.
-    Descriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!fd.valid()) {
-        const int error = errno;
-        return refuse(error == ENOENT ? QStringLiteral("there is no such file") : QString::fromLocal8Bit(std::strerror(error)));
-    }
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0)
-        return refuse(QString::fromLocal8Bit(std::strerror(errno)));
-    if (!S_ISREG(info.st_mode)) {
-        if (notRegular)
-            *notRegular = true;
-        return refuse(S_ISDIR(info.st_mode) ? QStringLiteral("it is a folder")
-                                            : QStringLiteral("it is not a regular file"));
-    }
-    const int flags = ::fcntl(fd.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-        return refuse(QString::fromLocal8Bit(std::strerror(errno)));
-    if (why)
-        why->clear();
-    return fd.release();
+    return FileRead::openRegular(path, why, notRegular);
 }
 
 QString notRegularError(const QString& path, const QString& kind)
@@ -393,11 +365,13 @@ std::function<void(const QString&)>& readCheckHook()
 void setReadCheckHook(std::function<void(const QString& path)> hook) { readCheckHook() = std::move(hook); }
 
 CheckedRead readChecked(const RangeReader& in, const QString& path, const FileContent& known, qint64 offset,
-                        char* into, qint64 count)
+                        char* into, qint64 count, QString* why)
 {
+    if (why)
+        why->clear();
     if (changedSince(path, known))
         return CheckedRead::Changed;
-    if (!in.isOpen() || !in.read(offset, into, count))
+    if (!in.isOpen() || !in.read(offset, into, count, why))
         return CheckedRead::Unread;
     if (const auto& hook = readCheckHook())
         hook(path);
@@ -448,21 +422,17 @@ RangeReader::~RangeReader()
         ::close(m_fd);
 }
 
-bool RangeReader::read(qint64 offset, char* into, qint64 count) const
+bool RangeReader::read(qint64 offset, char* into, qint64 count, QString* why) const
 {
+    if (why)
+        why->clear();
+    m_lastReadFailure.clear();
     if (m_fd < 0 || offset < 0 || count < 0 || offset > m_size || count > m_size - offset)
         return false;
-    while (count > 0) {
-        const ssize_t n = ::pread(m_fd, into, size_t(count), off_t(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        into += n;
-        offset += n;
-        count -= n;
-    }
-    return true;
+    m_lastReadFailure = FileRead::readAt(m_fd, offset, into, count);
+    if (why)
+        *why = m_lastReadFailure;
+    return m_lastReadFailure.isEmpty();
 }
 
 std::shared_ptr<const RangeReader> SharedReader::get(const QString& path)

@@ -163,16 +163,22 @@ public:
     [[nodiscard]] bool isOpen() const { return m_fd >= 0; }
     // The file's size; -1 when it could not be opened.
     [[nodiscard]] qint64 size() const { return m_size; }
-    // Exactly `count` bytes from `offset`; false when the file ends before.
-    [[nodiscard]] bool read(qint64 offset, char* into, qint64 count) const;
+    // Exactly `count` bytes from `offset`; false when they lie outside the
+    // file, or when the read fails or ends before (`why`, when given, then
+    // says the system's reason; it stays empty for a range outside the file).
+    [[nodiscard]] bool read(qint64 offset, char* into, qint64 count, QString* why = nullptr) const;
     // True when the path names something other than a regular file (a
     // folder, a pipe, a device): refused, not missing.
     [[nodiscard]] bool notRegular() const { return m_notRegular; }
     // Why the file could not be opened; empty when it is open.
     [[nodiscard]] const QString& error() const { return m_error; }
+    // The system's reason the last read failed or ended early; empty after
+    // one that gave every byte, or asked outside the file.
+    [[nodiscard]] const QString& lastReadFailure() const { return m_lastReadFailure; }
 
 private:
     int m_fd = -1;
+    mutable QString m_lastReadFailure;
     qint64 m_size = -1;
     bool m_notRegular = false;
     QString m_error;
@@ -181,7 +187,7 @@ private:
 // How a checked read of a resource's bytes ended.
 enum class CheckedRead {
     Read,     ///< every byte read, the file unchanged before and after
-    Unread,   ///< the file is not open or ends before the range
+    Unread,   ///< the file is not open, ends before the range, or its read failed (`why`)
     Changed,  ///< the file at the path may no longer hold the known bytes
 };
 // The one read of a resource's bytes out of an archive's or a BIF's file, for
@@ -191,7 +197,7 @@ enum class CheckedRead {
 // bytes under the resource's name. The bulk copy (RangeCopy) holds its blocks
 // to the same two checks.
 [[nodiscard]] CheckedRead readChecked(const RangeReader& in, const QString& path, const FileContent& known,
-                                      qint64 offset, char* into, qint64 count);
+                                      qint64 offset, char* into, qint64 count, QString* why = nullptr);
 // Test seam: called with the path after the bytes of each checked read are in
 // and before the file is checked again, so a test can change the file during
 // a read. Unset in the program; an empty function unsets it.

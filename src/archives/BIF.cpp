@@ -4,6 +4,7 @@
 #include "archives/ArchiveNames.h"
 #include "archives/KEY.h"
 #include "foundation/BugReporterModule.h"
+#include "platform/FileRead.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -90,7 +91,7 @@ bool BIF::Read(const FolderItem& file)
         if (!ArchiveNames::openForReading(in, QStringLiteral("BIF")).isEmpty())
             return false;
         fBifFile = file;
-        return ReadHeader(in.read(kHeaderSize));
+        return ReadHeader(readPart(in, std::min<qint64>(in.size(), kHeaderSize)));
     });
 }
 
@@ -122,17 +123,32 @@ bool BIF::decodeEntry(const char* record, qint64 fileSize, Entry& out)
     return out.offset + out.size <= fileSize && out.size <= std::numeric_limits<qint32>::max();
 }
 
+QByteArray BIF::readPart(QIODevice& device, qint64 count)
+{
+    QByteArray bytes(qsizetype(std::max<qint64>(count, 0)), Qt::Uninitialized);
+    if (const QString why = FileRead::readExactly(device, bytes.data(), bytes.size()); !why.isEmpty()) {
+        noteReadFailure(why);
+        return {};
+    }
+    return bytes;
+}
+
+void BIF::noteReadFailure(const QString& why)
+{
+    m_openError = QStringLiteral("BIF file \"%1\" could not be read: %2").arg(myFilePath, why);
+}
+
 bool BIF::entry(qint32 index, QIODevice& device, Entry& out)
 {
     const qint64 fileSize = device.size();
-    if (!headerInMemory() && (!device.seek(0) || !ReadHeader(device.read(kHeaderSize))))
+    if (!headerInMemory() && (!device.seek(0) || !ReadHeader(readPart(device, std::min<qint64>(fileSize, kHeaderSize)))))
         return false;
     if (index < 0 || index >= myVarResourceCount || myVariableTableOffset < 0)
         return false;
     const qint64 at = qint64(myVariableTableOffset) + kVariableEntrySize * index;
     if (at + kVariableEntrySize > fileSize || !device.seek(at))
         return false;
-    const QByteArray record = device.read(kVariableEntrySize);
+    const QByteArray record = readPart(device, kVariableEntrySize);
     if (record.size() != kVariableEntrySize)
         return false;
     return decodeEntry(record.constData(), fileSize, out);
@@ -141,17 +157,23 @@ bool BIF::entry(qint32 index, QIODevice& device, Entry& out)
 bool BIF::entry(qint32 index, const ArchiveNames::RangeReader& in, Entry& out)
 {
     const qint64 fileSize = in.size();
+    QString why;
+    const auto failed = [&] {
+        if (!why.isEmpty())
+            noteReadFailure(why);
+        return false;
+    };
     if (!headerInMemory()) {
         char header[kHeaderSize];
-        if (!in.read(0, header, kHeaderSize) || !ReadHeader(QByteArrayView(header, kHeaderSize)))
-            return false;
+        if (!in.read(0, header, kHeaderSize, &why) || !ReadHeader(QByteArrayView(header, kHeaderSize)))
+            return failed();
     }
     if (index < 0 || index >= myVarResourceCount || myVariableTableOffset < 0)
         return false;
     const qint64 at = qint64(myVariableTableOffset) + kVariableEntrySize * index;
     char record[kVariableEntrySize];
-    if (at + kVariableEntrySize > fileSize || !in.read(at, record, kVariableEntrySize))
-        return false;
+    if (at + kVariableEntrySize > fileSize || !in.read(at, record, kVariableEntrySize, &why))
+        return failed();
     return decodeEntry(record, fileSize, out);
 }
 
@@ -242,7 +264,13 @@ bool BIF::Readable()
     if (headerInMemory())
         return true;
     char header[kHeaderSize];
-    return in->read(0, header, kHeaderSize) && ReadHeader(QByteArrayView(header, kHeaderSize));
+    QString why;
+    if (!in->read(0, header, kHeaderSize, &why)) {
+        if (!why.isEmpty())
+            noteReadFailure(why);
+        return false;
+    }
+    return ReadHeader(QByteArrayView(header, kHeaderSize));
 }
 
 void BIF::recordIdentity()
@@ -281,13 +309,16 @@ QByteArray BIF::Data(qint32 index)
     if (m_changed || !m_known.isKnown() || !in->isOpen() || !entry(index, in, e))
         return QByteArray();
     QByteArray block(e.size, Qt::Uninitialized);
-    switch (ArchiveNames::readChecked(*in, item.path(), m_known, e.offset, block.data(), e.size)) {
+    QString why;
+    switch (ArchiveNames::readChecked(*in, item.path(), m_known, e.offset, block.data(), e.size, &why)) {
     case ArchiveNames::CheckedRead::Read:
         return block;
     case ArchiveNames::CheckedRead::Changed:
         m_changed = true;  // every later request fails too
         break;
     case ArchiveNames::CheckedRead::Unread:
+        if (!why.isEmpty())
+            noteReadFailure(why);
         break;
     }
     return QByteArray();
@@ -328,10 +359,7 @@ QByteArray BIF::Data(qint32 index, QIODevice& device)
     Entry e;
     if (!entry(index, device, e) || !device.seek(e.offset))
         return QByteArray();
-    QByteArray block(e.size, Qt::Uninitialized);
-    if (device.read(block.data(), e.size) != e.size)
-        return QByteArray();
-    return block;
+    return readPart(device, e.size);
 }
 
 bool BIF::openFile(QFile& file)
@@ -359,7 +387,7 @@ QList<qint32> BIF::DataSizes()
     if (!openFile(file) || !sameFile(file.fileName()))
         return {};
     const qint64 fileSize = file.size();
-    if (!headerInMemory() && (!file.seek(0) || !ReadHeader(file.read(kHeaderSize))))
+    if (!headerInMemory() && (!file.seek(0) || !ReadHeader(readPart(file, std::min<qint64>(fileSize, kHeaderSize)))))
         return {};
     if (myVarResourceCount <= 0 || myVariableTableOffset < 0)
         return {};
@@ -369,7 +397,9 @@ QList<qint32> BIF::DataSizes()
     const qint64 readable = readableEntries(fileSize);
     if (readable <= 0 || !file.seek(myVariableTableOffset))
         return {};
-    const QByteArray table = file.read(readable * kVariableEntrySize);
+    // The entries lie whole inside the file: a read that ends early failed,
+    // and no list is made of part of the table.
+    const QByteArray table = readPart(file, readable * kVariableEntrySize);
     const qint64 whole = table.size() / kVariableEntrySize;
     QList<qint32> sizes(whole, -1);
     for (qint64 i = 0; i < whole; ++i) {

@@ -99,7 +99,9 @@ public:
     // "BIF file "…" cannot be opened: it is not a regular file" (or "it is
     // a folder") when the last request found something other than a file
     // where the BIF should be; empty otherwise. Such a file is never opened
-    // in a way that waits (a pipe), and every request of it fails.
+    // in a way that waits (a pipe), and every request of it fails. Also
+    // "BIF file "…" could not be read: REASON" when the last request's read
+    // failed or ended before the bytes the file's size promised.
     [[nodiscard]] const QString& openError() const { return m_openError; }
 
     // Where a variable resource lies in the file, as Data would read it:
@@ -163,7 +165,11 @@ private:
     FileContent m_known;                ///< the file as first read or listed
     bool m_changed = false;             ///< the file may no longer hold those bytes
     std::weak_ptr<const ArchiveNames::RangeReader> m_checkedReader;  ///< the held reader Locate checked
-    QString m_openError;  ///< why the last request could not open what the path names
+    QString m_openError;  ///< why the last request could not open what the path names, or read it
+    // Exactly `count` bytes from the device's position; empty with the
+    // failure noted (openError()) when a read fails or ends early.
+    [[nodiscard]] QByteArray readPart(QIODevice& device, qint64 count);
+    void noteReadFailure(const QString& why);
 };
 
 } // namespace wg

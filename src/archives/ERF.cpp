@@ -6,6 +6,7 @@
 #include "foundation/FileUtilities.h"
 #include "foundation/KestinUtilities.h"
 #include "foundation/Windows1252.h"
+#include "platform/FileRead.h"
 #include "platform/ProgressBar.h"
 #include "platform/RuntimeException.h"
 #include "platform/WholeFileSave.h"
@@ -143,26 +144,42 @@ bool ERF::Read(const FolderItem& file)
             return false;
         fErfFile = file;
         m_fileContent = knownAs(file.path(), ArchiveNames::identityOf(in.handle()));
-        return readAll(in);
+        return readAll(in, file.path());
     });
 }
 
 bool ERF::Read(QIODevice& device)
 {
-    return cascading(QStringLiteral("ERF.Read"), [&] { return readAll(device); });
+    return cascading(QStringLiteral("ERF.Read"), [&] {
+        const auto* file = qobject_cast<const QFileDevice*>(&device);
+        return readAll(device, file ? file->fileName() : QString());
+    });
 }
 
-bool ERF::readAll(QIODevice& device)
+bool ERF::readAll(QIODevice& device, const QString& path)
 {
     m_readError.clear();
+    try {
+        return readWhole(device);
+    } catch (const ReadFailure& failure) {
+        // A read that failed part-way: no entry list is taken for the archive's.
+        m_readError = FileRead::unreadableMessage(path, failure.Message);
+        if (myERFItems)
+            myERFItems->clear();
+        return false;
+    }
+}
+
+bool ERF::readWhole(QIODevice& device)
+{
     const qint64 fileSize = device.size();
     if (!device.seek(0))
         return false;
-    const QByteArray header = device.read(kHeaderSize);
-    if (header.size() < kHeaderSize) {
+    if (fileSize < kHeaderSize) {
         m_readError = QStringLiteral("Not an ERF file: it is shorter than an archive's 160-byte header.");
         return false;
     }
+    const QByteArray header = FileRead::exactly(device, kHeaderSize);
     m_readError = notTheFamily(header);
     if (m_readError.isEmpty() && le32(header, 16) > 0) {
         for (const qint64 at : {24, 28}) {
@@ -182,7 +199,7 @@ bool ERF::readAll(QIODevice& device)
     if (myOffsetToLocalizedString > 0 && myLocalizedStringSize >= 0
         && qint64(myOffsetToLocalizedString) + myLocalizedStringSize <= fileSize
         && device.seek(myOffsetToLocalizedString)) {
-        (void)ReadLocalizedStrings(device.read(myLocalizedStringSize));
+        (void)ReadLocalizedStrings(FileRead::exactly(device, myLocalizedStringSize));
     }
     ReadKeys(device, fileSize);
     return true;
@@ -252,11 +269,11 @@ void ERF::ReadKeys(QIODevice& device, qint64 fileSize)
             return;
         if (!device.seek(myOffsetToKeyList))
             return;
-        const QByteArray keys = device.read(count * keySize);
+        // Both lists lie whole inside the file: a read that ends early failed.
+        const QByteArray keys = FileRead::exactly(device, count * keySize);
         if (!device.seek(myOffsetToResourceList))
             return;
-        const QByteArray resources = device.read(count * kResourceRecordSize);
-        count = std::min(keys.size() / keySize, resources.size() / kResourceRecordSize);
+        const QByteArray resources = FileRead::exactly(device, count * kResourceRecordSize);
         // One block holds every entry read; each shared entry points into it.
         auto block = std::make_shared<std::vector<ERFItem>>();
         block->reserve(size_t(count));
@@ -596,10 +613,13 @@ bool ERF::writeExports(ExportBatch& batch, const ArchiveNames::ExportFolder& fol
             done(tag, QStringLiteral("\"%1\" could not be written into the folder.")
                           .arg(QFile::decodeName(QByteArray(name.data(), name.size()))));
         } else {
-            // A block that could not be read: what a read of the entry alone
-            // would have given.
+            // A block that could not be read: the system's reason when a read
+            // failed, else what a read of the entry alone would have given.
             const ERFItem* e = item(key);
-            done(tag, shortEntry(key, e && in->isOpen() ? e->yieldFrom(in->size()) : 0, e ? e->listedSize() : 0));
+            if (!in->lastReadFailure().isEmpty())
+                done(tag, QStringLiteral("\"%1\": %2").arg(key, FileRead::unreadableMessage(fErfFile.path(), in->lastReadFailure())));
+            else
+                done(tag, shortEntry(key, e && in->isOpen() ? e->yieldFrom(in->size()) : 0, e ? e->listedSize() : 0));
         }
     };
     // The offsets describe the file as read: another program's rewrite would

@@ -198,7 +198,10 @@ public:
     [[nodiscard]] ERFItem* item(const QString& key) const;
 
 private:
-    [[nodiscard]] bool readAll(QIODevice& device);
+    // readAll: readWhole, with a read that fails part-way (ReadFailure) made
+    // the read error: no entry is kept.
+    [[nodiscard]] bool readAll(QIODevice& device, const QString& path);
+    [[nodiscard]] bool readWhole(QIODevice& device);
     [[nodiscard]] bool ReadHeader(QByteArrayView block);
     void setBuildDateFromHeader(qint32 dayOfYear, qint32 yearsSince1900);
     bool ReadLocalizedStrings(QByteArrayView block);

@@ -3,6 +3,7 @@
 #include "archives/ArchiveNames.h"
 #include "archives/ERF.h"
 #include "foundation/BugReporterModule.h"
+#include "platform/FileRead.h"
 #include "platform/RuntimeException.h"
 
 #include <QFile>
@@ -59,9 +60,12 @@ std::optional<QByteArray> ERFItem::fetch(bool keep, QFile* archive)
     if (bLoadedMemory)
         return mData;
     if (bLoadedFolderItem && !fFileItem.isNull() && QFileInfo(fFileItem.path()).isFile()) {
-        QFile in(fFileItem.path());
-        if (in.open(QIODevice::ReadOnly)) {
-            QByteArray block = in.readAll();
+        FileRead::Whole in = FileRead::readWhole(fFileItem.path());
+        // An imported file that cannot be read whole is never taken for its content.
+        if (!in && !in.missing && !in.notRegular)
+            throw IOException(FileRead::unreadableMessage(fFileItem.path(), in.error));
+        if (in) {
+            QByteArray block = std::move(in.bytes);
             if (keep) {
                 mData = block;
                 DataSize(static_cast<qint32>(block.size()));
@@ -119,12 +123,15 @@ std::optional<QByteArray> ERFItem::readArchive(const QString& path) const
     if (count <= 0)
         return std::nullopt;
     QByteArray block(count, Qt::Uninitialized);
-    switch (ArchiveNames::readChecked(in, path, known, mOffsetToResource, block.data(), count)) {
+    QString why;
+    switch (ArchiveNames::readChecked(in, path, known, mOffsetToResource, block.data(), count, &why)) {
     case ArchiveNames::CheckedRead::Read:
         return block;
     case ArchiveNames::CheckedRead::Changed:
         throw IOException(eERFContainer->fileChangedError());
     case ArchiveNames::CheckedRead::Unread:
+        if (!why.isEmpty())
+            throw IOException(FileRead::unreadableMessage(path, why));
         break;
     }
     return std::nullopt;
@@ -135,9 +142,10 @@ QByteArray ERFItem::readArchive(QFile& file) const
     const qint64 count = yieldFrom(file.size());
     if (count <= 0 || !file.seek(mOffsetToResource))
         return QByteArray();
+    // The bytes lie inside the file: a read that fails or ends early refuses the save.
     QByteArray block(count, Qt::Uninitialized);
-    const qint64 got = file.read(block.data(), count);
-    block.resize(std::max<qint64>(got, 0));
+    if (const QString why = FileRead::readExactly(file, block.data(), count); !why.isEmpty())
+        throw IOException(FileRead::unreadableMessage(file.fileName(), why));
     return block;
 }
 

@@ -7,6 +7,7 @@
 #include "foundation/FileUtilities.h"
 #include "foundation/KestinUtilities.h"
 #include "foundation/Windows1252.h"
+#include "platform/FileRead.h"
 
 #include <QDate>
 #include <QFile>
@@ -557,6 +558,18 @@ void KEY::Reset()
 
 bool KEY::readAll(QIODevice& device)
 {
+    try {
+        return readWhole(device);
+    } catch (const ReadFailure& failure) {
+        // A read that failed part-way: no list is taken for the index's.
+        Reset();
+        m_readError = failure.Message;
+        return false;
+    }
+}
+
+bool KEY::readWhole(QIODevice& device)
+{
     Reset();
     m_readError.clear();
     const qint64 fileSize = device.size();
@@ -564,7 +577,7 @@ bool KEY::readAll(QIODevice& device)
         m_readError = device.errorString();
         return false;
     }
-    const QByteArray header = device.read(kHeaderSize);
+    const QByteArray header = FileRead::exactly(device, std::clamp<qint64>(fileSize, 0, kHeaderSize));
     // Only an index is read: anything else (a TLS key, a BIF renamed) would
     // list as an empty or a made-up index.
     if (!header.startsWith("KEY V1")) {
@@ -608,8 +621,7 @@ void KEY::ReadBifFiles(QIODevice& device, qint64 fileSize)
     count = std::min(count, std::max<qint64>(0, (fileSize - myOffsetToFileTable) / kFileEntrySize));
     if (count == 0 || !device.seek(myOffsetToFileTable))
         return;
-    const QByteArray table = device.read(count * kFileEntrySize);
-    count = table.size() / kFileEntrySize;
+    const QByteArray table = FileRead::exactly(device, count * kFileEntrySize);
     myBIFFiles.reserve(count);
     for (qint64 i = 0; i < count; ++i) {
         const char* e = table.constData() + i * kFileEntrySize;
@@ -626,7 +638,7 @@ void KEY::ReadBifFiles(QIODevice& device, qint64 fileSize)
         // The name ends at its first NUL: the stored length counts the
         // terminating one, and nothing after it is part of the name.
         if (nameOffset + nameLength <= fileSize && device.seek(nameOffset)) {
-            QByteArray name = device.read(nameLength);
+            QByteArray name = FileRead::exactly(device, nameLength);
             const qsizetype nul = name.indexOf('\0');
             if (nul >= 0)
                 name.truncate(nul);
@@ -662,9 +674,10 @@ void KEY::ReadKeys(QIODevice& device, qint64 fileSize)
         constexpr qint64 kPiece = 2048 * kKeyEntrySize;
         qint64 got = 0;
         while (got < table.size()) {
-            const qint64 n = device.read(table.data() + got, std::min(kPiece, table.size() - got));
-            if (n <= 0)
-                break;
+            // The table lies whole inside the file: a read that ends early failed.
+            const qint64 n = std::min(kPiece, table.size() - got);
+            if (const QString why = FileRead::readExactly(device, table.data() + got, n); !why.isEmpty())
+                throw ReadFailure(why);
             got += n;
             if (listed) {
                 listed->table = QByteArray::fromRawData(table.constData(), got);
@@ -1041,14 +1054,18 @@ QString KEY::exportResource(const QString& key, const QString& fullName, BIF* bi
     return name;
 }
 
-QString KEY::readFailure(const QString& key, BIF& bif, qint32 item)
+QString KEY::readFailure(const QString& key, BIF& bif, qint32 item, const QString& readReason)
 {
+    // A read that failed says so, before another request of the BIF forgets why.
+    const QString readError = readReason.isEmpty()
+        ? bif.openError()
+        : QStringLiteral("BIF file \"%1\" could not be read: %2").arg(bif.FilePath(), readReason);
     const qint32 size = bif.DataSize(item);
     if (bif.changedOnDisk())
         return QStringLiteral("\"%1\": its BIF file \"%2\" %3; reopen the KEY.")
             .arg(key, bif.FilePath(), bif.known().changedOnDiskText());
-    if (!bif.openError().isEmpty())
-        return QStringLiteral("\"%1\": %2.").arg(key, bif.openError());
+    if (!readError.isEmpty())
+        return QStringLiteral("\"%1\": %2.").arg(key, readError);
     if (size < 0)
         return QStringLiteral("\"%1\": its BIF file \"%2\" is missing or damaged.").arg(key, bif.FilePath());
     return QStringLiteral("\"%1\" yields 0 of its %2 bytes: its BIF file \"%3\" is damaged.")
@@ -1110,7 +1127,7 @@ qint32 KEY::writeListed(ListedBatch& batch, const ArchiveNames::ExportFolder& fo
         if (outcome == Outcome::Written)
             done(tag, QString());
         else if (outcome == Outcome::Unread)
-            done(tag, readFailure(listedKey(row), *bif, listedBifItem(row)));
+            done(tag, readFailure(listedKey(row), *bif, listedBifItem(row), in ? in->lastReadFailure() : QString()));
         else
             done(tag, QStringLiteral("\"%1\" could not be written into the folder.")
                           .arg(QFile::decodeName(QByteArray(name.data(), name.size()))));

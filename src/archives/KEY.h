@@ -193,7 +193,10 @@ private:
     struct ReadTable;
     mutable QString m_exportError;
     QString m_readError;
+    // readAll: readWhole, with a read that fails part-way (ReadFailure) made
+    // the read error: nothing is listed.
     [[nodiscard]] bool readAll(QIODevice& device);
+    [[nodiscard]] bool readWhole(QIODevice& device);
     [[nodiscard]] bool ReadHeader(QByteArrayView block);
     void setBuildDateFromHeader(qint32 dayOfYear, qint32 yearsSince1900);
     void ReadBifFiles(QIODevice& device, qint64 fileSize);
@@ -209,7 +212,9 @@ private:
                                          const QString& folderPath, ArchiveNames::ExportNames& names) const;
     [[nodiscard]] qint32 rowCount() const;
     // Why a resource of a BIF gave no bytes, as exports say it.
-    [[nodiscard]] static QString readFailure(const QString& key, BIF& bif, qint32 item);
+    // `readReason`: the system's reason a bulk copy's read of the bytes failed.
+    [[nodiscard]] static QString readFailure(const QString& key, BIF& bif, qint32 item,
+                                             const QString& readReason = QString());
 
     // The keys as read: the key table's bytes with a hash of their folded
     // names; entries are made when first asked for.

@@ -4,6 +4,7 @@
 #include "archives/KEY.h"
 #include "archives/LoadNWN1ResourcesThread.h"
 #include "foundation/FileUtilities.h"
+#include "platform/FileRead.h"
 #include "platform/RuntimeException.h"
 
 #include <QFile>
@@ -107,11 +108,11 @@ std::optional<QByteArray> ResourceManager::getResData(const QString& key) const
             entry = dKeyItems->value(key);
     }
     if (!file.isNull() && QFileInfo(file.path()).isFile()) {
-        QFile in(file.path());
-        if (!in.open(QIODevice::ReadOnly))
-            throw IOException(QStringLiteral("The override file \"%1\" cannot be read: %2").arg(file.path(),
-                                                                                               in.errorString()));
-        return in.readAll();
+        // Read whole or not at all: part of an override is never its content.
+        FileRead::Whole in = FileRead::readWhole(file.path());
+        if (!in)
+            throw IOException(QStringLiteral("The override file \"%1\" cannot be read: %2").arg(file.path(), in.error));
+        return std::move(in.bytes);
     }
     if (entry)
         return entry->Data();

@@ -7,6 +7,7 @@
 #include "foundation/KestinUtilities.h"
 #include "platform/DialogService.h"
 #include "platform/EventYield.h"
+#include "platform/FileRead.h"
 #include "platform/HandlerGuard.h"
 #include "platform/Services.h"
 #include "platform/gui/MenuDispatch.h"
@@ -231,8 +232,7 @@ QString DocumentWindow::openForReading(QFile& in)
 
 QString DocumentWindow::unreadableMessage(const QString& file, const QString& reason)
 {
-    return QStringLiteral("The file \"") + QFileInfo(file).fileName() + QStringLiteral("\" could not be read: ") + reason
-           + u'.';
+    return FileRead::unreadableMessage(file, reason);
 }
 
 void DocumentWindow::RevertDocument()

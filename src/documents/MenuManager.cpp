@@ -5,6 +5,7 @@
 #include "documents/RecentItem.h"
 #include "documents/WindowMenuItem.h"
 #include "platform/EventYield.h"
+#include "platform/FileRead.h"
 #include "platform/SpecialFolders.h"
 #include "platform/WholeFileSave.h"
 #include "platform/gui/MenuItem.h"
@@ -389,10 +390,11 @@ QList<RecentEntry> decodeRecentItems(const QByteArray& bytes)
 
 void RecentLoad()
 {
-    QFile in(recentFilePath());
-    if (!in.open(QIODevice::ReadOnly))
+    // A list read part-way is none: the next save would keep only its first part.
+    const FileRead::Whole in = FileRead::readWhole(recentFilePath());
+    if (!in)
         return;
-    const QList<RecentEntry> entries = decodeRecentItems(in.readAll());
+    const QList<RecentEntry> entries = decodeRecentItems(in.bytes);
     for (const RecentEntry& entry : entries) {
         // A record whose file has gone adds nothing.
         if (!entry.saveInfo.isEmpty() && QFileInfo::exists(entry.saveInfo))

@@ -1,6 +1,8 @@
 #include "editors/ReplaceAllFile.h"
 
+#include "platform/FileRead.h"
 #include "platform/FolderItem.h"
+#include "platform/RuntimeException.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -49,10 +51,13 @@ std::optional<QList<ReplaceAllFile::Pattern>> ReplaceAllFile::read(const FolderI
 {
     if (file.isNull())
         return std::nullopt;
-    QFile in(file.path());
-    if (!in.open(QIODevice::ReadOnly))
+    // Part of a file is no definition: a read that fails part-way raises.
+    const FileRead::Whole in = FileRead::readWhole(file.path());
+    if (in.opened && !in)
+        throw IOException(FileRead::unreadableMessage(file.path(), in.error));
+    if (!in)
         return std::nullopt;
-    return parse(in.readAll());
+    return parse(in.bytes);
 }
 
 std::optional<QList<ReplaceAllFile::Pattern>> ReplaceAllFile::parse(const QByteArray& bytes)

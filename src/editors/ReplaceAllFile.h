@@ -33,8 +33,9 @@ public:
         bool replaceAll = true;
     };
 
-    // The patterns to apply, in order; nullopt when the file cannot be read,
-    // is not well-formed XML or its root is not "SearchDefinition".
+    // The patterns to apply, in order; nullopt when the file cannot be opened,
+    // is not well-formed XML or its root is not "SearchDefinition". A read
+    // that fails part-way raises IOException with the system's reason.
     [[nodiscard]] static std::optional<QList<Pattern>> read(const FolderItem& file);
     [[nodiscard]] static std::optional<QList<Pattern>> parse(const QByteArray& xml);
 

@@ -4,6 +4,7 @@
 #include "foundation/Windows1252.h"
 #include "platform/DialogService.h"
 #include "platform/EventYield.h"
+#include "platform/FileRead.h"
 #include "platform/Services.h"
 #include "platform/WholeFileSave.h"
 #include "platform/gui/EditorText.h"
@@ -50,12 +51,17 @@ QString TextDocumentWindow::withWindowsLineEnds(const QString& text)
 
 bool TextDocumentWindow::Event_LoadDocument(const QString& file)
 {
+    // Read whole and checked: a read that fails part-way never shows the
+    // first part as the file, for a save to write over it.
     QFile in(file);
-    if (const QString reason = openForReading(in); !reason.isEmpty()) {
+    QByteArray bytes;
+    QString reason = openForReading(in);
+    if (reason.isEmpty())
+        reason = FileRead::readRest(in, bytes);
+    if (!reason.isEmpty()) {
         Services::dialogs().failureBox(unreadableMessage(file, reason));
         return true;
     }
-    const QByteArray bytes = in.readAll();
     m_windows1252 = !isValidUtf8(bytes);
     const QString text = m_windows1252 ? Windows1252::decode(bytes) : QString::fromUtf8(bytes);
     EditorText::setPlainText(*m_field, withFieldLineEnds(text));

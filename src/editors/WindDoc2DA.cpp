@@ -217,11 +217,19 @@ bool WindDoc2DA::Event_LoadDocument(const QString& file)
     ProgressBarAdapter bar(frmProgress::instance()->showMessage(QStringLiteral("Loading 2da Data"),
                                                                 QStringLiteral("Opening ") + QFileInfo(file).fileName()));
     const auto closeProgress = qScopeGuard([] { frmProgress::instance()->close(); });
-    if (!openBase2DA(file, &bar)) {
-        // Read raises for a file it cannot open; false is a file that holds no table.
-        // The progress window goes first, so it does not stand over the message.
+    bool opened = false;
+    QString why = QStringLiteral("2DA file %1 cannot be read: it is not a 2DA table").arg(file);
+    try {
+        opened = openBase2DA(file, &bar);
+    } catch (const IOException& e) {
+        // A file that cannot be opened or read whole: refused, with the system's reason.
+        why = e.Message;
+    }
+    if (!opened) {
+        // False is a file that holds no table. The progress window goes
+        // first, so it does not stand over the message.
         frmProgress::instance()->close();
-        Services::dialogs().failureBox(QStringLiteral("2DA file %1 cannot be read: it is not a 2DA table").arg(file));
+        Services::dialogs().failureBox(why);
         return true;
     }
     // Named once the table is read: a failed revert keeps the title and its edited mark.

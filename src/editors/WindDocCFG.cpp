@@ -283,8 +283,12 @@ bool WindDocCFG::openBaseCFG(const QString& file)
     // Read whole before it replaces the settings shown, so a revert whose read
     // fails leaves the user's edits.
     auto settings = std::make_unique<INI>();
-    if (!settings->Open(FolderItem(file), false))
+    if (!settings->Open(FolderItem(file), false)) {
+        // A read that failed part-way says why; the settings shown stay.
+        if (!settings->readError().isEmpty())
+            Services::dialogs().fileFailureBox(file, settings->readError());
         return false;
+    }
     BaseCFG = std::move(settings);
     return true;
 }

@@ -6,7 +6,10 @@
 #include "formats/HighlightDefinition.h"
 #include "editors/ReplaceAllFile.h"
 #include "platform/FolderItem.h"
+#include "platform/DialogService.h"
 #include "platform/HandlerGuard.h"
+#include "platform/RuntimeException.h"
+#include "platform/Services.h"
 #include "platform/SpecialFolders.h"
 #include "platform/gui/MenuDispatch.h"
 
@@ -44,7 +47,13 @@ bool WindDocNSS::_EditScriptUpdateSyntax_Action()
 {
     const FolderItem file =
         FolderItem(SpecialFolders::ApplicationFolder()).Child(QStringLiteral("Data")).Child(QStringLiteral("ReplaceAll.xml"));
-    const auto patterns = ReplaceAllFile::read(file);
+    std::optional<QList<ReplaceAllFile::Pattern>> patterns;
+    try {
+        patterns = ReplaceAllFile::read(file);
+    } catch (const IOException& e) {
+        Services::dialogs().failureBox(e.Message);
+        return false;
+    }
     if (!patterns)
         return false;
     for (const ReplaceAllFile::Pattern& pattern : *patterns) {

@@ -6,6 +6,7 @@
 #include "foundation/FileUtilities.h"
 #include "platform/DialogService.h"
 #include "platform/HandlerGuard.h"
+#include "platform/RuntimeException.h"
 #include "platform/Services.h"
 #include "platform/gui/EditorText.h"
 
@@ -52,7 +53,13 @@ bool WindDocTextBasic::Event_LoadDocument(const QString& file)
         return true;
     }
     in.close();
-    QString text = FileUtilities::getTextFromFile(FolderItem(info.absoluteFilePath()));
+    QString text;
+    try {
+        text = FileUtilities::getTextFromFile(FolderItem(info.absoluteFilePath()));
+    } catch (const IOException& e) {
+        Services::dialogs().failureBox(e.Message);  // a read that failed part-way shows nothing
+        return true;
+    }
     text.replace(u'\r', u'\n');  // the reader made every line end a CR
     EditorText::setPlainText(*ui->TextArea, text);
     return false;

@@ -24,6 +24,10 @@ bool copyFileOver(const QString& source, const QString& target)
     if (!out.open())
         return false;
     QByteArray buffer(1 << 20, Qt::Uninitialized);
+    // A read that fails, or ends before the size the file had, is no copy:
+    // the target stays as it was.
+    const qint64 promised = in.size();
+    qint64 copied = 0;
     for (;;) {
         const qint64 got = in.read(buffer.data(), buffer.size());
         if (got < 0)
@@ -32,7 +36,10 @@ bool copyFileOver(const QString& source, const QString& target)
             break;
         if (out.write(buffer.constData(), got) != got)
             return false;
+        copied += got;
     }
+    if (copied < promised)
+        return false;
     if (!out.flush())
         return false;
     out.setPermissions(in.permissions());

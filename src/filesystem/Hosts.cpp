@@ -1,6 +1,7 @@
 #include "filesystem/Hosts.h"
 
 #include "foundation/BugReporterModule.h"
+#include "platform/FileRead.h"
 #include "platform/PrivilegedReplace.h"
 #include "platform/RuntimeException.h"
 #include "platform/SpecialFolders.h"
@@ -223,11 +224,12 @@ void Hosts::Load()
         m_unreadable = false;
         const QString path = hosts_getHostsFile();
         if (!path.isEmpty() && QFileInfo::exists(path)) {
-            QFile file(path);
-            if (QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly)) {
+            FileRead::Whole file = FileRead::readWhole(path);
+            m_readFailure = file.error;
+            if (file) {
                 // The lines point into the buffer kept by this object; an edited
                 // line gets storage of its own. No allocation per line.
-                m_buffer = file.readAll();
+                m_buffer = std::move(file.bytes);
                 // Room for the lines Set may add without moving the list.
                 sHostsText.reserve(lineCount(m_buffer) + 16);
                 qsizetype count = 0;
@@ -384,18 +386,19 @@ void Hosts::hosts_WriteHostsFile()
             return;
         if (m_unreadable)
             throw IOException(QStringLiteral("The hosts file ") + path +
-                              QStringLiteral(" exists but could not be read; it is left as it is"));
+                              QStringLiteral(" exists but could not be read; it is left as it is: ") + m_readFailure);
         const QString backup = hosts_getBackupVersion();
         // The backup keeps the file as it was before the program first wrote
         // it; it is itself written whole or not at all, and without it the
         // file is not changed.
         if (!QFileInfo::exists(backup) && QFileInfo(path).isFile()) {
-            QFile old(path);
-            if (!old.open(QIODevice::ReadOnly))
+            // The copy is of every byte, or none is made.
+            const FileRead::Whole old = FileRead::readWhole(path);
+            if (!old)
                 throw IOException(QStringLiteral("The hosts file ") + path +
                                   QStringLiteral(" was not changed: it could not be read for its backup copy: ") +
-                                  old.errorString());
-            const FileReplace::Result copied = FileReplace::replace(FileReplace::resolvedTarget(backup), old.readAll(),
+                                  old.error);
+            const FileReplace::Result copied = FileReplace::replace(FileReplace::resolvedTarget(backup), old.bytes,
                                                                     FileReplace::InPlace::Refused);
             if (!copied.ok)
                 throw IOException(QStringLiteral("The hosts file ") + path +

@@ -104,6 +104,7 @@ private:
     QByteArray sCurrentLine;
     bool bModified = false;
     bool m_unreadable = false;  ///< the file exists but could not be read at Load
+    QString m_readFailure;      ///< why it could not be read (the system's reason)
 };
 
 } // namespace wg

@@ -6,6 +6,7 @@
 #include "foundation/Windows1252.h"
 #include "platform/BinaryStream.h"
 #include "platform/DialogService.h"
+#include "platform/FileRead.h"
 #include "platform/ProgressBar.h"
 #include "platform/RuntimeException.h"
 #include "platform/Services.h"
@@ -95,6 +96,10 @@ public:
     // expected one: that read and every later one from the file give nothing,
     // so no byte of another file passes for the table's.
     [[nodiscard]] bool changed() const { return m_changed; }
+    // The system's reason once a read of the file failed or ended before the
+    // bytes the file's size promised; that read gives nothing, so no text is
+    // taken from part of its bytes.
+    [[nodiscard]] const QString& readFailure() const { return m_readFailure; }
 
     // Reads the whole file into memory at once (texts out of order would
     // otherwise refill a window for nearly every entry). A file that shrank
@@ -104,8 +109,8 @@ public:
         if (m_whole)
             return;
         m_held = QByteArray(m_size, Qt::Uninitialized);
-        const qint64 got = readAt(0, m_held.data(), m_size);
-        m_held.truncate(std::max<qint64>(got, 0));
+        if (readAt(0, m_held.data(), m_size) < 0)
+            m_held.clear();
         m_bytes = m_held;
         m_size = m_held.size();
         m_whole = true;
@@ -147,16 +152,18 @@ private:
         // A file rewritten in place keeps its descriptor and gives the new
         // bytes at the old offsets; one replaced under its name no longer is
         // the table. Checked after the read too: a rewrite during it is caught.
-        if (!stillTheFile() || !m_file->seek(offset))
+        if (!stillTheFile())
             return -1;
-        qint64 done = 0;
-        while (done < count) {
-            const qint64 got = m_file->read(into + done, count - done);
-            if (got <= 0)
-                break;
-            done += got;
+        // Every range asked for lies inside the file's size: one that ends
+        // early failed, as one the system refuses does.
+        const QString why = FileRead::readAt(m_file->handle(), offset, into, count);
+        if (!stillTheFile())
+            return -1;
+        if (!why.isEmpty()) {
+            m_readFailure = why;
+            return -1;
         }
-        return stillTheFile() ? done : -1;
+        return count;
     }
 
     bool stillTheFile()
@@ -172,6 +179,7 @@ private:
     QString m_path;
     FileContent m_expected;
     bool m_changed = false;
+    QString m_readFailure;
     QByteArray m_held;
     QByteArrayView m_bytes;
     Window m_windows[2];
@@ -518,8 +526,12 @@ bool Dialogger::openTLKFile(const FolderItem& file)
     if (!stream)
         return false;
     QByteArray buffer;
-    const std::optional<Header> header = parseHeader(stream->read(0, std::min(kHeaderSize, stream->size()), buffer),
-                                                     stream->size());
+    const QByteArrayView headerBytes = stream->read(0, std::min(kHeaderSize, stream->size()), buffer);
+    if (!stream->readFailure().isEmpty()) {
+        m_lastError = FileRead::unreadableMessage(file.path(), stream->readFailure());
+        return false;
+    }
+    const std::optional<Header> header = parseHeader(headerBytes, stream->size());
     if (!header)
         return false;
     startSource(stream->size(), header->languageId, header->stringCount, header->dataOffset);
@@ -533,6 +545,7 @@ bool Dialogger::openTLKFile(const FolderItem& file)
     const std::optional<FileIdentity> identity = stream->identity();
     m_known = identity ? FileContent(file.path(), *identity, FileContent::Digest::NowIfSmall) : FileContent();
     m_fileChanged = false;
+    m_sourceFault.clear();
     m_lastError.clear();
     m_memory.clear();
     m_fromMemory = false;
@@ -550,13 +563,19 @@ bool Dialogger::openTLKFile(QIODevice& device)
         return false;
     if (!device.isReadable())
         return false;
-    const QByteArray bytes = device.readAll();
+    QByteArray bytes;
+    if (const QString why = FileRead::readRest(device, bytes); !why.isEmpty()) {
+        const auto* file = qobject_cast<const QFileDevice*>(&device);
+        m_lastError = FileRead::unreadableMessage(file ? file->fileName() : QStringLiteral("talk table"), why);
+        return false;
+    }
     const std::optional<Header> header = parseHeader(bytes, bytes.size());
     if (!header)
         return false;
     startSource(bytes.size(), header->languageId, header->stringCount, header->dataOffset);
     m_known = FileContent();
     m_fileChanged = false;
+    m_sourceFault.clear();
     m_memory = bytes;
     m_fromMemory = true;
     const auto* fileDevice = qobject_cast<const QFileDevice*>(&device);
@@ -639,7 +658,7 @@ bool Dialogger::ensureStream()
     }
     if (!m_encodingKnown)
         settleEncoding();
-    if (bsholder->changed() || m_fileChanged) {
+    if (noteStreamFault(*bsholder) || m_fileChanged) {
         bsholder.reset();
         noteSourceChanged();
         return false;
@@ -661,13 +680,25 @@ bool Dialogger::sourceChanged()
 void Dialogger::noteSourceChanged()
 {
     m_fileChanged = true;
-    m_lastError = changedOnDisk(m_known);
+    if (m_sourceFault.isEmpty())
+        m_sourceFault = changedOnDisk(m_known);
+    m_lastError = m_sourceFault;
+}
+
+bool Dialogger::noteStreamFault(const Stream& in)
+{
+    if (!in.readFailure().isEmpty() && m_sourceFault.isEmpty())
+        m_sourceFault = FileRead::unreadableMessage(mFile.path(), in.readFailure());
+    if (!in.changed() && in.readFailure().isEmpty())
+        return false;
+    noteSourceChanged();
+    return true;
 }
 
 void Dialogger::requireSourceUnchanged()
 {
     if (sourceChanged())
-        throw IOException(changedOnDisk(m_known));
+        throw IOException(m_sourceFault);
 }
 
 void Dialogger::settleEncoding()
@@ -686,8 +717,7 @@ void Dialogger::settleEncoding()
     }
     m_utf8 = textsAreUtf8(*in, m_sourceCount, m_sourceDataOffset, m_textBudget);
     m_encodingKnown = true;
-    if (in->changed())
-        noteSourceChanged();
+    (void)noteStreamFault(*in);
 }
 
 bool Dialogger::textIsUtf8()
@@ -738,8 +768,7 @@ bool Dialogger::readEntry(qint32 index, QString* text)
 
     // A read the stream refused because the file changed stops the lookups.
     auto failed = [&] {
-        if (bsholder->changed())
-            noteSourceChanged();
+        (void)noteStreamFault(*bsholder);
         clearText();
         releaseStreamUnlessKept();
         return false;
@@ -871,8 +900,8 @@ try {
                 const QByteArrayView fields = readRecord(index, recordBuffer);
                 if (fields.size() == kRecordSize)
                     takeSoundFields(index, fields);
-                else if (bsholder->changed())
-                    noteSourceChanged();
+                else
+                    (void)noteStreamFault(*bsholder);
             }
             continue;
         }
@@ -1167,7 +1196,7 @@ try {
     QString text;
     if (!GetStringForIndex(reference, text)) {
         if (m_fileChanged)
-            throw IOException(changedOnDisk(m_known));
+            throw IOException(m_sourceFault);
         return;
     }
     const QString path = QDir(folder.path()).filePath(fileName);

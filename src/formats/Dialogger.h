@@ -180,6 +180,10 @@ public:
     // whole-table operation when it begins, the latter also when it ends;
     // and every block read from the file before and after it is read, so
     // no byte of a changed file is ever used.
+    // A read of the file that fails, or ends before the bytes the file's size
+    // promised, stops the table the same way, lastError() then saying "The
+    // file "NAME" could not be read: REASON.": no entry it could not read is
+    // left out of a save or taken for empty.
     [[nodiscard]] bool fileChanged() const { return m_fileChanged; }
     // The opened file as the table knows it (identity and digest); none for a
     // table read from memory.
@@ -243,6 +247,9 @@ private:
     // opened or last saved.
     [[nodiscard]] bool sourceChanged();
     void noteSourceChanged();
+    // True (and noted as the file's change, with lastError() saying it) when
+    // the stream's file changed or a read of it failed part-way.
+    bool noteStreamFault(const Stream& in);
     void noteStored(qint32 index);
     // Writes the file as the writer lays it out (header and entry table, then
     // the string data) into `out`. False when the table does not fit the
@@ -279,6 +286,7 @@ private:
     FileContent m_known;                          ///< the opened file, or the own last save over it
     std::optional<FileIdentity> m_savedIdentity;  ///< the file the last write made
     bool m_fileChanged = false;                   ///< see fileChanged()
+    QString m_sourceFault;                        ///< why the file stopped giving the table: changed, or unreadable
     int m_wholeTableRuns = 0;                     ///< whole-table operations and runs of lookups going on
 };
 

@@ -1,5 +1,6 @@
 #include "formats/HighlightDefinition.h"
 
+#include "platform/FileRead.h"
 #include "platform/FolderItem.h"
 #include "platform/RuntimeException.h"
 #include "platform/WholeFileSave.h"
@@ -158,11 +159,11 @@ bool HighlightDefinition::loadFromXml(const FolderItem& file)
 {
     if (file.isNull())
         return false;
-    QFile in(file.path());
-    if (!in.open(QIODevice::ReadOnly))
+    // Part of a definition is none: a read that fails part-way loads nothing.
+    const FileRead::Whole in = FileRead::readWhole(file.path());
+    if (!in)
         return false;
-    const QByteArray bytes = in.readAll();
-    return loadFromXml(QString::fromUtf8(bytes));
+    return loadFromXml(QString::fromUtf8(in.bytes));
 }
 
 QString HighlightDefinition::toXml() const

@@ -52,6 +52,7 @@ public:
 
     // True on success; a failed load keeps what was read before the failure.
     [[nodiscard]] bool loadFromXml(const QString& xml);
+    // A file that cannot be read whole (a read that fails part-way) loads nothing.
     [[nodiscard]] bool loadFromXml(const FolderItem& file);
     [[nodiscard]] bool saveAsXml(const FolderItem& file) const;
     // The definition as the XML text saveAsXml writes.

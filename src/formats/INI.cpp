@@ -6,6 +6,7 @@
 #include "foundation/Windows1252.h"
 #include "platform/DialogService.h"
 #include "platform/EventYield.h"
+#include "platform/FileRead.h"
 #include "platform/PrivilegedReplace.h"
 #include "platform/RuntimeException.h"
 #include "platform/Services.h"
@@ -199,17 +200,20 @@ bool INI::OpenImpl(const FolderItem& file, const QString& name, bool create)
 
 bool INI::Parse(const QString& name)
 {
-    QFile in(m_file.path());
-    if (!in.open(QIODevice::ReadOnly)) {
+    // Read whole and checked: a read that fails part-way is no settings file
+    // (a save would write its first part over it). A pipe is refused unopened.
+    m_readError.clear();
+    const FileRead::Whole in = FileRead::readWhole(m_file.path());
+    if (!in.opened) {
         SError(QStringLiteral("Unable to open file, ") + name + QStringLiteral(", for reading."));
         return false;
     }
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError) {
-        SError(QStringLiteral("Unable to read contents of INI file, ") + name + u'.');
+    if (!in) {
+        m_readError = FileRead::unreadableMessage(m_file.path(), in.error);
+        SError(QStringLiteral("Unable to read contents of INI file, ") + name + QStringLiteral(": ") + in.error + u'.');
         return false;
     }
-    in.close();
+    const QByteArray& bytes = in.bytes;
 
     // Line by line over the bytes, each piece decoded on its own: a file of
     // nothing but line ends costs its own size, not a text per line.

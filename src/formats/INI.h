@@ -63,6 +63,9 @@ public:
     // Why the last Save, SaveTo or Close wrote nothing, for the user (the
     // reports above go only to a debugging user); empty when it wrote.
     [[nodiscard]] QString saveError() const { return m_saveError; }
+    // Why the last open could not read the file whole ("The file "NAME" could
+    // not be read: REASON."); empty when it could, or did not get to reading.
+    [[nodiscard]] QString readError() const { return m_readError; }
     // True when the last Save handed the file to the privileged write, which
     // shows its own outcome; the save still answers false.
     [[nodiscard]] bool handedToPrivilegedWrite() const { return m_handedToPrivilegedWrite; }
@@ -81,6 +84,7 @@ private:
     bool m_limitFieldsToDict = false;
     std::optional<CiMap<bool>> m_limitFields;
     QString m_saveError;
+    QString m_readError;
     bool m_handedToPrivilegedWrite = false;
 };
 

@@ -4,6 +4,7 @@
 #include "foundation/KestinUtilities.h"
 #include "games/NeverwinterFunctions.h"
 #include "platform/Clock.h"
+#include "platform/FileRead.h"
 #include "platform/RuntimeException.h"
 #include "platform/Services.h"
 
@@ -66,12 +67,19 @@ PKXFileItem::Checksums PKXFileItem::checksumsOf(const QString& path)
     // One buffer, reused: the whole pass takes the same memory for any size.
     constexpr qint64 kSlice = 1 << 20;
     QByteArray buffer(kSlice, Qt::Uninitialized);
+    const qint64 promised = file.size();
+    qint64 read = 0;
     for (;;) {
         const qint64 got = file.read(buffer.data(), kSlice);
         if (got < 0)
             throw IOException(QStringLiteral("Can't read \"%1\": %2").arg(path, file.errorString()));
-        if (got == 0)
+        if (got == 0) {
+            // A file that ends before its size was not read whole: no checksum of part of it.
+            if (read < promised)
+                throw IOException(QStringLiteral("Can't read \"%1\": %2").arg(path, FileRead::shortReadReason()));
             break;
+        }
+        read += got;
         const QByteArrayView slice(buffer.constData(), got);
         md5.addData(slice);
         sha1.addData(slice);

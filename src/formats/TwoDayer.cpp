@@ -4,6 +4,7 @@
 #include "preferences/KestinPreferences.h"
 #include "formats/Dialogger.h"
 #include "foundation/Windows1252.h"
+#include "platform/FileRead.h"
 #include "platform/ProgressBar.h"
 #include "platform/RuntimeException.h"
 
@@ -242,28 +243,13 @@ void splitBlanks(QByteArrayView line, std::vector<QByteArrayView>& fields)
 }
 
 // The rest of a device, or nothing with `tooBig` set when it holds more than
-// `limit` bytes; never asks for the whole limit up front.
-QByteArray readLimited(QIODevice& device, qint64 limit, bool& tooBig)
+// `limit` bytes; never asks for the whole limit up front. A read that fails,
+// or a file that ends before its size, raises IOException naming `path`.
+QByteArray readLimited(QIODevice& device, qint64 limit, bool& tooBig, const QString& path)
 {
-    tooBig = false;
-    if (!device.isSequential() && device.size() - device.pos() > limit) {
-        tooBig = true;
-        return {};
-    }
-    if (!device.isSequential())
-        return device.readAll();
     QByteArray bytes;
-    char chunk[65536];
-    for (;;) {
-        const qint64 got = device.read(chunk, sizeof chunk);
-        if (got <= 0)
-            break;
-        if (bytes.size() + got > limit) {
-            tooBig = true;
-            return {};
-        }
-        bytes.append(chunk, static_cast<qsizetype>(got));
-    }
+    if (const QString why = FileRead::readRest(device, bytes, limit, &tooBig); !why.isEmpty())
+        throw IOException(QStringLiteral("2DA file %1 cannot be read: %2").arg(path, why));
     return bytes;
 }
 
@@ -809,9 +795,7 @@ bool TwoDayer::Read(const FolderItem& file)
     if (!in.open(QIODevice::ReadOnly))
         throw IOException(QStringLiteral("2DA file %1 cannot be opened: %2").arg(file.path(), in.errorString()));
     bool tooBig = false;
-    const QByteArray bytes = readLimited(in, kMaxFileBytes, tooBig);
-    if (in.error() != QFileDevice::NoError)
-        throw IOException(QStringLiteral("2DA file %1 cannot be read: %2").arg(file.path(), in.errorString()));
+    const QByteArray bytes = readLimited(in, kMaxFileBytes, tooBig, file.path());
     return !tooBig && readBytes(bytes);
 }
 
@@ -826,7 +810,8 @@ bool TwoDayer::Read(QIODevice& device, const QString& fileName)
         return bytes.size() <= kMaxFileBytes && readBytes(bytes);
     }
     bool tooBig = false;
-    const QByteArray bytes = readLimited(device, kMaxFileBytes, tooBig);
+    const auto* named = qobject_cast<const QFileDevice*>(&device);
+    const QByteArray bytes = readLimited(device, kMaxFileBytes, tooBig, named ? named->fileName() : fileName);
     return !tooBig && readBytes(bytes);
 }
 
@@ -847,7 +832,7 @@ bool TwoDayer::_Read_delete_open2DAFileOld(const FolderItem& file)
     if (!in.open(QIODevice::ReadOnly))
         throw IOException(QStringLiteral("2DA file %1 cannot be opened: %2").arg(file.path(), in.errorString()));
     bool tooBig = false;
-    const QByteArray bytes = readLimited(in, kMaxFileBytes, tooBig);
+    const QByteArray bytes = readLimited(in, kMaxFileBytes, tooBig, file.path());
     if (tooBig)
         return false;
     m_encoding = isValidUtf8(bytes) ? TextEncoding::Utf8 : TextEncoding::Windows1252;

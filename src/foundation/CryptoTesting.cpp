@@ -1,5 +1,6 @@
 #include "foundation/CryptoTesting.h"
 
+#include "platform/FileRead.h"
 #include "platform/RuntimeException.h"
 
 #include <QFile>
@@ -163,10 +164,11 @@ std::optional<FileDigest> digestFile(const FolderItem& file, unsigned kinds)
         result.bytes += count;
     };
 
-    if (in.size() <= kReadSlice) {
+    const qint64 promised = in.size();
+    if (promised <= kReadSlice) {
         // A small file is read at once; a reading thread would cost more.
-        const QByteArray all = in.readAll();
-        if (in.error() != QFileDevice::NoError)
+        QByteArray all;
+        if (!FileRead::readRest(in, all).isEmpty())
             return std::nullopt;
         feed(all.constData(), all.size());
     } else {
@@ -180,6 +182,9 @@ std::optional<FileDigest> digestFile(const FolderItem& file, unsigned kinds)
                 break;
             feed(slice, got);
         }
+        // A file that ended before its size was not read to its end.
+        if (result.bytes < promised)
+            return std::nullopt;
     }
     if (sha1)
         result.sha1 = finishDigest(sha1.get());

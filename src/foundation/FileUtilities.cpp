@@ -4,6 +4,7 @@
 #include "foundation/KestinUtilities.h"
 #include "foundation/Windows1252.h"
 #include "platform/EventYield.h"
+#include "platform/FileRead.h"
 #include "platform/RuntimeException.h"
 #include "platform/SpecialFolders.h"
 
@@ -128,10 +129,13 @@ QString getTextFromFile(const FolderItem& file, const QString& encoding)
     return cascading(QStringLiteral("FileUtilities.getTextFromFile"), [&] {
         if (file.isNull() || !file.Exists() || file.Directory())
             return QString();
-        QFile in(file.path());
-        if (!in.open(QIODevice::ReadOnly))
+        // A read that fails part-way is no text of the file: it raises.
+        const FileRead::Whole in = FileRead::readWhole(file.path());
+        if (!in.opened)
             return QString();
-        QString text = decodeText(in.readAll(), encoding);
+        if (!in)
+            throw IOException(FileRead::unreadableMessage(file.path(), in.error));
+        QString text = decodeText(in.bytes, encoding);
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
         text.replace(u'\n', u'\r');
         return text;

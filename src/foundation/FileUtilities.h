@@ -33,8 +33,10 @@ namespace FileUtilities {
 // `encoding` names the text encoding ("UTF-8", "Windows-1252", "ISO-8859-1",
 // letter case ignored); the empty name reads UTF-8, falling back to
 // Windows-1252 when the bytes are not valid UTF-8. The empty text for no
-// item, a missing file or one that can't be opened; an unknown encoding
-// raises UnsupportedFormatException.
+// item, a missing file or one that can't be opened (a pipe is refused, never
+// waited on); a read that fails or ends early raises IOException ("The file
+// "NAME" could not be read: REASON."); an unknown encoding raises
+// UnsupportedFormatException.
 [[nodiscard]] QString getTextFromFile(const FolderItem& file, const QString& encoding = QString());
 
 // The item of a POSIX path. A path that is not absolute (a bare name, or the

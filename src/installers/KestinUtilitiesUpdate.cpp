@@ -4,6 +4,7 @@
 #include "foundation/UpdateSignature.h"
 #include "installers/Archive.h"
 #include "games/NeverwinterFunctions.h"
+#include "platform/FileRead.h"
 #include "platform/FolderItem.h"
 #include "platform/RuntimeException.h"
 #include "platform/ServiceAddresses.h"
@@ -77,20 +78,13 @@ bool signatureHolds(const QString& packagePath, const QByteArray& signature)
 {
     if (signature.isEmpty())
         return false;
-    QFile package(packagePath);
-    if (!package.open(QIODevice::ReadOnly))
+    // Read whole and checked, never mapped: a bad stretch of the disk under a
+    // mapping ends the program (SIGBUS) instead of failing the check, and
+    // Ed25519 checks the message whole.
+    const FileRead::Whole package = FileRead::readWhole(packagePath);
+    if (!package || package.bytes.isEmpty())
         return false;
-    if (package.size() == 0)
-        return false;
-    // Mapped rather than read: a release is large, and Ed25519 checks the message whole.
-    const uchar* bytes = package.map(0, package.size());
-    if (!bytes)
-        return false;
-    const bool valid = UpdateSignature::verify(
-        QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(package.size())),
-        signature);
-    package.unmap(const_cast<uchar*>(bytes));
-    return valid;
+    return UpdateSignature::verify(package.bytes, signature);
 }
 
 // The download's failure as the user reads it: the address and what the

@@ -1,6 +1,7 @@
 #include "platform/FileReplace.h"
 
 #include "platform/Descriptor.h"
+#include "platform/FileRead.h"
 
 #include <QDir>
 #include <QFile>
@@ -324,7 +325,13 @@ Result replace(const QString& path, const Writer& write, InPlace inPlace, Access
             removeTemp();
             return failure(errno, QStringLiteral("The new content of ") + path + QStringLiteral(" could not be read"));
         }
-        content = in.readAll();
+        // Every byte written, or nothing is copied in.
+        if (const QString why = FileRead::readRest(in, content); !why.isEmpty()) {
+            removeTemp();
+            Result failed = failure(EIO, QStringLiteral("The new content of ") + path + QStringLiteral(" could not be read"));
+            failed.message = QStringLiteral("The new content of ") + path + QStringLiteral(" could not be read: ") + why;
+            return failed;
+        }
     }
     removeTemp();
     const Descriptor target(::openat(folder.get(), name.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));

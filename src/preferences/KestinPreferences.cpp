@@ -16,6 +16,7 @@
 #include "platform/BinaryStream.h"
 #include "platform/CredentialStore.h"
 #include "platform/DialogService.h"
+#include "platform/FileRead.h"
 #include "platform/RuntimeException.h"
 #include "platform/Services.h"
 #include "platform/SpecialFolders.h"
@@ -292,15 +293,15 @@ void KestinPreferences::readInLocked()
     clearKind(NNames, Numbers, Nenc);
     m_damaged = false;
 
-    QFile file(m_path);
     // Not there, or behind a link whose file cannot be reached now: the defaults.
     if (!QFileInfo::exists(m_path) || PreferencesFolder::isWaitingLink(m_path))
         return;
-    if (!file.open(QIODevice::ReadOnly))
-        throw IOException(QStringLiteral("Cannot read the preferences file %1: %2").arg(m_path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw IOException(QStringLiteral("Cannot read the preferences file %1: %2").arg(m_path, file.errorString()));
+    // Read whole and checked: part of the file is never taken for the
+    // preferences, for the next save to write over the rest.
+    const FileRead::Whole file = FileRead::readWhole(m_path);
+    if (!file)
+        throw IOException(QStringLiteral("Cannot read the preferences file %1: %2").arg(m_path, file.error));
+    const QByteArray& bytes = file.bytes;
 
     // Every length is checked against what remains before it is read, so a
     // damaged file ends the reading at its last whole record and never throws.
@@ -404,10 +405,11 @@ void KestinPreferences::keepDamagedCopy()
             throw IOException(
                 QStringLiteral("Cannot keep the damaged preferences file as %1; the file is left unchanged").arg(copy));
         };
-        QFile source(m_path);
-        if (!source.open(QIODevice::ReadOnly))
+        // The copy is of every byte, or none is made.
+        FileRead::Whole source = FileRead::readWhole(m_path);
+        if (!source)
             fail();
-        QByteArray bytes = source.readAll();
+        QByteArray bytes = std::move(source.bytes);
         // The copy is the user's alone, and a password an older file held in
         // the clear (now in the credential store) does not live on in it.
         blankSecretTexts(bytes, PreferenceSecrets::keys());

@@ -1,5 +1,7 @@
 #include "web/KestinHttpPostedFile.h"
 
+#include "platform/FileRead.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 
@@ -51,8 +53,8 @@ bool KestinHttpPostedFile::appendTo(QByteArray& out) const
         return false;
     const qsizetype start = out.size();
     out.resize(start + static_cast<qsizetype>(count));
-    const qint64 got = file.read(out.data() + start, count);
-    if (got != count) {
+    // Every byte of the range, or none: part of a file is never sent as it.
+    if (!FileRead::readExactly(file, out.data() + start, count).isEmpty()) {
         out.truncate(start);
         return false;
     }

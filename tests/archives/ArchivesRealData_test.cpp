@@ -1,13 +1,19 @@
 // The archive classes on real game files: read, list, extract, write, read back.
 #include "archives/ERF.h"
 #include "archives/KEY.h"
+#include "formats/Dialogger.h"
+#include "platform/RuntimeException.h"
 
+#include "support/ReadFault.h"
 #include "support/TempRoot.h"
 #include "TestPaths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
+
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +92,60 @@ TEST_F(ArchivesRealData, ErfFamilyRoundTrips)
             EXPECT_EQ(back.getResDataForIndex(i), first.getResDataForIndex(i)) << first.getResKeyforIndex(i).toStdString();
         }
     }
+}
+
+// Real files on a disk with a bad stretch: a module whose lists cannot be read
+// whole is refused with the reason (split reads give every entry); a copy with
+// an entry imported whose save cannot read an entry it copies stays byte for
+// byte; a talk table whose texts cannot be read saves nothing.
+TEST_F(ArchivesRealData, ReadsThatFailPartWayAreRefused)
+{
+    const QString eio = QString::fromLocal8Bit(std::strerror(EIO));
+    const QString module = realData(u"erf/nwn2_NWNX4Demo.mod"_s);
+    QFile in(module);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    in.close();
+    const qint64 keyList = qFromLittleEndian<qint32>(bytes.constData() + 24);
+    {
+        const test::ReadFault fault(module, keyList + 100, test::ReadFault::Error);
+        ERF erf;
+        EXPECT_FALSE(erf.Read(FolderItem(module)));
+        EXPECT_EQ(erf.readError(), u"The file \"nwn2_NWNX4Demo.mod\" could not be read: "_s + eio + u'.');
+    }
+    {
+        const test::ReadFault split(module, 512, test::ReadFault::Split);
+        ERF erf;
+        ASSERT_TRUE(erf.Read(FolderItem(module)));
+        EXPECT_EQ(erf.getTotalRows(), 25);
+    }
+    const QString copy = writeFile(u"demo.mod"_s, bytes);
+    ERF erf;
+    ASSERT_TRUE(erf.Read(FolderItem(copy)));
+    ASSERT_EQ(erf.Import(FolderItem(writeFile(u"in/added.txt"_s, "added"))), u"added.txt"_s);
+    {
+        const test::ReadFault fault(copy, bytes.size() / 2, test::ReadFault::Short);
+        bool written = true;
+        try {
+            written = erf.Write(FolderItem(copy));
+        } catch (const IOException& e) {
+            written = false;
+            EXPECT_EQ(e.Message, u"The file \"demo.mod\" could not be read: "_s + eio + u'.');
+        }
+        EXPECT_FALSE(written);
+    }
+    EXPECT_EQ(readFile(copy), bytes);
+
+    const QString table = realData(u"tlk/nwn2_custom_kaedrin.tlk"_s);
+    Dialogger talk;
+    ASSERT_TRUE(talk.openTLKFile(FolderItem(table)));
+    const QString saved = root() + u"copy.tlk"_s;
+    {
+        const test::ReadFault fault(table, QFileInfo(table).size() * 2 / 3, test::ReadFault::Error);
+        EXPECT_FALSE(talk.WriteTLKFile(FolderItem(saved)));
+        EXPECT_EQ(talk.lastError(), u"The file \"nwn2_custom_kaedrin.tlk\" could not be read: "_s + eio + u'.');
+    }
+    EXPECT_FALSE(QFileInfo::exists(saved));
 }
 
 TEST_F(ArchivesRealData, KeyResolvesThePresentBifAndReportsTheOthers)

@@ -4,6 +4,7 @@
 
 #include "platform/gui/MenuDispatch.h"
 #include "support/FileSizeLimit.h"
+#include "support/ReadFault.h"
 
 
 #include <gtest/gtest.h>
@@ -104,6 +105,23 @@ TEST_F(MenuManagerRecent, RecordsAreALengthByteNameAndABigEndianSaveInfo)
     const QByteArray cut = MenuManager::encodeRecentItems({{QStringLiteral("/y"), longName}});
     EXPECT_EQ(quint8(cut.at(0)), 254);
     EXPECT_EQ(MenuManager::decodeRecentItems(cut).at(0).saveInfo, QStringLiteral("/y"));
+}
+
+// A list whose read fails part-way gives none of its records, never the first ones.
+TEST_F(MenuManagerRecent, AListThatCannotBeReadWholeGivesNoEntries)
+{
+    for (int i = 0; i < 12; ++i)
+        MenuManager::RecentAdd(makeFile(QStringLiteral("f%1.txt").arg(i)));
+    MenuManager::RecentSave();
+    const qint64 size = QFileInfo(recentFile()).size();
+    for (const test::ReadFault::Kind kind : {test::ReadFault::Error, test::ReadFault::Short}) {
+        const test::ReadFault fault(recentFile(), size / 2, kind);
+        MenuManager::clearRecentItems();
+        MenuManager::RecentLoad();
+        EXPECT_TRUE(MenuManager::recentItems().isEmpty());
+    }
+    MenuManager::RecentLoad();
+    EXPECT_EQ(MenuManager::recentItems().size(), 12);
 }
 
 TEST_F(MenuManagerRecent, ADamagedFileIsReadUpToItsFirstBadRecord)

@@ -1,5 +1,12 @@
 #include "editors/ReplaceAllFile.h"
 
+#include "platform/FolderItem.h"
+#include "platform/RuntimeException.h"
+#include "support/ReadFault.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace wg {
@@ -74,6 +81,32 @@ TEST(ReplaceAllFile, WrongFiles)
     const auto empty = ReplaceAllFile::parse("<?xml version=\"1.0\"?><SearchDefinition/>");
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->isEmpty());
+}
+
+// A definition whose read fails part-way raises with the reason, never giving
+// the patterns of the part that came; a missing file gives none.
+TEST(ReplaceAllFile, FileThatCannotBeReadWholeRaises)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("ReplaceAll.xml"));
+    QByteArray xml = "<SearchDefinition>";
+    for (int i = 0; i < 500; ++i)
+        xml += "<pattern><find>a" + QByteArray::number(i) + "</find><replace>b</replace></pattern>";
+    xml += "</SearchDefinition>";
+    {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(xml), xml.size());
+    }
+    {
+        const test::ReadFault fault(path, xml.size() / 2, test::ReadFault::Error);
+        EXPECT_THROW((void)ReplaceAllFile::read(FolderItem(path)), IOException);
+    }
+    const auto patterns = ReplaceAllFile::read(FolderItem(path));
+    ASSERT_TRUE(patterns);
+    EXPECT_EQ(patterns->size(), 500);
+    EXPECT_FALSE(ReplaceAllFile::read(FolderItem(dir.filePath(QStringLiteral("gone.xml")))));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/Services.h"
 #include "platform/SpecialFolders.h"
 #include "support/FakePrivilegedRunner.h"
+#include "support/ReadFault.h"
 #include "support/ReplaceFileHelper.h"
 #include "support/ScriptedDialogService.h"
 #include "support/TempRoot.h"
@@ -18,6 +19,7 @@
 #include <QProcess>
 
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -102,6 +104,32 @@ TEST_F(HostsTest, SetRewritesMatchingLinesAndAppendsMissingHosts)
         EXPECT_EQ(hosts.text().toStdString(), c.written.toStdString());
         EXPECT_EQ(hosts.GetModified(), c.modified);
     }
+}
+
+// A hosts file whose read fails part-way is never taken for the lines that
+// came: a Save after it changes nothing and says why.
+TEST_F(HostsTest, FileThatCannotBeReadWholeIsLeftAsItIs)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 2000; ++i)
+        bytes += "10.0.0." + QByteArray::number(i % 250) + "\thost" + QByteArray::number(i) + "\n";
+    writeHosts(bytes);
+    for (const test::ReadFault::Kind kind : {test::ReadFault::Error, test::ReadFault::Short}) {
+        const test::ReadFault fault(hostsPath, bytes.size() / 2, kind);
+        Hosts hosts;
+        hosts.Load();
+        EXPECT_TRUE(hosts.text().isEmpty());
+        hosts.Set(QStringLiteral("0.0.0.0"), QStringLiteral("a.example"), QStringLiteral("# c"));
+        try {
+            hosts.Save();
+            ADD_FAILURE() << "saved over a file read in part";
+        } catch (const IOException& e) {
+            EXPECT_EQ(e.Message, QStringLiteral("The hosts file ") + hostsPath
+                                     + QStringLiteral(" exists but could not be read; it is left as it is: ")
+                                     + QString::fromLocal8Bit(std::strerror(EIO)));
+        }
+    }
+    EXPECT_EQ(readFile(hostsPath), bytes);
 }
 
 TEST_F(HostsTest, SecondAddedHostFollowsOnTheNextLine)

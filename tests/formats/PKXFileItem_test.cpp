@@ -6,6 +6,7 @@
 #include "platform/RuntimeException.h"
 #include "platform/Services.h"
 #include "support/FakeClock.h"
+#include "support/ReadFault.h"
 #include "support/TempRoot.h"
 
 #include <QDir>
@@ -76,6 +77,17 @@ TEST_F(PKXFileItemFile, ChecksumsAgreeWithIndependentTools)
     EXPECT_EQ(item.CRC32(), expected.at(0));
     EXPECT_EQ(item.Adler32(), expected.at(1));
     EXPECT_EQ(item.Folder(), QStringLiteral("Pack/"));
+}
+
+// A file whose read fails part-way, or ends before its size, has no checksums:
+// never those of the part that came.
+TEST_F(PKXFileItemFile, FileThatCannotBeReadWholeHasNoChecksums)
+{
+    const QString path = writeFile(QStringLiteral("big.hak"), QByteArray(3 << 20, 'h'));
+    for (const test::ReadFault::Kind kind : {test::ReadFault::Error, test::ReadFault::Short}) {
+        const test::ReadFault fault(path, (1 << 20) + 17, kind);
+        EXPECT_THROW((void)PKXFileItem::checksumsOf(path), IOException);
+    }
 }
 
 TEST_F(PKXFileItemFile, LeadingZerosAreDropped)

@@ -3,6 +3,7 @@
 #include "foundation/BugReporterModule.h"
 #include "platform/RuntimeException.h"
 #include "platform/SpecialFolders.h"
+#include "support/ReadFault.h"
 #include "support/TempRoot.h"
 
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +91,24 @@ TEST_F(FileUtilitiesFiles, TextOfFiles)
         const QString path = writeFile(QStringLiteral("text.txt"), c.bytes);
         EXPECT_EQ(FileUtilities::getTextFromFile(FolderItem(path), QString::fromUtf8(c.encoding)), c.text);
     }
+}
+
+// A text whose read fails part-way is never the text of the part that came.
+TEST_F(FileUtilitiesFiles, TextThatCannotBeReadWholeRaises)
+{
+    const QByteArray bytes(50000, 't');
+    const QString path = writeFile(QStringLiteral("long.txt"), bytes);
+    for (const test::ReadFault::Kind kind : {test::ReadFault::Error, test::ReadFault::Short}) {
+        const test::ReadFault fault(path, 30000, kind);
+        try {
+            (void)FileUtilities::getTextFromFile(FolderItem(path));
+            ADD_FAILURE() << "read in part";
+        } catch (const IOException& e) {
+            EXPECT_EQ(e.Message, QStringLiteral("The file \"long.txt\" could not be read: ")
+                                     + QString::fromLocal8Bit(std::strerror(EIO)) + u'.');
+        }
+    }
+    EXPECT_EQ(FileUtilities::getTextFromFile(FolderItem(path)).size(), bytes.size());
 }
 
 TEST_F(FileUtilitiesFiles, TextOfNothingIsEmpty)

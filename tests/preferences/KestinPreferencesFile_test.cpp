@@ -7,6 +7,7 @@
 #include "platform/RuntimeException.h"
 #include "platform/Services.h"
 #include "support/FileSizeLimit.h"
+#include "support/ReadFault.h"
 #include "support/TempRoot.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 #include <ostream>
 
@@ -254,6 +256,33 @@ TEST(KestinPreferencesEncode, ShiftsByLengthAndWraps)
         EXPECT_EQ(KestinPreferences::Encode(c.plain), c.encoded);
         EXPECT_EQ(KestinPreferences::Decode(c.encoded), c.plain);
     }
+}
+
+// A preferences file whose read fails part-way (a bad stretch of the disk) is
+// never read as the records before it: the read raises with the system's
+// reason, and the file is not written over.
+TEST_F(KestinPreferencesFileTest, FileThatCannotBeReadWholeRaisesAndIsKept)
+{
+    QByteArray file;
+    for (int i = 0; i < 500; ++i) {
+        const QByteArray name = "Key" + QByteArray::number(i);
+        file += hex("01 00 00") + char(name.size()) + name + hex("01");
+    }
+    writePrefs(file);
+    for (const test::ReadFault::Kind kind : {test::ReadFault::Error, test::ReadFault::Short}) {
+        const test::ReadFault fault(prefsPath(), file.size() / 2, kind);
+        try {
+            KestinPreferences prefs;
+            (void)prefs.GetBooleanValue(u"Key499"_s, false, false);
+            ADD_FAILURE() << "read in part";
+        } catch (const IOException& e) {
+            EXPECT_EQ(e.Message, u"Cannot read the preferences file "_s + prefsPath() + u": "_s
+                                     + QString::fromLocal8Bit(std::strerror(EIO)));
+        }
+    }
+    EXPECT_EQ(prefsBytes(), file);
+    KestinPreferences prefs;
+    EXPECT_TRUE(prefs.GetBooleanValue(u"Key499"_s, false, false));
 }
 
 TEST_F(KestinPreferencesFileTest, UnboundStoreAnswersDefaultsAndTouchesNoFile)

@@ -1,5 +1,6 @@
 #include "WindDocPRJTestSupport.h"
 #include "support/FileSizeLimit.h"
+#include "support/ReadFault.h"
 
 #include "documents/FileTypes.h"
 #include "platform/RuntimeException.h"
@@ -21,6 +22,8 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QtTest/QTest>
+
+#include <cstring>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -103,6 +106,24 @@ TEST_F(WindDocPRJTest, DamagedProjectFilesAreRefusedWithTheirReasonShown)
         EXPECT_EQ(DocumentController::registeredWindow(path), nullptr);
         EXPECT_EQ(readFile(path), bytes);
     }
+}
+
+// A project file whose read fails part-way (a bad stretch of the disk) is
+// refused with the system's reason, never shown as the part that came.
+TEST_F(WindDocPRJTest, AProjectFileThatCannotBeReadWholeIsRefused)
+{
+    const QByteArray bytes = emptyProjectWith(u"\"description\":\""_s + QString(20000, u'd') + u'"').toUtf8();
+    const QString path = writeFile(u"castle.prj"_s, bytes);
+    for (const test::ReadFault::Kind kind : {test::ReadFault::Error, test::ReadFault::Short}) {
+        const test::ReadFault fault(path, bytes.size() / 2, kind);
+        dialogs().asked.clear();
+        EXPECT_NO_THROW(DocumentController::OpenDocument(path));
+        ASSERT_EQ(dialogs().asked.size(), 1);
+        EXPECT_EQ(dialogs().asked.first().text, u"The file \"castle.prj\" could not be read: "_s
+                                                    + QString::fromLocal8Bit(std::strerror(EIO)) + u'.');
+        EXPECT_EQ(DocumentController::registeredWindow(path), nullptr);
+    }
+    EXPECT_EQ(readFile(path), bytes);
 }
 
 TEST_F(WindDocPRJTest, SavedFilesAreJsonWithCrLfAndNoFinalLineEnd)

@@ -233,7 +233,12 @@ bool WindDocTLK::Event_LoadDocument(const QString& file)
 {
     if (OpenTLK(file))
         return false;
-    // The reader answers only yes or no: the user is told which of the two it was.
+    // A read that failed says why; otherwise the reader answers only yes or
+    // no, and the user is told which of the two it was.
+    if (!m_openFailure.isEmpty()) {
+        Services::dialogs().fileFailureBox(file, m_openFailure);
+        return true;
+    }
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
         Services::dialogs().failureBox(QStringLiteral("TLK file %1 cannot be opened: %2").arg(file, in.errorString()));
@@ -246,11 +251,14 @@ bool WindDocTLK::Event_LoadDocument(const QString& file)
 bool WindDocTLK::OpenTLK(const QString& file)
 {
     const FolderItem item(file);
+    m_openFailure.clear();
     if (!file.isEmpty() && item.Exists() && !item.Directory()) {
         // Read before it replaces the table shown, so a revert whose read
         // fails leaves the user's edits.
         auto table = std::make_unique<Dialogger>();
-        if (table->openTLKFile(item)) {
+        const bool opened = table->openTLKFile(item);
+        m_openFailure = opened ? QString() : table->lastError();
+        if (opened) {
             if (m_table)
                 m_table->unsetProgessBar();
             m_table = std::move(table);

@@ -86,6 +86,7 @@ private:
     std::unique_ptr<ProgressBarAdapter> m_progress;
     bool m_settingText = false;
     bool m_toldFileChanged = false;  ///< the user was told the table's file changed on disk
+    QString m_openFailure;  ///< why the last OpenTLK could not read the file; empty when it could
 };
 
 } // namespace wg

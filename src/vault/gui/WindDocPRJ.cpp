@@ -13,6 +13,7 @@
 #include "games/NeverwinterFunctions.h"
 #include "platform/DialogService.h"
 #include "platform/EventYield.h"
+#include "platform/FileRead.h"
 #include "platform/HandlerGuard.h"
 #include "platform/RuntimeException.h"
 #include "platform/Services.h"
@@ -401,13 +402,17 @@ bool WindDocPRJ::eventFilter(QObject* watched, QEvent* event)
 bool WindDocPRJ::Event_LoadDocument(const QString& file)
 {
     return cascading(u"WindDocPRJ.LoadDocument"_s, [&] {
-        QFile in(file);
-        if (!in.open(QIODevice::ReadOnly)) {
-            Services::dialogs().failureBox(u"Project file %1 cannot be opened: %2"_s.arg(file, in.errorString()));
+        // Read whole and checked: part of a project is never shown as it.
+        const FileRead::Whole in = FileRead::readWhole(file);
+        if (!in.opened) {
+            Services::dialogs().failureBox(u"Project file %1 cannot be opened: %2"_s.arg(file, in.error));
             return true;
         }
-        QString text = QString::fromUtf8(in.readAll());
-        in.close();
+        if (!in) {
+            Services::dialogs().failureBox(FileRead::unreadableMessage(file, in.error));
+            return true;
+        }
+        QString text = QString::fromUtf8(in.bytes);
         // Every line end becomes the platform's own (CR).
         text.replace(u"\r\n"_s, u"\r"_s);
         text.replace(u'\n', u'\r');
