@@ -2,12 +2,15 @@
 
 #include "platform/gui/EditorText.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 
 namespace wg {
 
 RawTextEdit::RawTextEdit(QWidget* parent) : QTextEdit(parent) {}
+
+void RawTextEdit::setPlainText(const QString& text) { EditorText::setPlainText(*this, text); }
 
 QMimeData* RawTextEdit::createMimeDataFromSelection() const { return EditorText::mimeDataOf(textCursor()); }
 
@@ -29,6 +32,15 @@ void RawTextEdit::keyPressEvent(QKeyEvent* event)
         EditorText::typeParagraphBreak(*event, [this](QKeyEvent& key) { QTextEdit::keyPressEvent(&key); });
     else
         QTextEdit::keyPressEvent(event);
+}
+
+void RawTextEdit::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (isReadOnly()) {
+        QTextEdit::inputMethodEvent(event);
+        return;
+    }
+    EditorText::commitInput(textCursor(), *event, [this](QInputMethodEvent& rest) { QTextEdit::inputMethodEvent(&rest); });
 }
 
 } // namespace wg

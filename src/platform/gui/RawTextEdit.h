@@ -12,6 +12,12 @@ class RawTextEdit : public QTextEdit {
 public:
     explicit RawTextEdit(QWidget* parent = nullptr);
 
+public Q_SLOTS:
+    // Qt's own, keeping every character (EditorText::setPlainText): Qt's
+    // makes line ends of some and gives the text the format of what the field
+    // showed before. Hides QTextEdit's, which is not virtual.
+    void setPlainText(const QString& text);
+
 protected:
     [[nodiscard]] QMimeData* createMimeDataFromSelection() const override;
     // Pastes and drops insert plain text keeping every character (EditorText::insertText).
@@ -19,6 +25,8 @@ protected:
     // Shift+Enter breaks the paragraph as Enter does: a line separator in the
     // text is one the file holds (EditorText).
     void keyPressEvent(QKeyEvent* event) override;
+    // What an input method commits is put in as a paste is (EditorText::commitInput).
+    void inputMethodEvent(QInputMethodEvent* event) override;
 };
 
 } // namespace wg
