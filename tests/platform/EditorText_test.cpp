@@ -312,6 +312,60 @@ TEST(EditorText, WhatAnInputMethodCommitsReadsAsCommitted)
     }
 }
 
+// A key that types a U+2029, U+FDD0 or U+FDD1 (a keyboard layout may have
+// one) types that character, at the cursor, over a selection, or over the
+// character after the cursor in overwrite mode; a read-only field takes none.
+TEST(EditorText, AHeldCharacterTypedReadsAsTyped)
+{
+    struct Case {
+        const char* name;
+        int from;
+        int to;
+        bool overwrite;
+        QString expected;  ///< "%1" for the character typed
+    };
+    const Case cases[] = {
+        {"at the cursor", 1, 1, false, QStringLiteral("a%1b")},
+        {"over a selection", 0, 1, false, QStringLiteral("%1b")},
+        {"overwriting", 0, 0, true, QStringLiteral("%1b")},
+        {"overwriting at the end", 2, 2, true, QStringLiteral("ab%1")},
+    };
+    const auto check = [&cases](auto& editor) {
+        editor.show();
+        for (const Case& c : cases) {
+            for (const QChar typed : {QChar(0x2029), QChar(0xFDD0), QChar(0xFDD1)}) {
+                SCOPED_TRACE(std::string(c.name) + " U+" + QString::number(typed.unicode(), 16).toStdString());
+                EditorText::setPlainText(editor, QStringLiteral("ab"));
+                QTextCursor cursor = editor.textCursor();
+                cursor.setPosition(c.from);
+                cursor.setPosition(c.to, QTextCursor::KeepAnchor);
+                editor.setTextCursor(cursor);
+                editor.setOverwriteMode(c.overwrite);
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(typed));
+                QApplication::sendEvent(&editor, &press);
+                EXPECT_EQ(EditorText::of(editor), c.expected.arg(typed));
+                EXPECT_EQ(editor.textCursor().position(), c.expected.indexOf(u'%') + 1);
+                editor.setOverwriteMode(false);
+            }
+        }
+        editor.setReadOnly(true);
+        EditorText::setPlainText(editor, QStringLiteral("ab"));
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("\u2029"));
+        QApplication::sendEvent(&editor, &press);
+        EXPECT_EQ(EditorText::of(editor), QStringLiteral("ab"));
+    };
+    {
+        SCOPED_TRACE("plain");
+        RawPlainTextEdit plain;
+        check(plain);
+    }
+    {
+        SCOPED_TRACE("rich");
+        RawTextEdit rich;
+        check(rich);
+    }
+}
+
 // The program's fields keep every character whichever setPlainText is
 // called, Qt's own (by the field's class, or as a slot by name) or
 // EditorText's, whatever the field showed before.

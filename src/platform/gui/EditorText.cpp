@@ -211,6 +211,23 @@ void EditorText::typeParagraphBreak(QKeyEvent& event, const std::function<void(Q
     event.setAccepted(paragraph.isAccepted());
 }
 
+bool EditorText::typesHeld(const QKeyEvent& event)
+{
+    const QString text = event.text();
+    return event.type() == QEvent::KeyPress && std::any_of(text.cbegin(), text.cend(), isHeld) &&
+           std::all_of(text.cbegin(), text.cend(), [](QChar c) { return isHeld(c) || c.isPrint(); });
+}
+
+void EditorText::typeHeld(QTextCursor cursor, QKeyEvent& event, bool overwrite)
+{
+    cursor.beginEditBlock();
+    if (overwrite && !cursor.hasSelection() && !cursor.atBlockEnd())
+        cursor.deleteChar();
+    insertText(cursor, event.text());
+    cursor.endEditBlock();
+    event.accept();
+}
+
 void EditorText::commitInput(QTextCursor cursor, QInputMethodEvent& event,
                              const std::function<void(QInputMethodEvent&)>& base)
 {

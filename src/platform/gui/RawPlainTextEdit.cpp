@@ -28,10 +28,14 @@ void RawPlainTextEdit::insertFromMimeData(const QMimeData* source)
 
 void RawPlainTextEdit::keyPressEvent(QKeyEvent* event)
 {
-    if (EditorText::isLineBreakKey(*event))
+    if (!isReadOnly() && EditorText::typesHeld(*event)) {
+        EditorText::typeHeld(textCursor(), *event, overwriteMode());
+        ensureCursorVisible();
+    } else if (EditorText::isLineBreakKey(*event)) {
         EditorText::typeParagraphBreak(*event, [this](QKeyEvent& key) { QPlainTextEdit::keyPressEvent(&key); });
-    else
+    } else {
         QPlainTextEdit::keyPressEvent(event);
+    }
 }
 
 void RawPlainTextEdit::inputMethodEvent(QInputMethodEvent* event)

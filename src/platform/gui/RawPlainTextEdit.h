@@ -24,7 +24,8 @@ protected:
     // Pastes and drops insert plain text keeping every character (EditorText::insertText).
     void insertFromMimeData(const QMimeData* source) override;
     // Shift+Enter breaks the paragraph as Enter does: a line separator in the
-    // text is one the file holds (EditorText).
+    // text is one the file holds (EditorText). A key that types a character
+    // a document would make a line end of types that character (EditorText::typeHeld).
     void keyPressEvent(QKeyEvent* event) override;
     // What an input method commits is put in as a paste is (EditorText::commitInput).
     void inputMethodEvent(QInputMethodEvent* event) override;

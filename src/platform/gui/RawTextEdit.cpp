@@ -28,10 +28,14 @@ void RawTextEdit::insertFromMimeData(const QMimeData* source)
 
 void RawTextEdit::keyPressEvent(QKeyEvent* event)
 {
-    if (EditorText::isLineBreakKey(*event))
+    if (!isReadOnly() && EditorText::typesHeld(*event)) {
+        EditorText::typeHeld(textCursor(), *event, overwriteMode());
+        ensureCursorVisible();
+    } else if (EditorText::isLineBreakKey(*event)) {
         EditorText::typeParagraphBreak(*event, [this](QKeyEvent& key) { QTextEdit::keyPressEvent(&key); });
-    else
+    } else {
         QTextEdit::keyPressEvent(event);
+    }
 }
 
 void RawTextEdit::inputMethodEvent(QInputMethodEvent* event)
