@@ -113,8 +113,8 @@ void WindFindReplace::connectHandlers()
 void WindFindReplace::Event_Open()
 {
     re = QRegularExpression();
-    ui->EditStringToFind->setPlainText(App::kestinPreferences().KestinGetSearchFindString());
-    ui->EditStringToReplaceWith->setPlainText(App::kestinPreferences().KestinGetSearchReplaceString());
+    EditorText::setPlainText(*ui->EditStringToFind, App::kestinPreferences().KestinGetSearchFindString());
+    EditorText::setPlainText(*ui->EditStringToReplaceWith, App::kestinPreferences().KestinGetSearchReplaceString());
 }
 
 void WindFindReplace::setEditField(QPlainTextEdit* target) { findTarget = target; }

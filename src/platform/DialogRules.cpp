@@ -75,10 +75,17 @@ QString extensionToAdd(const QString& chosenFilter, const QString& openingFilter
     return firstExtension(chosenFilter);
 }
 
-QString withChosenExtension(const QString& path, const QString& extension, const QStringList& known)
+QString withChosenExtension(const QString& typed, const QString& extension, const QStringList& known)
 {
+    // Spaces typed after a name are a slip, not its ending ("x.mod ").
+    qsizetype end = typed.size();
+    while (end > 0 && typed.at(end - 1).isSpace())
+        --end;
+    const QString path = typed.left(end);
     const QString name = QFileInfo(path).fileName();
-    if (name.isEmpty() || extension.isEmpty() || name.endsWith(u'.'))
+    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral(".."))
+        return QString();  // a folder, or nothing: no file name
+    if (extension.isEmpty() || name.endsWith(u'.'))
         return path;
     const qsizetype dot = name.lastIndexOf(u'.');
     if (dot < 0)

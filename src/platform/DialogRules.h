@@ -41,8 +41,10 @@ namespace DialogRules {
 // save does, which may have any) or in a dot the user typed; else with
 // `extension` added, also to a name with a dot and another ending
 // ("my.table"). A name that is only a dot and a kept ending (".mod") is one
-// already. Nothing is added when `extension` is empty.
-[[nodiscard]] QString withChosenExtension(const QString& path, const QString& extension, const QStringList& known);
+// already. Nothing is added when `extension` is empty. Spaces after the name
+// are dropped ("x.mod " is "x.mod"). Empty for a path that names no file
+// ("/d/..", "/d/.", a folder's path ending in "/", only spaces): the save is refused.
+[[nodiscard]] QString withChosenExtension(const QString& typed, const QString& extension, const QStringList& known);
 
 // The width a message box's text wraps at on a screen `screenWidth` pixels
 // wide, before its icon and margins: the box grows to half the screen, at most

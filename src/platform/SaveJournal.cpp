@@ -378,6 +378,9 @@ void offer(const QString& recordPath, const Record& record, const QString& copyP
     } else
         error = putBack(copyPath, file.get());
     if (error != 0) {
+        // The record stays for the next start, as the copy does; this run
+        // has its answer, and the user is told once.
+        answeredThisRun().insert(recordPath);
         Services::dialogs().failureBox(failed +
                                        (error == ESTALE ? QStringLiteral("the file was replaced while the question was open")
                                                         : systemError(error)) +

@@ -8,6 +8,7 @@
 #include "platform/Services.h"
 #include "platform/SpecialFolders.h"
 #include "platform/gui/ControlAnchor.h"
+#include "platform/gui/EditorText.h"
 #include "platform/gui/EscapeCloses.h"
 #include "tools/StartAddresses.h"
 #include "web/InternetHeaders.h"
@@ -219,7 +220,7 @@ void BrowserWin::OpenURLbutton_Action()
     // The client's own Get: synchronous whatever the actions of "Go!" left set.
     const QByteArray page = m_http.Get(ui->URLField->text(), 3);
     if (!m_closed)
-        ui->TextField->setPlainText(fieldText(page));
+        EditorText::setPlainText(*ui->TextField, fieldText(page));
 }
 
 void BrowserWin::HTTPSock_PageReceived(const QString&, int, const InternetHeaders&, const QByteArray& content)
@@ -227,7 +228,7 @@ void BrowserWin::HTTPSock_PageReceived(const QString&, int, const InternetHeader
     Services::dialogs().messageBox(u"got page2"_s);
     if (m_closed)
         return;
-    ui->TextField->setPlainText(fieldText(content));
+    EditorText::setPlainText(*ui->TextField, fieldText(content));
     if (m_http.LastErrorCode() != HTTPSocket::kNoError)
         ui->Status->setText(u"Stopped: "_s + m_http.lastErrorText());
     Ready();
@@ -256,7 +257,7 @@ void BrowserWin::HTTPSock_GotHeaders(qint32 code, const InternetHeaders& headers
     QString source = QString::fromLatin1(headers.Source());
     source.remove(u'\n');
     source.replace(u'\r', u'\n');
-    ui->TextField->setPlainText(u"Code: "_s + QString::number(code) + u'\n' + source);
+    EditorText::setPlainText(*ui->TextField, u"Code: "_s + QString::number(code) + u'\n' + source);
     Ready();
 }
 

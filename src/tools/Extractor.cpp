@@ -4,6 +4,7 @@
 
 #include "platform/HandlerGuard.h"
 #include "platform/gui/ControlAnchor.h"
+#include "platform/gui/EditorText.h"
 #include "platform/gui/EscapeCloses.h"
 #include "tools/StartAddresses.h"
 #include "vault/VaultValues.h"
@@ -116,8 +117,8 @@ void Extractor::Suck(const QString& startAddress, qint32 pageLimit, const QStrin
     parser.Suck(startAddress, pageLimit, linkFilter, imageFilter);
     if (m_closed)
         return;
-    ui->EditImageURLs->setPlainText(fieldText(parser.getImagesText(minimumSize)));
-    ui->EditLinkURLS->setPlainText(fieldText(parser.getLinksText()));
+    EditorText::setPlainText(*ui->EditImageURLs, fieldText(parser.getImagesText(minimumSize)));
+    EditorText::setPlainText(*ui->EditLinkURLS, fieldText(parser.getLinksText()));
 }
 
 } // namespace wg

@@ -9,6 +9,7 @@
 #include "platform/FolderItem.h"
 #include "platform/HandlerGuard.h"
 #include "platform/gui/ControlAnchor.h"
+#include "platform/gui/EditorText.h"
 #include "platform/gui/EscapeCloses.h"
 #include "platform/gui/MenuDispatch.h"
 #include "platform/gui/WindowShortcuts.h"
@@ -119,7 +120,7 @@ void FileInformationShow::IndexDroppedItems(const QList<FolderItem>& items)
         EventYield::yieldNow();
     }
     if (!m_closed)
-        ui->fieldFilesList->setPlainText(manifest.PKXScript());
+        EditorText::setPlainText(*ui->fieldFilesList, manifest.PKXScript());
 }
 
 } // namespace wg

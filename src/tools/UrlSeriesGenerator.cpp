@@ -7,6 +7,7 @@
 #include "platform/HandlerGuard.h"
 #include "platform/Services.h"
 #include "platform/gui/ControlAnchor.h"
+#include "platform/gui/EditorText.h"
 #include "platform/gui/EscapeCloses.h"
 #include "vault/VaultValues.h"
 
@@ -101,7 +102,7 @@ void UrlSeriesGenerator::Generate_Action()
     QString text = GenerateStrings();
     // The field's own line end is LF.
     text.replace(u'\r', u'\n');
-    ui->EditGeneratedURLS->setPlainText(text);
+    EditorText::setPlainText(*ui->EditGeneratedURLS, text);
     ui->EditGeneratedURLS->verticalScrollBar()->setValue(0);
 }
 

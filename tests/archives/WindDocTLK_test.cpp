@@ -309,6 +309,38 @@ TEST_F(WindDocTLKTest, EachEntryShownAndEditedKeepsItsOwnCharacters)
         EXPECT_EQ(reread.GetStringForIndex(index + 1), edited[index]) << index + 1;
 }
 
+// Characters an input method commits at the end of an entry (as
+// Ctrl+Shift+U 2029 and Ctrl+Shift+U fdd0 do) are saved as committed, not
+// as line ends.
+TEST_F(WindDocTLKTest, HeldCharactersCommittedByAnInputMethodAreSavedAsCommitted)
+{
+    const QString file = table("t.tlk", {QStringLiteral("one"), QStringLiteral("two")});
+    auto* window = openTable(file);
+    ASSERT_NE(window, nullptr);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto* field = text(window);
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
+    for (const QString& typed : {QStringLiteral("u2029"), QStringLiteral("ufdd0")}) {
+        QInputMethodEvent preedit(typed, {});
+        QApplication::sendEvent(field, &preedit);
+        QInputMethodEvent commit;
+        commit.setCommitString(QString(QChar(char16_t(typed.mid(1).toUShort(nullptr, 16)))));
+        QApplication::sendEvent(field, &commit);
+    }
+    EXPECT_EQ(window->DialogObject()->GetStringForIndex(1), QStringLiteral("one\u2029\uFDD0"));
+    ASSERT_TRUE(window->handleMenuCommand(QStringLiteral("FileSave")));
+    EXPECT_TRUE(dialogs().asked.isEmpty()) << dialogs().asked.value(0).text.toStdString();
+    window->close();
+
+    Dialogger reread;
+    ASSERT_TRUE(reread.openTLKFile(FolderItem(file)));
+    EXPECT_EQ(reread.GetStringForIndex(1), QStringLiteral("one\u2029\uFDD0"));
+    EXPECT_EQ(reread.GetStringForIndex(2), QStringLiteral("two"));
+}
+
 // The entry field hands its raw text to the clipboard and to drags: an
 // entry cut and pasted back is saved as it was, no-break spaces and all.
 TEST_F(WindDocTLKTest, CutPasteAndDragKeepNoBreakSpaces)

@@ -1,4 +1,6 @@
 #include "platform/gui/SystemBeep.h"
+#include "platform/gui/EditorText.h"
+#include "platform/gui/RawPlainTextEdit.h"
 #include "documents/WindFindReplace.h"
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
@@ -7,6 +9,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -220,4 +223,32 @@ TEST_F(WindFindReplaceTest, TheDownArrowOnRunClosesTheWindow)
         return !WindFindReplace::exists();
     }));
     EXPECT_EQ(selected(), QString());  // closing searches nothing
+}
+
+// A paragraph separator pasted into the text to find is found, and is the
+// text to find again when the window is closed and opened again.
+TEST_F(WindFindReplaceTest, AHeldCharacterToFindIsItselfWhenTheWindowOpensAgain)
+{
+    RawPlainTextEdit target;
+    EditorText::setPlainText(target, QStringLiteral("one\ntwo\u2029three"));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "pasted" : "opened again");
+        WindFindReplace* window = WindFindReplace::instance();
+        window->setEditField(&target);
+        window->setSetSelectionStart(0);
+        auto* find = edit(window, "EditStringToFind");
+        ASSERT_NE(find, nullptr);
+        if (round == 0) {
+            QGuiApplication::clipboard()->setText(QStringLiteral("\u2029"));
+            find->setFocus();
+            ASSERT_TRUE(QMetaObject::invokeMethod(find, "paste"));
+        }
+        EXPECT_EQ(EditorText::of(*find), QStringLiteral("\u2029"));
+        window->PerformFind();
+        EXPECT_EQ(target.textCursor().selectionStart(), 7);
+        EXPECT_EQ(target.textCursor().selectionEnd(), 8);
+        window->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(WindFindReplace::exists());
+    }
 }

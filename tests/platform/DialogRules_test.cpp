@@ -107,6 +107,38 @@ TEST(DialogRules, SaveAddsTheExtensionToANameWithoutAKnownOne)
               (QStringList{"erf", "mod", "tlk"}));
 }
 
+// Spaces typed after a name are no part of it: "x.mod " is saved as
+// "x.mod", not "x.mod .mod". A path that names no file (a folder, "." or
+// "..", only spaces) gives no path to save to.
+TEST(DialogRules, SpacesAfterANameAreDroppedAndAPathNamingNoFileIsRefused)
+{
+    const QStringList modules{QStringLiteral("hak"), QStringLiteral("erf"), QStringLiteral("mod")};
+    const QStringList text{QStringLiteral("txt"), QStringLiteral("*")};
+    struct Case {
+        QString path;
+        QString extension;
+        const QStringList* known;
+        QString written;
+    };
+    const Case cases[] = {
+        {"/d/x.mod ", "mod", &modules, "/d/x.mod"},
+        {"/d/x.hak  ", "mod", &modules, "/d/x.hak"},
+        {"/d/x ", "mod", &modules, "/d/x.mod"},
+        {"/d/a b", "mod", &modules, "/d/a b.mod"},   // a space inside a name is the user's
+        {"/d/ .mod", "mod", &modules, "/d/ .mod"},
+        {"/d/notes.md ", "txt", &text, "/d/notes.md"},
+        {"/d/..", "mod", &modules, QString()},
+        {"/d/.", "txt", &text, QString()},
+        {"/d/", "mod", &modules, QString()},
+        {"/d/   ", "txt", &text, QString()},
+        {"/d/..", QString(), &modules, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((u'[' + c.path + QStringLiteral("] | ") + c.extension).toStdString());
+        EXPECT_EQ(DialogRules::withChosenExtension(c.path, c.extension, *c.known), c.written);
+    }
+}
+
 // The file's own extension is added while the chooser's first filter is
 // chosen, or one that admits it; another filter the user picks gives its own.
 TEST(DialogRules, SaveKeepsTheFilesOwnExtensionUntilTheUserPicksAnotherFilter)

@@ -11,11 +11,14 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -228,6 +231,160 @@ TEST(EditorText, WhatIsEnteredBesideAStandInReadsAsEntered)
                     QString expected = place.text;
                     expected.replace(place.from, place.to - place.from, entry);
                     EXPECT_EQ(EditorText::of(editor), expected);
+                }
+            }
+        }
+    };
+    {
+        SCOPED_TRACE("plain");
+        RawPlainTextEdit plain;
+        check(plain);
+    }
+    {
+        SCOPED_TRACE("rich");
+        RawTextEdit rich;
+        check(rich);
+    }
+}
+
+// An input method commits the characters a document takes for paragraph
+// breaks (Ctrl+Shift+U 2029, fdd0, fdd1) as themselves, as a paste puts
+// them in: at the cursor, over a selection, over the text the commit
+// replaces, or in place of the preedit shown before it. A preedit alone
+// shows and changes no text, and a commit is one undo step.
+TEST(EditorText, WhatAnInputMethodCommitsReadsAsCommitted)
+{
+    struct Case {
+        const char* name;
+        int from;              ///< the cursor's anchor in "ab"
+        int to;                ///< its position
+        int replacementStart;  ///< around the cursor, as the input method gives it
+        int replacementLength;
+        bool preedit;          ///< a preedit shown before the commit
+        int kept;              ///< of "ab": the text before the commit, the rest after it
+    };
+    const Case cases[] = {
+        {"at the cursor", 1, 1, 0, 0, false, 1},
+        {"after a preedit", 1, 1, 0, 0, true, 1},
+        {"over a selection", 0, 1, 0, 0, false, 0},
+        {"in place of the letter before", 1, 1, -1, 1, false, 0},
+    };
+    const QString entries[] = {QStringLiteral("\u2029"), QStringLiteral("\uFDD0"), QStringLiteral("\uFDD1"),
+                               QStringLiteral("x\u2029y"), QStringLiteral("\u2029\uFDD0"), QStringLiteral("\u2028t")};
+    const auto check = [&](auto& editor) {
+        editor.show();
+        editor.setFocus();
+        for (const Case& c : cases) {
+            for (const QString& entry : entries) {
+                SCOPED_TRACE(std::string(c.name) + " | " + entry.toStdString());
+                EditorText::setPlainText(editor, QStringLiteral("ab"));
+                QTextCursor cursor = editor.textCursor();
+                cursor.setPosition(c.from);
+                cursor.setPosition(c.to, QTextCursor::KeepAnchor);
+                editor.setTextCursor(cursor);
+                if (c.preedit) {
+                    QInputMethodEvent preedit(QStringLiteral("u2029"), {});
+                    QApplication::sendEvent(&editor, &preedit);
+                    EXPECT_EQ(EditorText::of(editor), QStringLiteral("ab"));
+                    EXPECT_EQ(editor.textCursor().block().layout()->preeditAreaText(), QStringLiteral("u2029"));
+                }
+                QInputMethodEvent commit;
+                commit.setCommitString(entry, c.replacementStart, c.replacementLength);
+                QApplication::sendEvent(&editor, &commit);
+                const QString expected = QStringLiteral("ab").left(c.kept) + entry + QStringLiteral("ab").mid(std::max(c.to, 1));
+                EXPECT_EQ(EditorText::of(editor), expected);
+                EXPECT_EQ(editor.textCursor().position(), c.kept + entry.size()) << "the cursor after the commit";
+                EXPECT_TRUE(editor.textCursor().block().layout()->preeditAreaText().isEmpty());
+                editor.undo();
+                EXPECT_EQ(EditorText::of(editor), QStringLiteral("ab")) << "one undo step";
+            }
+        }
+    };
+    {
+        SCOPED_TRACE("plain");
+        RawPlainTextEdit plain;
+        check(plain);
+    }
+    {
+        SCOPED_TRACE("rich");
+        RawTextEdit rich;
+        check(rich);
+    }
+}
+
+// A key that types a U+2029, U+FDD0 or U+FDD1 (a keyboard layout may have
+// one) types that character, at the cursor, over a selection, or over the
+// character after the cursor in overwrite mode; a read-only field takes none.
+TEST(EditorText, AHeldCharacterTypedReadsAsTyped)
+{
+    struct Case {
+        const char* name;
+        int from;
+        int to;
+        bool overwrite;
+        QString expected;  ///< "%1" for the character typed
+    };
+    const Case cases[] = {
+        {"at the cursor", 1, 1, false, QStringLiteral("a%1b")},
+        {"over a selection", 0, 1, false, QStringLiteral("%1b")},
+        {"overwriting", 0, 0, true, QStringLiteral("%1b")},
+        {"overwriting at the end", 2, 2, true, QStringLiteral("ab%1")},
+    };
+    const auto check = [&cases](auto& editor) {
+        editor.show();
+        for (const Case& c : cases) {
+            for (const QChar typed : {QChar(0x2029), QChar(0xFDD0), QChar(0xFDD1)}) {
+                SCOPED_TRACE(std::string(c.name) + " U+" + QString::number(typed.unicode(), 16).toStdString());
+                EditorText::setPlainText(editor, QStringLiteral("ab"));
+                QTextCursor cursor = editor.textCursor();
+                cursor.setPosition(c.from);
+                cursor.setPosition(c.to, QTextCursor::KeepAnchor);
+                editor.setTextCursor(cursor);
+                editor.setOverwriteMode(c.overwrite);
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(typed));
+                QApplication::sendEvent(&editor, &press);
+                EXPECT_EQ(EditorText::of(editor), c.expected.arg(typed));
+                EXPECT_EQ(editor.textCursor().position(), c.expected.indexOf(u'%') + 1);
+                editor.setOverwriteMode(false);
+            }
+        }
+        editor.setReadOnly(true);
+        EditorText::setPlainText(editor, QStringLiteral("ab"));
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("\u2029"));
+        QApplication::sendEvent(&editor, &press);
+        EXPECT_EQ(EditorText::of(editor), QStringLiteral("ab"));
+    };
+    {
+        SCOPED_TRACE("plain");
+        RawPlainTextEdit plain;
+        check(plain);
+    }
+    {
+        SCOPED_TRACE("rich");
+        RawTextEdit rich;
+        check(rich);
+    }
+}
+
+// The program's fields keep every character whichever setPlainText is
+// called, Qt's own (by the field's class, or as a slot by name) or
+// EditorText's, whatever the field showed before.
+TEST(EditorText, ARawFieldsOwnSetPlainTextKeepsEveryCharacter)
+{
+    const QString texts[] = {QStringLiteral("find\u2029me"), QStringLiteral("a\u2028b\uFFFD"),
+                             QStringLiteral("\uFDD0\uFDD1"), QStringLiteral("plain\nlines")};
+    const auto check = [&texts](auto& editor) {
+        for (const QString& before : {QString(), QStringLiteral("x\u2029"), QStringLiteral("y\uFDD0")}) {
+            for (const QString& text : texts) {
+                for (const bool byName : {false, true}) {
+                    SCOPED_TRACE((before + QStringLiteral(" | ") + text).toStdString() + (byName ? " by name" : ""));
+                    EditorText::setPlainText(editor, before);
+                    editor.moveCursor(QTextCursor::End);
+                    if (byName)
+                        ASSERT_TRUE(QMetaObject::invokeMethod(&editor, "setPlainText", Q_ARG(QString, text)));
+                    else
+                        editor.setPlainText(text);
+                    EXPECT_EQ(EditorText::of(editor), text);
                 }
             }
         }

@@ -998,5 +998,68 @@ TEST_F(SaveJournalTest, AnAnswerTheReadOnlyJournalCannotKeepIsToldOnceWithWhatTo
     }
 }
 
+// The file and the journal on one disk the system made read-only (here a
+// read-only bind mount of both): Yes cannot put the copy back and No cannot
+// remove the record. Each file is asked about once while the program runs,
+// and the user is told once of each: why the copy is not back and where it
+// is, and why the record of the other stays. Root only: mounts.
+TEST_F(SaveJournalTest, OnAReadOnlyDiskEachAnswerIsAskedForAndToldOnceARun)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a read-only mount needs root";
+    const QByteArray old = QByteArray("key=old\n").repeated(1000);
+    const QByteArray fresh = QByteArray("key=new and longer\n").repeated(1000);
+    const QString a = writeFile(QStringLiteral("a.ini"), old);
+    const QString b = writeFile(QStringLiteral("b.ini"), old);
+    for (const QString& path : {a, b}) {
+        // A save cut off once the new content reached the file.
+        SaveJournal::Started started = SaveJournal::begin(path);
+        ASSERT_TRUE(started.entry.has_value()) << started.problem.toStdString();
+        ASSERT_TRUE(started.entry
+                        ->stage([&fresh](QIODevice& out) {
+                            return out.write(fresh) == fresh.size() ? QString() : out.errorString();
+                        })
+                        .ok);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_EQ(started.entry->writeInto(file.handle()), 0);
+    }
+    const QStringList copies = names(backups()).filter(QRegularExpression(QStringLiteral("^a\\.ini\\..*\\.bak$")));
+    ASSERT_EQ(copies.size(), 1) << names(backups()).join(u' ').toStdString();
+    const QByteArray native = QFile::encodeName(QDir(root()).absolutePath());
+    if (::mount(native.constData(), native.constData(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "bind mount: " << std::strerror(errno);
+    const auto unmount = qScopeGuard([&native] { (void)::umount2(native.constData(), MNT_DETACH); });
+    ASSERT_EQ(::mount(nullptr, native.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr), 0)
+        << std::strerror(errno);
+
+    dialogs().answer(true);
+    dialogs().answer(false);
+    SaveJournal::offerAllUnfinished();
+    const QString readOnly = QString::fromLocal8Bit(std::strerror(EROFS));
+    EXPECT_EQ(questions(),
+              (QStringList{offerText(a),
+                           QStringLiteral("failure The copy kept before the last save of ") + a +
+                               QStringLiteral(" could not be put back: ") + readOnly +
+                               QStringLiteral(". It is kept in ") + backups() + u'/' + copies.first() + u'.',
+                           offerText(b),
+                           QStringLiteral("failure The record of the unfinished save of ") + b +
+                               QStringLiteral(" cannot be removed: \"Save backups\" in ") + root() +
+                               QStringLiteral("UserData cannot be changed (") + readOnly +
+                               QStringLiteral("), so it will come back at every start, whatever is answered. Once "
+                                              "that folder can be written again (a disk the system made read-only "
+                                              "after an error needs checking and mounting again with write access), "
+                                              "the next answer removes it.")}));
+    EXPECT_EQ(readFile(a), fresh);
+    EXPECT_EQ(readFile(b), fresh);
+
+    // Each file opened again, and the next look at every file, in the same run.
+    dialogs().reset();
+    SaveJournal::offerUnfinished(a);
+    SaveJournal::offerUnfinished(b);
+    SaveJournal::offerAllUnfinished();
+    EXPECT_EQ(questions(), QStringList()) << "asked and told once";
+}
+
 } // namespace
 } // namespace wg

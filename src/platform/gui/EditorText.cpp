@@ -1,5 +1,6 @@
 #include "platform/gui/EditorText.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -208,6 +209,46 @@ void EditorText::typeParagraphBreak(QKeyEvent& event, const std::function<void(Q
                         event.isAutoRepeat(), ushort(event.count()));
     base(paragraph);
     event.setAccepted(paragraph.isAccepted());
+}
+
+bool EditorText::typesHeld(const QKeyEvent& event)
+{
+    const QString text = event.text();
+    return event.type() == QEvent::KeyPress && std::any_of(text.cbegin(), text.cend(), isHeld) &&
+           std::all_of(text.cbegin(), text.cend(), [](QChar c) { return isHeld(c) || c.isPrint(); });
+}
+
+void EditorText::typeHeld(QTextCursor cursor, QKeyEvent& event, bool overwrite)
+{
+    cursor.beginEditBlock();
+    if (overwrite && !cursor.hasSelection() && !cursor.atBlockEnd())
+        cursor.deleteChar();
+    insertText(cursor, event.text());
+    cursor.endEditBlock();
+    event.accept();
+}
+
+void EditorText::commitInput(QTextCursor cursor, QInputMethodEvent& event,
+                             const std::function<void(QInputMethodEvent&)>& base)
+{
+    if (event.commitString().isEmpty() && event.replacementLength() == 0) {
+        base(event);
+        return;
+    }
+    // As the editor does: the selection goes, then the commit replaces its
+    // range around the cursor. The editor's own cursor moves past it.
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    const int last = cursor.document()->characterCount() - 1;
+    QTextCursor commit = cursor;
+    const int from = std::clamp(cursor.position() + event.replacementStart(), 0, last);
+    commit.setPosition(from);
+    commit.setPosition(std::clamp(from + event.replacementLength(), from, last), QTextCursor::KeepAnchor);
+    insertText(commit, event.commitString());
+    cursor.endEditBlock();
+    QInputMethodEvent rest(event.preeditString(), event.attributes());
+    base(rest);
+    event.accept();
 }
 
 QMimeData* EditorText::mimeDataOf(const QTextCursor& cursor)

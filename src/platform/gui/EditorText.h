@@ -2,6 +2,7 @@
 
 #include <functional>
 
+class QInputMethodEvent;
 class QKeyEvent;
 class QMimeData;
 class QPlainTextEdit;
@@ -54,6 +55,19 @@ void insertText(QTextCursor& cursor, const QString& text);
 // without Shift (typeParagraphBreak).
 [[nodiscard]] bool isLineBreakKey(const QKeyEvent& event);
 void typeParagraphBreak(QKeyEvent& event, const std::function<void(QKeyEvent&)>& base);
+// Whether the key types a U+2029, U+FDD0 or U+FDD1 (a keyboard layout may
+// have one): Qt's editors would type a line end, or nothing, for it.
+// typeHeld types the key's text at the editor's cursor `cursor` as insertText
+// puts it in, over the character after it in overwrite mode, as Qt types.
+[[nodiscard]] bool typesHeld(const QKeyEvent& event);
+void typeHeld(QTextCursor cursor, QKeyEvent& event, bool overwrite);
+// An input method's event to an editor whose cursor is `cursor`: its commit
+// (over the text it replaces) goes in through insertText, as a paste does,
+// and `base` is handed the rest (the preedit and its attributes) as it came.
+// Qt's own puts a commit in as a document does, making a line end of a
+// committed U+2029, U+FDD0 or U+FDD1.
+void commitInput(QTextCursor cursor, QInputMethodEvent& event,
+                 const std::function<void(QInputMethodEvent&)>& base);
 } // namespace EditorText
 
 } // namespace wg

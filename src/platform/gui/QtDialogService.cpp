@@ -193,9 +193,18 @@ public:
         if (finalPath && !files.isEmpty()) {
             const QString typed = files.constFirst();
             const QString path = finalPath(typed);
+            if (path.isEmpty())
+                return;  // no file name (".."): the chooser stays open
+            // The name shown is the one written, as the replace question asks about it.
             auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            if (path != typed && path.startsWith(typed) && name)
-                name->setText(name->text() + path.mid(typed.size()));
+            QString shown = name ? name->text() : QString();
+            qsizetype kept = typed.size();
+            while (kept > 0 && typed.at(kept - 1).isSpace() && shown.endsWith(typed.at(kept - 1))) {
+                --kept;
+                shown.chop(1);
+            }
+            if (path != typed && path.startsWith(typed.left(kept)) && name)
+                name->setText(shown + path.mid(kept));
         }
         QFileDialog::accept();
     }
@@ -331,6 +340,8 @@ std::optional<QString> QtDialogService::chooseSaveFile(const FileDialogRequest& 
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     const QString path = finalPath(dialog.selectedFiles().constFirst());
+    if (path.isEmpty())
+        return std::nullopt;
     remember(kind, request, path, false);
     return path;
 }

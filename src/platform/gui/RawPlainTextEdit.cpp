@@ -2,12 +2,15 @@
 
 #include "platform/gui/EditorText.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 
 namespace wg {
 
 RawPlainTextEdit::RawPlainTextEdit(QWidget* parent) : QPlainTextEdit(parent) {}
+
+void RawPlainTextEdit::setPlainText(const QString& text) { EditorText::setPlainText(*this, text); }
 
 QMimeData* RawPlainTextEdit::createMimeDataFromSelection() const { return EditorText::mimeDataOf(textCursor()); }
 
@@ -25,10 +28,23 @@ void RawPlainTextEdit::insertFromMimeData(const QMimeData* source)
 
 void RawPlainTextEdit::keyPressEvent(QKeyEvent* event)
 {
-    if (EditorText::isLineBreakKey(*event))
+    if (!isReadOnly() && EditorText::typesHeld(*event)) {
+        EditorText::typeHeld(textCursor(), *event, overwriteMode());
+        ensureCursorVisible();
+    } else if (EditorText::isLineBreakKey(*event)) {
         EditorText::typeParagraphBreak(*event, [this](QKeyEvent& key) { QPlainTextEdit::keyPressEvent(&key); });
-    else
+    } else {
         QPlainTextEdit::keyPressEvent(event);
+    }
+}
+
+void RawPlainTextEdit::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (isReadOnly()) {
+        QPlainTextEdit::inputMethodEvent(event);
+        return;
+    }
+    EditorText::commitInput(textCursor(), *event, [this](QInputMethodEvent& rest) { QPlainTextEdit::inputMethodEvent(&rest); });
 }
 
 } // namespace wg

@@ -2,12 +2,15 @@
 
 #include "platform/gui/EditorText.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 
 namespace wg {
 
 RawTextEdit::RawTextEdit(QWidget* parent) : QTextEdit(parent) {}
+
+void RawTextEdit::setPlainText(const QString& text) { EditorText::setPlainText(*this, text); }
 
 QMimeData* RawTextEdit::createMimeDataFromSelection() const { return EditorText::mimeDataOf(textCursor()); }
 
@@ -25,10 +28,23 @@ void RawTextEdit::insertFromMimeData(const QMimeData* source)
 
 void RawTextEdit::keyPressEvent(QKeyEvent* event)
 {
-    if (EditorText::isLineBreakKey(*event))
+    if (!isReadOnly() && EditorText::typesHeld(*event)) {
+        EditorText::typeHeld(textCursor(), *event, overwriteMode());
+        ensureCursorVisible();
+    } else if (EditorText::isLineBreakKey(*event)) {
         EditorText::typeParagraphBreak(*event, [this](QKeyEvent& key) { QTextEdit::keyPressEvent(&key); });
-    else
+    } else {
         QTextEdit::keyPressEvent(event);
+    }
+}
+
+void RawTextEdit::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (isReadOnly()) {
+        QTextEdit::inputMethodEvent(event);
+        return;
+    }
+    EditorText::commitInput(textCursor(), *event, [this](QInputMethodEvent& rest) { QTextEdit::inputMethodEvent(&rest); });
 }
 
 } // namespace wg

@@ -204,7 +204,7 @@ void VaultScraper::appendLogLine(const QString& line)
 {
     // The line end goes before the line, so the log never ends with one; the
     // field's own line end is LF.
-    ui->TextAreaLog->setPlainText(EditorText::of(*ui->TextAreaLog) + u'\n' + line);
+    EditorText::setPlainText(*ui->TextAreaLog, EditorText::of(*ui->TextAreaLog) + u'\n' + line);
     scrollLogToEnd();
 }
 
@@ -224,8 +224,8 @@ void VaultScraper::LoadVaultPackages(const QString& category, qint32 first, qint
         log += u'\n';
     ui->fieldStartValue->setText(number(first));
     ui->fieldEndValue->setText(number(last));
-    ui->TextAreaLog->setPlainText(log + u"Starting Category "_s + category + u" From "_s + number(first) + u" To "_s
-                                  + number(last));
+    EditorText::setPlainText(*ui->TextAreaLog, log + u"Starting Category "_s + category + u" From "_s + number(first) +
+                                                   u" To "_s + number(last));
     scrollLogToEnd();
 
     const qint64 count = qint64(last) - first + 1;
