@@ -554,7 +554,7 @@ TEST_F(AppStartupInstalledTest, PrefixesWrittenOddlyGiveTheModesOfTheirPlainSpel
     struct Case {
         const char* name;
         const char* prefix;   // below the test's folder
-        const char* destdir;  // below the test's folder, or relative to it when it starts with "./"
+        const char* destdir;  // below the test's folder when it starts with "/", else relative to it
         const char* made;     // the install root as it really is, below the test's folder
     };
     const Case cases[] = {
@@ -562,7 +562,7 @@ TEST_F(AppStartupInstalledTest, PrefixesWrittenOddlyGiveTheModesOfTheirPlainSpel
         {"DESTDIR ending in a slash", "/usr", "/stg/", "/stg/usr"},
         {"a missing folder and ..", "/dotp/a/../inst", "", "/dotp/inst"},
         {"pattern characters", "/g*[1]/p", "", "/g*[1]/p"},
-        {"relative DESTDIR", "/usr", "./rel", "/rel/usr"},
+        {"relative DESTDIR", "/usr", "rel", "/rel/usr"},
     };
     for (const mode_t mask : {mode_t(000), mode_t(077)}) {
         for (const Case& c : cases) {
@@ -578,7 +578,7 @@ TEST_F(AppStartupInstalledTest, PrefixesWrittenOddlyGiveTheModesOfTheirPlainSpel
                 ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
             }
             const QString destdir = QString::fromLatin1(c.destdir);
-            const bool relative = destdir.startsWith(u'.');
+            const bool relative = !destdir.isEmpty() && !destdir.startsWith(u'/');
             const QString prefix = relative || !destdir.isEmpty() ? QString::fromLatin1(c.prefix)
                                                                   : dir.path() + QString::fromLatin1(c.prefix);
             const std::optional<QByteArray> failed =
