@@ -157,12 +157,14 @@ void setMode(int fd, const std::string& path, bool folder)
 struct State {
     std::set<Node> folders;         // there before the install
     std::set<Node> links;           // links there before the install
+    std::set<std::pair<Node, Node>> reached;  // each of those links with the folder it reached
     std::set<std::string> walked;   // the paths "begin" looked at, there or not
 };
 
-// Walks from / to `names`, passing links only above `rootDepth` names or
-// where `state` names them, and calls `atFolder(fd, depth, node)` for each
-// real folder below the root reached; the folder holding the last name is
+// Walks from / to `names`, passing links only above `rootDepth` names, where
+// `state` names them (and they reach the folder they reached then) or, with
+// `noteLinks`, any (noted in `noted`), and calls `atFolder(fd, depth, path,
+// node)` for each real folder reached; the folder holding the last name is
 // returned open (none when something on the way is missing).
 template<typename AtFolder>
 Fd walk(const std::vector<std::string>& names, size_t upTo, size_t rootDepth, const State& state, bool noteLinks,
@@ -193,9 +195,17 @@ Fd walk(const std::vector<std::string>& names, size_t upTo, size_t rootDepth, co
                     return Fd();
                 fail(path, systemError(errno));
             }
-            if (noted)
-                noted->folders.insert(nodeOf(next.get()));
             // What a link reaches was there before: it is never the install's.
+            // Below the root it must be the folder the link reached then, so
+            // another link swapped in for it leads nowhere else.
+            const Node reached = nodeOf(next.get());
+            if (i + 1 > rootDepth && !noteLinks && !state.reached.count({link, reached}))
+                fail(path, "it is a link that reaches another folder than before the install: the install writes "
+                           "through no link");
+            if (noted) {
+                noted->folders.insert(reached);
+                noted->reached.insert({link, reached});
+            }
         } else if (next.get() < 0) {
             return Fd();
         } else {
@@ -250,6 +260,8 @@ int begin(const std::string& root, const std::vector<std::string>& folders)
         out << "F " << node.first << ' ' << node.second << '\n';
     for (const Node& node : noted.links)
         out << "L " << node.first << ' ' << node.second << '\n';
+    for (const auto& [link, reached] : noted.reached)
+        out << "R " << link.first << ' ' << link.second << ' ' << reached.first << ' ' << reached.second << '\n';
     for (const std::string& path : noted.walked)
         out << "W 0 0 " << path << '\n';
     out.close();
@@ -275,6 +287,14 @@ int end(const std::string& notes, const std::string& root, const std::string& li
             fields >> kind >> dev >> ino;
             if (kind == "W") {
                 state.walked.insert(line.substr(6));
+                continue;
+            }
+            if (kind == "R") {
+                unsigned long long reachedDev = 0;
+                unsigned long long reachedIno = 0;
+                fields >> reachedDev >> reachedIno;
+                state.reached.insert({{static_cast<dev_t>(dev), static_cast<ino_t>(ino)},
+                                      {static_cast<dev_t>(reachedDev), static_cast<ino_t>(reachedIno)}});
                 continue;
             }
             (kind == "L" ? state.links : state.folders).insert({static_cast<dev_t>(dev), static_cast<ino_t>(ino)});
