@@ -659,6 +659,29 @@ TEST_F(AppStartupInstalledTest, AReinstallChangesOnlyWhatTheInstallMadeOrWrote)
     EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
 }
 
+// A folder of the application folder that someone made a link (to a
+// private folder of theirs) is never written or changed through: the install
+// ends with the reason, and the folder the link names keeps its mode.
+TEST_F(AppStartupInstalledTest, AFolderOfTheApplicationFolderThatIsALinkIsRefusedWithItsReason)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString prefix = dir.path() + QStringLiteral("/p");
+    std::optional<QByteArray> failed = installFailure(prefix, 022);
+    ASSERT_FALSE(failed) << failed->toStdString();
+    const QString victim = dir.path() + QStringLiteral("/victimdir");
+    ASSERT_TRUE(QDir().mkpath(victim));
+    ASSERT_EQ(::chmod(QFile::encodeName(victim).constData(), 0700), 0);
+    const QString data = prefix + QStringLiteral("/lib/wyrmgate/Data");
+    ASSERT_TRUE(QDir(data).removeRecursively());
+    ASSERT_TRUE(QFile::link(victim, data));
+    failed = installFailure(prefix, 022);
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(failed->contains(QFile::encodeName(data) + ": it is a link")) << failed->toStdString();
+    EXPECT_EQ(modeOf(victim), 0700u);
+    EXPECT_TRUE(QDir(victim).isEmpty());
+}
+
 // Another user races a reinstall over a tree that was left writable by all:
 // in a loop they put a link to a private file of theirs at the desktop
 // entry's name, and swap a folder of theirs in the application folder with a
