@@ -545,7 +545,8 @@ TEST_F(AppStartupInstalledTest, FoldersThatWereThereAreChangedOnlyWhereTheyAreTh
 
 // Prefixes written oddly install as their plain spelling does: a doubled
 // slash (in the prefix, or a DESTDIR ending in one), a folder and ".." (the
-// folder missing), pattern characters, a relative DESTDIR. Under umask 000
+// folder missing), pattern characters, a relative DESTDIR, blanks and
+// non-ASCII names. Under umask 000
 // and 077 the folders the install made are 0755, and a folder above the
 // prefix that was there, or another tree the pattern would match, keeps its
 // mode and owner.
@@ -563,6 +564,7 @@ TEST_F(AppStartupInstalledTest, PrefixesWrittenOddlyGiveTheModesOfTheirPlainSpel
         {"a missing folder and ..", "/dotp/a/../inst", "", "/dotp/inst"},
         {"pattern characters", "/g*[1]/p", "", "/g*[1]/p"},
         {"relative DESTDIR", "/usr", "rel", "/rel/usr"},
+        {"blanks and non-ASCII names", "/Jeux é/漢字 p", "", "/Jeux é/漢字 p"},
     };
     for (const mode_t mask : {mode_t(000), mode_t(077)}) {
         for (const Case& c : cases) {
@@ -579,13 +581,13 @@ TEST_F(AppStartupInstalledTest, PrefixesWrittenOddlyGiveTheModesOfTheirPlainSpel
             }
             const QString destdir = QString::fromLatin1(c.destdir);
             const bool relative = !destdir.isEmpty() && !destdir.startsWith(u'/');
-            const QString prefix = relative || !destdir.isEmpty() ? QString::fromLatin1(c.prefix)
-                                                                  : dir.path() + QString::fromLatin1(c.prefix);
+            const QString prefix = relative || !destdir.isEmpty() ? QString::fromUtf8(c.prefix)
+                                                                  : dir.path() + QString::fromUtf8(c.prefix);
             const std::optional<QByteArray> failed =
                 installFailure(prefix, mask, destdir.isEmpty() ? QString() : relative ? destdir : dir.path() + destdir,
                                dir.path());
             ASSERT_FALSE(failed) << failed->toStdString();
-            const QString root = dir.path() + QString::fromLatin1(c.made);
+            const QString root = dir.path() + QString::fromUtf8(c.made);
             QStringList wrong = wrongModes(root);
             // The folders made above the root too.
             for (QString folder = QFileInfo(root).path(); folder != dir.path() && folder != dotp;
