@@ -226,6 +226,26 @@ void markIfReadOnly(Unmoved& file)
     file.outcome = Outcome::ReadOnly;
 }
 
+// A moved settings file is the user's own as it was: one they own that
+// they may not write (a copy keeps the old file's bits, an unpacking tool
+// may have dropped write) is made writable by them, as a settings file the
+// program makes is. One that still cannot be written (another's file, one
+// behind a link) is told, so the user learns why no change is kept.
+std::optional<Unmoved> markIfMovedReadOnly(const QString& to)
+{
+    const QByteArray path = QFile::encodeName(to);
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && !(st.st_mode & S_IWUSR))
+            (void)::fchmod(fd, (st.st_mode & 07777) | S_IWUSR);
+        ::close(fd);
+    }
+    if (::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) == 0 || errno == ENOENT)
+        return std::nullopt;
+    return Unmoved{to, QStringLiteral("it cannot be written (%1)").arg(systemError(errno)), Outcome::MovedReadOnly};
+}
+
 } // namespace
 
 QString pathOf(const QString& name)
@@ -275,6 +295,11 @@ QList<Unmoved> moveFromOldPlace()
                 markIfReadOnly(*kept);
             if (kept)
                 unmoved.append(*kept);
+            // What is read from now on: the moved file or link, or the copy.
+            if ((!kept || kept->outcome == Outcome::Copied) && (name == settings || name == recent)) {
+                if (std::optional<Unmoved> readOnly = markIfMovedReadOnly(to))
+                    unmoved.append(*readOnly);
+            }
         }
     }
     // Wherever they are read from, settings behind a link that reaches nothing now.
@@ -292,11 +317,13 @@ QString describe(const QList<Unmoved>& unmoved)
     QString inPlace;
     QString readOnly;
     QString waiting;
+    QString movedReadOnly;
     for (const Unmoved& file : unmoved) {
-        QString& list = file.outcome == Outcome::Copied        ? copied
-                        : file.outcome == Outcome::ReadInPlace ? inPlace
-                        : file.outcome == Outcome::ReadOnly    ? readOnly
-                                                               : waiting;
+        QString& list = file.outcome == Outcome::Copied          ? copied
+                        : file.outcome == Outcome::ReadInPlace   ? inPlace
+                        : file.outcome == Outcome::ReadOnly      ? readOnly
+                        : file.outcome == Outcome::MovedReadOnly ? movedReadOnly
+                                                                 : waiting;
         list += QStringLiteral("\n%1: %2").arg(file.file, file.reason);
     }
     QStringList parts;
@@ -315,6 +342,11 @@ QString describe(const QList<Unmoved>& unmoved)
                                 "change to the settings is saved, as they cannot be written there either:")
                          .arg(SpecialFolders::Preferences()) +
                      readOnly;
+    if (!movedReadOnly.isEmpty())
+        parts << QStringLiteral("These settings files were moved to %1 and are read there, but no change to the "
+                                "settings is saved until they can be written:")
+                         .arg(SpecialFolders::Preferences()) +
+                     movedReadOnly;
     // Each start finds them again: the user learns what ends the notice.
     if (!inPlace.isEmpty() || !readOnly.isEmpty())
         parts << QStringLiteral("This is told at every start until they can be moved to %1.")
@@ -332,7 +364,9 @@ void moveFromOldPlace(DialogService& dialogs, Mover mover)
     QList<Unmoved> told = moveFromOldPlace();
     // What every start finds again is the program's to tell: the Updater starts it next.
     if (mover == Mover::Updater)
-        told.removeIf([](const Unmoved& file) { return file.outcome != Outcome::Copied; });
+        told.removeIf([](const Unmoved& file) {
+            return file.outcome != Outcome::Copied && file.outcome != Outcome::MovedReadOnly;
+        });
     if (const QString message = describe(told); !message.isEmpty())
         dialogs.failureBox(message);
 }

@@ -20,6 +20,7 @@ enum class Outcome {
     ReadInPlace,  ///< it could not move: it is read and written where it is
     ReadOnly,     ///< it could not move and cannot be written where it is: it is read, and no change is saved
     LinkWaits,    ///< a link whose file cannot be reached now: default settings, and no change saved, until it is back
+    MovedReadOnly,  ///< it moved (for a link, it reaches its file) but cannot be written: it is read, no change is saved
 };
 
 struct Unmoved {

@@ -40,7 +40,10 @@
 #include <dirent.h>
 #include <grp.h>
 #include <sched.h>
+#include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace wg {
@@ -93,9 +96,12 @@ mode_t modeOf(const QString& path)
 
 // Runs `cmake --install` of this build into `prefix` under `mask`, with
 // `destdir` as DESTDIR when given; the output when it failed, else nothing.
-std::optional<QByteArray> installFailure(const QString& prefix, mode_t mask, const QString& destdir = QString())
+std::optional<QByteArray> installFailure(const QString& prefix, mode_t mask, const QString& destdir = QString(),
+                                         const QString& workingFolder = QString())
 {
     QProcess install;
+    if (!workingFolder.isEmpty())
+        install.setWorkingDirectory(workingFolder);
     install.setProcessChannelMode(QProcess::MergedChannels);
     if (!destdir.isEmpty()) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -371,10 +377,11 @@ TEST_F(AppStartupInstalledTest, AnInstallUnderAnyUmaskIsOpenToEveryUserAndWritab
 // An install over an earlier tree whose modes are wider (what a careless
 // umask left, or a user's chmod): every folder 0777, every file 0666, every
 // program 0777, the prefix too, and as root some of it another user's. The
-// new install leaves the tree as a fresh one would be, writable by no one
-// else: its own files and folders get their modes and owner again, and the folders that were there take no bit more but
-// lose write for others, the remade databases' folders included.
-TEST_F(AppStartupInstalledTest, AReinstallOverAWiderTreeLeavesNothingWritableByOthers)
+// new install gives what it wrote, the application folder and that folder's
+// own folders their modes and owner again, writable by no one else; the
+// folders outside the application folder that were there (the prefix, bin,
+// share...) are the administrator's and keep their modes exactly.
+TEST_F(AppStartupInstalledTest, AReinstallOverAWiderTreeLeavesNothingItWroteWritableByOthers)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -382,13 +389,15 @@ TEST_F(AppStartupInstalledTest, AReinstallOverAWiderTreeLeavesNothingWritableByO
     const QString prefix = dir.path() + QStringLiteral("/Wyrm gate");
     std::optional<QByteArray> failed = installFailure(prefix, 022);
     ASSERT_FALSE(failed) << failed->toStdString();
-    const auto widen = [](const QString& path) {
+    QStringList wide;
+    const auto widen = [&wide](const QString& path) {
         struct stat st {};
         ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
         if (S_ISLNK(st.st_mode))
             return;
-        const mode_t wide = S_ISDIR(st.st_mode) || (st.st_mode & S_IXUSR) ? 0777 : 0666;
-        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), wide), 0) << path.toStdString();
+        const mode_t mode = S_ISDIR(st.st_mode) || (st.st_mode & S_IXUSR) ? 0777 : 0666;
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << path.toStdString();
+        wide << path;
     };
     widen(prefix);
     QDirIterator it(prefix, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -403,13 +412,28 @@ TEST_F(AppStartupInstalledTest, AReinstallOverAWiderTreeLeavesNothingWritableByO
                                  "share/icons/hicolor/48x48/apps/wyrmgate.png"})
             ASSERT_EQ(::chown(QFile::encodeName(prefix + u'/' + QString::fromLatin1(file)).constData(), 65534, -1), 0);
     }
+    const QString application = prefix + QStringLiteral("/lib/wyrmgate");
+    const QStringList written = {
+        prefix + QStringLiteral("/bin/wyrmgate"),
+        prefix + QStringLiteral("/share/applications/wyrmgate.desktop"),
+        prefix + QStringLiteral("/share/mime/packages/wyrmgate.xml"),
+        prefix + QStringLiteral("/share/polkit-1/actions/org.wyrmgate.policy"),
+        prefix + QStringLiteral("/share/icons/hicolor/scalable/apps/wyrmgate.svg"),
+        prefix + QStringLiteral("/share/icons/hicolor/48x48/apps/wyrmgate.png"),
+        prefix + QStringLiteral("/share/icons/hicolor/256x256/apps/wyrmgate.png"),
+    };
 
     for (const mode_t mask : {mode_t(022), mode_t(000)}) {
         SCOPED_TRACE(QString::number(mask, 8).toStdString());
         failed = installFailure(prefix, mask);
         ASSERT_FALSE(failed) << failed->toStdString();
-        const QStringList wrong = wrongModes(prefix);
+        const QStringList wrong = wrongModes(application, written);
         EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
+        for (const QString& path : std::as_const(wide)) {
+            if (QFileInfo(path).isDir() && !path.startsWith(application)) {
+                EXPECT_EQ(modeOf(path), 0777u) << path.toStdString();
+            }
+        }
     }
 }
 
@@ -417,8 +441,7 @@ TEST_F(AppStartupInstalledTest, AReinstallOverAWiderTreeLeavesNothingWritableByO
 // folders hold what other programs keep there, private (0700). The install
 // opens none of them: they keep their modes, what it makes inside them gets
 // the usual ones, and another user may not list them. A folder of the user's
-// that others may write (a umask of 002) loses that write, so no one else
-// can put another program in the command's place.
+// that their group may write (a umask of 002) keeps that too: it is theirs.
 TEST_F(AppStartupInstalledTest, AnInstallIntoAUsersLocalFolderOpensNoneOfTheirFolders)
 {
     QTemporaryDir dir;
@@ -436,7 +459,7 @@ TEST_F(AppStartupInstalledTest, AnInstallIntoAUsersLocalFolderOpensNoneOfTheirFo
         {".local/share", 0700, 0700},
         {".local/bin", 0700, 0700},
         {".local/lib", 0700, 0700},
-        {".local/share/applications", 0775, 0755},
+        {".local/share/applications", 0775, 0775},
     };
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
     for (const Folder& folder : folders) {
@@ -511,10 +534,217 @@ TEST_F(AppStartupInstalledTest, FoldersThatWereThereAreChangedOnlyWhereTheyAreTh
     EXPECT_EQ(modeOf(kept), 0775u);
     EXPECT_TRUE(QFileInfo(shared + QStringLiteral("/bin")).isSymLink());
     EXPECT_TRUE(QFileInfo(kept + QStringLiteral("/wyrmgate")).isSymLink());
+    // The command reaches the program from where bin really is.
+    EXPECT_EQ(QFileInfo(kept + QStringLiteral("/wyrmgate")).canonicalFilePath(),
+              QFileInfo(shared + QStringLiteral("/lib/wyrmgate/Wyrmgate.app/Contents/MacOS/Wyrmgate")).canonicalFilePath());
     QStringList wrong;
     for (const char* made : {"lib", "share"})
         wrong += wrongModes(shared + u'/' + QString::fromLatin1(made));
     EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
+}
+
+// Prefixes written oddly install as their plain spelling does: a doubled
+// slash (in the prefix, or a DESTDIR ending in one), a folder and ".." (the
+// folder missing), pattern characters, a relative DESTDIR, blanks and
+// non-ASCII names. Under umask 000
+// and 077 the folders the install made are 0755, and a folder above the
+// prefix that was there, or another tree the pattern would match, keeps its
+// mode and owner.
+TEST_F(AppStartupInstalledTest, PrefixesWrittenOddlyGiveTheModesOfTheirPlainSpelling)
+{
+    struct Case {
+        const char* name;
+        const char* prefix;   // below the test's folder
+        const char* destdir;  // below the test's folder when it starts with "/", else relative to it
+        const char* made;     // the install root as it really is, below the test's folder
+    };
+    const Case cases[] = {
+        {"doubled slash in the prefix", "/x//p", "", "/x/p"},
+        {"DESTDIR ending in a slash", "/usr", "/stg/", "/stg/usr"},
+        {"a missing folder and ..", "/dotp/a/../inst", "", "/dotp/inst"},
+        {"pattern characters", "/g*[1]/p", "", "/g*[1]/p"},
+        {"relative DESTDIR", "/usr", "rel", "/rel/usr"},
+        {"blanks and non-ASCII names", "/Jeux é/漢字 p", "", "/Jeux é/漢字 p"},
+    };
+    for (const mode_t mask : {mode_t(000), mode_t(077)}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1, umask %2").arg(QString::fromLatin1(c.name), QString::number(mask, 8)).toStdString());
+            QTemporaryDir dir;
+            ASSERT_TRUE(dir.isValid());
+            ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+            // A folder above the prefix that was there, and another tree a pattern would take.
+            const QString dotp = dir.path() + QStringLiteral("/dotp");
+            const QString other = dir.path() + QStringLiteral("/g1");
+            for (const QString& folder : {dotp, other, other + QStringLiteral("/p/bin")}) {
+                ASSERT_TRUE(QDir().mkpath(folder));
+                ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+            }
+            const QString destdir = QString::fromLatin1(c.destdir);
+            const bool relative = !destdir.isEmpty() && !destdir.startsWith(u'/');
+            const QString prefix = relative || !destdir.isEmpty() ? QString::fromUtf8(c.prefix)
+                                                                  : dir.path() + QString::fromUtf8(c.prefix);
+            const std::optional<QByteArray> failed =
+                installFailure(prefix, mask, destdir.isEmpty() ? QString() : relative ? destdir : dir.path() + destdir,
+                               dir.path());
+            ASSERT_FALSE(failed) << failed->toStdString();
+            const QString root = dir.path() + QString::fromUtf8(c.made);
+            QStringList wrong = wrongModes(root);
+            // The folders made above the root too.
+            for (QString folder = QFileInfo(root).path(); folder != dir.path() && folder != dotp;
+                 folder = QFileInfo(folder).path())
+                if (modeOf(folder) != 0755)
+                    wrong << folder + QStringLiteral(": ") + QString::number(modeOf(folder), 8);
+            EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
+            EXPECT_TRUE(QFileInfo(root + QStringLiteral("/lib/wyrmgate/Wyrmgate.app/Contents/MacOS/Wyrmgate")).isExecutable());
+            for (const QString& folder : {dotp, other, other + QStringLiteral("/p/bin")})
+                EXPECT_EQ(modeOf(folder), 0700u) << folder.toStdString();
+        }
+    }
+}
+
+// The program's own folders in a user's application folder (installers it
+// keeps private, packages whose names hold any character, ";" as well), and
+// a tree of tens of thousands of them, are not the install's: a reinstall
+// leaves their modes and owners as they are, never reaches a folder their
+// names would name, and finishes. Folders the install did not make outside
+// the application folder (a shared /usr/local-like prefix whose folders are
+// group-writable and set-group-ID) keep their modes exactly.
+TEST_F(AppStartupInstalledTest, AReinstallChangesOnlyWhatTheInstallMadeOrWrote)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString prefix = dir.path() + QStringLiteral("/local");
+    for (const char* folder : {"", "/bin", "/lib", "/share"}) {
+        const QString path = prefix + QString::fromLatin1(folder);
+        ASSERT_TRUE(QDir().mkpath(path));
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 02775), 0);
+    }
+    std::optional<QByteArray> failed = installFailure(prefix, 022);
+    ASSERT_FALSE(failed) << failed->toStdString();
+    const QString application = prefix + QStringLiteral("/lib/wyrmgate");
+    const QString victim = dir.path() + QStringLiteral("/victimdir");
+    ASSERT_TRUE(QDir().mkpath(victim));
+    ASSERT_EQ(::chmod(QFile::encodeName(victim).constData(), 0700), 0);
+    const QString installers = application + QStringLiteral("/Installers");
+    const QString oddName = application + QStringLiteral("/Packages/x;") + victim;
+    for (const QString& folder : {installers, oddName}) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+    }
+    // Many folders of the program's own.
+    const QString many = application + QStringLiteral("/Packages/many");
+    ASSERT_TRUE(QDir().mkpath(many));
+    for (int i = 0; i < 25000; ++i)
+        ASSERT_EQ(::mkdir(QFile::encodeName(many + u'/' + QString::number(i)).constData(), 0700), 0);
+    if (::geteuid() == 0) {
+        for (const QString& folder : {installers, oddName, victim})
+            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+    }
+    failed = installFailure(prefix, 022);
+    ASSERT_FALSE(failed) << failed->toStdString();
+    for (const char* folder : {"", "/bin", "/lib", "/share"})
+        EXPECT_EQ(modeOf(prefix + QString::fromLatin1(folder)), 02775u) << folder;
+    for (const QString& folder : {installers, oddName, victim, many + QStringLiteral("/24999")}) {
+        SCOPED_TRACE(folder.toStdString());
+        EXPECT_EQ(modeOf(folder), 0700u);
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, ::geteuid() == 0 && !folder.startsWith(many) ? 65534u : ::geteuid());
+    }
+    // What the install made below the kept folders.
+    QStringList wrong;
+    for (const char* made : {"share/applications", "share/icons", "share/mime/packages", "share/polkit-1"})
+        wrong += wrongModes(prefix + u'/' + QString::fromLatin1(made));
+    for (const char* own : {"Wyrmgate.app", "Tools", "Data", "Configs"})
+        wrong += wrongModes(application + u'/' + QString::fromLatin1(own), {application});
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
+}
+
+// A folder of the application folder that someone made a link (to a
+// private folder of theirs) is never written or changed through: the install
+// ends with the reason, and the folder the link names keeps its mode.
+TEST_F(AppStartupInstalledTest, AFolderOfTheApplicationFolderThatIsALinkIsRefusedWithItsReason)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString prefix = dir.path() + QStringLiteral("/p");
+    std::optional<QByteArray> failed = installFailure(prefix, 022);
+    ASSERT_FALSE(failed) << failed->toStdString();
+    const QString victim = dir.path() + QStringLiteral("/victimdir");
+    ASSERT_TRUE(QDir().mkpath(victim));
+    ASSERT_EQ(::chmod(QFile::encodeName(victim).constData(), 0700), 0);
+    const QString data = prefix + QStringLiteral("/lib/wyrmgate/Data");
+    ASSERT_TRUE(QDir(data).removeRecursively());
+    ASSERT_TRUE(QFile::link(victim, data));
+    failed = installFailure(prefix, 022);
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(failed->contains(QFile::encodeName(data) + ": it is a link")) << failed->toStdString();
+    EXPECT_EQ(modeOf(victim), 0700u);
+    EXPECT_TRUE(QDir(victim).isEmpty());
+}
+
+// Another user races a reinstall over a tree that was left writable by all:
+// in a loop they put a link to a private file of theirs at the desktop
+// entry's name, and swap a folder of theirs in the application folder with a
+// link to a private folder. Whatever the timing, no mode or owner is set
+// through a link: the private file and folder keep theirs.
+TEST_F(AppStartupInstalledTest, ALinkRacedInDuringAReinstallIsNeverFollowed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user racing the install needs root";
+    constexpr uid_t kUser = 65534;  // nobody
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString prefix = dir.path() + QStringLiteral("/p");
+    std::optional<QByteArray> failed = installFailure(prefix, 022);
+    ASSERT_FALSE(failed) << failed->toStdString();
+    const QString application = prefix + QStringLiteral("/lib/wyrmgate");
+    QDirIterator it(prefix, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    ASSERT_EQ(::chmod(QFile::encodeName(prefix).constData(), 0777), 0);
+    while (it.hasNext())
+        ASSERT_EQ(::chmod(QFile::encodeName(it.next()).constData(), 0777), 0);
+    const QString victimFile = dir.path() + QStringLiteral("/victim");
+    const QString victimFolder = dir.path() + QStringLiteral("/victimdir");
+    ASSERT_TRUE(QFile(victimFile).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QDir().mkpath(victimFolder));
+    ASSERT_EQ(::chown(QFile::encodeName(victimFile).constData(), kUser, kUser), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(victimFolder).constData(), kUser, kUser), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(victimFile).constData(), 0600), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(victimFolder).constData(), 0700), 0);
+    const QByteArray entry = QFile::encodeName(prefix + QStringLiteral("/share/applications/wyrmgate.desktop"));
+    const QByteArray entryLink = QFile::encodeName(prefix + QStringLiteral("/share/applications/.race"));
+    const QByteArray mine = QFile::encodeName(application + QStringLiteral("/Data"));
+    const QByteArray mineLink = QFile::encodeName(application + QStringLiteral("/.race"));
+    const QByteArray target = QFile::encodeName(victimFile);
+    const QByteArray folderTarget = QFile::encodeName(victimFolder);
+
+    for (int round = 0; round < 3; ++round) {
+        const pid_t racer = ::fork();
+        ASSERT_GE(racer, 0);
+        if (racer == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kUser) != 0 || ::setuid(kUser) != 0)
+                ::_exit(126);
+            for (;;) {
+                (void)::symlink(target.constData(), entryLink.constData());
+                (void)::rename(entryLink.constData(), entry.constData());
+                (void)::symlink(folderTarget.constData(), mineLink.constData());
+                (void)::renameat2(AT_FDCWD, mineLink.constData(), AT_FDCWD, mine.constData(), RENAME_EXCHANGE);
+            }
+        }
+        failed = installFailure(prefix, 022);
+        ::kill(racer, SIGKILL);
+        ::waitpid(racer, nullptr, 0);
+        (void)failed;  // a refused link ends the install with its reason; either way:
+        EXPECT_EQ(modeOf(victimFile), 0600u);
+        EXPECT_EQ(modeOf(victimFolder), 0700u);
+        struct stat st {};
+        ASSERT_EQ(::stat(folderTarget.constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, kUser);
+        ASSERT_EQ(::stat(target.constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, kUser);
+    }
 }
 
 // The installed file types registered in a data folder of the test's own,

@@ -434,6 +434,74 @@ TEST_F(PreferencesFolderTest, SettingsThatCannotMoveNorBeWrittenAreToldAsReadBut
     EXPECT_EQ(readFile(oldPlace(u"WyrmgatePrefs.dat"_s)), settings);
 }
 
+// A write-protected settings file of the user's in a folder they may write
+// moves and is theirs to change as before: the moved file is made writable,
+// nothing is told and changes are saved. A link to a file that cannot be
+// written moves as a link, its file is left as it is, and the box tells that
+// the settings are read but no change is saved.
+TEST_F(PreferencesFolderTest, AMovedSettingsFileTheUserCannotWriteIsMadeWritableOrTold)
+{
+    const bool asRoot = ::geteuid() == 0;
+    constexpr uid_t kUser = 65534;  // nobody
+    struct Case {
+        const char* name;
+        bool linked;
+    };
+    for (const Case& c : {Case{"a write-protected file", false}, Case{"a link to a write-protected file", true}}) {
+        SCOPED_TRACE(c.name);
+        const QString kept = keptSettings();
+        const QByteArray settings = c.linked ? linkedSettings(false) : earlierSettings(u"Config/WyrmgatePrefs.dat"_s);
+        const QString file = c.linked ? kept : oldPlace(u"WyrmgatePrefs.dat"_s);
+        const QByteArray keptFolder = QFile::encodeName(QFileInfo(kept).path());
+        ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+        if (asRoot) {
+            for (const QString& path : {root() + u"Config"_s, root() + u"Preferences"_s, file, QFileInfo(kept).path()})
+                if (QFileInfo::exists(path))
+                    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kUser, kUser), 0) << path.toStdString();
+            if (c.linked)  // a file of another's: its own write right decides
+                ASSERT_EQ(::chown(QFile::encodeName(kept).constData(), 0, 0), 0);
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0444), 0);
+        if (c.linked)
+            ASSERT_EQ(::chmod(keptFolder.constData(), 0555), 0);
+        const auto clear = qScopeGuard([&] {
+            (void)::chmod(keptFolder.constData(), 0755);
+            (void)::chmod(QFile::encodeName(kept).constData(), 0644);
+            QFile::remove(newPlace(u"WyrmgatePrefs.dat"_s));
+            QFile::remove(kept);
+        });
+        std::optional<ActingUser> user;
+        if (asRoot) {
+            user.emplace(kUser, kUser, std::vector<gid_t>{});
+            ASSERT_TRUE(user->ok());
+        }
+        ScriptedDialogService dialogs;
+        PreferencesFolder::moveFromOldPlace(dialogs);
+        expectTheUsersChoices();
+        if (!c.linked) {
+            EXPECT_TRUE(dialogs.asked.isEmpty());
+            EXPECT_EQ(QFileInfo(newPlace(u"WyrmgatePrefs.dat"_s)).permissions() & QFileDevice::WriteOwner,
+                      QFileDevice::WriteOwner);
+            {
+                KestinPreferences store;
+                store.AllowVersionCheck(true);
+            }
+            EXPECT_NE(readFile(newPlace(u"WyrmgatePrefs.dat"_s)), settings);
+            continue;
+        }
+        ASSERT_EQ(dialogs.asked.size(), 1);
+        EXPECT_EQ(dialogs.asked.at(0).text,
+                  u"These settings files were moved to "_s + root() + u"Preferences/ and are read there, but no "
+                  "change to the settings is saved until they can be written:\n"_s +
+                      newPlace(u"WyrmgatePrefs.dat"_s) + u": it cannot be written (Permission denied)"_s)
+            << dialogs.asked.at(0).text.toStdString();
+        EXPECT_EQ(QFileInfo(kept).permissions() & QFileDevice::WriteOwner, QFileDevice::Permissions());
+        KestinPreferences store;
+        EXPECT_THROW(store.AllowVersionCheck(true), IOException);
+        EXPECT_EQ(readFile(kept), settings);
+    }
+}
+
 // Two copies of the program started at the same moment both make the move:
 // whichever of them moves or copies a file, neither finds a failure, and the
 // files are in the Preferences folder once.
