@@ -910,7 +910,7 @@ TEST_F(WyrmgateBrowser, TheWindowShownAgainAfterAClose)
     ASSERT_FALSE(window->isVisible());
     window->SelectSPRow(0);
     EXPECT_EQ(vault.requestCount(), 1);
-    EXPECT_EQ(window->Message_Text, u"Could not reach the vault server "_s + address + u": the transfer was stopped"_s);
+    EXPECT_EQ(window->Message_Text, u"The request to the vault server "_s + address + u" was stopped"_s);
     EXPECT_TRUE(window->Selected_Address.isEmpty());
 
     // Shown again from the Windows menu's entry of the main window.
