@@ -1175,12 +1175,22 @@ TEST_F(WyrmgateBrowser, OnlyTheLatestSelectedVaultEntryIsShown)
             R"({"results":[{"id":"2","projectname":"Bbb","description":"quick B"}]})");
     });
     ServiceAddresses::setOverride(ServiceAddress::VaultApi, vault.url(u"/api/"_s).toString());
+    DocumentController::setWindowFactory(DocumentController::WindowKind::VaultProject,
+                                         [](DocumentController::WindowKind) -> DocumentWindow* {
+        return new WindDocPlaceholder(u"Vault project"_s);
+    });
     std::shared_ptr<ProjectItem> edited;
-    Wyrmgate::setProjectHandOff([&](DocumentWindow*, const std::shared_ptr<ProjectItem>& project) {
+    QPointer<DocumentWindow> opened;
+    Wyrmgate::setProjectHandOff([&](DocumentWindow* document, const std::shared_ptr<ProjectItem>& project) {
         edited = project;
+        opened = document;
         return false;
     });
-    const auto restore = qScopeGuard([] { Wyrmgate::setProjectHandOff({}); });
+    const auto restore = qScopeGuard([&] {
+        delete opened.data();
+        registerDocumentWindowClasses();
+        Wyrmgate::setProjectHandOff({});
+    });
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
     named<QTabWidget>("TabPanelGameBrowser")->setCurrentIndex(3);
