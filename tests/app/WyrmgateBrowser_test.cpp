@@ -1267,19 +1267,31 @@ TEST_F(WyrmgateBrowser, APageWhoseListingTheCloseStoppedLoadsAgainWhenShown)
         EXPECT_FALSE(window->Message_Text.contains(u"Could not reach"_s)) << window->Message_Text.toStdString();
     }
 
-    // Closed and not shown again, the stop is told as one.
+    // Closed and not shown again, the stop is told as one, not as a server out of reach.
     vault.setHandler([](const LocalHttpServer::Request&) {
         return LocalHttpServer::Response().withBody(R"({"results":[]})").withDelay(800);
     });
+    service.enqueue(mpAnswer().withDelay(800));
+    const QString told[] = {
+        u"The request to the vault server "_s + vault.url(u"/api/"_s).toString() + u" was stopped"_s,
+        u"The request to the master server "_s + CorvaneShell::serviceBase() + u" was stopped"_s,
+    };
     window->bSP_NWN2_ListLoaded = false;
-    const qsizetype before = vault.requestCount();
-    QObject partWay;
-    test::actPartWay(partWay, [&] { return vault.requestCount() > before; }, 100, [&] { window->close(); });
-    named<QTabWidget>("TabPanelGameBrowser")->setCurrentIndex(0);
-    named<QTabWidget>("TabPanelGameBrowser")->setCurrentIndex(3);
-    EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(window->Message_Text,
-              u"The request to the vault server "_s + vault.url(u"/api/"_s).toString() + u" was stopped"_s);
+    window->bMP_NWN2_ListLoaded = false;
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        if (!window->isVisible()) {
+            window->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+        }
+        named<QTabWidget>("TabPanelGameBrowser")->setCurrentIndex(0);
+        const qsizetype before = cases[i].asked();
+        QObject partWay;
+        test::actPartWay(partWay, [&] { return cases[i].asked() > before; }, 100, [&] { window->close(); });
+        named<QTabWidget>("TabPanelGameBrowser")->setCurrentIndex(cases[i].page);
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(window->Message_Text, told[i]);
+    }
 }
 
 TEST_F(WyrmgateBrowser, AVaultRowWithoutItsProjectClearsTheEarlierListing)
