@@ -69,6 +69,10 @@ QString VaultAPI::lastFailure() const
     // The client's reason names the bound or the rule that stopped it.
     const QString reason =
         m_lastErrorText.isEmpty() ? HTTPSocket::describeError(m_lastErrorCode) : m_lastErrorText;
+    // A stop is the waiting window's close or the program's end, not a
+    // server out of reach nor a cut answer.
+    if (m_lastErrorCode == HTTPSocket::kCancelled)
+        return QStringLiteral("The request to the vault server ") + StorageAPIBaseURL + QStringLiteral(" was stopped");
     if (m_lastHttpStatus == 0) {
         if (iStatusCode == 0 && m_lastErrorCode == HTTPSocket::kNoError)
             return {};  // nothing was sent
@@ -161,21 +165,42 @@ QString pathWords(const QStringList& words)
 }
 
 // Every answer that lists projects (a listing, a fetched project, a lookup,
-// a created project) is an object whose "results" is an array. Anything else,
-// an error object sent with 200 such as {"error":"database unavailable"}
-// included, is no answer to read as "nothing found".
+// a created or updated project) is an object whose "results" holds project
+// objects. Anything else, an error object sent with 200 such as
+// {"error":"database unavailable"} included, is no answer to read as
+// "nothing found".
 const QString kNotAListing = QStringLiteral("answered with something that is not a listing");
+const QString kResults = QStringLiteral("results");
 
-// The answer's "results" array; none when the answer is not a listing.
+// The one rule of a "results" value, whichever reader read it: project
+// objects and nothing else, in an array (none: nothing found) or, as a
+// listing may send them, in an object of them. An object with none
+// ({"results":{}}) or with other members ({"results":{"error":"..."}}) is an
+// error's shape, and an element that is no object gives no project.
+bool listsProjects(bool array, qsizetype count, qsizetype nonObjects)
+{
+    return nonObjects == 0 && (array || count > 0);
+}
+
+// The answer's "results" array; none when the answer is not a listing. Its
+// readers take the elements by position, so only the array form is one.
 std::optional<JSONItem> resultsOf(const std::optional<JSONItem>& answer)
 {
     if (!answer || answer->IsArray())
         return std::nullopt;
-    const QVariant results = answer->Value(QStringLiteral("results"));
+    const QVariant results = answer->Value(kResults);
     if (results.typeId() != qMetaTypeId<JSONItem>())
         return std::nullopt;
     const JSONItem array = results.value<JSONItem>();
     if (!array.IsArray())
+        return std::nullopt;
+    qsizetype nonObjects = 0;
+    for (qsizetype i = 0; i < array.Count(); ++i) {
+        const QVariant element = array.ValueAt(i);
+        if (element.typeId() != qMetaTypeId<JSONItem>() || element.value<JSONItem>().IsArray())
+            ++nonObjects;
+    }
+    if (!listsProjects(true, array.Count(), nonObjects))
         return std::nullopt;
     return array;
 }
@@ -254,10 +279,16 @@ bool VaultAPI::loadListing(const QString& path)
         return false;
     // A page that is no JSON object (a portal's or proxy's page sent with 200),
     // or an object without its results, would otherwise pass for a vault with
-    // nothing in it; results present and empty are an empty vault.
-    const std::optional<Dictionary> answer = http->getJSONPageDictionaryResult();
-    const QVariant* results = answer ? answer->find(QStringLiteral("results")) : nullptr;
-    if (!results || results->typeId() != qMetaTypeId<Dictionary>()) {
+    // nothing in it; results present and empty are an empty vault. The
+    // reader gives an array and an object alike, so it tells their shape.
+    FastJSON::MemberShape shape;
+    const std::optional<Dictionary> answer = http->getJSONPageDictionaryResult(kResults, shape);
+    const QVariant* results = answer ? answer->find(kResults) : nullptr;
+    const bool holder = shape.kind == FastJSON::MemberShape::Kind::Array ||
+                        shape.kind == FastJSON::MemberShape::Kind::Object;
+    if (!results || results->typeId() != qMetaTypeId<Dictionary>() || !holder ||
+        !listsProjects(shape.kind == FastJSON::MemberShape::Kind::Array, results->value<Dictionary>().size(),
+                       shape.nonObjects)) {
         m_unusable = kNotAListing;
         return false;
     }
@@ -296,11 +327,13 @@ bool VaultAPI::fetchOne(const QString& word, qint32 id)
         m_unusable = kNotAListing;
         return false;
     }
-    LoadProjectListingXMLJson(*answer, true);
+    // Only the record asked for is stored: another one in the answer would
+    // replace its listing row with a record marked whole that was never asked for.
+    LoadProjectListingXMLJson(*answer, true, id);
     return true;
 }
 
-void VaultAPI::LoadProjectListingXMLJson(const JSONItem& answer, bool full)
+void VaultAPI::LoadProjectListingXMLJson(const JSONItem& answer, bool full, qint32 only)
 {
     if (!dProjectItems)
         dProjectItems.emplace();
@@ -313,7 +346,8 @@ void VaultAPI::LoadProjectListingXMLJson(const JSONItem& answer, bool full)
         if (element.typeId() == qMetaTypeId<JSONItem>() && !element.value<JSONItem>().IsArray()) {
             auto item = std::make_shared<ProjectItem>();
             item->parseJSON(element.value<JSONItem>(), full);
-            dProjectItems->insert(QString::number(item->Id()), item);
+            if (only < 1 || item->Id() == only)
+                dProjectItems->insert(QString::number(item->Id()), item);
         }
         EventYield::yieldNow();
     }
@@ -463,14 +497,18 @@ bool VaultAPI::ProjectPost(const QString& json)
         const std::unique_ptr<KestinHTTP> http = sendRequest(
             update ? QStringLiteral("POST") : QStringLiteral("PUT"), QStringLiteral("project/"), json, 4,
             [&](KestinHTTP& client) { client.SetAuthentication(login, password, QStringLiteral("BASIC")); });
+        if (iStatusCode != 200)
+            return false;
+        // An error object or a page sent with 200 created or updated nothing:
+        // the answer to either holds its results, as every answer that
+        // names projects does.
+        const std::optional<JSONItem> results = resultsOf(http->getJSONPageResult(QStringConverter::Utf8));
+        if (!results) {
+            m_unusable = kNotAListing;
+            return false;
+        }
         // A created project's id, so that the next save updates it.
-        if (!update && iStatusCode == 200) {
-            // An error object sent with 200 created nothing.
-            const std::optional<JSONItem> results = resultsOf(http->getJSONPageResult(QStringConverter::Utf8));
-            if (!results) {
-                m_unusable = kNotAListing;
-                return false;
-            }
+        if (!update) {
             if (const std::optional<JSONItem> first = firstResult(*results)) {
                 const qint32 id = first->HasName(QStringLiteral("id"))
                                       ? VaultValues::intOf(first->Value(QStringLiteral("id")))
@@ -479,7 +517,7 @@ bool VaultAPI::ProjectPost(const QString& json)
                     iMyLastResultId = id;
             }
         }
-        return iStatusCode == 200;
+        return true;
     });
 }
 

@@ -55,14 +55,16 @@ public:
     // Replaces the loaded records with the listing of a category caption
     // ("Module", "Visual Effect", ...) on "project/WORD/[game/][extra/]". No
     // request for a caption without a word. True on status 200 with an object
-    // that holds its "results" (present and empty: a vault with nothing in
-    // it); anything else is told by lastFailure ("... is not a listing").
+    // whose "results" holds project objects only, as an array (empty: a vault
+    // with nothing in it) or an object of them; anything else is told by
+    // lastFailure ("... is not a listing").
     bool GetProjectList(const QString& game, const QString& category, const QString& extra);
     // The same on "module/[first/][second/]".
     bool GetModuleList(const QString& first, const QString& second);
     // Fetches one whole project ("project/ID/") or module ("module/ID/") and
-    // adds it to the loaded records; no request for an id below 1. True, as
-    // a listing is, only for an answer that holds its "results".
+    // adds it to the loaded records (only the record of that id: another one
+    // in the answer is not stored); no request for an id below 1. True, as a
+    // listing is, only for an answer that holds its "results".
     bool GetProject(qint32 id);
     bool GetModule(qint32 id);
     [[nodiscard]] qint32 getProjectItemCount() const;
@@ -86,8 +88,9 @@ public:
     // Sends a project's JSON text unchanged with the API login as Basic
     // authorization: POST when its quoted "id" (followed by another member) is
     // above 0, else PUT. After a PUT answered 200, the id of the answer's
-    // first "results" element is kept for GetLastResultId. True on status 200,
-    // for a PUT only with an answer that holds its "results".
+    // first "results" element is kept for GetLastResultId. True on status 200
+    // with an answer that holds its "results" (an update's too); an error
+    // object or a page is told by lastFailure.
     bool ProjectPost(const QString& json);
     // Asks for the API project of an older-vault entry on
     // "project/vault/CATEGORY/ID/" (the category as one escaped path segment).
@@ -154,7 +157,8 @@ private:
     void setOutcome(qint32 status, bool emptyBodyFails, bool bodyEmpty);
     bool loadListing(const QString& path);
     bool fetchOne(const QString& word, qint32 id);
-    void LoadProjectListingXMLJson(const JSONItem& answer, bool full);
+    // With `only` above 0, stores only the record of that id.
+    void LoadProjectListingXMLJson(const JSONItem& answer, bool full, qint32 only = 0);
     void LoadProjectListingXMLDict(const Dictionary& answer, bool full);
 
 public:

@@ -43,9 +43,11 @@ double toDoubleC(const char* begin, const char* end)
 
 class Parser {
 public:
-    explicit Parser(const QByteArray& text)
+    explicit Parser(const QByteArray& text, const QString* member = nullptr, FastJSON::MemberShape* shape = nullptr)
         : m_text(reinterpret_cast<const uchar*>(text.constData()))
         , m_size(text.size())
+        , m_member(member)
+        , m_shape(shape)
     {
     }
 
@@ -76,7 +78,16 @@ private:
             if (getChar() != ':')
                 fail();
             skipWhiteSpace();
+            noteElement();
+            const bool watched = m_member && m_depth == 1 && name.compare(*m_member, Qt::CaseInsensitive) == 0;
+            if (watched) {
+                *m_shape = {};
+                m_shape->kind = nextKind();
+                m_inMember = true;
+            }
             d.insert(name, parseValue());
+            if (watched)
+                m_inMember = false;
             skipWhiteSpace();
             const uchar sep = getChar();
             if (sep == '}')
@@ -140,6 +151,7 @@ private:
         }
         for (;;) {
             skipWhiteSpace();
+            noteElement();
             QVariant value = parseValue();
             d.insert(indexKey(d.size(), m_indexKeys), value);
             skipWhiteSpace();
@@ -149,6 +161,28 @@ private:
             if (sep != ',')
                 fail();
         }
+    }
+
+    // The kind of the value that starts at the next byte.
+    [[nodiscard]] FastJSON::MemberShape::Kind nextKind() const
+    {
+        if (m_pointer >= m_size)
+            return FastJSON::MemberShape::Kind::Other;
+        switch (m_text[m_pointer]) {
+        case '[':
+            return FastJSON::MemberShape::Kind::Array;
+        case '{':
+            return FastJSON::MemberShape::Kind::Object;
+        default:
+            return FastJSON::MemberShape::Kind::Other;
+        }
+    }
+
+    // Counts an element of the watched member that is not an object.
+    void noteElement()
+    {
+        if (m_inMember && m_depth == 2 && nextKind() != FastJSON::MemberShape::Kind::Object)
+            ++m_shape->nonObjects;
     }
 
     void expectLiteralRest(const char* rest)
@@ -377,6 +411,9 @@ private:
     int m_depth = 0;
     FastBuffer m_buffer{512};
     QList<QString> m_indexKeys;
+    const QString* m_member;
+    FastJSON::MemberShape* m_shape;
+    bool m_inMember = false;
 };
 
 } // namespace
@@ -386,6 +423,15 @@ std::optional<Dictionary> FastJSON::parse(const QByteArray& text)
     if (text.isEmpty())
         return std::nullopt;
     Parser parser(text);
+    return parser.parseTop();
+}
+
+std::optional<Dictionary> FastJSON::parse(const QByteArray& text, const QString& member, MemberShape& shape)
+{
+    shape = {};
+    if (text.isEmpty())
+        return std::nullopt;
+    Parser parser(text, &member, &shape);
     return parser.parseTop();
 }
 

@@ -30,5 +30,18 @@ inline constexpr int kMaxDepth = 512;
 // nullopt for an empty text.
 [[nodiscard]] std::optional<Dictionary> parse(const QByteArray& text);
 
+// What the tree cannot tell, since an array and an object both become a
+// Dictionary: the kind of one top-level member's value, and how many of its
+// elements (or members) are not objects.
+struct MemberShape {
+    enum class Kind { Absent, Array, Object, Other };
+    Kind kind = Kind::Absent;
+    qsizetype nonObjects = 0;
+};
+
+// The same parse, telling the shape of the top-level member `member` (its
+// last occurrence, as the tree keeps; its name compared without regard to case).
+[[nodiscard]] std::optional<Dictionary> parse(const QByteArray& text, const QString& member, MemberShape& shape);
+
 } // namespace FastJSON
 } // namespace wg

@@ -6,6 +6,7 @@
 #include "web/KestinCookie.h"
 #include "web/KestinHttpPostedFile.h"
 #include "web/Dictionary.h"
+#include "web/FastJSON.h"
 #include "web/JSONItem.h"
 
 #include <QList>
@@ -162,6 +163,10 @@ public:
     [[nodiscard]] std::optional<JSONItem> getJSONPageResult() const;
     // The body through FastJSON; none for an empty or malformed body.
     [[nodiscard]] std::optional<Dictionary> getJSONPageDictionaryResult() const;
+    // The same, telling the shape of the top-level member `member` (an array
+    // and an object both come as a Dictionary).
+    [[nodiscard]] std::optional<Dictionary> getJSONPageDictionaryResult(const QString& member,
+                                                                        FastJSON::MemberShape& shape) const;
     [[nodiscard]] qint32 GetResultCode() const { return iResultCode; }
     // Why the last Get, SendRequest, DownloadPing or Download stopped at a
     // redirect it did not follow (one that would have left TLS, or named no

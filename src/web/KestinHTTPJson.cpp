@@ -24,20 +24,36 @@ std::optional<JSONItem> KestinHTTP::getJSONPageResult() const
     }
 }
 
-std::optional<Dictionary> KestinHTTP::getJSONPageDictionaryResult() const
+namespace {
+// FastJSON reads any top level as an empty object; an error page or "Bad URL"
+// is no listing, so only a body that is an object is read.
+bool startsAnObject(const QByteArray& body)
 {
-    // FastJSON reads any top level as an empty object; an error page or
-    // "Bad URL" is no listing, so only a body that is an object is read.
-    const QByteArray& body = pageResultBytes();
     qsizetype first = 0;
     while (first < body.size() && (body[first] == ' ' || body[first] == '\t' || body[first] == '\n' || body[first] == '\r'))
         ++first;
-    if (first == body.size() || body[first] != '{')
+    return first < body.size() && body[first] == '{';
+}
+} // namespace
+
+std::optional<Dictionary> KestinHTTP::getJSONPageDictionaryResult() const
+{
+    FastJSON::MemberShape unused;
+    return getJSONPageDictionaryResult(QString(), unused);
+}
+
+std::optional<Dictionary> KestinHTTP::getJSONPageDictionaryResult(const QString& member,
+                                                                  FastJSON::MemberShape& shape) const
+{
+    shape = {};
+    // FastJSON reads bytes: the body exactly as it came.
+    const QByteArray& body = pageResultBytes();
+    if (!startsAnObject(body))
         return std::nullopt;
     try {
-        // FastJSON reads bytes: the body exactly as it came.
-        return FastJSON::parse(body);
+        return member.isEmpty() ? FastJSON::parse(body) : FastJSON::parse(body, member, shape);
     } catch (...) {
+        shape = {};
         return std::nullopt;
     }
 }

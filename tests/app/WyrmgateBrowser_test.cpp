@@ -1019,7 +1019,7 @@ TEST_F(WyrmgateBrowser, TheWindowShownAgainAfterAClose)
     ASSERT_FALSE(window->isVisible());
     window->SelectSPRow(0);
     EXPECT_EQ(vault.requestCount(), 1);
-    EXPECT_EQ(window->Message_Text, u"Could not reach the vault server "_s + address + u": the transfer was stopped"_s);
+    EXPECT_EQ(window->Message_Text, u"The request to the vault server "_s + address + u" was stopped"_s);
     EXPECT_TRUE(window->Selected_Address.isEmpty());
 
     // Shown again from the Windows menu's entry of the main window.
@@ -1156,6 +1156,12 @@ TEST_F(WyrmgateBrowser, ADownloadPageListingThatIsNoListingIsToldAndAskedAgain)
         {"an error object", LocalHttpServer::Response().withBody(R"({"error":"database unavailable"})"), notAListing},
         {"a count alone", LocalHttpServer::Response().withBody(R"({"count":0})"), notAListing},
         {"a portal's page", LocalHttpServer::Response().withBody("<html><title>Sign in</title></html>"), notAListing},
+        // "results" that holds anything but project objects.
+        {"an error object as results",
+         LocalHttpServer::Response().withBody(R"({"results":{"error":"database unavailable"}})"), notAListing},
+        {"an object of none", LocalHttpServer::Response().withBody(R"({"results":{}})"), notAListing},
+        {"values", LocalHttpServer::Response().withBody(R"({"results":[1,2,"a",null]})"), notAListing},
+        {"an array in an array", LocalHttpServer::Response().withBody(R"({"results":[[]]})"), notAListing},
         {"refused", LocalHttpServer::Response().withStatus(500, "Error"),
          u"The vault server "_s + address + u" answered with status 500"_s},
     };
@@ -1188,6 +1194,213 @@ TEST_F(WyrmgateBrowser, ADownloadPageListingThatIsNoListingIsToldAndAskedAgain)
     visit(0);
     visit(3);
     EXPECT_EQ(vault.requestCount(), asked);
+}
+
+// An update the vault refuses with 200 (an error object, a page) is told
+// in the project window opened by Edit, never "Saved To Public API".
+TEST_F(WyrmgateBrowser, AnUpdateTheVaultRefusesIsToldInTheProjectWindow)
+{
+    LocalHttpServer vault;
+    QByteArray saveAnswer;
+    vault.setHandler([&](const LocalHttpServer::Request& request) {
+        const auto json = [](const QByteArray& body) {
+            return LocalHttpServer::Response().withHeader("Content-Type", "application/json").withBody(body);
+        };
+        if (request.target == "/api/project/module/nwn2/")
+            return json(R"({"results":[{"id":"1234","projectname":"Keep of Old"}]})");
+        if (request.target == "/api/project/1234/")
+            return json(R"({"results":[{"id":"1234","projectname":"Keep of Old","description":"A keep."}]})");
+        return json(saveAnswer);
+    });
+    const QString address = vault.url(u"/api/"_s).toString();
+    ServiceAddresses::setOverride(ServiceAddress::VaultApi, address);
+    App::kestinPreferences().AuthenticationFieldLoginAPI(u"me"_s);
+    App::kestinPreferences().AuthenticationFieldPasswordAPI(u"secret"_s);
+    registerVaultWindowClasses();
+    AppStartup::installProjectHandOff();
+    ScriptedDialogService& dialogs = ScriptedDialogService::installed();
+    QList<QPointer<DocumentWindow>> documents;
+    const auto restore = qScopeGuard([&] {
+        for (const QPointer<DocumentWindow>& document : std::as_const(documents)) {
+            if (document)
+                document->SetDocumentEdited(false);
+            delete document.data();
+        }
+        registerDocumentWindowClasses();
+        Wyrmgate::setProjectHandOff({});
+        App::kestinPreferences().AuthenticationFieldLoginAPI(QString());
+        App::kestinPreferences().AuthenticationFieldPasswordAPI(QString());
+    });
+    const QString notSaved = u"The project was not saved to the public API. The vault server "_s + address +
+                             u" answered with something that is not a listing."_s;
+    const struct {
+        const char* name;
+        QByteArray answer;
+        QString told;
+    } cases[] = {
+        {"an error object", R"({"error":"database unavailable"})", notSaved},
+        {"a page", "<html><title>Maintenance</title></html>", notSaved},
+        {"its results", R"({"results":[]})", u"Saved To Public API"_s},
+    };
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    named<QTabWidget>("TabPanelGameBrowser")->setCurrentIndex(3);
+    ListBox* sp = list("ListboxSPList");
+    ASSERT_EQ(sp->ListCount(), 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        saveAnswer = c.answer;
+        dialogs.reset();
+        QTest::mouseClick(sp->viewport(), Qt::LeftButton, {}, sp->visualRect(sp->model()->index(0, 1)).center());
+        QTest::mouseClick(named<QPushButton>("Button_SelectedEdit"), Qt::LeftButton);
+        QPointer<WindDocPRJ> opened = qobject_cast<WindDocPRJ*>(DocumentController::CurrentDocument());
+        ASSERT_TRUE(opened);
+        documents.append(opened.data());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(opened.data()));
+        auto* save = opened->findChild<QPushButton*>(u"BTNSaveToAPI"_s);
+        ASSERT_TRUE(save && save->isVisible());
+        QTest::mouseClick(save, Qt::LeftButton);
+        EXPECT_EQ(vault.requests().last().method, "POST");
+        ASSERT_EQ(dialogs.asked.size(), 1);
+        EXPECT_EQ(dialogs.asked.first().text, c.told);
+    }
+}
+
+// The entry's fetch waits in an event loop that keeps the window answering:
+// a slow answer for a row the user left must not replace the later choice,
+// nor move the current row back to it.
+TEST_F(WyrmgateBrowser, OnlyTheLatestSelectedVaultEntryIsShown)
+{
+    LocalHttpServer vault;
+    vault.setHandler([](const LocalHttpServer::Request& request) {
+        if (request.target == "/api/project/module/nwn2/")
+            return LocalHttpServer::Response().withBody(
+                R"({"results":[{"id":"1","projectname":"Aaa"},{"id":"2","projectname":"Bbb"}]})");
+        if (request.target == "/api/project/1/")
+            return LocalHttpServer::Response()
+                .withBody(R"({"results":[{"id":"1","projectname":"Aaa","description":"slow A"}]})")
+                .withDelay(800);
+        return LocalHttpServer::Response().withBody(
+            R"({"results":[{"id":"2","projectname":"Bbb","description":"quick B"}]})");
+    });
+    ServiceAddresses::setOverride(ServiceAddress::VaultApi, vault.url(u"/api/"_s).toString());
+    DocumentController::setWindowFactory(DocumentController::WindowKind::VaultProject,
+                                         [](DocumentController::WindowKind) -> DocumentWindow* {
+        return new WindDocPlaceholder(u"Vault project"_s);
+    });
+    std::shared_ptr<ProjectItem> edited;
+    QPointer<DocumentWindow> opened;
+    Wyrmgate::setProjectHandOff([&](DocumentWindow* document, const std::shared_ptr<ProjectItem>& project) {
+        edited = project;
+        opened = document;
+        return false;
+    });
+    const auto restore = qScopeGuard([&] {
+        delete opened.data();
+        registerDocumentWindowClasses();
+        Wyrmgate::setProjectHandOff({});
+    });
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    named<QTabWidget>("TabPanelGameBrowser")->setCurrentIndex(3);
+    ListBox* sp = list("ListboxSPList");
+    ASSERT_EQ(sp->ListCount(), 2);
+    const int rowA = sp->Cell(0, 0) == u"1"_s ? 0 : 1;
+    const int rowB = 1 - rowA;
+    const auto click = [sp](int row) {
+        QTest::mouseClick(sp->viewport(), Qt::LeftButton, {}, sp->visualRect(sp->model()->index(row, 1)).center());
+    };
+    const auto asked = [&vault](const QByteArray& target) {
+        for (const LocalHttpServer::Request& r : vault.requests())
+            if (r.target == target)
+                return true;
+        return false;
+    };
+    test::actPartWay(context, [&] { return asked("/api/project/1/"); }, 0, [&] { click(rowB); });
+    click(rowA);
+    EXPECT_TRUE(asked("/api/project/2/"));
+    EXPECT_EQ(window->Selected_Address, u"SP:NWN2:2"_s);
+    EXPECT_EQ(window->Selected_Description, u"quick B"_s);
+    EXPECT_EQ(sp->currentIndex().row(), rowB);
+    EXPECT_FALSE(window->Message_Shown);
+
+    QTest::mouseClick(named<QPushButton>("Button_SelectedEdit"), Qt::LeftButton);
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(edited->Id(), 2);
+}
+
+// A listing the close stopped leaves its page to load again when the window
+// is shown again on it, and the closed wait's notice is not shown in the new one.
+TEST_F(WyrmgateBrowser, APageWhoseListingTheCloseStoppedLoadsAgainWhenShown)
+{
+    LocalHttpServer vault;
+    vault.setHandler([](const LocalHttpServer::Request&) {
+        return LocalHttpServer::Response()
+            .withBody(R"({"results":[{"id":"1234","projectname":"Keep of Old"}]})")
+            .withDelay(800);
+    });
+    ServiceAddresses::setOverride(ServiceAddress::VaultApi, vault.url(u"/api/"_s).toString());
+    const auto srv = server(u"10.0.0.1:5121"_s, u"Alpha"_s, u"3"_s);
+    service.addServer(srv);
+    const auto mpAnswer = [&] {
+        return LocalHttpServer::Response()
+            .withHeader("Content-Type", "text/xml; charset=utf-8")
+            .withBody(MasterServerStandIn::listingAnswer(service.ns(), u"LookupServerByGameType"_s, {srv}));
+    };
+    service.enqueue(mpAnswer().withDelay(800));
+    service.enqueue(mpAnswer());
+    const struct {
+        const char* name;
+        int page;
+        const char* list;
+        std::function<qsizetype()> asked;
+    } cases[] = {
+        {"Download", 3, "ListboxSPList", [&] { return vault.requestCount(); }},
+        {"Multiplayer", 2, "ListboxMPList", [&] { return service.requests().size(); }},
+    };
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = c.asked();
+        QObject partWay;
+        test::actPartWay(partWay, [&] { return c.asked() > before; }, 100, [&] {
+            window->close();
+            QTimer::singleShot(20, window.data(), [&] { window->show(); });
+        });
+        named<QTabWidget>("TabPanelGameBrowser")->setCurrentIndex(c.page);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return list(c.list)->ListCount() == 1; }, 10000));
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(c.asked(), before + 2);
+        EXPECT_FALSE(window->Message_Text.contains(u"stopped"_s)) << window->Message_Text.toStdString();
+        EXPECT_FALSE(window->Message_Text.contains(u"Could not reach"_s)) << window->Message_Text.toStdString();
+    }
+
+    // Closed and not shown again, the stop is told as one, not as a server out of reach.
+    vault.setHandler([](const LocalHttpServer::Request&) {
+        return LocalHttpServer::Response().withBody(R"({"results":[]})").withDelay(800);
+    });
+    service.enqueue(mpAnswer().withDelay(800));
+    const QString told[] = {
+        u"The request to the vault server "_s + vault.url(u"/api/"_s).toString() + u" was stopped"_s,
+        u"The request to the master server "_s + CorvaneShell::serviceBase() + u" was stopped"_s,
+    };
+    window->bSP_NWN2_ListLoaded = false;
+    window->bMP_NWN2_ListLoaded = false;
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        if (!window->isVisible()) {
+            window->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+        }
+        named<QTabWidget>("TabPanelGameBrowser")->setCurrentIndex(0);
+        const qsizetype before = cases[i].asked();
+        QObject partWay;
+        test::actPartWay(partWay, [&] { return cases[i].asked() > before; }, 100, [&] { window->close(); });
+        named<QTabWidget>("TabPanelGameBrowser")->setCurrentIndex(cases[i].page);
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(window->Message_Text, told[i]);
+    }
 }
 
 TEST_F(WyrmgateBrowser, AVaultRowWithoutItsProjectClearsTheEarlierListing)

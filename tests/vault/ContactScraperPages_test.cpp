@@ -7,6 +7,7 @@
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
 #include "support/FakeClock.h"
+#include "support/PartWay.h"
 #include "support/TempRoot.h"
 #include "vault/ContactScraperStandIn.h"
 #include "web/KestinHTTP.h"
@@ -156,6 +157,56 @@ TEST_F(ContactScraperPagesTest, AnswersFailingThePageTestCostOneTryEach)
     pages.GetContactPage(3, u"all"_s);
     EXPECT_EQ(site.pageRequests().size(), 5);
     EXPECT_EQ(readFile(logPath()), QByteArray("5\tLate\tl@x.test\r\n"));
+}
+
+// A stop while a page loads ends its tries at once: no pause and no try
+// follows, whether the window closed (its transfers stopped, the page cut)
+// or the user pressed Stop (the page at work finishes).
+TEST_F(ContactScraperPagesTest, AStopEndsThePageTriesAtOnce)
+{
+    const struct {
+        const char* label;
+        bool window;
+    } cases[] = {{"user's stop", false}, {"window closed", true}};  // the window's stop is for good
+    int page = 2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        pages.bKillProcessing = false;
+        loggedIn();
+        const qsizetype asked = site.pageRequests().size();
+        const QByteArray early = memberPage({{"1", "Early", "e@x.test"}}, 10);
+        site.queuePageAnswer("all", page, LocalHttpServer::Response().withBody(early).withDelay(c.window ? 5000 : 300));
+        QObject context;
+        qint64 atStop = -1;
+        test::actPartWay(context, [&] { return site.pageRequests().size() > asked; }, 0, [&] {
+            atStop = sleptMs();
+            if (c.window)
+                pages.stopTransfers();
+            else
+                pages.bKillProcessing = true;
+        });
+        pages.GetContactPage(page, u"all"_s);
+        ASSERT_GE(atStop, 0);
+        EXPECT_EQ(site.pageRequests().size(), asked + 1);
+        EXPECT_EQ(sleptMs(), atStop);
+        EXPECT_FALSE(QFile::exists(cachePath(u"vlt_ContactList_"_s + QString::number(page) + u".html"_s)));
+        ++page;
+    }
+}
+
+// A stop during the login ends it, not logged in: no later form or pause.
+TEST_F(ContactScraperPagesTest, AStopEndsTheLogin)
+{
+    site.server.setHandler([](const LocalHttpServer::Request&) {
+        return LocalHttpServer::Response().withHeader("Set-Cookie", "vlt_Member=m1; path=/").withBody("welcome").withDelay(5000);
+    });
+    QObject context;
+    test::actPartWay(context, [&] { return site.server.requestCount() >= 1; }, 0, [&] { pages.stopTransfers(); });
+    pages.Login();
+    EXPECT_FALSE(pages.myLoggedIn);
+    EXPECT_EQ(site.posts().size(), 1);
+    // Only the pause before the first form.
+    EXPECT_EQ(sleptMs(), 3000);
 }
 
 TEST_F(ContactScraperPagesTest, LoginFormEndsTheLogin)

@@ -77,7 +77,7 @@ TEST_F(VaultAPIRequests, ListingPaths)
 
 TEST_F(VaultAPIRequests, ListingLoadsRowsAndUnknownCaptionsSendNothing)
 {
-    server.enqueue(json(R"({"results":[{"id":"12","projectname":"A"},{"id":7,"projectname":"B"},"text",)"
+    server.enqueue(json(R"({"results":[{"id":"12","projectname":"A"},{"id":7,"projectname":"B"},)"
                         R"({"projectname":"No id"}]})"));
     VaultAPI api;
     EXPECT_TRUE(api.GetProjectList(u"nwn2"_s, u"Module"_s, QString()));
@@ -110,7 +110,13 @@ TEST_F(VaultAPIRequests, OutcomesOfListingsAndFetches)
     for (const QByteArray& body :
          {QByteArray("not json"), QByteArray("<html><title>Sign in</title></html>"), QByteArray(),
           QByteArray("[1, 2]"), QByteArray("{}"), QByteArray(R"({"error":"database unavailable"})"),
-          QByteArray(R"({"count":0})"), QByteArray(R"({"results":null})"), QByteArray(R"({"results":"none"})")}) {
+          QByteArray(R"({"count":0})"), QByteArray(R"({"results":null})"), QByteArray(R"({"results":"none"})"),
+          // "results" that holds anything but project objects: an error
+          // object in its place, an object of none, values or arrays.
+          QByteArray(R"({"results":{"error":"database unavailable"}})"), QByteArray(R"({"count":0,"results":{}})"),
+          QByteArray(R"({"results":[1,2,"a",null]})"), QByteArray(R"({"results":[[]]})"),
+          QByteArray(R"({"results":[{"id":"12","projectname":"A"},"text"]})"),
+          QByteArray(R"({"results":{"0":{"id":"12"},"1":[]}})")}) {
         SCOPED_TRACE(body.toStdString());
         server.enqueue(json(body));
         EXPECT_FALSE(api.GetModuleList(u"a"_s, QString()));
@@ -119,16 +125,23 @@ TEST_F(VaultAPIRequests, OutcomesOfListingsAndFetches)
         EXPECT_EQ(api.lastFailure(), u"The vault server "_s + server.url(u"/api/"_s).toString() +
                                          u" answered with something that is not a listing"_s);
     }
-    // Results present and empty: an empty vault.
-    for (const QByteArray& body : {QByteArray(R"({"results":[]})"), QByteArray(R"({"count":0,"results":{}})")}) {
-        SCOPED_TRACE(body.toStdString());
-        server.enqueue(json(body));
+    // Results present and empty: an empty vault; an object of project objects is a listing too.
+    const struct {
+        QByteArray body;
+        qint32 count;
+    } listings[] = {{R"({"results":[]})", 0}, {R"({"results":{"0":{"id":12},"1":{"id":13}}})", 2}};
+    for (const auto& listing : listings) {
+        SCOPED_TRACE(listing.body.toStdString());
+        server.enqueue(json(listing.body));
         EXPECT_TRUE(api.GetModuleList(u"a"_s, QString()));
-        EXPECT_EQ(api.getProjectItemCount(), 0);
+        EXPECT_EQ(api.getProjectItemCount(), listing.count);
         EXPECT_TRUE(api.lastFailure().isEmpty());
     }
-    // A fetch is read the same way: an empty body or an error object brings no project.
-    for (const QByteArray& body : {QByteArray(), QByteArray(R"({"error":"database unavailable"})")}) {
+    // A fetch is read by the same rule: an empty body, an error object or
+    // results that hold no project objects bring no project.
+    for (const QByteArray& body :
+         {QByteArray(), QByteArray(R"({"error":"database unavailable"})"), QByteArray(R"({"results":{}})"),
+          QByteArray(R"({"results":[[]]})"), QByteArray(R"({"results":[1,{"id":"4"}]})")}) {
         SCOPED_TRACE(body.toStdString());
         server.enqueue(json(body));
         EXPECT_FALSE(api.GetProject(4));
@@ -149,7 +162,9 @@ TEST_F(VaultAPIRequests, FetchKeepsTheLaterOfTwoSameIds)
     VaultAPI api;
     EXPECT_TRUE(api.GetModule(7));
     EXPECT_EQ(log(), QStringList{u"GET /api/module/7/"_s});
-    EXPECT_EQ(api.getProjectItemCount(), 2);
+    // Only the record asked for is stored: 9 was not.
+    EXPECT_EQ(api.getProjectItemCount(), 1);
+    EXPECT_FALSE(api.getProjectItem(u"9"_s, false));
     EXPECT_EQ(api.getProjectItem(u"7"_s, false)->ProjectName(), u"third"_s);
     EXPECT_TRUE(api.getProjectItem(u"7"_s, false)->GetfullyLoaded());
     EXPECT_TRUE(api.GetLastResult().contains(u"third"_s));
@@ -212,8 +227,26 @@ TEST_F(VaultAPIRequests, AWholeFetchThatFailsGivesNoRowForTheProject)
     stop.stop();
     EXPECT_FALSE(api.getProjectItem(u"13"_s, true));
     EXPECT_EQ(server.requestCount(), asked);
-    EXPECT_EQ(api.lastFailure(), u"Could not reach the vault server "_s + server.url(u"/api/"_s).toString() +
-                                     u": the transfer was stopped"_s);
+    EXPECT_EQ(api.lastFailure(),
+              u"The request to the vault server "_s + server.url(u"/api/"_s).toString() + u" was stopped"_s);
+}
+
+// A fetch answered with another project's record stores nothing: that
+// project's listing row stays a row, never replaced by a record not asked for.
+TEST_F(VaultAPIRequests, AFetchStoresOnlyTheRecordAskedFor)
+{
+    server.enqueue(json(R"({"results":[{"id":"1234","projectname":"Keep"},{"id":"77","projectname":"Second"}]})"));
+    server.enqueue(json(R"({"results":[{"id":"77","projectname":"Hijack","description":"other"}]})"));
+    VaultAPI api;
+    ASSERT_TRUE(api.GetProjectList(u"nwn2"_s, u"Module"_s, QString()));
+    EXPECT_FALSE(api.getProjectItem(u"1234"_s, true));
+    EXPECT_EQ(api.lastFailure(), u"The vault server "_s + server.url(u"/api/"_s).toString() + u" sent no project 1234"_s);
+    const std::shared_ptr<ProjectItem> second = api.getProjectItem(u"77"_s, false);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->ProjectName(), u"Second"_s);
+    EXPECT_FALSE(second->GetfullyLoaded());
+    EXPECT_TRUE(second->ListingRow());
+    EXPECT_EQ(api.getProjectItemCount(), 2);
 }
 
 // A listing row is never sent for the whole project: the API would take
@@ -301,6 +334,36 @@ TEST_F(VaultAPIRequests, SaveToApiKeepsTheCreatedId)
     server.enqueue(json("{}", 401));
     EXPECT_FALSE(unnamed.SaveToAPI());
     EXPECT_EQ(unnamed.getStatusCode(), 401);
+}
+
+// An update is saved only by an answer that holds its results, as a
+// created project's is: an error object or a page sent with 200 saved nothing.
+TEST_F(VaultAPIRequests, AnUpdateIsSavedOnlyByAnAnswerThatHoldsItsResults)
+{
+    const QString notAListing =
+        u"The vault server "_s + server.url(u"/api/"_s).toString() + u" answered with something that is not a listing"_s;
+    const struct {
+        QByteArray body;
+        bool saved;
+    } cases[] = {
+        {R"({"results":[]})", true},
+        {R"({"results":[{"id":"12"}]})", true},
+        {R"({"error":"database unavailable"})", false},
+        {"<html><title>Maintenance</title></html>", false},
+        {"", false},
+        {R"({"results":{}})", false},
+        {R"({"results":"updated"})", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body.toStdString());
+        server.enqueue(json(c.body));
+        ProjectItem item;
+        item.parseJSON(JSONItem(uR"({"id":"12","projectname":"Keep","description":"D"})"_s), true);
+        EXPECT_EQ(item.SaveToAPI(), c.saved);
+        EXPECT_EQ(server.requests().last().method, "POST");
+        EXPECT_EQ(item.saveFailure(), c.saved ? QString() : notAListing);
+        EXPECT_EQ(item.Id(), 12);
+    }
 }
 
 TEST_F(VaultAPIRequests, UpdateAndAddProjectBodies)

@@ -97,6 +97,41 @@ TEST(FastJSON, ArrayBecomesDictionaryKeyedByPosition)
     EXPECT_EQ(a.value(u"3"_s), QVariant(true));
 }
 
+// The tree gives an array and an object alike; the shape of one top-level
+// member tells them apart, and counts the elements that are no objects.
+TEST(FastJSON, TellsTheShapeOfOneTopLevelMember)
+{
+    using Kind = FastJSON::MemberShape::Kind;
+    const struct {
+        const char* text;
+        Kind kind;
+        qsizetype nonObjects;
+    } cases[] = {
+        {R"({"results":[]})", Kind::Array, 0},
+        {R"({"results":{}})", Kind::Object, 0},
+        {R"({"results":[{"id":1},{"a":[1,2]}]})", Kind::Array, 0},
+        {R"({"results":[[], {}, 1, "a", null, true]})", Kind::Array, 5},
+        {R"({"results":{"error":"database unavailable"}})", Kind::Object, 1},
+        {R"({"results":{"0":{"id":1},"1":[]}})", Kind::Object, 1},
+        {R"({"RESULTS" : [ {} ] })", Kind::Array, 0},
+        {R"({"results":"x"})", Kind::Other, 0},
+        {R"({"results":null})", Kind::Other, 0},
+        {R"({"count":0,"other":{"results":[]}})", Kind::Absent, 0},
+        // The later of two wins, as in the tree.
+        {R"({"results":[1],"results":{"a":{}}})", Kind::Object, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        FastJSON::MemberShape shape;
+        shape.nonObjects = 99;
+        const std::optional<Dictionary> d = FastJSON::parse(QByteArray(c.text), u"results"_s, shape);
+        ASSERT_TRUE(d.has_value());
+        EXPECT_EQ(d->keys(), parseOk(c.text).keys());
+        EXPECT_EQ(shape.kind, c.kind);
+        EXPECT_EQ(shape.nonObjects, c.nonObjects);
+    }
+}
+
 TEST(FastJSON, NumbersTakeTheirTypes)
 {
     struct Case {

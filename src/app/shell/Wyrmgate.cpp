@@ -1406,6 +1406,9 @@ void Wyrmgate::showEvent(QShowEvent* event)
     // The clients the window keeps ask the wait for its token at each
     // request, so the vault entries load again after a close.
     m_transfers.begin();
+    // A listing the close stopped left its page empty: it is asked again
+    // once the window is up, not only when the user leaves the page.
+    QTimer::singleShot(0, this, &Wyrmgate::loadShownPage);
 }
 
 } // namespace wg

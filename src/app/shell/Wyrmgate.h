@@ -106,7 +106,9 @@ public:
     void DisplaySPList();
     void SelectMPRow(int row);
     void SelectModRow(int row);
-    void SelectSPRow(int row);
+    // False when another row, selected while this one's entry loaded, took
+    // its place: only the latest selection's answer is shown.
+    bool SelectSPRow(int row);
     // Brings the selected-game panel in line with the selected listing, the chosen game and the message panel.
     void UpdateShownGame();
     // Opens the selected vault entry in a new vault project window.
@@ -360,11 +362,20 @@ private:
     // listing does not hold the entry, so nothing was asked).
     std::shared_ptr<ProjectItem> wholeVaultEntry(qint32 id, QString& failure);
     bool arrowKey(ListBox* list, const QString& key, void (Wyrmgate::*select)(int));
+    void selectSPRowByKey(int row);
+    // Loads the shown page's list when it is not loaded: shown again after a
+    // close that stopped its listing, the page asks anew.
+    void loadShownPage();
+    // The closing stopped `token`, and the window is shown again: the page is
+    // asked anew rather than told as stopped.
+    bool reloadIfShownAgain(const TransferStop& token);
     std::function<void(const QString&)> m_showWindow;
     std::function<void(const QString&, const TransferStop&)> m_runOperation;
     TransferWait m_transfers;  ///< ended when the window closes, begun anew when it is shown
     bool m_requeryRunning = false;  ///< a status query of the timer is waiting for its answer
     bool m_listLoading = false;  ///< a listing request runs; the page and Reload List wait for it
+    quint64 m_spSelection = 0;  ///< counts the vault list's selections; only the latest one is shown
+    bool m_spKeySuperseded = false;  ///< an arrow key's selection was taken over by a later one
 
     std::unique_ptr<Ui::Wyrmgate> ui;
     QTimer* m_timer1;

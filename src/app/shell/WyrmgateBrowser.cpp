@@ -33,6 +33,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -254,6 +255,7 @@ void Wyrmgate::DisplayPWList()
         bMP_NWN1_ListLoaded = false;
         bMP_NWN2_ListLoaded = false;
         ShowMessageBox(u"Loading MP List"_s, true);
+        const TransferStop token = m_transfers.current();
 
         ListBox* list = ui->ListboxMPList;
         list->DeleteAllRows();
@@ -285,7 +287,13 @@ void Wyrmgate::DisplayPWList()
                                    : u"The server list from "_s + CorvaneShell::serviceBase() + u" is incomplete: "_s +
                                          shell->lastFailure();
         if (total < 1) {
-            const QString told = !shell->lastRequestReachedServer() ? masterServerUnreachable(*shell) : failure;
+            if (reloadIfShownAgain(token))
+                return;
+            // A stop is the window's close, not a server out of reach.
+            const QString told = token.stopped() ? u"The request to the master server "_s +
+                                                       CorvaneShell::serviceBase() + u" was stopped"_s
+                                 : !shell->lastRequestReachedServer() ? masterServerUnreachable(*shell)
+                                                                      : failure;
             ui->LabelTotalPlayers->setText(told.isEmpty() ? u"No Servers Listed"_s : told);
             // The totals line holds one short line: the message panel shows a
             // failure whole, address and reason, as the Download tab does.
@@ -616,8 +624,11 @@ void Wyrmgate::DisplaySPList()
         // listing that failed (unreached, stopped, refused, or an answer that
         // is not a listing) is told, and the list stays unloaded, so coming
         // back to the page asks again.
+        const TransferStop token = m_transfers.current();
         if (!oVaultApi->GetProjectList(game.toLower(), category, QString())) {
             bLoadingSPList = false;
+            if (reloadIfShownAgain(token))
+                return;
             const QString failure = oVaultApi->lastFailure();
             ShowMessageBox(failure, !failure.isEmpty());
             return;
@@ -654,17 +665,25 @@ std::shared_ptr<ProjectItem> Wyrmgate::wholeVaultEntry(qint32 id, QString& failu
     return project;
 }
 
-void Wyrmgate::SelectSPRow(int row)
+bool Wyrmgate::SelectSPRow(int row)
 {
-    cascading(u"Wyrmgate.SelectSPRow"_s, [&] {
+    return cascading(u"Wyrmgate.SelectSPRow"_s, [&] {
+        // The entry's fetch waits in an event loop that keeps the window
+        // answering: a row selected meanwhile is the user's latest choice,
+        // and this one's answer, however late, must not take its place.
+        const quint64 selection = ++m_spSelection;
         ListBox* list = ui->ListboxSPList;
-        Selected_MapName = list->Cell(row, 1);
-        Selected_ServerName.clear();
+        const QString name = list->Cell(row, 1);
+        const QString gameType = list->Cell(row, 10);
         const qint32 id = leadingInt(list->Cell(row, 0));
         QString failure;
         const std::shared_ptr<ProjectItem> project = wholeVaultEntry(id, failure);
+        if (selection != m_spSelection)
+            return false;
+        Selected_MapName = name;
+        Selected_ServerName.clear();
         if (project) {
-            Selected_GameType = list->Cell(row, 10);
+            Selected_GameType = gameType;
             Selected_Address = u"SP:"_s + Selected_GameType + u':' + QString::number(id);
             Selected_URL = project->GetURL();
             Selected_Description = project->Description();
@@ -679,6 +698,7 @@ void Wyrmgate::SelectSPRow(int row)
         ShowMessageBox(failure, !failure.isEmpty());
         UpdateShownGame();
         ShowMessageBox();
+        return true;
     });
 }
 
@@ -732,8 +752,9 @@ void Wyrmgate::ListboxSPList_CellAction(int, int) {}
 
 bool Wyrmgate::ListboxSPList_CellClick(int row, int, int, int)
 {
-    cascading(u"Wyrmgate.ListboxSPList.CellClick"_s, [&] { SelectSPRow(row); });
-    return false;
+    // A click taken over by a later one is handled here, so the list does
+    // not move its current row back to it.
+    return cascading(u"Wyrmgate.ListboxSPList.CellClick"_s, [&] { return !SelectSPRow(row); });
 }
 
 void Wyrmgate::ListboxSPList_MouseEnter() {}
@@ -741,8 +762,12 @@ void Wyrmgate::ListboxSPList_MouseExit() {}
 
 bool Wyrmgate::ListboxSPList_KeyDown(const QString& key)
 {
-    return arrowKey(ui->ListboxSPList, key, &Wyrmgate::SelectSPRow);
+    m_spKeySuperseded = false;
+    const bool handled = arrowKey(ui->ListboxSPList, key, &Wyrmgate::selectSPRowByKey);
+    return handled || m_spKeySuperseded;
 }
+
+void Wyrmgate::selectSPRowByKey(int row) { m_spKeySuperseded = !SelectSPRow(row); }
 
 void Wyrmgate::Popup_downloadselect_Change()
 {
@@ -769,6 +794,27 @@ void Wyrmgate::TabPanelGameBrowser_Change()
     const bool lists = page == 1 || page == 2;
     ui->Groupbox_PlayButtons_Rect->setVisible(lists);
     ui->Groupbox_PlayOptions_Rect->setVisible(lists);
+}
+
+void Wyrmgate::loadShownPage()
+{
+    if (!isVisible())
+        return;
+    const bool nwn1 = chosenGame() == u"NWN1"_s;
+    const int page = ui->TabPanelGameBrowser->currentIndex();
+    if (page == 3 && !(nwn1 ? bSP_NWN1_ListLoaded : bSP_NWN2_ListLoaded) && !bLoadingSPList)
+        DisplaySPList();
+    else if (page == 2 && !(nwn1 ? bMP_NWN1_ListLoaded : bMP_NWN2_ListLoaded) && !m_listLoading)
+        DisplayPWList();
+}
+
+bool Wyrmgate::reloadIfShownAgain(const TransferStop& token)
+{
+    if (!token.stopped() || m_transfers.current().stopped())
+        return false;
+    // The closed wait's notice is not the new one's: the page loads afresh.
+    QTimer::singleShot(0, this, &Wyrmgate::loadShownPage);
+    return true;
 }
 
 void Wyrmgate::BevelButton_ReloadList_Action()
