@@ -1853,6 +1853,45 @@ TEST_F(UpdateSwap, InPlaceTheProgramMustBeRunnableByItsUser)
     }
 }
 
+// The user's own check of a bundle in a root-owned install names a listed
+// file it may not read as such, not as a file the list does not name.
+TEST_F(UpdateSwap, TheUsersCheckNamesAListedFileItMayNotRead)
+{
+    constexpr uid_t kOwner = 64001;
+    constexpr uid_t kUser = 64002;
+    ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(root() + QStringLiteral("Games")).constData(), 0755), 0);
+    makeBundle(installed(), "old", false);
+    makeBundle(fresh(), "new", true);
+    chownTree(app, 0);
+    QDirIterator it(app, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), QFileInfo(path).isDir() ? 0755 : 0644), 0);
+    }
+    const QByteArray program = QFile::encodeName(fresh() + QStringLiteral("/Contents/MacOS/Wyrmgate"));
+    ASSERT_EQ(::chown(program.constData(), kOwner, kOwner), 0);
+    ASSERT_EQ(::chmod(program.constData(), 0700), 0);
+    int reasonPipe[2];
+    ASSERT_EQ(::pipe(reasonPipe), 0);
+    const pid_t child = asUser(kUser, kUser, [&] {
+        wg::FileOperations own;
+        wg::UpdateSwap check(own);
+        const bool holds = check.checkNewBundle(app);
+        const QByteArray reason = check.reason().toUtf8();
+        (void)!::write(reasonPipe[1], reason.constData(), static_cast<size_t>(reason.size()));
+        return holds ? 0 : 1;
+    });
+    ::close(reasonPipe[1]);
+    QByteArray told;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(reasonPipe[0], buffer, sizeof buffer)) > 0;)
+        told.append(buffer, n);
+    ::close(reasonPipe[0]);
+    EXPECT_EQ(exitOf(child), 1);
+    EXPECT_EQ(told, "a file that cannot be read: Contents/MacOS/Wyrmgate");
+}
+
 // Under a tight umask the folders the swap makes still get their modes, so
 // every user can start the program it installs.
 TEST_F(UpdateSwap, ATightUmaskLeavesTheInstalledBundleOpenToAll)
