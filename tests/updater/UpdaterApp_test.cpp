@@ -37,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
@@ -1722,6 +1723,62 @@ TEST_F(UpdateSwap, TheLockIsRootsOwnFileAndALinkInItsPlaceIsNotFollowed)
             EXPECT_EQ(st.st_nlink, 1u);
             EXPECT_EQ(getFile(elsewhere), bytes);
         }
+    }
+}
+
+// Two runs with rights that find a foreign file at the lock's name at once
+// each replace it, and still only one of them holds the lock: each checks,
+// once locked, that the name leads to its own file.
+TEST_F(UpdateSwap, TwoRunsReplacingAForeignLockAtOnceNeverBothHoldIt)
+{
+    const QString lock = app + u'/' + wg::UpdateSwap::kLockFile;
+    const QByteArray lockName = QFile::encodeName(lock);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        QFile::remove(lock);
+        chownTree(app, 0);
+        putFile(lock, "");
+        ASSERT_EQ(::chmod(lockName.constData(), 0644), 0);
+        int start[2];
+        int answers[2];
+        int release[2];
+        ASSERT_EQ(::pipe(start), 0);
+        ASSERT_EQ(::pipe(answers), 0);
+        ASSERT_EQ(::pipe(release), 0);
+        pid_t runs[2];
+        for (pid_t& run : runs) {
+            run = ::fork();
+            ASSERT_GE(run, 0);
+            if (run == 0) {
+                char byte = 0;
+                ::close(release[1]);
+                (void)!::read(start[0], &byte, 1);
+                wg::FileOperations own;
+                const auto result = own.anchor(app, false) ? own.lock(lock) : wg::FileOperations::LockResult::Failed;
+                byte = result == wg::FileOperations::LockResult::Held ? 'h'
+                    : result == wg::FileOperations::LockResult::Busy  ? 'b'
+                                                                       : 'f';
+                (void)!::write(answers[1], &byte, 1);
+                (void)!::read(release[0], &byte, 1);  // held until the parent lets go
+                ::_exit(0);
+            }
+        }
+        ::close(release[0]);
+        const char go[2] = {'g', 'g'};
+        ASSERT_EQ(::write(start[1], go, 2), 2);
+        QByteArray told;
+        for (int i = 0; i < 2; ++i) {
+            char byte = 0;
+            ASSERT_EQ(::read(answers[0], &byte, 1), 1);
+            told.append(byte);
+        }
+        ::close(release[1]);
+        for (const pid_t run : runs)
+            EXPECT_EQ(exitOf(run), 0);
+        for (const int fd : {start[0], start[1], answers[0], answers[1]})
+            ::close(fd);
+        std::sort(told.begin(), told.end());
+        EXPECT_EQ(told, "bh");
     }
 }
 
