@@ -1727,59 +1727,31 @@ TEST_F(UpdateSwap, TheLockIsRootsOwnFileAndALinkInItsPlaceIsNotFollowed)
 }
 
 // Two runs with rights that find a foreign file at the lock's name at once
-// each replace it, and still only one of them holds the lock: each checks,
-// once locked, that the name leads to its own file.
+// each want to replace it, and still only one of them holds the lock: the
+// later never deletes the lock the earlier made meanwhile.
 TEST_F(UpdateSwap, TwoRunsReplacingAForeignLockAtOnceNeverBothHoldIt)
 {
     const QString lock = app + u'/' + wg::UpdateSwap::kLockFile;
-    const QByteArray lockName = QFile::encodeName(lock);
-    for (int round = 0; round < 40; ++round) {
-        SCOPED_TRACE(round);
-        QFile::remove(lock);
-        chownTree(app, 0);
-        putFile(lock, "");
-        ASSERT_EQ(::chmod(lockName.constData(), 0644), 0);
-        int start[2];
-        int answers[2];
-        int release[2];
-        ASSERT_EQ(::pipe(start), 0);
-        ASSERT_EQ(::pipe(answers), 0);
-        ASSERT_EQ(::pipe(release), 0);
-        pid_t runs[2];
-        for (pid_t& run : runs) {
-            run = ::fork();
-            ASSERT_GE(run, 0);
-            if (run == 0) {
-                char byte = 0;
-                ::close(release[1]);
-                (void)!::read(start[0], &byte, 1);
-                wg::FileOperations own;
-                const auto result = own.anchor(app, false) ? own.lock(lock) : wg::FileOperations::LockResult::Failed;
-                byte = result == wg::FileOperations::LockResult::Held ? 'h'
-                    : result == wg::FileOperations::LockResult::Busy  ? 'b'
-                                                                       : 'f';
-                (void)!::write(answers[1], &byte, 1);
-                (void)!::read(release[0], &byte, 1);  // held until the parent lets go
-                ::_exit(0);
-            }
-        }
-        ::close(release[0]);
-        const char go[2] = {'g', 'g'};
-        ASSERT_EQ(::write(start[1], go, 2), 2);
-        QByteArray told;
-        for (int i = 0; i < 2; ++i) {
-            char byte = 0;
-            ASSERT_EQ(::read(answers[0], &byte, 1), 1);
-            told.append(byte);
-        }
-        ::close(release[1]);
-        for (const pid_t run : runs)
-            EXPECT_EQ(exitOf(run), 0);
-        for (const int fd : {start[0], start[1], answers[0], answers[1]})
-            ::close(fd);
-        std::sort(told.begin(), told.end());
-        EXPECT_EQ(told, "bh");
-    }
+    chownTree(app, 0);
+    putFile(lock, "");
+    ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), 0644), 0);
+    wg::ScriptedFiles first;
+    wg::FileOperations second;
+    std::optional<wg::FileOperations::LockResult> secondResult;
+    first.onVisit = [&](const QString& visited) {
+        // The first has seen the foreign file; the second runs whole now.
+        if (visited == lock && !secondResult)
+            secondResult = second.anchor(app, false) ? second.lock(lock) : wg::FileOperations::LockResult::Failed;
+    };
+    ASSERT_TRUE(first.anchor(app, false));
+    const wg::FileOperations::LockResult firstResult = first.lock(lock);
+    ASSERT_TRUE(secondResult.has_value());
+    EXPECT_EQ(*secondResult, wg::FileOperations::LockResult::Held);
+    EXPECT_EQ(firstResult, wg::FileOperations::LockResult::Busy);
+    // Once the second has ended the first takes the very same file.
+    second.release();
+    first.onVisit = {};
+    EXPECT_EQ(first.lock(lock), wg::FileOperations::LockResult::Held);
 }
 
 // The users of one shared install (a folder their group may write) exclude

@@ -170,8 +170,24 @@ FileOperations::LockResult FileOperations::lock(const QString& path)
                 return failed(errno);
             continue;  // taken as every run takes it, below
         }
+        visiting(path);
         if (withRights && !isRootsOwnLock(found)) {
-            if (S_ISDIR(found.st_mode)) {
+            // Two runs replacing it at once: one would delete the lock the
+            // other just made and holds. The folder's own lock orders them;
+            // a user who could hold it too gains nothing over holding a lock
+            // file opened before the folder became root's.
+            Descriptor order(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (!order.valid())
+                return failed(errno);
+            const LockResult ordered = flockNow(order.get());
+            if (ordered != LockResult::Held)
+                return ordered == LockResult::Busy ? LockResult::Busy : failed(errno);
+            // Only what is still the foreign entry is removed.
+            struct stat again {};
+            if (::fstatat(folder, name, &again, AT_SYMLINK_NOFOLLOW) != 0 || !sameEntry(again, found)
+                || isRootsOwnLock(again))
+                continue;
+            if (S_ISDIR(again.st_mode)) {
                 emptyFolder(path);
                 if (::unlinkat(folder, name, AT_REMOVEDIR) != 0 && errno != ENOENT)
                     return failed(errno);

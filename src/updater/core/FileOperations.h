@@ -109,7 +109,7 @@ public:
     static constexpr int kDepthLimit = 256;
 
 protected:
-    // Called in emptyFolder and copyBundle after an entry was looked at and
+    // Called in emptyFolder, copyBundle and lock after an entry was looked at and
     // before it is opened or deleted; tests change the tree there to show
     // what a user racing the check could do.
     virtual void visiting(const QString& path) { (void)path; }
