@@ -2008,7 +2008,7 @@ TEST_F(UpdateSwap, OnlyListedFilesAreCopiedUpToTheirListedSizes)
             c.arrange();
         chownTree(app, 0);
         bool began = false;
-        files.onVisit = [&](const QString&) { began = true; };
+        files.onVisit = [&](const QString& visited) { began = began || visited.startsWith(fresh() + u'/'); };
         rlimit saved{};
         ::getrlimit(RLIMIT_FSIZE, &saved);
         const auto handler = std::signal(SIGXFSZ, SIG_IGN);
