@@ -186,7 +186,7 @@ bool UpdateSignature::readContents(const QString& bundlePath, Contents& contents
             bool ok = false;
             const QByteArray hash = sha256Of(path, &ok);
             if (!ok)
-                contents.others << relative;
+                contents.unreadable << relative;
             else
                 contents.files.insert(relative, {static_cast<qint64>(st.st_size), hash});
             if (ok && (st.st_mode & 0111) != 0)
@@ -244,6 +244,8 @@ bool UpdateSignature::verifyContents(const Contents& contents, const Version& in
     if (!readList(*contents.list, *contents.signature, installed, listed, reason))
         return false;
 
+    if (!contents.unreadable.isEmpty())
+        return fail(reason, QStringLiteral("a file that cannot be read: %1").arg(contents.unreadable.front()));
     if (!contents.others.isEmpty())
         return fail(reason, QStringLiteral("an unlisted file: %1").arg(contents.others.front()));
     // A folder is named by the files listed in it; any other one is empty or

@@ -46,6 +46,7 @@ public:
         QSet<QString> folders;
         QSet<QString> executables;         ///< the files among `files` with an execute bit
         QStringList others;                ///< entries that are neither file, link nor folder
+        QStringList unreadable;            ///< regular files this process may not read
         std::optional<QByteArray> list;
         std::optional<QByteArray> signature;
         int entries = 0;

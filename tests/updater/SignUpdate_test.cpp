@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -105,6 +106,12 @@ TEST_F(SignUpdate, SignsTheVersionAndMakesTheSignedPackage)
     const QRegularExpression line(QStringLiteral("^[0-9a-f]{64} [0-9]+ Contents/"));
     for (qsizetype i = 1; i < lines.size(); ++i)
         EXPECT_TRUE(line.match(QString::fromUtf8(lines[i])).hasMatch()) << lines[i].constData();
+    // Every user of an install reads the list and its signature.
+    for (const QString& name : {QStringLiteral("files.sha256"), QStringLiteral("files.sha256.sig")}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(bundle + QStringLiteral("/Contents/") + name).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0644u) << name.toStdString();
+    }
     QString reason;
     EXPECT_TRUE(UpdateSignature::verifyBundle(bundle, {1, 2, 3, 3}, &reason)) << reason.toStdString();
     EXPECT_FALSE(UpdateSignature::verifyBundle(bundle, {1, 2, 3, 4}));

@@ -37,10 +37,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
+#include <grp.h>
 #include <memory>
 #include <optional>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -56,12 +60,26 @@ public:
     QSet<QString> failingRenameTargets;  ///< parent folder names of targets whose move fails
     bool writable = true;
     bool protectedFolder = true;  ///< the answer for a folder the user may not write
+    QSet<QString> protectedFolders;  ///< protected whatever `protectedFolder` says
     int renames = 0;
     // Runs before each entry of a copy or an emptying is opened: a racing user.
     std::function<void(const QString&)> onVisit;
+    // Runs before a file is read whole: another run at work meanwhile.
+    std::function<void(const QString&)> onReadFile;
+    bool runnable = true;  ///< whether this process may run what it may otherwise
 
     bool canWrite(const QString& folder) override { return writable && FileOperations::canWrite(folder); }
-    bool isProtectedFolder(const QString&) override { return protectedFolder; }
+    bool isProtectedFolder(const QString& folder) override
+    {
+        return protectedFolder || protectedFolders.contains(folder);
+    }
+    bool canExecute(const QString& path) override { return runnable && FileOperations::canExecute(path); }
+    std::optional<QByteArray> readFile(const QString& path, qint64 limit) override
+    {
+        if (onReadFile)
+            onReadFile(path);
+        return FileOperations::readFile(path, limit);
+    }
     bool rename(const QString& from, const QString& to) override
     {
         ++renames;
@@ -637,6 +655,105 @@ TEST_F(UpdaterTest, APolkitRefusalIsShownAndTheInstalledProgramStarts)
     ScriptedDialogService::installed().reset();
 }
 
+// The user's own check takes no lock: when another run installs the very
+// bundle while it reads "newversion", the check finds the new version in,
+// asks for no rights, says nothing is wrong and starts the program.
+TEST_F(UpdaterTest, ACheckOvertakenByAnotherRunsInstallIsNoRefusal)
+{
+    makeBundle(installed(), "old", false);
+    makeBundle(fresh(), "new", true);
+    files.writable = false;
+    bool installedMeanwhile = false;
+    files.onReadFile = [&](const QString& path) {
+        if (installedMeanwhile || path != installed() + u'/' + UpdateSignature::kSignatureName)
+            return;
+        installedMeanwhile = true;
+        // The other run's swap: the checked copy in place, "newversion" half emptied.
+        ASSERT_TRUE(QDir(kept()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(app + QStringLiteral("/oldversion")));
+        ASSERT_TRUE(QDir().rename(installed(), kept()));
+        makeBundle(installed(), "new", true);
+        ASSERT_TRUE(QFile::remove(fresh() + u'/' + UpdateSignature::kSignatureName));
+        ASSERT_TRUE(QFile::remove(fresh() + u'/' + UpdateSignature::kListName));
+    };
+    ScriptedDialogService::installed().reset();
+    auto updater = makeApp();
+    updater->run();
+    files.onReadFile = {};
+    EXPECT_TRUE(installedMeanwhile);
+    EXPECT_TRUE(privileged.requests().isEmpty());
+    EXPECT_TRUE(ScriptedDialogService::installed().asked.isEmpty());
+    EXPECT_FALSE(updater->failed());
+    EXPECT_EQ(updater->tries(), 1);
+    EXPECT_EQ(launches(), 1);
+    EXPECT_EQ(versionAt(installed()), "new");
+    ScriptedDialogService::installed().reset();
+}
+
+// In place the program keeps its own modes: one with an execute bit that
+// is not the user's is refused before anything moves, with the reason.
+TEST_F(UpdaterTest, InPlaceAProgramTheUserMayNotRunIsRefusedBeforeAnythingMoves)
+{
+    makeBundle(installed(), "old", false);
+    makeBundle(fresh(), "new", true);
+    files.runnable = false;
+    UpdateSwap swap(files);
+    EXPECT_EQ(swap.swap(app), UpdateSwap::Outcome::Refused);
+    EXPECT_EQ(swap.reason(), QStringLiteral("you may not run the program: Contents/MacOS/Wyrmgate"));
+    EXPECT_EQ(versionAt(installed()), "old");
+    EXPECT_EQ(versionAt(fresh()), "new");
+    EXPECT_FALSE(QFileInfo::exists(kept()));
+    files.runnable = true;
+    EXPECT_EQ(UpdateSwap(files).swap(app), UpdateSwap::Outcome::Done);
+    EXPECT_EQ(versionAt(installed()), "new");
+}
+
+// A folder named through a link is never swapped with rights; the box names
+// the link as the cause and the folder it leads to.
+TEST_F(UpdaterTest, AFolderReachedThroughALinkIsToldAsSuch)
+{
+    makeBundle(installed(), "old", false);
+    makeBundle(fresh(), "new", true);
+    const QString linked = root() + QStringLiteral("Linked Wyrmgate");
+    ASSERT_TRUE(QFile::link(app, linked));
+    setStoredFolder(linked);
+    files.writable = false;
+    files.protectedFolder = false;
+    files.protectedFolders = {QFileInfo(app).canonicalFilePath()};
+    ScriptedDialogService::installed().reset();
+    auto updater = makeApp();
+    updater->run();
+    files.protectedFolders.clear();
+    EXPECT_TRUE(privileged.requests().isEmpty());
+    const auto& asked = ScriptedDialogService::installed().asked;
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.front().text,
+              QStringLiteral("Wyrmgate could not be updated: the folder \"%1\" is a link to \"%2\", and administrator "
+                             "rights install an update only into a folder named by its own path, not through a link. "
+                             "Start Wyrmgate from \"%2\", then update again.")
+                  .arg(linked, QFileInfo(app).canonicalFilePath()));
+    ScriptedDialogService::installed().reset();
+}
+
+// A program that does not start is no restart: the run fails and says so.
+TEST_F(UpdaterTest, AProgramThatDoesNotStartIsToldAndTheRunFails)
+{
+    makeBundle(installed(), "old", false);
+    ProcessResult notStarted;
+    notStarted.started = false;
+    processes.enqueue(notStarted);
+    ScriptedDialogService::installed().reset();
+    auto updater = makeApp();
+    updater->run();
+    EXPECT_FALSE(updater->restarted());
+    EXPECT_TRUE(updater->failed());
+    const auto& asked = ScriptedDialogService::installed().asked;
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.front().text, QStringLiteral("Wyrmgate could not be started: \"%1/Contents/MacOS/Wyrmgate\" did "
+                                                 "not start.").arg(installed()));
+    ScriptedDialogService::installed().reset();
+}
+
 TEST_F(UpdaterTest, PrivilegedAnswersDecideTheTries)
 {
     struct Case {
@@ -646,17 +763,23 @@ TEST_F(UpdaterTest, PrivilegedAnswersDecideTheTries)
         int launches;
         bool failed;
         QString told;  ///< the one box shown; empty: none
+        QByteArray errors;  ///< what the swap with rights wrote
     };
     const Case cases[] = {
-        {"authorization cancelled", 126, 1, 1, false, {}},
+        {"authorization cancelled", 126, 1, 1, false, {}, {}},
         {"bundle refused", UpdateSwap::exitCodeFor(UpdateSwap::Outcome::Refused), 1, 1, true,
          QStringLiteral("Wyrmgate could not be updated: the new version in \"%1/newversion\" was refused (its check "
-                        "failed). It was not installed; the installed version is kept.").arg(app)},
-        {"old bundle could not come back", UpdateSwap::exitCodeFor(UpdateSwap::Outcome::Stop), 1, 0, true, {}},
+                        "failed). It was not installed; the installed version is kept.").arg(app), {}},
+        {"old bundle could not come back", UpdateSwap::exitCodeFor(UpdateSwap::Outcome::Stop), 1, 0, true, {}, {}},
         // Each try with rights would ask for the password again: told, not waited for.
         {"another update under way", UpdateSwap::exitCodeFor(UpdateSwap::Outcome::Busy), 1, 0, true,
          QStringLiteral("Wyrmgate could not be updated: another update is under way in \"%1\". Start Wyrmgate again "
-                        "once it has ended.").arg(app)},
+                        "once it has ended.").arg(app), {}},
+        // No later try takes a lock the folder's state refuses: told, and what is installed starts.
+        {"a lock that cannot be taken", UpdateSwap::exitCodeFor(UpdateSwap::Outcome::LockFailed), 1, 1, true,
+         QStringLiteral("Wyrmgate could not be updated: the update's lock could not be taken in %1: Read-only file "
+                        "system.").arg(app),
+         QStringLiteral("Updater: the update's lock could not be taken in %1: Read-only file system\n").arg(app).toUtf8()},
     };
     makeBundle(installed(), "old", false);
     makeBundle(fresh(), "new", true);
@@ -666,6 +789,7 @@ TEST_F(UpdaterTest, PrivilegedAnswersDecideTheTries)
         ProcessResult answer;
         answer.started = true;
         answer.exitCode = c.exitCode;
+        answer.standardError = c.errors;
         privileged.enqueue(answer);
         ScriptedDialogService::installed().reset();
         const int before = launches();
@@ -724,6 +848,24 @@ TEST_F(UpdaterTest, TheAdviceWithNoProgramToStartFitsWhatTheFolderHolds)
                         "missing or not executable. The previous version is kept in \"oldversion\"; move "
                         "\"Wyrmgate.app\" out of \"%1\" and the one in \"oldversion\" into its place, or install "
                         "Wyrmgate again.").arg(app, program)},
+        // A kept bundle that cannot start either is not worth moving back.
+        {"a bundle whose program cannot run, the kept one neither",
+         [this] {
+             makeBundle(installed(), "old", false);
+             QFile::remove(installed() + QStringLiteral("/Contents/MacOS/Wyrmgate"));
+             makeBundle(kept(), "older", false);
+             QFile::setPermissions(kept() + QStringLiteral("/Contents/MacOS/Wyrmgate"), QFile::ReadOwner);
+         },
+         QStringLiteral("Wyrmgate could not be updated, and the program in \"%1\" cannot be started: \"%2\" is "
+                        "missing or not executable. Install Wyrmgate again.").arg(app, program)},
+        {"nothing installed, the kept one without its program",
+         [this] {
+             makeBundle(kept(), "old", false);
+             QFile::remove(kept() + QStringLiteral("/Contents/MacOS/Wyrmgate"));
+             files.failingRenameSources = {QStringLiteral("oldversion")};
+         },
+         QStringLiteral("Wyrmgate could not be updated and no program is installed in \"%1\". Install Wyrmgate again.")
+             .arg(app)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1138,6 +1280,23 @@ protected:
         while (it.hasNext())
             ASSERT_EQ(::lchown(QFile::encodeName(it.next()).constData(), uid, uid), 0);
     }
+    // Runs `body` in a child as `uid`, a member of `shared`; its answer is the exit code.
+    static pid_t asUser(uid_t uid, gid_t shared, const std::function<int()>& body)
+    {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const gid_t groups[] = {shared};
+            if (::setgroups(1, groups) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0)
+                ::_exit(100);
+            ::_exit(body());
+        }
+        return child;
+    }
+    static int exitOf(pid_t child)
+    {
+        int status = 0;
+        return ::waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
     // Entries under `path` (itself included) not owned by `uid`, or writable by others.
     static QStringList foreignOrOpen(const QString& path, uid_t uid)
     {
@@ -1435,30 +1594,331 @@ TEST_F(UpdateSwap, AKilledRunsLeftoverIsClearedAndTheNextUpdateWorks)
     EXPECT_FALSE(QFileInfo::exists(app + QStringLiteral("/newversion")));
 }
 
-// The lock is a plain file of root's, 0600, in the folder only root may
-// change, never followed through a link; the swap keeps it for the next run.
-TEST_F(UpdateSwap, TheLockIsRootsOwnFileAndALinkInItsPlaceIsNotFollowed)
+// A run killed while it clears "newversion" after the new bundle went in
+// leaves no half bundle there for a later check to refuse: only a leftover
+// under the staging name, which the next run with rights discards.
+TEST_F(UpdateSwap, ARunKilledWhileClearingNewversionLeavesNothingToRefuse)
 {
     makeBundle(installed(), "old", false);
     makeBundle(fresh(), "new", true);
     chownTree(app, 0);
-    const QString lock = app + u'/' + wg::UpdateSwap::kLockFile;
-    const QString target = root() + QStringLiteral("elsewhere");
-    ASSERT_TRUE(QFile::link(target, lock));
-    wg::UpdateSwap linked(files, wg::UpdateSwap::Mode::Staged);
-    EXPECT_EQ(linked.swap(app), wg::UpdateSwap::Outcome::Retry);
-    EXPECT_TRUE(linked.reason().startsWith(QStringLiteral("the update's lock could not be taken in %1: ").arg(app)))
-        << linked.reason().toStdString();
-    EXPECT_FALSE(QFileInfo::exists(target));
-    EXPECT_EQ(versionAt(installed()), "old");
-    ASSERT_TRUE(QFile::remove(lock));
+    const QString staging = app + u'/' + wg::UpdateSwap::kStagingFolder;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        wg::ScriptedFiles killed;
+        killed.onVisit = [&](const QString& visited) {
+            if (visited == staging + QStringLiteral("/Wyrmgate.app/Contents/Resources"))
+                ::raise(SIGKILL);
+        };
+        (void)wg::UpdateSwap(killed, wg::UpdateSwap::Mode::Staged).swap(app);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(versionAt(installed()), "new");
+    EXPECT_FALSE(QFileInfo::exists(app + QStringLiteral("/newversion")));
+    ASSERT_TRUE(QFileInfo(staging).isDir());
+    wg::UpdateSwap check(files);
+    EXPECT_TRUE(check.checkNewBundle(app)) << check.reason().toStdString();
+    // The next update goes in as every other one, and the leftover is gone.
+    makeBundle(fresh(), "newer", true, QStringLiteral("9.0.0.1"));
+    chownTree(app, 0);
+    wg::UpdateSwap next(files, wg::UpdateSwap::Mode::Staged);
+    EXPECT_EQ(next.swap(app), wg::UpdateSwap::Outcome::Done) << next.reason().toStdString();
+    EXPECT_EQ(versionAt(installed()), "newer");
+    EXPECT_FALSE(QFileInfo::exists(staging));
+}
 
-    EXPECT_EQ(wg::UpdateSwap(files, wg::UpdateSwap::Mode::Staged).swap(app), wg::UpdateSwap::Outcome::Done);
-    struct stat st {};
-    ASSERT_EQ(::lstat(QFile::encodeName(lock).constData(), &st), 0);
-    EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_EQ(st.st_mode & 07777, 0600u);
-    EXPECT_EQ(st.st_uid, 0u);
+// The lock is a plain file of root's, 0600, in the folder only root may
+// change, never followed through a link; the swap keeps it for the next run.
+// Whatever else holds its name (left there while the folder was a user's) is
+// removed unopened and made afresh: nothing it led to changes, and a user
+// holding it open or locked blocks no update.
+TEST_F(UpdateSwap, TheLockIsRootsOwnFileAndALinkInItsPlaceIsNotFollowed)
+{
+    constexpr uid_t kUser = 64001;
+    constexpr gid_t kGroup = 4;
+    const QString lock = app + u'/' + wg::UpdateSwap::kLockFile;
+    const QString elsewhere = root() + QStringLiteral("elsewhere");
+    const QByteArray lockName = QFile::encodeName(lock);
+    const QByteArray elsewhereName = QFile::encodeName(elsewhere);
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;  ///< after the folder is root's
+        bool userHolds;                 ///< a user holds a lock on `elsewhere`, opened before
+        uid_t uid;                      ///< what `elsewhere` must keep; -1: it must not exist
+        gid_t gid;
+        mode_t mode;
+    };
+    const auto makeElsewhere = [&](uid_t uid, gid_t gid, mode_t mode) {
+        putFile(elsewhere, "the user's");
+        ASSERT_EQ(::chown(elsewhereName.constData(), uid, gid), 0);
+        ASSERT_EQ(::chmod(elsewhereName.constData(), mode), 0);
+    };
+    const Case cases[] = {
+        {"a link to a missing file", [&] { ASSERT_TRUE(QFile::link(elsewhere, lock)); }, false, uid_t(-1), 0, 0},
+        {"a hard link to a user's file",
+         [&] {
+             makeElsewhere(kUser, kUser, 0644);
+             ASSERT_EQ(::link(elsewhereName.constData(), lockName.constData()), 0);
+         },
+         true, kUser, kUser, 0644},
+        {"a plain lock file of another owner",
+         [&] {
+             putFile(lock, "");
+             ASSERT_EQ(::chown(lockName.constData(), kUser, kUser), 0);
+             ASSERT_EQ(::chmod(lockName.constData(), 0644), 0);
+             ASSERT_EQ(::link(lockName.constData(), elsewhereName.constData()), 0);
+         },
+         true, kUser, kUser, 0644},
+        {"a hard link to a file of root's", [&] {
+             makeElsewhere(0, kGroup, 0640);
+             ASSERT_EQ(::link(elsewhereName.constData(), lockName.constData()), 0);
+         }, false, 0, kGroup, 0640},
+        {"root's file open to others", [&] {
+             putFile(lock, "");
+             ASSERT_EQ(::chmod(lockName.constData(), 0644), 0);
+         }, false, uid_t(-1), 0, 0},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(lockName.constData(), 0600), 0); }, false, uid_t(-1), 0, 0},
+        {"a folder with a file in it", [&] { putFile(lock + QStringLiteral("/inside"), "x"); }, false, uid_t(-1), 0,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(app).removeRecursively();
+        QFile::remove(elsewhere);
+        makeBundle(installed(), "old", false);
+        makeBundle(fresh(), "new", true);
+        chownTree(app, 0);
+        c.arrange();
+        const QByteArray bytes = getFile(elsewhere);
+        int held = -1;
+        if (c.userHolds) {
+            held = ::open(elsewhereName.constData(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(held, 0);
+            ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+        }
+        const auto closeHeld = qScopeGuard([&] {
+            if (held >= 0)
+                ::close(held);
+        });
+        wg::UpdateSwap swap(files, wg::UpdateSwap::Mode::Staged);
+        EXPECT_EQ(swap.swap(app), wg::UpdateSwap::Outcome::Done) << swap.reason().toStdString();
+        EXPECT_EQ(versionAt(installed()), "new");
+        struct stat st {};
+        ASSERT_EQ(::lstat(lockName.constData(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_EQ(st.st_nlink, 1u);
+        if (c.uid == uid_t(-1)) {
+            EXPECT_FALSE(QFileInfo::exists(elsewhere));
+        } else {
+            ASSERT_EQ(::lstat(elsewhereName.constData(), &st), 0);
+            EXPECT_EQ(st.st_uid, c.uid);
+            EXPECT_EQ(st.st_gid, c.gid);
+            EXPECT_EQ(st.st_mode & 07777, c.mode);
+            EXPECT_EQ(st.st_nlink, 1u);
+            EXPECT_EQ(getFile(elsewhere), bytes);
+        }
+    }
+}
+
+// Two runs with rights that find a foreign file at the lock's name at once
+// each want to replace it, and still only one of them holds the lock: the
+// later never deletes the lock the earlier made meanwhile.
+TEST_F(UpdateSwap, TwoRunsReplacingAForeignLockAtOnceNeverBothHoldIt)
+{
+    const QString lock = app + u'/' + wg::UpdateSwap::kLockFile;
+    chownTree(app, 0);
+    putFile(lock, "");
+    ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), 0644), 0);
+    wg::ScriptedFiles first;
+    wg::FileOperations second;
+    std::optional<wg::FileOperations::LockResult> secondResult;
+    first.onVisit = [&](const QString& visited) {
+        // The first has seen the foreign file; the second runs whole now.
+        if (visited == lock && !secondResult)
+            secondResult = second.anchor(app, false) ? second.lock(lock) : wg::FileOperations::LockResult::Failed;
+    };
+    ASSERT_TRUE(first.anchor(app, false));
+    const wg::FileOperations::LockResult firstResult = first.lock(lock);
+    ASSERT_TRUE(secondResult.has_value());
+    EXPECT_EQ(*secondResult, wg::FileOperations::LockResult::Held);
+    EXPECT_EQ(firstResult, wg::FileOperations::LockResult::Busy);
+    // Once the second has ended the first takes the very same file.
+    second.release();
+    first.onVisit = {};
+    EXPECT_EQ(first.lock(lock), wg::FileOperations::LockResult::Held);
+}
+
+// The users of one shared install (a folder their group may write) exclude
+// each other: the lock file the first makes is open to the folder's group,
+// one it may only read still takes the lock, and one it may not open at all
+// ends the swap with the reason instead of running beside another. Only a
+// folder the user may not write takes no lock.
+TEST_F(UpdateSwap, TwoUsersOfASharedInstallExcludeEachOther)
+{
+    using Outcome = wg::UpdateSwap::Outcome;
+    constexpr uid_t kFirst = 64001;
+    constexpr uid_t kSecond = 64002;
+    constexpr gid_t kShared = 64100;
+    const QString lock = app + u'/' + wg::UpdateSwap::kLockFile;
+    const QByteArray lockName = QFile::encodeName(lock);
+    ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+    const auto swapAs = [&](uid_t uid) {
+        return exitOf(asUser(uid, kShared, [&] {
+            wg::FileOperations own;
+            return wg::UpdateSwap::exitCodeFor(wg::UpdateSwap(own).swap(app));
+        }));
+    };
+    struct Case {
+        const char* name;
+        mode_t folderMode;
+        std::function<void()> arrange;  ///< the lock file as the first user left it; none: made by the first
+        Outcome second;
+    };
+    const auto legacy = [&](mode_t mode) {
+        return [&, mode] {
+            putFile(lock, "");
+            ASSERT_EQ(::chown(lockName.constData(), kFirst, kFirst), 0);
+            ASSERT_EQ(::chmod(lockName.constData(), mode), 0);
+        };
+    };
+    const Case cases[] = {
+        {"made by the first", 0775, {}, Outcome::Busy},
+        {"an earlier one the second may read", 0775, legacy(0644), Outcome::Busy},
+        {"an earlier one the second may not open", 0775, legacy(0600), Outcome::LockFailed},
+        {"a folder the second may not write", 0755, {}, Outcome::NothingToSwap},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(app).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(app));
+        ASSERT_EQ(::chown(QFile::encodeName(app).constData(), kFirst, kShared), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(app).constData(), c.folderMode), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(root() + QStringLiteral("Games")).constData(), 0755), 0);
+        if (c.arrange)
+            c.arrange();
+        int toParent[2];
+        int toChild[2];
+        ASSERT_EQ(::pipe(toParent), 0);
+        ASSERT_EQ(::pipe(toChild), 0);
+        // The first user's swap, held while the second tries.
+        const pid_t first = asUser(kFirst, kShared, [&] {
+            wg::FileOperations own;
+            const bool held = own.anchor(app, true)
+                && own.lock(lock) == wg::FileOperations::LockResult::Held;
+            char byte = held ? 'h' : 'n';
+            (void)!::write(toParent[1], &byte, 1);
+            (void)!::read(toChild[0], &byte, 1);
+            return held ? 0 : 1;
+        });
+        char byte = 0;
+        ASSERT_EQ(::read(toParent[0], &byte, 1), 1);
+        if (c.second != Outcome::LockFailed)
+            EXPECT_EQ(byte, 'h');
+        EXPECT_EQ(swapAs(kSecond), wg::UpdateSwap::exitCodeFor(c.second));
+        (void)!::write(toChild[1], &byte, 1);
+        EXPECT_EQ(exitOf(first), byte == 'h' ? 0 : 1);
+        for (const int fd : {toParent[0], toParent[1], toChild[0], toChild[1]})
+            ::close(fd);
+        if (!c.arrange) {
+            struct stat st {};
+            ASSERT_EQ(::lstat(lockName.constData(), &st), 0);
+            EXPECT_EQ(st.st_uid, kFirst);
+            EXPECT_EQ(st.st_gid, kShared);
+            EXPECT_EQ(st.st_mode & 07777, c.folderMode == 0775 ? 0660u : 0600u);
+        }
+        // Once the first has ended the second runs.
+        if (c.second == Outcome::Busy)
+            EXPECT_EQ(swapAs(kSecond), wg::UpdateSwap::exitCodeFor(Outcome::NothingToSwap));
+    }
+}
+
+// In place, in a folder a group shares, the program must be one the user
+// who starts it may run: an execute bit for its owner alone is refused
+// before anything moves; one for the user's group goes in.
+TEST_F(UpdateSwap, InPlaceTheProgramMustBeRunnableByItsUser)
+{
+    using Outcome = wg::UpdateSwap::Outcome;
+    constexpr uid_t kOwner = 64001;
+    constexpr uid_t kUser = 64002;
+    constexpr gid_t kShared = 64100;
+    ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(root() + QStringLiteral("Games")).constData(), 0755), 0);
+    const struct {
+        mode_t mode;
+        Outcome outcome;
+    } cases[] = {{0744, Outcome::Refused}, {0654, Outcome::Done}, {0754, Outcome::Done}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        QDir(app).removeRecursively();
+        makeBundle(installed(), "old", false);
+        makeBundle(fresh(), "new", true);
+        QStringList paths{app};
+        QDirIterator it(app, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            paths << it.next();
+        for (const QString& path : paths) {
+            const QByteArray name = QFile::encodeName(path);
+            ASSERT_EQ(::lchown(name.constData(), kOwner, kShared), 0);
+            ASSERT_EQ(::chmod(name.constData(), QFileInfo(path).isDir() ? 0775 : 0664), 0);
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(fresh() + QStringLiteral("/Contents/MacOS/Wyrmgate")).constData(), c.mode),
+                  0);
+        const int code = exitOf(asUser(kUser, kShared, [&] {
+            wg::FileOperations own;
+            return wg::UpdateSwap::exitCodeFor(wg::UpdateSwap(own).swap(app));
+        }));
+        EXPECT_EQ(code, wg::UpdateSwap::exitCodeFor(c.outcome));
+        EXPECT_EQ(versionAt(installed()), c.outcome == Outcome::Done ? "new" : "old");
+        if (c.outcome != Outcome::Done) {
+            EXPECT_EQ(versionAt(fresh()), "new");
+            EXPECT_FALSE(QFileInfo::exists(kept()));
+        }
+    }
+}
+
+// The user's own check of a bundle in a root-owned install names a listed
+// file it may not read as such, not as a file the list does not name.
+TEST_F(UpdateSwap, TheUsersCheckNamesAListedFileItMayNotRead)
+{
+    constexpr uid_t kOwner = 64001;
+    constexpr uid_t kUser = 64002;
+    ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(root() + QStringLiteral("Games")).constData(), 0755), 0);
+    makeBundle(installed(), "old", false);
+    makeBundle(fresh(), "new", true);
+    chownTree(app, 0);
+    QDirIterator it(app, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), QFileInfo(path).isDir() ? 0755 : 0644), 0);
+    }
+    const QByteArray program = QFile::encodeName(fresh() + QStringLiteral("/Contents/MacOS/Wyrmgate"));
+    ASSERT_EQ(::chown(program.constData(), kOwner, kOwner), 0);
+    ASSERT_EQ(::chmod(program.constData(), 0700), 0);
+    int reasonPipe[2];
+    ASSERT_EQ(::pipe(reasonPipe), 0);
+    const pid_t child = asUser(kUser, kUser, [&] {
+        wg::FileOperations own;
+        wg::UpdateSwap check(own);
+        const bool holds = check.checkNewBundle(app);
+        const QByteArray reason = check.reason().toUtf8();
+        (void)!::write(reasonPipe[1], reason.constData(), static_cast<size_t>(reason.size()));
+        return holds ? 0 : 1;
+    });
+    ::close(reasonPipe[1]);
+    QByteArray told;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(reasonPipe[0], buffer, sizeof buffer)) > 0;)
+        told.append(buffer, n);
+    ::close(reasonPipe[0]);
+    EXPECT_EQ(exitOf(child), 1);
+    EXPECT_EQ(told, "a file that cannot be read: Contents/MacOS/Wyrmgate");
 }
 
 // Under a tight umask the folders the swap makes still get their modes, so
@@ -1520,10 +1980,10 @@ TEST_F(UpdateSwap, OnlyListedFilesAreCopiedUpToTheirListedSizes)
              ASSERT_TRUE(QFile::resize(resources + QStringLiteral("/unlisted.bin"), kHuge));
          },
          {},
-         Outcome::Refused, true, QStringLiteral("the new version holds what its signed list does not promise")},
+         Outcome::Refused, true, QStringLiteral("an unlisted file: Contents/Resources/unlisted.bin")},
         {"a listed file grown huge",
          [&] { ASSERT_TRUE(QFile::resize(resources + QStringLiteral("/version.txt"), kHuge)); }, {},
-         Outcome::Refused, true, QStringLiteral("the new version holds what its signed list does not promise")},
+         Outcome::Refused, true, QStringLiteral("a file of the wrong size: Contents/Resources/version.txt")},
         {"a signature that does not hold",
          [&] { putFile(fresh() + QStringLiteral("/Contents/files.sha256.sig"), QByteArray(64, 'x')); }, {},
          Outcome::Refused, false, QStringLiteral("the signature does not match")},
@@ -1532,7 +1992,7 @@ TEST_F(UpdateSwap, OnlyListedFilesAreCopiedUpToTheirListedSizes)
              for (int i = 0; i < 50; ++i)
                  ASSERT_TRUE(QDir().mkpath(resources + QStringLiteral("/empty/%1").arg(i)));
          },
-         {}, Outcome::Refused, true, QStringLiteral("the new version holds what its signed list does not promise")},
+         {}, Outcome::Refused, true, QStringLiteral("a folder the file list does not name: Contents/Resources/empty")},
         {"a listed file larger than the disk", {}, QByteArray(kDisk + 4096, 'x'), Outcome::Retry, true,
          QStringLiteral("the new version could not be written into %1: File too large").arg(app)},
     };
@@ -1548,7 +2008,7 @@ TEST_F(UpdateSwap, OnlyListedFilesAreCopiedUpToTheirListedSizes)
             c.arrange();
         chownTree(app, 0);
         bool began = false;
-        files.onVisit = [&](const QString&) { began = true; };
+        files.onVisit = [&](const QString& visited) { began = began || visited.startsWith(fresh() + u'/'); };
         rlimit saved{};
         ::getrlimit(RLIMIT_FSIZE, &saved);
         const auto handler = std::signal(SIGXFSZ, SIG_IGN);

@@ -96,6 +96,29 @@ void FileOperations::release()
     m_lock = -1;
 }
 
+namespace {
+// The lock file a run with rights keeps: root's own plain file, 0600, with no
+// other name. Anything else at the lock's name was not made by such a run,
+// and a lock anyone else can open is a lock anyone else can hold.
+bool isRootsOwnLock(const struct stat& st)
+{
+    return S_ISREG(st.st_mode) && st.st_uid == 0 && (st.st_mode & 07777) == 0600 && st.st_nlink == 1;
+}
+
+// Takes the lock on `fd`: Held, Busy, or Failed with errno set.
+FileOperations::LockResult flockNow(int fd)
+{
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        return errno == EWOULDBLOCK ? FileOperations::LockResult::Busy : FileOperations::LockResult::Failed;
+    }
+    return FileOperations::LockResult::Held;
+}
+
+bool sameEntry(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+} // namespace
+
 FileOperations::LockResult FileOperations::lock(const QString& path)
 {
     m_lockError = 0;
@@ -104,30 +127,107 @@ FileOperations::LockResult FileOperations::lock(const QString& path)
         m_lockError = errno != 0 ? errno : ENOENT;
         return LockResult::Failed;
     }
-    // O_NONBLOCK: a pipe in its place must not hold the run.
-    Descriptor fd(::openat(parent.fd.get(), parent.name.constData(),
-                           O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
-    struct stat st {};
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
-        m_lockError = errno;
+    const int folder = parent.fd.get();
+    const char* name = parent.name.constData();
+    const auto failed = [this](int error) {
+        m_lockError = error != 0 ? error : EIO;
         return LockResult::Failed;
-    }
-    if (!S_ISREG(st.st_mode) || !giveAway(fd.get())) {
-        m_lockError = S_ISREG(st.st_mode) ? errno : EINVAL;
-        return LockResult::Failed;
-    }
-    while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR)
+    };
+    // With rights in a folder only root may change, the lock is never taken
+    // as found: what is not root's own lock file is removed, unopened, and
+    // made afresh, so no file elsewhere is changed through a name here and no
+    // user holds the lock through a descriptor opened before. Every run checks,
+    // once it holds the lock, that the name still leads to the file it locked:
+    // two runs replacing a foreign file at once cannot both end up holding one.
+    const bool withRights = ::geteuid() == 0 && anchorIsProtected();
+    // A user's lock file is open to whoever may write the folder, so the users
+    // of one shared install exclude each other.
+    struct stat folderStat {};
+    if (::fstat(folder, &folderStat) != 0)
+        return failed(errno);
+    const mode_t fileMode = withRights
+        ? 0600
+        : 0600 | ((folderStat.st_mode & S_IWGRP) != 0 ? 0060 : 0) | ((folderStat.st_mode & S_IWOTH) != 0 ? 0006 : 0);
+    constexpr int kTries = 16;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        struct stat found {};
+        if (::fstatat(folder, name, &found, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT)
+                return failed(errno);
+            Descriptor made(
+                ::openat(folder, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+            if (!made.valid()) {
+                if (errno == EEXIST)
+                    continue;  // another run made it meanwhile
+                return failed(errno);
+            }
+            // The mode whatever the umask; the folder's group for a shared install.
+            if (::fchmod(made.get(), fileMode) != 0)
+                return failed(errno);
+            if (!withRights && folderStat.st_gid != ::getegid())
+                (void)::fchown(made.get(), static_cast<uid_t>(-1), folderStat.st_gid);
+            if (!giveAway(made.get()))
+                return failed(errno);
+            continue;  // taken as every run takes it, below
+        }
+        visiting(path);
+        if (withRights && !isRootsOwnLock(found)) {
+            // Two runs replacing it at once: one would delete the lock the
+            // other just made and holds. The folder's own lock orders them;
+            // a user who could hold it too gains nothing over holding a lock
+            // file opened before the folder became root's.
+            Descriptor order(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (!order.valid())
+                return failed(errno);
+            const LockResult ordered = flockNow(order.get());
+            if (ordered != LockResult::Held)
+                return ordered == LockResult::Busy ? LockResult::Busy : failed(errno);
+            // Only what is still the foreign entry is removed.
+            struct stat again {};
+            if (::fstatat(folder, name, &again, AT_SYMLINK_NOFOLLOW) != 0 || !sameEntry(again, found)
+                || isRootsOwnLock(again))
+                continue;
+            if (S_ISDIR(again.st_mode)) {
+                emptyFolder(path);
+                if (::unlinkat(folder, name, AT_REMOVEDIR) != 0 && errno != ENOENT)
+                    return failed(errno);
+            } else if (::unlinkat(folder, name, 0) != 0 && errno != ENOENT) {
+                return failed(errno);
+            }
             continue;
-        if (errno == EWOULDBLOCK)
+        }
+        if (!S_ISREG(found.st_mode))
+            return failed(S_ISDIR(found.st_mode) ? EISDIR : EINVAL);
+        // O_NONBLOCK: a pipe put in its place must not hold the run. A lock
+        // file the user may only read still takes a lock.
+        Descriptor fd(::openat(folder, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!fd.valid() && errno == EACCES && !withRights)
+            fd = Descriptor(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!fd.valid()) {
+            if (errno == ENOENT)
+                continue;
+            return failed(errno);
+        }
+        struct stat opened {};
+        if (::fstat(fd.get(), &opened) != 0)
+            return failed(errno);
+        if (!sameEntry(opened, found))
+            continue;  // replaced between the look and the open
+        const LockResult result = flockNow(fd.get());
+        if (result == LockResult::Failed)
+            return failed(errno);
+        if (result == LockResult::Busy)
             return LockResult::Busy;
-        m_lockError = errno;
-        return LockResult::Failed;
+        struct stat now {};
+        if (::fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameEntry(now, opened)
+            || (withRights && (::fstat(fd.get(), &opened) != 0 || !isRootsOwnLock(opened))))
+            continue;  // another run replaced it meanwhile: that one is the lock
+        if (m_lock >= 0)
+            ::close(m_lock);
+        m_lock = fd.release();
+        return LockResult::Held;
     }
-    if (m_lock >= 0)
-        ::close(m_lock);
-    m_lock = fd.release();
-    return LockResult::Held;
+    return failed(EAGAIN);
 }
 
 std::optional<FileOperations::Identity> FileOperations::identity(const QString& path)
@@ -236,6 +336,13 @@ bool FileOperations::canWrite(const QString& folder)
     return ::access(native(folder).constData(), W_OK | X_OK) == 0;
 }
 
+bool FileOperations::canExecute(const QString& path)
+{
+    const Parent parent = parentOf(path);
+    return parent.fd.valid() && !parent.name.isEmpty()
+        && ::faccessat(parent.fd.get(), parent.name.constData(), X_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 bool FileOperations::rename(const QString& from, const QString& to)
 {
     const Parent source = parentOf(from);
@@ -330,6 +437,12 @@ FileOperations::CopyResult FileOperations::copyBundle(const QString& from, const
     contents = UpdateSignature::Contents();
     m_writeError = 0;
     m_copied.reset();
+    m_refusal.clear();
+    // Why the bundle is refused, as the user's own check would say it.
+    const auto refused = [this](const QString& why) {
+        m_refusal = why;
+        return CopyResult::Refused;
+    };
     const QSet<QString> named = UpdateSignature::namedFolders(listed);
     // A failure to write into the copy: the disk, not the bundle, is at fault.
     const auto writeFailed = [this] {
@@ -338,7 +451,7 @@ FileOperations::CopyResult FileOperations::copyBundle(const QString& from, const
     };
     Descriptor sourceRoot(openFolder(from));
     if (!sourceRoot.valid())
-        return CopyResult::Refused;
+        return refused(QStringLiteral("the bundle is not a folder"));
     const Parent target = parentOf(to);
     if (!target.fd.valid() || target.name.isEmpty())
         return writeFailed();
@@ -362,7 +475,7 @@ FileOperations::CopyResult FileOperations::copyBundle(const QString& from, const
     {
         std::optional<QList<QByteArray>> names = namesIn(sourceRoot.get());
         if (!names)
-            return CopyResult::Refused;
+            return refused(QStringLiteral("the bundle cannot be read"));
         stack.push_back({std::move(sourceRoot), std::move(targetRoot), QString(), std::move(*names)});
     }
     QByteArray buffer(1 << 16, Qt::Uninitialized);
@@ -376,17 +489,17 @@ FileOperations::CopyResult FileOperations::copyBundle(const QString& from, const
         const QString relative =
             frame.relative.isEmpty() ? QFile::decodeName(name) : frame.relative + u'/' + QFile::decodeName(name);
         if (++contents.entries > UpdateSignature::kEntryLimit)
-            return CopyResult::Refused;
+            return refused(QStringLiteral("the bundle holds too many entries"));
         struct stat st {};
         if (::fstatat(frame.source.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            return CopyResult::Refused;
+            return refused(QStringLiteral("an entry changed during the copy: %1").arg(relative));
         visiting(from + u'/' + relative);
         if (S_ISLNK(st.st_mode)) {
             QByteArray text(4096, '\0');
             const ssize_t n = ::readlinkat(frame.source.get(), name.constData(), text.data(),
                                            static_cast<size_t>(text.size()));
             if (n <= 0 || n >= text.size())
-                return CopyResult::Refused;
+                return refused(QStringLiteral("a link that cannot be read: %1").arg(relative));
             text.truncate(n);
             if (::symlinkat(text.constData(), frame.target.get(), name.constData()) != 0)
                 return writeFailed();
@@ -394,11 +507,11 @@ FileOperations::CopyResult FileOperations::copyBundle(const QString& from, const
             contents.links.insert(relative, text);
         } else if (S_ISDIR(st.st_mode)) {
             if (stack.size() > static_cast<size_t>(kDepthLimit) || !named.contains(relative))
-                return CopyResult::Refused;
+                return refused(QStringLiteral("a folder the file list does not name: %1").arg(relative));
             Descriptor source(::openat(frame.source.get(), name.constData(), kFolderFlags));
             std::optional<QList<QByteArray>> names = source.valid() ? namesIn(source.get()) : std::nullopt;
             if (!names)
-                return CopyResult::Refused;
+                return refused(QStringLiteral("a folder that cannot be read: %1").arg(relative));
             Descriptor copy = makeFolderAt(frame.target.get(), name, 0755);
             if (!copy.valid() || !giveAway(copy.get()))
                 return writeFailed();
@@ -411,14 +524,14 @@ FileOperations::CopyResult FileOperations::copyBundle(const QString& from, const
             const bool small = relative == UpdateSignature::kListName || relative == UpdateSignature::kSignatureName;
             const auto promised = listed.constFind(relative);
             if (!small && promised == listed.cend())
-                return CopyResult::Refused;
+                return refused(QStringLiteral("an unlisted file: %1").arg(relative));
             const qint64 limit = small ? UpdateSignature::kListLimit : promised->size;
             // O_NONBLOCK: a file swapped for a pipe must not hold the copy.
             Descriptor in(
                 ::openat(frame.source.get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
             struct stat opened {};
             if (!in.valid() || ::fstat(in.get(), &opened) != 0 || !S_ISREG(opened.st_mode))
-                return CopyResult::Refused;
+                return refused(QStringLiteral("a file that cannot be read: %1").arg(relative));
             Descriptor out(::openat(frame.target.get(), name.constData(),
                                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
             if (!out.valid())
@@ -433,11 +546,11 @@ FileOperations::CopyResult FileOperations::copyBundle(const QString& from, const
                 if (n < 0 && errno == EINTR)
                     continue;
                 if (n < 0)
-                    return CopyResult::Refused;
+                    return refused(QStringLiteral("a file that cannot be read: %1").arg(relative));
                 if (n == 0)
                     break;
                 if (size + n > limit)
-                    return CopyResult::Refused;
+                    return refused(QStringLiteral("a file of the wrong size: %1").arg(relative));
                 if (!writeAll(out.get(), buffer.constData(), n))
                     return writeFailed();
                 hash.addData(QByteArrayView(buffer.constData(), n));

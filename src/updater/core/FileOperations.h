@@ -34,10 +34,14 @@ public:
         Busy,    ///< another run holds it
         Failed,  ///< the lock file could not be made or opened; `lockError` says why
     };
-    // Takes the exclusive lock of the file `path`, made (0600, the anchored
-    // folder's owner's) when missing, opened without following a link, and
-    // never removed: a run's lock ends with the run, a killed one's too, and
-    // one file name means one lock for every run.
+    // Takes the exclusive lock of the file `path`, made when missing, opened
+    // without following a link, and never removed: a run's lock ends with the
+    // run, a killed one's too, and one file name means one lock for every run.
+    // With rights in a protected folder the lock is root's own plain 0600 file
+    // with one name: anything else there is removed unopened and made afresh,
+    // so nothing elsewhere is changed through it and no user can hold it.
+    // Without rights it is made with the folder's group and write bits, so
+    // each user who may write the folder can take it (also read-only).
     virtual LockResult lock(const QString& path);
     // The errno of the last lock that failed.
     [[nodiscard]] int lockError() const { return m_lockError; }
@@ -63,6 +67,8 @@ public:
     [[nodiscard]] virtual bool isFolder(const QString& path);
     // Whether this process may create and remove entries in `folder`.
     [[nodiscard]] virtual bool canWrite(const QString& folder);
+    // Whether this process may run the file `path` (its effective rights).
+    [[nodiscard]] virtual bool canExecute(const QString& path);
     // An atomic rename: the entry moves whole or not at all; never replaces.
     virtual bool rename(const QString& from, const QString& to);
     // Removes a file, a link or an empty folder.
@@ -93,6 +99,8 @@ public:
     // folder's owner, with no set-id or group/other write bits.
     virtual CopyResult copyBundle(const QString& from, const QString& to, const UpdateSignature::Listed& listed,
                                   UpdateSignature::Contents& contents);
+    // Why the last copy was refused, in the words of the bundle's check.
+    [[nodiscard]] const QString& refusal() const { return m_refusal; }
     // The errno of the last copy's failed write; 0 when none failed.
     [[nodiscard]] int writeError() const { return m_writeError; }
     // A file of at most `limit` bytes read whole, never through a link.
@@ -101,7 +109,7 @@ public:
     static constexpr int kDepthLimit = 256;
 
 protected:
-    // Called in emptyFolder and copyBundle after an entry was looked at and
+    // Called in emptyFolder, copyBundle and lock after an entry was looked at and
     // before it is opened or deleted; tests change the tree there to show
     // what a user racing the check could do.
     virtual void visiting(const QString& path) { (void)path; }
@@ -120,6 +128,7 @@ private:
     gid_t m_group = 0;
     bool m_protected = false;
     int m_writeError = 0;
+    QString m_refusal;
     int m_lock = -1;
     int m_lockError = 0;
     std::optional<Identity> m_copied;

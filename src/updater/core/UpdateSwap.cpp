@@ -44,6 +44,7 @@ UpdateSignature::Version UpdateSwap::installedVersion(const QString& installedBu
 bool UpdateSwap::checkNewBundle(const QString& applicationFolder)
 {
     m_reason.clear();
+    m_overtaken = false;
     const QString app = withoutEndSlash(applicationFolder);
     const QString newBundle = app + u'/' + kNewFolder + u'/' + kBundleName;
     if (app.isEmpty() || !m_files.exists(newBundle))
@@ -52,9 +53,21 @@ bool UpdateSwap::checkNewBundle(const QString& applicationFolder)
     QString installedBundle = app + u'/' + kBundleName;
     if (!m_files.exists(installedBundle))
         installedBundle = app + u'/' + kOldFolder + u'/' + kBundleName;
+    const UpdateSignature::Version before = installedVersion(installedBundle);
     UpdateSignature::Contents contents;
-    return UpdateSignature::readContents(newBundle, contents, &m_reason)
-        && holds(contents, installedVersion(installedBundle));
+    if (UpdateSignature::readContents(newBundle, contents, &m_reason) && holds(contents, before))
+        return true;
+    // This check takes no lock (the user may not open root's): a swap that
+    // ran meanwhile empties "newversion" after it installed the very bundle.
+    QString nowInstalled = app + u'/' + kBundleName;
+    if (!m_files.exists(nowInstalled))
+        nowInstalled = app + u'/' + kOldFolder + u'/' + kBundleName;
+    if (!m_files.exists(newBundle) || installedVersion(nowInstalled) != before) {
+        m_reason.clear();
+        m_overtaken = true;
+        return true;
+    }
+    return false;
 }
 
 bool UpdateSwap::holds(const UpdateSignature::Contents& contents, const UpdateSignature::Version& installed)
@@ -102,15 +115,21 @@ UpdateSwap::Outcome UpdateSwap::swap(const QString& applicationFolder)
         return Outcome::Busy;
     case FileOperations::LockResult::Failed: {
         const int error = m_files.lockError();
-        // A folder of the user's this run may not write takes no lock file,
-        // and no move of this run could happen there either.
-        if (m_mode == Mode::InPlace && (error == EACCES || error == EPERM || error == EROFS))
+        // Only a folder this run may not write takes no lock, and no move of
+        // this run could happen there either; anywhere else a swap without
+        // the lock could run beside another.
+        if (m_mode == Mode::InPlace && (error == EACCES || error == EPERM || error == EROFS)
+            && !m_files.canWrite(app))
             break;
+        // Not a passing fault: another try, with rights or not, finds the same.
         m_reason = QStringLiteral("the update's lock could not be taken in %1: %2")
                        .arg(app, QString::fromLocal8Bit(std::strerror(error)));
-        return Outcome::Retry;
+        return Outcome::LockFailed;
     }
     }
+    // Left by a run that was killed: no other run holds the lock.
+    if (m_mode == Mode::Staged)
+        discard(app + u'/' + kStagingFolder);
     const QString oldBundle = app + u'/' + kBundleName;
     const QString oldFolder = app + u'/' + kOldFolder;
     const QString keptBundle = oldFolder + u'/' + kBundleName;
@@ -131,7 +150,6 @@ UpdateSwap::Outcome UpdateSwap::swap(const QString& applicationFolder)
     QString incoming = newBundle;
     if (m_mode == Mode::Staged) {
         incoming = app + u'/' + kStagingFolder;
-        discard(incoming);  // left by a run that was killed: no other run holds the lock
         // The signed list first: nothing is copied for a bundle whose list
         // does not hold, and then only what it names, up to the listed sizes.
         const std::optional<QByteArray> list =
@@ -155,7 +173,9 @@ UpdateSwap::Outcome UpdateSwap::swap(const QString& applicationFolder)
             return Outcome::Retry;
         }
         if (copied == FileOperations::CopyResult::Refused) {
-            m_reason = QStringLiteral("the new version holds what its signed list does not promise");
+            m_reason = m_files.refusal().isEmpty()
+                ? QStringLiteral("the new version holds what its signed list does not promise")
+                : m_files.refusal();
             discard(incoming);
             return Outcome::Refused;
         }
@@ -167,6 +187,12 @@ UpdateSwap::Outcome UpdateSwap::swap(const QString& applicationFolder)
         UpdateSignature::Contents contents;
         if (!UpdateSignature::readContents(newBundle, contents, &m_reason) || !holds(contents, installed))
             return Outcome::Refused;
+        // In place the program keeps its modes: the user who starts it must be
+        // able to run it, whatever bit makes it executable for someone else.
+        if (!m_files.canExecute(newBundle + u'/' + kProgram)) {
+            m_reason = QStringLiteral("you may not run the program: %1").arg(kProgram);
+            return Outcome::Refused;
+        }
     }
 
     // A staged copy that does not go in is not left behind.
@@ -213,9 +239,16 @@ UpdateSwap::Outcome UpdateSwap::swap(const QString& applicationFolder)
     }
 
     // The new bundle is in place: what is left of "newversion" is only litter,
-    // so a failure to remove it does not undo the swap.
-    HelperFunctions::EmptyFolder(newFolder, m_files);
-    m_files.remove(newFolder);
+    // so a failure to remove it does not undo the swap. With rights it first
+    // leaves its name whole, under the staging name now free: a run killed
+    // while emptying it leaves no half bundle that a later check would refuse,
+    // only what the next run discards.
+    if (m_mode == Mode::Staged && m_files.rename(newFolder, incoming)) {
+        discard(incoming);
+    } else {
+        HelperFunctions::EmptyFolder(newFolder, m_files);
+        m_files.remove(newFolder);
+    }
     return Outcome::Done;
 }
 
@@ -229,6 +262,7 @@ int UpdateSwap::exitCodeFor(Outcome outcome)
     case Outcome::Stop: return 2;
     case Outcome::Unprotected: return 5;
     case Outcome::Busy: return 6;
+    case Outcome::LockFailed: return 7;
     }
     return 1;
 }
@@ -242,6 +276,7 @@ UpdateSwap::Outcome UpdateSwap::outcomeForExitCode(int code)
     case 4: return Outcome::Refused;
     case 5: return Outcome::Unprotected;
     case 6: return Outcome::Busy;
+    case 7: return Outcome::LockFailed;
     default: return Outcome::Retry;
     }
 }

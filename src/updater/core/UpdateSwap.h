@@ -39,6 +39,7 @@ public:
         Stop,          ///< the old bundle could not be put back; it is in "oldversion"
         Unprotected,   ///< with rights: a folder that someone but root may change; untouched
         Busy,          ///< another swap of the folder is under way; untouched
+        LockFailed,    ///< the folder's lock could not be taken; untouched, reason() says why
     };
     enum class Mode { InPlace, Staged };
 
@@ -61,7 +62,11 @@ public:
     // by path with this process's rights and nothing moved. True when it holds
     // or there is no new bundle; otherwise reason() says why not. The same
     // check as the swap's (verifyContents and the program's execute bit).
+    // A check that fails because another run installed the new version
+    // meanwhile (the new bundle is gone, or the installed version changed
+    // during the check) holds, with overtaken() true.
     [[nodiscard]] bool checkNewBundle(const QString& applicationFolder);
+    [[nodiscard]] bool overtaken() const { return m_overtaken; }
 
     // The version a new bundle must be newer than: the newer of this program's
     // own and the one the installed bundle's signed list names.
@@ -82,6 +87,7 @@ private:
     FileOperations& m_files;
     Mode m_mode;
     QString m_reason;
+    bool m_overtaken = false;
 };
 
 } // namespace wg

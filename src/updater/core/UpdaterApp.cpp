@@ -151,7 +151,10 @@ void UpdaterApp::reportNothingRunnable()
     if (app.isEmpty() || programRuns())
         return;
     const bool bundleThere = m_seams.files->exists(app + u'/' + UpdateSwap::kBundleName);
-    const bool keptThere = m_seams.files->isFolder(app + u'/' + UpdateSwap::kOldFolder + u'/' + UpdateSwap::kBundleName);
+    // A kept bundle is worth moving back only when its program can start.
+    const QString keptBundle = app + u'/' + UpdateSwap::kOldFolder + u'/' + UpdateSwap::kBundleName;
+    const bool keptThere =
+        m_seams.files->isFolder(keptBundle) && QFileInfo(keptBundle + u'/' + kExecutable).isExecutable();
     QString message = bundleThere
         ? QStringLiteral("Wyrmgate could not be updated, and the program in \"%1\" cannot be started: \"%2\" is "
                          "missing or not executable.")
@@ -190,6 +193,17 @@ void UpdaterApp::reportBusy(const QString& app)
 
 void UpdaterApp::reportUnprotected(const QString& app)
 {
+    // The swap with rights never follows a link at the folder itself; the
+    // folder it leads to may be root's own all the same.
+    const QFileInfo info(app);
+    const QString real = info.isSymLink() ? info.canonicalFilePath() : QString();
+    if (!real.isEmpty() && m_seams.files->isProtectedFolder(real)) {
+        report(QStringLiteral("Wyrmgate could not be updated: the folder \"%1\" is a link to \"%2\", and "
+                              "administrator rights install an update only into a folder named by its own path, not "
+                              "through a link. Start Wyrmgate from \"%2\", then update again.")
+                   .arg(app, real));
+        return;
+    }
     report(QStringLiteral("Wyrmgate could not be updated: you may not write the folder \"%1\", and administrator "
                           "rights install an update only into a folder that belongs to root and that no other user may "
                           "write. Make the folder yours or give it to root, then update again.")
@@ -224,10 +238,11 @@ bool UpdaterApp::Update()
             // Rights for a folder its user could rearrange would be rights over
             // whatever the user puts there.
             outcome = UpdateSwap::Outcome::Unprotected;
-        } else if (UpdateSwap check(*m_seams.files); !check.checkNewBundle(app)) {
+        } else if (UpdateSwap check(*m_seams.files); !check.checkNewBundle(app) || check.overtaken()) {
             // The user's own check comes first: a bundle that does not hold
             // asks for no password. The swap with rights checks its copy again.
-            outcome = UpdateSwap::Outcome::Refused;
+            // Another run that installed the bundle meanwhile left nothing to do.
+            outcome = check.overtaken() ? UpdateSwap::Outcome::NothingToSwap : UpdateSwap::Outcome::Refused;
             refusal = check.reason();
         } else {
             // Only the swap itself runs with rights: no shell, no preferences.
@@ -276,6 +291,11 @@ bool UpdaterApp::Update()
         case UpdateSwap::Outcome::Unprotected:
             reportUnprotected(app);
             return true;
+        case UpdateSwap::Outcome::LockFailed:
+            // Not tried again: every try, with rights or not, would meet it.
+            report(QStringLiteral("Wyrmgate could not be updated: %1.")
+                       .arg(refusal && !refusal->isEmpty() ? *refusal : reason));
+            return true;  // start what is installed
         case UpdateSwap::Outcome::Busy:
             // Not waited for: each try with rights would ask for the password again.
             reportBusy(app);
@@ -299,7 +319,11 @@ void UpdaterApp::RestartApp()
     ProcessRequest request;
     request.program = program;
     request.detach = true;
-    (void)m_seams.processes->run(request);
+    // A program that cannot be started (a missing interpreter) is no start.
+    if (!m_seams.processes->run(request).started) {
+        report(QStringLiteral("Wyrmgate could not be started: \"%1\" did not start.").arg(program));
+        return;
+    }
     m_restarted = true;
 }
 
