@@ -420,10 +420,11 @@ TEST(QtDialogServiceOnAScreen, TheScrollingDialogIsAsTallAsItsText)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
         QPlainTextEdit& field = *dialog.messageField();
         const FieldLines laid = linesOf(field);
-        EXPECT_EQ(laid.lines, count);
+        const int shown = count + 2;  // the report, a blank line and the explanation
+        EXPECT_EQ(laid.lines, shown);
         EXPECT_EQ(field.verticalScrollBar()->maximum(), 0) << "the text scrolls in a dialog of " << dialog.height();
         // No taller than the lines and a spare one, or than the dialog's own least height.
-        EXPECT_TRUE(field.viewport()->height() <= (count + 3) * laid.lineHeight ||
+        EXPECT_TRUE(field.viewport()->height() <= (shown + 3) * laid.lineHeight ||
                     dialog.height() <= dialog.minimumSizeHint().height())
             << count << " lines in a field of " << field.viewport()->height() << " px";
     }
