@@ -102,7 +102,7 @@ DocumentWindow* frontDocumentWindow()
 VersionMenuItem::VersionMenuItem(const QString& folder) : versionFolder(folder)
 {
     setAutoEnable(false);
-    setText(QFileInfo(folder).fileName());
+    setLiteralText(QFileInfo(folder).fileName());
 }
 
 bool VersionMenuItem::DoesVersionExist()

@@ -9,7 +9,7 @@ namespace wg {
 RecentItem::RecentItem(const QString& file, bool atTop) : File(file)
 {
     setAutoEnable(false);
-    setText(QFileInfo(file).fileName());
+    setLiteralText(QFileInfo(file).fileName());
     MenuBar* bar = MenuBar::application();
     MenuItem* fileMenu = bar ? bar->Child(QStringLiteral("FileMenu")) : nullptr;
     MenuItem* openRecent = fileMenu ? fileMenu->Child(QStringLiteral("FileOpenRecent")) : nullptr;

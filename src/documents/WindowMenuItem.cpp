@@ -22,7 +22,7 @@ WindowMenuItem::WindowMenuItem(DocumentWindow* window) : WindowMenuItem(window, 
 WindowMenuItem::WindowMenuItem(QWidget* window, Listed listed) : mWindow(window), mListed(listed)
 {
     setAutoEnable(false);
-    setText(shownTitle(window));
+    setLiteralText(shownTitle(window));
     if (mListed == Listed::WhileClosed)
         setVisible(!window->isVisible());
 }
@@ -46,7 +46,7 @@ void WindowMenuItem::EnableMenu(QWidget*)
         return;
     }
     // A Save As may have renamed the window since the entry was made.
-    setText(shownTitle(mWindow));
+    setLiteralText(shownTitle(mWindow));
     if (mListed == Listed::WhileClosed)
         setVisible(!mWindow->isVisible());
     setEnabled(true);

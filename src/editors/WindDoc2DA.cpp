@@ -3,6 +3,7 @@
 #include "ui_WindDoc2DA.h"
 
 #include "editors/ContainerPane.h"
+#include "platform/gui/PlainText.h"
 #include "documents/DocumentController.h"
 #include "documents/FileTypes.h"
 #include "documents/MenuManager.h"
@@ -723,7 +724,7 @@ void WindDoc2DA::refreshTalkText(bool reopen)
         TalkTextPreview::shownText(said, ui->StatusText->fontMetrics(), ui->StatusText->contentsRect().size());
     const QString whole = TalkTextPreview::wholeText(said);
     ui->StatusText->setText(shown);
-    ui->StatusText->setToolTip(shown == whole ? QString() : whole);
+    ui->StatusText->setToolTip(shown == whole ? QString() : PlainText::toolTip(whole));
 }
 
 void WindDoc2DA::gridDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>&)

@@ -1,5 +1,7 @@
 #include "panes/CaptionFit.h"
 
+#include "platform/gui/PlainText.h"
+
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHash>
@@ -41,7 +43,7 @@ void updateTip(QLabel& label, const QString& shown)
     const bool ours = label.toolTip().isEmpty() || label.toolTip() == label.property(kOurs).toString();
     if (!ours)
         return;
-    const QString tip = shown == label.text() ? QString() : label.text();
+    const QString tip = shown == label.text() ? QString() : PlainText::toolTip(label.text());
     if (label.toolTip() != tip) {
         label.setToolTip(tip);
         label.setProperty(kOurs, tip);

@@ -15,6 +15,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/MasterServerStandIn.h"
 #include "support/ScriptedDialogService.h"
+#include "support/ShownToolTip.h"
 #include "support/TempRoot.h"
 #include "support/UdpResponder.h"
 #include "support/VirtualDisplay.h"
@@ -467,6 +468,8 @@ TEST_F(WindowDirectConnectTest, AFailedPingSaysWhyInTheCompactWindow)
         {"port one past", u"127.0.0.1"_s, u"65536"_s,
          u"Port 65536 cannot be used: a port is a whole number from 1 to 65535"_s},
         {"port zero", u"127.0.0.1"_s, u"0"_s, u"Port 0 cannot be used: a port is a whole number from 1 to 65535"_s},
+        {"port that looks like markup", u"127.0.0.1"_s, u"<i>1"_s,
+         u"Port <i>1 cannot be used: a port is a whole number from 1 to 65535"_s},
         {"answering", u"127.0.0.1"_s, QString::number(answering.port()), QString()},
     };
     for (const Case& c : cases) {
@@ -475,7 +478,7 @@ TEST_F(WindowDirectConnectTest, AFailedPingSaysWhyInTheCompactWindow)
         port->setText(c.port);
         click("Bevel_PingCurrentServer");
         EXPECT_EQ(why->text(), c.said);
-        EXPECT_EQ(why->toolTip(), c.said);
+        EXPECT_EQ(test::shownAsToolTip(why->toolTip()), c.said);
         EXPECT_EQ(startEnabled(), c.said.isEmpty());
         if (c.said.isEmpty())
             continue;

@@ -221,4 +221,10 @@ TEST_F(MenuManagerRecent, TheOpenRecentSubmenuShowsTheList)
     ASSERT_NE(DocumentController::CurrentDocument(), nullptr);
     EXPECT_EQ(DocumentController::CurrentDocument()->title(), QStringLiteral("b.txt"));
     EXPECT_EQ(openRecent->Item(0)->Text(), QStringLiteral("b.txt"));
+
+    // A name with "&" is listed as written: no letter of it becomes an access key.
+    const QString ampersand = makeFile(QStringLiteral("a&b.txt"));
+    MenuManager::RecentAdd(ampersand);
+    EXPECT_EQ(openRecent->Item(0)->Text(), QStringLiteral("a&b.txt"));
+    EXPECT_EQ(openRecent->Item(0)->shownCaption(), QStringLiteral("a&&b.txt"));
 }

@@ -210,6 +210,10 @@ TEST(frmProgress, ShowsTheLatestMessageAndHandsOutItsBar)
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Second"));
     EXPECT_TRUE(window->StaticMessage()->wordWrap());
     EXPECT_EQ(window->StaticMessage()->geometry(), QRect(10, 74, 283, 53));
+    // A file's name that looks like markup is shown as written.
+    (void)window->showMessage(QStringLiteral("Loading 2da Data"), QStringLiteral("Opening <b>bold & <i>x.2da"));
+    EXPECT_EQ(window->StaticMessage()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(window->StaticMessage()->text(), QStringLiteral("Opening <b>bold & <i>x.2da"));
 
     QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
     QApplication::sendEvent(window, &key);

@@ -17,6 +17,7 @@
 #include "preferences/KestinPreferences.h"
 #include "support/FileRewrite.h"
 #include "support/Screenshots.h"
+#include "support/ShownToolTip.h"
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>
@@ -507,13 +508,14 @@ TEST_F(WindDoc2DATest, ClickedNumbersShowTheirTalkTableText)
 }
 
 // A talk table of the test's own, written by the program's own writer: entry
-// 1 of three lines, entry 2 of one.
+// 1 of three lines, entry 2 of one, entry 4 of three with the second game's tags.
 QString writeTalkTable(const QString& path)
 {
     Dialogger table;
     table.initTLKFile();
     table.saveStringValueToDictionary(1, QStringLiteral("Fireball\rLevel 3 evocation\rA burst of flame"), false);
     table.saveStringValueToDictionary(2, QStringLiteral("Lightning Bolt"), false);
+    table.saveStringValueToDictionary(4, QStringLiteral("<i>Whispered:</i> the door\ris <b>open</b>\r& so it stays"), false);
     EXPECT_TRUE(table.WriteTLKFile(FolderItem(path)));
     return path;
 }
@@ -566,6 +568,15 @@ TEST_F(WindDoc2DATest, TalkTextShowsLinesWithinItsBoxAndFollowsTheCell)
     EXPECT_EQ(status->text(), QStringLiteral("Lightning Bolt"));
     ASSERT_TRUE(window->gridModel()->setData(window->gridModel()->index(0, 2), QStringLiteral("1"), Qt::EditRole));
     EXPECT_EQ(status->text(), QStringLiteral("Lightning Bolt"));
+    // A text holding tags shows them as written, in the strip and in its tip.
+    ASSERT_TRUE(window->gridModel()->setData(window->gridModel()->index(1, 2), QStringLiteral("4"), Qt::EditRole));
+    const QString tagged = QStringLiteral("<i>Whispered:</i> the door\nis <b>open</b>\n& so it stays");
+    EXPECT_EQ(status->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(tagged.startsWith(status->text().split(u'\n').constFirst().chopped(1))) << status->text().toStdString();
+    if (!status->toolTip().isEmpty())
+        EXPECT_EQ(test::shownAsToolTip(status->toolTip()), tagged);
+    else
+        EXPECT_EQ(status->text(), tagged);
     window->SetDocumentEdited(false);
 }
 

@@ -1,5 +1,7 @@
 #include "panes/CaptionFit.h"
 
+#include "support/ShownToolTip.h"
+
 #include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
@@ -50,6 +52,12 @@ TEST(CaptionFit, WideCaptionElidesInTheMiddleAndItsTooltipFollowsTheText)
     (void)caption->grab();
     EXPECT_EQ(caption->toolTip(), "");
     EXPECT_EQ(given->toolTip(), "the form's tip");
+    // A caption of outside text that looks like markup is shown, and tipped, as written.
+    const QString tagged = QStringLiteral("<i>Whispered_Door</i>_Node_And_More");
+    caption->setTextFormat(Qt::PlainText);
+    caption->setText(tagged);
+    (void)caption->grab();
+    EXPECT_EQ(test::shownAsToolTip(caption->toolTip()), tagged);
 }
 
 namespace {

@@ -401,3 +401,35 @@ TEST(WindowShortcuts, AWindowWithoutAMenuBarAnswersTheKeysOfItsCommands)
     QTest::keyClick(field, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(opens, 2);
 }
+
+TEST(WindowMenuBar, OutsideNamesShowAsWrittenWithoutAccessKeys)
+{
+    const auto bar = makeBar();
+    QMainWindow window;
+    WindowMenuBar* built = WindowMenuBar::attach(&window, bar.get());
+    ASSERT_NE(built, nullptr);
+    // A file's, window's or folder's name with "&": shown whole, no letter underlined.
+    struct Case {
+        QString name;
+        QString outside;
+    };
+    const Case cases[] = {{QStringLiteral("Recent1"), QStringLiteral("a&b.txt")},
+                          {QStringLiteral("Recent2"), QStringLiteral("&&x & y&.2da")},
+                          {QStringLiteral("Recent3"), QStringLiteral("plain.2da")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.outside.toStdString());
+        auto* item = new MenuItem(c.name);
+        item->setLiteralText(c.outside);
+        bar->find(QStringLiteral("FileMenu"))->Append(item);
+        QAction* action = built->action(c.name);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(item->Text(), c.outside);
+        EXPECT_EQ(action->iconText(), c.outside);  // the text as drawn, the mnemonic marks taken out
+        EXPECT_EQ(QKeySequence::mnemonic(action->text()), QKeySequence());
+    }
+    // Renamed (a Save As) it stays literal; a program caption keeps its access key.
+    auto* renamed = bar->find(QStringLiteral("Recent3"));
+    renamed->setLiteralText(QStringLiteral("R&D.2da"));
+    EXPECT_EQ(built->action(QStringLiteral("Recent3"))->iconText(), QStringLiteral("R&D.2da"));
+    EXPECT_EQ(built->action(QStringLiteral("FileQuit"))->text(), QStringLiteral("&Quit"));
+}

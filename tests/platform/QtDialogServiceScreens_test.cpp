@@ -420,10 +420,11 @@ TEST(QtDialogServiceOnAScreen, TheScrollingDialogIsAsTallAsItsText)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
         QPlainTextEdit& field = *dialog.messageField();
         const FieldLines laid = linesOf(field);
-        EXPECT_EQ(laid.lines, count);
+        const int shown = count + 2;  // the report, a blank line and the explanation
+        EXPECT_EQ(laid.lines, shown);
         EXPECT_EQ(field.verticalScrollBar()->maximum(), 0) << "the text scrolls in a dialog of " << dialog.height();
         // No taller than the lines and a spare one, or than the dialog's own least height.
-        EXPECT_TRUE(field.viewport()->height() <= (count + 3) * laid.lineHeight ||
+        EXPECT_TRUE(field.viewport()->height() <= (shown + 3) * laid.lineHeight ||
                     dialog.height() <= dialog.minimumSizeHint().height())
             << count << " lines in a field of " << field.viewport()->height() << " px";
     }
@@ -485,15 +486,14 @@ TEST(QtDialogServiceOnAScreen, MessagesShowTheirTextAsWritten)
             }
         });
     }
-    // The scrolling dialog's explanation too.
+    // The scrolling dialog's explanation too: plain text in its field, after the message.
     MessageDialogRequest request;
     request.message = QStringLiteral("The file \"%1.2da\" could not be saved.").arg(lettersOf(241));
     request.explanation = QStringLiteral("<b>bold</b> & <i>x</i>.2da");
     showAndCheck(request, [&](QDialog& dialog) {
-        auto* label = dialog.findChild<QLabel*>(QStringLiteral("ExplanationText"));
-        ASSERT_NE(label, nullptr);
-        EXPECT_EQ(label->textFormat(), Qt::PlainText);
-        EXPECT_EQ(label->text(), request.explanation);
+        auto* long_ = qobject_cast<LongMessageDialog*>(&dialog);
+        ASSERT_NE(long_, nullptr);
+        EXPECT_EQ(long_->messageField()->toPlainText(), request.message + QStringLiteral("\n\n") + request.explanation);
     });
     // A prompt's words.
     const QString prompt = QStringLiteral("New name for <b>bold</b> & <i>x</i>.2da:");
@@ -523,6 +523,81 @@ TEST(QtDialogServiceOnAScreen, MessagesShowTheirTextAsWritten)
             EXPECT_EQ(label->textFormat(), Qt::PlainText);
             EXPECT_EQ(label->text(), prompt);
         });
+}
+
+// Under a window manager, at the smallest screens users have: a table of tab
+// columns, an explanation of one long word or of many lines, and a title of
+// a long document name each come in a dialog whose frame stays on the screen,
+// its whole text readable (scrolled when it must) and its buttons reachable.
+TEST(QtDialogServiceOnAScreen, EveryMessageStaysOnTheScreen)
+{
+    if (!inChildRun())
+        GTEST_SKIP() << "the child of QtDialogServiceScreens.EveryMessageStaysOnTheScreen";
+    QStringList table;
+    for (int row = 0; row < 20; ++row) {
+        QString line;
+        for (int column = 0; column < 12; ++column)
+            line += QStringLiteral("col%1\t").arg(column);
+        table << line;
+    }
+    QString explanation;
+    while (explanation.size() < 3000)
+        explanation += QStringLiteral("Explanation words here. ");
+    struct Case {
+        const char* name;
+        QString message;
+        QString explanation;
+        QString title;
+    };
+    const Case cases[] = {
+        {"twenty rows of tab columns", table.join(u'\r'), {}, {}},
+        {"an explanation of one long word", QStringLiteral("Short."),
+         QStringLiteral("File %1.2da").arg(QString(245, u'b')), {}},
+        {"an explanation of one long path", QStringLiteral("Short."),
+         QStringLiteral("/home/player/%1.2da").arg(QString(300, u'p')), {}},
+        {"a long explanation after a long word", QString(300, u'q'), explanation, {}},
+        {"a title of 300 characters", QStringLiteral("Saved."), {}, QString(300, u'T')},
+    };
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageDialogRequest request;
+        request.message = c.message;
+        request.explanation = c.explanation;
+        request.title = c.title;
+        request.icon = DialogIcon::Caution;
+        showAndCheck(request, [&](QDialog& dialog) {
+            QRect frame;
+            (void)QTest::qWaitFor([&] { return !(frame = VirtualDisplay::managedFrame(dialog.winId())).isNull(); }, 3000);
+            if (frame.isNull())
+                frame = dialog.frameGeometry();
+            const QRect area = VirtualDisplay::workArea().isNull() ? screen : VirtualDisplay::workArea();
+            EXPECT_TRUE(area.contains(frame)) << "a frame of " << frame.width() << "x" << frame.height() << " at "
+                                              << frame.x() << "," << frame.y() << " on a screen of "
+                                              << area.width() << "x" << area.height();
+            for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+                EXPECT_TRUE(dialog.rect().contains(QRect(button->mapTo(&dialog, QPoint()), button->size())));
+            if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+                for (const char* name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
+                    auto* label = box->findChild<QLabel*>(QString::fromLatin1(name));
+                    if (label && label->isVisible())
+                        expectLabelShowsWhole(*label);
+                }
+                if (!c.title.isEmpty())
+                    EXPECT_EQ(box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text(), c.message);
+                return;
+            }
+            auto* report = qobject_cast<LongMessageDialog*>(&dialog);
+            ASSERT_NE(report, nullptr);
+            QPlainTextEdit& field = *report->messageField();
+            expectWholeTextReachable(field);
+            QString whole = c.message + (c.explanation.isEmpty() ? QString() : QStringLiteral("\n\n") + c.explanation);
+            whole.replace(u'\r', u'\n');
+            EXPECT_EQ(field.toPlainText(), whole);
+            EXPECT_GE(field.viewport()->height(), 3 * field.fontMetrics().lineSpacing())
+                << "the field shrank to " << field.viewport()->height() << " px";
+        });
+    }
 }
 
 namespace {
@@ -562,6 +637,19 @@ TEST(QtDialogServiceScreens, TheScrollingDialogIsAsTallAsItsText)
 TEST(QtDialogServiceScreens, MessagesShowTheirTextAsWritten)
 {
     runOnLaptopScreens(QStringLiteral("QtDialogServiceOnAScreen.MessagesShowTheirTextAsWritten"));
+}
+
+TEST(QtDialogServiceScreens, EveryMessageStaysOnTheScreen)
+{
+    for (const QSize size : {QSize(1024, 768), QSize(1366, 768)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        const VirtualDisplay display(size);
+        if (!display.ready())
+            GTEST_SKIP() << display.whyNot().toStdString();
+        const ChildRun run = runChildTest(QStringLiteral("QtDialogServiceOnAScreen.EveryMessageStaysOnTheScreen"),
+                                          onDisplay(display));
+        EXPECT_TRUE(run.passed()) << run.output.toStdString();
+    }
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "foundation/BugReporterModule.h"
 #include "foundation/KestinUtilitiesNetwork.h"
 #include "games/NeverwinterFunctions.h"
+#include "platform/gui/PlainText.h"
 #include "platform/DialogService.h"
 #include "platform/EventYield.h"
 #include "platform/HandlerGuard.h"
@@ -287,7 +288,7 @@ void WindowDirectConnect::showPingFailure(const QString& text)
     // One line: a long host name is cut in the middle, the whole text in the tooltip.
     QLabel* label = ui->Label_PingFailure;
     label->setText(label->fontMetrics().elidedText(text, Qt::ElideMiddle, label->width()));
-    label->setToolTip(text);
+    label->setToolTip(PlainText::toolTip(text));
 }
 
 void WindowDirectConnect::PingServer(bool showDetails, qint32 timeout)

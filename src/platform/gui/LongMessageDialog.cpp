@@ -46,18 +46,17 @@ LongMessageDialog::LongMessageDialog(const MessageDialogRequest& request, QWidge
         const int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
         ui->IconLabel->setPixmap(style()->standardIcon(pixmapOf(request.icon), nullptr, this).pixmap(size, size));
     }
-    // The program's CR line ends are line ends here too.
+    // The program's CR line ends are line ends here too. The explanation
+    // follows the message in the same field, after a blank line: it wraps
+    // and scrolls with it, so however long, it is readable whole.
     static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r"));
     QString text = request.message;
+    if (!request.explanation.isEmpty())
+        text += QStringLiteral("\n\n") + request.explanation;
     text.replace(lineEnd, QStringLiteral("\n"));
     ui->MessageText->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     ui->MessageText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     ui->MessageText->setPlainText(text);
-    // Shown as written: a name that looks like markup is a name.
-    ui->ExplanationText->setTextFormat(Qt::PlainText);
-    ui->ExplanationText->setText(request.explanation);
-    ui->ExplanationText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    ui->ExplanationText->setVisible(!request.explanation.isEmpty());
 
     m_action = ui->Buttons->addButton(request.actionCaption, QDialogButtonBox::AcceptRole);
     QAbstractButton* cancel = request.cancelCaption.isEmpty()
@@ -100,7 +99,8 @@ LongMessageDialog::LongMessageDialog(const MessageDialogRequest& request, QWidge
     const int textHeight = lines * spacing + static_cast<int>(std::ceil(2 * measure.documentMargin()));
     const int chrome = height() - field->contentsRect().height();
     const int needed = chrome + textHeight + spacing;
-    resize(width(), std::min({needed, DialogRules::scrollingHeight(available), available}));
+    const int availableWidth = screen ? screen->availableGeometry().width() : 800;
+    resize(std::min(width(), availableWidth), std::min({needed, DialogRules::scrollingHeight(available), available}));
 }
 
 LongMessageDialog::~LongMessageDialog() = default;

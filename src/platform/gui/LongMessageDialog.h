@@ -18,7 +18,8 @@ namespace wg {
 // export's report of many lines), or one with a word wider than the box (a
 // long file name or path). The text sits in a read-only field that breaks a
 // line inside a word too long for it and scrolls; its text can be selected
-// and copied. The dialog is as tall as its text needs, at most two thirds of
+// and copied; a request's explanation follows the message in it. The dialog
+// is as wide as the screen allows and as tall as its text needs, at most two thirds of
 // the screen's available height. Buttons and icon as a message box's.
 class LongMessageDialog final : public QDialog {
     Q_OBJECT

@@ -31,6 +31,23 @@ void MenuItem::setText(const QString& text)
         notifyChanged();
 }
 
+void MenuItem::setLiteralText(const QString& text)
+{
+    const bool wasLiteral = m_literal;
+    m_literal = true;
+    if (!wasLiteral && m_text == text)
+        notifyChanged();
+    setText(text);
+}
+
+QString MenuItem::shownCaption() const
+{
+    if (!m_literal)
+        return m_text;
+    QString shown = m_text;
+    return shown.replace(u'&', QStringLiteral("&&"));
+}
+
 void MenuItem::setKeyboardShortcut(const QString& shortcut)
 {
     if (m_shortcut == shortcut)

@@ -36,6 +36,11 @@ public:
     // The caption; "&" marks the access key, "-" makes a separator.
     [[nodiscard]] QString Text() const { return m_text; }
     void setText(const QString& text);
+    // A caption of outside text (a file's or window's name, a folder's): shown
+    // as written, its "&" no access key; Text() keeps it exact.
+    void setLiteralText(const QString& text);
+    // The caption as a menu shows it: a literal one with its "&" doubled.
+    [[nodiscard]] QString shownCaption() const;
     // Modifier words and the key joined by "+" ("Cmd+Shift+S"); empty for none.
     [[nodiscard]] QString KeyboardShortcut() const { return m_shortcut; }
     void setKeyboardShortcut(const QString& shortcut);
@@ -108,6 +113,7 @@ private:
     bool m_visible = true;
     bool m_checked = false;
     bool m_submenu = false;
+    bool m_literal = false;
     MenuItem* m_parent = nullptr;
     QList<MenuItem*> m_children;
 };

@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <QTextOption>
 
@@ -108,9 +109,19 @@ BoxLimits boxLimits(int screenWidth)
     return {std::min(screenWidth / 2, 500), screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000)};
 }
 
+// How a box's selectable label lays its text out: a document without margin,
+// wrapping at word boundaries, a tab advancing to the next of its stops (the
+// document's, not one space as a font's own measure takes it).
+QTextOption labelOption(QTextOption::WrapMode mode)
+{
+    QTextOption option;
+    option.setWrapMode(mode);
+    return option;
+}
+
 // The widest piece of `text` that a label cannot break (a long name or path
 // where it has no break opportunity; CJK text breaks between its characters),
-// and the text's natural width, one paragraph a line.
+// and the text's natural width, one paragraph a line, tabs at their stops.
 struct TextWidths {
     qreal widestPiece = 0;
     qreal natural = 0;
@@ -119,20 +130,37 @@ struct TextWidths {
 TextWidths widthsOf(const QString& text, const QFont& font)
 {
     TextWidths out;
-    QTextOption wrap;
-    wrap.setWrapMode(QTextOption::WordWrap);
     for (const QString& paragraph : text.split(u'\n')) {
-        QTextLayout layout(paragraph, font);
-        layout.setTextOption(wrap);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        QTextLayout pieces(paragraph, font);
+        pieces.setTextOption(labelOption(QTextOption::WordWrap));
+        pieces.beginLayout();
+        for (QTextLine line = pieces.createLine(); line.isValid(); line = pieces.createLine()) {
             line.setLineWidth(0);  // one unbreakable piece a line
             out.widestPiece = std::max(out.widestPiece, line.naturalTextWidth());
         }
-        layout.endLayout();
-        out.natural = std::max(out.natural, QFontMetricsF(font).horizontalAdvance(paragraph));
+        pieces.endLayout();
+        QTextLayout whole(paragraph, font);
+        whole.setTextOption(labelOption(QTextOption::NoWrap));
+        whole.beginLayout();
+        for (QTextLine line = whole.createLine(); line.isValid(); line = whole.createLine()) {
+            line.setLineWidth(1e6);  // the paragraph on one line
+            out.natural = std::max(out.natural, line.naturalTextWidth());
+        }
+        whole.endLayout();
     }
     return out;
+}
+
+// The height of `text` laid out as the label does at that width.
+int heightOf(const QString& text, const QFont& font, int width)
+{
+    QTextDocument document;
+    document.setDocumentMargin(0);
+    document.setDefaultFont(font);
+    document.setDefaultTextOption(labelOption(QTextOption::WordWrap));
+    document.setPlainText(text);
+    document.setTextWidth(std::max(1, width));
+    return static_cast<int>(std::ceil(document.size().height()));
 }
 
 // Whether the box shows all of its text, and how tall the text stands in it:
@@ -140,6 +168,7 @@ TextWidths widthsOf(const QString& text, const QFont& font)
 struct BoxFit {
     bool whole = true;
     int textHeight = 0;
+    int chrome = 0;
 };
 
 BoxFit fitOf(QMessageBox& box, int screenWidth)
@@ -170,13 +199,24 @@ BoxFit fitOf(QMessageBox& box, int screenWidth)
     fit.whole = std::ceil(widest) <= hardText;
     const int width = natural <= softText ? static_cast<int>(std::ceil(natural))
                                           : std::clamp(static_cast<int>(std::ceil(widest)), softText, hardText);
-    for (const QLabel* shown : std::as_const(labels)) {
-        const QFontMetrics metrics(shown->font());
-        fit.textHeight += metrics.boundingRect(QRect(0, 0, std::max(1, width), std::numeric_limits<int>::max() / 4),
-                                               Qt::TextWordWrap, shown->text())
-                              .height();
-    }
+    for (const QLabel* shown : std::as_const(labels))
+        fit.textHeight += heightOf(shown->text(), shown->font(), width);
+    // The box's own rows (title, spacing, buttons) stand around the text: a
+    // box that would not fit the screen's height scrolls whatever the limit.
+    fit.chrome = box.layout()->totalHeightForWidth(limits.hard) - label->height()
+                 - (labels.size() > 1 ? informative->height() : 0);
     return fit;
+}
+
+// A window title no wider than a box or dialog may be on that screen: a box
+// widens to its title, so a long document name is cut in its middle for the
+// title bar (the message itself keeps every character).
+QString fittedTitle(const QString& title, int screenWidth)
+{
+    const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
+    // The box adds 50 px to its title's width; the frame takes some more.
+    const int room = std::min(boxLimits(screenWidth).hard, screenWidth - 80) - 50 - 32;
+    return metrics.horizontalAdvance(title) <= room ? title : metrics.elidedText(title, Qt::ElideMiddle, room);
 }
 
 // The save chooser: a name typed without a known extension gets one before
@@ -260,6 +300,7 @@ DialogButton QtDialogService::showMessage(const MessageDialogRequest& asked)
     request.explanation.replace(lineEnd, QStringLiteral("\n"));
     QWidget* parent = dialogParent(asked.parent);
     const QRect screen = availableScreen(parent);
+    request.title = fittedTitle(request.title, screen.width());
     QMessageBox box(toIcon(request.icon), request.title, QString(), QMessageBox::NoButton, parent);
     // A message is shown, and copied, exactly as written: a file named
     // "<b>x</b>.2da" or a pattern "<i>(fire" is text, not markup.
@@ -280,7 +321,8 @@ DialogButton QtDialogService::showMessage(const MessageDialogRequest& asked)
         box.setEscapeButton(cancel);
     // A message the box would cut or stand taller than the screen allows scrolls instead.
     const BoxFit fit = fitOf(box, screen.width());
-    if (!fit.whole || DialogRules::needsScrolling(fit.textHeight, screen.height())) {
+    if (!fit.whole || DialogRules::needsScrolling(fit.textHeight, screen.height())
+        || fit.textHeight + fit.chrome > screen.height()) {
         LongMessageDialog dialog(request, parent);
         dialog.exec();
         return dialog.answer();

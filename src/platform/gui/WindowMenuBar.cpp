@@ -121,7 +121,7 @@ QMenu* WindowMenuBar::menuFor(MenuItem* entry, QWidget* parent)
         menu->setObjectName(entry->Name());
         menu->menuAction()->setMenuRole(QAction::NoRole);
     }
-    menu->setTitle(entry->Text());
+    menu->setTitle(entry->shownCaption());
     menu->menuAction()->setVisible(entry->Visible());
     return menu;
 }
@@ -213,7 +213,7 @@ void WindowMenuBar::fill(QMenu* menu, MenuItem* entry, QSet<MenuItem*>& seen)
 void WindowMenuBar::update(MenuItem* entry)
 {
     if (const QPointer<QMenu> menu = m_menus.value(entry)) {
-        menu->setTitle(entry->Text());
+        menu->setTitle(entry->shownCaption());
         menu->menuAction()->setVisible(entry->Visible());
         menu->menuAction()->setEnabled(m_openMenus == 0 || entry->Enabled());
         return;
@@ -224,7 +224,7 @@ void WindowMenuBar::update(MenuItem* entry)
     action->setVisible(entry->Visible());
     if (action->isSeparator())
         return;
-    action->setText(entry->Text());
+    action->setText(entry->shownCaption());
     action->setShortcut(entry->keySequence());
     action->setCheckable(entry->Checked());
     action->setChecked(entry->Checked());
