@@ -352,7 +352,8 @@ void ERF::ERFFile(const FolderItem& file)
 {
     fErfFile = file;
     m_fileContent =
-        file.isNull() ? ArchiveNames::FileContent() : knownAs(file.path(), ArchiveNames::identityOf(file.path()));
+        file.isNull() ? ArchiveNames::FileContent()
+                      : ArchiveNames::FileContent::ofFileNow(file.path(), ArchiveNames::FileContent::Digest::NowIfSmall);
 }
 
 bool ERF::fileChanged() const
