@@ -397,7 +397,7 @@ TEST_F(FileContentTest, AWriteThroughASharedMappingIsConfirmedByTheDigest)
 // does, and an in-place save that failed before its first byte) wrote
 // nothing: a watched file without a digest changed its metadata alone, at
 // no read; a truncation or an allocation, each with its times put back, is
-// a write.
+// a write, and so is a modification time set alone.
 TEST_F(FileContentTest, AFileOpenedForWritingAndClosedWroteNothing)
 {
     const QByteArray ours(FileContent::kDigestNowLimit + 1, 'o');
@@ -431,7 +431,9 @@ TEST_F(FileContentTest, AFileOpenedForWritingAndClosedWroteNothing)
         {"touch -a", touch({QStringLiteral("-a")}), false},
         {"touch -a -d @1000000000", touch({QStringLiteral("-a"), QStringLiteral("-d"), QStringLiteral("@1000000000")}),
          false},
-        {"touch -m to the modification time it has", {}, false},
+        // The system reports a modification time set alone as it reports a
+        // write (IN_MODIFY): without a digest it cannot be told from one.
+        {"touch -m to the modification time it has", {}, true},
         {"truncated to its own size", withTimesPutBack([&](int fd) { return ::ftruncate(fd, ours.size()) == 0; }),
          true},
         {"space allocated within it",
