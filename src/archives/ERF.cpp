@@ -143,7 +143,9 @@ bool ERF::Read(const FolderItem& file)
         if (!m_readError.isEmpty())
             return false;
         fErfFile = file;
-        m_fileContent = knownAs(file.path(), ArchiveNames::identityOf(in.handle()));
+        // Watched before its identity is read, so that nothing falls between.
+        m_fileContent = ArchiveNames::FileContent::ofOpenFile(file.path(), in.handle(),
+                                                              ArchiveNames::FileContent::Digest::NowIfSmall);
         return readAll(in, file.path());
     });
 }

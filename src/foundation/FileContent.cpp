@@ -193,7 +193,15 @@ public:
         if (!g_watching.load())
             return std::nullopt;
         const Descriptor file(openRegular(path));
-        if (!file.valid() || !watchSeesEveryWrite(file.get()))
+        return watchOpen(file.get(), expected, seen);
+    }
+
+    // The same for the file open as `fd`.
+    std::optional<Ticket> watchOpen(int fd, const std::optional<FileIdentity>& expected, FileIdentity* seen)
+    {
+        struct stat info {};
+        if (!g_watching.load() || fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)
+            || !watchSeesEveryWrite(fd))
             return std::nullopt;
         const std::lock_guard lock(m_mutex);
         if (!m_tried) {
@@ -207,7 +215,7 @@ public:
         // is a change of bytes (IN_MODIFY: writes, truncation, allocation,
         // copies and splices into it); a file opened for writing and closed
         // wrote nothing by that alone.
-        const QByteArray self = "/proc/self/fd/" + QByteArray::number(file.get());
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
         const int watch = ::inotify_add_watch(m_fd, self.constData(), IN_MODIFY | IN_DELETE_SELF);
         if (watch < 0)
             return std::nullopt;
@@ -217,7 +225,7 @@ public:
         Entry& entry = m_entries[watch];
         ++entry.users;
         const Ticket ticket{watch, entry.writes, entry.losses};
-        const std::optional<FileIdentity> now = statOf(file.get());
+        const std::optional<FileIdentity> now = statOf(fd);
         if (!now || (expected && *now != *expected)) {
             releaseLocked(watch);
             return std::nullopt;
@@ -407,13 +415,21 @@ FileContent::FileContent(const QString& path, const FileIdentity& identity, Dige
 
 FileContent FileContent::ofFileNow(const QString& path, Digest when)
 {
+    const Descriptor fd(openRegular(path));
+    if (!fd.valid())
+        return {};
+    return ofOpenFile(path, fd.get(), when);
+}
+
+FileContent FileContent::ofOpenFile(const QString& path, int descriptor, Digest when)
+{
     FileContent known;
     known.m_state = std::make_shared<State>();
     State& s = *known.m_state;
     s.path = path;
-    s.watch = Watches::instance().watch(path, std::nullopt, &s.identity);
+    s.watch = Watches::instance().watchOpen(descriptor, std::nullopt, &s.identity);
     if (!s.watch) {
-        const std::optional<FileIdentity> now = identityOf(path);
+        const std::optional<FileIdentity> now = identityOf(descriptor);
         if (!now)
             return {};
         s.identity = *now;

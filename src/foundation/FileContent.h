@@ -64,6 +64,9 @@ public:
     // identity it has once watched, so that no change falls between the two.
     // Knows no file when there is none.
     [[nodiscard]] static FileContent ofFileNow(const QString& path, Digest when);
+    // The same for the file at `path` open as `descriptor`, before its bytes
+    // are read from it.
+    [[nodiscard]] static FileContent ofOpenFile(const QString& path, int descriptor, Digest when);
 
     [[nodiscard]] bool isKnown() const { return m_state != nullptr; }
     // The identity the file is known by now: as read or saved, or the last
