@@ -223,8 +223,7 @@ bool BIF::sameFile(const QString& path)
     // writes, and only where it cannot be is it digested, on the shared
     // worker, as reading them whole here would hold up the window.
     if (!m_known.isKnown()) {
-        if (const std::optional<FileIdentity> now = identityOf(path))
-            m_known = ArchiveNames::FileContent(path, *now, ArchiveNames::FileContent::Digest::InBackground);
+        m_known = ArchiveNames::FileContent::ofFileNow(path, ArchiveNames::FileContent::Digest::InBackground);
     } else if (ArchiveNames::changedSince(path, m_known)) {
         m_changed = true;
     }

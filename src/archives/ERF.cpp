@@ -143,7 +143,9 @@ bool ERF::Read(const FolderItem& file)
         if (!m_readError.isEmpty())
             return false;
         fErfFile = file;
-        m_fileContent = knownAs(file.path(), ArchiveNames::identityOf(in.handle()));
+        // Watched before its identity is read, so that nothing falls between.
+        m_fileContent = ArchiveNames::FileContent::ofOpenFile(file.path(), in.handle(),
+                                                              ArchiveNames::FileContent::Digest::NowIfSmall);
         return readAll(in, file.path());
     });
 }
@@ -352,7 +354,8 @@ void ERF::ERFFile(const FolderItem& file)
 {
     fErfFile = file;
     m_fileContent =
-        file.isNull() ? ArchiveNames::FileContent() : knownAs(file.path(), ArchiveNames::identityOf(file.path()));
+        file.isNull() ? ArchiveNames::FileContent()
+                      : ArchiveNames::FileContent::ofFileNow(file.path(), ArchiveNames::FileContent::Digest::NowIfSmall);
 }
 
 bool ERF::fileChanged() const

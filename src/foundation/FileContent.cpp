@@ -23,6 +23,7 @@
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -116,29 +117,47 @@ std::optional<QByteArray> digestAt(const QString& path, const FileIdentity& expe
 
 // --- Watches -----------------------------------------------------------------
 
-// The file systems whose watches see every write to a file: local ones, where
-// every write passes through this system's kernel. A network share's other
-// clients write where no watch sees it.
+// Whether a watch on a file of a file system of `type` (statfs's f_type)
+// sees every write to it: a watch sees every write made through this
+// system's kernel, on any local file system; it misses only the writes made
+// elsewhere, by a network share's other clients, a cluster's other nodes or
+// a user-space file system's server. FUSE stands for both kinds: one backed
+// by a local block device (an NTFS partition) is local.
+bool watchSeesEveryWriteOnType(quint64 type, bool onBlockDevice)
+{
+    switch (quint32(type)) {
+    case 0x6969:      // NFS
+    case 0x517B:      // SMB
+    case 0xFF534D42:  // CIFS
+    case 0xFE534D42:  // SMB2
+    case 0x01021997:  // 9P
+    case 0x73757245:  // CODA
+    case 0x5346414F:  // AFS
+    case 0x6B414653:  // kAFS
+    case 0x00C36400:  // CEPH
+    case 0x01161970:  // GFS2
+    case 0x7461636F:  // OCFS2
+    case 0x0BD00BD0:  // Lustre
+    case 0x47504653:  // GPFS
+    case 0x20030528:  // OrangeFS
+    case 0x564C:      // NCP
+        return false;
+    case 0x65735546:  // FUSE
+        return onBlockDevice;
+    default:
+        return true;
+    }
+}
+
 bool watchSeesEveryWrite(int fd)
 {
-    constexpr quint32 kExt = 0xEF53;  // ext2, ext3, ext4
-    constexpr quint32 kBtrfs = 0x9123683E;
-    constexpr quint32 kXfs = 0x58465342;
-    constexpr quint32 kTmpfs = 0x01021994;
-    constexpr quint32 kOverlay = 0x794C7630;
     struct statfs info {};
-    if (::fstatfs(fd, &info) != 0)
+    struct stat file {};
+    if (::fstatfs(fd, &info) != 0 || ::fstat(fd, &file) != 0)
         return false;
-    switch (quint32(info.f_type)) {
-    case kExt:
-    case kBtrfs:
-    case kXfs:
-    case kTmpfs:
-    case kOverlay:
-        return true;
-    default:
-        return false;
-    }
+    // A FUSE file system on a block device carries that device's number; one
+    // served from elsewhere an anonymous one (major 0).
+    return watchSeesEveryWriteOnType(quint64(info.f_type), major(file.st_dev) != 0);
 }
 
 // One inotify instance for the process, read whenever a look needs it (no
@@ -163,14 +182,26 @@ public:
         return *watches;
     }
 
-    // A watch on the file at `path` while it still has `identity`; none where
-    // it could not answer for every write.
-    std::optional<Ticket> watch(const QString& path, const FileIdentity& identity)
+    // A watch on the file at `path`, with the identity it has once watched:
+    // `expected` when given, which the file must still have. None where it
+    // could not answer for every write. The watch is set before the identity
+    // is read, so that no write falls between them: a write before it moved
+    // the identity, every later one is seen.
+    std::optional<Ticket> watch(const QString& path, const std::optional<FileIdentity>& expected,
+                                FileIdentity* seen = nullptr)
     {
         if (!g_watching.load())
             return std::nullopt;
         const Descriptor file(openRegular(path));
-        if (!file.valid() || statOf(file.get()) != identity || !watchSeesEveryWrite(file.get()))
+        return watchOpen(file.get(), expected, seen);
+    }
+
+    // The same for the file open as `fd`.
+    std::optional<Ticket> watchOpen(int fd, const std::optional<FileIdentity>& expected, FileIdentity* seen)
+    {
+        struct stat info {};
+        if (!g_watching.load() || fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)
+            || !watchSeesEveryWrite(fd))
             return std::nullopt;
         const std::lock_guard lock(m_mutex);
         if (!m_tried) {
@@ -180,9 +211,12 @@ public:
         if (m_fd < 0)
             return std::nullopt;
         // Through the open descriptor, so the watch is on the inode read
-        // whatever the path names by now. Fails at the watch limit.
-        const QByteArray self = "/proc/self/fd/" + QByteArray::number(file.get());
-        const int watch = ::inotify_add_watch(m_fd, self.constData(), IN_MODIFY | IN_CLOSE_WRITE | IN_DELETE_SELF);
+        // whatever the path names by now. Fails at the watch limit. A write
+        // is a change of bytes (IN_MODIFY: writes, truncation, allocation,
+        // copies and splices into it); a file opened for writing and closed
+        // wrote nothing by that alone.
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+        const int watch = ::inotify_add_watch(m_fd, self.constData(), IN_MODIFY | IN_DELETE_SELF);
         if (watch < 0)
             return std::nullopt;
         // Writes from before are read now and not counted against this file;
@@ -191,11 +225,13 @@ public:
         Entry& entry = m_entries[watch];
         ++entry.users;
         const Ticket ticket{watch, entry.writes, entry.losses};
-        // A write before the watch was set would have moved the identity.
-        if (statOf(file.get()) != identity) {
+        const std::optional<FileIdentity> now = statOf(fd);
+        if (!now || (expected && *now != *expected)) {
             releaseLocked(watch);
             return std::nullopt;
         }
+        if (seen)
+            *seen = *now;
         return ticket;
     }
 
@@ -218,7 +254,7 @@ public:
 
 private:
     struct Entry {
-        quint64 writes = 0;  ///< writes and closes after writing seen
+        quint64 writes = 0;  ///< changes of its bytes seen
         quint64 losses = 0;  ///< times its events may have been missed
         int users = 0;
         bool gone = false;   ///< the system removed the watch
@@ -256,7 +292,7 @@ private:
                 if (it == m_entries.end())
                     continue;  // a watch let go of
                 Entry& entry = it->second;
-                if (event.mask & (IN_MODIFY | IN_CLOSE_WRITE))
+                if (event.mask & IN_MODIFY)
                     ++entry.writes;
                 // Deleted (its inode number may come back with a new file
                 // at the path) or unmounted: nothing is seen any more.
@@ -359,6 +395,7 @@ struct FileContent::State {
     QByteArray digest;      ///< of the known bytes, once taken
     bool changed = false;   ///< the bytes were found other: for good
     bool unchecked = false; ///< changed only as the attributes moved before the bytes could be checked
+    bool watchLost = false; ///< its watch was lost (events dropped, unmounted) and not set again
 
     void settle(const std::optional<QByteArray>& taken)
     {
@@ -376,10 +413,40 @@ FileContent::FileContent(const QString& path, const FileIdentity& identity, Dige
     start(when, std::nullopt);
 }
 
+FileContent FileContent::ofFileNow(const QString& path, Digest when)
+{
+    const Descriptor fd(openRegular(path));
+    if (!fd.valid())
+        return {};
+    return ofOpenFile(path, fd.get(), when);
+}
+
+FileContent FileContent::ofOpenFile(const QString& path, int descriptor, Digest when)
+{
+    FileContent known;
+    known.m_state = std::make_shared<State>();
+    State& s = *known.m_state;
+    s.path = path;
+    s.watch = Watches::instance().watchOpen(descriptor, std::nullopt, &s.identity);
+    if (!s.watch) {
+        const std::optional<FileIdentity> now = identityOf(descriptor);
+        if (!now)
+            return {};
+        s.identity = *now;
+    }
+    known.settleFrom(when, std::nullopt);
+    return known;
+}
+
 void FileContent::start(Digest when, const std::optional<QByteArray>& digest)
 {
+    m_state->watch = Watches::instance().watch(m_state->path, m_state->identity);
+    settleFrom(when, digest);
+}
+
+void FileContent::settleFrom(Digest when, const std::optional<QByteArray>& digest)
+{
     State& s = *m_state;
-    s.watch = Watches::instance().watch(s.path, s.identity);
     if (digest) {
         s.settle(digest);
         return;
@@ -491,8 +558,15 @@ bool FileContent::uncheckedChange() const
 
 QString FileContent::changedOnDiskText() const
 {
-    return uncheckedChange() ? QStringLiteral("changed on disk (its attributes changed before they could be checked)")
-                             : QStringLiteral("changed on disk");
+    if (!uncheckedChange())
+        return QStringLiteral("changed on disk");
+    bool lost = false;
+    {
+        const std::lock_guard lock(m_state->mutex);
+        lost = m_state->watchLost;
+    }
+    return lost ? QStringLiteral("changed on disk (its attributes changed after the system stopped reporting its writes)")
+                : QStringLiteral("changed on disk (its attributes changed before they could be checked)");
 }
 
 bool FileContent::differs(const QString& path, const std::optional<FileIdentity>& now) const
@@ -503,29 +577,41 @@ bool FileContent::differs(const QString& path, const std::optional<FileIdentity>
     std::unique_lock lock(s.mutex);
     if (s.changed)
         return true;
-    if (*now == s.identity)
+    if (*now == s.identity) {
+        // The same identity, change time included: nothing was written since
+        // it was known, so a watch lost meanwhile is set again from here.
+        if (s.watch && Watches::instance().since(*s.watch) == Watches::Seen::Lost) {
+            Watches::instance().release(*s.watch);
+            s.watch.reset();
+            s.watchLost = true;
+        }
+        if (!s.watch && s.watchLost) {
+            s.watch = Watches::instance().watch(path, s.identity);
+            s.watchLost = !s.watch;
+        }
         return false;
+    }
     if (differsBeyondChangeTime(*now, s.identity)) {
         s.changed = true;
         return true;
     }
-    // Only the change time moved. With no write seen since the file became
-    // known, it is a change of metadata alone.
+    // Only the change time moved. Where the known bytes have a digest, it
+    // decides: a write through a shared mapping raises no event a watch sees.
+    // Without one, a watched file with no write seen since it became known
+    // changed its metadata alone.
     if (s.watch) {
-        switch (Watches::instance().since(*s.watch)) {
-        case Watches::Seen::Nothing:
-            s.identity = *now;
-            return false;
-        case Watches::Seen::Written:
-            if (s.known != State::Known::Taken) {
-                s.changed = true;
-                return true;
-            }
-            break;  // the digest decides
-        case Watches::Seen::Lost:
+        const Watches::Seen seen = Watches::instance().since(*s.watch);
+        if (seen == Watches::Seen::Lost) {
             Watches::instance().release(*s.watch);
             s.watch.reset();
-            break;
+            s.watchLost = true;
+        } else if (s.known != State::Known::Taken) {
+            if (seen == Watches::Seen::Nothing) {
+                s.identity = *now;
+                return false;
+            }
+            s.changed = true;
+            return true;
         }
     }
     // The bytes decide.
@@ -552,6 +638,11 @@ bool FileContent::differs(const QString& path, const std::optional<FileIdentity>
     }
     s.changed = true;
     return true;
+}
+
+bool FileContent::watchSeesEveryWriteOn(quint64 fileSystemType, bool onBlockDevice)
+{
+    return watchSeesEveryWriteOnType(fileSystemType, onBlockDevice);
 }
 
 quint64 FileContent::confirmCount() { return g_confirms.load(std::memory_order_relaxed); }

@@ -22,15 +22,20 @@ namespace wg {
 // attribute, an access time put back, a rename away and back) or a rewrite
 // whose times were put back ("cp -p", "touch -r").
 //
-// On a local file system the file is watched (inotify, on its inode) from the
-// moment it becomes known: a change time that moved with no write seen since
-// is a change of metadata alone, whenever it came, and costs no read. A write
-// seen (a change of bytes, or a file opened for writing and closed) is a
-// change unless the bytes are confirmed against a digest. The watch answers
-// for the writes of every process and every name of the inode; where it
-// cannot (a network share, whose other clients' writes it never sees, the
-// system's watch limit reached, its queue overflowed), the file's digest
-// decides alone.
+// The file is watched (inotify, on its inode) from the moment it becomes
+// known, on every file system but those that other machines or servers write
+// to as well (network shares, cluster and network FUSE file systems). Where
+// the file has a digest of its known bytes, a change time that moved alone is
+// still confirmed against it: writes through a shared mapping raise no event.
+// For a watched file without one (a large one), a change time that moved with
+// no write seen since (a change of its bytes, its size or its allocation; a file opened for
+// writing and closed wrote nothing by that alone) is a change of metadata
+// alone, whenever it came, and costs no read; a write seen is a change. The
+// watch answers for the writes of every process and every name of the inode,
+// except through a shared mapping; where it cannot (a network share, the
+// system's watch limit reached), the file's digest decides alone. A watch
+// lost (its events dropped, its file system unmounted) is set again by the
+// next look that finds the identity unchanged.
 //
 // The SHA-256 digest of the known bytes is taken, read in 1 MiB slices, at
 // once for a small file (up to 4 MiB: some 3 ms); a larger one is digested in
@@ -55,6 +60,13 @@ public:
 
     FileContent() = default;  ///< knows no file: isKnown() is false
     FileContent(const QString& path, const FileIdentity& identity, Digest when);
+    // The file at `path` as it is now: watched first, then known by the
+    // identity it has once watched, so that no change falls between the two.
+    // Knows no file when there is none.
+    [[nodiscard]] static FileContent ofFileNow(const QString& path, Digest when);
+    // The same for the file at `path` open as `descriptor`, before its bytes
+    // are read from it.
+    [[nodiscard]] static FileContent ofOpenFile(const QString& path, int descriptor, Digest when);
 
     [[nodiscard]] bool isKnown() const { return m_state != nullptr; }
     // The identity the file is known by now: as read or saved, or the last
@@ -93,6 +105,10 @@ public:
     // How many bytes every digest of this process has read so far.
     [[nodiscard]] static quint64 digestedBytes();
 
+    // Whether a watch sees every write to a file on a file system of this
+    // type (statfs's f_type), backed by a local block device or not.
+    [[nodiscard]] static bool watchSeesEveryWriteOn(quint64 fileSystemType, bool onBlockDevice);
+
     // Test seams. Off: no file is watched from then on, as on a network share.
     static void setWatching(bool on);
     // Called on a worker as it starts a background digest, with the path.
@@ -104,6 +120,7 @@ private:
     [[nodiscard]] static bool waitForKnown(State& s, std::unique_lock<std::mutex>& lock);
 
     void start(Digest when, const std::optional<QByteArray>& digest);
+    void settleFrom(Digest when, const std::optional<QByteArray>& digest);
 
     std::shared_ptr<State> m_state;
 };

@@ -183,8 +183,9 @@ TEST_F(ArchiveNamesFiles, CheckedReadsSeeAChangeBeforeOrDuringTheRead)
 // only its change time: the bytes are confirmed once (one read of the file
 // for that change time) and every read after costs a look again; the same
 // bytes rewritten with their times put back confirm as well. The file known
-// in the background confirms alike once its digest is in. A watched file (on
-// a local disk) is read for none of it.
+// in the background confirms alike once its digest is in. A watched file
+// known in the background (on a local disk, no digest taken) is read for none
+// of it; a watched one with a digest confirms against it all the same.
 TEST_F(ArchiveNamesFiles, CheckedReadsTakeAChangeOfMetadataAloneAsNoChange)
 {
     const QByteArray bytes(3 << 20, 'm');
@@ -220,7 +221,8 @@ TEST_F(ArchiveNamesFiles, CheckedReadsTakeAChangeOfMetadataAloneAsNoChange)
                         EXPECT_EQ(ArchiveNames::readChecked(in, path, listed, 0, block.data(), block.size()),
                                   ArchiveNames::CheckedRead::Read);
                     EXPECT_EQ(block, bytes);
-                    EXPECT_EQ(FileContent::confirmCount() - confirms, watched ? 0u : 1u);
+                    EXPECT_EQ(FileContent::confirmCount() - confirms,
+                              watched && when == FileContent::Digest::InBackground ? 0u : 1u);
                     EXPECT_EQ(listed.identity(), ArchiveNames::identityOf(path));
                     EXPECT_FALSE(ArchiveNames::changedSince(path, listed));
                 }

@@ -115,10 +115,12 @@ TEST_F(DialoggerChangedOnDisk, ReadingAndSavingStopWithTheMessage)
 // back): a lookup on its own, a run of lookups whose kept stream meets the
 // change between two reads, and a save all go on; the bytes are read once to
 // confirm the change, not once per lookup. After the table's own save a
-// second change is confirmed against the bytes that save wrote. A watched
-// table (on a local disk) is read for none of it, and the change may come at
-// once; an unwatched one larger than the digest taken at once is digested on
-// the worker, and the change comes once that digest is taken.
+// second change is confirmed against the bytes that save wrote. Tables up to
+// the digest taken at once are confirmed against it, watched or not (a write
+// through a shared mapping raises no event), and the change may come at once
+// where the table is watched; an unwatched one larger than the digest taken
+// at once is digested on the worker, and the change comes once that digest is
+// taken.
 TEST_F(DialoggerChangedOnDisk, AChangeOfMetadataAloneKeepsLookupsAndSaves)
 {
     int n = 0;
@@ -152,7 +154,9 @@ TEST_F(DialoggerChangedOnDisk, AChangeOfMetadataAloneKeepsLookupsAndSaves)
                     ASSERT_TRUE(test::changeMetadataOnly(path, c.change));
                     EXPECT_EQ(d.GetStringForIndex(4), shown(4));
                 }
-                EXPECT_EQ(FileContent::confirmCount() - confirms, watched ? 0u : 2u);  // one per change time met
+                // One per change time met, where there is a digest.
+                EXPECT_EQ(FileContent::confirmCount() - confirms,
+                          watched && ours.size() > FileContent::kDigestNowLimit ? 0u : 2u);
                 EXPECT_FALSE(d.fileChanged());
                 EXPECT_EQ(d.lastError(), QString());
 

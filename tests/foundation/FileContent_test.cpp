@@ -17,8 +17,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace wg {
 namespace {
@@ -29,9 +35,10 @@ using FileContentTest = TempRootTest;
 // read whole to decide, for a watched file digested at once, one watched with
 // no digest (a data file), and unwatched ones (as on a network share)
 // digested at once or in the background: a change time that moved alone costs
-// a watched file no read, an unwatched one a read, and later looks at that
-// change time none again. A write seen by the watch is confirmed against the
-// digest where there is one, else it is a change.
+// a watched file without a digest no read, a file with one a read (the
+// digest decides wherever there is one: a write through a shared mapping
+// raises no event), and later looks at that change time none again. A write
+// seen by the watch of a file with no digest is a change.
 TEST_F(FileContentTest, OnlyOtherBytesCountAsADifference)
 {
     const QByteArray ours(200000, 'o');
@@ -53,7 +60,7 @@ TEST_F(FileContentTest, OnlyOtherBytesCountAsADifference)
         {"untouched", [](const QString&) {}, {same, same, same, same}},
         {"its mode set again",
          [](const QString& path) { EXPECT_TRUE(test::changeMetadataOnly(path, test::MetadataChange::SameMode)); },
-         {same, same, {false, 1}, {false, 1}}},
+         {{false, 1}, same, {false, 1}, {false, 1}}},
         {"the same bytes written again, times put back",
          [&](const QString& path) { EXPECT_TRUE(test::rewriteKeepingTimes(path, ours)); },
          {{false, 1}, other, {false, 1}, {false, 1}}},
@@ -344,6 +351,218 @@ TEST_F(FileContentTest, BytesPutBackAreKnownUnderTheirNewIdentity)
         EXPECT_FALSE(again.differs(path, identityOf(path)));
         ASSERT_TRUE(test::rewriteKeepingTimes(path, theirs));
         EXPECT_TRUE(again.differs(path, identityOf(path)));
+    }
+}
+
+// A write through a shared mapping raises no event a watch sees, and its
+// times may be put back: where the known bytes have a digest, the change time
+// that moved is confirmed against it, watched or not, so other bytes are a
+// change and the same bytes written back are none.
+TEST_F(FileContentTest, AWriteThroughASharedMappingIsConfirmedByTheDigest)
+{
+    const QByteArray ours(200000, 'o');
+    for (const bool watched : {true, false}) {
+        for (const char written : {'x', 'o'}) {
+            SCOPED_TRACE(std::string(watched ? "watched" : "unwatched") + ", " + (written == 'x' ? "other" : "same")
+                         + " bytes");
+            std::optional<test::UnwatchedFiles> unwatched;
+            if (!watched)
+                unwatched.emplace();
+            const QString path = writeFile(QStringLiteral("mapped%1%2.bin").arg(int(watched)).arg(written), ours);
+            if (watched && !test::watchedWhereItLies(path))
+                continue;
+            const FileContent known(path, *identityOf(path), FileContent::Digest::NowIfSmall);
+            ASSERT_TRUE(known.isSettled());
+            const QByteArray name = QFile::encodeName(path);
+            struct stat before {};
+            ASSERT_EQ(::stat(name.constData(), &before), 0);
+            const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            void* mapped = ::mmap(nullptr, size_t(ours.size()), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+            ::close(fd);  // the mapping is kept, the descriptor closed before the write
+            ASSERT_NE(mapped, MAP_FAILED);
+            const auto unmap = qScopeGuard([&] { ::munmap(mapped, size_t(ours.size())); });
+            std::memset(static_cast<char*>(mapped) + ours.size() - 4096, written, 4096);
+            ASSERT_EQ(::msync(mapped, size_t(ours.size()), MS_SYNC), 0);
+            const struct timespec times[2] = {before.st_atim, before.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, name.constData(), times, 0), 0);
+            const std::optional<FileIdentity> now = identityOf(path);
+            ASSERT_FALSE(differsBeyondChangeTime(*now, *known.identity()));
+            EXPECT_EQ(known.differs(path, now), written == 'x');
+        }
+    }
+}
+
+// A file opened for writing and closed with nothing written (as "touch -a"
+// does, and an in-place save that failed before its first byte) wrote
+// nothing: a watched file without a digest changed its metadata alone, at
+// no read; a truncation or an allocation, each with its times put back, is
+// a write, and so is a modification time set alone.
+TEST_F(FileContentTest, AFileOpenedForWritingAndClosedWroteNothing)
+{
+    const QByteArray ours(FileContent::kDigestNowLimit + 1, 'o');
+    if (!test::watchedWhereItLies(writeFile(QStringLiteral("probe.bin"), ours)))
+        GTEST_SKIP() << "the temporary folder is not on a local file system";
+    auto touch = [](QStringList arguments) {
+        return [arguments](const QString& path) {
+            EXPECT_EQ(QProcess::execute(QStringLiteral("touch"), QStringList(arguments) << path), 0);
+        };
+    };
+    auto withTimesPutBack = [](const std::function<bool(int fd)>& change) {
+        return [change](const QString& path) {
+            const QByteArray name = QFile::encodeName(path);
+            struct stat before {};
+            ASSERT_EQ(::stat(name.constData(), &before), 0);
+            const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            EXPECT_TRUE(change(fd));
+            const struct timespec times[2] = {before.st_atim, before.st_mtim};
+            EXPECT_EQ(::futimens(fd, times), 0);
+            EXPECT_EQ(::close(fd), 0);
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> change;
+        bool differs;
+    };
+    const Case cases[] = {
+        {"opened for writing and closed", withTimesPutBack([](int) { return true; }), false},
+        {"touch -a", touch({QStringLiteral("-a")}), false},
+        {"touch -a -d @1000000000", touch({QStringLiteral("-a"), QStringLiteral("-d"), QStringLiteral("@1000000000")}),
+         false},
+        // The system reports a modification time set alone as it reports a
+        // write (IN_MODIFY): without a digest it cannot be told from one.
+        {"touch -m to the modification time it has", {}, true},
+        {"truncated to its own size", withTimesPutBack([&](int fd) { return ::ftruncate(fd, ours.size()) == 0; }),
+         true},
+        {"space allocated within it",
+         withTimesPutBack([](int fd) { return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, 4096) == 0; }), true},
+    };
+    const quint64 digested = FileContent::digestedBytes();
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeFile(QStringLiteral("w%1.bin").arg(++n), ours);
+        const FileContent known(path, *identityOf(path), FileContent::Digest::NowIfSmall);
+        ASSERT_TRUE(known.isWatched());
+        // The change time must move: the coarse clock it is taken from passes the file's first.
+        ASSERT_TRUE(test::changeMetadataOnly(path, test::MetadataChange::Attribute));
+        EXPECT_FALSE(known.differs(path, identityOf(path)));
+        if (c.change) {
+            c.change(path);
+        } else {
+            const FileIdentity was = *identityOf(path);
+            const QString at = QStringLiteral("@%1.%2")
+                                   .arg(was.modifiedSeconds)
+                                   .arg(was.modifiedNanoseconds, 9, 10, QLatin1Char('0'));
+            touch({QStringLiteral("-m"), QStringLiteral("-d"), at})(path);
+        }
+        ASSERT_TRUE(test::changeMetadataOnly(path, test::MetadataChange::SameMode));
+        const std::optional<FileIdentity> now = identityOf(path);
+        ASSERT_FALSE(differsBeyondChangeTime(*now, *known.identity()));
+        EXPECT_EQ(known.differs(path, now), c.differs);
+    }
+    EXPECT_EQ(FileContent::digestedBytes(), digested);
+}
+
+// A watch the system let go of (its events dropped as the queue overflowed)
+// is set again by the next look that finds the identity unchanged, change
+// time included: a change of metadata alone after it is none. A change of
+// the change time with no such look between is refused, and says that the
+// system stopped reporting the file's writes.
+TEST_F(FileContentTest, ALostWatchIsSetAgainByALookThatFindsNoChange)
+{
+    const QByteArray ours(FileContent::kDigestNowLimit + 1, 'o');
+    if (!test::watchedWhereItLies(writeFile(QStringLiteral("probe.bin"), ours)))
+        GTEST_SKIP() << "the temporary folder is not on a local file system";
+    QFile limit(QStringLiteral("/proc/sys/fs/inotify/max_queued_events"));
+    ASSERT_TRUE(limit.open(QIODevice::ReadOnly));
+    const qint64 queued = limit.readAll().trimmed().toLongLong();
+    ASSERT_GT(queued, 0);
+    const QString lookedAt = writeFile(QStringLiteral("looked-at.bin"), ours);
+    const QString notLookedAt = writeFile(QStringLiteral("not-looked-at.bin"), ours);
+    const FileContent looked(lookedAt, *identityOf(lookedAt), FileContent::Digest::InBackground);
+    const FileContent notLooked(notLookedAt, *identityOf(notLookedAt), FileContent::Digest::InBackground);
+    ASSERT_TRUE(looked.isWatched());
+    ASSERT_TRUE(notLooked.isWatched());
+    {
+        // Writes to two other watched files in turn (one after another on
+        // the same file would be merged into one event) overflow the queue.
+        const QString first = writeFile(QStringLiteral("busy1.bin"), "1");
+        const QString second = writeFile(QStringLiteral("busy2.bin"), "2");
+        const FileContent busy1(first, *identityOf(first), FileContent::Digest::Now);
+        const FileContent busy2(second, *identityOf(second), FileContent::Digest::Now);
+        const int fds[2] = {::open(QFile::encodeName(first).constData(), O_WRONLY | O_CLOEXEC),
+                            ::open(QFile::encodeName(second).constData(), O_WRONLY | O_CLOEXEC)};
+        ASSERT_GE(fds[0], 0);
+        ASSERT_GE(fds[1], 0);
+        for (qint64 i = 0; i <= queued + 2; ++i)
+            ASSERT_EQ(::pwrite(fds[i % 2], "x", 1, 0), 1);
+        ::close(fds[0]);
+        ::close(fds[1]);
+    }
+    EXPECT_FALSE(looked.differs(lookedAt, identityOf(lookedAt)));
+    EXPECT_TRUE(looked.isWatched());
+    ASSERT_TRUE(test::changeMetadataOnly(lookedAt, test::MetadataChange::SameMode));
+    ASSERT_TRUE(test::changeMetadataOnly(notLookedAt, test::MetadataChange::SameMode));
+    EXPECT_FALSE(looked.differs(lookedAt, identityOf(lookedAt)));
+    EXPECT_TRUE(notLooked.differs(notLookedAt, identityOf(notLookedAt)));
+    EXPECT_EQ(notLooked.changedOnDiskText(),
+              QStringLiteral("changed on disk (its attributes changed after the system stopped reporting its writes)"));
+}
+
+// A file known as it is now is watched before its identity is read: a change
+// of its attributes just before it became known leaves it watched, and known
+// by the change time it has, where one known by an older identity cannot be.
+TEST_F(FileContentTest, AFileKnownAsItIsNowIsWatchedWhateverCameJustBefore)
+{
+    const QByteArray ours(FileContent::kDigestNowLimit + 1, 'o');
+    const QString path = writeFile(QStringLiteral("now.bin"), ours);
+    if (!test::watchedWhereItLies(path))
+        GTEST_SKIP() << "the temporary folder is not on a local file system";
+    const FileIdentity before = *identityOf(path);
+    ASSERT_TRUE(test::changeMetadataOnly(path, test::MetadataChange::SameMode));
+    EXPECT_FALSE(FileContent(path, before, FileContent::Digest::InBackground).isWatched());
+    const quint64 digested = FileContent::digestedBytes();
+    const FileContent known = FileContent::ofFileNow(path, FileContent::Digest::InBackground);
+    EXPECT_TRUE(known.isWatched());
+    EXPECT_EQ(known.identity(), identityOf(path));
+    ASSERT_TRUE(test::changeMetadataOnly(path, test::MetadataChange::SameMode));
+    EXPECT_FALSE(known.differs(path, identityOf(path)));
+    EXPECT_EQ(FileContent::digestedBytes(), digested);
+    EXPECT_FALSE(FileContent::ofFileNow(path + QStringLiteral(".none"), FileContent::Digest::InBackground).isKnown());
+}
+
+// Watches are trusted on every file system whose writes all pass through this
+// system's kernel, local disks of any format included; not where other
+// machines or a file system's own server write too.
+TEST(FileContent, WatchesAreTrustedOnEveryFileSystemButShared)
+{
+    struct Case {
+        const char* name;
+        quint64 type;
+        bool onBlockDevice;
+        bool trusted;
+    };
+    const Case cases[] = {
+        {"ext4", 0xEF53, true, true},           {"btrfs", 0x9123683E, true, true},
+        {"xfs", 0x58465342, true, true},        {"tmpfs", 0x01021994, false, true},
+        {"overlay", 0x794C7630, false, true},   {"vfat", 0x4D44, true, true},
+        {"exfat", 0x2011BAB0, true, true},      {"ntfs3", 0x7366746E, true, true},
+        {"f2fs", 0xF2F52010, true, true},       {"zfs", 0x2FC12FC1, false, true},
+        {"fuseblk (ntfs-3g)", 0x65735546, true, true},
+        {"fuse (sshfs)", 0x65735546, false, false},
+        {"nfs", 0x6969, false, false},          {"smb", 0x517B, false, false},
+        {"cifs", 0xFF534D42, false, false},     {"smb2", 0xFE534D42, false, false},
+        {"9p", 0x01021997, false, false},       {"coda", 0x73757245, false, false},
+        {"afs", 0x5346414F, false, false},      {"kafs", 0x6B414653, false, false},
+        {"ceph", 0x00C36400, false, false},     {"gfs2", 0x01161970, true, false},
+        {"ocfs2", 0x7461636F, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FileContent::watchSeesEveryWriteOn(c.type, c.onBlockDevice), c.trusted);
     }
 }
 

@@ -6,12 +6,15 @@
 // write saved, keeping what of its owner, group and mode the user can.
 #include "platform/WholeFileSave.h"
 
+#include "foundation/FileContent.h"
 #include "platform/FileIdentity.h"
 #include "platform/RuntimeException.h"
 #include "platform/SpecialFolders.h"
 #include "support/ActingUser.h"
+#include "support/FileRewrite.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempRoot.h"
+#include "support/UnwatchedFiles.h"
 #include "TestTargetPaths.h"
 
 #include <QDir>
@@ -321,6 +324,33 @@ TEST_F(WholeFileSaveAsUser, AFailedWriteInPlaceLeavesTheOldContent)
     EXPECT_EQ(readFile(path), old);
     EXPECT_EQ(ownerOf(path), (Owner{kUser, kUser, 0644}));
     EXPECT_EQ(names(special + QStringLiteral("/UserData/Save backups")), QStringList());
+}
+
+// An in-place save that fails before its first byte (its data folder cannot
+// be made) opens the file for writing and closes it, and writes nothing: a
+// watched large file known before counts its next change of metadata alone
+// as none, so the next save and export go on.
+TEST_F(WholeFileSaveAsUser, AnInPlaceSaveThatWroteNothingLeavesTheFileUnwritten)
+{
+    const QByteArray old(FileContent::kDigestNowLimit + 1, 'o');
+    const QString path = writeFile(QStringLiteral("locked/big.mod"), old);
+    own(path, kUser, kUser, 0644);
+    own(root() + QStringLiteral("locked"), 0, 0, 0755);
+    if (!test::watchedWhereItLies(path))
+        GTEST_SKIP() << "the temporary folder is not on a local file system";
+    const FileContent known(path, *identityOf(path), FileContent::Digest::NowIfSmall);
+    ASSERT_TRUE(known.isWatched());
+    const QString special = root() + QStringLiteral("nodata");
+    ASSERT_TRUE(QDir().mkpath(special));
+    own(special, 0, 0, 0755);  // its data folder cannot be made
+
+    const Saved result = saveAsUser(special, path, "new");
+
+    EXPECT_EQ(result.exitCode, 1) << result.message.toStdString();
+    EXPECT_EQ(readFile(path), old);
+    own(special, kUser, kUser, 0700);
+    ASSERT_TRUE(test::changeMetadataOnly(path, test::MetadataChange::SameMode));
+    EXPECT_FALSE(known.differs(path, identityOf(path)));
 }
 
 // A file name of 231 to 255 bytes (78 or 83 three-byte characters and
