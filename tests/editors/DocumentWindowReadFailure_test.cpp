@@ -95,8 +95,7 @@ const Kind kKinds[] = {
     {"plain text", "notes.txt", numberedLines(27000, "line "), fieldText, typeAtTheEnd, kTextTold},
     {"settings", "nwn.ini", numberedLines(3000, "Key") , fieldText, typeAtTheEnd, kTextTold},
     {"script", "script.nss", numberedLines(3000, "// line "), fieldText, typeAtTheEnd, kTextTold},
-    {"table", "placeables.2da", bigTable(20000), tableShown, renameTheFirstRow,
-     QStringLiteral("2DA file %1 cannot be read: ") + kEio},
+    {"table", "placeables.2da", bigTable(20000), tableShown, renameTheFirstRow, kTextTold},
 };
 
 class DocumentWindowReadFailure : public DocumentTest {
