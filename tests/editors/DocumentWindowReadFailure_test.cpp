@@ -152,6 +152,31 @@ TEST_F(DocumentWindowReadFailure, OpenIsRefusedWithTheReason)
     }
 }
 
+// Every byte the file's size promised came, and only the read past its end
+// (looking for growth) fails or ends: the file opens whole, unrefused.
+TEST_F(DocumentWindowReadFailure, AFailurePastTheLastByteOpensTheFileWhole)
+{
+    int n = 0;
+    for (const Kind& kind : kKinds) {
+        for (const ReadFault::Kind fault : {ReadFault::Error, ReadFault::Short}) {
+            SCOPED_TRACE(testing::Message() << kind.name << ", kind " << fault);
+            const QString path = makeFile(QStringLiteral("e%1/").arg(++n) + QString::fromLatin1(kind.file), kind.bytes);
+            dialogs().reset();
+            DocumentWindow* window = nullptr;
+            {
+                const ReadFault failing(path, kind.bytes.size(), fault);
+                window = openShown(path);
+            }
+            EXPECT_TRUE(dialogs().asked.isEmpty()) << dialogs().asked.value(0).text.toStdString();
+            ASSERT_NE(window, nullptr);
+            EXPECT_TRUE(window->DocumentDidLoad());
+            EXPECT_FALSE(kind.shown(*window).isEmpty());
+            window->SetDocumentEdited(false);
+            window->close();
+        }
+    }
+}
+
 // Revert with the read failing: the edits, the title and the edited mark stay,
 // so Close still asks; once the disk reads again, Revert reads the file whole.
 TEST_F(DocumentWindowReadFailure, RevertKeepsTheDocumentTitleAndEditedMark)
