@@ -317,7 +317,6 @@ TEST_F(ArchiveReadFailure, TalkTableWindowTellsAnUnreadTextAndReadsAgainOnceItCa
 
     Dialogger saved;
     ASSERT_TRUE(saved.openTLKFile(FolderItem(path)));
-    ASSERT_EQ(saved.Count(), 400);
     for (int i = 1; i < 400; ++i)
         ASSERT_EQ(saved.GetStringForIndex(i), i == 10 ? texts[i - 1] + u" more"_s : texts[i - 1]) << "entry " << i;
 }

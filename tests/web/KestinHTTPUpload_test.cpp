@@ -2,6 +2,7 @@
 #include "web/KestinHTTP.h"
 
 #include "support/LocalHttpServer.h"
+#include "platform/FileRead.h"
 #include "support/ReadFault.h"
 
 #include <QCryptographicHash>
