@@ -395,9 +395,10 @@ QList<RecentEntry> decodeRecentItems(const QByteArray& bytes)
 }
 
 namespace {
-// Reads the list on disk into the list in memory, after what it holds. False
-// when the file is there and could not be read whole: the user is told once.
-bool loadRecentFile()
+// Reads the list on disk into the list in memory, after what it holds (when
+// `joining`, an entry already in memory keeps its place). False when the file
+// is there and could not be read whole: the user is told once.
+bool loadRecentFile(bool joining)
 {
     // A list read part-way is none: the next save would keep only its first part.
     const QString path = recentFilePath();
@@ -416,8 +417,7 @@ bool loadRecentFile()
         // A record whose file has gone adds nothing.
         if (entry.saveInfo.isEmpty() || !QFileInfo::exists(entry.saveInfo))
             continue;
-        // An entry the list in memory holds keeps its place there.
-        if (!RecentUsed || !RecentUsed->contains(DocumentController::saveInfoOf(entry.saveInfo)))
+        if (!joining || !RecentUsed || !RecentUsed->contains(DocumentController::saveInfoOf(entry.saveInfo)))
             RecentInsert(entry.saveInfo, false);
     }
     RecentRemoveMoreThan();
@@ -425,7 +425,7 @@ bool loadRecentFile()
 }
 } // namespace
 
-void RecentLoad() { (void)loadRecentFile(); }
+void RecentLoad() { (void)loadRecentFile(false); }
 
 bool RecentSave()
 {
@@ -438,7 +438,7 @@ bool RecentSave()
         return false;
     // A list that could not be read is never replaced by the few entries added
     // since: read again, joined, or left as it is.
-    if (s_recentUnread && !loadRecentFile())
+    if (s_recentUnread && !loadRecentFile(true))
         return false;
     return WholeFileSave::save(path, encodeRecentItems(recentItems())).ok;
 }

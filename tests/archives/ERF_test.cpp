@@ -83,8 +83,9 @@ TEST_F(ErfTest, FilesThatAreNoArchiveAreRefused)
         {"short", good.left(100), u"Not an ERF file: it is shorter than an archive's 160-byte header."_s},
         {"key list past the end", keysPast,
          u"Not an ERF file: its key list would begin at byte 2147483632, outside the file of %1 bytes."_s.arg(good.size())},
+        // The field is unsigned 32-bit: -40's bytes are 4294967256.
         {"key list before the start", keysBefore,
-         u"Not an ERF file: its key list would begin at byte -40, outside the file of %1 bytes."_s.arg(good.size())},
+         u"Not an ERF file: its key list would begin at byte 4294967256, outside the file of %1 bytes."_s.arg(good.size())},
         {"resource list past the end", resourcesPast,
          u"Not an ERF file: its resource list would begin at byte %1, outside the file of %2 bytes."_s
              .arg(good.size() + 1).arg(good.size())},
