@@ -185,7 +185,7 @@ bool ERF::readWhole(QIODevice& device)
     m_readError = notTheFamily(header);
     if (m_readError.isEmpty() && le32(header, 16) > 0) {
         for (const qint64 at : {24, 28}) {
-            const qint64 offset = le32(header, at);
+            const qint64 offset = quint32(le32(header, at));
             if (offset < kHeaderSize || offset > fileSize)
                 m_readError = QStringLiteral("Not an ERF file: its %1 list would begin at byte %2, outside the file "
                                              "of %3 bytes.")
@@ -263,17 +263,18 @@ void ERF::ReadKeys(QIODevice& device, qint64 fileSize)
             myERFItems.emplace();
         // Only the records that lie whole inside the file are read.
         qint64 count = std::max<qint32>(myEntryCount, 0);
-        if (myOffsetToKeyList < 0 || myOffsetToResourceList < 0)
-            count = 0;
-        count = std::min(count, std::max<qint64>(0, (fileSize - myOffsetToKeyList) / keySize));
-        count = std::min(count, std::max<qint64>(0, (fileSize - myOffsetToResourceList) / kResourceRecordSize));
+        // The format's offsets are unsigned 32-bit: lists past 2 GiB are read there.
+        const qint64 keyList = quint32(myOffsetToKeyList);
+        const qint64 resourceList = quint32(myOffsetToResourceList);
+        count = std::min(count, std::max<qint64>(0, (fileSize - keyList) / keySize));
+        count = std::min(count, std::max<qint64>(0, (fileSize - resourceList) / kResourceRecordSize));
         if (count == 0)
             return;
-        if (!device.seek(myOffsetToKeyList))
+        if (!device.seek(keyList))
             return;
         // Both lists lie whole inside the file: a read that ends early failed.
         const QByteArray keys = FileRead::exactly(device, count * keySize);
-        if (!device.seek(myOffsetToResourceList))
+        if (!device.seek(resourceList))
             return;
         const QByteArray resources = FileRead::exactly(device, count * kResourceRecordSize);
         // One block holds every entry read; each shared entry points into it.
@@ -588,7 +589,7 @@ ERF::Prepared ERF::prepareExport(const QString& key, const ArchiveNames::ExportF
         return Prepared::Failed;
     }
     const QByteArrayView name = names.claimBytes(batch.name, *extension);
-    batch.copy.add(0, e->mOffsetToResource, listed, name);
+    batch.copy.add(0, e->listedOffset(), listed, name);
     batch.keys.append(key);
     return Prepared::Queued;
 }

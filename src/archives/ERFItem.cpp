@@ -22,7 +22,7 @@ ERFItem::ERFItem(ERF* archive, const QString& resRef, qint32 resType, qint32 off
     ResId(resId);
     ResType(resType);
     // An entry of no bytes is an empty resource wherever its offset points.
-    bLoadedERF = offset > 0 || size == 0;
+    bLoadedERF = quint32(offset) > 0 || size == 0;
 }
 
 ERFItem::ERFItem(ERF* archive, const QString& resRef, qint32 resType, const wg::FolderItem& file) try {
@@ -124,7 +124,7 @@ std::optional<QByteArray> ERFItem::readArchive(const QString& path) const
         return std::nullopt;
     QByteArray block(count, Qt::Uninitialized);
     QString why;
-    switch (ArchiveNames::readChecked(in, path, known, mOffsetToResource, block.data(), count, &why)) {
+    switch (ArchiveNames::readChecked(in, path, known, listedOffset(), block.data(), count, &why)) {
     case ArchiveNames::CheckedRead::Read:
         return block;
     case ArchiveNames::CheckedRead::Changed:
@@ -140,7 +140,7 @@ std::optional<QByteArray> ERFItem::readArchive(const QString& path) const
 QByteArray ERFItem::readArchive(QFile& file) const
 {
     const qint64 count = yieldFrom(file.size());
-    if (count <= 0 || !file.seek(mOffsetToResource))
+    if (count <= 0 || !file.seek(listedOffset()))
         return QByteArray();
     // The bytes lie inside the file: a read that fails or ends early refuses the save.
     QByteArray block(count, Qt::Uninitialized);
@@ -151,8 +151,8 @@ QByteArray ERFItem::readArchive(QFile& file) const
 
 qint64 ERFItem::yieldFrom(qint64 fileSize) const
 {
-    const qint64 offset = mOffsetToResource;
-    if (fileSize < 0 || offset < 0 || offset >= fileSize)
+    const qint64 offset = listedOffset();
+    if (fileSize < 0 || offset >= fileSize)
         return 0;
     return std::min(listedSize(), fileSize - offset);
 }
@@ -161,7 +161,7 @@ void ERFItem::repoint(qint32 offset, qint32 size)
 {
     mOffsetToResource = offset;
     mResourceSize = size;
-    bLoadedERF = offset > 0 || size == 0;
+    bLoadedERF = quint32(offset) > 0 || size == 0;
 }
 
 void ERFItem::OffsetToResource(qint32 offset) { mOffsetToResource = offset; }

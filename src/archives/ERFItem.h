@@ -55,6 +55,8 @@ public:
     // The size as the archive's resource list stores it (an unsigned 32-bit
     // field): a size of 2^31 or more is that many bytes, not none.
     [[nodiscard]] qint64 listedSize() const { return quint32(mResourceSize); }
+    // The listed offset as the format stores it, unsigned 32-bit: an entry past 2 GiB is still there.
+    [[nodiscard]] qint64 listedOffset() const { return quint32(mOffsetToResource); }
     // How many of its listed bytes a read of this archive entry alone yields
     // from a file of `fileSize` bytes (-1: no file): those up to the file's
     // end, none when its offset lies at or past the end. Every export and

@@ -4,10 +4,12 @@
 #include "documents/DocumentWindow.h"
 #include "documents/RecentItem.h"
 #include "documents/WindowMenuItem.h"
+#include "platform/DialogService.h"
 #include "platform/EventYield.h"
 #include "platform/FileRead.h"
 #include "platform/SpecialFolders.h"
 #include "platform/WholeFileSave.h"
+#include "platform/Services.h"
 #include "platform/gui/MenuItem.h"
 
 #include <QAction>
@@ -71,6 +73,9 @@ struct Recent {
 QList<Recent> RecentArray;
 std::optional<QSet<QString>> RecentUsed;
 std::function<void(const QString&)> s_openHandler;
+// The list on disk could not be read: it is not written over until it reads
+// (then what it holds joins the list in memory). Told once per failure.
+bool s_recentUnread = false;
 
 RecentItem* makeRecentItem(const QString& file, bool atTop)
 {
@@ -324,6 +329,7 @@ void clearRecentItems()
     while (!RecentArray.isEmpty())
         removeEntryAt(RecentArray.size() - 1);
     RecentUsed.reset();
+    s_recentUnread = false;
 }
 
 void RecentEnable()
@@ -388,20 +394,38 @@ QList<RecentEntry> decodeRecentItems(const QByteArray& bytes)
     return entries;
 }
 
-void RecentLoad()
+namespace {
+// Reads the list on disk into the list in memory, after what it holds (when
+// `joining`, an entry already in memory keeps its place). False when the file
+// is there and could not be read whole: the user is told once.
+bool loadRecentFile(bool joining)
 {
     // A list read part-way is none: the next save would keep only its first part.
-    const FileRead::Whole in = FileRead::readWhole(recentFilePath());
-    if (!in)
-        return;
+    const QString path = recentFilePath();
+    const FileRead::Whole in = FileRead::readWhole(path);
+    if (!in && !in.missing) {
+        if (!s_recentUnread)
+            Services::dialogs().failureBox(
+                FileRead::unreadableMessage(path, in.error) +
+                QStringLiteral(" The recent items are kept as they are on disk until the file can be read."));
+        s_recentUnread = true;
+        return false;
+    }
+    s_recentUnread = false;
     const QList<RecentEntry> entries = decodeRecentItems(in.bytes);
     for (const RecentEntry& entry : entries) {
         // A record whose file has gone adds nothing.
-        if (!entry.saveInfo.isEmpty() && QFileInfo::exists(entry.saveInfo))
+        if (entry.saveInfo.isEmpty() || !QFileInfo::exists(entry.saveInfo))
+            continue;
+        if (!joining || !RecentUsed || !RecentUsed->contains(DocumentController::saveInfoOf(entry.saveInfo)))
             RecentInsert(entry.saveInfo, false);
     }
     RecentRemoveMoreThan();
+    return true;
 }
+} // namespace
+
+void RecentLoad() { (void)loadRecentFile(false); }
 
 bool RecentSave()
 {
@@ -411,6 +435,10 @@ bool RecentSave()
     // Behind a link whose file is away for now, the list waits for it.
     const QString path = recentFilePath();
     if (PreferencesFolder::isWaitingLink(path))
+        return false;
+    // A list that could not be read is never replaced by the few entries added
+    // since: read again, joined, or left as it is.
+    if (s_recentUnread && !loadRecentFile(true))
         return false;
     return WholeFileSave::save(path, encodeRecentItems(recentItems())).ok;
 }

@@ -192,6 +192,8 @@ DialoggerLookups::DialoggerLookups(Dialogger& table) : m_table(table), m_was(tab
 {
     // The one check of the run's start; its lookups check only the blocks they read.
     (void)m_table.sourceChanged();
+    if (m_table.m_wholeTableRuns == 0)
+        m_table.m_readFault.clear();
     m_table.bstreamkeepopen = true;
     ++m_table.m_wholeTableRuns;
 }
@@ -658,9 +660,9 @@ bool Dialogger::ensureStream()
     }
     if (!m_encodingKnown)
         settleEncoding();
-    if (noteStreamFault(*bsholder) || m_fileChanged) {
+    if (noteStreamFault(*bsholder) || m_fileChanged || (!m_encodingKnown && !m_readFault.isEmpty())) {
+        // A stream that met a failed read is dropped: the next lookup reads anew.
         bsholder.reset();
-        noteSourceChanged();
         return false;
     }
     return true;
@@ -687,11 +689,16 @@ void Dialogger::noteSourceChanged()
 
 bool Dialogger::noteStreamFault(const Stream& in)
 {
-    if (!in.readFailure().isEmpty() && m_sourceFault.isEmpty())
-        m_sourceFault = FileRead::unreadableMessage(mFile.path(), in.readFailure());
-    if (!in.changed() && in.readFailure().isEmpty())
+    if (in.changed()) {
+        noteSourceChanged();
+        return true;
+    }
+    if (in.readFailure().isEmpty())
         return false;
-    noteSourceChanged();
+    // A failed read is no change of the file: this lookup (or run) fails with
+    // the reason, and once the disk reads again lookups and saves work.
+    m_readFault = FileRead::unreadableMessage(mFile.path(), in.readFailure());
+    m_lastError = m_readFault;
     return true;
 }
 
@@ -715,9 +722,12 @@ void Dialogger::settleEncoding()
             own->holdWhole();
         in = own.get();
     }
-    m_utf8 = textsAreUtf8(*in, m_sourceCount, m_sourceDataOffset, m_textBudget);
+    const bool utf8 = textsAreUtf8(*in, m_sourceCount, m_sourceDataOffset, m_textBudget);
+    // Texts that could not all be looked at settle nothing: asked again later.
+    if (noteStreamFault(*in))
+        return;
+    m_utf8 = utf8;
     m_encodingKnown = true;
-    (void)noteStreamFault(*in);
 }
 
 bool Dialogger::textIsUtf8()
@@ -746,6 +756,8 @@ QString Dialogger::GetStringForIndex(qint32 reference)
 
 bool Dialogger::lookUp(qint32 index, QString& text)
 {
+    if (m_wholeTableRuns == 0)
+        m_readFault.clear();
     if (dictData && dictData->contains(index)) {
         text = dictData->value(index);
         return true;
@@ -763,12 +775,16 @@ bool Dialogger::readEntry(qint32 index, QString* text)
         clearText();
         return false;
     }
+    if (m_wholeTableRuns == 0)
+        m_readFault.clear();
     if (!ensureStream())
         return false;
 
-    // A read the stream refused because the file changed stops the lookups.
+    // A read the stream refused because the file changed stops the lookups;
+    // one that failed fails this lookup, and the next reads anew.
     auto failed = [&] {
-        (void)noteStreamFault(*bsholder);
+        if (noteStreamFault(*bsholder) && !m_readFault.isEmpty())
+            bsholder.reset();
         clearText();
         releaseStreamUnlessKept();
         return false;
@@ -874,6 +890,8 @@ void Dialogger::ReadAllIntoDictionary()
 try {
     if (!mInited || !m_opened || sourceChanged())
         return;
+    if (m_wholeTableRuns == 0)
+        m_readFault.clear();
     ++m_wholeTableRuns;
     const auto runEnds = qScopeGuard([this] { --m_wholeTableRuns; });
     if (!dictData) {
@@ -888,7 +906,8 @@ try {
     }
     bstreamkeepopen = true;
     QByteArray recordBuffer;
-    for (qint64 i = 1; i < n && !m_overBudget && !m_fileChanged; ++i) {
+    // A read that fails ends the run: what it read is not the whole table.
+    for (qint64 i = 1; i < n && !m_overBudget && !m_fileChanged && m_readFault.isEmpty(); ++i) {
         if (i % step == 0 && ProgressBarDisplay)
             ProgressBarDisplay->setValue(i);
         const auto index = static_cast<qint32>(i);
@@ -1147,10 +1166,15 @@ try {
     ReadAllIntoDictionary();
     if (!m_encodingKnown && m_opened && ensureStream())
         bsholder.reset();
-    // Entries read from a file another program changed are not this table's:
-    // nothing is written over anything.
+    // Entries read from a file another program changed are not this table's,
+    // and entries that could not be read are not empty: nothing is written.
     if (sourceChanged())
         return false;
+    if (!m_readFault.isEmpty() || (!m_encodingKnown && m_opened)) {
+        if (!m_readFault.isEmpty())
+            m_lastError = m_readFault;
+        return false;
+    }
     const QFileInfo target(file.path());
     const bool sameAsSource = !m_fromMemory && !mFile.isNull() && target.exists()
         && target.canonicalFilePath() == QFileInfo(mFile.path()).canonicalFilePath();
@@ -1197,6 +1221,8 @@ try {
     if (!GetStringForIndex(reference, text)) {
         if (m_fileChanged)
             throw IOException(m_sourceFault);
+        if (!m_readFault.isEmpty())
+            throw ReadFailure(m_readFault);
         return;
     }
     const QString path = QDir(folder.path()).filePath(fileName);
@@ -1236,6 +1262,11 @@ void Dialogger::saveEntryFilesWhere(const FolderItem& folder, const QString& tit
         // nothing to compare or write.
         if (m_overBudget || (other && other->m_overBudget) || m_fileChanged || (other && other->m_fileChanged))
             break;
+        // An entry that could not be read is not an empty one: the files stop here, with the reason.
+        if (!m_readFault.isEmpty())
+            throw ReadFailure(m_readFault);
+        if (other && !other->m_readFault.isEmpty())
+            throw ReadFailure(other->m_readFault);
         if (write)
             saveTalkEntryToFile(index, target, QString());
         if (ProgressBarDisplay && i % step == 0)
@@ -1296,7 +1327,8 @@ try {
     script += "UNIQUE KEY  (`dl_dlid`)\r\n";
     script += SqlScript::tableOptions();
     const DialoggerLookups run(*this);
-    for (qint64 i = 1; i <= qint64(intStringCount) && !m_overBudget && !m_fileChanged; ++i) {
+    for (qint64 i = 1; i <= qint64(intStringCount) && !m_overBudget && !m_fileChanged && m_readFault.isEmpty();
+         ++i) {
         const QString text = GetStringForIndex(static_cast<qint32>(i));
         if (text.isEmpty() || text == u"****")
             continue;
@@ -1310,7 +1342,7 @@ try {
         script += ");";
     }
     requireTextsWithinBound();
-    if (sourceChanged())
+    if (sourceChanged() || !m_readFault.isEmpty())
         return false;
     if (const WholeFileSave::Result saved = WholeFileSave::save(file.path(), script); !saved) {
         m_lastError = QStringLiteral("The SQL file could not be written. ") + saved.message;

@@ -82,6 +82,10 @@ public:
     // with `text` untouched when the file cannot be opened again or changed on
     // disk (lastError() says why).
     bool GetStringForIndex(qint32 reference, QString& text);
+    // Why the last lookup, or the last run of them, found the file unreadable
+    // ("The file "NAME" could not be read: REASON."); empty when it read. Not
+    // kept: the next lookup reads the file again.
+    [[nodiscard]] const QString& readFault() const { return m_readFault; }
     // The text of the form above when it answers true, else the empty text.
     [[nodiscard]] QString GetStringForIndex(qint32 reference);
     // The stored sound resref / length of an entry; reads no file, so look the
@@ -286,7 +290,8 @@ private:
     FileContent m_known;                          ///< the opened file, or the own last save over it
     std::optional<FileIdentity> m_savedIdentity;  ///< the file the last write made
     bool m_fileChanged = false;                   ///< see fileChanged()
-    QString m_sourceFault;                        ///< why the file stopped giving the table: changed, or unreadable
+    QString m_sourceFault;                        ///< why the file stopped giving the table: it changed
+    QString m_readFault;                          ///< see readFault()
     int m_wholeTableRuns = 0;                     ///< whole-table operations and runs of lookups going on
 };
 

@@ -244,12 +244,13 @@ void splitBlanks(QByteArrayView line, std::vector<QByteArrayView>& fields)
 
 // The rest of a device, or nothing with `tooBig` set when it holds more than
 // `limit` bytes; never asks for the whole limit up front. A read that fails,
-// or a file that ends before its size, raises IOException naming `path`.
+// or a file that ends before its size, raises IOException with the message
+// every window gives for a file that could not be read.
 QByteArray readLimited(QIODevice& device, qint64 limit, bool& tooBig, const QString& path)
 {
     QByteArray bytes;
     if (const QString why = FileRead::readRest(device, bytes, limit, &tooBig); !why.isEmpty())
-        throw IOException(QStringLiteral("2DA file %1 cannot be read: %2").arg(path, why));
+        throw IOException(FileRead::unreadableMessage(path, why));
     return bytes;
 }
 

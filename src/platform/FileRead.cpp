@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace wg::FileRead {
@@ -28,6 +30,14 @@ QString deviceReason(const QIODevice& device)
 }
 
 constexpr qint64 kPiece = 1 << 20;
+
+// A kernel's pseudo file (proc, sysfs) gives a size that promises nothing: it
+// gives 0, or a page, and fewer bytes come. Those are read to their end.
+bool pseudoFile(int fd)
+{
+    struct statfs fs {};
+    return fd >= 0 && ::fstatfs(fd, &fs) == 0 && (fs.f_type == PROC_SUPER_MAGIC || fs.f_type == SYSFS_MAGIC);
+}
 } // namespace
 
 QString shortReadReason() { return systemReason(EIO); }
@@ -85,7 +95,9 @@ QString readRest(QIODevice& device, QByteArray& out, qint64 limit, bool* tooBig)
     if (tooBig)
         *tooBig = false;
     const bool sequential = device.isSequential();
-    const qint64 promised = sequential ? 0 : std::max<qint64>(device.size() - device.pos(), 0);
+    const auto* asFile = qobject_cast<const QFileDevice*>(&device);
+    const bool pseudo = asFile && pseudoFile(asFile->handle());
+    const qint64 promised = sequential || pseudo ? 0 : std::max<qint64>(device.size() - device.pos(), 0);
     if (promised > limit) {
         if (tooBig)
             *tooBig = true;
@@ -100,6 +112,12 @@ QString readRest(QIODevice& device, QByteArray& out, qint64 limit, bool* tooBig)
             const auto* file = qobject_cast<const QFileDevice*>(&device);
             if (sequential && !(file && file->error() != QFileDevice::NoError))
                 break;
+            // Every promised byte came: a failure of the read that only looks
+            // for growth past the size does not unmake them.
+            if (promised > 0 && out.size() >= promised) {
+                out.truncate(qsizetype(promised));
+                break;
+            }
             out.clear();
             return deviceReason(device);
         }
@@ -171,7 +189,7 @@ Whole readWhole(const QString& path, qint64 limit)
     if (::fstat(fd.get(), &info) != 0)
         return fail(systemReason(errno));
     whole.opened = true;
-    const qint64 promised = info.st_size;
+    const qint64 promised = pseudoFile(fd.get()) ? 0 : qint64(info.st_size);
     auto tooBig = [&] {
         whole.tooBig = true;
         return fail(QStringLiteral("the file holds more than %1 bytes").arg(limit));
@@ -188,6 +206,13 @@ Whole readWhole(const QString& path, qint64 limit)
         const ssize_t n = ::pread(fd.get(), chunk, sizeof chunk, off_t(at));
         if (n < 0 && errno == EINTR)
             continue;
+        // Every promised byte came: a failure of the read that only looks for
+        // growth past the size is no failure of the file; the bytes up to the
+        // size stand. A file that promised none (a kernel file) must read.
+        if (n < 0 && promised > 0) {
+            whole.bytes.truncate(qsizetype(promised));
+            break;
+        }
         if (n < 0)
             return fail(systemReason(errno));
         if (n == 0)

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/DialogService.h"
+#include "platform/FileRead.h"
 #include "platform/FileReplace.h"
 #include "platform/Services.h"
 #include "platform/SpecialFolders.h"
@@ -166,6 +167,11 @@ qint64 readAt(int fd, char* into, qint64 size, qint64 at)
 // errno of the failing call.
 int copyOver(int from, int to, const std::function<void(qint64)>& progress = {})
 {
+    // A source that ends before its size is a failed read, never a shorter
+    // content to cut the target to.
+    struct stat info {};
+    if (::fstat(from, &info) != 0)
+        return errno;
     QByteArray chunk(kBlock, Qt::Uninitialized);
     off_t at = 0;
     for (;;) {
@@ -174,6 +180,8 @@ int copyOver(int from, int to, const std::function<void(qint64)>& progress = {})
             continue;
         if (n < 0)
             return errno;
+        if (n == 0 && at < info.st_size)
+            return EIO;
         if (n == 0)
             break;
         for (ssize_t done = 0; done < n;) {
@@ -640,15 +648,19 @@ Started begin(const QString& target)
     const FileReplace::Result copied = FileReplace::replace(
         copyPath,
         [&](QIODevice& out) -> QString {
-            QFile in;
-            if (!in.open(old.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-                return unreadable = in.errorString();
-            while (!in.atEnd()) {
-                const QByteArray chunk = in.read(qint64(1) << 20);
-                if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
-                    return unreadable = in.errorString();
-                if (out.write(chunk) != chunk.size())
+            // Every byte the size promised, read checked: a read that fails
+            // or ends early ends the copy with its reason (a file that is
+            // written meanwhile is caught by its identity below).
+            constexpr qint64 kPiece = qint64(1) << 20;
+            QByteArray chunk(qsizetype(std::min<qint64>(kPiece, std::max<qint64>(info.st_size, 1))),
+                             Qt::Uninitialized);
+            for (qint64 at = 0; at < info.st_size;) {
+                const qint64 count = std::min<qint64>(kPiece, info.st_size - at);
+                if (const QString reason = FileRead::readAt(old.get(), at, chunk.data(), count); !reason.isEmpty())
+                    return unreadable = reason;
+                if (out.write(chunk.constData(), count) != count)
                     return problem = out.errorString();
+                at += count;
             }
             return QString();
         },

@@ -5,6 +5,7 @@
 #include "foundation/KestinUtilities.h"
 #include "platform/DialogService.h"
 #include "platform/EventYield.h"
+#include "platform/FileRead.h"
 #include "platform/ProgressBar.h"
 #include "platform/ServiceAddresses.h"
 #include "platform/Services.h"
@@ -333,6 +334,21 @@ QString VaultStorageAPI::segmentAddress(const QString& key, qint64 count, qint64
     return StorageAPIBaseURL + u"file/"_s + key + u'/' + QString::number(count) + u'/' + QString::number(size) + u'/';
 }
 
+bool VaultStorageAPI::sendPart(KestinHTTP& http, const FolderItem& file, const QString& address, const QString& what)
+{
+    m_uploadFailure.clear();
+    try {
+        http.SubmitRestRequest(QStringLiteral("PUT"), address, QString(), u"json"_s);
+        return true;
+    } catch (const ReadFailure& unread) {
+        // Nothing was sent: a part read short is never uploaded as the file.
+        iStatusCode = -1;
+        m_uploadFailure = u"The upload of \"%1\" to %2 stopped%3: %4"_s.arg(
+            file.Name(), StorageAPIBaseURL, what.isEmpty() ? QString() : u" at "_s + what, unread.Message);
+        return false;
+    }
+}
+
 void VaultStorageAPI::Upload(const FolderItem& file)
 {
     cascading(QStringLiteral("VaultStorageAPI.Upload"), [&] {
@@ -342,8 +358,8 @@ void VaultStorageAPI::Upload(const FolderItem& file)
         KestinHTTP http;
         prepare(http);
         http.SetPostFiles(QStringLiteral("filefield"), file, QString(), -1, -1);
-        http.SubmitRestRequest(QStringLiteral("PUT"), StorageAPIBaseURL + u"file/"_s + key + u"/"_s, QString(),
-                               u"json"_s);
+        if (!sendPart(http, file, StorageAPIBaseURL + u"file/"_s + key + u"/"_s, QString()))
+            return;
         iStatusCode = http.GetResultCode();
     });
 }
@@ -360,9 +376,9 @@ void VaultStorageAPI::UploadSegment(const FolderItem& file, qint32 segment, qint
         KestinHTTP http;
         prepare(http);
         http.SetPostFiles(QStringLiteral("filefield"), file, segment, segmentSize);
-        http.SubmitRestRequest(QStringLiteral("PUT"), segmentAddress(key, count, segmentSize) + QString::number(segment)
-                                                          + u'/',
-                               QString(), u"json"_s);
+        if (!sendPart(http, file, segmentAddress(key, count, segmentSize) + QString::number(segment) + u'/',
+                      u"segment %1 of %2"_s.arg(segment).arg(count)))
+            return;
         iStatusCode = http.GetResultCode();
     });
 }
@@ -401,8 +417,12 @@ void VaultStorageAPI::UploadSegmented(const FolderItem& file)
                                                                                      stoppedAt);
         });
         const qint64 size = file.Length();
-        if (size < kWholeUploadLimit)
+        if (size < kWholeUploadLimit) {
             Upload(file);
+            // A file that could not be read is not tried again in segments.
+            if (!m_uploadFailure.isEmpty())
+                return;
+        }
         const qint64 segmentSize = segmentSizeFor(size);
         const QString key = keyOf(file);
         if (FileExists(key))
@@ -443,7 +463,17 @@ void VaultStorageAPI::UploadSegmented(const FolderItem& file)
                 ++attempts;
                 http.Reset();
                 http.SetPostFiles(QStringLiteral("filefield"), file, n, segmentSize);
-                http.SubmitRestRequest(QStringLiteral("PUT"), base + QString::number(n) + u'/', QString(), u"json"_s);
+                try {
+                    http.SubmitRestRequest(QStringLiteral("PUT"), base + QString::number(n) + u'/', QString(),
+                                           u"json"_s);
+                } catch (const ReadFailure& unread) {
+                    // The disk, not the service: another try reads no better, and nothing was sent.
+                    failed = true;
+                    if (stoppedAt.isEmpty())
+                        stoppedAt = u"segment %1 of %2: %3"_s.arg(n).arg(count).arg(
+                            unread.Message.endsWith(u'.') ? unread.Message.chopped(1) : unread.Message);
+                    break;
+                }
                 iStatusCode = http.GetResultCode();
                 EventYield::yieldNow();
                 if (iStatusCode == 200 || attempts >= kAttemptsPerSegment || retries > kRetriesPerRun || ended())

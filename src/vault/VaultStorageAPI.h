@@ -11,6 +11,8 @@
 namespace wg {
 
 class KestinHTTP;
+
+class KestinHTTP;
 class ProgressBar;
 
 // The client of the vault's file-storage service, which keeps files under the
@@ -57,9 +59,11 @@ public:
                                                      const QString& name, qint64 sizeLimit);
     // The name the service keeps for the key; empty when it gives none.
     [[nodiscard]] QString FileName(const QString& key);
-    // The whole file in one request, unless the service holds it already.
+    // The whole file in one request, unless the service holds it already; a
+    // file that cannot be read whole is not sent, and uploadFailure() says why.
     void Upload(const FolderItem& file);
-    // One segment, unless the service holds the file or the number is past the count.
+    // One segment, unless the service holds the file or the number is past the
+    // count; as Upload, a segment that cannot be read is not sent.
     void UploadSegment(const FolderItem& file, qint32 segment, qint32 segmentSize);
     // Asks the service to join the segments and shows its answer as it came;
     // no answer, a status other than 2xx or a web page is shown as a failure
@@ -113,6 +117,9 @@ private:
     // True when the answer is an object whose "results" object holds `member`.
     static bool answersWith(const KestinHTTP& http, const QString& member);
     QString segmentAddress(const QString& key, qint64 count, qint64 size) const;
+    // PUTs the part set on `http`; false when its file could not be read
+    // (nothing sent), with uploadFailure() saying so and naming `what`.
+    bool sendPart(KestinHTTP& http, const FolderItem& file, const QString& address, const QString& what);
 
     qint32 iStatusCode = 0;
     QString m_lastFailure;

@@ -4,6 +4,7 @@
 #include "foundation/KestinUtilitiesNetwork.h"
 #include "foundation/Zlib.h"
 #include "platform/DialogService.h"
+#include "platform/FileRead.h"
 #include "platform/RuntimeException.h"
 #include "platform/Services.h"
 #include "web/DNSModule.h"
@@ -790,6 +791,16 @@ namespace {
 constexpr qint32 kUploadSilenceFactor = 4;
 } // namespace
 
+namespace {
+// Appends every byte of the part's range, or raises ReadFailure saying why:
+// a part that came short is never sent, not even as a smaller file.
+void appendPart(QByteArray& body, const KestinHttpPostedFile& part)
+{
+    if (const QString reason = part.readInto(body); !reason.isEmpty())
+        throw ReadFailure(FileRead::unreadableMessage(part.path(), reason));
+}
+} // namespace
+
 QByteArray KestinHTTP::multipartBody(bool put)
 {
     // Built straight into one block sized up front, so an upload segment is
@@ -818,10 +829,18 @@ QByteArray KestinHTTP::multipartBody(bool put)
                 QUrl::toPercentEncoding(uploadName) + "\"\r\n";
         body += "Content-Type:application/octet-stream\r\n";
         body += "Content-Length: " + QByteArray::number(part.UploadLength()) + "\r\n";
-        if (bCalcUploadSha1)
-            body += "Content-SHA1: " + part.CalcSHA1().toLatin1() + "\r\n";
+        // The digest is of the bytes read for the body, filled in once they came.
+        qsizetype digestAt = -1;
+        if (bCalcUploadSha1) {
+            body += "Content-SHA1: ";
+            digestAt = body.size();
+            body += QByteArray(40, '0') + "\r\n";
+        }
         body += "Content-Transfer-Encoding: binary\r\n\r\n";
-        part.appendTo(body);
+        const qsizetype partAt = body.size();
+        appendPart(body, part);
+        if (digestAt >= 0)
+            body.replace(digestAt, 40, KestinHttpPostedFile::sha1Of(QByteArrayView(body).sliced(partAt)).toLatin1());
         body += "\r\n";
         body += kBoundaryLine;
         body += "\r\n";
@@ -856,11 +875,11 @@ QByteArray KestinHTTP::formDataBody()
         const KestinHttpPostedFile& part = entry.second;
         if (!part.IsReadable() || part.Directory() || part.Length() <= 0)
             continue;
-        // The whole file, whatever range the part holds.
-        QFile file(part.path());
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray bytes = file.readAll();
+        // The whole file, whatever range the part holds, every byte of it.
+        const FileRead::Whole whole = FileRead::readWhole(part.path());
+        if (!whole)
+            throw ReadFailure(FileRead::unreadableMessage(part.path(), whole.error));
+        const QByteArray& bytes = whole.bytes;
         const QByteArray name = entry.first.toUtf8();
         const QString fileName = part.Name();
         body += "Content-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + fileName.toUtf8() + "\r\n";

@@ -42,23 +42,30 @@ void KestinHttpPostedFile::setUploadName(const QString& name)
 
 bool KestinHttpPostedFile::appendTo(QByteArray& out) const
 {
-    if (isNull() || Directory() || !Exists())
-        return false;
+    return readInto(out).isEmpty();
+}
+
+QString KestinHttpPostedFile::readInto(QByteArray& out) const
+{
+    if (isNull() || !Exists())
+        return QStringLiteral("there is no such file");
+    if (Directory())
+        return QStringLiteral("it is a folder");
     const qint64 begin = BeginByte();
     const qint64 count = EndByte() - begin;
     if (count <= 0)
-        return true;
+        return {};
     QFile file(path());
     if (!file.open(QIODevice::ReadOnly) || !file.seek(begin))
-        return false;
+        return file.errorString();
     const qsizetype start = out.size();
     out.resize(start + static_cast<qsizetype>(count));
     // Every byte of the range, or none: part of a file is never sent as it.
-    if (!FileRead::readExactly(file, out.data() + start, count).isEmpty()) {
+    if (QString reason = FileRead::readExactly(file, out.data() + start, count); !reason.isEmpty()) {
         out.truncate(start);
-        return false;
+        return reason;
     }
-    return true;
+    return {};
 }
 
 QByteArray KestinHttpPostedFile::ToMemBlock() const
@@ -69,9 +76,17 @@ QByteArray KestinHttpPostedFile::ToMemBlock() const
     return bytes;
 }
 
+QString KestinHttpPostedFile::sha1Of(QByteArrayView bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().toUpper());
+}
+
 QString KestinHttpPostedFile::CalcSHA1() const
 {
-    return QString::fromLatin1(QCryptographicHash::hash(ToMemBlock(), QCryptographicHash::Sha1).toHex().toUpper());
+    QByteArray bytes;
+    if (const QString reason = readInto(bytes); !reason.isEmpty())
+        throw ReadFailure(FileRead::unreadableMessage(path(), reason));
+    return sha1Of(bytes);
 }
 
 } // namespace wg

@@ -3,6 +3,7 @@
 #include "platform/FolderItem.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace wg {
@@ -36,9 +37,16 @@ public:
     // Appends the range's bytes to `out` without an intermediate copy; false
     // when the file could not be read (nothing is then appended).
     bool appendTo(QByteArray& out) const;
+    // The same, saying why not: empty when every byte of the range came, else
+    // the reason ("there is no such file", the system's read error).
+    [[nodiscard]] QString readInto(QByteArray& out) const;
     [[nodiscard]] qint64 UploadLength() const { return EndByte() - BeginByte(); }
-    // SHA-1 of the range's bytes as 40 upper-case hexadecimal digits.
+    // SHA-1 of the range's bytes as 40 upper-case hexadecimal digits. A range
+    // that cannot be read whole raises ReadFailure: the digest of no bytes
+    // would vouch for a part that was never read.
     [[nodiscard]] QString CalcSHA1() const;
+    // The digest of bytes already read, in the same form.
+    [[nodiscard]] static QString sha1Of(QByteArrayView bytes);
 
 private:
     qint64 iBeginByte = -1;

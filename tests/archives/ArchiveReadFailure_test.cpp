@@ -20,6 +20,7 @@
 #include <QFile>
 #include <cstring>
 #include <QScopeGuard>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -237,6 +238,87 @@ TEST_F(ArchiveReadFailure, TalkTableWindowRefusesOpenRevertAndSave)
     }
     window->SetDocumentEdited(false);
     window->close();
+}
+
+// A text whose read fails is told each time it is shown, its field closed,
+// never shown empty as the entry's text; the failure is no change of the
+// file: once the disk reads again the entry shows and a save works. An Open
+// whose own reads fail (its texts looked at late in the file) is refused.
+TEST_F(ArchiveReadFailure, TalkTableWindowTellsAnUnreadTextAndReadsAgainOnceItCan)
+{
+    QStringList texts;
+    for (int i = 1; i < 400; ++i)
+        texts.append(u"entry %1 "_s.arg(i) + QString(i % 9 * 300 + 500, u'x'));
+    const QString path = talkTable(u"dialog.tlk"_s, texts);
+    const QByteArray bytes = readFile(path);
+    const qint64 strings = le32At(bytes, 16);
+    auto textAt = [&](int i) { return strings + le32At(bytes, 20 + 40 * i + 28); };
+
+    for (const ReadFault::Kind kind : {ReadFault::Error, ReadFault::Short}) {
+        SCOPED_TRACE(testing::Message() << "open, kind " << kind);
+        const ReadFault fault(path, bytes.size() - 100, kind);
+        dialogs().reset();
+        WindDocTLK window;
+        window.Constructor(path, nullptr);
+        EXPECT_FALSE(window.DocumentDidLoad());
+        ASSERT_EQ(dialogs().asked.size(), 1);
+        EXPECT_EQ(dialogs().asked[0].text, unreadable(path));
+        window.SetDocumentEdited(false);
+    }
+
+    auto* window = open<WindDocTLK>(path);
+    ASSERT_NE(window, nullptr);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto* field = window->findChild<QPlainTextEdit*>(u"FldText"_s);
+    auto* offset = window->findChild<QLineEdit*>(u"EditOffset"_s);
+    ASSERT_TRUE(field && offset);
+    auto show = [&](int i) {
+        offset->setText(QString::number(i));
+        window->EditOffset_LostFocus();
+        return field->toPlainText();
+    };
+    {
+        const ReadFault fault(path, textAt(200) + 10, ReadFault::Error);
+        for (const int entry : {200, 201}) {
+            SCOPED_TRACE(entry);
+            dialogs().reset();
+            EXPECT_TRUE(show(entry).isEmpty());
+            EXPECT_FALSE(field->isEnabled());
+            ASSERT_EQ(dialogs().asked.size(), 1);
+            EXPECT_EQ(dialogs().asked[0].text, unreadable(path));
+        }
+        EXPECT_FALSE(window->IsDocumentEdited());
+    }
+    dialogs().reset();
+    EXPECT_EQ(show(200), texts[199]);
+    EXPECT_TRUE(field->isEnabled());
+    EXPECT_TRUE(dialogs().asked.isEmpty());
+
+    EXPECT_EQ(show(10), texts[9]);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(field, u" more"_s);
+    ASSERT_TRUE(window->IsDocumentEdited());
+    {
+        const ReadFault fault(path, textAt(300), ReadFault::Error);
+        dialogs().reset();
+        window->SaveDocument();
+        ASSERT_FALSE(dialogs().asked.isEmpty());
+        EXPECT_EQ(dialogs().asked.last().text, unreadable(path));
+        EXPECT_TRUE(window->IsDocumentEdited());
+    }
+    EXPECT_EQ(readFile(path), bytes);
+    dialogs().reset();
+    window->SaveDocument();
+    EXPECT_TRUE(dialogs().asked.isEmpty()) << dialogs().asked.value(0).text.toStdString();
+    EXPECT_FALSE(window->IsDocumentEdited());
+    window->close();
+
+    Dialogger saved;
+    ASSERT_TRUE(saved.openTLKFile(FolderItem(path)));
+    for (int i = 1; i < 400; ++i)
+        ASSERT_EQ(saved.GetStringForIndex(i), i == 10 ? texts[i - 1] + u" more"_s : texts[i - 1]) << "entry " << i;
 }
 
 // A KEY whose header, BIF table, BIF names or key table cannot be read whole

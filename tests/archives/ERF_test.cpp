@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QDateTime>
 #include <QFile>
+#include <QtEndian>
 #include <QFileInfo>
 #include <QHash>
 #include <QScopeGuard>
@@ -82,8 +83,9 @@ TEST_F(ErfTest, FilesThatAreNoArchiveAreRefused)
         {"short", good.left(100), u"Not an ERF file: it is shorter than an archive's 160-byte header."_s},
         {"key list past the end", keysPast,
          u"Not an ERF file: its key list would begin at byte 2147483632, outside the file of %1 bytes."_s.arg(good.size())},
+        // The field is unsigned 32-bit: -40's bytes are 4294967256.
         {"key list before the start", keysBefore,
-         u"Not an ERF file: its key list would begin at byte -40, outside the file of %1 bytes."_s.arg(good.size())},
+         u"Not an ERF file: its key list would begin at byte 4294967256, outside the file of %1 bytes."_s.arg(good.size())},
         {"resource list past the end", resourcesPast,
          u"Not an ERF file: its resource list would begin at byte %1, outside the file of %2 bytes."_s
              .arg(good.size() + 1).arg(good.size())},
@@ -161,6 +163,43 @@ TEST_F(ErfTest, VersionChoosesResrefWidth)
         EXPECT_EQ(erf.getResKeyforIndex(2), u"charlie.utc"_s) << stored;
         EXPECT_EQ(erf.getResDataForIndex(u"CHARLIE.UTC"_s), QByteArray(300, 'c')) << stored;
     }
+}
+
+// The format's offsets are unsigned 32-bit: lists and entries past 2 GiB
+// (a sparse file here) are read where they are, not taken for gone.
+TEST_F(ErfTest, ListsAndEntriesPastTwoGibAreReadWhereTheyAre)
+{
+    const QByteArray bytes = buildErf("MOD", "V1.1", {}, kThree);
+    const qint64 keyOffset = le32At(bytes, 24);
+    const qint64 resourceOffset = le32At(bytes, 28);
+    constexpr qint64 kLists = 0x90000000LL;  // 2.25 GiB
+    constexpr qint64 kFar = 0xA0000000LL;    // 2.5 GiB
+    const qint64 shift = kLists - keyOffset;
+    QByteArray head = bytes.left(keyOffset);
+    qToLittleEndian<quint32>(quint32(keyOffset + shift), head.data() + 24);
+    qToLittleEndian<quint32>(quint32(resourceOffset + shift), head.data() + 28);
+    QByteArray tail = bytes.mid(keyOffset);
+    for (qint64 i = 0; i < kThree.size(); ++i) {
+        char* field = tail.data() + (resourceOffset - keyOffset) + i * 8;
+        const qint64 offset = i == 2 ? kFar : qint64(qFromLittleEndian<quint32>(field)) + shift;
+        qToLittleEndian<quint32>(quint32(offset), field);
+    }
+    const QString path = root() + u"far.mod"_s;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(head), head.size());
+        ASSERT_TRUE(file.seek(kLists));
+        ASSERT_EQ(file.write(tail), tail.size());
+        ASSERT_TRUE(file.seek(kFar));
+        ASSERT_EQ(file.write(kThree[2].data), kThree[2].data.size());
+    }
+    const auto removeFile = qScopeGuard([&] { QFile::remove(path); });
+    ERF erf;
+    ASSERT_TRUE(erf.Read(FolderItem(path)));
+    ASSERT_EQ(erf.getTotalRows(), 3);
+    for (qint32 i = 0; i < 3; ++i)
+        EXPECT_EQ(erf.getResDataForIndex(i), kThree[i].data) << i;
 }
 
 TEST_F(ErfTest, FullWidthResrefsReadWhole)

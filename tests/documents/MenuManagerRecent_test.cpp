@@ -124,6 +124,41 @@ TEST_F(MenuManagerRecent, AListThatCannotBeReadWholeGivesNoEntries)
     EXPECT_EQ(MenuManager::recentItems().size(), 12);
 }
 
+// A list that could not be read is never written over by the few entries
+// added since: the save waits, the user is told once, and once the file reads
+// again its entries join the new ones.
+TEST_F(MenuManagerRecent, AListThatCouldNotBeReadIsNotWrittenOver)
+{
+    for (int i = 0; i < 12; ++i)
+        MenuManager::RecentAdd(makeFile(QStringLiteral("f%1.txt").arg(i)));
+    ASSERT_TRUE(MenuManager::RecentSave());
+    const QByteArray before = readFile(recentFile());
+    MenuManager::clearRecentItems();
+    {
+        const test::ReadFault fault(recentFile(), before.size() / 2, test::ReadFault::Error);
+        MenuManager::RecentLoad();
+        MenuManager::RecentAdd(makeFile(QStringLiteral("new.txt")));
+        EXPECT_FALSE(MenuManager::RecentSave());
+        MenuManager::RecentAdd(makeFile(QStringLiteral("newer.txt")));
+        EXPECT_FALSE(MenuManager::RecentSave());
+    }
+    EXPECT_EQ(readFile(recentFile()), before);
+    ASSERT_EQ(dialogs().asked.size(), 1);
+    EXPECT_TRUE(dialogs().asked.front().text.startsWith(
+        QStringLiteral("The file \"Wyrmgate Recent Items\" could not be read: Input/output error.")))
+        << dialogs().asked.front().text.toStdString();
+
+    ASSERT_TRUE(MenuManager::RecentSave());
+    const QStringList names = recentNames();
+    ASSERT_EQ(names.size(), 14);
+    EXPECT_EQ(names.first(), QStringLiteral("newer.txt"));
+    EXPECT_EQ(names.at(1), QStringLiteral("new.txt"));
+    EXPECT_EQ(names.last(), QStringLiteral("f0.txt"));
+    MenuManager::clearRecentItems();
+    MenuManager::RecentLoad();
+    EXPECT_EQ(recentNames(), names);
+}
+
 TEST_F(MenuManagerRecent, ADamagedFileIsReadUpToItsFirstBadRecord)
 {
     const QByteArray good("\x01" "a" "\x00\x00\x00\x02" "/a", 1 + 1 + 4 + 2);

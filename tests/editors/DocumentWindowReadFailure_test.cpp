@@ -95,8 +95,7 @@ const Kind kKinds[] = {
     {"plain text", "notes.txt", numberedLines(27000, "line "), fieldText, typeAtTheEnd, kTextTold},
     {"settings", "nwn.ini", numberedLines(3000, "Key") , fieldText, typeAtTheEnd, kTextTold},
     {"script", "script.nss", numberedLines(3000, "// line "), fieldText, typeAtTheEnd, kTextTold},
-    {"table", "placeables.2da", bigTable(20000), tableShown, renameTheFirstRow,
-     QStringLiteral("2DA file %1 cannot be read: ") + kEio},
+    {"table", "placeables.2da", bigTable(20000), tableShown, renameTheFirstRow, kTextTold},
 };
 
 class DocumentWindowReadFailure : public DocumentTest {
@@ -149,6 +148,31 @@ TEST_F(DocumentWindowReadFailure, OpenIsRefusedWithTheReason)
                 }
                 EXPECT_EQ(readFile(path), kind.bytes);
             }
+        }
+    }
+}
+
+// Every byte the file's size promised came, and only the read past its end
+// (looking for growth) fails or ends: the file opens whole, unrefused.
+TEST_F(DocumentWindowReadFailure, AFailurePastTheLastByteOpensTheFileWhole)
+{
+    int n = 0;
+    for (const Kind& kind : kKinds) {
+        for (const ReadFault::Kind fault : {ReadFault::Error, ReadFault::Short}) {
+            SCOPED_TRACE(testing::Message() << kind.name << ", kind " << fault);
+            const QString path = makeFile(QStringLiteral("e%1/").arg(++n) + QString::fromLatin1(kind.file), kind.bytes);
+            dialogs().reset();
+            DocumentWindow* window = nullptr;
+            {
+                const ReadFault failing(path, kind.bytes.size(), fault);
+                window = openShown(path);
+            }
+            EXPECT_TRUE(dialogs().asked.isEmpty()) << dialogs().asked.value(0).text.toStdString();
+            ASSERT_NE(window, nullptr);
+            EXPECT_TRUE(window->DocumentDidLoad());
+            EXPECT_FALSE(kind.shown(*window).isEmpty());
+            window->SetDocumentEdited(false);
+            window->close();
         }
     }
 }

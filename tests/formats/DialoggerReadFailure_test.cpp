@@ -105,7 +105,9 @@ TEST_F(DialoggerReadFailure, EntriesThatCannotBeReadRefuseTheSave)
                         QString text = QStringLiteral("untouched");
                         EXPECT_FALSE(d.GetStringForIndex(c.lookedUp, text));
                         EXPECT_TRUE(text.isEmpty());
-                        EXPECT_TRUE(d.fileChanged());
+                        // A failed read is no change of the file.
+                        EXPECT_FALSE(d.fileChanged());
+                        EXPECT_EQ(d.readFault(), unreadable(m_path));
                         EXPECT_EQ(d.lastError(), unreadable(m_path));
                     }
                     d.saveStringValueToDictionary(1, QStringLiteral("mine"), false);
@@ -118,6 +120,40 @@ TEST_F(DialoggerReadFailure, EntriesThatCannotBeReadRefuseTheSave)
                 EXPECT_FALSE(QFileInfo::exists(copy));
             }
         }
+    }
+}
+
+// A failed read is not kept: once the disk reads again the entry is looked
+// up, the encoding settled and the save writes every entry with the edit.
+TEST_F(DialoggerReadFailure, AFailedReadIsNotKeptOnceTheDiskReadsAgain)
+{
+    for (const bool firstLookup : {false, true}) {
+        SCOPED_TRACE(firstLookup ? "the first lookup's" : "a later lookup's");
+        Dialogger d;
+        ASSERT_TRUE(d.openTLKFile(FolderItem(m_path)));
+        if (!firstLookup)
+            EXPECT_EQ(d.GetStringForIndex(1), QString::fromLatin1(textOf(1)));
+        {
+            const ReadFault fault(m_path, m_bytes.size() - 100, ReadFault::Error);
+            QString text;
+            EXPECT_FALSE(d.GetStringForIndex(kEntries - 1, text));
+            EXPECT_EQ(d.readFault(), unreadable(m_path));
+            d.saveStringValueToDictionary(1, QStringLiteral("mine"), false);
+            EXPECT_FALSE(d.WriteTLKFile(FolderItem(m_path)));
+            EXPECT_EQ(d.lastError(), unreadable(m_path));
+        }
+        EXPECT_EQ(readFile(m_path), m_bytes);
+        QString text;
+        EXPECT_TRUE(d.GetStringForIndex(kEntries - 1, text));
+        EXPECT_EQ(text, QString::fromLatin1(textOf(kEntries - 1)));
+        EXPECT_TRUE(d.readFault().isEmpty());
+        const QString copy = root() + QStringLiteral("again%1.tlk").arg(int(firstLookup));
+        ASSERT_TRUE(d.WriteTLKFile(FolderItem(copy))) << d.lastError().toStdString();
+        Dialogger saved;
+        ASSERT_TRUE(saved.openTLKFile(FolderItem(copy)));
+        EXPECT_EQ(saved.GetStringForIndex(1), QStringLiteral("mine"));
+        for (int i = 2; i < kEntries; ++i)
+            ASSERT_EQ(saved.GetStringForIndex(i), QString::fromLatin1(textOf(i))) << i;
     }
 }
 

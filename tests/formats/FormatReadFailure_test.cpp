@@ -38,7 +38,7 @@ TEST_F(TwoDayerReadFailure, TableThatCannotBeReadWholeRaisesTheReason)
 {
     const QByteArray bytes = table(40000);
     const QString path = writeFile(QStringLiteral("placeables.2da"), bytes);
-    const QString told = QStringLiteral("2DA file %1 cannot be read: %2").arg(path, kEio);
+    const QString told = QStringLiteral("The file \"placeables.2da\" could not be read: %1.").arg(kEio);
     for (const ReadFault::Kind kind : {ReadFault::Error, ReadFault::Short}) {
         for (const qint64 at : {qint64(0), bytes.size() / 8, bytes.size() - 1}) {
             SCOPED_TRACE(testing::Message() << "kind " << kind << " at " << at);

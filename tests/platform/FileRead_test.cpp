@@ -74,6 +74,42 @@ TEST_F(FileReadTest, KernelFileWithoutSizeIsReadToItsEnd)
     EXPECT_TRUE(whole.bytes.contains("Pid:"));
 }
 
+// Every byte the size promised came: a read past the end that only looks for
+// growth and fails (or ends) takes nothing from them, through every way in.
+TEST_F(FileReadTest, FailureOnlyPastTheSizeStillReadsTheFileWhole)
+{
+    for (const ReadFault::Kind kind : {ReadFault::Error, ReadFault::Short}) {
+        SCOPED_TRACE(testing::Message() << "kind " << kind);
+        const ReadFault fault(m_path, m_bytes.size(), kind);
+        const FileRead::Whole whole = FileRead::readWhole(m_path);
+        ASSERT_TRUE(whole) << whole.error.toStdString();
+        EXPECT_EQ(whole.bytes, m_bytes);
+
+        QFile in(m_path);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        QByteArray rest;
+        EXPECT_EQ(FileRead::readRest(in, rest), QString());
+        EXPECT_EQ(rest, m_bytes);
+    }
+}
+
+// A sysfs file gives a page as its size and fewer bytes: read to its end, as
+// /proc's files are, never refused as a file that ended early.
+TEST_F(FileReadTest, SysfsFileIsReadToItsEnd)
+{
+    const QString path = QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled");
+    if (!QFile::exists(path))
+        GTEST_SKIP() << "no " << path.toStdString();
+    const FileRead::Whole whole = FileRead::readWhole(path);
+    ASSERT_TRUE(whole) << whole.error.toStdString();
+    EXPECT_FALSE(whole.bytes.isEmpty());
+    QFile in(path);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray rest;
+    EXPECT_EQ(FileRead::readRest(in, rest), QString());
+    EXPECT_EQ(rest, whole.bytes);
+}
+
 // Each reader's way in, failing at a byte in the middle, at the first byte
 // and at the last: a failure with the system's reason, never the bytes before.
 TEST_F(FileReadTest, ReadThatFailsOrEndsEarlyIsAFailure)

@@ -9,6 +9,7 @@
 #include "platform/WholeFileSave.h"
 #include "platform/SpecialFolders.h"
 #include "support/FakeClock.h"
+#include "support/ReadFault.h"
 #include "support/ScratchDisk.h"
 #include "support/ScriptedDialogService.h"
 #include "support/TempRoot.h"
@@ -1062,4 +1063,38 @@ TEST_F(SaveJournalTest, OnAReadOnlyDiskEachAnswerIsAskedForAndToldOnceARun)
 }
 
 } // namespace
+} // namespace wg
+
+namespace wg {
+
+// The backup copy of a file whose read fails, or that ends before its size,
+// ends with the reason: no partial copy and no record stay, the file is as it
+// was, and a read the system splits is continued into a whole copy.
+TEST_F(SaveJournalTest, ABackupCopyThatCannotReadTheFileEndsWithItsReason)
+{
+    const QByteArray old(3 << 20, 'o');
+    for (const test::ReadFault::Kind kind : {test::ReadFault::Error, test::ReadFault::Short, test::ReadFault::Split}) {
+        SCOPED_TRACE(testing::Message() << "kind " << int(kind));
+        const QString path = writeFile(QStringLiteral("k%1/module.ini").arg(int(kind)), old);
+        std::optional<SaveJournal::Started> started;
+        {
+            const test::ReadFault fault(path, kind == test::ReadFault::Split ? 4096 : 1 << 20, kind);
+            started.emplace(SaveJournal::begin(path));
+            EXPECT_GT(fault.hits(), 0);
+        }
+        if (kind == test::ReadFault::Split) {
+            EXPECT_TRUE(started->entry.has_value()) << started->problem.toStdString();
+            started.reset();
+            continue;
+        }
+        EXPECT_FALSE(started->entry.has_value());
+        EXPECT_EQ(started->problem, QStringLiteral("it cannot be read for a backup: ") +
+                                        QString::fromLocal8Bit(std::strerror(EIO)));
+        EXPECT_EQ(names(backups()).filter(QStringLiteral("module.ini")), QStringList());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), old);
+    }
+}
+
 } // namespace wg

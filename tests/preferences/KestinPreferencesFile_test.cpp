@@ -281,6 +281,12 @@ TEST_F(KestinPreferencesFileTest, FileThatCannotBeReadWholeRaisesAndIsKept)
         }
     }
     EXPECT_EQ(prefsBytes(), file);
+    {
+        // Every byte came; only the read past the end fails: read whole.
+        const test::ReadFault fault(prefsPath(), file.size(), test::ReadFault::Error);
+        KestinPreferences prefs;
+        EXPECT_TRUE(prefs.GetBooleanValue(u"Key499"_s, false, false));
+    }
     KestinPreferences prefs;
     EXPECT_TRUE(prefs.GetBooleanValue(u"Key499"_s, false, false));
 }

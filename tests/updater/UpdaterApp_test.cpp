@@ -10,6 +10,7 @@
 #include "support/FakeClock.h"
 #include "support/FakePrivilegedRunner.h"
 #include "support/FakeProcessRunner.h"
+#include "support/ReadFault.h"
 #include "support/ScriptedDialogService.h"
 #include "support/SignedUpdatePackage.h"
 #include "support/TempRoot.h"
@@ -39,6 +40,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
@@ -503,6 +505,31 @@ TEST_F(UpdaterTest, WithNoProgramLeftToStartTheUserIsTold)
                              "again.")
                   .arg(app));
     EXPECT_EQ(ScriptedDialogService::installed().asked.front().icon, DialogIcon::Caution);
+}
+
+// Settings whose read fails stop the run with the reason, told to the user,
+// rather than an error escaping the run.
+TEST_F(UpdaterTest, SettingsThatCannotBeReadStopTheRunWithTheReason)
+{
+    makeBundle(installed(), "old", false);
+    makeBundle(fresh(), "new", false);
+    setStoredFolder(app);
+    const QString settings = SpecialFolders::Preferences() + QStringLiteral("WyrmgatePrefs.dat");
+    const qint64 size = QFileInfo(settings).size();
+    ASSERT_GT(size, 1);
+    ScriptedDialogService::installed().reset();
+    auto updater = makeApp();
+    {
+        const test::ReadFault fault(settings, size / 2, test::ReadFault::Error);
+        EXPECT_NO_THROW(updater->run());
+    }
+    EXPECT_EQ(launches(), 0);
+    EXPECT_EQ(versionAt(installed()), "old");
+    ASSERT_EQ(ScriptedDialogService::installed().asked.size(), 1);
+    const QString told = ScriptedDialogService::installed().asked.front().text;
+    EXPECT_TRUE(told.startsWith(QStringLiteral("Wyrmgate could not be updated in \""))) << told.toStdString();
+    EXPECT_TRUE(told.contains(settings + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(EIO))))
+        << told.toStdString();
 }
 
 TEST_F(UpdaterTest, AnOldBundleThatCannotMoveOutMeans31TriesAndNoLaunch)

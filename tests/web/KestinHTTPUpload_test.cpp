@@ -2,6 +2,8 @@
 #include "web/KestinHTTP.h"
 
 #include "support/LocalHttpServer.h"
+#include "platform/FileRead.h"
+#include "support/ReadFault.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -76,4 +78,55 @@ TEST(KestinHTTPUpload, SegmentedUploadReassemblesToTheOriginal)
     }
     EXPECT_EQ(QCryptographicHash::hash(joined, QCryptographicHash::Sha1),
               QCryptographicHash::hash(content, QCryptographicHash::Sha1));
+}
+
+// A file whose read fails part-way is never sent as a shorter (or empty) file:
+// no request goes out, and the caller is told the system's reason. A read the
+// system splits is continued and the whole file goes, its digest of all of it.
+TEST(KestinHTTPUpload, APartThatCannotBeReadWholeIsNeverSent)
+{
+    QTemporaryDir dir;
+    const QByteArray content(300000, 'x');
+    const QString path = dir.filePath(QStringLiteral("module.mod"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    enum Way { Put, PutWithoutDigest, Form };
+    for (const Way way : {Put, PutWithoutDigest, Form}) {
+        for (const test::ReadFault::Kind kind : {test::ReadFault::Error, test::ReadFault::Short, test::ReadFault::Split}) {
+            SCOPED_TRACE(testing::Message() << "way " << int(way) << " kind " << int(kind));
+            LocalHttpServer server;
+            server.setDefaultResponse(Response().withStatus(201, "Created").withBody("{}"));
+            KestinHTTP http;
+            http.bCalcUploadSha1 = way == Put;
+            http.SetPostFiles(QStringLiteral("filefield"), FolderItem(path), QString(), -1, -1);
+            const QString address = server.url(QStringLiteral("/up")).toString();
+            QString refusal;
+            {
+                const test::ReadFault fault(path, 150000, kind);
+                try {
+                    if (way == Form)
+                        http.SubmitData(address, QString(), QString());
+                    else
+                        http.SubmitRestRequest(QStringLiteral("PUT"), address, QString(), QStringLiteral("json"));
+                } catch (const ReadFailure& failure) {
+                    refusal = failure.Message;
+                }
+            }
+            if (kind == test::ReadFault::Split) {
+                EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+                ASSERT_EQ(server.requestCount(), 1);
+                const ReceivedPart part = filePart(server.requests().front().body);
+                EXPECT_EQ(part.bytes, content);
+                if (way == Put)
+                    EXPECT_EQ(part.sha1, QCryptographicHash::hash(content, QCryptographicHash::Sha1).toHex().toUpper());
+                continue;
+            }
+            EXPECT_EQ(server.requestCount(), 0);
+            EXPECT_EQ(refusal,
+                      QStringLiteral("The file \"module.mod\" could not be read: Input/output error."));
+        }
+    }
 }

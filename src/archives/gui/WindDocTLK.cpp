@@ -134,14 +134,21 @@ QString WindDocTLK::viewOffset()
         index = 1;
     intCurrentOffset = index;
     strCurrentString = m_table ? m_table->GetStringForIndex(index) : QString();
+    // A text that could not be read is told each time, and its field stays
+    // closed: it is not the entry's text, to be edited or saved as empty.
+    const bool unread = m_table && !m_table->fileChanged() && !m_table->readFault().isEmpty();
     if (m_table && m_table->fileChanged() && !m_toldFileChanged) {
         m_toldFileChanged = true;  // once: every later entry would say the same
         Services::dialogs().failureBox(m_table->lastError());
+    } else if (unread) {
+        Services::dialogs().failureBox(m_table->readFault());
     }
     {
         const QScopedValueRollback setting(m_settingText, true);
         EditorText::setPlainText(*ui->FldText, strCurrentString);
     }
+    if (m_table && ui->EditOffset->isEnabled())
+        ui->FldText->setEnabled(!unread);
     ui->EditSoundResRef->setText(m_table ? m_table->GetResRefForIndex(index) : QString());
     ui->EditSoundLength->setText(QString::number(m_table ? m_table->GetSoundLengthForIndex(index) : 0.0));
     const qint32 shown = ConvertOffset(n, tag);
@@ -223,6 +230,9 @@ QString WindDocTLK::getContents() const { return EditorText::of(*ui->FldText); }
 
 void WindDocTLK::setContents(const QString& contents)
 {
+    // A closed field (no table, or a text that could not be read) takes nothing.
+    if (!ui->FldText->isEnabled())
+        return;
     // Stored as typing is, so a replace-all that reports a change made one.
     EditorText::setPlainText(*ui->FldText, contents);
 }
@@ -256,8 +266,14 @@ bool WindDocTLK::OpenTLK(const QString& file)
         // Read before it replaces the table shown, so a revert whose read
         // fails leaves the user's edits.
         auto table = std::make_unique<Dialogger>();
-        const bool opened = table->openTLKFile(item);
+        bool opened = table->openTLKFile(item);
         m_openFailure = opened ? QString() : table->lastError();
+        // The open's own reads (the texts looked at to settle their encoding)
+        // must read: a table whose file fails there is refused, not shown empty.
+        if (opened && (void(table->textIsUtf8()), !table->readFault().isEmpty())) {
+            opened = false;
+            m_openFailure = table->readFault();
+        }
         if (opened) {
             if (m_table)
                 m_table->unsetProgessBar();

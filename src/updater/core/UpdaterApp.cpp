@@ -3,6 +3,7 @@
 #include "platform/DialogService.h"
 #include "platform/PrivilegedStart.h"
 #include "platform/ProcessRunner.h"
+#include "platform/RuntimeException.h"
 #include "platform/Services.h"
 #include "preferences/KestinPreferences.h"
 #include "preferences/PreferencesFolder.h"
@@ -98,7 +99,16 @@ void UpdaterApp::run(const std::function<void()>& afterTry)
         if (m_seams.closeProgress)
             m_seams.closeProgress();
     });
-    kestinPreferences = std::make_unique<KestinPreferences>();
+    // Settings that cannot be read stop the run with the reason: an update
+    // made without them could not start the program as the user set it up.
+    try {
+        kestinPreferences = std::make_unique<KestinPreferences>();
+    } catch (const RuntimeException& failure) {
+        report(QStringLiteral("Wyrmgate could not be updated in \"%1\": %2.")
+                   .arg(getApplicationFolder(), failure.Message.endsWith(u'.') ? failure.Message.chopped(1)
+                                                                               : failure.Message));
+        return;
+    }
     bool ended = false;
     for (int attempt = 1; attempt <= kTries; ++attempt) {
         if (Update()) {
