@@ -21,7 +21,7 @@ TEST(KestinHTTPUrl, ParseFillsTheServerFields)
     FakeResolver resolver;
     resolver.add(QStringLiteral("www.example.org"), QStringLiteral("127.0.0.1"));
     resolver.add(QStringLiteral("api.example.org"), QStringLiteral("127.0.0.1"));
-    resolver.add(QString::fromUtf8("b\xC3\xBCcher.example"), QStringLiteral("127.0.0.1"));
+    resolver.add(QString::fromUtf8("b\xC3\xBC" "cher.example"), QStringLiteral("127.0.0.1"));
     struct Case {
         const char* url;
         const char* protocol;
@@ -57,7 +57,7 @@ TEST(KestinHTTPUrl, ParseFillsTheServerFields)
         {"http://me:secret@api.example.org/p#top", "http", "api.example.org", 80, "/p", ".api.example.org", "me",
          "secret", "api.example.org:80"},
         // A header is ASCII: a name in another script goes as its ACE form.
-        {"http://b\xC3\xBCcher.example:81/", "http", "b\xC3\xBCcher.example", 81, "/", ".b\xC3\xBCcher.example", "", "",
+        {"http://b\xC3\xBC" "cher.example:81/", "http", "b\xC3\xBC" "cher.example", 81, "/", ".b\xC3\xBC" "cher.example", "", "",
          "xn--bcher-kva.example:81"},
     };
     for (const Case& c : cases) {
