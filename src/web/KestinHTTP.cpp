@@ -12,8 +12,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QEventLoop>
-#include <QRegularExpression>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
@@ -270,9 +270,9 @@ bool KestinHTTP::ParseURL(const QString& address)
     if (const QRegularExpressionMatch scheme = kScheme.match(address.trimmed()); scheme.hasMatch()) {
         const QString name = scheme.captured(1).toLower();
         if (name != u"http" && name != u"https") {
-            setStopReason(kHostNotFound,
-                          u"the address %1 uses %2, and this client reaches http and https addresses only"_s.arg(
-                              address, name));
+            setStopReason(
+                kHostNotFound,
+                u"the address %1 uses %2, and this client reaches http and https addresses only"_s.arg(address, name));
             return false;
         }
     }
@@ -324,9 +324,8 @@ bool KestinHTTP::ParseURL(const QString& address)
         ServerIP = lookUpHost(ServerAddress);
     if (ServerIP.isEmpty()) {
         if (ServerAddress.isEmpty())
-            setStopReason(kHostNotFound, address.trimmed().isEmpty()
-                                             ? u"no address was given"_s
-                                             : u"the address %1 names no host"_s.arg(address));
+            setStopReason(kHostNotFound, address.trimmed().isEmpty() ? u"no address was given"_s
+                                                                     : u"the address %1 names no host"_s.arg(address));
         return false;
     }
     // The fragment belongs to the reader, never to the request.
@@ -385,15 +384,16 @@ QString KestinHTTP::lookUpHost(const QString& host)
     // so does the backstop its sources share; a token that ended asks no
     // name server at all.
     if (!stop.ended())
-        found = DNSModule::LookupDNSforHost(host, scaledMilliseconds(DNSModule::kLookupDeadlineMs / 1000),
-                                            [&stop] { return stop.ended(); }, end);
+        found = DNSModule::LookupDNSforHost(
+            host, scaledMilliseconds(DNSModule::kLookupDeadlineMs / 1000), [&stop] { return stop.ended(); }, end);
     if (!found.isEmpty())
         return found;
     if (stop.stopped())
         setStopReason(kCancelled, describeError(kCancelled));
     else if (stop.expired())
-        setStopReason(kDeadlinePassed, u"the transfer took longer than the %1 s that all its sources have together"_s.arg(
-                                           stop.backstopSeconds()));
+        setStopReason(
+            kDeadlinePassed,
+            u"the transfer took longer than the %1 s that all its sources have together"_s.arg(stop.backstopSeconds()));
     else if (end == DNSModule::LookupEnd::TimedOut)
         setStopReason(kHostNotFound, u"no name server answered for the host name %1 within %2 s"_s.arg(host).arg(
                                          DNSModule::kLookupDeadlineMs / 1000));
@@ -1015,9 +1015,9 @@ void KestinHTTP::inflatePageResult()
     // the caller for as many passes: more than a few is refused unread.
     if (codings.size() > kMaxContentCodings) {
         pageresult.clear();
-        setStopReason(kBadAnswer, u"the answer was packed in %1 codings, more than the %2 this client unpacks"_s.arg(
-                                      codings.size())
-                                      .arg(kMaxContentCodings));
+        setStopReason(kBadAnswer,
+                      u"the answer was packed in %1 codings, more than the %2 this client unpacks"_s.arg(codings.size())
+                          .arg(kMaxContentCodings));
         iResultCode = 515;
         return;
     }

@@ -73,7 +73,8 @@ TEST(DNSModule, AnEmptyAnswerTellsHowTheLookupEnded)
     End end = End::Answered;
     EXPECT_EQ(DNSModule::LookupDNSforHost(QStringLiteral("slow.example.test"), 50, {}, end), QString());
     EXPECT_EQ(end, End::TimedOut);
-    EXPECT_EQ(DNSModule::LookupDNSforHost(QStringLiteral("slow.example.test"), 60000, [] { return true; }, end),
+    EXPECT_EQ(DNSModule::LookupDNSforHost(
+                  QStringLiteral("slow.example.test"), 60000, [] { return true; }, end),
               QString());
     EXPECT_EQ(end, End::Stopped);
 }

@@ -320,8 +320,9 @@ TEST_F(KestinHTTPAnswerTest, ContentCodingsAreUndoneInOrderOrRefusedWithTheirRea
         {"gzip 5000 times", packed(QByteArray("gzip, ").repeated(4999) + "gzip", gz(gz(text))), 0,
          HTTPSocket::kBadAnswer,
          QStringLiteral("the answer was packed in 5000 codings, more than the 4 this client unpacks"), {}},
-        {"identity does not count", packed("identity, gzip, identity, gzip, identity, gzip, gzip", gz(gz(gz(gz(text))))),
-         0, HTTPSocket::kNoError, QString(), text},
+        {"identity does not count",
+         packed("identity, gzip, identity, gzip, identity, gzip, gzip", gz(gz(gz(gz(text))))), 0, HTTPSocket::kNoError,
+         QString(), text},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -514,7 +514,10 @@ TEST_F(KestinHTTPDownloadTest, ADownloadIsSavedAsItCameAndAsksForNoCoding)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto answer = [&] {
-            return Response().withHeader("Content-Type", c.type).withHeader("Content-Encoding", "gzip").withBody(packed);
+            return Response()
+                .withHeader("Content-Type", c.type)
+                .withHeader("Content-Encoding", "gzip")
+                .withBody(packed);
         };
         m_server.enqueue(Response().withBody("{}"));
         m_server.enqueue(answer());

@@ -57,7 +57,8 @@ TEST(KestinHTTPUrl, ParseFillsTheServerFields)
         {"http://me:secret@api.example.org/p#top", "http", "api.example.org", 80, "/p", ".api.example.org", "me",
          "secret", "api.example.org:80"},
         // A header is ASCII: a name in another script goes as its ACE form.
-        {"http://b\xC3\xBC" "cher.example:81/", "http", "b\xC3\xBC" "cher.example", 81, "/", ".b\xC3\xBC" "cher.example", "", "",
+        {"http://b\xC3\xBC" "cher.example:81/", "http", "b\xC3\xBC" "cher.example", 81, "/",
+         ".b\xC3\xBC" "cher.example", "", "",
          "xn--bcher-kva.example:81"},
     };
     for (const Case& c : cases) {
