@@ -109,13 +109,24 @@ QString LookupDNSforHost(const QString& host, int deadlineMs)
 
 QString LookupDNSforHost(const QString& host, int deadlineMs, const std::function<bool()>& stop)
 {
+    LookupEnd end = LookupEnd::Answered;
+    return LookupDNSforHost(host, deadlineMs, stop, end);
+}
+
+QString LookupDNSforHost(const QString& host, int deadlineMs, const std::function<bool()>& stop, LookupEnd& end)
+{
+    end = LookupEnd::Answered;
     if (const QString* known = dCheckedAddress.find(host))
         return *known;
-    if (deadlineMs <= 0)
+    if (deadlineMs <= 0) {
+        end = LookupEnd::TimedOut;
         return {};
+    }
     const std::optional<QString> answer = ask(g_resolver ? g_resolver : &g_systemResolver, host, deadlineMs, stop);
-    if (!answer)
+    if (!answer) {
+        end = stop && stop() ? LookupEnd::Stopped : LookupEnd::TimedOut;
         return {};
+    }
     // Another lookup of the same host may have finished while this one waited.
     dCheckedAddress.insert(host, *answer);
     return *answer;

@@ -38,6 +38,15 @@ inline constexpr int kLookupDeadlineMs = 10000;
 // The same; the wait also ends, without an answer, as soon as `stop` says so
 // (it is asked while the wait runs the event loop).
 [[nodiscard]] QString LookupDNSforHost(const QString& host, int deadlineMs, const std::function<bool()>& stop);
+// How a lookup ended, so an empty answer can name its real reason.
+enum class LookupEnd {
+    Answered, ///< the cache or the resolver answered (empty: the name does not resolve)
+    TimedOut, ///< no answer came within the deadline
+    Stopped,  ///< `stop` ended the wait first
+};
+// The same, telling in `end` how the lookup ended.
+[[nodiscard]] QString LookupDNSforHost(const QString& host, int deadlineMs, const std::function<bool()>& stop,
+                                       LookupEnd& end);
 // Empties the cache. The system keeps no resolver cache of its own that a user
 // program could flush here, so nothing else is done.
 void ResetDNSCache();

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
@@ -47,6 +48,8 @@ constexpr qsizetype kMaxCookieHeader = 8192; ///< characters of the header's val
 // A HEAD answer is a header block: silence ends it after 5 s, and a server
 // that trickles its headers is cut off after this many seconds.
 constexpr int kHeadDeadline = 15;
+// Content codings an answer may stack (servers send one, seldom two).
+constexpr qsizetype kMaxContentCodings = 4;
 
 bool same(const QString& a, const QString& b)
 {
@@ -262,12 +265,32 @@ bool KestinHTTP::ParseURL(const QString& address)
 
     QString rest;
     ServerProtocol = protocolOf(address, &rest);
+    // Only http and https are spoken: another scheme is refused by name
+    // rather than taken for a host.
+    static const QRegularExpression kScheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*)://"));
+    if (const QRegularExpressionMatch scheme = kScheme.match(address.trimmed()); scheme.hasMatch()) {
+        const QString name = scheme.captured(1).toLower();
+        if (name != u"http" && name != u"https") {
+            setStopReason(
+                kHostNotFound,
+                u"the address %1 uses %2, and this client reaches http and https addresses only"_s.arg(address, name));
+            return false;
+        }
+    }
     const bool defaultTlsPort = ServerProtocol == u"https";
+    // The host part ends at the path, the query or the fragment (RFC 3986 3.2).
+    const auto authorityEnd = [](const QString& text) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text.at(i) == u'/' || text.at(i) == u'?' || text.at(i) == u'#')
+                return i;
+        }
+        return qsizetype(-1);
+    };
     // User information counts only inside the host part, so an "@" in a path
     // or query is not taken for it.
-    const qsizetype firstSlash = rest.indexOf(u'/');
+    const qsizetype firstEnd = authorityEnd(rest);
     const qsizetype at = rest.indexOf(u'@');
-    if (at >= 0 && (firstSlash < 0 || at < firstSlash)) {
+    if (at >= 0 && (firstEnd < 0 || at < firstEnd)) {
         const QString userInfo = rest.left(at);
         const qsizetype colon = userInfo.indexOf(u':');
         if (colon >= 0) {
@@ -276,8 +299,14 @@ bool KestinHTTP::ParseURL(const QString& address)
             rest = rest.mid(at + 1);
         }
     }
-    const qsizetype slash = rest.indexOf(u'/');
+    const qsizetype slash = authorityEnd(rest);
     const QString hostPort = slash < 0 ? rest : rest.left(slash);
+    // The client reaches names and IPv4 addresses only, as its redirects do.
+    if (hostPort.startsWith(u'[')) {
+        setStopReason(kHostNotFound,
+                      u"the address %1 names an IPv6 address, which this client does not connect to"_s.arg(address));
+        return false;
+    }
     const qsizetype colon = hostPort.indexOf(u':');
     if (colon < 0) {
         ServerAddress = hostPort;
@@ -291,25 +320,22 @@ bool KestinHTTP::ParseURL(const QString& address)
             ++digits;
         ServerPort = digits == 0 || digits > 6 ? 0 : portText.left(digits).toInt();
     }
-    // The window that waits can end a slow lookup as it ends a transfer; a
-    // token already stopped asks no name server at all.
-    const TransferStop& stop = transferStop();
-    if (!ServerAddress.isEmpty() && !stop.stopped())
-        ServerIP = DNSModule::LookupDNSforHost(ServerAddress, DNSModule::kLookupDeadlineMs,
-                                               [&stop] { return stop.stopped(); });
     // Every refusal names its reason, as a failed exchange does: nothing was sent.
+    if (!ServerAddress.isEmpty())
+        ServerIP = lookUpHost(ServerAddress);
     if (ServerIP.isEmpty()) {
-        if (stop.stopped())
-            setStopReason(kCancelled, describeError(kCancelled));
-        else if (address.trimmed().isEmpty())
-            setStopReason(kHostNotFound, u"no address was given"_s);
-        else if (ServerAddress.isEmpty())
-            setStopReason(kHostNotFound, u"the address %1 names no host"_s.arg(address));
-        else
-            setStopReason(kHostNotFound, u"the host name %1 was not found"_s.arg(ServerAddress));
+        if (ServerAddress.isEmpty())
+            setStopReason(kHostNotFound, address.trimmed().isEmpty() ? u"no address was given"_s
+                                                                     : u"the address %1 names no host"_s.arg(address));
         return false;
     }
-    ServerPath = URLEncode(u'/' + (slash < 0 ? QString() : rest.mid(slash + 1)), true, true);
+    // The fragment belongs to the reader, never to the request.
+    QString pathPart = slash < 0 ? QString() : rest.mid(slash);
+    if (const qsizetype hash = pathPart.indexOf(u'#'); hash >= 0)
+        pathPart.truncate(hash);
+    if (pathPart.startsWith(u'/'))
+        pathPart.remove(0, 1);
+    ServerPath = URLEncode(u'/' + pathPart, true, true);
     if (!ServerAddress.contains(u'.') || ServerPort <= 0 || ServerPort > 65535) {
         if (ServerPort <= 0 || ServerPort > 65535)
             setStopReason(kInvalidPort, u"the address %1 names no valid port"_s.arg(address));
@@ -324,7 +350,7 @@ bool KestinHTTP::ParseURL(const QString& address)
     else
         CookieDomain = ServerAddress.mid(3);
     CookiePath = ServerPath;
-    SetRequestHeader(QStringLiteral("Host"), ServerAddress + u':' + QString::number(ServerPort));
+    SetRequestHeader(QStringLiteral("Host"), hostHeader());
     setAddress(ServerAddress, ServerIP, ServerPort);
     Path = ServerPath;
     // The header built from the credentials goes only to the origin it was
@@ -342,9 +368,44 @@ void KestinHTTP::setURL(const QString& address)
         url = address;
 }
 
+QString KestinHTTP::hostHeader() const
+{
+    // A header is ASCII: a name in another script goes as its ACE form, the
+    // one the name server was asked about.
+    const QByteArray ace = QUrl::toAce(ServerAddress);
+    return (ace.isEmpty() ? ServerAddress : QString::fromLatin1(ace)) + u':' + QString::number(ServerPort);
+}
+
+QString KestinHTTP::lookUpHost(const QString& host)
+{
+    const TransferStop& stop = transferStop();
+    DNSModule::LookupEnd end = DNSModule::LookupEnd::Stopped;
+    QString found;
+    // The window that waits can end a slow lookup as it ends a transfer, and
+    // so does the backstop its sources share; a token that ended asks no
+    // name server at all.
+    if (!stop.ended())
+        found = DNSModule::LookupDNSforHost(
+            host, scaledMilliseconds(DNSModule::kLookupDeadlineMs / 1000), [&stop] { return stop.ended(); }, end);
+    if (!found.isEmpty())
+        return found;
+    if (stop.stopped())
+        setStopReason(kCancelled, describeError(kCancelled));
+    else if (stop.expired())
+        setStopReason(
+            kDeadlinePassed,
+            u"the transfer took longer than the %1 s that all its sources have together"_s.arg(stop.backstopSeconds()));
+    else if (end == DNSModule::LookupEnd::TimedOut)
+        setStopReason(kHostNotFound, u"no name server answered for the host name %1 within %2 s"_s.arg(host).arg(
+                                         DNSModule::kLookupDeadlineMs / 1000));
+    else
+        setStopReason(kHostNotFound, u"the host name %1 was not found"_s.arg(host));
+    return {};
+}
+
 QString KestinHTTP::getURL()
 {
-    SetRequestHeader(QStringLiteral("Host"), ServerAddress + u':' + QString::number(ServerPort));
+    SetRequestHeader(QStringLiteral("Host"), hostHeader());
     return ServerProtocol + QStringLiteral("://") + ServerAddress + Path;
 }
 
@@ -923,6 +984,32 @@ QStringList contentCodings(const std::optional<InternetHeaders>& headers)
 }
 } // namespace
 
+namespace {
+// Request headers set for one request: each goes back to what it was when
+// the object ends (none: removed).
+class OneRequestHeaders {
+public:
+    explicit OneRequestHeaders(HTTPSocket& socket) : m_socket(socket) {}
+    ~OneRequestHeaders()
+    {
+        for (auto it = m_saved.crbegin(); it != m_saved.crend(); ++it)
+            m_socket.SetRequestHeader(it->first, it->second);
+    }
+    OneRequestHeaders(const OneRequestHeaders&) = delete;
+    OneRequestHeaders& operator=(const OneRequestHeaders&) = delete;
+
+    void set(const QString& name, const QString& value)
+    {
+        m_saved.append({name, m_socket.RequestHeader(name)});
+        m_socket.SetRequestHeader(name, value);
+    }
+
+private:
+    HTTPSocket& m_socket;
+    QList<std::pair<QString, QString>> m_saved;
+};
+} // namespace
+
 bool KestinHTTP::cutOnTheWire(int error)
 {
     return error == kBodyTooLarge || error == kLostConnection || error == kTimedOut || error == kBadAnswer ||
@@ -940,6 +1027,16 @@ void KestinHTTP::inflatePageResult()
     // compressed answer is no page either.
     if (cutOnTheWire(LastErrorCode())) {
         pageresult.clear();
+        iResultCode = 515;
+        return;
+    }
+    // Each stage may take the whole body limit, so a long stack would hold
+    // the caller for as many passes: more than a few is refused unread.
+    if (codings.size() > kMaxContentCodings) {
+        pageresult.clear();
+        setStopReason(kBadAnswer,
+                      u"the answer was packed in %1 codings, more than the %2 this client unpacks"_s.arg(codings.size())
+                          .arg(kMaxContentCodings));
         iResultCode = 515;
         return;
     }
@@ -1063,6 +1160,12 @@ QByteArray KestinHTTP::Get(const QString& address, qint32 maxRedirects)
         }
         if (followed == most && most > 0)
             redirectsRanOut(asked, followed);
+        // A page is what the server meant, never its packed bytes: the
+        // codings are undone, or the answer refused with its reason, as
+        // every other request does. Get asks for none.
+        pageresult = result;
+        inflatePageResult();
+        return pageresult;
     }
     pageresult = result;
     return result;
@@ -1199,11 +1302,14 @@ void KestinHTTP::SubmitRestRequest(const QString& method, const QString& address
         }
         const QString verb = method.toUpper();
         const QByteArray bytes = body.toUtf8();
+        // These headers describe this request alone: a later page, probe or
+        // download of the object goes without them.
+        OneRequestHeaders own(*this);
         if (verb != u"GET")
-            SetRequestHeader(QStringLiteral("Content-Length"), QString::number(bytes.size()));
-        SetRequestHeader(QStringLiteral("Accept"), QStringLiteral("application/json"));
-        SetRequestHeader(QStringLiteral("Content-Type"), contentType);
-        SetRequestHeader(QStringLiteral("Accept-Encoding"), QStringLiteral("gzip"));
+            own.set(QStringLiteral("Content-Length"), QString::number(bytes.size()));
+        own.set(QStringLiteral("Accept"), QStringLiteral("application/json"));
+        own.set(QStringLiteral("Content-Type"), contentType);
+        own.set(QStringLiteral("Accept-Encoding"), QStringLiteral("gzip"));
         if (verb == u"POST")
             SetPostContent(bytes, contentType);
         else if (verb == u"GET" || verb == u"PUT" || verb == u"DELETE")
@@ -1292,6 +1398,8 @@ qint32 KestinHTTP::pingFollowingRedirects(const QString& address, QStringList* a
 
 bool KestinHTTP::DownloadPing(const QString& address)
 {
+    OneRequestHeaders own(*this);
+    own.set(QStringLiteral("Accept-Encoding"), QString());
     QStringList asked;
     int hops = 0;
     const qint32 status = pingFollowingRedirects(address, &asked, &hops);
@@ -1339,18 +1447,23 @@ bool KestinHTTP::CheckAddress(const QString& host)
         setStopReason(kHostNotFound, u"no address was given"_s);
         return false;
     }
+    // A stop wins over every answer: an ended token checks nothing, not
+    // even the host found good before.
+    const TransferStop& stop = transferStop();
+    const auto ended = [&] {
+        if (!stop.ended())
+            return false;
+        iResultCode = 514;
+        (void)lookUpHost(host); // asks nothing: names the stop or the backstop
+        return true;
+    };
+    if (ended())
+        return false;
     if (same(host, lastgoodaddress))
         return true;
-    const TransferStop& stop = transferStop();
-    const QString address = stop.stopped() ? QString()
-                                           : DNSModule::LookupDNSforHost(host, DNSModule::kLookupDeadlineMs,
-                                                                         [&stop] { return stop.stopped(); });
+    const QString address = lookUpHost(host);
     if (address.isEmpty()) {
         iResultCode = 514;
-        if (stop.stopped())
-            setStopReason(kCancelled, describeError(kCancelled));
-        else
-            setStopReason(kHostNotFound, u"the host name %1 was not found"_s.arg(host));
         return false;
     }
     QTcpSocket probe;
@@ -1362,14 +1475,25 @@ bool KestinHTTP::CheckAddress(const QString& host)
     });
     connect(&probe, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
     // Bounded by the client's time-out (or the idle default), so an address
-    // that swallows the connection attempt cannot hold the caller forever.
+    // that swallows the connection attempt cannot hold the caller forever;
+    // the token's stop and backstop end it at once.
     QTimer deadline;
     deadline.setSingleShot(true);
     connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
     deadline.start(scaledMilliseconds(Timeout > 0 ? Timeout : kDefaultIdleSeconds));
+    QTimer watch;
+    watch.setInterval(5);
+    connect(&watch, &QTimer::timeout, &loop, [&] {
+        if (stop.ended())
+            loop.quit();
+    });
+    watch.start();
     probe.connectToHost(address, 80);
-    if (probe.state() != QAbstractSocket::UnconnectedState)
+    if (probe.state() != QAbstractSocket::UnconnectedState && !connected)
         loop.exec();
+    probe.abort();
+    if (ended())
+        return false;
     if (connected) {
         lastgoodaddress = host;
         iResultCode = 0;
@@ -1389,6 +1513,10 @@ void KestinHTTP::Stop()
 
 std::optional<FolderItem> KestinHTTP::Download(const QString& address, const FolderItem& target)
 {
+    // A download asks for no content coding: the file is saved byte for byte
+    // as it came (a .tar.gz sent with "Content-Encoding: gzip" stays one).
+    OneRequestHeaders own(*this);
+    own.set(QStringLiteral("Accept-Encoding"), QString());
     QStringList asked;
     int hops = 0;
     const qint32 status = pingFollowingRedirects(address, &asked, &hops);

@@ -96,8 +96,10 @@ public:
     [[nodiscard]] QString getURLDirectory() const;
 
     // --- Requests ----------------------------------------------------------------------
-    // GET with at most min(maxRedirects, 4) redirects; the final body as it
-    // came, or "Bad URL" when the URL is refused. Always synchronous.
+    // GET with at most min(maxRedirects, 4) redirects; the final body with
+    // its content codings undone (none is asked for; one that cannot be
+    // undone is no answer, 515, as in SendRequest), or "Bad URL" when the URL
+    // is refused. Always synchronous.
     QByteArray Get(const QString& url, qint32 maxRedirects);
     // The REST engine: standing headers, multipart body for POST/PUT with form
     // values, at most two redirect follow-ups, content codings undone (as
@@ -118,7 +120,9 @@ public:
     // server answered with status 304 (not modified)").
     bool DownloadPing(const QString& url);
     // Can a TCP connection to port 80 of the host be opened (within Timeout)?
-    // False with its reason (lastErrorText): no host, not found, stopped, no connection.
+    // False with its reason (lastErrorText): no host, not found, stopped, no
+    // connection. A stop of the token wins at every step, over a host found
+    // good before too.
     bool CheckAddress(const QString& host);
     // Fetches the URL into the target (a folder: the file name the server
     // offers, reduced to one safe name). None on 404, no answer or a refused
@@ -244,11 +248,20 @@ signals:
     void ProgressChange(const QString& status);
 
 private:
-    // Splits the URL and looks its host up (ended at once by a stop of the
-    // token, within DNSModule's bound otherwise). False, with its reason,
-    // for a host not found ("the host name NAME was not found"), a stop
-    // (kCancelled), or an address without a host, a domain or a valid port.
+    // Splits the URL (the host part ends at "/", "?" or "#"; the fragment is
+    // dropped) and looks its host up (ended at once by a stop of the token
+    // or its backstop, within DNSModule's bound otherwise). False, with its
+    // reason, for a host not found ("the host name NAME was not found"), no
+    // name server answering, a stop (kCancelled), the backstop
+    // (kDeadlinePassed), a scheme other than http and https, a bracketed
+    // IPv6 literal, or an address without a host, a domain or a valid port.
     bool ParseURL(const QString& url);
+    // The host's IPv4 address, looked up within DNSModule's bound and ended
+    // by the token's stop or backstop; empty, with the reason set (stopped,
+    // the backstop passed, no name server answered, not found), otherwise.
+    [[nodiscard]] QString lookUpHost(const QString& host);
+    // The "Host" request header for the prepared URL (the name's ACE form).
+    [[nodiscard]] QString hostHeader() const;
     void processReceivedHeaders();
     // Empties what an answer's headers set: the size, length and file name
     // alone, or every header field.

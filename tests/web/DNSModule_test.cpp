@@ -53,3 +53,28 @@ TEST(DNSModule, ASilentNameServerKeepsTheEventLoopRunningUntilTheDeadline)
     EXPECT_EQ(DNSModule::LookupDNSforHost(QStringLiteral("master.example.test"), 0), QStringLiteral("127.0.0.9"));
     EXPECT_EQ(DNSModule::LookupDNSforHost(QStringLiteral("other.example.test"), 0), QString());
 }
+
+// An empty answer says how the lookup ended: a name that does not resolve,
+// a name server silent until the deadline, or a stop that came first.
+TEST(DNSModule, AnEmptyAnswerTellsHowTheLookupEnded)
+{
+    using End = DNSModule::LookupEnd;
+    {
+        FakeResolver names;
+        names.add(QStringLiteral("files.example.org"), QStringLiteral("127.0.0.7"));
+        End end = End::Stopped;
+        EXPECT_EQ(DNSModule::LookupDNSforHost(QStringLiteral("nowhere.example.org"), 1000, {}, end), QString());
+        EXPECT_EQ(end, End::Answered);
+        EXPECT_EQ(DNSModule::LookupDNSforHost(QStringLiteral("files.example.org"), 1000, {}, end),
+                  QStringLiteral("127.0.0.7"));
+        EXPECT_EQ(end, End::Answered);
+    }
+    SilentResolver silent;
+    End end = End::Answered;
+    EXPECT_EQ(DNSModule::LookupDNSforHost(QStringLiteral("slow.example.test"), 50, {}, end), QString());
+    EXPECT_EQ(end, End::TimedOut);
+    EXPECT_EQ(DNSModule::LookupDNSforHost(
+                  QStringLiteral("slow.example.test"), 60000, [] { return true; }, end),
+              QString());
+    EXPECT_EQ(end, End::Stopped);
+}

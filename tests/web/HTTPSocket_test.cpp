@@ -4,16 +4,23 @@
 #include "web/KestinHTTP.h"
 
 #include "support/LocalHttpServer.h"
+#include "web/WebTestSupport.h"
 
 #include "platform/RuntimeException.h"
 
 #include <QHostAddress>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+
+#include <unistd.h>
 
 using namespace wg;
 using Response = LocalHttpServer::Response;
@@ -189,4 +196,50 @@ TEST(KestinHTTPStop, RaisesProgressChange)
     http.Stop();
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.first().first().toString(), QStringLiteral("Download Cancelled"));
+}
+
+// A stop wins over every answer of the check: a host found good before, a
+// port that takes the connection or one that refuses it all give "stopped";
+// an expired backstop names itself.
+TEST(KestinHTTPCheckAddress, AStopWinsOverEveryAnswer)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "listening on port 80 needs root";
+    FakeResolver resolver;
+    resolver.add(QStringLiteral("vault.example.test"), QStringLiteral("127.0.0.1"));
+    auto listener = std::make_unique<QTcpServer>();
+    if (!listener->listen(QHostAddress::LocalHost, 80))
+        GTEST_SKIP() << "port 80 is taken here";
+    for (const char* host : {"127.0.0.1", "vault.example.test"}) {
+        SCOPED_TRACE(host);
+        KestinHTTP http;
+        http.Timeout = 5;
+        TransferStop window;
+        http.setStop(window);
+        ASSERT_TRUE(http.CheckAddress(QString::fromLatin1(host))) << http.lastErrorText().toStdString();
+        window.stop();
+        EXPECT_FALSE(http.CheckAddress(QString::fromLatin1(host)));
+        EXPECT_EQ(http.GetResultCode(), 514);
+        EXPECT_EQ(http.LastErrorCode(), HTTPSocket::kCancelled);
+        EXPECT_EQ(http.lastErrorText(), QStringLiteral("the transfer was stopped"));
+    }
+    listener.reset();
+    {
+        KestinHTTP closed;
+        TransferStop window;
+        window.stop();
+        closed.setStop(window);
+        EXPECT_FALSE(closed.CheckAddress(QStringLiteral("127.0.0.1")));
+        EXPECT_EQ(closed.lastErrorText(), QStringLiteral("the transfer was stopped"));
+    }
+    {
+        const HTTPSocket::ScaledBounds scaled(1.0 / 1000);
+        KestinHTTP late;
+        late.setStop(TransferStop().withBackstop(1));
+        QThread::msleep(20);
+        EXPECT_FALSE(late.CheckAddress(QStringLiteral("vault.example.test")));
+        EXPECT_EQ(late.LastErrorCode(), HTTPSocket::kDeadlinePassed);
+        EXPECT_EQ(late.lastErrorText(),
+                  QStringLiteral("the transfer took longer than the 1 s that all its sources have together"));
+    }
 }

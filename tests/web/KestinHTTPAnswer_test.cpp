@@ -125,10 +125,31 @@ TEST_F(KestinHTTPAnswerTest, ChunkedAndCompressedBodies)
         EXPECT_EQ(http.GetResultCode(), 200);
         EXPECT_EQ(http.pageResultBytes(), text);
     }
-    // Get hands back the bytes as they came.
-    m_server.enqueue(Response().withBody(text).gzipped());
-    KestinHTTP raw;
-    EXPECT_EQ(raw.Get(at("/z"), 0), LocalHttpServer::gzip(text));
+    // Get asks for no coding; a page a server packs anyway is read as what
+    // it holds, or refused with its reason, never handed back packed.
+    struct GetCase {
+        const char* coding;
+        QByteArray body;
+        QByteArray page;
+        QString reason;
+    };
+    const QByteArray gzipped = LocalHttpServer::gzip(text);
+    const GetCase getCases[] = {
+        {"gzip", gzipped, text, QString()},
+        {"x-gzip", gzipped, text, QString()},
+        {"gzip, gzip", LocalHttpServer::gzip(gzipped), text, QString()},
+        {"br", gzipped, {}, QStringLiteral("the answer was packed as br, which this client cannot unpack")},
+    };
+    for (const GetCase& c : getCases) {
+        SCOPED_TRACE(c.coding);
+        m_server.enqueue(Response().withHeader("Content-Encoding", c.coding).withBody(c.body));
+        KestinHTTP page;
+        EXPECT_EQ(page.Get(at("/z"), 0), c.page);
+        EXPECT_EQ(page.pageResultBytes(), c.page);
+        EXPECT_EQ(page.GetResultCode(), c.reason.isEmpty() ? 200 : 515);
+        EXPECT_EQ(page.lastErrorText(), c.reason);
+        EXPECT_FALSE(m_server.requests().constLast().hasHeader("Accept-Encoding"));
+    }
 }
 
 TEST_F(KestinHTTPAnswerTest, BrokenServersGiveTheResultCode)
@@ -292,6 +313,16 @@ TEST_F(KestinHTTPAnswerTest, ContentCodingsAreUndoneInOrderOrRefusedWithTheirRea
          QStringLiteral("the answer was larger than 1 MiB once unpacked"), {}},
         {"the inner x-gzip cut short", packed("x-gzip, deflate", zlibForm(gz(text).left(100))), 0,
          HTTPSocket::kBadAnswer, QStringLiteral("the answer's gzip data ended before its end"), {}},
+        {"four codings", packed("gzip, x-gzip, deflate, gzip", gz(zlibForm(gz(gz(text))))), 0, HTTPSocket::kNoError,
+         QString(), text},
+        {"five codings", packed("gzip, gzip, gzip, gzip, gzip", gz(gz(gz(gz(gz(text)))))), 0, HTTPSocket::kBadAnswer,
+         QStringLiteral("the answer was packed in 5 codings, more than the 4 this client unpacks"), {}},
+        {"gzip 5000 times", packed(QByteArray("gzip, ").repeated(4999) + "gzip", gz(gz(text))), 0,
+         HTTPSocket::kBadAnswer,
+         QStringLiteral("the answer was packed in 5000 codings, more than the 4 this client unpacks"), {}},
+        {"identity does not count",
+         packed("identity, gzip, identity, gzip, identity, gzip, gzip", gz(gz(gz(gz(text))))), 0, HTTPSocket::kNoError,
+         QString(), text},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

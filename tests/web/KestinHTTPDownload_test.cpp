@@ -497,3 +497,46 @@ TEST_F(KestinHTTPDownloadTest, AnAnswerWithoutContentSaysWhatItMeans)
             EXPECT_NE(request.target, QByteArray("/elsewhere"));
     }
 }
+
+// A download asks for no content coding and saves the answer byte for byte
+// as it came, whatever coding it names (a .tar.gz served as gzip stays the
+// archive); the REST request made before on the same object lends it none
+// of its own headers, nor does it lend them to a later page.
+TEST_F(KestinHTTPDownloadTest, ADownloadIsSavedAsItCameAndAsksForNoCoding)
+{
+    const QByteArray text = QByteArray("plain text line\n").repeated(200);
+    const QByteArray packed = LocalHttpServer::gzip(text);
+    struct Case {
+        const char* name;
+        const char* type;
+    };
+    const Case cases[] = {{"notes.txt", "text/plain"}, {"module.tar.gz", "application/x-tar"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto answer = [&] {
+            return Response()
+                .withHeader("Content-Type", c.type)
+                .withHeader("Content-Encoding", "gzip")
+                .withBody(packed);
+        };
+        m_server.enqueue(Response().withBody("{}"));
+        m_server.enqueue(answer());
+        m_server.enqueue(answer());
+        m_server.enqueue(answer());
+        KestinHTTP http;
+        http.SubmitRestRequest(QStringLiteral("POST"), at("/api"), QStringLiteral("{}"), QStringLiteral("json"));
+        const qsizetype before = m_server.requestCount();
+        const QString file = path(QString::fromLatin1(c.name));
+        ASSERT_TRUE(http.Download(at("/file"), FolderItem(file)).has_value()) << http.lastErrorText().toStdString();
+        EXPECT_EQ(read(file), packed);
+        EXPECT_EQ(http.Get(at("/page"), 0), text);
+        const QList<LocalHttpServer::Request> requests = m_server.requests();
+        ASSERT_EQ(requests.size(), before + 3);
+        EXPECT_EQ(requests.at(before - 1).header("Accept-Encoding"), QByteArray("gzip"));
+        for (qsizetype i = before; i < requests.size(); ++i) {
+            SCOPED_TRACE(requests.at(i).method.toStdString());
+            for (const char* header : {"Accept-Encoding", "Content-Length", "Accept"})
+                EXPECT_FALSE(requests.at(i).hasHeader(header)) << header;
+        }
+    }
+}

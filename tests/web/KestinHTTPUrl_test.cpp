@@ -21,6 +21,7 @@ TEST(KestinHTTPUrl, ParseFillsTheServerFields)
     FakeResolver resolver;
     resolver.add(QStringLiteral("www.example.org"), QStringLiteral("127.0.0.1"));
     resolver.add(QStringLiteral("api.example.org"), QStringLiteral("127.0.0.1"));
+    resolver.add(QString::fromUtf8("b\xC3\xBC" "cher.example"), QStringLiteral("127.0.0.1"));
     struct Case {
         const char* url;
         const char* protocol;
@@ -48,6 +49,17 @@ TEST(KestinHTTPUrl, ParseFillsTheServerFields)
          "api.example.org:80"},
         {"http://api.example.org/mail@x", "http", "api.example.org", 80, "/mail@x", ".api.example.org", "", "",
          "api.example.org:80"},
+        // The host part ends at the query or the fragment too; the fragment is never sent.
+        {"http://127.0.0.1?x=1", "http", "127.0.0.1", 80, "/?x=1", "127.0.0.1", "", "", "127.0.0.1:80"},
+        {"http://127.0.0.1#frag", "http", "127.0.0.1", 80, "/", "127.0.0.1", "", "", "127.0.0.1:80"},
+        {"http://api.example.org:8080?q=a@b", "http", "api.example.org", 8080, "/?q=a@b", ".api.example.org", "", "",
+         "api.example.org:8080"},
+        {"http://me:secret@api.example.org/p#top", "http", "api.example.org", 80, "/p", ".api.example.org", "me",
+         "secret", "api.example.org:80"},
+        // A header is ASCII: a name in another script goes as its ACE form.
+        {"http://b\xC3\xBC" "cher.example:81/", "http", "b\xC3\xBC" "cher.example", 81, "/",
+         ".b\xC3\xBC" "cher.example", "", "",
+         "xn--bcher-kva.example:81"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
@@ -56,10 +68,10 @@ TEST(KestinHTTPUrl, ParseFillsTheServerFields)
         http.setURL(QString::fromUtf8(c.url));
         EXPECT_EQ(http.url, QString::fromUtf8(c.url));
         EXPECT_EQ(http.ServerProtocol, QString::fromLatin1(c.protocol));
-        EXPECT_EQ(http.ServerAddress, QString::fromLatin1(c.address));
+        EXPECT_EQ(http.ServerAddress, QString::fromUtf8(c.address));
         EXPECT_EQ(http.ServerPort, c.port);
         EXPECT_EQ(http.ServerPath, QString::fromLatin1(c.path));
-        EXPECT_EQ(http.CookieDomain, QString::fromLatin1(c.cookieDomain));
+        EXPECT_EQ(http.CookieDomain, QString::fromUtf8(c.cookieDomain));
         EXPECT_EQ(http.User, QString::fromLatin1(c.user));
         EXPECT_EQ(http.Pass, QString::fromLatin1(c.pass));
         EXPECT_EQ(http.RequestHeader(QStringLiteral("Host")), QString::fromLatin1(c.host));
@@ -100,6 +112,17 @@ TEST(KestinHTTPUrl, RefusedURLs)
          "the host name me@127.0.0.1 was not found"}, // user without password: "@" stays in the host
         {"/relative/path", false, HTTPSocket::kHostNotFound, "the address /relative/path names no host"},
         {"", false, HTTPSocket::kHostNotFound, "no address was given"},
+        // Bracketed IPv6 literals and other schemes are refused by name, asking no name server.
+        {"http://[::1]:18484/", false, HTTPSocket::kHostNotFound,
+         "the address http://[::1]:18484/ names an IPv6 address, which this client does not connect to"},
+        {"http://[::ffff:127.0.0.1]:18484/", false, HTTPSocket::kHostNotFound,
+         "the address http://[::ffff:127.0.0.1]:18484/ names an IPv6 address, which this client does not connect to"},
+        {"http://u:p@[::1]/", false, HTTPSocket::kHostNotFound,
+         "the address http://u:p@[::1]/ names an IPv6 address, which this client does not connect to"},
+        {"ftp://127.0.0.1:18484/plain", false, HTTPSocket::kHostNotFound,
+         "the address ftp://127.0.0.1:18484/plain uses ftp, and this client reaches http and https addresses only"},
+        {"Gopher://127.0.0.1/x", false, HTTPSocket::kHostNotFound,
+         "the address Gopher://127.0.0.1/x uses gopher, and this client reaches http and https addresses only"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
@@ -120,6 +143,11 @@ TEST(KestinHTTPUrl, RefusedURLs)
         EXPECT_EQ(http.pageResultBytes(), QByteArray("Bad URL"));
         EXPECT_EQ(http.LastErrorCode(), c.error);
         EXPECT_EQ(http.lastErrorText(), QString::fromLatin1(c.why));
+    }
+    // None of them asked a name server about a piece of the address.
+    for (const QString& asked : std::as_const(resolver.asked)) {
+        EXPECT_FALSE(asked.contains(u'[')) << asked.toStdString();
+        EXPECT_FALSE(asked.isEmpty());
     }
 }
 
@@ -251,5 +279,36 @@ TEST(KestinHTTPUrl, UnquoteAndExtrapolateFullURL)
         SCOPED_TRACE(std::string(c.link) + " @ " + c.base);
         EXPECT_EQ(InternetTools::ExtrapolateFullURL(QString::fromLatin1(c.link), QString::fromLatin1(c.base)),
                   QString::fromLatin1(c.expected));
+    }
+}
+
+// A lookup that the name server leaves unanswered ends with its real
+// reason: at the backstop its sources share, named as that deadline, or at
+// the lookup's own bound, named as no answer rather than a host not found.
+TEST(KestinHTTPUrl, ALookupLeftUnansweredNamesTheDeadlineThatEndedIt)
+{
+    const QTemporaryDir folder;
+    const HTTPSocket::ScaledBounds scaled(1.0 / 500);
+    for (const bool backstop : {true, false}) {
+        for (const RequestKind& kind : requestKinds(folder.path())) {
+            SCOPED_TRACE(testing::Message() << kind.name << (backstop ? " at the backstop" : " at the lookup's bound"));
+            SilentResolver resolver;
+            const TransferStop window;
+            KestinHTTP http;
+            // The backstop comes first (2 s of the lookup's 10), the lookup's own bound without one.
+            http.setStop(backstop ? window.withBackstop(2) : window);
+            kind.send(http, QStringLiteral("http://slow.example.test/file.zip"));
+            EXPECT_EQ(resolver.questions.load(), 1);
+            if (backstop) {
+                EXPECT_EQ(http.LastErrorCode(), HTTPSocket::kDeadlinePassed);
+                EXPECT_EQ(http.lastErrorText(),
+                          QStringLiteral("the transfer took longer than the 2 s that all its sources have together"));
+            } else {
+                EXPECT_EQ(http.LastErrorCode(), HTTPSocket::kHostNotFound);
+                EXPECT_EQ(http.lastErrorText(),
+                          QStringLiteral("no name server answered for the host name slow.example.test within 10 s"));
+            }
+            EXPECT_TRUE(QDir(folder.path()).isEmpty());
+        }
     }
 }
