@@ -684,6 +684,59 @@ TEST_F(AppStartupInstalledTest, AFolderOfTheApplicationFolderThatIsALinkIsRefuse
     EXPECT_TRUE(QDir(victim).isEmpty());
 }
 
+// The mode step itself, given what an install wrote: a file that another name
+// shares (a hard link a user put at a destination in a folder open to all) is
+// refused and left as it is, every other entry is still set, and the notes go
+// only where no other user could swap them.
+TEST_F(AppStartupInstalledTest, TheModeStepChangesNoSharedFileAndSetsEveryOtherEntry)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString tool = QStringLiteral(WG_BINARY_DIR "/src/platform/wg-install-modes");
+    const QString root = dir.path() + QStringLiteral("/p");
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/share")));
+    const QString open = root + QStringLiteral("/share/open.desktop");
+    const QString shared = root + QStringLiteral("/share/shared.desktop");
+    const QString elsewhere = dir.path() + QStringLiteral("/elsewhere");
+    for (const QString& path : {open, elsewhere}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write("x"), 1);
+        file.close();
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+    }
+    ASSERT_EQ(::link(QFile::encodeName(elsewhere).constData(), QFile::encodeName(shared).constData()), 0);
+
+    const QString unsafeTemp = dir.path() + QStringLiteral("/tmp-open-to-all");
+    ASSERT_TRUE(QDir().mkpath(unsafeTemp));
+    ASSERT_EQ(::chmod(QFile::encodeName(unsafeTemp).constData(), 0777), 0);
+    QProcess begin;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), unsafeTemp);
+    begin.setProcessEnvironment(environment);
+    begin.start(tool, {QStringLiteral("begin"), root, QStringLiteral("shared:share")});
+    ASSERT_TRUE(begin.waitForFinished(30000));
+    ASSERT_EQ(begin.exitCode(), 0) << begin.readAllStandardError().toStdString();
+    const QString notes = QString::fromUtf8(begin.readAllStandardOutput());
+    ASSERT_FALSE(notes.isEmpty());
+    EXPECT_FALSE(notes.startsWith(unsafeTemp)) << notes.toStdString();
+    const auto removeNotes = qScopeGuard([&] { QDir(notes).removeRecursively(); });
+
+    QFile list(notes + QStringLiteral("/list"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write(QFile::encodeName(QStringLiteral("F ") + shared + u'\n' + QStringLiteral("F ") + open + u'\n'));
+    list.close();
+    QProcess end;
+    end.setProcessChannelMode(QProcess::MergedChannels);
+    end.start(tool, {QStringLiteral("end"), notes, root, list.fileName()});
+    ASSERT_TRUE(end.waitForFinished(30000));
+    const QByteArray said = end.readAll();
+    EXPECT_EQ(end.exitCode(), 1) << said.toStdString();
+    EXPECT_TRUE(said.contains("other names as well")) << said.toStdString();
+    EXPECT_EQ(modeOf(elsewhere), 0666u);
+    EXPECT_EQ(modeOf(open), 0644u);
+}
+
 // Another user races a reinstall over a tree that was left writable by all:
 // in a loop they put a link to a private file of theirs at the desktop
 // entry's name, and swap a folder of theirs in the application folder with a

@@ -147,6 +147,10 @@ void setMode(int fd, const std::string& path, bool folder)
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         fail(path, systemError(errno));
+    // A file with another name elsewhere (a hard link put in its place) is not the install's alone.
+    if (!folder && st.st_nlink > 1)
+        fail(path, "it has other names as well (" + std::to_string(st.st_nlink) +
+                       " links): the install changes no file another name shares");
     if (st.st_uid != ::geteuid() && ::fchown(fd, ::geteuid(), static_cast<gid_t>(-1)) != 0)
         fail(path, "it could not be made the installing user's: " + systemError(errno));
     const mode_t mode = folder || (st.st_mode & S_IXUSR) ? 0755 : 0644;
@@ -218,8 +222,51 @@ Fd walk(const std::vector<std::string>& names, size_t upTo, size_t rootDepth, co
     return at;
 }
 
+// A folder no other user can change a name in: the installing user's or
+// root's, and writable by no one else unless it is sticky.
+bool keptFromOthers(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    if (st.st_uid != ::geteuid() && st.st_uid != 0)
+        return false;
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (st.st_mode & S_ISVTX) != 0;
+}
+
+// Where the notes go: the temporary folder named by TMPDIR only where no
+// other user could swap the notes under the install, else /tmp.
+std::string notesFolderBase()
+{
+    const char* base = std::getenv("TMPDIR");
+    if (base && *base == '/' && keptFromOthers(base))
+        return base;
+    if (!keptFromOthers("/tmp"))
+        fail("/tmp", "the install's notes cannot be kept where no other user could change them");
+    return "/tmp";
+}
+
+// The notes folder as begin() made it: the installing user's, 0700, no link.
+void checkNotesFolder(const std::string& notes)
+{
+    struct stat st {};
+    if (::lstat(notes.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+        (st.st_mode & 077) != 0)
+        fail(notes, "the notes of the install's start are not the folder it made");
+    const std::string parent = notes.substr(0, notes.rfind('/'));
+    if (!keptFromOthers(parent.empty() ? "/" : parent))
+        fail(notes, "the notes of the install's start lie where another user could change them");
+}
+
+void refuseLineBreaks(const std::string& root)
+{
+    if (root.find('\n') != std::string::npos)
+        fail(root, "the install's root holds a line break, which its list of files cannot hold");
+}
+
 int begin(const std::string& root, const std::vector<std::string>& folders)
 {
+    refuseLineBreaks(root);
     const std::vector<std::string> rootNames = namesOf(root);
     State noted;
     const State none;
@@ -248,8 +295,7 @@ int begin(const std::string& root, const std::vector<std::string>& folders)
                      setMode(fd, path, true);
              });
     }
-    const char* base = std::getenv("TMPDIR");
-    const std::string pattern = std::string(base && *base == '/' ? base : "/tmp") + "/wg-install-modes.XXXXXX";
+    const std::string pattern = notesFolderBase() + "/wg-install-modes.XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (!::mkdtemp(buffer.data()))
@@ -273,6 +319,8 @@ int begin(const std::string& root, const std::vector<std::string>& folders)
 
 int end(const std::string& notes, const std::string& root, const std::string& list)
 {
+    refuseLineBreaks(root);
+    checkNotesFolder(notes);
     State state;
     {
         std::ifstream in(notes + "/state");
@@ -323,7 +371,10 @@ int end(const std::string& notes, const std::string& root, const std::string& li
         return false;
     };
     std::set<Node> done;
-    for (const auto& [kind, path] : entries) {
+    // Every entry is set that can be, so one refused entry leaves no other open to change; the
+    // refusals are told together at the end.
+    std::vector<std::string> refused;
+    for (const auto& [kind, path] : entries) try {
         const std::vector<std::string> names = namesOf(path);
         if (names.size() < rootNames.size() || !std::equal(rootNames.begin(), rootNames.end(), names.begin()))
             fail(path, "it lies outside the install's root " + joined(rootNames, rootNames.size()));
@@ -369,8 +420,15 @@ int end(const std::string& notes, const std::string& root, const std::string& li
         if (!S_ISREG(st.st_mode))
             fail(path, "it is no file");
         setMode(fd.get(), path, false);
+    } catch (const Failure& failure) {
+        refused.push_back(failure.text);
     }
-    return 0;
+    if (refused.empty())
+        return 0;
+    std::string text;
+    for (const std::string& one : refused)
+        text += (text.empty() ? "" : "\n") + one;
+    throw Failure{text};
 }
 
 } // namespace
