@@ -127,26 +127,28 @@ struct TextWidths {
     qreal natural = 0;
 };
 
+// The widest line of `paragraph` laid out as the label does, each line given `lineWidth`.
+qreal widestLine(const QString& paragraph, const QFont& font, QTextOption::WrapMode mode, qreal lineWidth)
+{
+    QTextLayout layout(paragraph, font);
+    layout.setTextOption(labelOption(mode));
+    layout.beginLayout();
+    qreal widest = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(lineWidth);
+        widest = std::max(widest, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return widest;
+}
+
 TextWidths widthsOf(const QString& text, const QFont& font)
 {
     TextWidths out;
     for (const QString& paragraph : text.split(u'\n')) {
-        QTextLayout pieces(paragraph, font);
-        pieces.setTextOption(labelOption(QTextOption::WordWrap));
-        pieces.beginLayout();
-        for (QTextLine line = pieces.createLine(); line.isValid(); line = pieces.createLine()) {
-            line.setLineWidth(0);  // one unbreakable piece a line
-            out.widestPiece = std::max(out.widestPiece, line.naturalTextWidth());
-        }
-        pieces.endLayout();
-        QTextLayout whole(paragraph, font);
-        whole.setTextOption(labelOption(QTextOption::NoWrap));
-        whole.beginLayout();
-        for (QTextLine line = whole.createLine(); line.isValid(); line = whole.createLine()) {
-            line.setLineWidth(1e6);  // the paragraph on one line
-            out.natural = std::max(out.natural, line.naturalTextWidth());
-        }
-        whole.endLayout();
+        // Width 0: one unbreakable piece a line; a very wide line: the paragraph on one line.
+        out.widestPiece = std::max(out.widestPiece, widestLine(paragraph, font, QTextOption::WordWrap, 0));
+        out.natural = std::max(out.natural, widestLine(paragraph, font, QTextOption::NoWrap, 1e6));
     }
     return out;
 }
