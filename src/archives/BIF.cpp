@@ -133,9 +133,15 @@ QByteArray BIF::readPart(QIODevice& device, qint64 count)
     return bytes;
 }
 
+QString BIF::readFailureText(const QString& path, const QString& why)
+{
+    return QStringLiteral("BIF file \"%1\" could not be read: %2").arg(path, why);
+}
+
 void BIF::noteReadFailure(const QString& why)
 {
-    m_openError = QStringLiteral("BIF file \"%1\" could not be read: %2").arg(myFilePath, why);
+    if (!why.isEmpty())
+        m_openError = readFailureText(myFilePath, why);
 }
 
 bool BIF::entry(qint32 index, QIODevice& device, Entry& out)
@@ -159,8 +165,7 @@ bool BIF::entry(qint32 index, const ArchiveNames::RangeReader& in, Entry& out)
     const qint64 fileSize = in.size();
     QString why;
     const auto failed = [&] {
-        if (!why.isEmpty())
-            noteReadFailure(why);
+        noteReadFailure(why);
         return false;
     };
     if (!headerInMemory()) {
@@ -265,8 +270,7 @@ bool BIF::Readable()
     char header[kHeaderSize];
     QString why;
     if (!in->read(0, header, kHeaderSize, &why)) {
-        if (!why.isEmpty())
-            noteReadFailure(why);
+        noteReadFailure(why);
         return false;
     }
     return ReadHeader(QByteArrayView(header, kHeaderSize));
@@ -316,8 +320,7 @@ QByteArray BIF::Data(qint32 index)
         m_changed = true;  // every later request fails too
         break;
     case ArchiveNames::CheckedRead::Unread:
-        if (!why.isEmpty())
-            noteReadFailure(why);
+        noteReadFailure(why);
         break;
     }
     return QByteArray();

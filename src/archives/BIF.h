@@ -103,6 +103,8 @@ public:
     // "BIF file "…" could not be read: REASON" when the last request's read
     // failed or ended before the bytes the file's size promised.
     [[nodiscard]] const QString& openError() const { return m_openError; }
+    // The words of a read of the BIF at `path` that failed for `why`.
+    [[nodiscard]] static QString readFailureText(const QString& path, const QString& why);
 
     // Where a variable resource lies in the file, as Data would read it:
     // false on every failure Data has. A bulk export asks this per resource
@@ -169,7 +171,7 @@ private:
     // Exactly `count` bytes from the device's position; empty with the
     // failure noted (openError()) when a read fails or ends early.
     [[nodiscard]] QByteArray readPart(QIODevice& device, qint64 count);
-    void noteReadFailure(const QString& why);
+    void noteReadFailure(const QString& why);  ///< no-op for an empty reason
 };
 
 } // namespace wg

@@ -1059,7 +1059,7 @@ QString KEY::readFailure(const QString& key, BIF& bif, qint32 item, const QStrin
     // A read that failed says so, before another request of the BIF forgets why.
     const QString readError = readReason.isEmpty()
         ? bif.openError()
-        : QStringLiteral("BIF file \"%1\" could not be read: %2").arg(bif.FilePath(), readReason);
+        : BIF::readFailureText(bif.FilePath(), readReason);
     const qint32 size = bif.DataSize(item);
     if (bif.changedOnDisk())
         return QStringLiteral("\"%1\": its BIF file \"%2\" %3; reopen the KEY.")
