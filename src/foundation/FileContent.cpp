@@ -1,6 +1,7 @@
 #include "foundation/FileContent.h"
 
 #include "platform/Descriptor.h"
+#include "platform/FileRead.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -95,21 +96,10 @@ std::optional<QByteArray> digestWhile(int fd, const FileIdentity& expected, cons
     return QByteArray(reinterpret_cast<const char*>(digest), qsizetype(length));
 }
 
-// The regular file at `path`, opened without waiting (a pipe put in its place
-// is never waited on); -1 when there is none.
-int openRegular(const QString& path)
-{
-    Descriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    struct stat info {};
-    if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
-        return -1;
-    return fd.release();
-}
-
 std::optional<QByteArray> digestAt(const QString& path, const FileIdentity& expected,
                                    const std::function<bool()>& goOn = {})
 {
-    const Descriptor fd(openRegular(path));
+    const Descriptor fd(FileRead::openRegular(path));
     if (!fd.valid())
         return std::nullopt;
     return digestWhile(fd.get(), expected, goOn);
@@ -192,7 +182,7 @@ public:
     {
         if (!g_watching.load())
             return std::nullopt;
-        const Descriptor file(openRegular(path));
+        const Descriptor file(FileRead::openRegular(path));
         return watchOpen(file.get(), expected, seen);
     }
 
@@ -415,7 +405,7 @@ FileContent::FileContent(const QString& path, const FileIdentity& identity, Dige
 
 FileContent FileContent::ofFileNow(const QString& path, Digest when)
 {
-    const Descriptor fd(openRegular(path));
+    const Descriptor fd(FileRead::openRegular(path));
     if (!fd.valid())
         return {};
     return ofOpenFile(path, fd.get(), when);
@@ -623,7 +613,7 @@ bool FileContent::differs(const QString& path, const std::optional<FileIdentity>
     // A few tries, should the change time move again while the file is read
     // (a tagger setting several attributes one after another).
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const Descriptor fd(openRegular(path));
+        const Descriptor fd(FileRead::openRegular(path));
         const std::optional<FileIdentity> seen = statOf(fd.get());
         if (!seen || differsBeyondChangeTime(*seen, s.identity))
             break;
