@@ -213,9 +213,10 @@ Fd walk(const std::vector<std::string>& names, size_t upTo, size_t rootDepth, co
         } else if (next.get() < 0) {
             return Fd();
         } else {
+            const Node node = nodeOf(next.get());
             if (noted)
-                noted->folders.insert(nodeOf(next.get()));
-            atFolder(next.get(), i + 1, path, nodeOf(next.get()));
+                noted->folders.insert(node);
+            atFolder(next.get(), i + 1, path, node);
         }
         at = std::move(next);
     }
