@@ -270,16 +270,24 @@ std::optional<QString> whyUnreadable(const QString& path)
         return QStringLiteral("you may not read it (%1); give yourself the right to read and write it: chmod u+rw "
                               "\"%2\"")
             .arg(systemError(error), path);
-    QString owner = QStringLiteral("another user");
-    if (::stat(encoded.constData(), &st) == 0) {
-        const passwd* theirs = ::getpwuid(st.st_uid);
-        owner = st.st_uid == 0 ? QStringLiteral("root")
-                               : theirs ? QString::fromLocal8Bit(theirs->pw_name) : QString::number(st.st_uid);
+    const auto ownerOf = [](uid_t uid) {
+        const passwd* theirs = ::getpwuid(uid);
+        return uid == 0 ? QStringLiteral("root")
+                        : theirs ? QString::fromLocal8Bit(theirs->pw_name) : QString::number(uid);
+    };
+    // Running the program as root (sudo with the user's home) leaves root's
+    // files there, and the folder too when root made it.
+    if (::stat(encoded.constData(), &st) != 0) {
+        const QString folder = QFileInfo(path).absolutePath();
+        if (::stat(QFile::encodeName(folder).constData(), &st) == 0 && st.st_uid != me)
+            return QStringLiteral("its folder %1 belongs to %2 and you may not open it (%3); to get these settings "
+                                  "back, give it back to you: sudo chown -R %4: \"%1\"")
+                .arg(folder, ownerOf(st.st_uid), systemError(error), myName);
+        return QStringLiteral("it cannot be read (%1)").arg(systemError(error));
     }
-    // Running the program as root (sudo with the user's home) leaves root's files there.
     return QStringLiteral("it belongs to %1 and you may not read it (%2); to get these settings back, give it back "
                           "to you: sudo chown %3: \"%4\"")
-        .arg(owner, systemError(error), myName, path);
+        .arg(ownerOf(st.st_uid), systemError(error), myName, path);
 }
 
 QString pathOf(const QString& name)

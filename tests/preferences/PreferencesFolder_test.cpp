@@ -641,5 +641,32 @@ TEST_F(PreferencesFolderTest, ASettingsFileLeftRootsIsToldAsNotReadWithTheWayBac
     }
 }
 
+// Root's run can have made the program's folder itself: the user may not
+// even open it. The box names the folder and how to get it back.
+TEST_F(PreferencesFolderTest, AProgramFolderLeftRootsIsToldWithTheWayBack)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a folder of root's the user may not open needs root to make";
+    constexpr uid_t kUser = 65534;  // nobody
+    KestinPreferences().AllowVersionCheck(false);
+    const QString folder = root() + u"Preferences"_s;
+    ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(root() + u"Config"_s).constData(), kUser, kUser), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+    ScriptedDialogService dialogs;
+    {
+        ActingUser user(kUser, kUser, {});
+        ASSERT_TRUE(user.ok());
+        PreferencesFolder::moveFromOldPlace(dialogs);
+    }
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    EXPECT_TRUE(dialogs.asked.at(0).text.endsWith(
+        newPlace(u"WyrmgatePrefs.dat"_s) + u": its folder "_s + folder +
+        u" belongs to root and you may not open it (Permission denied); to get these settings back, give it back to "
+        "you: sudo chown -R nobody: \""_s +
+        folder + u"\""_s))
+        << dialogs.asked.at(0).text.toStdString();
+}
+
 } // namespace
 } // namespace wg

@@ -2514,3 +2514,44 @@ TEST_F(UpdateSwap, AFullDiskEndsTheUpdateWithRightsAtOnceAndStartsTheProgram)
     EXPECT_FALSE(QFileInfo::exists(app + u'/' + wg::UpdateSwap::kStagingFolder));
     wg::ScriptedDialogService::installed().reset();
 }
+
+namespace wg {
+namespace {
+
+// Settings left root's by running the program with sudo stop the hand-over
+// with what is true and the way back, not with the system's word alone.
+TEST_F(UpdaterTest, SettingsLeftRootsStopTheRunWithTheWayBack)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a settings file of root's the user may not read needs root to make";
+    constexpr uid_t kUser = 65534;
+    makeBundle(installed(), "old", false);
+    makeBundle(fresh(), "new", true);
+    setStoredFolder(app);
+    const QString settings = SpecialFolders::Preferences() + QStringLiteral("WyrmgatePrefs.dat");
+    ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(settings).constData(), 0600), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(SpecialFolders::Preferences()).constData(), 0755), 0);
+    ScriptedDialogService::installed().reset();
+    {
+        ActingUser user(kUser, kUser, {});
+        ASSERT_TRUE(user.ok());
+        auto updater = makeApp();
+        updater->run();
+        EXPECT_TRUE(updater->failed());
+    }
+    EXPECT_EQ(launches(), 0);
+    EXPECT_EQ(versionAt(installed()), "old");
+    const auto& asked = ScriptedDialogService::installed().asked;
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.front().text.toStdString(),
+              QStringLiteral("Wyrmgate could not be updated in \"%1\": Cannot read the preferences file %2: Permission "
+                             "denied; it belongs to root and you may not read it (Permission denied); to get these "
+                             "settings back, give it back to you: sudo chown nobody: \"%2\".")
+                  .arg(app, settings)
+                  .toStdString());
+    ScriptedDialogService::installed().reset();
+}
+
+} // namespace
+} // namespace wg
