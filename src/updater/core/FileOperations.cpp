@@ -319,7 +319,7 @@ FileOperations::ReplaceResult FileOperations::replaceForeignLock(int folder, con
         m_lockError = errno;
         return ReplaceResult::Failed;
     }
-    const auto dropFresh = qScopeGuard([&] { (void)::unlinkat(folder, fresh.constData(), 0); });
+    auto dropFresh = qScopeGuard([&] { (void)::unlinkat(folder, fresh.constData(), 0); });
     if (::fchmod(made.get(), 0600) != 0 || flockNow(made.get()) != LockResult::Held) {
         m_lockError = errno != 0 ? errno : EIO;
         return ReplaceResult::Failed;
@@ -355,6 +355,8 @@ FileOperations::ReplaceResult FileOperations::replaceForeignLock(int folder, con
         // Another run's lock was at the name by now, or an update holds the
         // old one: the names go back as they were.
         if (::renameat2(folder, fresh.constData(), folder, name.constData(), RENAME_EXCHANGE) != 0) {
+            // The fresh name holds another's file now: it stays.
+            dropFresh.dismiss();
             m_lockError = errno;
             return ReplaceResult::Failed;
         }

@@ -66,6 +66,7 @@ private:
     DialogService& m_inner;
     std::function<void(const QString&)> m_failed;
 };
+
 // Why a folder the user may not write is read-only for everyone who would
 // write it: a read-only mount, or the user's own folder with its write bit
 // off. Empty for any other folder.
