@@ -25,6 +25,17 @@ namespace ProcessTable {
 [[nodiscard]] bool setAffinity(qint64 pid, quint64 mask);
 // The process's current mask of the first 64 processors.
 [[nodiscard]] std::optional<quint64> affinity(qint64 pid);
+// The processes holding a `flock` lock on the file of this device and inode,
+// as /proc/locks names them (waiting ones left out); a lock taken through
+// an open file description shared with another process names the one that
+// took it. The inode alone decides where the device numbers differ (a file
+// system whose subvolumes stat shows as devices of their own).
+[[nodiscard]] QList<qint64> flockHolders(quint64 device, quint64 inode);
+// The kernel's short name of a process; empty when it is gone.
+[[nodiscard]] QString commandName(qint64 pid);
+// When the process started, in clock ticks since boot; none when it is gone.
+// With the process id it names one process, whatever reused the id later.
+[[nodiscard]] std::optional<quint64> startTime(qint64 pid);
 } // namespace ProcessTable
 
 } // namespace wg

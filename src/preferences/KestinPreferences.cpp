@@ -300,7 +300,12 @@ void KestinPreferences::readInLocked()
     // preferences, for the next save to write over the rest.
     const FileRead::Whole file = FileRead::readWhole(m_path);
     if (!file)
-        throw IOException(QStringLiteral("Cannot read the preferences file %1: %2").arg(m_path, file.error));
+    {
+        // A file left root's (the program run with sudo) says how to get it back.
+        const std::optional<QString> why = PreferencesFolder::whyUnreadable(m_path);
+        throw IOException(QStringLiteral("Cannot read the preferences file %1: %2%3")
+                              .arg(m_path, file.error, why ? QStringLiteral("; ") + *why : QString()));
+    }
     const QByteArray& bytes = file.bytes;
 
     // Every length is checked against what remains before it is read, so a

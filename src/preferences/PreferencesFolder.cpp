@@ -13,6 +13,7 @@
 #include <cstring>
 #include <optional>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -248,6 +249,47 @@ std::optional<Unmoved> markIfMovedReadOnly(const QString& to)
 
 } // namespace
 
+std::optional<QString> whyUnreadable(const QString& path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    const int fd = ::open(encoded.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    const int error = errno;
+    if (error == ENOENT || isWaitingLink(path))
+        return std::nullopt;
+    struct stat st {};
+    if (error != EACCES && error != EPERM)
+        return QStringLiteral("it cannot be read (%1)").arg(systemError(error));
+    const uid_t me = ::geteuid();
+    const passwd* user = ::getpwuid(me);
+    const QString myName = user ? QString::fromLocal8Bit(user->pw_name) : QString::number(me);
+    if (::stat(encoded.constData(), &st) == 0 && st.st_uid == me)
+        return QStringLiteral("you may not read it (%1); give yourself the right to read and write it: chmod u+rw "
+                              "\"%2\"")
+            .arg(systemError(error), path);
+    const auto ownerOf = [](uid_t uid) {
+        const passwd* theirs = ::getpwuid(uid);
+        return uid == 0 ? QStringLiteral("root")
+                        : theirs ? QString::fromLocal8Bit(theirs->pw_name) : QString::number(uid);
+    };
+    // Running the program as root (sudo with the user's home) leaves root's
+    // files there, and the folder too when root made it.
+    if (::stat(encoded.constData(), &st) != 0) {
+        const QString folder = QFileInfo(path).absolutePath();
+        if (::stat(QFile::encodeName(folder).constData(), &st) == 0 && st.st_uid != me)
+            return QStringLiteral("its folder %1 belongs to %2 and you may not open it (%3); to get these settings "
+                                  "back, give it back to you: sudo chown -R %4: \"%1\"")
+                .arg(folder, ownerOf(st.st_uid), systemError(error), myName);
+        return QStringLiteral("it cannot be read (%1)").arg(systemError(error));
+    }
+    return QStringLiteral("it belongs to %1 and you may not read it (%2); to get these settings back, give it back "
+                          "to you: sudo chown %3: \"%4\"")
+        .arg(ownerOf(st.st_uid), systemError(error), myName, path);
+}
+
 QString pathOf(const QString& name)
 {
     const QString moved = SpecialFolders::Preferences() + name;
@@ -308,6 +350,13 @@ QList<Unmoved> moveFromOldPlace()
         if (const std::optional<QString> why = unreachableTarget(path))
             unmoved.append(Unmoved{path, *why, Outcome::LinkWaits});
     }
+    // A settings file that cannot be read is not read, wherever it is, and
+    // nothing said of it above holds; the recent items tell their own.
+    const QString read = pathOf(settings);
+    if (const std::optional<QString> why = whyUnreadable(read)) {
+        unmoved.removeIf([&](const Unmoved& file) { return file.file == read; });
+        unmoved.append(Unmoved{read, *why, Outcome::Unreadable});
+    }
     return unmoved;
 }
 
@@ -318,11 +367,13 @@ QString describe(const QList<Unmoved>& unmoved)
     QString readOnly;
     QString waiting;
     QString movedReadOnly;
+    QString unreadable;
     for (const Unmoved& file : unmoved) {
         QString& list = file.outcome == Outcome::Copied          ? copied
                         : file.outcome == Outcome::ReadInPlace   ? inPlace
                         : file.outcome == Outcome::ReadOnly      ? readOnly
                         : file.outcome == Outcome::MovedReadOnly ? movedReadOnly
+                        : file.outcome == Outcome::Unreadable    ? unreadable
                                                                  : waiting;
         list += QStringLiteral("\n%1: %2").arg(file.file, file.reason);
     }
@@ -351,6 +402,11 @@ QString describe(const QList<Unmoved>& unmoved)
     if (!inPlace.isEmpty() || !readOnly.isEmpty())
         parts << QStringLiteral("This is told at every start until they can be moved to %1.")
                      .arg(SpecialFolders::Preferences());
+    if (!unreadable.isEmpty())
+        parts << QStringLiteral("These settings files cannot be read, so they are not read: default settings are used "
+                                "and no change to the settings is saved until they can be read again. This is told "
+                                "at every start until then:") +
+                     unreadable;
     if (!waiting.isEmpty())
         parts << QStringLiteral("These settings files are links to files that cannot be reached now; default settings "
                                 "are used and no change is saved to them until their files are back, and then they "

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace wg {
 
 class DialogService;
@@ -21,6 +23,7 @@ enum class Outcome {
     ReadOnly,     ///< it could not move and cannot be written where it is: it is read, and no change is saved
     LinkWaits,    ///< a link whose file cannot be reached now: default settings, and no change saved, until it is back
     MovedReadOnly,  ///< it moved (for a link, it reaches its file) but cannot be written: it is read, no change is saved
+    Unreadable,   ///< the settings file read from now on cannot be read: default settings, and no change saved
 };
 
 struct Unmoved {
@@ -64,6 +67,10 @@ void moveFromOldPlace(DialogService& dialogs, Mover mover = Mover::Program);
 // written: in the Preferences folder, unless only the old place holds it (it
 // could not move there).
 [[nodiscard]] QString pathOf(const QString& name);
+// Why the settings file `path` cannot be read, with how to get it back (a
+// file left root's by running the program as root: "sudo chown"); none when
+// it can be read, is missing, or is a link whose file is away.
+[[nodiscard]] std::optional<QString> whyUnreadable(const QString& path);
 // Whether `path` is a link whose file cannot be reached now: a save then
 // writes nothing, so that the link reaches the user's file when it is back.
 [[nodiscard]] bool isWaitingLink(const QString& path);

@@ -760,6 +760,53 @@ private:
     QString m_problem;
 };
 
+// A settings file left root's by `sudo wyrmgate` is told at the start as
+// what it is: not read, defaults used, nothing saved, and how to get it
+// back; the program runs on defaults and leaves the file as it was. Given
+// back, the user's own settings are read and nothing is told.
+TEST_F(WyrmgateAppTest, ASettingsFileLeftRootsIsToldAtStartWithTheWayBack)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a settings file of root's the user may not read needs root to make";
+    constexpr uid_t kUser = 65534;  // nobody
+    presetBoolean(QStringLiteral("AllowVersionCheck"), false);
+    const QByteArray stored = readFile(prefsPath());
+    ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(SpecialFolders::Preferences()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(prefsPath()).constData(), 0600), 0);
+    const auto startAsTheUser = [&] {
+        ScriptedDialogService::installed().reset();
+        calls.clear();
+        ActingUser user(kUser, kUser, {});
+        ASSERT_TRUE(user.ok());
+        AppStartup startup(subsystems);
+        startup.start();
+    };
+    startAsTheUser();
+    QStringList told;
+    for (const ScriptedDialogService::Question& question : ScriptedDialogService::installed().asked) {
+        if (question.text.contains(QStringLiteral("settings files")))
+            told << question.text;
+    }
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told.first().toStdString(),
+              (QStringLiteral("These settings files cannot be read, so they are not read: default settings are used "
+                              "and no change to the settings is saved until they can be read again. This is told at "
+                              "every start until then:\n") +
+               prefsPath() +
+               QStringLiteral(": it belongs to root and you may not read it (Permission denied); to get these "
+                              "settings back, give it back to you: sudo chown nobody: \"") +
+               prefsPath() + u'"')
+                  .toStdString());
+    EXPECT_TRUE(calls.contains(QStringLiteral("VersionCheck")));  // the defaults, not the user's choice
+    EXPECT_EQ(readFile(prefsPath()), stored);
+    ASSERT_EQ(::chown(QFile::encodeName(prefsPath()).constData(), kUser, kUser), 0);
+    startAsTheUser();
+    for (const ScriptedDialogService::Question& question : ScriptedDialogService::installed().asked)
+        EXPECT_FALSE(question.text.contains(QStringLiteral("settings files"))) << question.text.toStdString();
+    EXPECT_FALSE(calls.contains(QStringLiteral("VersionCheck")));  // the user's own settings again
+}
+
 // Settings an earlier version left in a config folder where nothing can be
 // written (a read-only file system, or a folder and a settings file without
 // write) cannot move and are read where they are. The box says just that: they

@@ -558,3 +558,115 @@ TEST_F(PreferencesFolderTest, BothPlacesHoldingAFileKeepBothAndSayNothing)
 
 } // namespace
 } // namespace wg
+
+namespace wg {
+namespace {
+
+// Running the program as root (sudo, with the user's home) leaves a settings
+// file of root's that the user may not read, at the old place or the new.
+// The box at start says what is true: the file is not read, defaults are
+// used, nothing is saved; and how to get the settings back. Reading the
+// store says the same.
+TEST_F(PreferencesFolderTest, ASettingsFileLeftRootsIsToldAsNotReadWithTheWayBack)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a file of root's the user may not read needs root to make";
+    constexpr uid_t kUser = 65534;  // nobody
+    struct Case {
+        const char* name;
+        bool atTheOldPlace;
+    };
+    for (const Case& c : {Case{"in the program's own folder", false}, Case{"where an earlier version kept it", true}}) {
+        SCOPED_TRACE(c.name);
+        const QString file = c.atTheOldPlace ? oldPlace(u"WyrmgatePrefs.dat"_s) : newPlace(u"WyrmgatePrefs.dat"_s);
+        if (c.atTheOldPlace)
+            (void)earlierSettings(u"Config/WyrmgatePrefs.dat"_s);
+        else
+            KestinPreferences().AllowVersionCheck(false);
+        const QByteArray settings = readFile(file);
+        ASSERT_FALSE(settings.isEmpty());
+        ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+        for (const QString& path : {root() + u"Config"_s, root() + u"Preferences"_s})
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kUser, kUser), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 0, 0), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0600), 0);
+        const auto clear = qScopeGuard([&] {
+            QFile::remove(newPlace(u"WyrmgatePrefs.dat"_s));
+            QFile::remove(oldPlace(u"WyrmgatePrefs.dat"_s));
+        });
+        const QString read = newPlace(u"WyrmgatePrefs.dat"_s);  // moved there, root's still
+        const QString told = u"These settings files cannot be read, so they are not read: default settings are used "
+                             "and no change to the settings is saved until they can be read again. This is told at "
+                             "every start until then:\n"_s +
+                             read +
+                             u": it belongs to root and you may not read it (Permission denied); to get these "
+                             "settings back, give it back to you: sudo chown nobody: \""_s +
+                             read + u"\""_s;
+        ScriptedDialogService dialogs;
+        {
+            ActingUser user(kUser, kUser, {});
+            ASSERT_TRUE(user.ok());
+            PreferencesFolder::moveFromOldPlace(dialogs);
+            try {
+                KestinPreferences store;
+                ADD_FAILURE() << "a settings file the user may not read was read";
+            } catch (const IOException& failure) {
+                EXPECT_TRUE(failure.Message.endsWith(u"sudo chown nobody: \""_s + read + u"\""_s))
+                    << failure.Message.toStdString();
+            }
+        }
+        ASSERT_EQ(dialogs.asked.size(), 1);
+        EXPECT_EQ(dialogs.asked.at(0).text, told) << dialogs.asked.at(0).text.toStdString();
+        EXPECT_FALSE(dialogs.asked.at(0).text.contains(u"are read there"_s));
+        // The file is left as it was, for the user to take back.
+        EXPECT_EQ(readFile(read), settings);
+        // The Updater leaves what every start finds again to the program it starts.
+        ScriptedDialogService updaters;
+        {
+            ActingUser user(kUser, kUser, {});
+            ASSERT_TRUE(user.ok());
+            PreferencesFolder::moveFromOldPlace(updaters, PreferencesFolder::Mover::Updater);
+        }
+        EXPECT_TRUE(updaters.asked.isEmpty());
+        // Given back, it is read as the user's own again and nothing is told.
+        ASSERT_EQ(::chown(QFile::encodeName(read).constData(), kUser, kUser), 0);
+        ScriptedDialogService after;
+        {
+            ActingUser user(kUser, kUser, {});
+            ASSERT_TRUE(user.ok());
+            PreferencesFolder::moveFromOldPlace(after);
+            EXPECT_FALSE(KestinPreferences().AllowVersionCheck());
+        }
+        EXPECT_TRUE(after.asked.isEmpty());
+    }
+}
+
+// Root's run can have made the program's folder itself: the user may not
+// even open it. The box names the folder and how to get it back.
+TEST_F(PreferencesFolderTest, AProgramFolderLeftRootsIsToldWithTheWayBack)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a folder of root's the user may not open needs root to make";
+    constexpr uid_t kUser = 65534;  // nobody
+    KestinPreferences().AllowVersionCheck(false);
+    const QString folder = root() + u"Preferences"_s;
+    ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(root() + u"Config"_s).constData(), kUser, kUser), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+    ScriptedDialogService dialogs;
+    {
+        ActingUser user(kUser, kUser, {});
+        ASSERT_TRUE(user.ok());
+        PreferencesFolder::moveFromOldPlace(dialogs);
+    }
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    EXPECT_TRUE(dialogs.asked.at(0).text.endsWith(
+        newPlace(u"WyrmgatePrefs.dat"_s) + u": its folder "_s + folder +
+        u" belongs to root and you may not open it (Permission denied); to get these settings back, give it back to "
+        "you: sudo chown -R nobody: \""_s +
+        folder + u"\""_s))
+        << dialogs.asked.at(0).text.toStdString();
+}
+
+} // namespace
+} // namespace wg

@@ -11,6 +11,7 @@
 #include "support/FakePrivilegedRunner.h"
 #include "support/FakeProcessRunner.h"
 #include "support/ReadFault.h"
+#include "support/ScratchDisk.h"
 #include "support/ScriptedDialogService.h"
 #include "support/SignedUpdatePackage.h"
 #include "support/TempRoot.h"
@@ -47,6 +48,7 @@
 #include <memory>
 #include <optional>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -82,9 +84,14 @@ public:
             onReadFile(path);
         return FileOperations::readFile(path, limit);
     }
+    // Runs before each move: a run killed between two of its steps.
+    std::function<void(const QString& from, const QString& to)> onRename;
+
     bool rename(const QString& from, const QString& to) override
     {
         ++renames;
+        if (onRename)
+            onRename(from, to);
         if (failingRenameSources.contains(QFileInfo(from).absolutePath().section(u'/', -1))
             || failingRenameTargets.contains(QFileInfo(to).absolutePath().section(u'/', -1)))
             return false;
@@ -422,11 +429,12 @@ TEST_F(UpdaterTest, AReleaseNotNewerThanTheInstalledOneIsRefused)
         KestinUtilities::ApplicationVersion running;
         const char* newVersion;
         bool installs;
+        bool cleared = false;  ///< the installed version again: litter, cleared, not installed
     };
     const KestinUtilities::ApplicationVersion build = KestinUtilities::RunningVersion();
     const Case cases[] = {
         {"older than the installed bundle", "3.0.0.0", build, "2.9.9.9", false},
-        {"the installed bundle again", "3.0.0.0", build, "3.0.0.0", false},
+        {"the installed bundle again", "3.0.0.0", build, "3.0.0.0", false, true},
         {"newer than the installed bundle", "3.0.0.0", build, "3.0.0.1", true},
         {"older than the Updater's own version", nullptr, {5, 0, 0, 0}, "4.9.0.0", false},
         {"newer than the Updater's own version", nullptr, {5, 0, 0, 0}, "5.0.1.0", true},
@@ -443,7 +451,7 @@ TEST_F(UpdaterTest, AReleaseNotNewerThanTheInstalledOneIsRefused)
         KestinUtilities::setRunningVersionForTesting(std::nullopt);
         EXPECT_EQ(updater->tries(), 1) << c.name;
         EXPECT_EQ(versionAt(installed()), c.installs ? "new" : "old") << c.name;
-        EXPECT_EQ(QFileInfo::exists(fresh()), !c.installs) << c.name;
+        EXPECT_EQ(QFileInfo::exists(fresh()), !c.installs && !c.cleared) << c.name;
         EXPECT_EQ(launches() - before, 1) << c.name;
     }
 }
@@ -562,7 +570,9 @@ TEST_F(UpdaterTest, ANewBundleThatCannotMoveInPutsTheOldOneBack)
     // Silent while the program is in place, but a failure for a script and the log.
     EXPECT_TRUE(updater->failed());
     EXPECT_TRUE(ScriptedDialogService::installed().asked.isEmpty());
-    EXPECT_EQ(logged, QStringList{QStringLiteral("Wyrmgate could not be updated in \"%1\": all 31 tries failed.").arg(app)});
+    EXPECT_EQ(logged, QStringList{QStringLiteral("Wyrmgate could not be updated in \"%1\": all 31 tries failed (the new "
+                                                 "version could not be moved into place in %1: refused).")
+                                      .arg(app)});
     EXPECT_EQ(versionAt(installed()), "old");
     EXPECT_EQ(versionAt(fresh()), "new");
 }
@@ -610,7 +620,7 @@ TEST_F(UpdaterTest, AFolderOthersMayChangeIsNeverSwappedWithRights)
         int privilegedRuns;
     };
     const Case cases[] = {
-        {"the user's own folder, made read-only", false, 0},
+        {"a folder of another user's", false, 0},
         {"the swap with rights finds it unprotected", true, 1},
     };
     makeBundle(installed(), "old", false);
@@ -807,6 +817,22 @@ TEST_F(UpdaterTest, PrivilegedAnswersDecideTheTries)
          QStringLiteral("Wyrmgate could not be updated: the update's lock could not be taken in %1: Read-only file "
                         "system.").arg(app),
          QStringLiteral("Updater: the update's lock could not be taken in %1: Read-only file system\n").arg(app).toUtf8()},
+        // Another try would ask for the password again and meet the same full
+        // disk: told at once, and what is installed starts.
+        {"a try that another would only repeat", UpdateSwap::exitCodeFor(UpdateSwap::Outcome::Retry), 1, 1, true,
+         QStringLiteral("Wyrmgate could not be updated: the new version could not be written into %1: No space left "
+                        "on device. The new version was not installed; the installed version is kept.").arg(app),
+         QStringLiteral("Updater: the new version could not be written into %1: No space left on device\n")
+             .arg(app).toUtf8()},
+        {"a swap with rights that ended without a word", -1, 1, 1, true,
+         QStringLiteral("Wyrmgate could not be updated: the swap with administrator rights ended with code -1. The "
+                        "new version was not installed; the installed version is kept."), {}},
+        // Whether another update or some other process holds the lock.
+        {"a process that is not an update holds the lock", UpdateSwap::exitCodeFor(UpdateSwap::Outcome::Busy), 1, 0,
+         true,
+         QStringLiteral("Wyrmgate could not be updated: a process that is not an update (\"flock\", process 4321) "
+                        "holds the update's lock in \"%1\". Start Wyrmgate again once it has ended.").arg(app),
+         "Updater: a process that is not an update (\"flock\", process 4321) holds the update's lock\n"},
     };
     makeBundle(installed(), "old", false);
     makeBundle(fresh(), "new", true);
@@ -820,9 +846,11 @@ TEST_F(UpdaterTest, PrivilegedAnswersDecideTheTries)
         privileged.enqueue(answer);
         ScriptedDialogService::installed().reset();
         const int before = launches();
+        const qsizetype requested = privileged.requests().size();
         auto updater = makeApp();
         updater->run();
         EXPECT_EQ(updater->tries(), c.tries);
+        EXPECT_EQ(privileged.requests().size() - requested, 1);  // the password is asked for once
         EXPECT_EQ(launches() - before, c.launches);
         // The fake swap moved nothing: the program is in place, so a stop is silent.
         EXPECT_EQ(updater->failed(), c.failed);
@@ -2068,3 +2096,462 @@ TEST_F(UpdateSwap, ALinkInPlaceOfTheApplicationFolderIsRefused)
 }
 
 } // namespace
+
+namespace {
+
+// A child process of `uid` that opens each of `paths` read-only and holds a
+// `flock` on it until told to end: a local user holding a lock. Its answer
+// on the pipe says whether it holds them all.
+struct LockHolder {
+    pid_t pid = -1;
+    int toParent[2] = {-1, -1};
+    int toChild[2] = {-1, -1};
+    bool holds = false;
+
+    LockHolder(uid_t uid, const QStringList& paths, const char* name = nullptr)
+    {
+        if (::pipe(toParent) != 0 || ::pipe(toChild) != 0)
+            return;
+        QList<QByteArray> encoded;
+        for (const QString& path : paths)
+            encoded << QFile::encodeName(path);
+        pid = ::fork();
+        if (pid == 0) {
+            if (name)
+                (void)::prctl(PR_SET_NAME, name);
+            if (uid != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0))
+                ::_exit(100);
+            char byte = 'h';
+            for (const QByteArray& path : encoded) {
+                const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+                if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+                    byte = 'n';
+            }
+            (void)!::write(toParent[1], &byte, 1);
+            (void)!::read(toChild[0], &byte, 1);
+            ::_exit(0);
+        }
+        char byte = 0;
+        holds = pid > 0 && ::read(toParent[0], &byte, 1) == 1 && byte == 'h';
+    }
+    ~LockHolder()
+    {
+        if (pid > 0) {
+            const char byte = 'e';
+            (void)!::write(toChild[1], &byte, 1);
+            int status = 0;
+            (void)::waitpid(pid, &status, 0);
+        }
+        for (const int fd : {toParent[0], toParent[1], toChild[0], toChild[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+};
+
+void chmodTree(const QString& path, const char* how)
+{
+    ASSERT_EQ(QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("-R"), QString::fromLatin1(how), path}), 0);
+}
+
+} // namespace
+
+// After an administrator's `chmod -R a+rX` or a hard-link snapshot
+// (`cp -al`), any local user may open the old lock file, or the folder,
+// and hold it; the update with rights waits on neither: a fresh lock of
+// root's takes the lock's name, and what the user holds is left as it is.
+TEST_F(UpdateSwap, ALockAnyUserMayHoldBlocksNoUpdateWithRights)
+{
+    constexpr uid_t kUser = 65534;
+    const QString lock = app + u'/' + wg::UpdateSwap::kLockFile;
+    const QString snapshot = root() + QStringLiteral("snapshot");
+    const QByteArray lockName = QFile::encodeName(lock);
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;  ///< after a first update made the lock
+        QStringList held;               ///< what the user holds
+    };
+    const Case cases[] = {
+        {"chmod -R a+rX", [&] { chmodTree(app, "a+rX"); }, {lock, app}},
+        {"a snapshot by hard links, opened to all",
+         [&] {
+             ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-al"), app, snapshot}), 0);
+             chmodTree(snapshot, "a+rX");
+         },
+         {snapshot + u'/' + wg::UpdateSwap::kLockFile}},
+        {"the folder alone, opened to all", [&] { chmodTree(app, "a+rX"); }, {app}},
+    };
+    ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(app).removeRecursively();
+        QDir(snapshot).removeRecursively();
+        makeBundle(installed(), "old", false);
+        makeBundle(fresh(), "new", true);
+        chownTree(app, 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(root() + QStringLiteral("Games")).constData(), 0755), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(app).constData(), 0755), 0);
+        {
+            wg::FileOperations first;
+            ASSERT_TRUE(first.anchor(app, false));
+            ASSERT_EQ(first.lock(lock), wg::FileOperations::LockResult::Held);
+        }
+        c.arrange();
+        struct stat before {};
+        ASSERT_EQ(::lstat(lockName.constData(), &before), 0);
+        const LockHolder user(kUser, c.held);
+        ASSERT_TRUE(user.holds);
+        wg::UpdateSwap swap(files, wg::UpdateSwap::Mode::Staged);
+        EXPECT_EQ(swap.swap(app), wg::UpdateSwap::Outcome::Done) << swap.reason().toStdString();
+        EXPECT_EQ(versionAt(installed()), "new");
+        struct stat st {};
+        ASSERT_EQ(::lstat(lockName.constData(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_EQ(st.st_nlink, 1u);
+        // No stray name of the exchange is left.
+        EXPECT_EQ(QDir(app).entryList({QStringLiteral(".Wyrmgate.app.lock*")}, QDir::AllEntries | QDir::Hidden |
+                                                                                  QDir::System),
+                  QStringList{wg::UpdateSwap::kLockFile});
+        // Once replaced, a second update finds root's own lock and takes it.
+        makeBundle(fresh(), "newer", true, QStringLiteral("9.0.0.1"));
+        chownTree(app + QStringLiteral("/newversion"), 0);
+        wg::UpdateSwap next(files, wg::UpdateSwap::Mode::Staged);
+        EXPECT_EQ(next.swap(app), wg::UpdateSwap::Outcome::Done) << next.reason().toStdString();
+        EXPECT_EQ(versionAt(installed()), "newer");
+    }
+    QDir(snapshot).removeRecursively();
+}
+
+// A lock that is held is told for what holds it: another update, or a
+// process that is not one (named, with its process number). The lock file
+// of an update under way that someone opened to all meanwhile is still that
+// update's: the second run ends as Busy and the first keeps its lock.
+TEST_F(UpdateSwap, AHeldLockSaysWhetherAnUpdateOrAnotherProcessHoldsIt)
+{
+    const QString lock = app + u'/' + wg::UpdateSwap::kLockFile;
+    const QByteArray lockName = QFile::encodeName(lock);
+    makeBundle(installed(), "old", false);
+    makeBundle(fresh(), "new", true);
+    chownTree(app, 0);
+    {
+        wg::FileOperations made;
+        ASSERT_TRUE(made.anchor(app, false));
+        ASSERT_EQ(made.lock(lock), wg::FileOperations::LockResult::Held);
+    }
+    {
+        // Root's own process, holding the very lock file, that is no update.
+        const LockHolder other(0, {lock}, "lockholder");
+        ASSERT_TRUE(other.holds);
+        wg::UpdateSwap swap(files, wg::UpdateSwap::Mode::Staged);
+        EXPECT_EQ(swap.swap(app), wg::UpdateSwap::Outcome::Busy);
+        EXPECT_EQ(swap.reason(), QStringLiteral("a process that is not an update (\"lockholder\", process %1) holds "
+                                                "the update's lock")
+                                     .arg(other.pid));
+    }
+    {
+        wg::FileOperations update;
+        ASSERT_TRUE(update.anchor(app, false));
+        ASSERT_EQ(update.lock(lock), wg::FileOperations::LockResult::Held);
+        struct stat held {};
+        ASSERT_EQ(::lstat(lockName.constData(), &held), 0);
+        for (const char* how : {"plain", "opened to all"}) {
+            SCOPED_TRACE(how);
+            if (std::strcmp(how, "plain") != 0)
+                ASSERT_EQ(::chmod(lockName.constData(), 0644), 0);
+            wg::UpdateSwap swap(files, wg::UpdateSwap::Mode::Staged);
+            EXPECT_EQ(swap.swap(app), wg::UpdateSwap::Outcome::Busy);
+            EXPECT_EQ(swap.reason(), QStringLiteral("another update is under way"));
+            struct stat now {};
+            ASSERT_EQ(::lstat(lockName.constData(), &now), 0);
+            EXPECT_EQ(now.st_ino, held.st_ino);
+        }
+        EXPECT_EQ(versionAt(fresh()), "new");
+    }
+    // Ended, the first's lock opened to all is replaced and the update goes in.
+    wg::UpdateSwap swap(files, wg::UpdateSwap::Mode::Staged);
+    EXPECT_EQ(swap.swap(app), wg::UpdateSwap::Outcome::Done) << swap.reason().toStdString();
+    EXPECT_EQ(versionAt(installed()), "new");
+}
+
+// A swap with rights killed between its move-in and the clearing of
+// "newversion" leaves there the very version now installed. That is the
+// swap's litter: the user's check finds nothing to refuse, the next swap
+// clears it, and the hand-over tells no refusal.
+TEST_F(UpdateSwap, AKilledRunsNewversionOfTheInstalledVersionIsClearedNotRefused)
+{
+    makeBundle(installed(), "old", true, QStringLiteral("8.0.0.0"));
+    makeBundle(fresh(), "new", true);
+    chownTree(app, 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        wg::ScriptedFiles killed;
+        killed.onRename = [&](const QString& from, const QString&) {
+            if (from == app + QStringLiteral("/newversion"))
+                ::raise(SIGKILL);
+        };
+        (void)wg::UpdateSwap(killed, wg::UpdateSwap::Mode::Staged).swap(app);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ASSERT_EQ(versionAt(installed()), "new");
+    ASSERT_EQ(versionAt(fresh()), "new");
+
+    wg::UpdateSwap check(files);
+    EXPECT_TRUE(check.checkNewBundle(app)) << check.reason().toStdString();
+    EXPECT_TRUE(check.reason().isEmpty());
+    // The hand-over in a folder of root's: the swap with rights (here answering
+    // as the real one does) finds only litter; nothing is told.
+    files.writable = false;
+    wg::ProcessResult litter;
+    litter.started = true;
+    litter.exitCode = wg::UpdateSwap::exitCodeFor(wg::UpdateSwap::Outcome::NothingToSwap);
+    privileged.enqueue(litter);
+    wg::ScriptedDialogService::installed().reset();
+    auto updater = makeApp();
+    updater->run();
+    files.writable = true;
+    EXPECT_TRUE(wg::ScriptedDialogService::installed().asked.isEmpty())
+        << wg::ScriptedDialogService::installed().asked.value(0).text.toStdString();
+    EXPECT_FALSE(updater->failed());
+    EXPECT_EQ(launches(), 1);
+    // The swap itself clears it and installs nothing.
+    wg::UpdateSwap swap(files, wg::UpdateSwap::Mode::Staged);
+    EXPECT_EQ(swap.swap(app), wg::UpdateSwap::Outcome::NothingToSwap) << swap.reason().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(app + QStringLiteral("/newversion")));
+    EXPECT_FALSE(QFileInfo::exists(app + u'/' + wg::UpdateSwap::kStagingFolder));
+    EXPECT_EQ(versionAt(installed()), "new");
+    EXPECT_EQ(versionAt(kept()), "old");
+}
+
+namespace wg {
+namespace {
+
+// In the user's own folder a newversion of the installed version is cleared
+// as litter, silently, and the program starts; a newer one still goes in.
+TEST_F(UpdaterTest, ANewversionOfTheInstalledVersionIsClearedAsLitter)
+{
+    makeBundle(installed(), "new", true);
+    makeBundle(fresh(), "new", true);
+    ScriptedDialogService::installed().reset();
+    auto updater = makeApp();
+    updater->run();
+    EXPECT_TRUE(ScriptedDialogService::installed().asked.isEmpty());
+    EXPECT_FALSE(updater->failed());
+    EXPECT_EQ(updater->tries(), 1);
+    EXPECT_EQ(launches(), 1);
+    EXPECT_FALSE(QFileInfo::exists(app + QStringLiteral("/newversion")));
+    EXPECT_EQ(versionAt(installed()), "new");
+    // An unsigned installed bundle names no version: nothing is taken for litter.
+    ASSERT_TRUE(QDir(installed()).removeRecursively());
+    makeBundle(installed(), "old", false);
+    makeBundle(fresh(), "newer", true);
+    EXPECT_EQ(UpdateSwap(files).swap(app), UpdateSwap::Outcome::Done);
+    EXPECT_EQ(versionAt(installed()), "newer");
+}
+
+// Each lock that cannot be taken says its real cause: a link, a folder or a
+// pipe at the lock's name, not the system's "Invalid argument".
+TEST_F(UpdaterTest, ALockNameThatIsNoFileIsToldAsWhatItIs)
+{
+    const QString lock = app + QStringLiteral("/.Wyrmgate.app.lock");
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"a link", [&] { ASSERT_TRUE(QFile::link(root() + QStringLiteral("elsewhere"), lock)); }, "a link"},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(lock)); }, "a folder"},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0); }, "a pipe"},
+    };
+    // As root the folder would be root's own, where a run with rights replaces
+    // what is at the lock's name: the swap runs as the folder's user.
+    constexpr uid_t kUser = 65534;
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot) {
+        ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(root() + QStringLiteral("Games")).constData(), 0755), 0);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(app).removeRecursively();
+        makeBundle(installed(), "old", false);
+        makeBundle(fresh(), "new", true);
+        c.arrange();
+        if (asRoot) {
+            QStringList paths{app};
+            QDirIterator it(app, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext())
+                paths << it.next();
+            for (const QString& path : paths)
+                ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), kUser, kUser), 0);
+        }
+        std::optional<ActingUser> user;
+        if (asRoot) {
+            user.emplace(kUser, kUser, std::vector<gid_t>{});
+            ASSERT_TRUE(user->ok());
+        }
+        UpdateSwap swap(files);
+        EXPECT_EQ(swap.swap(app), UpdateSwap::Outcome::LockFailed);
+        EXPECT_EQ(swap.reason(), QStringLiteral("the update's lock %1 is %2, not a file; remove it, then update again")
+                                     .arg(lock, QString::fromLatin1(c.what)));
+        EXPECT_EQ(versionAt(installed()), "old");
+        EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("elsewhere")));
+    }
+}
+
+// A copy the user owns but made read-only is told as that, with the way
+// back, not as a folder to make theirs; no rights are asked for.
+TEST_F(UpdaterTest, AnOwnFolderMadeReadOnlyIsToldAsSuch)
+{
+    constexpr uid_t kUser = 65534;
+    makeBundle(installed(), "old", false);
+    makeBundle(fresh(), "new", true);
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot) {
+        ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(root() + QStringLiteral("Games")).constData(), 0755), 0);
+        QStringList paths{app};
+        QDirIterator it(app, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            paths << it.next();
+        for (const QString& path : paths)
+            ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), kUser, kUser), 0);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(app).constData(), 0555), 0);
+    const auto writable = qScopeGuard([&] { (void)::chmod(QFile::encodeName(app).constData(), 0755); });
+    ScriptedDialogService::installed().reset();
+    {
+        std::optional<ActingUser> user;
+        if (asRoot) {
+            user.emplace(kUser, kUser, std::vector<gid_t>{});
+            ASSERT_TRUE(user->ok());
+        }
+        auto updater = makeApp();
+        updater->run();
+        EXPECT_TRUE(updater->failed());
+    }
+    EXPECT_TRUE(privileged.requests().isEmpty());
+    EXPECT_EQ(launches(), 1);
+    const auto& asked = ScriptedDialogService::installed().asked;
+    ASSERT_EQ(asked.size(), 1) << asked.value(0).text.toStdString();
+    EXPECT_EQ(asked.front().text.toStdString(),
+              QStringLiteral("Wyrmgate could not be updated: the folder \"%1\" is yours, but read-only: its owner may "
+                             "not write it. Give yourself the right to write it (chmod u+w \"%1\"), then update "
+                             "again.")
+                  .arg(app)
+                  .toStdString());
+    EXPECT_EQ(versionAt(installed()), "old");
+    ScriptedDialogService::installed().reset();
+}
+
+} // namespace
+} // namespace wg
+
+namespace {
+
+// The swap with rights as "Updater --swap FOLDER" runs it, in this process:
+// its outcome as the exit code and its reason on the error output.
+class InProcessSwapRunner final : public wg::PrivilegedRunner {
+public:
+    wg::ProcessResult runPrivileged(const wg::ProcessRequest& request) override
+    {
+        ++runs;
+        wg::FileOperations files;
+        wg::UpdateSwap swap(files, wg::UpdateSwap::Mode::Staged);
+        wg::ProcessResult result;
+        result.started = true;
+        result.exitCode = wg::UpdateSwap::exitCodeFor(swap.swap(request.arguments.value(1)));
+        if (!swap.reason().isEmpty())
+            result.standardError = "Updater: " + swap.reason().toUtf8() + '\n';
+        return result;
+    }
+    int runs = 0;
+};
+
+} // namespace
+
+// An update with rights on a disk too full for the new version: one try,
+// one password, the reason told at once, nothing changed, and the installed
+// program started again.
+TEST_F(UpdateSwap, AFullDiskEndsTheUpdateWithRightsAtOnceAndStartsTheProgram)
+{
+    const wg::ScratchDisk disk(wg::ScratchDisk::Kind::Memory, app, 512 * 1024);
+    if (!disk.problem().isEmpty())
+        GTEST_SKIP() << disk.problem().toStdString();
+    ASSERT_TRUE(QDir().mkpath(app + QStringLiteral("/Tools")));
+    makeBundle(installed(), "old", false);
+    putFile(fresh() + QStringLiteral("/Contents/Resources/large.dat"), QByteArray(128 * 1024, 'l'));
+    makeBundle(fresh(), "new", true);
+    chownTree(app, 0);
+    ASSERT_FALSE(wg::fillLeaving(app + QStringLiteral("/Tools"), 16 * 1024).isEmpty());
+    files.writable = false;
+    InProcessSwapRunner rights;
+    wg::ScriptedDialogService::installed().reset();
+    wg::UpdaterApp::Seams seams{&clock, &processes, &rights, &files};
+    wg::UpdaterApp updater(seams, app + QStringLiteral("/Tools"), QStringLiteral("/opt/Updater"));
+    updater.run();
+    files.writable = true;
+    EXPECT_EQ(rights.runs, 1);
+    EXPECT_EQ(updater.tries(), 1);
+    EXPECT_TRUE(updater.failed());
+    EXPECT_EQ(launches(), 1);
+    const auto& asked = wg::ScriptedDialogService::installed().asked;
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.front().text,
+              QStringLiteral("Wyrmgate could not be updated: the new version could not be written into %1: No space "
+                             "left on device. The new version was not installed; the installed version is kept.")
+                  .arg(app));
+    EXPECT_EQ(versionAt(installed()), "old");
+    EXPECT_EQ(versionAt(fresh()), "new");
+    EXPECT_FALSE(QFileInfo::exists(app + u'/' + wg::UpdateSwap::kStagingFolder));
+    wg::ScriptedDialogService::installed().reset();
+}
+
+namespace wg {
+namespace {
+
+// Settings left root's by running the program with sudo stop the hand-over
+// with what is true and the way back, not with the system's word alone.
+TEST_F(UpdaterTest, SettingsLeftRootsStopTheRunWithTheWayBack)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a settings file of root's the user may not read needs root to make";
+    constexpr uid_t kUser = 65534;
+    makeBundle(installed(), "old", false);
+    makeBundle(fresh(), "new", true);
+    setStoredFolder(app);
+    const QString settings = SpecialFolders::Preferences() + QStringLiteral("WyrmgatePrefs.dat");
+    ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(settings).constData(), 0600), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(SpecialFolders::Preferences()).constData(), 0755), 0);
+    ScriptedDialogService::installed().reset();
+    {
+        ActingUser user(kUser, kUser, {});
+        ASSERT_TRUE(user.ok());
+        auto updater = makeApp();
+        updater->run();
+        EXPECT_TRUE(updater->failed());
+    }
+    EXPECT_EQ(launches(), 0);
+    EXPECT_EQ(versionAt(installed()), "old");
+    const auto& asked = ScriptedDialogService::installed().asked;
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.front().text.toStdString(),
+              QStringLiteral("Wyrmgate could not be updated in \"%1\": Cannot read the preferences file %2: Permission "
+                             "denied; it belongs to root and you may not read it (Permission denied); to get these "
+                             "settings back, give it back to you: sudo chown nobody: \"%2\".")
+                  .arg(app, settings)
+                  .toStdString());
+    ScriptedDialogService::installed().reset();
+}
+
+} // namespace
+} // namespace wg

@@ -215,7 +215,7 @@ TEST_F(Updater, AFailedHandOverExitsNonZeroAndWritesTheErrorLog)
     EXPECT_EQ(errorLogs(), QList<QByteArray>());
     EXPECT_TRUE(QTest::qWaitFor([this] { return starts() == 1; }, 10000));
 
-    // A folder the user may not write, and that is not root's alone: refused.
+    // The user's own folder made read-only: refused, and told as what it is.
     if (::geteuid() != 0)
         GTEST_SKIP() << "a folder the user may not write needs another user";
     makeForeignSignedNewVersion();
@@ -226,8 +226,9 @@ TEST_F(Updater, AFailedHandOverExitsNonZeroAndWritesTheErrorLog)
     const QStringList written = QDir(userLogs).entryList(QDir::Files);
     ASSERT_EQ(written.size(), 1) << userLogs.toStdString();
     EXPECT_TRUE(getFile(userLogs + u'/' + written.front())
-                    .startsWith(QStringLiteral("Updater: Wyrmgate could not be updated: you may not write the folder "
-                                               "\"%1\"").arg(app).toUtf8()));
+                    .startsWith(QStringLiteral("Updater: Wyrmgate could not be updated: the folder \"%1\" is yours, "
+                                               "but read-only").arg(app).toUtf8()))
+        << getFile(userLogs + u'/' + written.front()).toStdString();
 }
 
 // A swap with rights while another holds the folder's lock (here this test's

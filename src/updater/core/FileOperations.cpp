@@ -2,10 +2,13 @@
 
 #include "platform/Descriptor.h"
 #include "platform/EventYield.h"
+#include "platform/ProcessTable.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QList>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cerrno>
@@ -119,9 +122,88 @@ FileOperations::LockResult flockNow(int fd)
 bool sameEntry(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 } // namespace
 
+namespace {
+// What a run writes into the lock file once it holds it: its process and
+// when that started, so a run that finds the lock held can tell another
+// update from a process that only holds the file.
+QByteArray holderMark()
+{
+    const qint64 pid = ::getpid();
+    return "Wyrmgate update " + QByteArray::number(pid) + ' ' +
+           QByteArray::number(ProcessTable::startTime(pid).value_or(0)) + '\n';
+}
+
+void writeMark(int fd)
+{
+    const QByteArray mark = holderMark();
+    if (::ftruncate(fd, 0) == 0)
+        (void)!::pwrite(fd, mark.constData(), size_t(mark.size()), 0);
+}
+
+enum class Holder { Update, Other, Unknown };
+
+// Who holds the lock on the open lock file `fd`, as far as /proc tells:
+// another update when a holder is the process its mark names (started when
+// the mark says), this process included; else the first holder, named.
+Holder holderOf(int fd, qint64* otherPid, QString* otherName)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return Holder::Unknown;
+    char text[96] = {};
+    const ssize_t n = ::pread(fd, text, sizeof(text) - 1, 0);
+    const QList<QByteArray> mark = QByteArray(text, n > 0 ? n : 0).trimmed().split(' ');
+    const bool marked = mark.size() == 4 && mark[0] == "Wyrmgate" && mark[1] == "update";
+    const QList<qint64> holders = ProcessTable::flockHolders(st.st_dev, st.st_ino);
+    for (const qint64 pid : holders) {
+        if (marked && QByteArray::number(pid) == mark[2] &&
+            QByteArray::number(ProcessTable::startTime(pid).value_or(0)) == mark[3])
+            return Holder::Update;
+    }
+    if (holders.isEmpty())
+        return Holder::Unknown;
+    *otherPid = holders.first();
+    *otherName = ProcessTable::commandName(holders.first());
+    return Holder::Other;
+}
+
+// What an entry at the lock's name is, when it is no plain file.
+QString kindOf(const struct stat& st)
+{
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("a link");
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("a folder");
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("a pipe");
+    if (S_ISSOCK(st.st_mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("a device");
+}
+} // namespace
+
+QString FileOperations::busyReason(int fd) const
+{
+    qint64 pid = 0;
+    QString name;
+    switch (holderOf(fd, &pid, &name)) {
+    case Holder::Update:
+        return QStringLiteral("another update is under way");
+    case Holder::Other:
+        return QStringLiteral("a process that is not an update (\"%1\", process %2) holds the update's lock")
+            .arg(name.isEmpty() ? QStringLiteral("?") : name)
+            .arg(pid);
+    case Holder::Unknown:
+        break;
+    }
+    return QStringLiteral("another process holds the update's lock (it may be another update)");
+}
+
 FileOperations::LockResult FileOperations::lock(const QString& path)
 {
     m_lockError = 0;
+    m_lockRefusal.clear();
+    m_busyReason.clear();
     const Parent parent = parentOf(path);
     if (!parent.fd.valid() || parent.name.isEmpty()) {
         m_lockError = errno != 0 ? errno : ENOENT;
@@ -133,12 +215,16 @@ FileOperations::LockResult FileOperations::lock(const QString& path)
         m_lockError = error != 0 ? error : EIO;
         return LockResult::Failed;
     };
-    // With rights in a folder only root may change, the lock is never taken
-    // as found: what is not root's own lock file is removed, unopened, and
-    // made afresh, so no file elsewhere is changed through a name here and no
-    // user holds the lock through a descriptor opened before. Every run checks,
-    // once it holds the lock, that the name still leads to the file it locked:
-    // two runs replacing a foreign file at once cannot both end up holding one.
+    const auto busy = [this](int fd) {
+        m_busyReason = busyReason(fd);
+        return LockResult::Busy;
+    };
+    // With rights in a folder only root may change, the lock is root's own
+    // 0600 file with one name, which no user may open. Anything else at its
+    // name is never opened for the lock nor waited on: a fresh lock, already
+    // held, takes its place in one exchange of names, so no user holding the
+    // old file (or the folder) holds up the update. Every run checks, once it
+    // holds the lock, that the name still leads to the file it locked.
     const bool withRights = ::geteuid() == 0 && anchorIsProtected();
     // A user's lock file is open to whoever may write the folder, so the users
     // of one shared install exclude each other.
@@ -172,32 +258,22 @@ FileOperations::LockResult FileOperations::lock(const QString& path)
         }
         visiting(path);
         if (withRights && !isRootsOwnLock(found)) {
-            // Two runs replacing it at once: one would delete the lock the
-            // other just made and holds. The folder's own lock orders them;
-            // a user who could hold it too gains nothing over holding a lock
-            // file opened before the folder became root's.
-            Descriptor order(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            if (!order.valid())
-                return failed(errno);
-            const LockResult ordered = flockNow(order.get());
-            if (ordered != LockResult::Held)
-                return ordered == LockResult::Busy ? LockResult::Busy : failed(errno);
-            // Only what is still the foreign entry is removed.
-            struct stat again {};
-            if (::fstatat(folder, name, &again, AT_SYMLINK_NOFOLLOW) != 0 || !sameEntry(again, found)
-                || isRootsOwnLock(again))
+            const ReplaceResult replaced = replaceForeignLock(folder, parent.name, found);
+            if (replaced == ReplaceResult::Again)
                 continue;
-            if (S_ISDIR(again.st_mode)) {
-                emptyFolder(path);
-                if (::unlinkat(folder, name, AT_REMOVEDIR) != 0 && errno != ENOENT)
-                    return failed(errno);
-            } else if (::unlinkat(folder, name, 0) != 0 && errno != ENOENT) {
-                return failed(errno);
-            }
-            continue;
+            if (replaced == ReplaceResult::Held)
+                return LockResult::Held;
+            if (replaced == ReplaceResult::Busy)
+                return LockResult::Busy;
+            return LockResult::Failed;
         }
-        if (!S_ISREG(found.st_mode))
+        if (!S_ISREG(found.st_mode)) {
+            // A link is never followed, a folder or pipe never opened: the
+            // user learns what holds the name.
+            m_lockRefusal = QStringLiteral("the update's lock %1 is %2, not a file; remove it, then update again")
+                                .arg(path, kindOf(found));
             return failed(S_ISDIR(found.st_mode) ? EISDIR : EINVAL);
+        }
         // O_NONBLOCK: a pipe put in its place must not hold the run. A lock
         // file the user may only read still takes a lock.
         Descriptor fd(::openat(folder, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -217,17 +293,96 @@ FileOperations::LockResult FileOperations::lock(const QString& path)
         if (result == LockResult::Failed)
             return failed(errno);
         if (result == LockResult::Busy)
-            return LockResult::Busy;
+            return busy(fd.get());
         struct stat now {};
         if (::fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameEntry(now, opened)
             || (withRights && (::fstat(fd.get(), &opened) != 0 || !isRootsOwnLock(opened))))
             continue;  // another run replaced it meanwhile: that one is the lock
+        writeMark(fd.get());
         if (m_lock >= 0)
             ::close(m_lock);
         m_lock = fd.release();
         return LockResult::Held;
     }
     return failed(EAGAIN);
+}
+
+FileOperations::ReplaceResult FileOperations::replaceForeignLock(int folder, const QByteArray& name,
+                                                                 const struct ::stat& found)
+{
+    // The fresh lock, made and held under a name of its own that no other
+    // run knows, out of every user's reach (0600, root's).
+    const QByteArray fresh = name + ".new-" + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+    Descriptor made(::openat(folder, fresh.constData(),
+                             O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+    if (!made.valid()) {
+        m_lockError = errno;
+        return ReplaceResult::Failed;
+    }
+    auto dropFresh = qScopeGuard([&] { (void)::unlinkat(folder, fresh.constData(), 0); });
+    if (::fchmod(made.get(), 0600) != 0 || flockNow(made.get()) != LockResult::Held) {
+        m_lockError = errno != 0 ? errno : EIO;
+        return ReplaceResult::Failed;
+    }
+    if (::renameat2(folder, fresh.constData(), folder, name.constData(), RENAME_EXCHANGE) != 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            return ReplaceResult::Again;  // the foreign entry went meanwhile
+        m_lockError = error;
+        if (error == EINVAL || error == ENOSYS)
+            m_lockRefusal = QStringLiteral("the update's lock %1 is not root's own file, and this file system cannot "
+                                           "exchange it for one; remove it as root, then update again")
+                                .arg(m_anchorPath + u'/' + QFile::decodeName(name));
+        return ReplaceResult::Failed;
+    }
+    // The fresh lock now has the lock's name; what it replaced has the fresh name.
+    struct stat old {};
+    const bool stillFound = ::fstatat(folder, fresh.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 && sameEntry(old, found);
+    bool heldByUpdate = false;
+    if (stillFound && S_ISREG(old.st_mode)) {
+        // A lock file of a run under way that someone made open to others
+        // (`chmod -R a+rX`) or linked elsewhere (`cp -al`) while it ran: that
+        // update goes on, and this one waits for it as for any other.
+        Descriptor oldFd(::openat(folder, fresh.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat opened {};
+        if (oldFd.valid() && ::fstat(oldFd.get(), &opened) == 0 && sameEntry(opened, found)) {
+            qint64 pid = 0;
+            QString holderName;
+            heldByUpdate = holderOf(oldFd.get(), &pid, &holderName) == Holder::Update;
+        }
+    }
+    if (!stillFound || heldByUpdate) {
+        // Another run's lock was at the name by now, or an update holds the
+        // old one: the names go back as they were.
+        if (::renameat2(folder, fresh.constData(), folder, name.constData(), RENAME_EXCHANGE) != 0) {
+            // The fresh name holds another's file now: it stays.
+            dropFresh.dismiss();
+            m_lockError = errno;
+            return ReplaceResult::Failed;
+        }
+        if (heldByUpdate) {
+            m_busyReason = QStringLiteral("another update is under way");
+            return ReplaceResult::Busy;
+        }
+        return ReplaceResult::Again;
+    }
+    // The foreign entry, under the fresh name: removed unopened, never followed.
+    if (S_ISDIR(old.st_mode)) {
+        emptyFolder(m_anchorPath + u'/' + QFile::decodeName(fresh));
+        (void)::unlinkat(folder, fresh.constData(), AT_REMOVEDIR);
+    } else {
+        (void)::unlinkat(folder, fresh.constData(), 0);
+    }
+    struct stat now {};
+    struct stat mine {};
+    if (::fstatat(folder, name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 || ::fstat(made.get(), &mine) != 0
+        || !sameEntry(now, mine) || !isRootsOwnLock(mine))
+        return ReplaceResult::Again;
+    writeMark(made.get());
+    if (m_lock >= 0)
+        ::close(m_lock);
+    m_lock = made.release();
+    return ReplaceResult::Held;
 }
 
 std::optional<FileOperations::Identity> FileOperations::identity(const QString& path)
@@ -333,7 +488,8 @@ bool FileOperations::isFolder(const QString& path)
 
 bool FileOperations::canWrite(const QString& folder)
 {
-    return ::access(native(folder).constData(), W_OK | X_OK) == 0;
+    // The effective ids decide, as for every change the swap makes.
+    return ::faccessat(AT_FDCWD, native(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 bool FileOperations::canExecute(const QString& path)

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace wg {
@@ -38,13 +39,23 @@ public:
     // without following a link, and never removed: a run's lock ends with the
     // run, a killed one's too, and one file name means one lock for every run.
     // With rights in a protected folder the lock is root's own plain 0600 file
-    // with one name: anything else there is removed unopened and made afresh,
-    // so nothing elsewhere is changed through it and no user can hold it.
-    // Without rights it is made with the folder's group and write bits, so
-    // each user who may write the folder can take it (also read-only).
+    // with one name: anything else there is exchanged, unopened, for a fresh
+    // lock made and held under a name of its own, then removed, so nothing
+    // elsewhere is changed through it, no user can hold the lock, and no lock
+    // a user could take is waited on. Only a foreign file that an update
+    // under way holds (its lock file opened to others while it ran) is put
+    // back, as Busy. Without rights it is made with the folder's group and
+    // write bits, so each user who may write the folder can take it (also
+    // read-only). The holder writes its process into the file.
     virtual LockResult lock(const QString& path);
     // The errno of the last lock that failed.
     [[nodiscard]] int lockError() const { return m_lockError; }
+    // The cause of the last failed lock in words, where errno does not say it
+    // (a link or a folder at the lock's name); empty otherwise.
+    [[nodiscard]] const QString& lockRefusal() const { return m_lockRefusal; }
+    // Who holds the lock, after a Busy lock: "another update is under way",
+    // or the process that is not an update, as far as /proc tells.
+    [[nodiscard]] const QString& busyReason() const { return m_busyReason; }
     // What an entry is, device and inode, not through a link.
     struct Identity {
         dev_t device = 0;
@@ -115,6 +126,10 @@ protected:
     virtual void visiting(const QString& path) { (void)path; }
 
 private:
+    enum class ReplaceResult { Held, Busy, Again, Failed };
+    // Puts a fresh lock in place of the foreign entry `found` at `name`.
+    ReplaceResult replaceForeignLock(int folder, const QByteArray& name, const struct ::stat& found);
+    [[nodiscard]] QString busyReason(int fd) const;
     struct Parent;
     [[nodiscard]] Parent parentOf(const QString& path) const;
     [[nodiscard]] int openFolder(const QString& path) const;
@@ -131,6 +146,8 @@ private:
     QString m_refusal;
     int m_lock = -1;
     int m_lockError = 0;
+    QString m_lockRefusal;
+    QString m_busyReason;
     std::optional<Identity> m_copied;
 };
 

@@ -30,14 +30,8 @@ UpdateSwap::UpdateSwap(FileOperations& files, Mode mode)
 UpdateSignature::Version UpdateSwap::installedVersion(const QString& installedBundle)
 {
     UpdateSignature::Version floor = KestinUtilities::RunningVersion();
-    const std::optional<QByteArray> list =
-        m_files.readFile(installedBundle + u'/' + UpdateSignature::kListName, UpdateSignature::kListLimit);
-    const std::optional<QByteArray> signature =
-        m_files.readFile(installedBundle + u'/' + UpdateSignature::kSignatureName, UpdateSignature::kListLimit);
-    if (list && signature) {
-        if (const auto installed = UpdateSignature::signedVersion(*list, *signature))
-            floor = std::max(floor, *installed);
-    }
+    if (const auto installed = signedVersionOf(installedBundle))
+        floor = std::max(floor, *installed);
     return floor;
 }
 
@@ -54,6 +48,9 @@ bool UpdateSwap::checkNewBundle(const QString& applicationFolder)
     if (!m_files.exists(installedBundle))
         installedBundle = app + u'/' + kOldFolder + u'/' + kBundleName;
     const UpdateSignature::Version before = installedVersion(installedBundle);
+    // What a swap cut short after its move-in left is no refusal: the swap clears it.
+    if (isLeftoverOf(newBundle, installedBundle))
+        return true;
     UpdateSignature::Contents contents;
     if (UpdateSignature::readContents(newBundle, contents, &m_reason) && holds(contents, before))
         return true;
@@ -86,6 +83,39 @@ bool UpdateSwap::holds(const UpdateSignature::Contents& contents, const UpdateSi
     return true;
 }
 
+std::optional<UpdateSignature::Version> UpdateSwap::signedVersionOf(const QString& bundle)
+{
+    const std::optional<QByteArray> list =
+        m_files.readFile(bundle + u'/' + UpdateSignature::kListName, UpdateSignature::kListLimit);
+    const std::optional<QByteArray> signature =
+        m_files.readFile(bundle + u'/' + UpdateSignature::kSignatureName, UpdateSignature::kListLimit);
+    if (!list || !signature)
+        return std::nullopt;
+    return UpdateSignature::signedVersion(*list, *signature);
+}
+
+bool UpdateSwap::isLeftoverOf(const QString& newBundle, const QString& installedBundle)
+{
+    const std::optional<UpdateSignature::Version> installed = signedVersionOf(installedBundle);
+    return installed && signedVersionOf(newBundle) == installed;
+}
+
+void UpdateSwap::clearNewFolder(const QString& app)
+{
+    // With rights the folder first leaves its name whole, under the staging
+    // name (free under the lock): a run killed while emptying it leaves no
+    // half bundle that a later check would refuse, only what the next run
+    // discards.
+    const QString newFolder = app + u'/' + kNewFolder;
+    const QString staging = app + u'/' + kStagingFolder;
+    if (m_mode == Mode::Staged && !m_files.exists(staging) && m_files.rename(newFolder, staging)) {
+        discard(staging);
+        return;
+    }
+    HelperFunctions::EmptyFolder(newFolder, m_files);
+    m_files.remove(newFolder);
+}
+
 void UpdateSwap::discard(const QString& folder)
 {
     if (!m_files.exists(folder))
@@ -111,7 +141,7 @@ UpdateSwap::Outcome UpdateSwap::swap(const QString& applicationFolder)
     case FileOperations::LockResult::Held:
         break;
     case FileOperations::LockResult::Busy:
-        m_reason = kBusyReason;
+        m_reason = m_files.busyReason().isEmpty() ? kBusyReason : m_files.busyReason();
         return Outcome::Busy;
     case FileOperations::LockResult::Failed: {
         const int error = m_files.lockError();
@@ -122,8 +152,10 @@ UpdateSwap::Outcome UpdateSwap::swap(const QString& applicationFolder)
             && !m_files.canWrite(app))
             break;
         // Not a passing fault: another try, with rights or not, finds the same.
-        m_reason = QStringLiteral("the update's lock could not be taken in %1: %2")
-                       .arg(app, QString::fromLocal8Bit(std::strerror(error)));
+        m_reason = !m_files.lockRefusal().isEmpty()
+            ? m_files.lockRefusal()
+            : QStringLiteral("the update's lock could not be taken in %1: %2")
+                  .arg(app, QString::fromLocal8Bit(std::strerror(error)));
         return Outcome::LockFailed;
     }
     }
@@ -135,8 +167,17 @@ UpdateSwap::Outcome UpdateSwap::swap(const QString& applicationFolder)
     const QString keptBundle = oldFolder + u'/' + kBundleName;
     // An earlier swap stopped between its two moves: the program goes back
     // in place before anything else is decided.
-    if (!m_files.exists(oldBundle) && m_files.isFolder(keptBundle) && !m_files.rename(keptBundle, oldBundle))
+    // Each failed move says which, and the system's word for why.
+    const auto stepFailed = [this](const QString& what) {
+        const int error = errno;
+        m_reason = QStringLiteral("%1: %2").arg(
+            what, error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QStringLiteral("refused"));
+    };
+    errno = 0;
+    if (!m_files.exists(oldBundle) && m_files.isFolder(keptBundle) && !m_files.rename(keptBundle, oldBundle)) {
+        stepFailed(QStringLiteral("the kept version in %1 could not be moved back into place").arg(oldFolder));
         return Outcome::Retry;
+    }
 
     const QString newFolder = app + u'/' + kNewFolder;
     if (!m_files.exists(newFolder))
@@ -144,6 +185,13 @@ UpdateSwap::Outcome UpdateSwap::swap(const QString& applicationFolder)
     const QString newBundle = newFolder + u'/' + kBundleName;
     if (!m_files.exists(newBundle))
         return Outcome::NothingToSwap;
+
+    // A swap killed between its move-in and the clearing of "newversion" left
+    // the version now installed there: the swap's litter, cleared as such.
+    if (isLeftoverOf(newBundle, oldBundle)) {
+        clearNewFolder(app);
+        return Outcome::NothingToSwap;
+    }
 
     // Nothing is moved or emptied before the new bundle has passed its check.
     const UpdateSignature::Version installed = installedVersion(oldBundle);
@@ -218,20 +266,27 @@ UpdateSwap::Outcome UpdateSwap::swap(const QString& applicationFolder)
         // A kept bundle is deleted only while another copy is in place.
         if (oldInPlace)
             HelperFunctions::EmptyFolder(oldFolder, m_files);
-    } else if (!m_files.makeFolder(oldFolder)) {
+    } else if (errno = 0; !m_files.makeFolder(oldFolder)) {
+        stepFailed(QStringLiteral("the folder %1 could not be made").arg(oldFolder));
         dropStaging();
         return Outcome::Retry;
     }
 
     if (oldInPlace) {
-        m_files.rename(oldBundle, keptBundle);
+        errno = 0;
+        const bool moved = m_files.rename(oldBundle, keptBundle);
+        if (!moved)
+            stepFailed(QStringLiteral("the installed version could not be moved into %1").arg(oldFolder));
         if (m_files.exists(oldBundle)) {
             dropStaging();
             return Outcome::Retry;
         }
     }
 
+    errno = 0;
     if (replaced() || !m_files.rename(incoming, oldBundle)) {
+        if (m_reason.isEmpty())
+            stepFailed(QStringLiteral("the new version could not be moved into place in %1").arg(app));
         dropStaging();
         if (!oldInPlace)
             return Outcome::Retry;
@@ -239,16 +294,8 @@ UpdateSwap::Outcome UpdateSwap::swap(const QString& applicationFolder)
     }
 
     // The new bundle is in place: what is left of "newversion" is only litter,
-    // so a failure to remove it does not undo the swap. With rights it first
-    // leaves its name whole, under the staging name now free: a run killed
-    // while emptying it leaves no half bundle that a later check would refuse,
-    // only what the next run discards.
-    if (m_mode == Mode::Staged && m_files.rename(newFolder, incoming)) {
-        discard(incoming);
-    } else {
-        HelperFunctions::EmptyFolder(newFolder, m_files);
-        m_files.remove(newFolder);
-    }
+    // so a failure to remove it does not undo the swap.
+    clearNewFolder(app);
     return Outcome::Done;
 }
 

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace wg {
 
 class FileOperations;
@@ -33,7 +35,7 @@ class UpdateSwap {
 public:
     enum class Outcome {
         Done,          ///< the new bundle is in place
-        NothingToSwap, ///< no "newversion" or no bundle in it; "newversion" untouched
+        NothingToSwap, ///< no "newversion", no bundle in it (untouched), or a leftover of the installed version (cleared)
         Refused,       ///< the new bundle failed its check and stays where it is
         Retry,         ///< the try failed with the old bundle in place
         Stop,          ///< the old bundle could not be put back; it is in "oldversion"
@@ -81,6 +83,12 @@ public:
 
 private:
     void discard(const QString& folder);
+    // The signed version of a bundle's list, when its signature holds.
+    [[nodiscard]] std::optional<UpdateSignature::Version> signedVersionOf(const QString& bundle);
+    // Whether the new bundle is of the very version the installed one is signed for.
+    [[nodiscard]] bool isLeftoverOf(const QString& newBundle, const QString& installedBundle);
+    // Removes "newversion" and everything in it.
+    void clearNewFolder(const QString& app);
     // The signed check of gathered contents, and the program runnable.
     [[nodiscard]] bool holds(const UpdateSignature::Contents& contents, const UpdateSignature::Version& installed);
 

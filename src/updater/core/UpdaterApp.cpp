@@ -11,10 +11,14 @@
 #include "updater/core/HelperFunctions.h"
 #include "updater/core/UpdateSwap.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 
 #include <optional>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace wg {
 
@@ -62,6 +66,26 @@ private:
     DialogService& m_inner;
     std::function<void(const QString&)> m_failed;
 };
+
+// Why a folder the user may not write is read-only for everyone who would
+// write it: a read-only mount, or the user's own folder with its write bit
+// off. Empty for any other folder.
+QString readOnlyCause(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    struct statvfs mount {};
+    if (::statvfs(path.constData(), &mount) == 0 && (mount.f_flag & ST_RDONLY) != 0)
+        return QStringLiteral("the folder \"%1\" lies on a file system mounted read-only; mount it writable, then "
+                              "update again")
+            .arg(folder);
+    struct stat st {};
+    if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+        (st.st_mode & S_IWUSR) == 0)
+        return QStringLiteral("the folder \"%1\" is yours, but read-only: its owner may not write it. Give "
+                              "yourself the right to write it (chmod u+w \"%1\"), then update again")
+            .arg(folder);
+    return {};
+}
 } // namespace
 
 UpdaterApp::UpdaterApp(const Seams& seams, QString ownFolder, QString ownExecutable)
@@ -194,11 +218,12 @@ void UpdaterApp::reportRefused(const QString& app, const QString& reason)
                     programRuns() ? QStringLiteral("; the installed version is kept.") : QStringLiteral(".")));
 }
 
-void UpdaterApp::reportBusy(const QString& app)
+void UpdaterApp::reportBusy(const QString& app, const QString& reason)
 {
     m_busy = true;
+    // Whether an update or another process holds the lock, as far as the swap could tell.
     report(QStringLiteral("Wyrmgate could not be updated: %1 in \"%2\". Start Wyrmgate again once it has ended.")
-               .arg(UpdateSwap::kBusyReason, app));
+               .arg(reason.isEmpty() ? UpdateSwap::kBusyReason : reason, app));
 }
 
 void UpdaterApp::reportUnprotected(const QString& app)
@@ -244,6 +269,11 @@ bool UpdaterApp::Update()
             UpdateSwap swap(*m_seams.files);
             outcome = swap.swap(app);
             reason = swap.reason();
+        } else if (const QString cause = readOnlyCause(app); !cause.isEmpty()) {
+            // No rights change a read-only mount, and the user's own folder
+            // needs none: told as what it is, before any password.
+            report(QStringLiteral("Wyrmgate could not be updated: %1.").arg(cause));
+            return true;
         } else if (!m_seams.files->isProtectedFolder(app)) {
             // Rights for a folder its user could rearrange would be rights over
             // whatever the user puts there.
@@ -276,6 +306,18 @@ bool UpdaterApp::Update()
             refusal = PrivilegedStart::firstLine(result.standardError);
             if (refusal->startsWith(QStringLiteral("Updater: ")))
                 refusal = refusal->mid(9);
+            if (outcome == UpdateSwap::Outcome::Retry) {
+                // Another try would ask for the password again, and a full disk
+                // or a refused folder would refuse it again: the user learns
+                // why now, and what is installed starts.
+                if (refusal->isEmpty())
+                    refusal = QStringLiteral("the swap with administrator rights ended with code %1")
+                                  .arg(result.exitCode);
+                report(QStringLiteral("Wyrmgate could not be updated: %1. The new version was not installed%2")
+                           .arg(*refusal, programRuns() ? QStringLiteral("; the installed version is kept.")
+                                                        : QStringLiteral(".")));
+                return true;
+            }
         }
         switch (outcome) {
         case UpdateSwap::Outcome::Done:
@@ -308,7 +350,7 @@ bool UpdaterApp::Update()
             return true;  // start what is installed
         case UpdateSwap::Outcome::Busy:
             // Not waited for: each try with rights would ask for the password again.
-            reportBusy(app);
+            reportBusy(app, refusal && !refusal->isEmpty() ? *refusal : reason);
             m_stop = true;
             return true;
         }

@@ -1,0 +1,67 @@
+// The lock holders and process facts /proc gives, read as the Updater reads
+// them to tell another update from a process that only holds its lock.
+#include "platform/ProcessTable.h"
+
+#include "support/TempRoot.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace wg {
+namespace {
+
+class ProcessTableTest : public TempRootTest {};
+
+// A child that holds a flock on a file is named as its holder, by device and
+// inode, with its short name and a start time; once it ends, no one holds it.
+TEST_F(ProcessTableTest, FlockHoldersNameTheProcessThatHoldsTheLock)
+{
+    const QByteArray path = QFile::encodeName(root() + QStringLiteral("held.lock"));
+    const int made = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(made, 0);
+    struct stat st {};
+    ASSERT_EQ(::fstat(made, &st), 0);
+    ::close(made);
+    EXPECT_TRUE(ProcessTable::flockHolders(st.st_dev, st.st_ino).isEmpty());
+    int toParent[2];
+    int toChild[2];
+    ASSERT_EQ(::pipe(toParent), 0);
+    ASSERT_EQ(::pipe(toChild), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        (void)::prctl(PR_SET_NAME, "heldlock");
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        char byte = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'h' : 'n';
+        (void)!::write(toParent[1], &byte, 1);
+        (void)!::read(toChild[0], &byte, 1);
+        ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(toParent[0], &byte, 1), 1);
+    ASSERT_EQ(byte, 'h');
+    EXPECT_EQ(ProcessTable::flockHolders(st.st_dev, st.st_ino), QList<qint64>{child});
+    EXPECT_EQ(ProcessTable::commandName(child), QStringLiteral("heldlock"));
+    const std::optional<quint64> started = ProcessTable::startTime(child);
+    ASSERT_TRUE(started.has_value());
+    EXPECT_GE(*started, ProcessTable::startTime(::getpid()).value_or(0));
+    (void)!::write(toChild[1], &byte, 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(ProcessTable::flockHolders(st.st_dev, st.st_ino).isEmpty());
+    EXPECT_FALSE(ProcessTable::startTime(child).has_value());
+    EXPECT_TRUE(ProcessTable::commandName(child).isEmpty());
+    for (const int fd : {toParent[0], toParent[1], toChild[0], toChild[1]})
+        ::close(fd);
+}
+
+} // namespace
+} // namespace wg
