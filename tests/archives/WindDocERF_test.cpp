@@ -165,12 +165,13 @@ TEST_F(WindDocERFTest, SizesShowReadableAndSortByByteCount)
 // is its name as written: a name that looks like markup is not rendered.
 TEST_F(WindDocERFTest, AnEntrysTipShowsItsNameAsWritten)
 {
-    const QByteArray names[] = {"<b>bold</b>", "a&lt;b&gt;", "<i>x", "plain_name"};
+    const QByteArray resrefs[] = {"<b>bold</b>", "a&lt;b&gt;", "<i>x", "plain_name"};
     QList<ErfEntry> entries;
-    for (const QByteArray& name : names)
-        entries.append({name, typeOf("txt"), QByteArray("x")});
+    for (const QByteArray& resref : resrefs)
+        entries.append({resref, typeOf("txt"), QByteArray("x")});
     WindDocERF* window = openErf(archive("tips.erf", entries));
     ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(names(model(window)).contains(u"<b>bold</b>.txt"_s)) << names(model(window)).join(u' ').toStdString();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     ListBoxWPaste* list = window->resourceList();

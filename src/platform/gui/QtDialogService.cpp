@@ -316,8 +316,12 @@ DialogButton QtDialogService::showMessage(const MessageDialogRequest& asked)
     // the mouse or from the keyboard: Tab reaches each text, Ctrl+A selects it.
     constexpr Qt::TextInteractionFlags selectable = Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
     box.setTextInteractionFlags(selectable);
-    if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-        informative->setTextInteractionFlags(selectable);
+    for (const char* name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
+        if (auto* text = box.findChild<QLabel*>(QLatin1StringView(name))) {
+            text->setTextInteractionFlags(selectable);
+            text->setFocusPolicy(Qt::StrongFocus);  // a label selectable by keys takes only a click's focus
+        }
+    }
     QPushButton* action = box.addButton(request.actionCaption, QMessageBox::AcceptRole);
     QPushButton* cancel = request.cancelCaption.isEmpty() ? nullptr : box.addButton(request.cancelCaption, QMessageBox::RejectRole);
     QPushButton* alternate = request.alternateCaption.isEmpty() ? nullptr

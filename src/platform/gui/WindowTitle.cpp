@@ -18,28 +18,23 @@ void setNamed(QWidget& window, const QString& name) { window.setWindowTitle(lite
 
 QString shownOf(const QString& title)
 {
-    // Qt's reading: in each run of placeholders an odd one out is the mark,
-    // the rest pair up and show one "[*]" each.
-    QString out;
-    out.reserve(title.size());
-    qsizetype at = 0;
-    while (at < title.size()) {
-        const qsizetype found = title.indexOf(kMark, at);
-        if (found < 0) {
-            out += QStringView(title).mid(at);
-            break;
+    // Qt's reading: a run of placeholders of odd length loses its last one
+    // (the mark), the search going on where the run ended; then each pair
+    // left shows one "[*]".
+    QString out = title;
+    qsizetype index = out.indexOf(kMark);
+    while (index != -1) {
+        index += kMark.size();
+        qsizetype count = 1;
+        while (out.indexOf(kMark, index) == index) {
+            ++count;
+            index += kMark.size();
         }
-        out += QStringView(title).mid(at, found - at);
-        qsizetype run = 0;
-        at = found;
-        while (QStringView(title).mid(at).startsWith(kMark)) {
-            ++run;
-            at += kMark.size();
-        }
-        for (qsizetype i = 0; i < run / 2; ++i)
-            out += kMark;
+        if (count % 2)
+            out.remove(out.lastIndexOf(kMark, index - 1), kMark.size());
+        index = out.indexOf(kMark, index);
     }
-    return out;
+    return out.replace(kMark + kMark, kMark);
 }
 
 QString shown(const QWidget& window) { return shownOf(window.windowTitle()); }
