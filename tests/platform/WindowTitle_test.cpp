@@ -2,6 +2,9 @@
 // placeholders of Qt's modified mark it holds, with the mark after it.
 #include "platform/gui/WindowTitle.h"
 
+#include "support/VirtualDisplay.h"
+
+#include <QApplication>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -10,6 +13,8 @@
 
 using namespace wg;
 
+// Runs here, headless, and as a child under a window manager on a virtual
+// display, where the manager's own reading of the title is checked too.
 TEST(WindowTitle, ANameShowsAsWrittenWithTheModifiedMarkAfterIt)
 {
     const QString names[] = {
@@ -28,6 +33,10 @@ TEST(WindowTitle, ANameShowsAsWrittenWithTheModifiedMarkAfterIt)
         // What Qt gives the window manager, and our reading of the same title.
         EXPECT_EQ(window.windowHandle()->title(), name);
         EXPECT_EQ(WindowTitle::shown(window), name);
+        if (QGuiApplication::platformName() == u"xcb") {
+            QApplication::sync();
+            EXPECT_EQ(VirtualDisplay::windowName(window.winId()), name);
+        }
         window.setWindowModified(true);
         EXPECT_EQ(window.windowHandle()->title(), name + u'*');
         EXPECT_EQ(WindowTitle::shown(window), name);
@@ -52,4 +61,15 @@ TEST(WindowTitle, TheShownTitleIsQtsReadingOfAnyTitle)
         window.setWindowTitle(title);
         EXPECT_EQ(WindowTitle::shownOf(title), window.windowHandle()->title());
     }
+}
+
+TEST(WindowTitleOnAWindowManager, ANameShowsAsWritten)
+{
+    if (inChildRun())
+        GTEST_SKIP() << "the parent of WindowTitle.ANameShowsAsWrittenWithTheModifiedMarkAfterIt";
+    const VirtualDisplay display(QSize(1024, 768));
+    if (!display.ready())
+        GTEST_SKIP() << display.whyNot().toStdString();
+    const ChildRun run = runChildTest(QStringLiteral("WindowTitle.ANameShowsAsWrittenWithTheModifiedMarkAfterIt"), onDisplay(display));
+    EXPECT_TRUE(run.passed()) << run.output.toStdString();
 }
