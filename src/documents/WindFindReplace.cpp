@@ -12,9 +12,9 @@
 #include "platform/gui/MenuDispatch.h"
 #include "platform/gui/WindowPlacement.h"
 #include "platform/gui/WindowShortcuts.h"
+#include "platform/gui/WindowTitle.h"
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
-#include "platform/gui/WindowTitle.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
