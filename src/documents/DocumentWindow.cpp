@@ -14,6 +14,7 @@
 #include "platform/gui/MenuItem.h"
 #include "platform/gui/WindowMenuBar.h"
 #include "platform/gui/WindowPlacement.h"
+#include "platform/gui/WindowTitle.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -80,17 +81,14 @@ void DocumentWindow::Constructor(const QString& file, const FileType* type)
 
 void DocumentWindow::setTitle(const QString& name)
 {
-    // "[*]" is where the window shows its modified mark.
-    setWindowTitle(name + QStringLiteral("[*]"));
+    WindowTitle::setNamed(*this, name);
     // Its questions, prompts and failures are titled with the document's name.
     DialogSubject::setName(this, name);
 }
 
 QString DocumentWindow::title() const
 {
-    QString shown = windowTitle();
-    shown.replace(QStringLiteral("[*]"), QString());
-    return shown;
+    return WindowTitle::shown(*this);
 }
 
 void DocumentWindow::LoadDocument()

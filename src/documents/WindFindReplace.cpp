@@ -12,6 +12,7 @@
 #include "platform/gui/MenuDispatch.h"
 #include "platform/gui/WindowPlacement.h"
 #include "platform/gui/WindowShortcuts.h"
+#include "platform/gui/WindowTitle.h"
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
 
@@ -84,7 +85,7 @@ void WindFindReplace::belongTo(QWidget* document)
         // Shown again, it comes over the document it now belongs to, as when first shown.
         WindowPlacement::placeAnew(this);
     }
-    setWindowTitle(DialogSubject::titleFor(document, m_ownTitle));
+    setWindowTitle(WindowTitle::literal(DialogSubject::titleFor(document, m_ownTitle)));
 }
 
 void WindFindReplace::tellOwner()
@@ -104,6 +105,7 @@ void WindFindReplace::connectHandlers()
     connectHandler(ui->PushButton5, &QPushButton::clicked, this, &WindFindReplace::PushButton5_Action);
     connectHandler(ui->PushButton3, &QPushButton::clicked, this, &WindFindReplace::PushButton3_Action);
     ui->PushButton3->installEventFilter(this);  // PushButton3_KeyDown
+    ui->EditStringToFind->installEventFilter(this);  // Enter searches
     // AddMenuHandlers: the Find command while this window is in front.
     MenuDispatch::bind(this, QStringLiteral("EditFind"), [this] { _EditFind_Action(); });
     // It has no menu bar to carry the command's key.
@@ -236,6 +238,27 @@ bool WindFindReplace::handleMenuCommand(const QString& itemName)
 
 bool WindFindReplace::eventFilter(QObject* watched, QEvent* event)
 {
+    // Enter in the Find field runs the search, as the Find button does;
+    // Shift+Enter puts a line break into the pattern.
+    if (watched == ui->EditStringToFind && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+            if (modifiers == Qt::ShiftModifier) {
+                QTextCursor cursor = ui->EditStringToFind->textCursor();
+                cursor.beginEditBlock();
+                cursor.removeSelectedText();
+                cursor.insertBlock();
+                cursor.endEditBlock();
+                ui->EditStringToFind->setTextCursor(cursor);
+                return true;
+            }
+            if (modifiers == Qt::NoModifier) {
+                runGuarded([this] { PushButton1_Action(); });
+                return true;
+            }
+        }
+    }
     // PushButton3_KeyDown: the down arrow closes the window; the key goes on.
     if (watched == ui->PushButton3 && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down)

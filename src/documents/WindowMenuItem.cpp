@@ -2,27 +2,18 @@
 
 #include "documents/DocumentWindow.h"
 #include "documents/MenuManager.h"
+#include "platform/gui/WindowTitle.h"
 
 #include <QWidget>
 
 namespace wg {
-
-namespace {
-// The title as shown, without the modified-mark placeholder.
-QString shownTitle(const QWidget* window)
-{
-    QString title = window->windowTitle();
-    title.replace(QStringLiteral("[*]"), QString());
-    return title;
-}
-} // namespace
 
 WindowMenuItem::WindowMenuItem(DocumentWindow* window) : WindowMenuItem(window, Listed::Always) {}
 
 WindowMenuItem::WindowMenuItem(QWidget* window, Listed listed) : mWindow(window), mListed(listed)
 {
     setAutoEnable(false);
-    setLiteralText(shownTitle(window));
+    setLiteralText(WindowTitle::shown(*window));
     if (mListed == Listed::WhileClosed)
         setVisible(!window->isVisible());
 }
@@ -46,7 +37,7 @@ void WindowMenuItem::EnableMenu(QWidget*)
         return;
     }
     // A Save As may have renamed the window since the entry was made.
-    setLiteralText(shownTitle(mWindow));
+    setLiteralText(WindowTitle::shown(*mWindow));
     if (mListed == Listed::WhileClosed)
         setVisible(!mWindow->isVisible());
     setEnabled(true);

@@ -7,6 +7,7 @@
 #include "platform/gui/DialogOwner.h"
 #include "platform/gui/SystemBeep.h"
 #include "platform/HandlerGuard.h"
+#include "platform/gui/WindowTitle.h"
 
 #include <QKeyEvent>
 #include <QRegularExpressionValidator>
@@ -39,7 +40,7 @@ qint32 frmPickNumber::showMessage(qint32, qint32 minimum, const QString& title, 
     window.intMin = minimum;
     if (minimum > 0)
         window.ui->EditNumber->setText(QString::number(minimum));
-    window.setWindowTitle(DialogSubject::titleFor(window.parentWidget(), title));
+    window.setWindowTitle(WindowTitle::literal(DialogSubject::titleFor(window.parentWidget(), title)));
     window.ui->StaticMessage->setText(message);
     window.ui->BtnCancel->setText(cancelCaption);
     window.ui->BtnOK->setText(okCaption);

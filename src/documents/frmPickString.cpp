@@ -7,6 +7,7 @@
 #include "platform/gui/DialogOwner.h"
 #include "platform/gui/SystemBeep.h"
 #include "platform/HandlerGuard.h"
+#include "platform/gui/WindowTitle.h"
 
 #include <QKeyEvent>
 #include <QRegularExpressionValidator>
@@ -32,7 +33,7 @@ void frmPickString::connectHandlers()
 void frmPickString::prepare(const QString& title, const QString& message, const QString& okCaption,
                             const QString& cancelCaption, const QString& defaultButton)
 {
-    setWindowTitle(DialogSubject::titleFor(parentWidget(), title));
+    setWindowTitle(WindowTitle::literal(DialogSubject::titleFor(parentWidget(), title)));
     ui->StaticMessage->setText(message);
     ui->BtnCancel->setText(cancelCaption);
     ui->BtnOK->setText(okCaption);

@@ -1,6 +1,7 @@
 #include "documents/frmProgress.h"
 
 #include "ui_frmProgress.h"
+#include "platform/gui/WindowTitle.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -31,7 +32,7 @@ frmProgress* frmProgress::instance()
 
 QProgressBar* frmProgress::showMessage(const QString& title, const QString& message)
 {
-    setWindowTitle(title);
+    setWindowTitle(WindowTitle::literal(title));
     ui->StaticMessage->setText(message);
     show();
     raise();

@@ -27,6 +27,7 @@
 #include "platform/Services.h"
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
+#include "platform/gui/WindowTitle.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -234,7 +235,7 @@ bool WindDoc2DA::Event_LoadDocument(const QString& file)
         return true;
     }
     // Named once the table is read: a failed revert keeps the title and its edited mark.
-    setWindowTitle(QFileInfo(file).fileName() + QStringLiteral("[*]"));
+    WindowTitle::setNamed(*this, QFileInfo(file).fileName());
     const QString pane = paneTypeFor(file);
     if (!pane.isEmpty())
         toggledContainerType = pane;

@@ -1,6 +1,7 @@
 #include "foundation_gui/SelfUpdaterInterface.h"
 
 #include "ui_SelfUpdaterInterface.h"
+#include "platform/gui/WindowTitle.h"
 
 #include <QCloseEvent>
 #include <QPointer>
@@ -44,7 +45,7 @@ SelfUpdaterInterface::SelfUpdaterInterface(Program program)
 {
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(titleFor(program));
+    setWindowTitle(WindowTitle::literal(titleFor(program)));
     ui->Label1->setText(messageFor(program));
 }
 

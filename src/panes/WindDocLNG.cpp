@@ -11,6 +11,7 @@
 #include "platform/Services.h"
 #include "platform/gui/EditorText.h"
 #include "platform/gui/SpellCheckHighlighter.h"
+#include "platform/gui/WindowTitle.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -265,7 +266,7 @@ bool WindDocLNG::Event_LoadDocument(const QString& file)
 {
     if (file.isEmpty() || !QFileInfo(file).isFile())
         return true;
-    setWindowTitle(QFileInfo(file).fileName() + QStringLiteral("[*]"));
+    WindowTitle::setNamed(*this, QFileInfo(file).fileName());
     if (!openBase2DA(file)) {
         Services::dialogs().failureBox(QStringLiteral("2DA file %1 cannot be read: it is not a 2DA table").arg(file));
         return true;

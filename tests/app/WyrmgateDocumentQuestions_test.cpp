@@ -520,6 +520,20 @@ void findFollowsTheDocumentsKeys(const QList<QPointer<DocumentWindow>>& document
     QTest::keyClick(find, Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(QTest::qWaitFor([] { return shownFindWindow() == nullptr; }, 2000)) << "Ctrl+F in the form did nothing";
     EXPECT_EQ(second->findChild<QPlainTextEdit*>()->textCursor().selectedText(), QStringLiteral("dog"));
+    // Enter in the Find field runs the search too and closes the form; no line break goes into the pattern.
+    MenuManager::showInFront(first);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(first));
+    QTest::keyClick(first->findChild<QPlainTextEdit*>(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (form = shownFindWindow()) != nullptr && form->parentWidget() == first; }, 5000))
+        << "no find window on the first document";
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    find = form->findChild<QPlainTextEdit*>(QStringLiteral("EditStringToFind"));
+    ASSERT_NE(find, nullptr);
+    QTest::keyClicks(find, QStringLiteral("cat"));
+    QTest::keyClick(find, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([] { return shownFindWindow() == nullptr; }, 2000)) << "Enter in the Find field did nothing";
+    EXPECT_EQ(first->findChild<QPlainTextEdit*>()->textCursor().selectedText(), QStringLiteral("cat"));
+    EXPECT_EQ(App::kestinPreferences().KestinGetSearchFindString(), QStringLiteral("cat"));
 }
 
 // Runs as a child, headless on an offscreen screen of a laptop's size

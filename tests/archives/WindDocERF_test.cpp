@@ -10,9 +10,12 @@
 #include "support/ActingUser.h"
 #include "support/FileRewrite.h"
 #include "support/ScratchDisk.h"
+#include "support/ShownToolTip.h"
 #include "support/UnwatchedFiles.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QHelpEvent>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -20,6 +23,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 #include <chrono>
 #include <condition_variable>
@@ -155,6 +159,34 @@ TEST_F(WindDocERFTest, SizesShowReadableAndSortByByteCount)
     window->resourceList()->Sort();
     EXPECT_EQ(names(model(window)), QStringList({"big.txt", "mid.txt", "small.txt", "same.txt"}));
     EXPECT_EQ(window->resourceModel()->rowOfKey("BIG.TXT"), 0);
+}
+
+// The tip shown over an entry, where the user rests the pointer on its row,
+// is its name as written: a name that looks like markup is not rendered.
+TEST_F(WindDocERFTest, AnEntrysTipShowsItsNameAsWritten)
+{
+    const QByteArray resrefs[] = {"<b>bold</b>", "a&lt;b&gt;", "<i>x", "plain_name"};
+    QList<ErfEntry> entries;
+    for (const QByteArray& resref : resrefs)
+        entries.append({resref, typeOf("txt"), QByteArray("x")});
+    WindDocERF* window = openErf(archive("tips.erf", entries));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(names(model(window)).contains(u"<b>bold</b>.txt"_s)) << names(model(window)).join(u' ').toStdString();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ListBoxWPaste* list = window->resourceList();
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        const QModelIndex cell = list->model()->index(row, 0);
+        const QString name = cell.data().toString();
+        SCOPED_TRACE(name.toStdString());
+        list->scrollTo(cell);
+        const QPoint at = list->visualRect(cell).center();
+        QHelpEvent hover(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &hover);
+        ASSERT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(shownAsToolTip(QToolTip::text()), name);
+        QToolTip::hideText();
+    }
 }
 
 TEST_F(WindDocERFTest, ImportListAsksOnlyAboutDuplicatesAndCancelStillImportsTheRest)

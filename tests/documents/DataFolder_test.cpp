@@ -158,3 +158,36 @@ TEST_F(DataFolderTest, TheCompareMenuFollowsTheFrontWindow)
     EXPECT_EQ(state(a), off);
     EXPECT_EQ(state(none), off);
 }
+
+// A table named with Qt's modified-mark placeholder is looked up under its
+// own name in each version folder, and a version folder named "-" is an
+// entry of the Compare menu that can be chosen, never a separator.
+TEST_F(DataFolderTest, OddNamesAreLookedUpAndListedAsWritten)
+{
+    makeDataFile(QStringLiteral("NWN2_A/skills[*]v2.2da"));
+    makeDataFile(QStringLiteral("NWN2_B/skillsv2.2da"));  // the name with its brackets lost
+    ScopedMenuBar menus;
+    MenuItem* compare = menus.addMenu(QStringLiteral("CompareMenu"), {QStringLiteral("CompareExtractSQL"), QStringLiteral("-")});
+    ASSERT_TRUE(DataFolder::SetupDataFolder());
+    makeDataFile(QStringLiteral("-/skills[*]v2.2da"));
+    DataFolder::addFolder(data(QStringLiteral("-")));
+    DataFolder::setUpDataFolderMenuItems();
+    ASSERT_EQ(compare->Count(), 5);
+    EXPECT_TRUE(compare->Item(1)->isSeparator());
+    MenuItem* a = compare->Item(2);
+    MenuItem* b = compare->Item(3);
+    MenuItem* dash = compare->Item(4);
+    EXPECT_EQ(dash->Text(), QStringLiteral("-"));
+    EXPECT_FALSE(dash->isSeparator());
+
+    auto* table = new FakeDocument;
+    table->compares = true;
+    table->Constructor(makeFile(QStringLiteral("work/skills[*]v2.2da")), &FileTypes::Application2da());
+    EXPECT_EQ(table->title(), QStringLiteral("skills[*]v2.2da"));
+    inFront(menus.bar, table);
+    EXPECT_EQ(state(a), (MenuState{true, false}));
+    EXPECT_EQ(state(b), (MenuState{false, false}));
+    EXPECT_EQ(state(dash), (MenuState{true, false}));
+    MenuDispatch::choose(menus.bar, dash, table);
+    EXPECT_EQ(table->selected, QStringList{data(QStringLiteral("-"))});
+}

@@ -3,9 +3,14 @@
 #include "platform/SpecialFolders.h"
 
 #include "platform/gui/MenuDispatch.h"
+#include "platform/gui/WindowMenuBar.h"
 #include "support/FileSizeLimit.h"
 #include "support/ReadFault.h"
 
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QMenu>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -262,4 +267,39 @@ TEST_F(MenuManagerRecent, TheOpenRecentSubmenuShowsTheList)
     MenuManager::RecentAdd(ampersand);
     EXPECT_EQ(openRecent->Item(0)->Text(), QStringLiteral("a&b.txt"));
     EXPECT_EQ(openRecent->Item(0)->shownCaption(), QStringLiteral("a&&b.txt"));
+}
+
+// A file named "-" or with the modified-mark placeholder is an entry of Open
+// Recent, shown as written between the program's own entries, and choosing
+// it in a window's menu opens that file.
+TEST_F(MenuManagerRecent, OddNamesAreEntriesThatOpenTheirFiles)
+{
+    ScopedMenuBar menus;
+    MenuItem* fileMenu = menus.addMenu(QStringLiteral("FileMenu"), {QStringLiteral("FileOpenRecent")});
+    MenuItem* openRecent = fileMenu->Child(QStringLiteral("FileOpenRecent"));
+    QMainWindow main;
+    WindowMenuBar* built = WindowMenuBar::attach(&main, &menus.bar);
+    ASSERT_NE(built, nullptr);
+    const QStringList names{QStringLiteral("-"), QStringLiteral("skills[*]v2.2da"), QStringLiteral("plain.txt")};
+    for (const QString& name : names)
+        MenuManager::RecentAdd(makeFile(name));
+    ASSERT_EQ(openRecent->Count(), names.size());
+    QMenu* shown = built->menu(QStringLiteral("FileOpenRecent"));
+    ASSERT_NE(shown, nullptr);
+    const QList<QAction*> actions = shown->actions();
+    ASSERT_EQ(actions.size(), names.size());
+    QStringList opened;
+    MenuManager::setOpenDocumentHandler([&opened](const QString& file) { opened.append(file); });
+    const auto reset = qScopeGuard([] { MenuManager::setOpenDocumentHandler(nullptr); });
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString name = names[names.size() - 1 - i];  // the newest on top
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(openRecent->Item(i)->isSeparator());
+        ASSERT_FALSE(actions[i]->isSeparator());
+        EXPECT_EQ(actions[i]->iconText(), name);
+        opened.clear();
+        actions[i]->trigger();
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_EQ(QFileInfo(opened.constFirst()).fileName(), name);
+    }
 }

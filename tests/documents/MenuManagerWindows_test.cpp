@@ -3,8 +3,13 @@
 #include "documents/FileTypes.h"
 
 #include "platform/gui/MenuDispatch.h"
+#include "platform/gui/WindowMenuBar.h"
 
+#include <QFile>
+#include <QMainWindow>
+#include <QMenu>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -149,4 +154,56 @@ TEST_F(MenuManagerZoom, BringAllToFrontKeepsTheOrderAndMinimizeMinimizes)
     EXPECT_LT(order.indexOf(front), order.indexOf(back));
     front->handleMenuCommand(QStringLiteral("WindowMinimize"));
     EXPECT_TRUE(front->isMinimized());
+}
+
+// Documents named with Qt's modified-mark placeholder or a lone "-" show
+// their names as written in their titles and in the Windows menu, whose
+// entries are items the user can choose, never separators.
+TEST_F(MenuManagerZoom, TheWindowsMenuListsOddNamesAsWrittenAndChoosesThem)
+{
+    ScopedMenuBar menus;
+    MenuItem* documentsMenu = menus.addMenu(QStringLiteral("DocumentsMenu"),
+                                            {QStringLiteral("WindowZoom"), QStringLiteral("-")});
+    QMainWindow main;
+    WindowMenuBar* built = WindowMenuBar::attach(&main, &menus.bar);
+    ASSERT_NE(built, nullptr);
+    const QStringList names{QStringLiteral("skills[*]v2.2da"), QStringLiteral("-"), QStringLiteral("[*][*]x[*"),
+                            QStringLiteral("a[*]")};
+    QList<FakeDocument*> windows;
+    for (const QString& name : names) {
+        const QString path = root() + name;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        auto* window = new FakeDocument;
+        window->Constructor(path, &FileTypes::DocumentTxt());
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        windows << window;
+    }
+    MenuDispatch::enablePass(menus.bar, windows.first());
+    ASSERT_EQ(documentsMenu->Count(), 2 + names.size());
+    QMenu* shown = built->menu(QStringLiteral("DocumentsMenu"));
+    ASSERT_NE(shown, nullptr);
+    const QList<QAction*> actions = shown->actions();
+    ASSERT_EQ(actions.size(), 2 + names.size());
+    EXPECT_TRUE(actions[1]->isSeparator());  // the program's own separator stays one
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i].toStdString());
+        FakeDocument* window = windows[i];
+        EXPECT_EQ(window->title(), names[i]);
+        EXPECT_EQ(window->windowHandle()->title(), names[i]);  // the title the window manager is given
+        window->UpdateChangeCount(1);
+        EXPECT_EQ(window->windowHandle()->title(), names[i] + u'*');
+        window->UpdateChangeCount(0);
+        MenuItem* entry = documentsMenu->Item(2 + i);
+        EXPECT_EQ(entry->Text(), names[i]);
+        EXPECT_FALSE(entry->isSeparator());
+        QAction* action = actions[2 + i];
+        ASSERT_FALSE(action->isSeparator());
+        EXPECT_EQ(action->iconText(), names[i]);
+        // Chosen from the menu, as a click on it does: that window comes in front.
+        action->trigger();
+        EXPECT_EQ(MenuManager::windowsFrontToBack().value(0), window);
+    }
 }

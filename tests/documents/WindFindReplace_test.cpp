@@ -252,3 +252,41 @@ TEST_F(WindFindReplaceTest, AHeldCharacterToFindIsItselfWhenTheWindowOpensAgain)
         ASSERT_FALSE(WindFindReplace::exists());
     }
 }
+
+// Enter in the Find field runs the search, as the Find button does, and puts
+// no line break into the pattern; Shift+Enter still does, as its tip says.
+TEST_F(WindFindReplaceTest, EnterInTheFindFieldSearchesAndShiftEnterBreaksTheLine)
+{
+    for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::KeypadModifier)}) {
+        SCOPED_TRACE(modifiers == Qt::KeypadModifier ? "keypad Enter" : "Return");
+        WindFindReplace* window = open(QStringLiteral("one word\nword two"), 0, QString());
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        auto* find = edit(window, "EditStringToFind");
+        find->setFocus();
+        QTest::keyClicks(find, QStringLiteral("word"));
+        QTest::keyClick(find, modifiers == Qt::KeypadModifier ? Qt::Key_Enter : Qt::Key_Return, modifiers);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(WindFindReplace::exists());  // closed, as the Find button closes it
+        EXPECT_EQ(selected(), QStringLiteral("word"));
+        EXPECT_EQ(selectionStart(), 4);
+        EXPECT_EQ(App::kestinPreferences().KestinGetSearchFindString(), QStringLiteral("word"));
+    }
+    // Shift+Enter: a pattern over two lines, found across the line end.
+    WindFindReplace* window = open(QStringLiteral("one word\nword two"), 0, QString());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto* find = edit(window, "EditStringToFind");
+    EXPECT_TRUE(find->toolTip().contains(QStringLiteral("Shift+Enter")));
+    find->setFocus();
+    QTest::keyClicks(find, QStringLiteral("word"));
+    QTest::keyClick(find, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(find, QStringLiteral("word"));
+    EXPECT_TRUE(WindFindReplace::exists());
+    EXPECT_EQ(EditorText::of(*find), QStringLiteral("word\nword"));
+    QTest::keyClick(find, Qt::Key_Return);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(WindFindReplace::exists());
+    EXPECT_EQ(selectionStart(), 4);
+    EXPECT_EQ(text.textCursor().selectionEnd(), 13);
+}

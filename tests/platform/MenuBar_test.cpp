@@ -433,3 +433,35 @@ TEST(WindowMenuBar, OutsideNamesShowAsWrittenWithoutAccessKeys)
     EXPECT_EQ(built->action(QStringLiteral("Recent3"))->iconText(), QStringLiteral("R&D.2da"));
     EXPECT_EQ(built->action(QStringLiteral("FileQuit"))->text(), QStringLiteral("&Quit"));
 }
+
+// Only the program's own "-" captions are separators: a file, window or
+// folder named "-" is an item the user can choose.
+TEST(WindowMenuBar, AnOutsideNameOfADashIsAnItem)
+{
+    const auto bar = makeBar();
+    QMainWindow window;
+    WindowMenuBar* built = WindowMenuBar::attach(&window, bar.get());
+    ASSERT_NE(built, nullptr);
+    auto* dash = new MenuItem(QStringLiteral("Recent1"));
+    dash->setLiteralText(QStringLiteral("-"));
+    bar->find(QStringLiteral("FileMenu"))->Append(dash);
+    EXPECT_FALSE(dash->isSeparator());
+    QAction* action = built->action(QStringLiteral("Recent1"));
+    ASSERT_NE(action, nullptr);
+    EXPECT_FALSE(action->isSeparator());
+    EXPECT_EQ(action->iconText(), QStringLiteral("-"));
+    EXPECT_TRUE(bar->find(QStringLiteral("UntitledSeparator"))->isSeparator());
+    EXPECT_TRUE(built->action(QStringLiteral("UntitledSeparator"))->isSeparator());
+    int chosen = 0;
+    MenuDispatch::bind(&window, QStringLiteral("Recent1"), [&chosen] { ++chosen; });
+    action->trigger();
+    EXPECT_EQ(chosen, 1);
+    // A program caption turned into a separator, and back, changes its entry's kind.
+    auto* later = new MenuItem(QStringLiteral("Later"), QStringLiteral("Later"));
+    bar->find(QStringLiteral("FileMenu"))->Append(later);
+    ASSERT_FALSE(built->action(QStringLiteral("Later"))->isSeparator());
+    later->setText(QStringLiteral("-"));
+    EXPECT_TRUE(built->action(QStringLiteral("Later"))->isSeparator());
+    later->setText(QStringLiteral("Later"));
+    EXPECT_FALSE(built->action(QStringLiteral("Later"))->isSeparator());
+}

@@ -600,6 +600,59 @@ TEST(QtDialogServiceOnAScreen, EveryMessageStaysOnTheScreen)
     }
 }
 
+// A message's text is copied from the keyboard too: Ctrl+C with the box in
+// front copies its whole text as written, wherever the focus is; Tab reaches
+// each of its texts, Ctrl+A selects it and Ctrl+C copies it. So in the
+// scrolling dialog.
+TEST(QtDialogServiceOnAScreen, MessagesCopyFromTheKeyboard)
+{
+    if (!inChildRun())
+        GTEST_SKIP() << "the child of QtDialogServiceScreens.MessagesCopyFromTheKeyboard";
+    MessageDialogRequest request;
+    request.message = QStringLiteral("The file \"<b>bold</b> & x.2da\" could not be saved.");
+    request.explanation = QStringLiteral("/home/player/Documents/override/<b>bold</b> & x.2da: no room left");
+    request.icon = DialogIcon::Stop;
+    const QString whole = request.message + QStringLiteral("\n\n") + request.explanation;
+    const auto copyIn = [](QWidget* at) {
+        QApplication::clipboard()->clear();
+        QTest::keyClick(at, Qt::Key_C, Qt::ControlModifier);
+        return QApplication::clipboard()->text();
+    };
+    showAndCheck(request, [&](QDialog& dialog) {
+        ASSERT_NE(qobject_cast<QMessageBox*>(&dialog), nullptr);
+        QWidget* focus = dialog.focusWidget();
+        ASSERT_NE(qobject_cast<QAbstractButton*>(focus), nullptr) << "the button is not where the focus starts";
+        EXPECT_EQ(copyIn(focus), whole);
+        // Tab on to each text in turn, select it whole and copy it.
+        for (const auto& [name, expected] : {std::pair{"qt_msgbox_label", request.message},
+                                             std::pair{"qt_msgbox_informativelabel", request.explanation}}) {
+            SCOPED_TRACE(name);
+            auto* label = dialog.findChild<QLabel*>(QString::fromLatin1(name));
+            ASSERT_NE(label, nullptr);
+            for (int tabs = 0; tabs < 8 && dialog.focusWidget() != label; ++tabs)
+                QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
+            ASSERT_EQ(dialog.focusWidget(), label) << "Tab does not reach the text";
+            if (!label->hasSelectedText())
+                EXPECT_EQ(copyIn(label), whole);  // nothing selected yet: the whole message
+            QTest::keyClick(label, Qt::Key_A, Qt::ControlModifier);
+            EXPECT_EQ(label->selectedText(), expected);
+            EXPECT_EQ(copyIn(label), expected);
+        }
+    });
+    // The scrolling dialog: Ctrl+C on its button copies the whole text too.
+    request.message = QStringLiteral("The file \"%1.2da\" could not be saved.").arg(lettersOf(241));
+    showAndCheck(request, [&](QDialog& dialog) {
+        auto* long_ = qobject_cast<LongMessageDialog*>(&dialog);
+        ASSERT_NE(long_, nullptr);
+        const QString text = request.message + QStringLiteral("\n\n") + request.explanation;
+        for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+            EXPECT_EQ(copyIn(button), text);
+        QPlainTextEdit* field = long_->messageField();
+        EXPECT_EQ(copyIn(field), text);
+        expectCopied(*field, text);
+    });
+}
+
 namespace {
 // Runs one child test on an offscreen screen of each laptop size.
 void runOnLaptopScreens(const QString& childTest)
@@ -637,6 +690,17 @@ TEST(QtDialogServiceScreens, TheScrollingDialogIsAsTallAsItsText)
 TEST(QtDialogServiceScreens, MessagesShowTheirTextAsWritten)
 {
     runOnLaptopScreens(QStringLiteral("QtDialogServiceOnAScreen.MessagesShowTheirTextAsWritten"));
+}
+
+TEST(QtDialogServiceScreens, MessagesCopyFromTheKeyboard)
+{
+    runOnLaptopScreens(QStringLiteral("QtDialogServiceOnAScreen.MessagesCopyFromTheKeyboard"));
+    // And under a window manager, where the box takes the keyboard as a user meets it.
+    const VirtualDisplay display(QSize(1024, 768));
+    if (!display.ready())
+        GTEST_SKIP() << display.whyNot().toStdString();
+    const ChildRun run = runChildTest(QStringLiteral("QtDialogServiceOnAScreen.MessagesCopyFromTheKeyboard"), onDisplay(display));
+    EXPECT_TRUE(run.passed()) << run.output.toStdString();
 }
 
 TEST(QtDialogServiceScreens, EveryMessageStaysOnTheScreen)

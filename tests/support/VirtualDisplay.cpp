@@ -132,6 +132,29 @@ quint64 VirtualDisplay::activeWindow()
     return ids.isEmpty() ? 0 : ids.constFirst();
 }
 
+QString VirtualDisplay::windowName(quint64 window)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-notype"), QStringLiteral("-id"), QString::number(window),
+                                          QStringLiteral("-f"), QStringLiteral("_NET_WM_NAME"), QStringLiteral("8u"),
+                                          QStringLiteral("=$0\n"), QStringLiteral("_NET_WM_NAME")});
+    if (!xprop.waitForFinished(5000) || xprop.exitCode() != 0)
+        return {};
+    // _NET_WM_NAME="text", with xprop's backslash before a quote or a backslash.
+    const QString line = QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
+    const qsizetype open = line.indexOf(u'"');
+    if (open < 0 || !line.endsWith(u'"') || line.size() - open < 2)
+        return {};
+    QString name;
+    const QString quoted = line.mid(open + 1, line.size() - open - 2);
+    for (qsizetype i = 0; i < quoted.size(); ++i) {
+        if (quoted[i] == u'\\' && i + 1 < quoted.size())
+            ++i;
+        name += quoted[i];
+    }
+    return name;
+}
+
 long VirtualDisplay::normalHintsFlags(quint64 window)
 {
     // The property's first 32-bit field, the flags, printed as a number.

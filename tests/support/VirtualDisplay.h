@@ -40,6 +40,8 @@ public:
     // The frame the manager drew around a window: the window's place on the
     // root grown by its _NET_FRAME_EXTENTS; null while either is unknown.
     [[nodiscard]] static QRect managedFrame(quint64 window);
+    // A window's title as the window manager reads it (_NET_WM_NAME); empty when it has none.
+    [[nodiscard]] static QString windowName(quint64 window);
     // The first desktop's _NET_WORKAREA; null when the manager names none.
     [[nodiscard]] static QRect workArea();
     // Sets a property of a window as xprop does (`format` such as "32c" or

@@ -1,6 +1,7 @@
 #include "archives/gui/ResourceListModel.h"
 
 #include "foundation/KestinUtilities.h"
+#include "platform/gui/PlainText.h"
 
 #include <QMimeData>
 
@@ -296,10 +297,18 @@ QVariant ResourceListModel::data(const QModelIndex& index, int role) const
     const int ref = refAt(index.row());
     if (role == Qt::UserRole && index.column() == 0)
         return ref < 0 ? m_held[size_t(-ref - 1)].key : m_source->key(ref);
-    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole)
-        return {};
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return cellText(ref, index.column());
+    // An entry's name is outside text: its tip shows it as written, never as markup.
+    if (role == Qt::ToolTipRole)
+        return PlainText::toolTip(cellText(ref, index.column()));
+    return {};
+}
+
+QString ResourceListModel::cellText(int ref, int column) const
+{
     if (ref >= 0) {
-        switch (index.column()) {
+        switch (column) {
         case 0:
             return m_source->resref(ref);
         case 1:
@@ -317,7 +326,7 @@ QVariant ResourceListModel::data(const QModelIndex& index, int role) const
         }
     }
     const Row& r = m_held[size_t(-ref - 1)];
-    switch (index.column()) {
+    switch (column) {
     case 0:
         return r.resref;
     case 1:

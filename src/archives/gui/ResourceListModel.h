@@ -122,6 +122,8 @@ private:
     // thousand rows shows few distinct sizes, and a kept text is shared, not
     // made again. Slots by size; made when first needed.
     [[nodiscard]] QString sizeTextKept(qint64 size) const;
+    // The text a cell shows, of the row at `ref` (a source row, or a held one below 0).
+    [[nodiscard]] QString cellText(int ref, int column) const;
     struct KeptSizeText {
         qint64 size = -1;
         QString text;

@@ -8,6 +8,7 @@
 #include "platform/HandlerGuard.h"
 #include "platform/Services.h"
 #include "platform/gui/DialogOwner.h"
+#include "platform/gui/WindowTitle.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -55,7 +56,7 @@ QList<FolderItem> frmResolveDuplicates::showMessage(const QString& title, const 
                                                     const QString& message, const QString& okCaption,
                                                     const QString& cancelCaption, const QString& defaultButton)
 {
-    setWindowTitle(DialogSubject::titleFor(parentWidget(), title));
+    setWindowTitle(WindowTitle::literal(DialogSubject::titleFor(parentWidget(), title)));
     ui->StaticMessage->setText(message);
     ui->BtnCancel->setText(cancelCaption);
     ui->BtnOK->setText(okCaption);

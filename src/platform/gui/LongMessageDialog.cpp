@@ -3,6 +3,8 @@
 #include "ui_LongMessageDialog.h"
 
 #include "platform/DialogRules.h"
+#include "platform/gui/MessageCopy.h"
+#include "platform/gui/WindowTitle.h"
 
 #include <QApplication>
 #include <QLayout>
@@ -39,7 +41,7 @@ LongMessageDialog::LongMessageDialog(const MessageDialogRequest& request, QWidge
     : QDialog(parent), ui(std::make_unique<Ui::LongMessageDialog>())
 {
     ui->setupUi(this);
-    setWindowTitle(request.title.isEmpty() ? QApplication::applicationName() : request.title);
+    setWindowTitle(WindowTitle::literal(request.title.isEmpty() ? QApplication::applicationName() : request.title));
     if (request.icon == DialogIcon::None) {
         ui->IconLabel->hide();
     } else {
@@ -50,13 +52,12 @@ LongMessageDialog::LongMessageDialog(const MessageDialogRequest& request, QWidge
     // follows the message in the same field, after a blank line: it wraps
     // and scrolls with it, so however long, it is readable whole.
     static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r"));
-    QString text = request.message;
-    if (!request.explanation.isEmpty())
-        text += QStringLiteral("\n\n") + request.explanation;
+    QString text = MessageCopy::textOf(request);
     text.replace(lineEnd, QStringLiteral("\n"));
     ui->MessageText->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     ui->MessageText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     ui->MessageText->setPlainText(text);
+    MessageCopy::install(*this, text);
 
     m_action = ui->Buttons->addButton(request.actionCaption, QDialogButtonBox::AcceptRole);
     QAbstractButton* cancel = request.cancelCaption.isEmpty()

@@ -19,25 +19,21 @@ MenuItem::MenuItem(const QString& name, const QString& text, const QString& shor
 
 MenuItem::~MenuItem() = default;
 
-void MenuItem::setText(const QString& text)
+void MenuItem::setText(const QString& text) { setCaption(text, m_literal); }
+
+void MenuItem::setLiteralText(const QString& text) { setCaption(text, true); }
+
+void MenuItem::setCaption(const QString& text, bool literal)
 {
-    if (m_text == text)
+    if (m_text == text && m_literal == literal)
         return;
-    const bool kindChanged = (m_text == QStringLiteral("-")) != (text == QStringLiteral("-"));
+    const bool wasSeparator = isSeparator();
     m_text = text;
-    if (kindChanged)
+    m_literal = literal;
+    if (wasSeparator != isSeparator())
         notifyStructure();
     else
         notifyChanged();
-}
-
-void MenuItem::setLiteralText(const QString& text)
-{
-    const bool wasLiteral = m_literal;
-    m_literal = true;
-    if (!wasLiteral && m_text == text)
-        notifyChanged();
-    setText(text);
 }
 
 QString MenuItem::shownCaption() const

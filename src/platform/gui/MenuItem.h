@@ -37,7 +37,7 @@ public:
     [[nodiscard]] QString Text() const { return m_text; }
     void setText(const QString& text);
     // A caption of outside text (a file's or window's name, a folder's): shown
-    // as written, its "&" no access key; Text() keeps it exact.
+    // as written, its "&" no access key and a "-" no separator; Text() keeps it exact.
     void setLiteralText(const QString& text);
     // The caption as a menu shows it: a literal one with its "&" doubled.
     [[nodiscard]] QString shownCaption() const;
@@ -55,7 +55,8 @@ public:
     [[nodiscard]] bool Checked() const { return m_checked; }
     void setChecked(bool on);
 
-    [[nodiscard]] bool isSeparator() const { return m_text == QStringLiteral("-"); }
+    // Only the program's own captions make separators: a file or folder named "-" is an item.
+    [[nodiscard]] bool isSeparator() const { return !m_literal && m_text == QStringLiteral("-"); }
     // A menu or submenu: an entry that has children or was made to hold them
     // (an empty "Open Recent" is still a submenu).
     [[nodiscard]] bool isSubmenu() const { return m_submenu || !m_children.isEmpty(); }
@@ -102,6 +103,7 @@ protected:
     void notifyChanged();
 
 private:
+    void setCaption(const QString& text, bool literal);
     void adopt(MenuItem* child);
     void notifyStructure();
 

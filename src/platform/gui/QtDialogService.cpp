@@ -3,6 +3,8 @@
 #include "platform/DialogRules.h"
 #include "platform/SpecialFolders.h"
 #include "platform/gui/LongMessageDialog.h"
+#include "platform/gui/MessageCopy.h"
+#include "platform/gui/WindowTitle.h"
 
 #include <QApplication>
 #include <QDir>
@@ -303,17 +305,23 @@ DialogButton QtDialogService::showMessage(const MessageDialogRequest& asked)
     QWidget* parent = dialogParent(asked.parent);
     const QRect screen = availableScreen(parent);
     request.title = fittedTitle(request.title, screen.width());
-    QMessageBox box(toIcon(request.icon), request.title, QString(), QMessageBox::NoButton, parent);
+    QMessageBox box(toIcon(request.icon), WindowTitle::literal(request.title), QString(), QMessageBox::NoButton, parent);
     // A message is shown, and copied, exactly as written: a file named
     // "<b>x</b>.2da" or a pattern "<i>(fire" is text, not markup.
     box.setTextFormat(Qt::PlainText);
     box.setText(request.message);
     box.setInformativeText(request.explanation);
     plainLabels(box);
-    // Its words can be selected and copied (a path, a server's reason).
-    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
-    if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-        informative->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Its words can be selected and copied (a path, a server's reason), with
+    // the mouse or from the keyboard: Tab reaches each text, Ctrl+A selects it.
+    constexpr Qt::TextInteractionFlags selectable = Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
+    box.setTextInteractionFlags(selectable);
+    for (const char* name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
+        if (auto* text = box.findChild<QLabel*>(QLatin1StringView(name))) {
+            text->setTextInteractionFlags(selectable);
+            text->setFocusPolicy(Qt::StrongFocus);  // a label selectable by keys takes only a click's focus
+        }
+    }
     QPushButton* action = box.addButton(request.actionCaption, QMessageBox::AcceptRole);
     QPushButton* cancel = request.cancelCaption.isEmpty() ? nullptr : box.addButton(request.cancelCaption, QMessageBox::RejectRole);
     QPushButton* alternate = request.alternateCaption.isEmpty() ? nullptr
@@ -321,6 +329,7 @@ DialogButton QtDialogService::showMessage(const MessageDialogRequest& asked)
     box.setDefaultButton(request.cancelIsDefault && cancel ? cancel : action);
     if (cancel)
         box.setEscapeButton(cancel);
+    MessageCopy::install(box, MessageCopy::textOf(request));
     // A message the box would cut or stand taller than the screen allows scrolls instead.
     const BoxFit fit = fitOf(box, screen.width());
     if (!fit.whole || DialogRules::needsScrolling(fit.textHeight, screen.height())
@@ -416,7 +425,7 @@ std::optional<QString> QtDialogService::chooseFolder(const FileDialogRequest& re
 std::optional<QString> QtDialogService::pickString(const PickStringRequest& request)
 {
     QInputDialog dialog(dialogParent(request.parent));
-    dialog.setWindowTitle(shownTitle(request.parent, request.title));
+    dialog.setWindowTitle(WindowTitle::literal(shownTitle(request.parent, request.title)));
     dialog.setLabelText(request.message);
     if (request.choices.isEmpty()) {
         dialog.setInputMode(QInputDialog::TextInput);
@@ -436,7 +445,7 @@ std::optional<QString> QtDialogService::pickString(const PickStringRequest& requ
 std::optional<int> QtDialogService::pickNumber(const PickNumberRequest& request)
 {
     QInputDialog dialog(dialogParent(request.parent));
-    dialog.setWindowTitle(shownTitle(request.parent, request.title));
+    dialog.setWindowTitle(WindowTitle::literal(shownTitle(request.parent, request.title)));
     dialog.setLabelText(request.message);
     dialog.setInputMode(QInputDialog::IntInput);
     dialog.setIntRange(request.minimum, std::numeric_limits<int>::max());

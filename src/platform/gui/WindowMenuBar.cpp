@@ -129,6 +129,11 @@ QMenu* WindowMenuBar::menuFor(MenuItem* entry, QWidget* parent)
 QAction* WindowMenuBar::actionFor(MenuItem* entry)
 {
     QPointer<QAction>& action = m_actions[entry];
+    // An entry whose caption made it a separator or an item since is made anew.
+    if (action && action->isSeparator() != entry->isSeparator()) {
+        action->deleteLater();
+        action = nullptr;
+    }
     if (!action) {
         action = new QAction(this);
         action->setObjectName(entry->Name());

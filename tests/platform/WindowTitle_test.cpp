@@ -1,0 +1,75 @@
+// A name put into a window's title is the title the window shows, whatever
+// placeholders of Qt's modified mark it holds, with the mark after it.
+#include "platform/gui/WindowTitle.h"
+
+#include "support/VirtualDisplay.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+using namespace wg;
+
+// Runs here, headless, and as a child under a window manager on a virtual
+// display, where the manager's own reading of the title is checked too.
+TEST(WindowTitle, ANameShowsAsWrittenWithTheModifiedMarkAfterIt)
+{
+    const QString names[] = {
+        QStringLiteral("skills[*]v2.2da"), QStringLiteral("[*]"),     QStringLiteral("[*][*]"),
+        QStringLiteral("[*[*]]"),          QStringLiteral("[[*]*]"),  QStringLiteral("x[*"),
+        QStringLiteral("*]x"),             QStringLiteral("[*]]["),   QStringLiteral("-"),
+        QStringLiteral("plain.2da"),       QStringLiteral("a[b]*c"),
+    };
+    QWidget window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        window.setWindowModified(false);
+        WindowTitle::setNamed(window, name);
+        // What Qt gives the window manager, and our reading of the same title.
+        EXPECT_EQ(window.windowHandle()->title(), name);
+        EXPECT_EQ(WindowTitle::shown(window), name);
+        if (QGuiApplication::platformName() == u"xcb") {
+            QApplication::sync();
+            EXPECT_EQ(VirtualDisplay::windowName(window.winId()), name);
+        }
+        window.setWindowModified(true);
+        EXPECT_EQ(window.windowHandle()->title(), name + u'*');
+        EXPECT_EQ(WindowTitle::shown(window), name);
+        // A title part without a mark of its own, as a dialog's title names a document.
+        window.setWindowModified(false);
+        window.setWindowTitle(QStringLiteral("Pad to Number \u2014 ") + WindowTitle::literal(name));
+        EXPECT_EQ(window.windowHandle()->title(), QStringLiteral("Pad to Number \u2014 ") + name);
+        EXPECT_EQ(WindowTitle::shown(window), QStringLiteral("Pad to Number \u2014 ") + name);
+    }
+}
+
+// Titles the program writes with a mark of its own read as Qt shows them.
+TEST(WindowTitle, TheShownTitleIsQtsReadingOfAnyTitle)
+{
+    const QString titles[] = {QStringLiteral("Untitled[*]"), QStringLiteral("a[*]b[*]"), QStringLiteral("[*][*][*]x"),
+                              QStringLiteral("no mark")};
+    QWidget window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const QString& title : titles) {
+        SCOPED_TRACE(title.toStdString());
+        window.setWindowTitle(title);
+        EXPECT_EQ(WindowTitle::shownOf(title), window.windowHandle()->title());
+    }
+}
+
+TEST(WindowTitleOnAWindowManager, ANameShowsAsWritten)
+{
+    if (inChildRun())
+        GTEST_SKIP() << "the parent of WindowTitle.ANameShowsAsWrittenWithTheModifiedMarkAfterIt";
+    const VirtualDisplay display(QSize(1024, 768));
+    if (!display.ready())
+        GTEST_SKIP() << display.whyNot().toStdString();
+    const ChildRun run = runChildTest(QStringLiteral("WindowTitle.ANameShowsAsWrittenWithTheModifiedMarkAfterIt"), onDisplay(display));
+    EXPECT_TRUE(run.passed()) << run.output.toStdString();
+}
