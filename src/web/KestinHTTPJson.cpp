@@ -29,7 +29,8 @@ namespace {
 // is no listing, so only a body that is an object is read.
 bool startsAnObject(const QByteArray& body)
 {
-    qsizetype first = 0;
+    // A byte-order mark may stand before the text (RFC 8259).
+    qsizetype first = body.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     while (first < body.size() && (body[first] == ' ' || body[first] == '\t' || body[first] == '\n' || body[first] == '\r'))
         ++first;
     return first < body.size() && body[first] == '{';
