@@ -18,6 +18,10 @@ std::optional<JSONItem> KestinHTTP::getJSONPageResult(std::optional<QStringConve
 std::optional<JSONItem> KestinHTTP::getJSONPageResult() const
 {
     try {
+        // Byte for byte, but a byte-order mark before the text is no part of it (RFC 8259).
+        const QByteArray& body = pageResultBytes();
+        if (body.startsWith("\xEF\xBB\xBF"))
+            return JSONItem(QString::fromLatin1(body.mid(3)));
         return JSONItem(getPageResult(false));
     } catch (...) {
         return std::nullopt;
