@@ -306,6 +306,8 @@ bool VaultAPI::GetProjectList(const QString& game, const QString& category, cons
     return cascading(QStringLiteral("VaultAPI.GetProjectList"), [&] {
         dProjectItems.emplace();
         ++m_listing;
+        m_rowsPassedOver = 0;
+        m_firstRowFailure.clear();
         const QString word = categoryWord(category);
         if (word.isEmpty()) {
             // Nothing is sent, so nothing of an earlier request's outcome stays.
@@ -324,6 +326,8 @@ bool VaultAPI::GetModuleList(const QString& first, const QString& second)
     return cascading(QStringLiteral("VaultAPI.GetModuleList"), [&] {
         dProjectItems.emplace();
         ++m_listing;
+        m_rowsPassedOver = 0;
+        m_firstRowFailure.clear();
         return loadListing(u"module/"_s + pathWords({first, second}));
     });
 }
@@ -441,13 +445,32 @@ void VaultAPI::LoadProjectListingXMLDict(const Dictionary& answer, bool full)
             const QVariant value = rows.value(key);
             if (!key.isEmpty() && value.typeId() == qMetaTypeId<Dictionary>()) {
                 auto item = std::make_shared<ProjectItem>();
-                item->parseDICT(value.value<Dictionary>(), full);
+                // One row with a field of the wrong shape hides only that
+                // row: the rest of the vault is listed, and the row is told.
+                try {
+                    item->parseDICT(value.value<Dictionary>(), full);
+                } catch (const RuntimeException& e) {
+                    if (m_rowsPassedOver++ == 0)
+                        m_firstRowFailure = u"entry %1: %2"_s.arg(i + 1).arg(e.Message);
+                    EventYield::yieldNow();
+                    continue;
+                }
                 item->setListingRow(!full);
                 dProjectItems->insert(QString::number(item->Id()), item);
             }
             EventYield::yieldNow();
         }
     });
+}
+
+QString VaultAPI::listingNotice() const
+{
+    if (m_rowsPassedOver == 0)
+        return {};
+    return (m_rowsPassedOver == 1 ? u"1 entry of the vault listing could not be read and is not listed ("_s
+                                  : u"%1 entries of the vault listing could not be read and are not listed (first "_s.arg(
+                                        m_rowsPassedOver)) +
+           m_firstRowFailure + u')';
 }
 
 qint32 VaultAPI::getProjectItemCount() const

@@ -70,6 +70,10 @@ public:
     // it never replaces or joins the later listing's records.
     bool GetProject(qint32 id);
     bool GetModule(qint32 id);
+    // The rows the last listing passed over because a field had the wrong
+    // shape ("language" a text, say; a null reads as absent and passes), as
+    // a notice for the list; empty when every row was read.
+    [[nodiscard]] QString listingNotice() const;
     [[nodiscard]] qint32 getProjectItemCount() const;
     // The key at a position from 0, in the records' own order; empty out of range.
     [[nodiscard]] QString getProjectItemKeyforIndex(qint32 index) const;
@@ -156,6 +160,8 @@ private:
     QString m_lastErrorText;   ///< the client's lastErrorText of the last request
     int m_lastHttpStatus = 0;  ///< the status line's number of the last request; 0 when none came
     QString m_unusable;        ///< what a whole 200 answer lacked ("is not a listing"); empty when usable
+    qsizetype m_rowsPassedOver = 0;  ///< rows of the last listing that could not be read
+    QString m_firstRowFailure;       ///< the first of them and why
     quint64 m_listing = 0;     ///< counts the listings asked for; a request that waited past a later one drops its answer
     TransferWait m_wait;
 

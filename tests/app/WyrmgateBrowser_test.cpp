@@ -1588,6 +1588,19 @@ TEST_F(WyrmgateBrowser, AVaultListingWithNullFieldsOrAByteOrderMarkShowsEveryEnt
         EXPECT_FALSE(sp->CellCheck(0, 8));
         EXPECT_TRUE(sp->CellCheck(1, 8));
     }
+
+    // A row whose field has the wrong shape hides only itself, and is told.
+    vault.enqueue(LocalHttpServer::Response().withBody(
+        R"({"results":[{"id":"1","projectname":"Aaa"},{"id":"2","projectname":"Bad","flag":"sp"},)"
+        R"({"id":"3","projectname":"Ccc"}]})"));
+    window->bSP_NWN2_ListLoaded = false;
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(3).center());
+    EXPECT_EQ(column(list("ListboxSPList"), 1), (QStringList{u"Aaa"_s, u"Ccc"_s}));
+    EXPECT_TRUE(window->bSP_NWN2_ListLoaded);
+    EXPECT_TRUE(window->Message_Shown);
+    EXPECT_EQ(window->Message_Text.toStdString(),
+              "1 entry of the vault listing could not be read and is not listed (entry 2: \"flag\" is not an object)");
 }
 
 // A listing the close stopped leaves its page to load again when the window

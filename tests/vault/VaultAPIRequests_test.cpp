@@ -304,6 +304,35 @@ TEST_F(VaultAPIRequests, ALaterListingDropsTheAnswerOfARequestThatWaited)
     }
 }
 
+// One row whose field has the wrong shape hides only itself: the rest of
+// the listing is read, and the notice names the row and why. A null field
+// is no wrong shape.
+TEST_F(VaultAPIRequests, ARowThatCannotBeReadHidesOnlyItself)
+{
+    server.enqueue(json(R"({"results":[{"id":"1","projectname":"Aaa","language":null},)"
+                        R"({"id":"2","projectname":"Bad","language":"english"},{"id":"3","projectname":"Ccc"}]})"));
+    VaultAPI api;
+    ASSERT_TRUE(api.GetProjectList(u"nwn2"_s, u"Module"_s, QString()));
+    ASSERT_EQ(api.getProjectItemCount(), 2);
+    EXPECT_EQ(api.getProjectItemKeyforIndex(0), u"1"_s);
+    EXPECT_EQ(api.getProjectItemKeyforIndex(1), u"3"_s);
+    EXPECT_EQ(api.listingNotice().toStdString(),
+              "1 entry of the vault listing could not be read and is not listed (entry 2: \"language\" is not an "
+              "object)");
+
+    server.enqueue(json(R"({"results":[{"id":"1","flag":3},{"id":"2","properties":"none"},{"id":"3"}]})"));
+    ASSERT_TRUE(api.GetProjectList(u"nwn2"_s, u"Module"_s, QString()));
+    EXPECT_EQ(api.getProjectItemCount(), 1);
+    EXPECT_TRUE(api.listingNotice().startsWith(
+        u"2 entries of the vault listing could not be read and are not listed (first entry 1: "_s))
+        << api.listingNotice().toStdString();
+
+    server.enqueue(json(R"({"results":[{"id":"1","flag":null}]})"));
+    ASSERT_TRUE(api.GetProjectList(u"nwn2"_s, u"Module"_s, QString()));
+    EXPECT_EQ(api.getProjectItemCount(), 1);
+    EXPECT_EQ(api.listingNotice(), QString());
+}
+
 // A listing row is never sent for the whole project: the API would take
 // its missing description and files for empty ones.
 TEST_F(VaultAPIRequests, AListingRowIsNotSaved)

@@ -688,7 +688,9 @@ void Wyrmgate::DisplaySPList()
         bSP_NWN1_ListLoaded = chosenGame() == u"NWN1"_s;
         bSP_NWN2_ListLoaded = chosenGame() == u"NWN2"_s;
         bLoadingSPList = false;
-        ShowMessageBox(QString(), false);
+        // Rows that could not be read are told; the rest stays listed.
+        const QString notice = oVaultApi->listingNotice();
+        ShowMessageBox(notice, !notice.isEmpty());
     });
 }
 
