@@ -435,6 +435,10 @@ AnswerHead answerHead(const QString& answer)
                 head.envelope = name.compare(u"Envelope", Qt::CaseInsensitive) == 0;
                 if (!head.envelope)
                     return head;
+            } else if (depth == 2 && name.compare(u"Header", Qt::CaseInsensitive) == 0) {
+                // A SOAP header before the body says nothing of the answer.
+                xml.skipCurrentElement();
+                --depth;
             } else if (depth == 3 && name.compare(u"Fault", Qt::CaseInsensitive) == 0) {
                 head.fault = true;
                 faultDepth = depth;

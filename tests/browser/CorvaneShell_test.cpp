@@ -413,6 +413,12 @@ TEST_F(CorvaneShellTest, AListingThatIsNoServerListSaysWhy)
         {"plain text with 200", Response().withBody("Service busy"), notAList},
         {"an empty 200", Response(), u"the master server's answer was empty"_s},
         {"blanks with 200", Response().withBody("  \r\n"), u"the master server's answer was empty"_s},
+        {"a fault after a SOAP header, with status 500",
+         Response().withStatus(500, "Internal Server Error")
+             .withBody("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Header><a:Action "
+                       "xmlns:a=\"urn:a\">urn:fault</a:Action></s:Header><s:Body><s:Fault><faultcode>s:Server"
+                       "</faultcode><faultstring>Busy</faultstring></s:Fault></s:Body></s:Envelope>"),
+         u"the master server answered with status 500 (Busy)"_s},
         {"a fault with 200", Response().withBody(fault),
          u"the master server answered with a fault (The server was unable to process the request due to an "
          "internal error.)"_s},
