@@ -656,7 +656,10 @@ bool CorvaneShell::listing(const QString& operation, const QString& children, bo
     // An error status, a fault, an empty or a foreign page would otherwise
     // pass for a list with no servers; the store keeps what it held.
     if (const std::optional<QString> refusal = notAListing(m_lastStatus, answer)) {
-        m_lastFailure = *refusal;
+        // An answer cut short before it showed what it is: the cut is the reason.
+        const bool errorStatus = m_lastStatus < 200 || m_lastStatus > 299;
+        if (m_lastFailure.isEmpty() || errorStatus)
+            m_lastFailure = *refusal;
         return false;
     }
     const std::optional<qsizetype> descriptionLimit = descriptionLimitToFit(answer);

@@ -441,6 +441,14 @@ TEST_F(CorvaneShellTest, AListingThatIsNoServerListSaysWhy)
         EXPECT_EQ(shell.GetServerInfo(0)->value(u"ServerName"_s), u"Kept"_s);
     }
 
+    // An answer cut short before it shows what it is keeps the cut as its reason.
+    {
+        CorvaneShell shell;
+        service.enqueue(Response().withRaw("HTTP/1.1 200 OK\r\nContent-Length: 500\r\n\r\n<s:Env"));
+        EXPECT_FALSE(shell.GetGameList(u"NWN2"_s, QString()));
+        EXPECT_TRUE(shell.lastFailure().startsWith(u"the answer was cut short: "_s)) << shell.lastFailure().toStdString();
+    }
+
     // Answers that are server lists, however few servers they name, are no failure.
     const struct {
         const char* name;
