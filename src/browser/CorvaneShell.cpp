@@ -13,6 +13,7 @@
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
 #include "web/DNSModule.h"
+#include "web/HTMLEntities.h"
 #include "web/KestinHTTP.h"
 
 #include <QHostAddress>
@@ -399,6 +400,108 @@ bool hasNonEmpty(const ServerRecord& record, const QString& key)
     return v && !v->isEmpty();
 }
 
+// A reason the service or a page gives, short enough to follow a message.
+QString shortReason(const QString& text)
+{
+    QString said = text.simplified();
+    if (said.size() > 120)
+        said = said.left(120) + u"..."_s;
+    return said;
+}
+
+// What an answer is, as far as its first elements tell: a SOAP envelope, and
+// whether its body holds a fault and the fault's text. Only the head of the
+// answer is read, so a listing of many MB costs nothing here.
+struct AnswerHead {
+    bool envelope = false;
+    bool fault = false;
+    QString faultText;
+};
+
+AnswerHead answerHead(const QString& answer)
+{
+    AnswerHead head;
+    QXmlStreamReader xml(answer);
+    // Enough tokens for a fault's code and text; a listing is told by its third element.
+    constexpr int kTokens = 256;
+    int depth = 0;
+    int faultDepth = 0;
+    for (int token = 0; token < kTokens && !xml.atEnd(); ++token) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            ++depth;
+            const QStringView name = xml.name();
+            if (depth == 1) {
+                head.envelope = name.compare(u"Envelope", Qt::CaseInsensitive) == 0;
+                if (!head.envelope)
+                    return head;
+            } else if (depth == 2 && name.compare(u"Header", Qt::CaseInsensitive) == 0) {
+                // A SOAP header before the body says nothing of the answer.
+                xml.skipCurrentElement();
+                --depth;
+            } else if (depth == 3 && name.compare(u"Fault", Qt::CaseInsensitive) == 0) {
+                head.fault = true;
+                faultDepth = depth;
+            } else if (depth == 3) {
+                return head;  // the body's answer is no fault
+            } else if (head.fault && (name.compare(u"faultstring", Qt::CaseInsensitive) == 0 ||
+                                      name.compare(u"Text", Qt::CaseInsensitive) == 0)) {
+                // SOAP 1.1 "faultstring", SOAP 1.2 "Reason/Text".
+                head.faultText = shortReason(xml.readElementText(QXmlStreamReader::IncludeChildElements));
+                return head;
+            }
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            if (head.fault && depth == faultDepth)
+                return head;
+            --depth;
+            if (depth < 2)
+                return head;  // an envelope without a body's answer
+            break;
+        default: break;
+        }
+    }
+    return head;
+}
+
+// The title of a page (a maintenance or portal page); empty when it has none.
+QString pageTitle(QStringView answer)
+{
+    const QStringView start = answer.first(std::min<qsizetype>(answer.size(), 64 * 1024));
+    const qsizetype open = start.indexOf(u"<title", 0, Qt::CaseInsensitive);
+    if (open < 0)
+        return {};
+    const qsizetype begin = start.indexOf(u'>', open);
+    const qsizetype end = begin < 0 ? -1 : start.indexOf(u"</title", begin, Qt::CaseInsensitive);
+    if (end < 0)
+        return {};
+    return shortReason(HTMLEntities::UnescapeHTML(start.mid(begin + 1, end - begin - 1).toString()));
+}
+
+// Why a listing's answer is none: an error status, a fault, an empty or a
+// foreign page; none for an answer the readers take as a listing, an
+// honest empty one included.
+std::optional<QString> notAListing(int status, const QString& answer)
+{
+    const bool blank = answer.trimmed().isEmpty();
+    const AnswerHead head = blank ? AnswerHead() : answerHead(answer);
+    if (status < 200 || status > 299) {
+        const QString reason = head.fault ? head.faultText : pageTitle(answer);
+        return u"the master server answered with status %1"_s.arg(status) +
+               (reason.isEmpty() ? QString() : u" ("_s + reason + u')');
+    }
+    if (blank)
+        return u"the master server's answer was empty"_s;
+    if (head.fault)
+        return u"the master server answered with a fault"_s +
+               (head.faultText.isEmpty() ? QString() : u" ("_s + head.faultText + u')');
+    // A damaged listing that is no XML is still read by its entry markers.
+    if (!head.envelope && !answer.contains(kEntryMarker))
+        return u"the master server answered with something that is not a server list"_s;
+    return std::nullopt;
+}
+
 } // namespace
 
 namespace CorvaneShellText {
@@ -537,12 +640,28 @@ QString CorvaneShell::exchange(const QString& operation, const QString& envelope
     }
     if (m_reached && http.LastErrorCode() != HTTPSocket::kNoError)
         m_lastFailure = u"the answer was cut short: "_s + http.lastErrorText();
-    return QString::fromUtf8(http.pageResultBytes());
+    QString text = QString::fromUtf8(http.pageResultBytes());
+    // A byte-order mark before the XML is no part of it.
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text;
 }
 
 bool CorvaneShell::listing(const QString& operation, const QString& children, bool queueDamaged)
 {
     const QString answer = request(operation, children, Answer::Listing);
+    // No answer, a stopped one or one past its size: the reason is told already.
+    if (!m_reached || (answer.isEmpty() && !m_lastFailure.isEmpty()))
+        return false;
+    // An error status, a fault, an empty or a foreign page would otherwise
+    // pass for a list with no servers; the store keeps what it held.
+    if (const std::optional<QString> refusal = notAListing(m_lastStatus, answer)) {
+        // An answer cut short before it showed what it is: the cut is the reason.
+        const bool errorStatus = m_lastStatus < 200 || m_lastStatus > 299;
+        if (m_lastFailure.isEmpty() || errorStatus)
+            m_lastFailure = *refusal;
+        return false;
+    }
     const std::optional<qsizetype> descriptionLimit = descriptionLimitToFit(answer);
     if (!descriptionLimit) {
         m_lastFailure = u"the server list is larger than %1, even with its descriptions cut"_s.arg(

@@ -133,9 +133,11 @@ public:
     [[nodiscard]] bool lastRequestReachedServer() const { return m_reached; }
     // Why the last request to the master server brought no whole answer
     // ("the server list is larger than 96 MiB", a cut answer's reason, no
-    // answer at all and why), and why a registration was not taken (the
-    // status, or what the service answered), as a reason to show after a
-    // colon; empty when it did.
+    // answer at all and why), why a listing's answer is no server list (an
+    // error status with the fault's text or the page's title, a fault, an
+    // empty answer, a foreign page), and why a registration was not taken
+    // (the status, or what the service answered), as a reason to show after
+    // a colon; empty when it did. An honest empty list leaves it empty.
     [[nodiscard]] const QString& lastFailure() const { return m_lastFailure; }
     // Why the last request got no answer at all ("no connection could be
     // made"), without the server's address, for a text that names the

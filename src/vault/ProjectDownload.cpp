@@ -30,9 +30,11 @@ bool containsHost(const QString& address, const QString& host)
 
 std::optional<QVariant> jsonMember(const JSONItem& item, const QString& name)
 {
-    if (!item.HasName(name))
+    // A null member reads as one the vault does not send.
+    const QVariant value = item.Value(name);
+    if (!value.isValid())
         return std::nullopt;
-    return item.Value(name);
+    return value;
 }
 
 FolderItem entryIn(const FolderItem& folder, const QString& name)
@@ -151,7 +153,7 @@ void ProjectDownload::parseJSON(const JSONItem& item)
 void ProjectDownload::parseDICT(const Dictionary& item)
 {
     parseMembers([&](const QString& key) -> std::optional<QVariant> {
-        if (const QVariant* value = item.find(key))
+        if (const QVariant* value = item.find(key); value && value->isValid())
             return *value;
         return std::nullopt;
     });

@@ -24,6 +24,15 @@ QString unescaped(const QVariant& value) { return HTMLEntities::UnescapeHTML(Vau
 bool isJsonItem(const QVariant& value) { return value.typeId() == qMetaTypeId<JSONItem>(); }
 bool isDictionary(const QVariant& value) { return value.typeId() == qMetaTypeId<Dictionary>(); }
 
+// A member the vault sends as null reads as one it does not send: a record
+// keeps what it had, and one null field never ends the read.
+std::optional<QVariant> presentValue(const QVariant& value)
+{
+    if (!value.isValid())
+        return std::nullopt;
+    return value;
+}
+
 // A nested member that must be an object: its members as (name, value) pairs.
 QList<std::pair<QString, QVariant>> objectMembers(const QVariant& value, const QString& member)
 {
@@ -438,16 +447,20 @@ template <class Source, class Members>
 void ProjectItem::parseNamedSets(const Source& get, const Members& membersOf)
 {
     if (const auto v = get(u"language"_s)) {
-        for (const auto& [name, value] : membersOf(*v, u"language"_s))
-            setLanguage(name, VaultValues::isTrue(value));
+        for (const auto& [name, value] : membersOf(*v, u"language"_s)) {
+            if (value.isValid())
+                setLanguage(name, VaultValues::isTrue(value));
+        }
     }
     if (const auto v = get(u"flag"_s)) {
-        for (const auto& [name, value] : membersOf(*v, u"flag"_s))
-            setFlagValue(name, VaultValues::isTrue(value));
+        for (const auto& [name, value] : membersOf(*v, u"flag"_s)) {
+            if (value.isValid())
+                setFlagValue(name, VaultValues::isTrue(value));
+        }
     }
     if (const auto v = get(u"properties"_s)) {
         for (const auto& [name, value] : membersOf(*v, u"properties"_s)) {
-            if (!name.isEmpty())
+            if (!name.isEmpty() && value.isValid())
                 setPropertyValue(name, unescaped(value));
         }
     }
@@ -497,11 +510,7 @@ void ProjectItem::parseMembers(const Source& get, bool fullyLoaded)
 void ProjectItem::parseJSON(const JSONItem& item, bool fullyLoaded)
 {
     cascading(u"ProjectItem.parseJSON"_s, [&] {
-        const auto get = [&](const QString& name) -> std::optional<QVariant> {
-            if (!item.HasName(name))
-                return std::nullopt;
-            return item.Value(name);
-        };
+        const auto get = [&](const QString& name) { return presentValue(item.Value(name)); };
         parseMembers(get, fullyLoaded);
         parseNamedSets(get, objectMembers);
         if (const auto v = get(u"downloads"_s)) {
@@ -513,6 +522,8 @@ void ProjectItem::parseJSON(const JSONItem& item, bool fullyLoaded)
             if (!array.IsArray() && array.Count() > 0)
                 throw JSONException(u"\"downloads\" is not an array"_s);
             for (qsizetype i = 0; array.IsArray() && i < array.Count(); ++i) {
+                if (!array.ValueAt(i).isValid())
+                    continue;  // a null download is none
                 auto download = std::make_shared<ProjectDownload>();
                 download->parseJSON(array.Child(i));
                 const QString name = download->Name();
@@ -525,10 +536,9 @@ void ProjectItem::parseJSON(const JSONItem& item, bool fullyLoaded)
 
 void ProjectItem::parseDICT(const Dictionary& item, bool fullyLoaded)
 {
-    const auto get = [&](const QString& name) -> std::optional<QVariant> {
-        if (const QVariant* value = item.find(name))
-            return *value;
-        return std::nullopt;
+    const auto get = [&](const QString& name) {
+        const QVariant* value = item.find(name);
+        return value ? presentValue(*value) : std::nullopt;
     };
     parseMembers(get, fullyLoaded);
     parseNamedSets(get, dictionaryMembers);
@@ -536,6 +546,8 @@ void ProjectItem::parseDICT(const Dictionary& item, bool fullyLoaded)
         if (!dDownloads)
             dDownloads.emplace();
         for (const auto& [key, value] : dictionaryMembers(*v, u"downloads"_s)) {
+            if (!value.isValid())
+                continue;  // a null download is none
             if (!isDictionary(value))
                 throw TypeMismatchException(u"a download is not an object"_s);
             auto download = std::make_shared<ProjectDownload>();
@@ -550,12 +562,15 @@ void ProjectItem::parseDICT(const Dictionary& item, bool fullyLoaded)
 void ProjectItem::parseSTRING(const QString& text, bool fullyLoaded)
 {
     cascading(u"ProjectItem.parseSTRING"_s, [&] {
-        const QString start = text.trimmed();
+        QString start = text.trimmed();
+        // A file saved with a byte-order mark is read as one without.
+        if (start.startsWith(QChar(0xFEFF)))
+            start = start.mid(1).trimmed();
         if (start.left(21).compare(u"<!DOCTYPE HTML PUBLIC", Qt::CaseInsensitive) == 0) {
             if (text.contains(u"<!------Start of Data", Qt::CaseInsensitive))
                 parseVaultHTML(text);
         } else if (start.startsWith(u'{')) {
-            parseJSON(JSONItem(text), fullyLoaded);
+            parseJSON(JSONItem(start), fullyLoaded);
         }
     });
 }

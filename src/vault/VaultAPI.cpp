@@ -171,6 +171,8 @@ QString pathWords(const QStringList& words)
 // "nothing found".
 const QString kNotAListing = QStringLiteral("answered with something that is not a listing");
 const QString kResults = QStringLiteral("results");
+// An answer that came after a later listing was asked for: dropped.
+const QString kReplaced = QStringLiteral("answered after a later listing was asked for; the answer was dropped");
 
 // The one rule of a "results" value, whichever reader read it: project
 // objects and nothing else, in an array (none: nothing found) or, as a
@@ -203,6 +205,62 @@ std::optional<JSONItem> resultsOf(const std::optional<JSONItem>& answer)
     if (!listsProjects(true, array.Count(), nonObjects))
         return std::nullopt;
     return array;
+}
+
+// The error a save's answer names: a member "error" (at the top or in its
+// "results" object) that is not null, false or empty; its text, or "" when
+// it is no text. None when the answer names no error, or is no JSON object.
+std::optional<QString> saveError(const std::optional<JSONItem>& answer)
+{
+    if (!answer || answer->IsArray())
+        return std::nullopt;
+    const auto errorOf = [](const JSONItem& object) -> std::optional<QString> {
+        if (object.IsArray() || !object.HasName(QStringLiteral("error")))
+            return std::nullopt;
+        const QVariant error = object.Value(QStringLiteral("error"));
+        if (!error.isValid() || (error.typeId() == QMetaType::Bool && !error.toBool()))
+            return std::nullopt;
+        if (error.canConvert<double>() && error.typeId() != QMetaType::QString && error.toDouble() == 0)
+            return std::nullopt;  // an error code of 0 is none
+        if (error.typeId() == qMetaTypeId<JSONItem>()) {
+            const JSONItem inner = error.value<JSONItem>();
+            if (inner.Count() == 0)
+                return std::nullopt;
+            return inner.IsArray() ? QString() : VaultValues::textOf(inner.Value(QStringLiteral("message")));
+        }
+        const QString text = error.typeId() == QMetaType::Bool ? QString() : VaultValues::textOf(error).trimmed();
+        if (error.typeId() == QMetaType::QString && text.isEmpty())
+            return std::nullopt;
+        return text.left(200);
+    };
+    if (std::optional<QString> error = errorOf(*answer))
+        return error;
+    const QVariant results = answer->Value(kResults);
+    if (results.typeId() == qMetaTypeId<JSONItem>())
+        return errorOf(results.value<JSONItem>());
+    return std::nullopt;
+}
+
+// The id a save's answer gives its project: that of the first element of a
+// "results" array, of a "results" object, or of the saved object sent bare;
+// 0 when it gives none.
+qint32 savedId(const std::optional<JSONItem>& answer)
+{
+    if (!answer || answer->IsArray())
+        return 0;
+    const auto idOf = [](const JSONItem& object) {
+        return object.IsArray() ? 0 : VaultValues::intOf(object.Value(QStringLiteral("id")));
+    };
+    const QVariant results = answer->Value(kResults);
+    if (results.typeId() == qMetaTypeId<JSONItem>()) {
+        const JSONItem held = results.value<JSONItem>();
+        if (!held.IsArray())
+            return idOf(held);
+        if (held.Count() > 0 && held.ValueAt(0).typeId() == qMetaTypeId<JSONItem>())
+            return idOf(held.ValueAt(0).value<JSONItem>());
+        return 0;
+    }
+    return idOf(*answer);
 }
 
 // The first element of a "results" array when it is an object.
@@ -247,6 +305,9 @@ bool VaultAPI::GetProjectList(const QString& game, const QString& category, cons
 {
     return cascading(QStringLiteral("VaultAPI.GetProjectList"), [&] {
         dProjectItems.emplace();
+        ++m_listing;
+        m_rowsPassedOver = 0;
+        m_firstRowFailure.clear();
         const QString word = categoryWord(category);
         if (word.isEmpty()) {
             // Nothing is sent, so nothing of an earlier request's outcome stays.
@@ -264,16 +325,26 @@ bool VaultAPI::GetModuleList(const QString& first, const QString& second)
 {
     return cascading(QStringLiteral("VaultAPI.GetModuleList"), [&] {
         dProjectItems.emplace();
+        ++m_listing;
+        m_rowsPassedOver = 0;
+        m_firstRowFailure.clear();
         return loadListing(u"module/"_s + pathWords({first, second}));
     });
 }
 
 bool VaultAPI::loadListing(const QString& path)
 {
+    const quint64 listing = m_listing;
     const std::unique_ptr<KestinHTTP> http = sendRequest(QStringLiteral("GET"), path, {}, 10, [](KestinHTTP& client) {
         client.setBodyLimit(kListingLimit);
         client.setDeadline(HTTPSocket::deadlineFor(kListingLimit));
     });
+    // A listing asked while this one waited is the later choice: this answer
+    // must not replace its records.
+    if (listing != m_listing) {
+        m_unusable = kReplaced;
+        return false;
+    }
     setOutcome(iStatusCode, false, false);
     if (iStatusCode != 200)
         return false;
@@ -312,8 +383,15 @@ bool VaultAPI::fetchOne(const QString& word, qint32 id)
         dProjectItems.emplace();
     if (id < 1)
         return false;
+    const quint64 listing = m_listing;
     const std::unique_ptr<KestinHTTP> http =
         sendRequest(QStringLiteral("GET"), word + QString::number(id) + u'/', {}, 4);
+    // A listing asked while the fetch waited replaced the records it was
+    // asked from: the project is not added to the later one.
+    if (listing != m_listing) {
+        m_unusable = kReplaced;
+        return false;
+    }
     sMyLastResult = http->getPageResult(false);
     const bool empty = http->pageResultBytes().isEmpty();
     setOutcome(iStatusCode, true, empty);
@@ -367,13 +445,32 @@ void VaultAPI::LoadProjectListingXMLDict(const Dictionary& answer, bool full)
             const QVariant value = rows.value(key);
             if (!key.isEmpty() && value.typeId() == qMetaTypeId<Dictionary>()) {
                 auto item = std::make_shared<ProjectItem>();
-                item->parseDICT(value.value<Dictionary>(), full);
+                // One row with a field of the wrong shape hides only that
+                // row: the rest of the vault is listed, and the row is told.
+                try {
+                    item->parseDICT(value.value<Dictionary>(), full);
+                } catch (const RuntimeException& e) {
+                    if (m_rowsPassedOver++ == 0)
+                        m_firstRowFailure = u"entry %1: %2"_s.arg(i + 1).arg(e.Message);
+                    EventYield::yieldNow();
+                    continue;
+                }
                 item->setListingRow(!full);
                 dProjectItems->insert(QString::number(item->Id()), item);
             }
             EventYield::yieldNow();
         }
     });
+}
+
+QString VaultAPI::listingNotice() const
+{
+    if (m_rowsPassedOver == 0)
+        return {};
+    return (m_rowsPassedOver == 1 ? u"1 entry of the vault listing could not be read and is not listed ("_s
+                                  : u"%1 entries of the vault listing could not be read and are not listed (first "_s.arg(
+                                        m_rowsPassedOver)) +
+           m_firstRowFailure + u')';
 }
 
 qint32 VaultAPI::getProjectItemCount() const
@@ -499,23 +596,21 @@ bool VaultAPI::ProjectPost(const QString& json)
             [&](KestinHTTP& client) { client.SetAuthentication(login, password, QStringLiteral("BASIC")); });
         if (iStatusCode != 200)
             return false;
-        // An error object or a page sent with 200 created or updated nothing:
-        // the answer to either holds its results, as every answer that
-        // names projects does.
-        const std::optional<JSONItem> results = resultsOf(http->getJSONPageResult(QStringConverter::Utf8));
-        if (!results) {
-            m_unusable = kNotAListing;
+        // A save is judged as the service answers saves: by its status, unless
+        // the answer names an error. An empty body, {"success":true}, the saved
+        // object bare or its results in any shape are a save; telling one of
+        // them as refused would have a new project sent, and created, again.
+        const std::optional<JSONItem> answer = http->getJSONPageResult(QStringConverter::Utf8);
+        if (const std::optional<QString> error = saveError(answer)) {
+            m_unusable = error->isEmpty() ? QStringLiteral("refused the save with an error")
+                                          : QStringLiteral("refused the save: ") + *error;
             return false;
         }
         // A created project's id, so that the next save updates it.
         if (!update) {
-            if (const std::optional<JSONItem> first = firstResult(*results)) {
-                const qint32 id = first->HasName(QStringLiteral("id"))
-                                      ? VaultValues::intOf(first->Value(QStringLiteral("id")))
-                                      : 0;
-                if (id > 0)
-                    iMyLastResultId = id;
-            }
+            const qint32 id = savedId(answer);
+            if (id > 0)
+                iMyLastResultId = id;
         }
         return true;
     });

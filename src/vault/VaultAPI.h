@@ -64,9 +64,16 @@ public:
     // Fetches one whole project ("project/ID/") or module ("module/ID/") and
     // adds it to the loaded records (only the record of that id: another one
     // in the answer is not stored); no request for an id below 1. True, as a
-    // listing is, only for an answer that holds its "results".
+    // listing is, only for an answer that holds its "results". A listing
+    // asked while a listing or fetch waits (from a handler its wait runs) is
+    // the later choice: the earlier request's answer is dropped (false), so
+    // it never replaces or joins the later listing's records.
     bool GetProject(qint32 id);
     bool GetModule(qint32 id);
+    // The rows the last listing passed over because a field had the wrong
+    // shape ("language" a text, say; a null reads as absent and passes), as
+    // a notice for the list; empty when every row was read.
+    [[nodiscard]] QString listingNotice() const;
     [[nodiscard]] qint32 getProjectItemCount() const;
     // The key at a position from 0, in the records' own order; empty out of range.
     [[nodiscard]] QString getProjectItemKeyforIndex(qint32 index) const;
@@ -87,10 +94,13 @@ public:
                     const CiMap<QString>* properties, const CiMap<std::shared_ptr<ProjectDownload>>* downloads);
     // Sends a project's JSON text unchanged with the API login as Basic
     // authorization: POST when its quoted "id" (followed by another member) is
-    // above 0, else PUT. After a PUT answered 200, the id of the answer's
-    // first "results" element is kept for GetLastResultId. True on status 200
-    // with an answer that holds its "results" (an update's too); an error
-    // object or a page is told by lastFailure.
+    // above 0, else PUT. True on status 200 unless the answer names an error
+    // (a member "error", at the top or in its "results" object, that is not
+    // null, false, 0 or empty), which lastFailure tells ("... refused the
+    // save: ..."); an empty body, {"success":true} or a page are saves, as
+    // the status says. After a PUT, the id the answer gives is kept for
+    // GetLastResultId: of its first "results" element, of its "results"
+    // object, or of the saved object sent bare.
     bool ProjectPost(const QString& json);
     // Asks for the API project of an older-vault entry on
     // "project/vault/CATEGORY/ID/" (the category as one escaped path segment).
@@ -150,6 +160,9 @@ private:
     QString m_lastErrorText;   ///< the client's lastErrorText of the last request
     int m_lastHttpStatus = 0;  ///< the status line's number of the last request; 0 when none came
     QString m_unusable;        ///< what a whole 200 answer lacked ("is not a listing"); empty when usable
+    qsizetype m_rowsPassedOver = 0;  ///< rows of the last listing that could not be read
+    QString m_firstRowFailure;       ///< the first of them and why
+    quint64 m_listing = 0;     ///< counts the listings asked for; a request that waited past a later one drops its answer
     TransferWait m_wait;
 
     // The outcome code of a request that was sent: 0 for 200 (-1 for an

@@ -49,6 +49,9 @@ public:
         , m_member(member)
         , m_shape(shape)
     {
+        // RFC 8259 lets a reader ignore a byte-order mark before the text.
+        if (text.startsWith("\xEF\xBB\xBF"))
+            m_pointer = 3;
     }
 
     Dictionary parseTop()

@@ -40,6 +40,9 @@ public:
         : m_p(text.utf16())
         , m_size(text.size())
     {
+        // RFC 8259 lets a reader ignore a byte-order mark before the text.
+        if (m_size > 0 && m_p[0] == char16_t(0xFEFF))
+            m_pos = 1;
     }
 
     JSONItem parseDocument()

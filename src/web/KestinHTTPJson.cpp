@@ -18,6 +18,10 @@ std::optional<JSONItem> KestinHTTP::getJSONPageResult(std::optional<QStringConve
 std::optional<JSONItem> KestinHTTP::getJSONPageResult() const
 {
     try {
+        // Byte for byte, but a byte-order mark before the text is no part of it (RFC 8259).
+        const QByteArray& body = pageResultBytes();
+        if (body.startsWith("\xEF\xBB\xBF"))
+            return JSONItem(QString::fromLatin1(body.mid(3)));
         return JSONItem(getPageResult(false));
     } catch (...) {
         return std::nullopt;
@@ -29,7 +33,8 @@ namespace {
 // is no listing, so only a body that is an object is read.
 bool startsAnObject(const QByteArray& body)
 {
-    qsizetype first = 0;
+    // A byte-order mark may stand before the text (RFC 8259).
+    qsizetype first = body.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     while (first < body.size() && (body[first] == ' ' || body[first] == '\t' || body[first] == '\n' || body[first] == '\r'))
         ++first;
     return first < body.size() && body[first] == '{';

@@ -42,6 +42,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QTabBar>
@@ -50,6 +51,8 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -225,12 +228,74 @@ TEST_F(WyrmgateBrowser, ASilentNameServerLeavesTheWindowAnsweringAndTheFailureSh
 
     // Once the name resolves the request goes out; a server that answers
     // without a listing (here a fault: the stand-in knows only its own
-    // address) is an empty list, not an unreachable one.
+    // address) is told as that, not as an unreachable one nor as an empty list.
     FakeResolver names;
     names.add(u"master.example.test"_s, u"127.0.0.1"_s);
     reload();
     EXPECT_EQ(service.requests().size(), 1);
-    EXPECT_EQ(named<QLabel>("LabelTotalPlayers")->text(), u"No Servers Listed"_s);
+    const QString told = named<QLabel>("LabelTotalPlayers")->text();
+    EXPECT_TRUE(told.startsWith(u"Could not load the server list from http://master.example.test:"_s))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains(u": the master server answered with status 500 (The message with Action"_s))
+        << told.toStdString();
+}
+
+// A master server that answers with an error or with something that is no
+// server list is told on the Multiplayer page, where the totals stand and in
+// the message panel; an honest empty list stays "No Servers Listed".
+TEST_F(WyrmgateBrowser, AServerListThatFailedOrIsNoListSaysWhy)
+{
+    using Response = LocalHttpServer::Response;
+    const QString from = u"Could not load the server list from "_s + CorvaneShell::serviceBase() + u": "_s;
+    const QByteArray fault =
+        "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><s:Fault><faultcode>"
+        "s:Server</faultcode><faultstring>The server was unable to process the request due to an internal error."
+        "</faultstring></s:Fault></s:Body></s:Envelope>";
+    struct Case {
+        const char* name;
+        Response answer;
+        QString told;
+    };
+    const Case cases[] = {
+        {"a fault with 500", Response().withStatus(500, "Internal Server Error").withBody(fault),
+         from + u"the master server answered with status 500 (The server was unable to process the request due to "
+                "an internal error.)"_s},
+        {"a maintenance page with 503",
+         Response().withStatus(503, "Service Unavailable")
+             .withBody("<html><head><title>Scheduled maintenance</title></head><body>Back at 6</body></html>"),
+         from + u"the master server answered with status 503 (Scheduled maintenance)"_s},
+        {"404", Response().withStatus(404, "Not Found").withBody("Not Found"),
+         from + u"the master server answered with status 404"_s},
+        {"a portal's page with 200",
+         Response().withBody("<html><head><title>Welcome</title></head><body><form>Log in</form></body></html>"),
+         from + u"the master server answered with something that is not a server list"_s},
+        {"an empty 200", Response(), from + u"the master server's answer was empty"_s},
+    };
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    named<QTabWidget>("TabPanelGameBrowser")->setCurrentIndex(2);
+    auto* reload = named<QPushButton>("BevelButton_ReloadList");
+    auto* totals = named<QLabel>("LabelTotalPlayers");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.enqueue(c.answer);
+        QTest::mouseClick(reload, Qt::LeftButton);
+        EXPECT_EQ(totals->text(), c.told);
+        EXPECT_TRUE(window->Message_Shown);
+        EXPECT_EQ(window->Message_Text, c.told);
+        EXPECT_FALSE(window->bMP_NWN2_ListLoaded);
+        EXPECT_EQ(list("ListboxMPList")->ListCount(), 0);
+    }
+
+    // The service's own empty answer is an honest empty list.
+    QTest::mouseClick(reload, Qt::LeftButton);
+    EXPECT_EQ(totals->text(), u"No Servers Listed"_s);
+    EXPECT_FALSE(window->Message_Text.startsWith(u"Could not"_s));
+
+    // And a list with servers lists them again.
+    service.addServer(server(u"10.0.0.1:5121"_s, u"Alpha"_s, u"4"_s));
+    QTest::mouseClick(reload, Qt::LeftButton);
+    EXPECT_EQ(totals->text(), u"Total Players:4 on 1 listed servers"_s);
 }
 
 // A master server that cannot be reached is named with the reason, where the
@@ -1196,8 +1261,10 @@ TEST_F(WyrmgateBrowser, ADownloadPageListingThatIsNoListingIsToldAndAskedAgain)
     EXPECT_EQ(vault.requestCount(), asked);
 }
 
-// An update the vault refuses with 200 (an error object, a page) is told
-// in the project window opened by Edit, never "Saved To Public API".
+// An update the vault refuses with 200 (an answer that names an error) is
+// told in the project window opened by Edit as a save's refusal, never
+// "Saved To Public API"; one that names no error (a page, an empty body, a
+// bare success) is saved, as its status says.
 TEST_F(WyrmgateBrowser, AnUpdateTheVaultRefusesIsToldInTheProjectWindow)
 {
     LocalHttpServer vault;
@@ -1232,14 +1299,17 @@ TEST_F(WyrmgateBrowser, AnUpdateTheVaultRefusesIsToldInTheProjectWindow)
         App::kestinPreferences().AuthenticationFieldPasswordAPI(QString());
     });
     const QString notSaved = u"The project was not saved to the public API. The vault server "_s + address +
-                             u" answered with something that is not a listing."_s;
+                             u" refused the save: database unavailable."_s;
     const struct {
         const char* name;
         QByteArray answer;
         QString told;
     } cases[] = {
         {"an error object", R"({"error":"database unavailable"})", notSaved},
-        {"a page", "<html><title>Maintenance</title></html>", notSaved},
+        {"an error in its results", R"({"results":{"error":"database unavailable"}})", notSaved},
+        {"a page", "<html><title>Maintenance</title></html>", u"Saved To Public API"_s},
+        {"an empty body", "", u"Saved To Public API"_s},
+        {"a bare success", R"({"success":true})", u"Saved To Public API"_s},
         {"its results", R"({"results":[]})", u"Saved To Public API"_s},
     };
     window->show();
@@ -1327,6 +1397,210 @@ TEST_F(WyrmgateBrowser, OnlyTheLatestSelectedVaultEntryIsShown)
     QTest::mouseClick(named<QPushButton>("Button_SelectedEdit"), Qt::LeftButton);
     ASSERT_TRUE(edited);
     EXPECT_EQ(edited->Id(), 2);
+}
+
+// A category chosen while a selected entry still loads is the later choice:
+// the entry's answer, when it comes, neither takes the panel (description,
+// Edit) nor joins the new category's list. The entry's answer is held until
+// the category is chosen inside its wait, so the order is the user's.
+TEST_F(WyrmgateBrowser, ACategoryChosenWhileAnEntryLoadsDropsTheEntry)
+{
+    LocalHttpServer vault;
+    QSemaphore chosen;
+    std::atomic<bool> held = false;  // the server holds the entry's answer: the selection waits
+    vault.setHandler([&chosen, &held](const LocalHttpServer::Request& request) {
+        if (request.target == "/api/project/module/nwn2/")
+            return LocalHttpServer::Response().withBody(R"({"results":[{"id":"1","projectname":"Aaa"}]})");
+        if (request.target == "/api/project/hakpak/nwn2/")
+            return LocalHttpServer::Response().withBody(R"({"results":[{"id":"5","projectname":"Hak Five"}]})");
+        if (request.target == "/api/project/5/")
+            return LocalHttpServer::Response().withBody(
+                R"({"results":[{"id":"5","projectname":"Hak Five","description":"the later entry"}]})");
+        if (request.target == "/api/project/1/") {
+            held = true;
+            (void)chosen.tryAcquire(1, 5000);
+            return LocalHttpServer::Response().withBody(
+                R"({"results":[{"id":"1","projectname":"Aaa","description":"the earlier entry"}]})");
+        }
+        return LocalHttpServer::Response().withStatus(404, "Not Found");
+    });
+    ServiceAddresses::setOverride(ServiceAddress::VaultApi, vault.url(u"/api/"_s).toString());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    named<QTabWidget>("TabPanelGameBrowser")->setCurrentIndex(3);
+    ListBox* sp = list("ListboxSPList");
+    ASSERT_EQ(column(sp, 1), QStringList{u"Aaa"_s});
+    auto* popup = named<QComboBox>("Popup_downloadselect");
+    const auto asked = [&vault](const QByteArray& target) {
+        for (const LocalHttpServer::Request& r : vault.requests())
+            if (r.target == target)
+                return true;
+        return false;
+    };
+    test::actPartWay(context, [&] { return held.load(); }, 0, [&] {
+        chosen.release();
+        popup->setCurrentIndex(popup->findText(u"Hakpak"_s));
+    });
+    QTest::mouseClick(sp->viewport(), Qt::LeftButton, {}, sp->visualRect(sp->model()->index(0, 1)).center());
+    ASSERT_TRUE(asked("/api/project/hakpak/nwn2/"));
+    EXPECT_EQ(column(sp, 1), QStringList{u"Hak Five"_s});
+    EXPECT_TRUE(window->bSP_NWN2_ListLoaded);
+    EXPECT_NE(window->Selected_Address, u"SP:NWN2:1"_s);
+    EXPECT_NE(window->Selected_Description, u"the earlier entry"_s);
+    EXPECT_FALSE(named<QPushButton>("Button_SelectedEdit")->isVisible());
+    EXPECT_FALSE(named<QWidget>("Groupbox_SelectedModule_Rect")->isVisible());
+    ASSERT_TRUE(window->oVaultApi);
+    EXPECT_EQ(window->oVaultApi->getProjectItemCount(), 1);
+    EXPECT_FALSE(window->oVaultApi->getProjectItem(u"1"_s, false));
+
+    // The new category's entry loads and shows as ever.
+    QTest::mouseClick(sp->viewport(), Qt::LeftButton, {}, sp->visualRect(sp->model()->index(0, 1)).center());
+    EXPECT_EQ(window->Selected_Address, u"SP:NWN2:5"_s);
+    EXPECT_EQ(window->Selected_Description, u"the later entry"_s);
+}
+
+// A category or game chosen while the vault list loads (the load under way
+// takes the call) is the later choice: the earlier answer is dropped and
+// the list shows what is chosen now, marked loaded for that game only.
+TEST_F(WyrmgateBrowser, AChoiceMadeWhileTheVaultListLoadsIsTheOneListed)
+{
+    LocalHttpServer vault;
+    QSemaphore chosen;
+    std::atomic<bool> held = false;  // the server holds the listing: the load waits
+    vault.setHandler([&chosen, &held](const LocalHttpServer::Request& request) {
+        if (request.target == "/api/project/module/nwn2/") {
+            held = true;
+            (void)chosen.tryAcquire(1, 5000);
+            return LocalHttpServer::Response().withBody(R"({"results":[{"id":"1","projectname":"Module Two"}]})");
+        }
+        if (request.target == "/api/project/hakpak/nwn2/")
+            return LocalHttpServer::Response().withBody(R"({"results":[{"id":"5","projectname":"Hak Two"}]})");
+        if (request.target == "/api/project/module/nwn1/")
+            return LocalHttpServer::Response().withBody(R"({"results":[{"id":"7","projectname":"Module One"}]})");
+        return LocalHttpServer::Response().withStatus(404, "Not Found");
+    });
+    ServiceAddresses::setOverride(ServiceAddress::VaultApi, vault.url(u"/api/"_s).toString());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    auto* popup = named<QComboBox>("Popup_downloadselect");
+    const struct {
+        const char* name;
+        std::function<void()> choose;
+        QStringList rows;
+        bool nwn1;
+    } cases[] = {
+        {"a category", [&] { popup->setCurrentIndex(popup->findText(u"Hakpak"_s)); }, {u"Hak Two"_s}, false},
+        {"the other game", [&] { chooseGame(0); }, {u"Module One"_s}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        App::kestinPreferences().GameDownloadSelect(u"NWN2"_s, u"Module"_s);
+        chooseGame(1);
+        named<QTabWidget>("TabPanelGameBrowser")->setCurrentIndex(0);
+        window->bSP_NWN1_ListLoaded = false;
+        window->bSP_NWN2_ListLoaded = false;
+        held = false;
+        test::actPartWay(context, [&] { return held.load(); }, 0, [&] {
+            chosen.release();
+            c.choose();
+        });
+        named<QTabWidget>("TabPanelGameBrowser")->setCurrentIndex(3);
+        EXPECT_EQ(column(list("ListboxSPList"), 1), c.rows);
+        EXPECT_EQ(window->bSP_NWN1_ListLoaded, c.nwn1);
+        EXPECT_EQ(window->bSP_NWN2_ListLoaded, !c.nwn1);
+        EXPECT_FALSE(window->Message_Shown);
+    }
+}
+
+// The same on the Multiplayer page: a filter or category chosen while the
+// server list loads is listed, not the earlier choice's servers.
+TEST_F(WyrmgateBrowser, AFilterChosenWhileTheServerListLoadsIsTheOneListed)
+{
+    LocalHttpServer master;
+    QSemaphore chosen;
+    std::atomic<bool> held = false;  // the server holds the full list: the load waits
+    ServiceAddresses::setOverride(ServiceAddress::MasterServer, u"127.0.0.1:%1"_s.arg(master.port()));
+    const QString ns = CorvaneShell::serviceBase();
+    master.setHandler([&chosen, &held, ns](const LocalHttpServer::Request& request) {
+        const bool full = request.body.contains("GetOnlineServerList");
+        if (full) {
+            held = true;
+            (void)chosen.tryAcquire(1, 5000);
+        }
+        const QList<MasterServerStandIn::GameServer> servers = {
+            full ? server(u"10.0.0.1:5121"_s, u"Everyone"_s, u"2"_s) : server(u"10.0.0.9:5121"_s, u"Roleplay"_s, u"5"_s, u"3"_s)};
+        return LocalHttpServer::Response()
+            .withHeader("Content-Type", "text/xml; charset=utf-8")
+            .withBody(MasterServerStandIn::listingAnswer(
+                ns, full ? u"GetOnlineServerList"_s : u"LookupServerByGameType"_s, servers));
+    });
+    App::kestinPreferences().GameMPFilterSelect(NeverwinterFunctions::GetSelectedNWNGameVersion(), u"Full"_s);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    auto* filter = named<QComboBox>("Popup_filterselect");
+    ASSERT_EQ(filter->currentText(), u"Full"_s);
+    test::actPartWay(context, [&] { return held.load(); }, 0, [&] {
+        chosen.release();
+        filter->setCurrentIndex(filter->findText(u"Category"_s));
+    });
+    named<QTabWidget>("TabPanelGameBrowser")->setCurrentIndex(2);
+    ASSERT_EQ(master.requestCount(), 2);
+    EXPECT_TRUE(master.requests().last().body.contains("LookupServerByGameType"));
+    EXPECT_EQ(column(list("ListboxMPList"), 1), QStringList{u"Roleplay"_s});
+    EXPECT_EQ(named<QLabel>("LabelTotalPlayers")->text(), u"Total Players:5 on 1 listed servers"_s);
+    EXPECT_TRUE(window->bMP_NWN2_ListLoaded);
+}
+
+// A listing row with null for a field (or a listing after a byte-order
+// mark) shows whole: the null reads as the field absent, and the other rows
+// and fields are listed.
+TEST_F(WyrmgateBrowser, AVaultListingWithNullFieldsOrAByteOrderMarkShowsEveryEntry)
+{
+    LocalHttpServer vault;
+    const QByteArray nulls =
+        R"({"results":[{"id":"1","projectname":"Aaa","language":null,"flag":null,"properties":null,)"
+        R"("downloads":null,"levelmin":null,"vaultrating":null},{"id":"2","projectname":"Bbb","flag":{"sp":null,)"
+        R"("mp":true},"language":{"english":null},"downloads":{"0":null}}]})";
+    const struct {
+        const char* name;
+        QByteArray body;
+    } cases[] = {
+        {"null fields", nulls},
+        {"a byte-order mark", "\xEF\xBB\xBF" + nulls},
+        {"a byte-order mark and blanks", "\xEF\xBB\xBF \r\n" + nulls},
+    };
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    ServiceAddresses::setOverride(ServiceAddress::VaultApi, vault.url(u"/api/"_s).toString());
+    QTabBar* tabs = named<QTabWidget>("TabPanelGameBrowser")->tabBar();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vault.enqueue(LocalHttpServer::Response().withHeader("Content-Type", "application/json").withBody(c.body));
+        window->bSP_NWN2_ListLoaded = false;
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(3).center());
+        ListBox* sp = list("ListboxSPList");
+        EXPECT_EQ(column(sp, 1), (QStringList{u"Aaa"_s, u"Bbb"_s}));
+        EXPECT_TRUE(window->bSP_NWN2_ListLoaded);
+        EXPECT_FALSE(window->bLoadingSPList);
+        EXPECT_FALSE(window->Message_Shown);
+        ASSERT_EQ(sp->ListCount(), 2);
+        EXPECT_FALSE(sp->CellCheck(0, 8));
+        EXPECT_TRUE(sp->CellCheck(1, 8));
+    }
+
+    // A row whose field has the wrong shape hides only itself, and is told.
+    vault.enqueue(LocalHttpServer::Response().withBody(
+        R"({"results":[{"id":"1","projectname":"Aaa"},{"id":"2","projectname":"Bad","flag":"sp"},)"
+        R"({"id":"3","projectname":"Ccc"}]})"));
+    window->bSP_NWN2_ListLoaded = false;
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(3).center());
+    EXPECT_EQ(column(list("ListboxSPList"), 1), (QStringList{u"Aaa"_s, u"Ccc"_s}));
+    EXPECT_TRUE(window->bSP_NWN2_ListLoaded);
+    EXPECT_TRUE(window->Message_Shown);
+    EXPECT_EQ(window->Message_Text.toStdString(),
+              "1 entry of the vault listing could not be read and is not listed (entry 2: \"flag\" is not an object)");
 }
 
 // A listing the close stopped leaves its page to load again when the window

@@ -358,16 +358,123 @@ TEST_F(CorvaneShellTest, FailedExchangesAndFaults)
     EXPECT_FALSE(shell.LookupServerByGameType(u"NWN1"_s, 0));
     EXPECT_EQ(shell.totalRows(), 0);
 
-    // A SOAP fault is walked like an answer: the lookup stores nothing.
+    // A SOAP fault is no listing: the lookup stores nothing and says why.
     const QByteArray faultBody =
         "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><s:Fault><faultcode>a:Bad"
         "</faultcode><faultstring>no</faultstring></s:Fault></s:Body></s:Envelope>";
     service.enqueue(LocalHttpServer::Response().withStatus(500, "Internal Server Error").withBody(faultBody));
-    EXPECT_TRUE(shell.LookupServerByModule(u"NWN1"_s, u"x"_s));
+    EXPECT_FALSE(shell.LookupServerByModule(u"NWN1"_s, u"x"_s));
+    EXPECT_EQ(shell.lastFailure(), u"the master server answered with status 500 (no)"_s);
+    EXPECT_EQ(shell.totalRows(), 0);
     service.enqueue(LocalHttpServer::Response().withStatus(500, "Internal Server Error").withBody(faultBody));
     EXPECT_EQ(shell.GetOnlineUserCount(u"NWN1"_s), 0);
     service.enqueue(LocalHttpServer::Response().withStatus(500, "Internal Server Error").withBody(faultBody));
     EXPECT_FALSE(shell.RegisterPendingServers(u"NWN1"_s, u"1.2.3.4:5"_s));
+}
+
+// An answer that failed or is no server list says why, as the vault's
+// listing does; an honest empty list says nothing and is no failure. A
+// lookup that keeps its listing keeps it through a failed answer.
+TEST_F(CorvaneShellTest, AListingThatIsNoServerListSaysWhy)
+{
+    const QByteArray fault =
+        "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><s:Fault>"
+        "<faultcode xmlns:a=\"http://schemas.microsoft.com/ws/2005/05/addressing/none\">a:InternalServiceFault"
+        "</faultcode><faultstring xml:lang=\"en-US\">The server was unable to process the request due to an "
+        "internal error.</faultstring></s:Fault></s:Body></s:Envelope>";
+    const QByteArray fault12 =
+        "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\"><s:Body><s:Fault><s:Code><s:Value>"
+        "s:Receiver</s:Value></s:Code><s:Reason><s:Text xml:lang=\"en\">Database offline</s:Text></s:Reason>"
+        "</s:Fault></s:Body></s:Envelope>";
+    const QByteArray maintenance =
+        "<!DOCTYPE html><html><head><title>Down for maintenance &amp; upgrades</title></head><body><p>Back soon"
+        "</body></html>";
+    const QByteArray portal = "<html><head><title>Sign in to the hotel network</title></head><body>Log in</body></html>";
+    const QByteArray xhtml = "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Hi</title></head></html>";
+    using Response = LocalHttpServer::Response;
+    const QString notAList = u"the master server answered with something that is not a server list"_s;
+    struct Case {
+        const char* name;
+        Response answer;
+        QString failure;
+    };
+    const Case cases[] = {
+        {"a fault with status 500", Response().withStatus(500, "Internal Server Error").withBody(fault),
+         u"the master server answered with status 500 (The server was unable to process the request due to an "
+         "internal error.)"_s},
+        {"a SOAP 1.2 fault with status 500", Response().withStatus(500, "Internal Server Error").withBody(fault12),
+         u"the master server answered with status 500 (Database offline)"_s},
+        {"a maintenance page with 503", Response().withStatus(503, "Service Unavailable").withBody(maintenance),
+         u"the master server answered with status 503 (Down for maintenance & upgrades)"_s},
+        {"404 without a body", Response().withStatus(404, "Not Found"),
+         u"the master server answered with status 404"_s},
+        {"a portal's page with 200", Response().withBody(portal), notAList},
+        {"a well-formed page with 200", Response().withBody(xhtml), notAList},
+        {"plain text with 200", Response().withBody("Service busy"), notAList},
+        {"an empty 200", Response(), u"the master server's answer was empty"_s},
+        {"blanks with 200", Response().withBody("  \r\n"), u"the master server's answer was empty"_s},
+        {"a fault after a SOAP header, with status 500",
+         Response().withStatus(500, "Internal Server Error")
+             .withBody("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Header><a:Action "
+                       "xmlns:a=\"urn:a\">urn:fault</a:Action></s:Header><s:Body><s:Fault><faultcode>s:Server"
+                       "</faultcode><faultstring>Busy</faultstring></s:Fault></s:Body></s:Envelope>"),
+         u"the master server answered with status 500 (Busy)"_s},
+        {"a fault with 200", Response().withBody(fault),
+         u"the master server answered with a fault (The server was unable to process the request due to an "
+         "internal error.)"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CorvaneShell shell;
+        service.enqueue(c.answer);
+        EXPECT_FALSE(shell.GetGameList(u"NWN2"_s, QString()));
+        EXPECT_TRUE(shell.lastRequestReachedServer());
+        EXPECT_EQ(shell.lastFailure().toStdString(), c.failure.toStdString());
+        EXPECT_EQ(shell.totalRows(), 0);
+
+        // A lookup keeps what its object held.
+        shell.LoadGameListingXML(listing(entry(u"1.1.1.1:1"_s, u"Kept"_s)), false);
+        service.enqueue(c.answer);
+        EXPECT_FALSE(shell.LookupServerByName(u"NWN2"_s, u"x"_s));
+        EXPECT_EQ(shell.lastFailure().toStdString(), c.failure.toStdString());
+        ASSERT_EQ(shell.totalRows(), 1);
+        EXPECT_EQ(shell.GetServerInfo(0)->value(u"ServerName"_s), u"Kept"_s);
+    }
+
+    // An answer cut short before it shows what it is keeps the cut as its reason.
+    {
+        CorvaneShell shell;
+        service.enqueue(Response().withRaw("HTTP/1.1 200 OK\r\nContent-Length: 500\r\n\r\n<s:Env"));
+        EXPECT_FALSE(shell.GetGameList(u"NWN2"_s, QString()));
+        EXPECT_TRUE(shell.lastFailure().startsWith(u"the answer was cut short: "_s)) << shell.lastFailure().toStdString();
+    }
+
+    // Answers that are server lists, however few servers they name, are no failure.
+    const struct {
+        const char* name;
+        QByteArray body;
+        bool result;
+        qint32 servers;
+    } lists[] = {
+        {"an empty list", listing(QString()).toUtf8(), false, 0},
+        {"a response without its result",
+         "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
+         "<GetOnlineServerListResponse xmlns=\"n\"/></s:Body></s:Envelope>",
+         true, 0},
+        {"one server", listing(entry(u"2.2.2.2:2"_s, u"Two"_s)).toUtf8(), true, 1},
+        {"one server after a byte-order mark", "\xEF\xBB\xBF" + listing(entry(u"2.2.2.2:2"_s, u"Two"_s)).toUtf8(),
+         true, 1},
+        {"a damaged list read by its markers", "<a:NWGameServer><a:ServerAddress>3.3.3.3:3</a:ServerAddress>&bad;",
+         true, 1},
+    };
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.name);
+        CorvaneShell shell;
+        service.enqueueBody(l.body);
+        EXPECT_EQ(shell.GetGameList(u"NWN2"_s, QString()), l.result);
+        EXPECT_EQ(shell.lastFailure().toStdString(), std::string());
+        EXPECT_EQ(shell.totalRows(), l.servers);
+    }
 }
 
 TEST_F(CorvaneShellTest, DeeplyNestedListingsAreReadTheCutWay)
@@ -493,7 +600,7 @@ TEST_F(CorvaneShellTest, AListingPastItsCapKeepsEveryServerOrSaysWhyNot)
         service.enqueueBody(answer);
         CorvaneShell shell;
         EXPECT_TRUE(shell.GetGameList(u"NWN1"_s, QString()));
-        EXPECT_EQ(shell.lastFailure(), QString());
+        EXPECT_EQ(shell.lastFailure().toStdString(), std::string());
         ASSERT_EQ(shell.totalRows(), 20000);
         const ServerRecord last = *shell.GetServerInfo(19999);
         EXPECT_EQ(last.value(u"ServerName"_s), u"S19999 "_s);

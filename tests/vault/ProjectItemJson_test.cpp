@@ -139,7 +139,7 @@ TEST(ProjectItemJson, WrongShapesEndTheRead)
 {
     const QString texts[] = {uR"({"projectname":"P","language":"english"})"_s,
                              uR"({"projectname":"P","flag":3})"_s,
-                             uR"({"projectname":"P","properties":null})"_s,
+                             uR"({"projectname":"P","properties":"none"})"_s,
                              uR"({"projectname":"P","downloads":"a.hak"})"_s,
                              uR"({"projectname":"P","downloads":[1]})"_s};
     for (const QString& text : texts) {
@@ -153,6 +153,70 @@ TEST(ProjectItemJson, WrongShapesEndTheRead)
     ProjectItem shapes;
     shapes.parseJSON(JSONItem(uR"({"language":{},"flag":[],"properties":{},"downloads":{}})"_s), false);
     EXPECT_EQ(shapes.LanguageString(), u"NA"_s);
+}
+
+// The vault sends null for a field it has no value for: in either reader a
+// null member reads as one not sent, at every level of a record (the
+// project's own fields, its named sets and their members, its downloads and
+// theirs), so one null never ends the read of the record.
+TEST(ProjectItemJson, NullFieldsReadAsAbsent)
+{
+    const QString nulls[] = {
+        uR"({"id":"7","projectname":"P","language":null,"flag":null,"properties":null,"downloads":null})"_s,
+        uR"({"id":"7","projectname":"P","author":null,"description":null,"levelmin":null,"vaultid":null,)"
+        uR"("zrpid":null,"submitted":null,"updated":null,"category":null,"vaultrating":null})"_s,
+        uR"({"id":"7","projectname":"P","language":{"english":null,"german":true},"flag":{"sp":null,"mp":true},)"
+        uR"("properties":{"Mood":null,"Colour":"blue"},"downloads":[null,{"name":"a.hak","url":null,"size":null}]})"_s,
+    };
+    for (const QString& text : nulls) {
+        SCOPED_TRACE(text.toStdString());
+        ProjectItem fromJson;
+        fromJson.setAuthor(u"Kept"_s);
+        ASSERT_NO_THROW(fromJson.parseJSON(JSONItem(text), true));
+        ProjectItem fromDict;
+        fromDict.setAuthor(u"Kept"_s);
+        ASSERT_NO_THROW(fromDict.parseDICT(*FastJSON::parse(text.toUtf8()), true));
+        for (ProjectItem* item : {&fromJson, &fromDict}) {
+            EXPECT_EQ(item->Id(), 7);
+            EXPECT_EQ(item->ProjectName(), u"P"_s);
+            EXPECT_EQ(item->Author(), u"Kept"_s);
+            EXPECT_EQ(item->Description(), QString());
+            EXPECT_FALSE(item->FlagValue(u"sp"_s));
+            EXPECT_FALSE(item->Language(u"english"_s));
+            EXPECT_EQ(item->PropertyValue(u"Mood"_s), QString());
+        }
+    }
+    // The members beside the nulls are read.
+    ProjectItem mixed;
+    mixed.parseDICT(*FastJSON::parse(nulls[2].toUtf8()), true);
+    EXPECT_TRUE(mixed.Language(u"german"_s));
+    EXPECT_TRUE(mixed.FlagValue(u"mp"_s));
+    EXPECT_EQ(mixed.PropertyValue(u"Colour"_s), u"blue"_s);
+    ASSERT_EQ(mixed.getTotalProjectDownloadRows(), 1);
+    ProjectItem mixedJson;
+    mixedJson.parseJSON(JSONItem(nulls[2]), true);
+    ASSERT_EQ(mixedJson.getTotalProjectDownloadRows(), 1);
+    EXPECT_EQ(mixedJson.getProjectDownloadKeyforIndex(0), u"a.hak"_s);
+}
+
+// A text saved with a UTF-8 byte-order mark reads as one without (RFC 8259
+// lets a reader ignore it), in both readers and in a project file's text.
+TEST(ProjectItemJson, AByteOrderMarkBeforeTheTextIsIgnored)
+{
+    const QByteArray text = "\xEF\xBB\xBF{\"id\":\"9\",\"projectname\":\"Marked\"}";
+    const std::optional<Dictionary> dict = FastJSON::parse(text);
+    ASSERT_TRUE(dict);
+    ProjectItem fromDict;
+    fromDict.parseDICT(*dict, false);
+    EXPECT_EQ(fromDict.ProjectName(), u"Marked"_s);
+    ProjectItem fromJson;
+    fromJson.parseJSON(JSONItem(QString::fromUtf8(text)), false);
+    EXPECT_EQ(fromJson.Id(), 9);
+    ProjectItem fromFile;
+    fromFile.parseSTRING(QString::fromUtf8(text), false);
+    EXPECT_EQ(fromFile.ProjectName(), u"Marked"_s);
+    // Only before the text: inside it, it is no blank.
+    EXPECT_THROW((void)JSONItem(u"{\"a\":1,\uFEFF\"b\":2}"_s), JSONException);
 }
 
 TEST(ProjectItemJson, RoundTripLosesOnlyWhatIsNotRead)

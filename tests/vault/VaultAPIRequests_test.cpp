@@ -10,6 +10,11 @@
 #include "vault/ProjectItem.h"
 #include "web/HTTPSocket.h"
 
+#include <QSemaphore>
+#include <QTimer>
+
+#include <atomic>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -249,6 +254,85 @@ TEST_F(VaultAPIRequests, AFetchStoresOnlyTheRecordAskedFor)
     EXPECT_EQ(api.getProjectItemCount(), 2);
 }
 
+// A listing asked while a fetch or a listing waits (from a handler the wait
+// runs, as a window's category change does) is the later choice: the
+// earlier request's answer is dropped, so it neither joins nor replaces the
+// later listing's records. Each held answer is released only once the later
+// listing is asked, so the order is fixed.
+TEST_F(VaultAPIRequests, ALaterListingDropsTheAnswerOfARequestThatWaited)
+{
+    QSemaphore later;
+    std::atomic<bool> held = false;  // the server holds an answer: the request waits
+    server.setHandler([&later, &held](const LocalHttpServer::Request& request) {
+        if (request.target == "/api/project/module/nwn2/")
+            return json(R"({"results":[{"id":"1","projectname":"Aaa"}]})");
+        if (request.target == "/api/project/hakpak/nwn2/")
+            return json(R"({"results":[{"id":"5","projectname":"Hak"}]})");
+        held = true;
+        (void)later.tryAcquire(1, 5000);
+        if (request.target == "/api/project/1/")
+            return json(R"({"results":[{"id":"1","projectname":"Aaa","description":"whole"}]})");
+        return json(R"({"results":[{"id":"9","projectname":"Earlier"}]})");  // the tileset listing
+    });
+    const QString vault = u"The vault server "_s + server.url(u"/api/"_s).toString();
+    for (const bool fetch : {true, false}) {
+        SCOPED_TRACE(fetch ? "a fetch" : "a listing");
+        VaultAPI api;
+        ASSERT_TRUE(api.GetProjectList(u"nwn2"_s, u"Module"_s, QString()));
+        bool laterListed = false;
+        held = false;
+        QObject context;
+        auto* poll = new QTimer(&context);
+        QObject::connect(poll, &QTimer::timeout, &context, [&] {
+            if (!held)
+                return;
+            poll->stop();
+            later.release();
+            laterListed = api.GetProjectList(u"nwn2"_s, u"Hakpak"_s, QString());
+        });
+        poll->start(10);
+        if (fetch) {
+            EXPECT_FALSE(api.getProjectItem(u"1"_s, true));
+        } else {
+            EXPECT_FALSE(api.GetProjectList(u"nwn2"_s, u"Tileset"_s, QString()));
+        }
+        EXPECT_TRUE(laterListed);
+        EXPECT_EQ(api.lastFailure(), vault + u" answered after a later listing was asked for; the answer was dropped"_s);
+        ASSERT_EQ(api.getProjectItemCount(), 1);
+        EXPECT_EQ(api.getProjectItemKeyforIndex(0), u"5"_s);
+        EXPECT_EQ(api.getProjectItem(u"5"_s, false)->ProjectName(), u"Hak"_s);
+    }
+}
+
+// One row whose field has the wrong shape hides only itself: the rest of
+// the listing is read, and the notice names the row and why. A null field
+// is no wrong shape.
+TEST_F(VaultAPIRequests, ARowThatCannotBeReadHidesOnlyItself)
+{
+    server.enqueue(json(R"({"results":[{"id":"1","projectname":"Aaa","language":null},)"
+                        R"({"id":"2","projectname":"Bad","language":"english"},{"id":"3","projectname":"Ccc"}]})"));
+    VaultAPI api;
+    ASSERT_TRUE(api.GetProjectList(u"nwn2"_s, u"Module"_s, QString()));
+    ASSERT_EQ(api.getProjectItemCount(), 2);
+    EXPECT_EQ(api.getProjectItemKeyforIndex(0), u"1"_s);
+    EXPECT_EQ(api.getProjectItemKeyforIndex(1), u"3"_s);
+    EXPECT_EQ(api.listingNotice().toStdString(),
+              "1 entry of the vault listing could not be read and is not listed (entry 2: \"language\" is not an "
+              "object)");
+
+    server.enqueue(json(R"({"results":[{"id":"1","flag":3},{"id":"2","properties":"none"},{"id":"3"}]})"));
+    ASSERT_TRUE(api.GetProjectList(u"nwn2"_s, u"Module"_s, QString()));
+    EXPECT_EQ(api.getProjectItemCount(), 1);
+    EXPECT_TRUE(api.listingNotice().startsWith(
+        u"2 entries of the vault listing could not be read and are not listed (first entry 1: "_s))
+        << api.listingNotice().toStdString();
+
+    server.enqueue(json(R"({"results":[{"id":"1","flag":null}]})"));
+    ASSERT_TRUE(api.GetProjectList(u"nwn2"_s, u"Module"_s, QString()));
+    EXPECT_EQ(api.getProjectItemCount(), 1);
+    EXPECT_EQ(api.listingNotice(), QString());
+}
+
 // A listing row is never sent for the whole project: the API would take
 // its missing description and files for empty ones.
 TEST_F(VaultAPIRequests, AListingRowIsNotSaved)
@@ -322,47 +406,66 @@ TEST_F(VaultAPIRequests, SaveToApiKeepsTheCreatedId)
     server.enqueue(json(R"({"results":[{"projectname":"no id"}]})"));
     EXPECT_TRUE(unnamed.SaveToAPI());
     EXPECT_EQ(unnamed.Id(), 0);
-    // An answer to a new project without its results created nothing.
-    for (const QByteArray& body : {QByteArray(R"({"error":"database unavailable"})"), QByteArray(R"({"results":"done"})")}) {
-        SCOPED_TRACE(body.toStdString());
-        server.enqueue(json(body));
-        EXPECT_FALSE(unnamed.SaveToAPI());
-        EXPECT_EQ(unnamed.Id(), 0);
-        EXPECT_EQ(unnamed.saveFailure(), u"The vault server "_s + server.url(u"/api/"_s).toString() +
-                                             u" answered with something that is not a listing"_s);
-    }
+    // An answer that names an error created nothing, and says so as a save's.
+    server.enqueue(json(R"({"error":"database unavailable"})"));
+    EXPECT_FALSE(unnamed.SaveToAPI());
+    EXPECT_EQ(unnamed.Id(), 0);
+    EXPECT_EQ(unnamed.saveFailure(), u"The vault server "_s + server.url(u"/api/"_s).toString() +
+                                         u" refused the save: database unavailable"_s);
     server.enqueue(json("{}", 401));
     EXPECT_FALSE(unnamed.SaveToAPI());
     EXPECT_EQ(unnamed.getStatusCode(), 401);
 }
 
-// An update is saved only by an answer that holds its results, as a
-// created project's is: an error object or a page sent with 200 saved nothing.
-TEST_F(VaultAPIRequests, AnUpdateIsSavedOnlyByAnAnswerThatHoldsItsResults)
+// A save is judged as the service answers saves: status 200 is a save
+// unless the answer names an error, whatever else it holds, for a new
+// project and an update alike; a new project keeps the id the answer gives
+// in any of its shapes, so the next save updates it instead of creating it
+// twice. The refusal is worded as a save's, never as a listing's.
+TEST_F(VaultAPIRequests, ASaveIsRefusedOnlyByAnAnswerThatNamesAnError)
 {
-    const QString notAListing =
-        u"The vault server "_s + server.url(u"/api/"_s).toString() + u" answered with something that is not a listing"_s;
+    const QString vault = u"The vault server "_s + server.url(u"/api/"_s).toString();
     const struct {
+        const char* name;
         QByteArray body;
+        int status;
         bool saved;
+        qint32 createdId;  ///< the id a new project takes
+        QString failure;
     } cases[] = {
-        {R"({"results":[]})", true},
-        {R"({"results":[{"id":"12"}]})", true},
-        {R"({"error":"database unavailable"})", false},
-        {"<html><title>Maintenance</title></html>", false},
-        {"", false},
-        {R"({"results":{}})", false},
-        {R"({"results":"updated"})", false},
+        {"results as an array", R"({"results":[{"id":"41"}]})", 200, true, 41, {}},
+        {"results empty", R"({"results":[]})", 200, true, 0, {}},
+        {"results as one object", R"({"results":{"id":"42","projectname":"Keep"}})", 200, true, 42, {}},
+        {"the saved object bare", R"({"id":43,"projectname":"Keep"})", 200, true, 43, {}},
+        {"success alone", R"({"success":true})", 200, true, 0, {}},
+        {"an empty body", "", 200, true, 0, {}},
+        {"results as a text", R"({"results":"updated"})", 200, true, 0, {}},
+        {"a page", "<html><title>Saved</title></html>", 200, true, 0, {}},
+        {"a byte-order mark before the object", "\xEF\xBB\xBF{\"results\":[{\"id\":\"44\"}]}", 200, true, 44, {}},
+        {"no error", R"({"error":null,"id":"45"})", 200, true, 45, {}},
+        {"no error, said as false", R"({"error":false,"results":[{"id":"46"}]})", 200, true, 46, {}},
+        {"an error", R"({"error":"database unavailable"})", 200, false, 0,
+         vault + u" refused the save: database unavailable"_s},
+        {"an error object", R"({"error":{"code":7,"message":"name taken"}})", 200, false, 0,
+         vault + u" refused the save: name taken"_s},
+        {"an error flag", R"({"error":true})", 200, false, 0, vault + u" refused the save with an error"_s},
+        {"an error in the results", R"({"results":{"error":"locked"}})", 200, false, 0,
+         vault + u" refused the save: locked"_s},
+        {"status 500", R"({"results":[{"id":"47"}]})", 500, false, 0, vault + u" answered with status 500"_s},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.body.toStdString());
-        server.enqueue(json(c.body));
-        ProjectItem item;
-        item.parseJSON(JSONItem(uR"({"id":"12","projectname":"Keep","description":"D"})"_s), true);
-        EXPECT_EQ(item.SaveToAPI(), c.saved);
-        EXPECT_EQ(server.requests().last().method, "POST");
-        EXPECT_EQ(item.saveFailure(), c.saved ? QString() : notAListing);
-        EXPECT_EQ(item.Id(), 12);
+    for (const bool update : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(update ? "update: " : "new: ") + c.name);
+            server.enqueue(json(c.body, c.status));
+            ProjectItem item;
+            item.parseJSON(JSONItem(update ? uR"({"id":"12","projectname":"Keep","description":"D"})"_s
+                                           : uR"({"projectname":"Keep","description":"D"})"_s),
+                           true);
+            EXPECT_EQ(item.SaveToAPI(), c.saved);
+            EXPECT_EQ(server.requests().last().method, update ? "POST" : "PUT");
+            EXPECT_EQ(item.saveFailure(), c.failure);
+            EXPECT_EQ(item.Id(), update ? 12 : c.createdId);
+        }
     }
 }
 

@@ -558,11 +558,15 @@ TEST_F(WindDocPRJFiles, SaveToApiShowsTheOutcomeAndKeepsACreatedId)
         {"saved", answer(200, R"({"results":[]})"), {u"Saved To Public API"_s}, u"0"_s, false},
         {"denied", answer(401, "{}"), {denied}, u"0"_s, false},
         {"failed", answer(500, "{}"), {u"The project was not saved to the public API. The vault server %1 answered with status 500."_s}, u"0"_s, false},
-        // An answer without its results (a portal's page, an error object) created nothing.
-        {"garbage", answer(200, "<html>not json"), {u"The project was not saved to the public API. The vault server %1 answered with something that is not a listing."_s}, u"0"_s, false},
-        {"error object", answer(200, R"({"error":"database unavailable"})"), {u"The project was not saved to the public API. The vault server %1 answered with something that is not a listing."_s}, u"0"_s, false},
+        // Status 200 is a save unless the answer names an error, whatever else it holds.
+        {"no JSON", answer(200, "<html>not json"), {u"Saved To Public API"_s}, u"0"_s, false},
+        {"an empty body", answer(200, ""), {u"Saved To Public API"_s}, u"0"_s, false},
+        {"a bare success", answer(200, R"({"success":true})"), {u"Saved To Public API"_s}, u"0"_s, false},
+        {"error object", answer(200, R"({"error":"database unavailable"})"), {u"The project was not saved to the public API. The vault server %1 refused the save: database unavailable."_s}, u"0"_s, false},
         {"closed early", Response().dropped(), {u"The project was not saved to the public API. Could not reach the vault server %1: the connection was lost before the answer was complete."_s}, u"0"_s, false},
         {"created", answer(200, R"({"results":[{"id":"41"}]})"), {u"Saved To Public API"_s}, u"41"_s, true},
+        {"created, results as one object", answer(200, R"({"results":{"id":"42"}})"), {u"Saved To Public API"_s}, u"42"_s, true},
+        {"created, the object bare", answer(200, R"({"id":"43","projectname":"Castle"})"), {u"Saved To Public API"_s}, u"43"_s, true},
     };
     App::kestinPreferences().AuthenticationFieldLoginAPI(u"me"_s);
     App::kestinPreferences().AuthenticationFieldPasswordAPI(u"secret"_s);
@@ -584,6 +588,37 @@ TEST_F(WindDocPRJFiles, SaveToApiShowsTheOutcomeAndKeepsACreatedId)
         EXPECT_EQ(control<QLineEdit>(w, u"TFId"_s)->text(), c.shownId);
         EXPECT_EQ(w->IsDocumentEdited(), c.edited);
         EXPECT_EQ(api.requests().last().method, "PUT");
+    }
+}
+
+// A new project saved once is updated by the next save, whatever shape the
+// answer gave its id in: it is never created twice.
+TEST_F(WindDocPRJFiles, ANewProjectSavedOnceIsUpdatedByTheNextSave)
+{
+    App::kestinPreferences().AuthenticationFieldLoginAPI(u"me"_s);
+    App::kestinPreferences().AuthenticationFieldPasswordAPI(u"secret"_s);
+    const auto answer = [](const QByteArray& body) {
+        return LocalHttpServer::Response().withHeader("Content-Type", "application/json").withBody(body);
+    };
+    for (const QByteArray& created : {QByteArray(R"({"results":{"id":"88"}})"), QByteArray(R"({"id":88})")}) {
+        SCOPED_TRACE(created.toStdString());
+        dialogs().reset();
+        const qsizetype before = api.requestCount();
+        api.enqueue(answer(created));
+        api.enqueue(answer(R"({"success":true})"));
+        auto project = std::make_shared<ProjectItem>();
+        project->setProjectName(u"Castle"_s);
+        WindDocPRJ* w = windowWith(project);
+        auto* button = control<QPushButton>(w, u"BTNSaveToAPI"_s);
+        button->click();
+        button->click();
+        EXPECT_EQ(messages(), (QStringList{u"Saved To Public API"_s, u"Saved To Public API"_s}));
+        const QList<LocalHttpServer::Request> sent = api.requests().mid(before);
+        ASSERT_EQ(sent.size(), 2);
+        EXPECT_EQ(sent.at(0).method, "PUT");
+        EXPECT_EQ(sent.at(1).method, "POST");
+        EXPECT_TRUE(sent.at(1).body.startsWith(R"({"id":"88",)")) << sent.at(1).body.toStdString();
+        EXPECT_EQ(control<QLineEdit>(w, u"TFId"_s)->text(), u"88"_s);
     }
 }
 

@@ -68,6 +68,14 @@ TEST(FastJSON, EmptyTextIsNilAndWhiteSpaceAnEmptyDictionary)
     EXPECT_TRUE(blank->isEmpty());
 }
 
+TEST(FastJSON, AByteOrderMarkBeforeTheTextIsIgnored)
+{
+    const Dictionary marked = parseOk("\xEF\xBB\xBF {\"a\":1}");
+    EXPECT_EQ(marked.value(u"a"_s), QVariant(qint32(1)));
+    // Inside the text it is no blank: the object is malformed.
+    EXPECT_ANY_THROW((void)FastJSON::parse("{\xEF\xBB\xBF\"a\":1}"));
+}
+
 TEST(FastJSON, TopLevelOtherThanObjectGivesEmptyDictionary)
 {
     for (const QByteArray& text : {"[1,2]"_ba, "\"x\""_ba, "42"_ba, "true"_ba, "x"_ba})

@@ -127,6 +127,14 @@ TEST(JSONItemRead, MalformedTextRaises)
         EXPECT_TRUE(parseFails(text)) << text.toStdString();
 }
 
+TEST(JSONItemRead, AByteOrderMarkBeforeTheTextIsIgnored)
+{
+    const JSONItem item(u"\uFEFF\r\n{\"a\":[1]}"_s);
+    EXPECT_EQ(item.Child(u"a"_s).ValueAt(0), QVariant(qint32(1)));
+    for (const QString& text : {u" \uFEFF{}"_s, u"{\uFEFF}"_s, u"\uFEFF"_s})
+        EXPECT_TRUE(parseFails(text)) << text.toStdString();
+}
+
 TEST(JSONItemRead, NestingBeyondTheLimitRaises)
 {
     const qsizetype limit = JSONItem::kMaxDepth;

@@ -46,6 +46,34 @@ TEST_F(KestinHTTPJson, ReadersGiveTheDocument)
     EXPECT_EQ(raw->Child(u"results"_s).Child(0).Value(u"projectname"_s).toString(), u"Caf\u00c3\u00a9"_s);
 }
 
+// A UTF-8 byte-order mark before the document is ignored by every reader
+// (RFC 8259 lets a reader ignore it); anywhere else it is no blank.
+TEST_F(KestinHTTPJson, AByteOrderMarkBeforeTheDocumentIsIgnored)
+{
+    const QByteArray body = "\xEF\xBB\xBF\r\n{\"results\":[{\"id\":\"7\",\"projectname\":\"Marked\"}]}";
+    m_server.enqueue(Response().withHeader("Content-Type", "application/json; charset=utf-8").withBody(body));
+    KestinHTTP http;
+    (void)http.Get(url(u"/list"_s), 3);
+    const std::optional<Dictionary> listing = http.getJSONPageDictionaryResult();
+    ASSERT_TRUE(listing.has_value());
+    EXPECT_EQ(listing->value(u"results"_s).value<Dictionary>().value(u"0"_s).value<Dictionary>().value(u"id"_s),
+              QVariant(u"7"_s));
+    FastJSON::MemberShape shape;
+    ASSERT_TRUE(http.getJSONPageDictionaryResult(u"results"_s, shape).has_value());
+    EXPECT_EQ(shape.kind, FastJSON::MemberShape::Kind::Array);
+    for (const std::optional<JSONItem>& item : {http.getJSONPageResult(QStringConverter::Utf8), http.getJSONPageResult()}) {
+        ASSERT_TRUE(item.has_value());
+        EXPECT_EQ(item->Child(u"results"_s).Child(0).Value(u"projectname"_s).toString(), u"Marked"_s);
+    }
+
+    // After a blank it is text that is no JSON.
+    m_server.enqueue(Response().withBody(" \xEF\xBB\xBF{}"));
+    KestinHTTP again;
+    (void)again.Get(url(u"/x"_s), 3);
+    EXPECT_FALSE(again.getJSONPageResult(QStringConverter::Utf8).has_value());
+    EXPECT_FALSE(again.getJSONPageDictionaryResult().has_value());
+}
+
 TEST_F(KestinHTTPJson, ReadersGiveNoneForBodiesThatAreNoJSON)
 {
     struct Case {

@@ -374,7 +374,7 @@ private:
     TransferWait m_transfers;  ///< ended when the window closes, begun anew when it is shown
     bool m_requeryRunning = false;  ///< a status query of the timer is waiting for its answer
     bool m_listLoading = false;  ///< a listing request runs; the page and Reload List wait for it
-    quint64 m_spSelection = 0;  ///< counts the vault list's selections; only the latest one is shown
+    quint64 m_spSelection = 0;  ///< counts the vault list's selections and listings; only the latest one is shown
     bool m_spKeySuperseded = false;  ///< an arrow key's selection was taken over by a later one
 
     std::unique_ptr<Ui::Wyrmgate> ui;

@@ -241,6 +241,7 @@ bool Wyrmgate::arrowKey(ListBox* list, const QString& key, void (Wyrmgate::*sele
 
 void Wyrmgate::DisplayPWList()
 {
+    bool relist = false;
     cascading(u"Wyrmgate.DisplayPWList"_s, [&] {
         UpdateShownGame();
         ShowMessageBox();
@@ -272,11 +273,30 @@ void Wyrmgate::DisplayPWList()
         shell->setStop(m_transfers);
         oGameSpyShell = shell;
         KestinPreferences& prefs = App::kestinPreferences();
-        const QString selected = NeverwinterFunctions::GetSelectedNWNGameVersion();
-        if (prefs.GameMPFilterSelect(selected).compare(u"Category"_s, Qt::CaseInsensitive) == 0)
-            (void)shell->LookupServerByGameType(game, prefs.GameMPFilterCategory(selected));
+        // What the list is asked for: the game, and the filter with its category.
+        const auto choice = [&] {
+            const QString version = NeverwinterFunctions::GetSelectedNWNGameVersion();
+            const QString filter = prefs.GameMPFilterSelect(version);
+            const bool byCategory = filter.compare(u"Category"_s, Qt::CaseInsensitive) == 0;
+            return QStringList{chosenGame(), byCategory ? prefs.GameMPFilterCategory(version) : QString(),
+                               byCategory ? u"Category"_s : QString()};
+        };
+        const QStringList asked = choice();
+        if (!asked.at(2).isEmpty())
+            (void)shell->LookupServerByGameType(game, asked.at(1));
         else
             (void)shell->GetGameList(game, QString());
+        // A game, filter or category chosen while the list loaded (the load
+        // under way took the call) is the later choice: this answer is
+        // dropped and the list is asked for what is chosen now.
+        if (!token.stopped() && choice() != asked) {
+            relist = ui->TabPanelGameBrowser->currentIndex() == 2;
+            if (oGameSpyShell == shell)
+                oGameSpyShell.reset();
+            ui->LabelTotalPlayers->setText(u"No Servers Listed"_s);
+            ShowMessageBox(QString(), false);
+            return;
+        }
 
         const qint32 total = shell->totalRows();
         // A list refused or cut by a bound says why rather than pass for an empty or a whole one.
@@ -343,6 +363,8 @@ void Wyrmgate::DisplayPWList()
         // A list that came cut short stays listed, and says so.
         ShowMessageBox(rows == 0 ? QString() : incomplete, rows != 0 && !incomplete.isEmpty());
     });
+    if (relist)
+        DisplayPWList();
 }
 
 QString Wyrmgate::webAddressInDescription(const QString& description)
@@ -584,11 +606,16 @@ void Wyrmgate::DisplaySPList()
         const QString game = chosenGame();
         if (game == u"NWN1"_s ? bSP_NWN1_ListLoaded : bSP_NWN2_ListLoaded)
             return;
-        QString category = App::kestinPreferences().GameDownloadSelect(game);
-        if (category.isEmpty())
-            category = u"Module"_s;
+        const auto chosenCategory = [](const QString& forGame) {
+            const QString chosen = App::kestinPreferences().GameDownloadSelect(forGame);
+            return chosen.isEmpty() ? u"Module"_s : chosen;
+        };
+        const QString category = chosenCategory(game);
         bLoadingSPList = true;
         const auto lowered = qScopeGuard([this] { bLoadingSPList = false; });
+        // A new listing is a later choice than any entry still loading: its
+        // answer is dropped, and its record never joins this list.
+        ++m_spSelection;
         UpdateShownGame();
         ShowMessageBox(u"Loading "_s + category + u" List"_s, true);
         bSP_NWN1_ListLoaded = false;
@@ -625,7 +652,20 @@ void Wyrmgate::DisplaySPList()
         // is not a listing) is told, and the list stays unloaded, so coming
         // back to the page asks again.
         const TransferStop token = m_transfers.current();
-        if (!oVaultApi->GetProjectList(game.toLower(), category, QString())) {
+        const bool listed = oVaultApi->GetProjectList(game.toLower(), category, QString());
+        // A game or category chosen while the listing loaded (the load under
+        // way took the call) is the later choice: this answer is dropped and
+        // the list is asked for what is chosen now.
+        const bool superseded = !token.stopped() && (chosenGame() != game ||
+                                                     chosenCategory(game).compare(category, Qt::CaseInsensitive) != 0);
+        if (superseded) {
+            bLoadingSPList = false;
+            // Left unloaded when its page is no longer in front: a visit lists it.
+            if (ui->TabPanelGameBrowser->currentIndex() == 3)
+                DisplaySPList();
+            return;
+        }
+        if (!listed) {
             bLoadingSPList = false;
             if (reloadIfShownAgain(token))
                 return;
@@ -648,7 +688,9 @@ void Wyrmgate::DisplaySPList()
         bSP_NWN1_ListLoaded = chosenGame() == u"NWN1"_s;
         bSP_NWN2_ListLoaded = chosenGame() == u"NWN2"_s;
         bLoadingSPList = false;
-        ShowMessageBox(QString(), false);
+        // Rows that could not be read are told; the rest stays listed.
+        const QString notice = oVaultApi->listingNotice();
+        ShowMessageBox(notice, !notice.isEmpty());
     });
 }
 
@@ -709,7 +751,11 @@ void Wyrmgate::EditSelectedListing()
         const bool vaultEntry = fields.size() >= 3 && fields.at(0).compare(u"SP"_s, Qt::CaseInsensitive) == 0;
         const qint32 id = vaultEntry ? leadingInt(fields.at(2)) : 0;
         QString failure;
+        const quint64 selection = m_spSelection;
         const std::shared_ptr<ProjectItem> project = wholeVaultEntry(id, failure);
+        // A row, category or game chosen while the entry loaded is the later choice.
+        if (selection != m_spSelection)
+            return;
         if (!project) {
             if (!failure.isEmpty())
                 ShowMessageBox(failure, true);
