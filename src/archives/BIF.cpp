@@ -196,21 +196,32 @@ bool BIF::entry(qint32 index, const std::shared_ptr<const ArchiveNames::RangeRea
         // One read of the table instead of one per resource; only entries that
         // lie whole inside the file are kept, so a damaged count sizes nothing.
         m_table.clear();
+        m_tableError.clear();
         m_tableReader = in;
         const qint64 fileSize = in->size();
         if (!headerInMemory()) {
             char header[kHeaderSize];
-            if (!in->read(0, header, kHeaderSize) || !ReadHeader(QByteArrayView(header, kHeaderSize)))
+            if (!in->read(0, header, kHeaderSize, &m_tableError) || !ReadHeader(QByteArrayView(header, kHeaderSize))) {
+                // Not kept as read: the next request reads the header again.
+                m_tableReader.reset();
+                noteReadFailure(m_tableError);
                 return false;
+            }
         }
         if (myVarResourceCount > 0 && myVariableTableOffset >= 0) {
             const qint64 readable = readableEntries(fileSize);
             if (readable > 0) {
                 m_table.resize(readable * kVariableEntrySize);
-                if (!in->read(myVariableTableOffset, m_table.data(), m_table.size()))
+                if (!in->read(myVariableTableOffset, m_table.data(), m_table.size(), &m_tableError))
                     m_table.clear();
             }
         }
+    }
+    // A table that could not be read says why at every request of it, since
+    // each request's open forgets the reason of the one before.
+    if (!m_tableError.isEmpty()) {
+        noteReadFailure(m_tableError);
+        return false;
     }
     if (index < 0 || index >= myVarResourceCount || qint64(index) * kVariableEntrySize >= m_table.size())
         return false;

@@ -83,7 +83,8 @@ void saveRow(const CompareRow& row, const FolderItem& folder)
     if (!newer)
         return;
     if (row.status.compare(u"Added", Qt::CaseInsensitive) == 0) {
-        FileCopy::copyInto(*newer, folder);
+        if (const FileCopy::Result copied = FileCopy::copyInto(*newer, folder); !copied)
+            throw IOException(copied.failures.join(u'\r') + u'.');
         return;
     }
     if (row.status.compare(u"Different", Qt::CaseInsensitive) != 0)

@@ -41,7 +41,8 @@ namespace DifferenceOutput {
 [[nodiscard]] std::optional<QString> talkTableDifference(const FolderItem& newer, const FolderItem& older);
 
 // Writes what one row leaves in the folder. The folder must exist. A file
-// that cannot be written (a full disk) raises IOException saying why.
+// that cannot be written (a full disk) or an added file that cannot be copied
+// (a read that fails part-way) raises IOException naming it and saying why.
 void saveRow(const CompareRow& row, const FolderItem& folder);
 
 // Every row in order, with progress (index, last index, "Processing " + name)

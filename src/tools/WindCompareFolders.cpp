@@ -453,7 +453,8 @@ void WindCompareFolders::SaveDiffsToOutPutFolder(const FolderItem& folder)
             },
             [] { EventYield::yieldNow(); });
     } catch (const IOException& e) {
-        failure = e.Message;  // a full disk ends the run
+        // A row that could not be saved ends the run, and says where it ended.
+        failure = e.Message + QStringLiteral("\rThe differences were saved only up to this row.");
     }
     // The progress goes before a failure is shown, so it does not stand beside the message.
     if (self) {

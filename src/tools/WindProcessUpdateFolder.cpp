@@ -254,7 +254,16 @@ void WindProcessUpdateFolder::AssembleContent(const QString& source, const QStri
     if (!self)
         return;
     ui->ProgressWorking->setVisible(false);
-    ui->StaticStatusMessages->setText(QStringLiteral("Complete"));
+    // A run that left something out never passes for complete: the list of
+    // what it left out was shown at its end.
+    const qsizetype left = assembler.skipped().size();
+    if (assembler.stopped()) {
+        ui->StaticStatusMessages->setText(QStringLiteral("Stopped: the output folder's disk is full"));
+        return;
+    }
+    ui->StaticStatusMessages->setText(left == 0 ? QStringLiteral("Complete")
+                                      : left == 1 ? QStringLiteral("Finished, with 1 item left out")
+                                                  : QStringLiteral("Finished, with %1 items left out").arg(left));
     if (outputFolder.Directory())
         Services::urlOpener().openFolder(outputFolder.path());
 }

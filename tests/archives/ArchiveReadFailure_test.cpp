@@ -372,6 +372,34 @@ TEST_F(ArchiveReadFailure, KeyAndBifReadsThatFailAreRefused)
     EXPECT_TRUE(direct.openError().contains(u"could not be read: "_s + kEio));
 }
 
+// A BIF whose resource table cannot be read (a read error inside it, its
+// header whole) says the read's reason in the KEY window's export, for every
+// row of it, never that the BIF is missing or damaged.
+TEST_F(ArchiveReadFailure, BifWhoseResourceTableCannotBeReadSaysTheReadsReason)
+{
+    const QByteArray bifBytes = buildBif({QByteArray("first"), QByteArray(5000, 's')});
+    const QString bif = writeFile(u"game/data/one.bif"_s, bifBytes);
+    const QString key = writeFile(u"game/chitin.key"_s, buildKey({"data\\one.bif"}, {{"first", typeOf("txt"), 0},
+                                                                                      {"second", typeOf("txt"), 1}}));
+    const qint64 table = le32At(bifBytes, 16);
+    auto* window = open<WindDocKEY>(key);
+    ASSERT_NE(window, nullptr);
+    const QString out = folder(u"out"_s);
+    {
+        const ReadFault fault(bif, table + 20, ReadFault::Error);
+        exportEveryRow(window, out);
+    }
+    QStringList told;
+    for (const auto& asked : dialogs().asked)
+        told << asked.text;
+    const QString all = told.join(u'\n');
+    EXPECT_TRUE(all.contains(u"BIF file \"data\\one.bif\" could not be read: "_s + kEio)) << all.toStdString();
+    EXPECT_FALSE(all.contains(u"missing or damaged"_s)) << all.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(out + u"/first.txt"_s));
+    EXPECT_FALSE(QFileInfo::exists(out + u"/second.txt"_s));
+    window->close();
+}
+
 // An override file that cannot be read whole is refused, never handed out in part.
 TEST_F(ArchiveReadFailure, OverrideFileThatCannotBeReadWholeIsRefused)
 {
