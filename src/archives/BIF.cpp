@@ -138,6 +138,15 @@ QString BIF::readFailureText(const QString& path, const QString& why)
     return QStringLiteral("BIF file \"%1\" could not be read: %2").arg(path, why);
 }
 
+QString BIF::openRefusal(bool opened, const QString& why) const
+{
+    // What is there but cannot be opened (a pipe, a folder, a file the user
+    // may not read) says why; a missing BIF says so in its own words.
+    if (opened || why.isEmpty() || why == QStringLiteral("there is no such file"))
+        return {};
+    return QStringLiteral("BIF file \"%1\" cannot be opened: %2").arg(myFilePath, why);
+}
+
 void BIF::noteReadFailure(const QString& why)
 {
     if (!why.isEmpty())
@@ -261,10 +270,7 @@ bool BIF::locatedUnchanged(const QString& path, const std::shared_ptr<const Arch
 std::shared_ptr<const ArchiveNames::RangeReader> BIF::open(const QString& path)
 {
     std::shared_ptr<const ArchiveNames::RangeReader> in = m_reader->get(path);
-    // Only what is there but is no file (a pipe, a folder) is said: a missing
-    // BIF says so in its own words.
-    m_openError = in->notRegular() ? QStringLiteral("BIF file \"%1\" cannot be opened: %2").arg(myFilePath, in->error())
-                                   : QString();
+    m_openError = openRefusal(in->isOpen(), in->error());
     return in;
 }
 
@@ -385,7 +391,7 @@ bool BIF::openFile(QFile& file)
     bool notRegular = false;
     QString why;
     const int fd = ArchiveNames::openRegularFile(item.path(), &why, &notRegular);
-    m_openError = notRegular ? QStringLiteral("BIF file \"%1\" cannot be opened: %2").arg(myFilePath, why) : QString();
+    m_openError = openRefusal(fd >= 0, why);
     if (fd < 0)
         return false;
     if (file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))

@@ -173,6 +173,8 @@ private:
     // failure noted (openError()) when a read fails or ends early.
     [[nodiscard]] QByteArray readPart(QIODevice& device, qint64 count);
     void noteReadFailure(const QString& why);  ///< no-op for an empty reason
+    // The words of an open that failed for `why`; empty when it opened or nothing is there.
+    [[nodiscard]] QString openRefusal(bool opened, const QString& why) const;
 };
 
 } // namespace wg
