@@ -122,6 +122,34 @@ TEST_F(WindProcessUpdateFolderTest, UntickingRenamesTheEntryAndTickingRenamesItB
     EXPECT_TRUE(QFileInfo(root() + QStringLiteral("Input/Textures")).isDir());
 }
 
+// An entry whose switched name is taken already is not renamed: the user is
+// told, the box shows the entry as it still is, and neither folder changes.
+TEST_F(WindProcessUpdateFolderTest, ARenameThatCannotBeMadeIsToldAndTheBoxGoesBack)
+{
+    writeFile(QStringLiteral("Input/Textures/a.tga"), "TGA");
+    writeFile(QStringLiteral("Input/-Textures/old.tga"), "old");
+    open();
+    FileLister* list = control<FileLister>("FileLister1");
+    int row = -1;
+    for (int r = 0; r < list->ListCount(); ++r) {
+        if (list->Cell(r, 2) == root() + QStringLiteral("Input/Textures"))
+            row = r;
+    }
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(list->CellCheck(row, 1));
+    ScriptedDialogService::installed().reset();
+    list->setCellCheck(row, 1, false);
+    m_window->FileLister1_CellAction(row, 1);
+    EXPECT_TRUE(list->CellCheck(row, 1));
+    EXPECT_EQ(list->Cell(row, 2), root() + QStringLiteral("Input/Textures"));
+    EXPECT_EQ(readFile(root() + QStringLiteral("Input/Textures/a.tga")), QByteArray("TGA"));
+    EXPECT_EQ(readFile(root() + QStringLiteral("Input/-Textures/old.tga")), QByteArray("old"));
+    const auto& asked = ScriptedDialogService::installed().asked;
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_EQ(asked.last().text,
+              QStringLiteral("\"Textures\" could not be switched off: \"-Textures\" is there already."));
+}
+
 TEST_F(WindProcessUpdateFolderTest, PhaseIsStoredExceptWhileLoading)
 {
     App::kestinPreferences().KestinSetDevelopmentPhase(QStringLiteral("beta"));
