@@ -442,8 +442,9 @@ void WindCompareFolders::SaveDiffsToOutPutFolder(const FolderItem& folder)
     const QList<CompareRow> rows = m_model->rows();
     const QPointer<WindCompareFolders> self(this);
     std::optional<QString> failure;
+    QStringList leftOut;
     try {
-        DifferenceOutput::saveAll(
+        leftOut = DifferenceOutput::saveAll(
             rows, folder,
             [this, self](qint32 index, qint32 last, const QString& text) {
                 if (!self)
@@ -463,6 +464,8 @@ void WindCompareFolders::SaveDiffsToOutPutFolder(const FolderItem& folder)
     }
     if (failure)
         Services::dialogs().failureBox(*failure);
+    else if (!leftOut.isEmpty())
+        Services::dialogs().failureBox(QStringLiteral("Saving the differences left out:\r") + leftOut.join(u'\r'));
 }
 
 } // namespace wg

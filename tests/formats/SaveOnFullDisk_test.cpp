@@ -194,7 +194,7 @@ TEST_F(DifferenceOutputFullDisk, AnUpdateScriptThatCannotBeWrittenIsReported)
     {
         const FileSizeLimit full(kFull);
         try {
-            DifferenceOutput::saveRow(row, FolderItem(root() + QStringLiteral("result")));
+            (void)DifferenceOutput::saveRow(row, FolderItem(root() + QStringLiteral("result")));
         } catch (const IOException& e) {
             error = e.Message;
         }

@@ -216,6 +216,27 @@ TEST_F(WindCompareFoldersTest, SaveWritesIntoTheResultFolderAndHidesEverything)
     EXPECT_EQ(shown(), QStringLiteral("000000"));
 }
 
+// A changed table that cannot be compared is told as left out, beside the
+// rows that were saved.
+TEST_F(WindCompareFoldersTest, AChangedTableThatCannotBeComparedIsToldAsLeftOut)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("diff")).isEmpty())
+        GTEST_SKIP() << "diff is not installed";
+    writeFile(QStringLiteral("old/broken.2da"), "not a table");
+    writeFile(QStringLiteral("new/broken.2da"), "not a table either");
+    writeFile(QStringLiteral("new/added.txt"), "added");
+    open();
+    compareTrees();
+    ScriptedDialogService::installed().reset();
+    QTest::mouseClick(control<QPushButton>("BtnFileSaveDiffs"), Qt::LeftButton);
+    EXPECT_EQ(QDir(root() + QStringLiteral("Desktop/NWN Output")).entryList(QDir::Files),
+              QStringList({QStringLiteral("added.txt")}));
+    const auto& asked = ScriptedDialogService::installed().asked;
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.at(0).text, QStringLiteral("Saving the differences left out:\r\"broken.2da\" was left out: the "
+                                               "older or the newer file does not read as a 2DA table"));
+}
+
 // An added file whose read fails part-way is not copied, and the save says
 // which file, why, and that it stopped there.
 TEST_F(WindCompareFoldersTest, AnAddedFileThatCannotBeCopiedIsToldWithItsReason)
