@@ -60,6 +60,37 @@ TEST_F(FileCopyTest, SourceThatCannotBeReadWholeCopiesNothingAndSaysWhy)
     EXPECT_EQ(readFile(earlier), bytes);
 }
 
+// A folder copied whole: a file inside it that cannot be read is listed with
+// the folder it belongs in; the files beside it are copied, new folder or not.
+TEST_F(FileCopyTest, AFolderListsEachFileInsideItThatCouldNotBeCopied)
+{
+    writeFile(QStringLiteral("from/Pack/a.tga"), "a");
+    const QString bad = writeFile(QStringLiteral("from/Pack/Sub/b.tga"), QByteArray(9000, 'b'));
+    writeFile(QStringLiteral("from/Pack/Sub/c.tga"), "c");
+    const QString folder = root() + QStringLiteral("to");
+    QDir().mkpath(folder);
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing);
+        if (existing)
+            writeFile(QStringLiteral("to/Pack/Sub/b.tga"), "earlier");
+        const test::ReadFault fault(bad, 100, test::ReadFault::Error);
+        const FileCopy::Result copied = FileCopy::copyInto(FolderItem(root() + QStringLiteral("from/Pack")), FolderItem(folder));
+        EXPECT_EQ(copied.failures.join(u'\n').toStdString(),
+                  QStringLiteral("\"b.tga\" could not be copied into %1/Pack/Sub: Input/output error")
+                      .arg(folder)
+                      .toStdString());
+        EXPECT_EQ(readFile(folder + QStringLiteral("/Pack/a.tga")), QByteArray("a"));
+        EXPECT_EQ(readFile(folder + QStringLiteral("/Pack/Sub/c.tga")), QByteArray("c"));
+        EXPECT_EQ(namesIn(folder + QStringLiteral("/Pack/Sub")),
+                  existing ? QStringList({QStringLiteral("b.tga"), QStringLiteral("c.tga")})
+                           : QStringList({QStringLiteral("c.tga")}));
+        if (existing) {
+            EXPECT_EQ(readFile(folder + QStringLiteral("/Pack/Sub/b.tga")), QByteArray("earlier"));
+        }
+        EXPECT_EQ(namesIn(folder), QStringList{QStringLiteral("Pack")});
+    }
+}
+
 TEST_F(FileCopyTest, MissingSourceOrFolderOrAPipeIsAFailureThatSaysSo)
 {
     const QString folder = root() + QStringLiteral("to");
