@@ -138,6 +138,15 @@ QString BIF::readFailureText(const QString& path, const QString& why)
     return QStringLiteral("BIF file \"%1\" could not be read: %2").arg(path, why);
 }
 
+QString BIF::openRefusal(bool opened, const QString& why) const
+{
+    // What is there but cannot be opened (a pipe, a folder, a file the user
+    // may not read) says why; a missing BIF says so in its own words.
+    if (opened || why.isEmpty() || why == QStringLiteral("there is no such file"))
+        return {};
+    return QStringLiteral("BIF file \"%1\" cannot be opened: %2").arg(myFilePath, why);
+}
+
 void BIF::noteReadFailure(const QString& why)
 {
     if (!why.isEmpty())
@@ -196,21 +205,32 @@ bool BIF::entry(qint32 index, const std::shared_ptr<const ArchiveNames::RangeRea
         // One read of the table instead of one per resource; only entries that
         // lie whole inside the file are kept, so a damaged count sizes nothing.
         m_table.clear();
+        m_tableError.clear();
         m_tableReader = in;
         const qint64 fileSize = in->size();
         if (!headerInMemory()) {
             char header[kHeaderSize];
-            if (!in->read(0, header, kHeaderSize) || !ReadHeader(QByteArrayView(header, kHeaderSize)))
+            if (!in->read(0, header, kHeaderSize, &m_tableError) || !ReadHeader(QByteArrayView(header, kHeaderSize))) {
+                // Not kept as read: the next request reads the header again.
+                m_tableReader.reset();
+                noteReadFailure(m_tableError);
                 return false;
+            }
         }
         if (myVarResourceCount > 0 && myVariableTableOffset >= 0) {
             const qint64 readable = readableEntries(fileSize);
             if (readable > 0) {
                 m_table.resize(readable * kVariableEntrySize);
-                if (!in->read(myVariableTableOffset, m_table.data(), m_table.size()))
+                if (!in->read(myVariableTableOffset, m_table.data(), m_table.size(), &m_tableError))
                     m_table.clear();
             }
         }
+    }
+    // A table that could not be read says why at every request of it, since
+    // each request's open forgets the reason of the one before.
+    if (!m_tableError.isEmpty()) {
+        noteReadFailure(m_tableError);
+        return false;
     }
     if (index < 0 || index >= myVarResourceCount || qint64(index) * kVariableEntrySize >= m_table.size())
         return false;
@@ -250,10 +270,7 @@ bool BIF::locatedUnchanged(const QString& path, const std::shared_ptr<const Arch
 std::shared_ptr<const ArchiveNames::RangeReader> BIF::open(const QString& path)
 {
     std::shared_ptr<const ArchiveNames::RangeReader> in = m_reader->get(path);
-    // Only what is there but is no file (a pipe, a folder) is said: a missing
-    // BIF says so in its own words.
-    m_openError = in->notRegular() ? QStringLiteral("BIF file \"%1\" cannot be opened: %2").arg(myFilePath, in->error())
-                                   : QString();
+    m_openError = openRefusal(in->isOpen(), in->error());
     return in;
 }
 
@@ -374,7 +391,7 @@ bool BIF::openFile(QFile& file)
     bool notRegular = false;
     QString why;
     const int fd = ArchiveNames::openRegularFile(item.path(), &why, &notRegular);
-    m_openError = notRegular ? QStringLiteral("BIF file \"%1\" cannot be opened: %2").arg(myFilePath, why) : QString();
+    m_openError = openRefusal(fd >= 0, why);
     if (fd < 0)
         return false;
     if (file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))

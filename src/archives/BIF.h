@@ -164,6 +164,7 @@ private:
     std::shared_ptr<ArchiveNames::SharedReader> m_reader;
     std::weak_ptr<const ArchiveNames::RangeReader> m_tableReader;  ///< the held reader `m_table` was read through
     QByteArray m_table;  ///< the variable-resource entries that lie whole inside the file
+    QString m_tableError;  ///< why `m_table` could not be read through `m_tableReader`; empty when it was
     FileContent m_known;                ///< the file as first read or listed
     bool m_changed = false;             ///< the file may no longer hold those bytes
     std::weak_ptr<const ArchiveNames::RangeReader> m_checkedReader;  ///< the held reader Locate checked
@@ -172,6 +173,8 @@ private:
     // failure noted (openError()) when a read fails or ends early.
     [[nodiscard]] QByteArray readPart(QIODevice& device, qint64 count);
     void noteReadFailure(const QString& why);  ///< no-op for an empty reason
+    // The words of an open that failed for `why`; empty when it opened or nothing is there.
+    [[nodiscard]] QString openRefusal(bool opened, const QString& why) const;
 };
 
 } // namespace wg

@@ -2,18 +2,46 @@
 
 #include "platform/FolderItem.h"
 
+#include <QString>
+#include <QStringList>
+
 namespace wg {
 
 // Copies for the merge and compare tools: a file or a folder tree copied into
 // a folder under its own name, replacing an item of that name there. A file
-// is written beside its target first and renamed over it, so an earlier copy
-// stays whole until the new one is complete. Links inside a copied tree are
-// copied as links, never followed.
+// is written beside its target first, synced, and renamed over it, so an
+// earlier copy stays whole until the new one is complete. Links inside a
+// copied tree are copied as links, never followed; a source that is no
+// regular file (a pipe) is refused, never waited on.
+//
+// And the installers' placing of an item in a game's folder (installOver):
+// the new item is made whole beside the old one on that disk and only then
+// put in its place.
 namespace FileCopy {
 
-// True when the copy is complete. No source, a missing source or a missing
-// folder copies nothing and gives false.
-bool copyInto(const FolderItem& item, const FolderItem& folder);
+// What a copy left undone. Marked so that no caller can drop it unread.
+struct [[nodiscard]] Result {
+    QStringList failures;  ///< one line per file not copied: ""NAME" could not be copied into FOLDER: REASON"
+    int error = 0;         ///< the system's error number of the first failure, when it gave one
+    // The disk took no more (full, over quota or over the file-size limit):
+    // every later copy onto it would fail the same way.
+    [[nodiscard]] bool diskFull() const;
+    explicit operator bool() const { return failures.isEmpty(); }
+};
+
+// Complete when no failure is listed. No source, a missing source, a missing
+// folder or a name that is no plain file name copies nothing and is a failure
+// that says so.
+Result copyInto(const FolderItem& item, const FolderItem& folder);
+
+// Puts `source` (a file or a folder tree, taken: moved when it lies on the
+// target's disk, else copied there and then removed) at `target`, replacing
+// what is there. The new item is first made whole beside the target under a
+// hidden temporary name, then renamed over it in one step (a folder, or an
+// item of another kind, is exchanged with it), and the old item is removed
+// only after. Empty on success; otherwise why, with `target` as it was and
+// nothing of the new item left beside it.
+[[nodiscard]] QString installOver(const FolderItem& source, const FolderItem& target);
 
 } // namespace FileCopy
 } // namespace wg

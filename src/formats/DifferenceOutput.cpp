@@ -77,52 +77,64 @@ std::optional<QString> talkTableDifference(const FolderItem& newer, const Folder
     return blocks.join(u'\n');
 }
 
-void saveRow(const CompareRow& row, const FolderItem& folder)
+QString saveRow(const CompareRow& row, const FolderItem& folder)
 {
     const std::optional<FolderItem> newer = newerFile(row);
     if (!newer)
-        return;
+        return {};
+    const auto leftOut = [&row](const char* kind) {
+        return QStringLiteral("\"%1\" was left out: the older or the newer file does not read as a %2")
+            .arg(row.fileName, QLatin1String(kind));
+    };
     if (row.status.compare(u"Added", Qt::CaseInsensitive) == 0) {
-        FileCopy::copyInto(*newer, folder);
-        return;
+        if (const FileCopy::Result copied = FileCopy::copyInto(*newer, folder); !copied)
+            throw IOException(copied.failures.join(u'\r') + u'.');
+        return {};
     }
     if (row.status.compare(u"Different", Qt::CaseInsensitive) != 0)
-        return;
+        return {};
     const std::optional<FolderItem> older = olderFile(row);
     if (!older)
-        return;
+        return {};
     if (row.type == u"tlk") {
         Dialogger newerTable;
         if (!newerTable.openTLKFile(*newer))
-            return;
+            return leftOut("talk table");
         Dialogger olderTable;
         if (!olderTable.openTLKFile(*older))
-            return;
+            return leftOut("talk table");
         newerTable.Diff(&olderTable, folder, QString());
     } else if (row.type == u"2da") {
         const std::optional<QString> script = twoDADifference(*newer, *older);
-        if (!script || script->isEmpty())
-            return;
+        if (!script)
+            return leftOut("2DA table");
+        if (script->isEmpty())
+            return {};
         const QString path = folder.path() + u'/' + updFileName(row.fileName);
         if (const WholeFileSave::Result saved = WholeFileSave::save(path, withCrLf(*script).toUtf8()); !saved)
             throw IOException(QStringLiteral("The update file could not be written. ") + saved.message);
     }
+    return {};
 }
 
-void saveAll(const QList<CompareRow>& rows, const FolderItem& folder,
-             const std::function<void(qint32, qint32, const QString&)>& progress, const std::function<void()>& afterRow)
+QStringList saveAll(const QList<CompareRow>& rows, const FolderItem& folder,
+                    const std::function<void(qint32, qint32, const QString&)>& progress,
+                    const std::function<void()>& afterRow)
 {
+    QStringList leftOut;
     if (folder.isNull() || !folder.Directory())
-        return;
+        return leftOut;
     const auto last = static_cast<qint32>(rows.size()) - 1;
     for (qint32 at = 0; at <= last; ++at) {
         const CompareRow& row = rows.at(at);
         if (progress)
             progress(at, last, QStringLiteral("Processing ") + row.fileName);
-        saveRow(row, folder);
+        if (const QString note = saveRow(row, folder); !note.isEmpty())
+            leftOut << note;
         if (afterRow)
             afterRow();
     }
+    return leftOut;
 }
 
 } // namespace DifferenceOutput

@@ -41,13 +41,16 @@ namespace DifferenceOutput {
 [[nodiscard]] std::optional<QString> talkTableDifference(const FolderItem& newer, const FolderItem& older);
 
 // Writes what one row leaves in the folder. The folder must exist. A file
-// that cannot be written (a full disk) raises IOException saying why.
-void saveRow(const CompareRow& row, const FolderItem& folder);
+// that cannot be written (a full disk) or an added file that cannot be copied
+// (a read that fails part-way) raises IOException naming it and saying why.
+// A changed table that cannot be compared (either file does not read as its
+// kind) writes nothing and answers why it was left out; otherwise empty.
+[[nodiscard]] QString saveRow(const CompareRow& row, const FolderItem& folder);
 
 // Every row in order, with progress (index, last index, "Processing " + name)
-// after which `afterRow` runs (the window yields there). Nothing happens for
-// no folder or a missing one.
-void saveAll(const QList<CompareRow>& rows, const FolderItem& folder,
+// after which `afterRow` runs (the window yields there); answers the rows
+// left out (saveRow). Nothing happens for no folder or a missing one.
+[[nodiscard]] QStringList saveAll(const QList<CompareRow>& rows, const FolderItem& folder,
              const std::function<void(qint32, qint32, const QString&)>& progress = {},
              const std::function<void()>& afterRow = {});
 

@@ -308,8 +308,14 @@ bool INI::Compile(const FolderItem& target, const QString& backupName)
     if (!backupName.isEmpty()) {
         // The backup keeps the state from before the first backed-up save.
         const FolderItem backup = target.Parent().Child(backupName);
-        if (!backup.Exists() && target.Exists() && target.Length() > 0)
-            (void)QFile::copy(target.path(), backup.path());
+        // A backup that was asked for and could not be made stops the save:
+        // the state it keeps would be lost with the first save over it.
+        if (QFile original(target.path()); !backup.Exists() && target.Exists() && target.Length() > 0 &&
+                                           !original.copy(backup.path())) {
+            m_saveError = QStringLiteral("its backup %1 could not be made: %2").arg(backupName, original.errorString());
+            SError(QStringLiteral("Unable to write to file, ") + name + QStringLiteral(". ") + m_saveError + u'.');
+            return false;
+        }
     }
     const WholeFileSave::Result saved = WholeFileSave::save(target.path(), bytes);
     if (!saved) {

@@ -170,6 +170,7 @@ void NWNAssembler::Assemble()
     m_walked.clear();
     m_skipped.clear();
     m_notes.clear();
+    m_stopped = false;
     AssembleContent(myFolderInput, myFolderOutput, 0);
     if (myProgressBar && myDialogger)
         myDialogger->setProgessBar(myProgressBar);
@@ -207,7 +208,7 @@ void NWNAssembler::AssembleContent(const FolderItem& source, const FolderItem& o
     const QString processing = QStringLiteral("Processing ") + source.Name();
     AssembleStatus(1, count, processing);
     const qint32 interval = refreshInterval(count);
-    for (qint32 i = 1; i <= count; ++i) {
+    for (qint32 i = 1; i <= count && !m_stopped; ++i) {
         if (i % interval == 0)
             AssembleStatus(i, count, processing);
         const FolderItem& entry = entries.at(i - 1);
@@ -226,7 +227,7 @@ void NWNAssembler::AssembleContent(const FolderItem& source, const FolderItem& o
             if (!packageOutput.isNull())
                 AssembleContent(entry, packageOutput, depth + 1);
         } else if (kind == u"2DA") {
-            copyToGroup(entry, ensureFolder(myFolderOutput, QStringLiteral("2DA")), true);
+            copyToGroup(entry, myFolderOutput, QStringLiteral("2DA"), true);
         } else if (kind == u"UPD") {
             runScript(entry);
         } else if (kind == u"UPT") {
@@ -234,22 +235,36 @@ void NWNAssembler::AssembleContent(const FolderItem& source, const FolderItem& o
         } else if (kind == u"TLK") {
             mergeTalkTable(entry);
         } else if (serverKinds().contains(kind)) {
-            copyToGroup(entry, ensureFolder(output, QStringLiteral("Server")), true);
+            copyToGroup(entry, output, QStringLiteral("Server"), true);
         } else if (filesKinds().contains(kind)) {
-            copyToGroup(entry, ensureFolder(output, QStringLiteral("Files")), true);
+            copyToGroup(entry, output, QStringLiteral("Files"), true);
         } else {
-            copyToGroup(entry, ensureFolder(output, QStringLiteral("Other")), false);
+            copyToGroup(entry, output, QStringLiteral("Other"), false);
         }
         yieldNow();
     }
 }
 
-void NWNAssembler::copyToGroup(const FolderItem& file, const FolderItem& groupFolder, bool removeHiddenTwin)
+void NWNAssembler::copyToGroup(const FolderItem& file, const FolderItem& output, const QString& group,
+                               bool removeHiddenTwin)
 {
-    if (groupFolder.isNull())
+    const FolderItem groupFolder = ensureFolder(output, group);
+    if (groupFolder.isNull()) {
+        m_skipped << QStringLiteral("\"%1\" could not be copied: the folder \"%2\" could not be made in %3")
+                         .arg(file.Name(), group, QDir::toNativeSeparators(output.path()));
         return;
-    FileCopy::copyInto(file, groupFolder);
-    if (removeHiddenTwin)
+    }
+    const FileCopy::Result copied = FileCopy::copyInto(file, groupFolder);
+    m_skipped << copied.failures;
+    if (copied.diskFull()) {
+        // Every later copy onto that disk would fail the same way.
+        m_stopped = true;
+        m_skipped << QStringLiteral("The output folder's disk takes no more: the assembly stopped there, and nothing "
+                                    "after \"%1\" was taken.")
+                         .arg(file.Name());
+        return;
+    }
+    if (copied && removeHiddenTwin)
         FileUtilities::DeleteHiddenVersionOfFile(groupFolder.Child(file.Name()));
 }
 
@@ -299,8 +314,12 @@ void NWNAssembler::takeTalkEntry(const FolderItem& file)
 void NWNAssembler::mergeTalkTable(const FolderItem& file)
 {
     Dialogger source;
-    if (!source.openTLKFile(file))
+    if (!source.openTLKFile(file)) {
+        m_skipped << file.Name() + QStringLiteral(": ") +
+                         (source.lastError().isEmpty() ? QStringLiteral("it does not open as a talk table")
+                                                       : source.lastError());
         return;
+    }
     OpenTlkFile();
     const bool comparing = file.Name().compare(u"dialog.tlk", Qt::CaseInsensitive) == 0;
     if (comparing)
@@ -386,8 +405,11 @@ void NWNAssembler::SaveTlkFile()
     else
         myDialogger->unsetProgessBar();
     const FolderItem target = myFolderTlk.Child(name);
-    if (!target.isNull())
-        (void)myDialogger->WriteTLKFile(target);
+    if (target.isNull() || !myDialogger->WriteTLKFile(target))
+        m_skipped << QStringLiteral("The talk table \"%1\" could not be saved: %2")
+                         .arg(name, target.isNull() || myDialogger->lastError().isEmpty()
+                                        ? QStringLiteral("it can have no file in %1").arg(myFolderTlk.path())
+                                        : myDialogger->lastError());
 }
 
 void NWNAssembler::openScriptObject()

@@ -89,11 +89,17 @@ public:
     void setYield(std::function<void()> yield) { m_yield = std::move(yield); }
 
     // Walks the source, runs the scripts and saves the gathered tables. What
-    // could not be taken (script lines refused or failing, a script that
-    // failed, talk-table entry files out of range) is skipped, the rest of
-    // the run goes on, and one message at the end lists it (skipped()).
+    // could not be taken (a file that could not be copied, with its reason;
+    // script lines refused or failing, a script that failed, a talk table
+    // that does not open, talk-table entry files out of range, a table that
+    // could not be saved) is skipped, the rest of the run goes on, and one
+    // message at the end lists it (skipped()). A copy that finds the output
+    // disk full ends the walk there (stopped()).
     void Assemble();
     [[nodiscard]] const QStringList& skipped() const { return m_skipped; }
+    // True when the last run stopped early: a copy found the output disk full
+    // (the rest was not taken; skipped() says so).
+    [[nodiscard]] bool stopped() const { return m_stopped; }
     // Talk-table entry numbers stop below this (the custom table's offset).
     static constexpr qint64 kTalkEntryLimit = 16777216;
 
@@ -115,7 +121,9 @@ private:
     void OpenComparedTlkFile();
     void openScriptObject();
     bool openSettingTalkTable(Dialogger& table);
-    void copyToGroup(const FolderItem& file, const FolderItem& groupFolder, bool removeHiddenTwin);
+    // Copies the file into the output's group folder; what fails is skipped
+    // with its reason, and a full disk stops the walk.
+    void copyToGroup(const FolderItem& file, const FolderItem& output, const QString& group, bool removeHiddenTwin);
     void runScript(const FolderItem& file);
     void takeTalkEntry(const FolderItem& file);
     void mergeTalkTable(const FolderItem& file);
@@ -143,6 +151,7 @@ private:
     std::function<void()> m_yield;
     QSet<QString> m_walked;  ///< real paths of the folders this run entered
     QStringList m_skipped;
+    bool m_stopped = false;  ///< the output disk took no more; the walk ends
     QStringList m_notes;  ///< the scripts' SETRESREF texts, shown in one message at the end
 };
 

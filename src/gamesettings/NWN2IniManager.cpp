@@ -1,6 +1,8 @@
 #include "gamesettings/NWN2IniManager.h"
 
 #include "formats/INI.h"
+#include "platform/DialogService.h"
+#include "platform/Services.h"
 #include "platform/RuntimeException.h"
 
 #include <QHash>
@@ -182,8 +184,10 @@ void NWN2IniManager::SaveAll()
                 dirty = true;
             }
         }
-        if (dirty)
-            (void)ini.Save(true);
+        // A file the privileged write took shows its own outcome.
+        if (dirty && !ini.Save(true) && !ini.handedToPrivilegedWrite())
+            Services::dialogs().failureBox(QStringLiteral("The settings file %1 could not be saved: %2")
+                                               .arg(target.file.NativePath(), ini.saveError()));
     }
 }
 

@@ -5,6 +5,8 @@
 #include <exception>
 
 #include "formats/INI.h"
+#include "platform/DialogService.h"
+#include "platform/Services.h"
 
 namespace wg {
 
@@ -334,7 +336,9 @@ void writeDefaults(const FolderItem& folder, const QString& name, const Default 
         return;
     for (const Default& d : defaults)
         ini.Value(QString::fromUtf16(d.section), QString::fromUtf16(d.key), QString::fromUtf16(d.value));
-    (void)ini.Save(false);
+    if (!ini.Save(false) && !ini.handedToPrivilegedWrite())
+        Services::dialogs().failureBox(
+            QStringLiteral("The settings file %1 could not be saved: %2").arg(file.NativePath(), ini.saveError()));
 }
 
 void makeFolder(const FolderItem& folder)

@@ -1,6 +1,7 @@
 #include "installers/Installers.h"
 
 #include "installers/Archive.h"
+#include "filesystem/FileCopy.h"
 #include "foundation/FileUtilities.h"
 #include "games/NeverwinterFunctions.h"
 #include "platform/DialogService.h"
@@ -184,60 +185,49 @@ bool download(const QString& url, const FolderItem& archiveFile, const TransferS
     return true;
 }
 
-// Copies a file or a folder tree; used when a rename cannot cross file systems.
-bool copyTree(const QString& from, const QString& to)
-{
-    const QFileInfo source(from);
-    if (source.isSymLink() || !source.isDir())
-        return QFile::copy(from, to);
-    if (!QDir().mkdir(to))
-        return false;
-    const QDir folder(from);
-    const QStringList names =
-        folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString& name : names) {
-        if (!copyTree(folder.filePath(name), QDir(to).filePath(name)))
-            return false;
-    }
-    return true;
-}
-
-// Moves an extracted file or folder to `target`, which must not exist.
-bool moveItem(const FolderItem& extracted, const FolderItem& target)
-{
-    if (QDir().rename(extracted.path(), target.path()))
-        return true;
-    if (!copyTree(extracted.path(), target.path())) {
-        FileUtilities::DeleteFolderOrFile(target);
-        return false;
-    }
-    FileUtilities::DeleteFolderOrFile(extracted);
-    return true;
-}
-
-// Puts one extracted entry in place of the folder's item of the same name.
-// The item it replaces goes into the backup archive first (when there is
-// one) and is kept when that fails; an entry the extraction did not produce,
-// or whose name is no plain file name, replaces nothing.
-void replaceItem(const Entry& entry, const FolderItem& folder, Archive* backup)
+// Puts one extracted entry in place of the folder's item of the same name:
+// the new item is made whole beside the old one on the game's disk and
+// renamed over it, so nothing is lost before it is complete. The item it
+// replaces goes into the backup archive first (when there is one) and stays
+// when that fails. Empty when it was installed, else why not.
+QString replaceItem(const Entry& entry, const FolderItem& folder, Archive* backup)
 {
     const FolderItem extracted = entry->ExtractedFolderItem();
-    if (extracted.isNull() || !extracted.Exists())
-        return;
+    if (extracted.isNull() || !present(extracted))
+        return QStringLiteral("the archive tool did not unpack it");
     const FolderItem target = folder.Child(entry->Name());
     if (target.isNull())
-        return;
-    if (target.Exists()) {
-        if (backup) {
-            backup->Update(target);
-            if (backup->iErrorCode() != 0 || !backup->Exists())
-                return;
-        }
-        FileUtilities::DeleteFolderOrFile(target);
-        if (target.Exists())
-            return;
+        return QStringLiteral("it is no plain file name");
+    if (present(target) && backup) {
+        backup->Update(target);
+        if (backup->iErrorCode() != 0 || !backup->Exists())
+            return QStringLiteral("its backup could not be made (%1 ended with code %2: %3)")
+                .arg(backup->sApp())
+                .arg(backup->iErrorCode())
+                .arg(backup->sErrorDescription());
     }
-    (void)moveItem(extracted, target);
+    return FileCopy::installOver(extracted, target);
+}
+
+// One line per item not installed, its name first.
+void noteNotInstalled(QStringList& notInstalled, const Entry& entry, const QString& why)
+{
+    if (!why.isEmpty())
+        notInstalled << QStringLiteral("\"%1\": %2").arg(entry->Name(), why);
+}
+
+// Tells the user every item of the archive that was not installed.
+void tellNotInstalled(const QString& archiveName, const QStringList& notInstalled)
+{
+    if (notInstalled.isEmpty())
+        return;
+    constexpr qsizetype kShown = 40;
+    QStringList shown = notInstalled.mid(0, kShown);
+    if (notInstalled.size() > kShown)
+        shown << QStringLiteral("... and %1 more").arg(notInstalled.size() - kShown);
+    Services::dialogs().failureBox(QStringLiteral("These items of %1 were not installed; what they replace is kept:\r")
+                                       .arg(archiveName) +
+                                   shown.join(u'\r'));
 }
 
 bool isBundleName(const QString& name)
@@ -249,18 +239,18 @@ bool isBundleName(const QString& name)
 // Merges entries into a folder: a folder entry that exists there (other than
 // an application bundle) has its children replace items of the same names one
 // level down; everything else replaces the item of its name whole.
-void mergeEntries(const QList<Entry>& entries, const FolderItem& folder, Archive* backup)
+void mergeEntries(const QList<Entry>& entries, const FolderItem& folder, Archive* backup, QStringList& notInstalled)
 {
     for (const Entry& entry : entries) {
         const FolderItem existing = folder.Child(entry->Name());
         if (!existing.isNull() && existing.Exists() && existing.Directory() && entry->Directory() &&
             !isBundleName(entry->Name())) {
             for (int i = 0; i < entry->ChildrenCount(); ++i) {
-                replaceItem(entry->Children(i), existing, backup);
+                noteNotInstalled(notInstalled, entry->Children(i), replaceItem(entry->Children(i), existing, backup));
                 EventYield::yieldNow();
             }
         } else {
-            replaceItem(entry, folder, backup);
+            noteNotInstalled(notInstalled, entry, replaceItem(entry, folder, backup));
         }
         EventYield::yieldNow();
     }
@@ -402,7 +392,9 @@ void MacInstallNWN1UpdateFiles(const TransferStop& stop)
             QStringLiteral("Nothing of %1 was installed: it holds no \"NWN Updater\" folder.").arg(archiveName));
         return;
     }
-    mergeEntries(childrenOf(updater), unpacked->gameFolder, &backup);
+    QStringList notInstalled;
+    mergeEntries(childrenOf(updater), unpacked->gameFolder, &backup, notInstalled);
+    tellNotInstalled(archiveName, notInstalled);
 }
 
 void MacInstallCEP24UpdateFiles(const TransferStop& stop)
@@ -412,14 +404,21 @@ void MacInstallCEP24UpdateFiles(const TransferStop& stop)
         address(ServiceAddress::ContentPackSite, QStringLiteral("fms/Download.php?id=159229")), archiveName, stop);
     if (!unpacked)
         return;
+    QStringList notInstalled;
     for (const QString& name : {QStringLiteral("hak"), QStringLiteral("tlk")}) {
         const FolderItem folder = unpacked->gameFolder.Child(name);
-        if (!folder.Exists())
-            (void)folder.CreateAsFolder();
-        if (!folder.Exists() || !folder.Directory())
+        const QList<Entry> entries = childrenOf(unpacked->archive->Children(name));
+        if (!present(folder))
+            QDir().mkdir(folder.path());
+        if (!folder.Exists() || !folder.Directory()) {
+            for (const Entry& entry : entries)
+                noteNotInstalled(notInstalled, entry,
+                                 QStringLiteral("the game's folder \"%1\" is missing and could not be made").arg(name));
             continue;
-        mergeEntries(childrenOf(unpacked->archive->Children(name)), folder, nullptr);
+        }
+        mergeEntries(entries, folder, nullptr, notInstalled);
     }
+    tellNotInstalled(archiveName, notInstalled);
 }
 
 void MacInstallNWNCXUpdateFiles(const TransferStop& stop)
@@ -431,16 +430,18 @@ void MacInstallNWNCXUpdateFiles(const TransferStop& stop)
     if (!unpacked)
         return;
     const Archive& archive = *unpacked->archive;
+    QStringList notInstalled;
     for (int i = 0; i < archive.ChildrenCount(); ++i) {
         const Entry entry = archive.Children(i);
         const QString name = entry->Name();
         if (name.left(6).compare(u"nwncx_", Qt::CaseInsensitive) == 0 ||
             name.compare(u"NWNCX.dll", Qt::CaseInsensitive) == 0 ||
             name.compare(u"NWNCX_Loader.exe", Qt::CaseInsensitive) == 0)
-            replaceItem(entry, unpacked->gameFolder, nullptr);
+            noteNotInstalled(notInstalled, entry, replaceItem(entry, unpacked->gameFolder, nullptr));
         EventYield::yieldNow();
     }
     FileUtilities::DeleteFolderOrFile(unpacked->extractFolder);
+    tellNotInstalled(archiveName, notInstalled);
 }
 
 } // namespace wg::NeverwinterFunctions

@@ -22,7 +22,9 @@ namespace wg {
 // run uses the kept archive only when it still has that checksum, else
 // fetches it again; one that came over plain http is used once, never again.
 // An archive is unpacked only after its tool has tested it whole; a damaged
-// archive is deleted and nothing is installed. The
+// archive is deleted and nothing is installed. Each item goes into the game
+// folder whole: it is made complete beside the item it replaces, on the
+// game's disk, and renamed over it, so a full disk keeps the old item. The
 // patch adds every game item it replaces to a backup archive in the package
 // storage folder first, and replaces nothing whose backup failed.
 //
@@ -30,8 +32,8 @@ namespace wg {
 // event loop between items. Besides the patch's language message they show
 // only why they stopped: a download that failed ("The download of ADDRESS
 // stopped: REASON.", or a refused redirect with its address), an archive its
-// tool finds damaged or cannot test, no first-game folder; they report no
-// outcome.
+// tool finds damaged or cannot test, no first-game folder, and at the end
+// one message listing every item not installed, each with its reason.
 namespace NeverwinterFunctions {
 
 // The fixed ceiling of an installer's download: the largest archive is some

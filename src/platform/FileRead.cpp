@@ -138,7 +138,9 @@ QString readRest(QIODevice& device, QByteArray& out, qint64 limit, bool* tooBig)
     return {};
 }
 
-int openRegular(const QString& path, QString* why, bool* notRegular)
+namespace {
+// openRegular, also handing out what the open's one fstat found.
+int openRegularWith(const QString& path, QString* why, bool* notRegular, struct stat& info)
 {
     if (notRegular)
         *notRegular = false;
@@ -154,7 +156,6 @@ int openRegular(const QString& path, QString* why, bool* notRegular)
         const int error = errno;
         return refuse(error == ENOENT ? QStringLiteral("there is no such file") : systemReason(error));
     }
-    struct stat info {};
     if (::fstat(fd.get(), &info) != 0)
         return refuse(systemReason(errno));
     if (!S_ISREG(info.st_mode)) {
@@ -169,12 +170,20 @@ int openRegular(const QString& path, QString* why, bool* notRegular)
         why->clear();
     return fd.release();
 }
+} // namespace
+
+int openRegular(const QString& path, QString* why, bool* notRegular)
+{
+    struct stat info {};
+    return openRegularWith(path, why, notRegular, info);
+}
 
 Whole readWhole(const QString& path, qint64 limit)
 {
     Whole whole;
     QString why;
-    const Descriptor fd(openRegular(path, &why, &whole.notRegular));
+    struct stat info {};
+    const Descriptor fd(openRegularWith(path, &why, &whole.notRegular, info));
     if (!fd.valid()) {
         whole.missing = why == QStringLiteral("there is no such file");
         whole.error = why;
@@ -185,9 +194,6 @@ Whole readWhole(const QString& path, qint64 limit)
         whole.error = reason;
         return whole;
     };
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0)
-        return fail(systemReason(errno));
     whole.opened = true;
     const qint64 promised = pseudoFile(fd.get()) ? 0 : qint64(info.st_size);
     auto tooBig = [&] {

@@ -442,8 +442,9 @@ void WindCompareFolders::SaveDiffsToOutPutFolder(const FolderItem& folder)
     const QList<CompareRow> rows = m_model->rows();
     const QPointer<WindCompareFolders> self(this);
     std::optional<QString> failure;
+    QStringList leftOut;
     try {
-        DifferenceOutput::saveAll(
+        leftOut = DifferenceOutput::saveAll(
             rows, folder,
             [this, self](qint32 index, qint32 last, const QString& text) {
                 if (!self)
@@ -453,7 +454,8 @@ void WindCompareFolders::SaveDiffsToOutPutFolder(const FolderItem& folder)
             },
             [] { EventYield::yieldNow(); });
     } catch (const IOException& e) {
-        failure = e.Message;  // a full disk ends the run
+        // A row that could not be saved ends the run, and says where it ended.
+        failure = e.Message + QStringLiteral("\rThe differences were saved only up to this row.");
     }
     // The progress goes before a failure is shown, so it does not stand beside the message.
     if (self) {
@@ -462,6 +464,8 @@ void WindCompareFolders::SaveDiffsToOutPutFolder(const FolderItem& folder)
     }
     if (failure)
         Services::dialogs().failureBox(*failure);
+    else if (!leftOut.isEmpty())
+        Services::dialogs().failureBox(QStringLiteral("Saving the differences left out:\r") + leftOut.join(u'\r'));
 }
 
 } // namespace wg

@@ -24,6 +24,10 @@
 #include <QScopedValueRollback>
 #include <QShowEvent>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 namespace wg {
 
 QPointer<WindProcessUpdateFolder> WindProcessUpdateFolder::s_instance;
@@ -155,10 +159,22 @@ void WindProcessUpdateFolder::FileLister1_CellAction(int row, int column)
         renamed = entry.Parent().Child(name.mid(1));
     else if (!ticked && !name.startsWith(u'-'))
         renamed = entry.Parent().Child(u'-' + name);
-    if (!(renamed == entry) && !renamed.isNull() && !renamed.Exists())
-        QFile::rename(entry.path(), renamed.path());
-    const FolderItem now = renamed.Exists() ? renamed : entry;
-    list->setCell(row, 2, FolderItem(now.path()).NativePath());
+    if (renamed == entry || renamed.isNull())
+        return;
+    // A rename that is not made is told, and the box shows again what the
+    // disk holds: the run takes the entry by its name, not by the box.
+    QString why;
+    if (const QFileInfo there(renamed.path()); there.exists() || there.isSymLink())
+        why = QStringLiteral("\"%1\" is there already").arg(renamed.Name());
+    else if (::rename(QFile::encodeName(entry.path()).constData(), QFile::encodeName(renamed.path()).constData()) != 0)
+        why = QString::fromLocal8Bit(std::strerror(errno));
+    if (!why.isEmpty()) {
+        list->setCellCheck(row, 1, !ticked);
+        Services::dialogs().failureBox(QStringLiteral("\"%1\" could not be switched %2: %3.")
+                                           .arg(name, ticked ? QStringLiteral("on") : QStringLiteral("off"), why));
+        return;
+    }
+    list->setCell(row, 2, FolderItem(renamed.path()).NativePath());
 }
 
 void WindProcessUpdateFolder::PhasePopupMenu_Change()
@@ -254,7 +270,16 @@ void WindProcessUpdateFolder::AssembleContent(const QString& source, const QStri
     if (!self)
         return;
     ui->ProgressWorking->setVisible(false);
-    ui->StaticStatusMessages->setText(QStringLiteral("Complete"));
+    // A run that left something out never passes for complete: the list of
+    // what it left out was shown at its end.
+    const qsizetype left = assembler.skipped().size();
+    if (assembler.stopped()) {
+        ui->StaticStatusMessages->setText(QStringLiteral("Stopped: the output folder's disk is full"));
+        return;
+    }
+    ui->StaticStatusMessages->setText(left == 0 ? QStringLiteral("Complete")
+                                      : left == 1 ? QStringLiteral("Finished, with 1 item left out")
+                                                  : QStringLiteral("Finished, with %1 items left out").arg(left));
     if (outputFolder.Directory())
         Services::urlOpener().openFolder(outputFolder.path());
 }

@@ -16,6 +16,10 @@
 #include <QFile>
 #include <QUrl>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace wg {
@@ -212,12 +216,15 @@ std::optional<FolderItem> ProjectDownload::DownloadFile(bool /*flag*/, const Tra
                 continue;
             }
             if (temporary.Exists() && temporary.Length() > 0) {
-                if (target.Exists())
-                    target.Delete();
-                QFile::rename(temporary.path(), target.path());
-                if (temporary.Exists())
-                    temporary.Delete();
-                return FolderItem(target.path());
+                // Renamed over an earlier copy in one step: that copy stays
+                // until the new one has taken its place.
+                if (::rename(QFile::encodeName(temporary.path()).constData(),
+                             QFile::encodeName(target.path()).constData()) == 0)
+                    return FolderItem(target.path());
+                const QString why = QString::fromLocal8Bit(std::strerror(errno));
+                temporary.Delete();
+                reasons.append(address + u": the file that came could not be kept as \"%1\": %2"_s.arg(name, why));
+                continue;
             }
             if (temporary.Exists()) {
                 temporary.Delete();

@@ -15,6 +15,7 @@
 #include "archives/gui/WindDocTLK.h"
 #include "formats/Dialogger.h"
 #include "platform/RuntimeException.h"
+#include "support/ActingUser.h"
 #include "support/ReadFault.h"
 
 #include <QFile>
@@ -370,6 +371,64 @@ TEST_F(ArchiveReadFailure, KeyAndBifReadsThatFailAreRefused)
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     EXPECT_TRUE(direct.Data(1, in).isEmpty());
     EXPECT_TRUE(direct.openError().contains(u"could not be read: "_s + kEio));
+}
+
+// A BIF whose resource table cannot be read (a read error inside it, its
+// header whole) says the read's reason in the KEY window's export, for every
+// row of it, never that the BIF is missing or damaged.
+TEST_F(ArchiveReadFailure, BifWhoseResourceTableCannotBeReadSaysTheReadsReason)
+{
+    const QByteArray bifBytes = buildBif({QByteArray("first"), QByteArray(5000, 's')});
+    const QString bif = writeFile(u"game/data/one.bif"_s, bifBytes);
+    const QString key = writeFile(u"game/chitin.key"_s, buildKey({"data\\one.bif"}, {{"first", typeOf("txt"), 0},
+                                                                                      {"second", typeOf("txt"), 1}}));
+    const qint64 table = le32At(bifBytes, 16);
+    auto* window = open<WindDocKEY>(key);
+    ASSERT_NE(window, nullptr);
+    const QString out = folder(u"out"_s);
+    {
+        const ReadFault fault(bif, table + 20, ReadFault::Error);
+        exportEveryRow(window, out);
+    }
+    QStringList told;
+    for (const auto& asked : dialogs().asked)
+        told << asked.text;
+    const QString all = told.join(u'\n');
+    EXPECT_TRUE(all.contains(u"BIF file \"data\\one.bif\" could not be read: "_s + kEio)) << all.toStdString();
+    EXPECT_FALSE(all.contains(u"missing or damaged"_s)) << all.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(out + u"/first.txt"_s));
+    EXPECT_FALSE(QFileInfo::exists(out + u"/second.txt"_s));
+    window->close();
+}
+
+// A BIF that is there but may not be opened says the open's reason, never
+// that it is missing or damaged; a missing one still says it is missing.
+// Root only (acting as another user, who may not read the BIF).
+TEST_F(ArchiveReadFailure, BifThatCannotBeOpenedSaysWhy)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs root";
+    const QString bif = writeFile(u"game/data/one.bif"_s, buildBif({QByteArray("first")}));
+    const QString key = writeFile(u"game/chitin.key"_s, buildKey({"data\\one.bif", "data\\gone.bif"},
+                                                                {{"first", typeOf("txt"), 0},
+                                                                 {"other", typeOf("txt"), (1 << 20)}}));
+    // The folders on the way may be passed by the other user; the BIF may not be read.
+    for (const QString& folder : {root(), root() + u"game"_s, root() + u"game/data"_s})
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(bif).constData(), 0), 0);
+    KEY index;
+    ASSERT_TRUE(index.Read(FolderItem(key)));
+    ASSERT_NE(index.BifFile(0), nullptr);
+    ASSERT_NE(index.BifFile(1), nullptr);
+    {
+        const ActingUser nobody(65534, 65534, {});
+        ASSERT_TRUE(nobody.ok());
+        EXPECT_TRUE(index.BifFile(0)->Data(0).isEmpty());
+        EXPECT_EQ(index.BifFile(0)->openError(),
+                  u"BIF file \"data\\one.bif\" cannot be opened: "_s + QString::fromLocal8Bit(std::strerror(EACCES)));
+        EXPECT_TRUE(index.BifFile(1)->Data(0).isEmpty());
+        EXPECT_EQ(index.BifFile(1)->openError(), QString());
+    }
 }
 
 // An override file that cannot be read whole is refused, never handed out in part.

@@ -1,37 +1,235 @@
 // The merge and compare tools' copy of a file into a folder: a read of the
-// source that fails part-way, or ends before its size, is no copy; the copy
-// already there stays whole. A read split into short ones copies every byte.
+// source that fails part-way, or ends before its size, is no copy and says
+// which file and why; so does a disk that takes no more. The copy already
+// there stays whole. A read split into short ones copies every byte. And the
+// installers' placing of an item over the game's: made whole beside it first.
 #include "filesystem/FileCopy.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/ReadFault.h"
+#include "support/ScratchDisk.h"
 #include "support/TempRoot.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace wg {
 namespace {
 
 using FileCopyTest = TempRootTest;
 
-TEST_F(FileCopyTest, SourceThatCannotBeReadWholeCopiesNothing)
+QByteArray patterned(qsizetype size)
 {
-    QByteArray bytes(3 << 20, Qt::Uninitialized);
+    QByteArray bytes(size, Qt::Uninitialized);
     for (qsizetype i = 0; i < bytes.size(); ++i)
         bytes[i] = char(i * 7);
+    return bytes;
+}
+
+// Every name in the folder, hidden ones included.
+QStringList namesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+TEST_F(FileCopyTest, SourceThatCannotBeReadWholeCopiesNothingAndSaysWhy)
+{
+    const QByteArray bytes = patterned(3 << 20);
     const QString source = writeFile(QStringLiteral("from/big.bin"), bytes);
     const QString earlier = writeFile(QStringLiteral("to/big.bin"), "the earlier copy");
     const FolderItem folder(root() + QStringLiteral("to"));
     for (const test::ReadFault::Kind kind : {test::ReadFault::Error, test::ReadFault::Short}) {
         const test::ReadFault fault(source, (2 << 20) + 5, kind);
-        EXPECT_FALSE(FileCopy::copyInto(FolderItem(source), folder));
+        const FileCopy::Result copied = FileCopy::copyInto(FolderItem(source), folder);
+        EXPECT_FALSE(copied);
+        EXPECT_FALSE(copied.diskFull());
+        EXPECT_EQ(copied.failures, QStringList(QStringLiteral("\"big.bin\" could not be copied into %1to: "
+                                                              "Input/output error")
+                                                   .arg(root())));
         EXPECT_EQ(readFile(earlier), QByteArray("the earlier copy"));
-        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("big.bin")});
+        EXPECT_EQ(namesIn(folder.path()), QStringList{QStringLiteral("big.bin")});
     }
     const test::ReadFault split(source, 4000, test::ReadFault::Split);
-    EXPECT_TRUE(FileCopy::copyInto(FolderItem(source), folder));
+    const FileCopy::Result copied = FileCopy::copyInto(FolderItem(source), folder);
+    EXPECT_TRUE(copied);
     EXPECT_EQ(readFile(earlier), bytes);
+}
+
+// A folder copied whole: a file inside it that cannot be read is listed with
+// the folder it belongs in; the files beside it are copied, new folder or not.
+TEST_F(FileCopyTest, AFolderListsEachFileInsideItThatCouldNotBeCopied)
+{
+    writeFile(QStringLiteral("from/Pack/a.tga"), "a");
+    const QString bad = writeFile(QStringLiteral("from/Pack/Sub/b.tga"), QByteArray(9000, 'b'));
+    writeFile(QStringLiteral("from/Pack/Sub/c.tga"), "c");
+    const QString folder = root() + QStringLiteral("to");
+    QDir().mkpath(folder);
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing);
+        if (existing)
+            writeFile(QStringLiteral("to/Pack/Sub/b.tga"), "earlier");
+        const test::ReadFault fault(bad, 100, test::ReadFault::Error);
+        const FileCopy::Result copied = FileCopy::copyInto(FolderItem(root() + QStringLiteral("from/Pack")), FolderItem(folder));
+        EXPECT_EQ(copied.failures.join(u'\n').toStdString(),
+                  QStringLiteral("\"b.tga\" could not be copied into %1/Pack/Sub: Input/output error")
+                      .arg(folder)
+                      .toStdString());
+        EXPECT_EQ(readFile(folder + QStringLiteral("/Pack/a.tga")), QByteArray("a"));
+        EXPECT_EQ(readFile(folder + QStringLiteral("/Pack/Sub/c.tga")), QByteArray("c"));
+        EXPECT_EQ(namesIn(folder + QStringLiteral("/Pack/Sub")),
+                  existing ? QStringList({QStringLiteral("b.tga"), QStringLiteral("c.tga")})
+                           : QStringList({QStringLiteral("c.tga")}));
+        if (existing) {
+            EXPECT_EQ(readFile(folder + QStringLiteral("/Pack/Sub/b.tga")), QByteArray("earlier"));
+        }
+        EXPECT_EQ(namesIn(folder), QStringList{QStringLiteral("Pack")});
+    }
+}
+
+TEST_F(FileCopyTest, MissingSourceOrFolderOrAPipeIsAFailureThatSaysSo)
+{
+    const QString folder = root() + QStringLiteral("to");
+    QDir().mkpath(folder);
+    const QString pipe = root() + QStringLiteral("from/feed.tga");
+    QDir().mkpath(root() + QStringLiteral("from"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString file = writeFile(QStringLiteral("from/a.tga"), "a");
+    struct Case {
+        QString source;
+        QString folder;
+        QString failure;
+    };
+    const Case cases[] = {
+        {root() + QStringLiteral("from/none.tga"), folder,
+         QStringLiteral("\"none.tga\" could not be copied into %1: there is no such file").arg(folder)},
+        {file, root() + QStringLiteral("nowhere"),
+         QStringLiteral("\"a.tga\" could not be copied into %1nowhere: the folder is not there").arg(root())},
+        // Refused at once, never waited on for a writer.
+        {pipe, folder, QStringLiteral("\"feed.tga\" could not be copied into %1: it is not a regular file").arg(folder)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source.toStdString());
+        const FileCopy::Result copied = FileCopy::copyInto(FolderItem(c.source), FolderItem(c.folder));
+        EXPECT_EQ(copied.failures, QStringList(c.failure));
+        EXPECT_TRUE(namesIn(folder).isEmpty());
+    }
+}
+
+// A disk that takes no more (over the file-size limit, or a full memory
+// disk as root): the copy is refused as a full disk, the earlier copy stays
+// whole and no temporary file is left beside it.
+TEST_F(FileCopyTest, FullDiskKeepsTheEarlierCopyAndSaysTheDiskIsFull)
+{
+    const QByteArray bytes = patterned(256 << 10);
+    const QString source = writeFile(QStringLiteral("from/model.mdb"), bytes);
+    {
+        const QString earlier = writeFile(QStringLiteral("to/model.mdb"), "the earlier copy");
+        FileCopy::Result copied;
+        {
+            const FileSizeLimit full(4096);
+            copied = FileCopy::copyInto(FolderItem(source), FolderItem(root() + QStringLiteral("to")));
+        }
+        EXPECT_TRUE(copied.diskFull());
+        ASSERT_EQ(copied.failures.size(), 1);
+        EXPECT_EQ(copied.failures.at(0),
+                  QStringLiteral("\"model.mdb\" could not be copied into %1to: File too large").arg(root()));
+        EXPECT_EQ(readFile(earlier), QByteArray("the earlier copy"));
+        EXPECT_EQ(namesIn(root() + QStringLiteral("to")), QStringList{QStringLiteral("model.mdb")});
+    }
+    const QString small = root() + QStringLiteral("small");
+    const ScratchDisk disk(ScratchDisk::Kind::Memory, small, 128 << 10);
+    if (!disk.problem().isEmpty())
+        GTEST_SKIP() << disk.problem().toStdString();
+    const QString earlier = small + QStringLiteral("/model.mdb");
+    {
+        QFile file(earlier);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the earlier copy");
+    }
+    const FileCopy::Result copied = FileCopy::copyInto(FolderItem(source), FolderItem(small));
+    EXPECT_TRUE(copied.diskFull());
+    EXPECT_EQ(copied.failures,
+              QStringList(QStringLiteral("\"model.mdb\" could not be copied into %1: No space left on device").arg(small)));
+    EXPECT_EQ(readFile(earlier), QByteArray("the earlier copy"));
+    EXPECT_EQ(namesIn(small), QStringList{QStringLiteral("model.mdb")});
+}
+
+// The installers' routine: whatever stood there (a file, a folder, nothing)
+// is replaced by the new item in one step; the new item is taken.
+TEST_F(FileCopyTest, InstallOverReplacesEachKindOfItemWhole)
+{
+    struct Case {
+        const char* name;
+        bool oldIsFolder;
+        bool oldThere;
+        bool newIsFolder;
+    };
+    const Case cases[] = {
+        {"file over file", false, true, false},
+        {"folder over folder", true, true, true},
+        {"file over folder", true, true, false},
+        {"folder over file", false, true, true},
+        {"file into nothing", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString game = root() + QString::fromLatin1(c.name) + QStringLiteral("/game");
+        const QString unpacked = root() + QString::fromLatin1(c.name) + QStringLiteral("/unpacked/item");
+        QDir().mkpath(game);
+        if (c.oldThere)
+            writeFile(QString::fromLatin1(c.name) + (c.oldIsFolder ? QStringLiteral("/game/item/old.txt")
+                                                                   : QStringLiteral("/game/item")),
+                      "old");
+        writeFile(QString::fromLatin1(c.name) + (c.newIsFolder ? QStringLiteral("/unpacked/item/new.txt")
+                                                               : QStringLiteral("/unpacked/item")),
+                  "new");
+        EXPECT_EQ(FileCopy::installOver(FolderItem(unpacked), FolderItem(game + QStringLiteral("/item"))), QString());
+        EXPECT_EQ(readFile(game + (c.newIsFolder ? QStringLiteral("/item/new.txt") : QStringLiteral("/item"))),
+                  QByteArray("new"));
+        if (c.newIsFolder) {
+            EXPECT_EQ(namesIn(game + QStringLiteral("/item")), QStringList{QStringLiteral("new.txt")});
+        }
+        EXPECT_EQ(namesIn(game), QStringList{QStringLiteral("item")});
+        EXPECT_FALSE(QFileInfo::exists(unpacked));
+    }
+}
+
+// From another disk the item is copied beside the old one first: a game disk
+// with no room for it keeps the old item whole and nothing beside it; one
+// with room gets it whole. Root only (a memory disk of its own).
+TEST_F(FileCopyTest, InstallOverFromAnotherDiskKeepsTheOldItemWhenTheGameDiskIsFull)
+{
+    const QString game = root() + QStringLiteral("game");
+    const ScratchDisk disk(ScratchDisk::Kind::Memory, game, 256 << 10);
+    if (!disk.problem().isEmpty())
+        GTEST_SKIP() << disk.problem().toStdString();
+    const QByteArray old(64 << 10, 'o');
+    {
+        QDir().mkpath(game + QStringLiteral("/hak"));
+        QFile file(game + QStringLiteral("/hak/cep2_top_v24.hak"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    }
+    const QByteArray big = patterned(512 << 10);
+    const QString unpacked = writeFile(QStringLiteral("unpacked/hak/cep2_top_v24.hak"), big);
+    const QString why = FileCopy::installOver(FolderItem(unpacked), FolderItem(game + QStringLiteral("/hak/cep2_top_v24.hak")));
+    EXPECT_EQ(why, QStringLiteral("No space left on device"));
+    EXPECT_EQ(readFile(game + QStringLiteral("/hak/cep2_top_v24.hak")), old);
+    EXPECT_EQ(namesIn(game + QStringLiteral("/hak")), QStringList{QStringLiteral("cep2_top_v24.hak")});
+    EXPECT_EQ(readFile(unpacked), big);
+
+    const QByteArray fits = patterned(100 << 10);
+    const QString smaller = writeFile(QStringLiteral("unpacked/hak/cep2_top_v24.hak"), fits);
+    EXPECT_EQ(FileCopy::installOver(FolderItem(smaller), FolderItem(game + QStringLiteral("/hak/cep2_top_v24.hak"))),
+              QString());
+    EXPECT_EQ(readFile(game + QStringLiteral("/hak/cep2_top_v24.hak")), fits);
+    EXPECT_EQ(namesIn(game + QStringLiteral("/hak")), QStringList{QStringLiteral("cep2_top_v24.hak")});
+    EXPECT_FALSE(QFileInfo::exists(smaller));
 }
 
 } // namespace

@@ -73,11 +73,14 @@ TEST_F(DifferenceOutputSave, ChangedTablesGiveUpdateScriptsAndAddedItemsAreCopie
         row("Removed", QStringLiteral("/"), QStringLiteral("gone.txt")),
     };
     QStringList texts;
-    DifferenceOutput::saveAll(rows, FolderItem(m_result),
-                              [&](qint32 at, qint32 last, const QString& text) {
-                                  EXPECT_EQ(last, 5);
-                                  texts.append(QString::number(at) + u' ' + text);
-                              });
+    const QStringList leftOut = DifferenceOutput::saveAll(rows, FolderItem(m_result),
+                                                          [&](qint32 at, qint32 last, const QString& text) {
+                                                              EXPECT_EQ(last, 5);
+                                                              texts.append(QString::number(at) + u' ' + text);
+                                                          });
+    // A changed file that does not read as a table is said, not passed over.
+    EXPECT_EQ(leftOut, QStringList(QStringLiteral("\"same.2da\" was left out: the older or the newer file does not "
+                                                  "read as a 2DA table")));
     EXPECT_EQ(texts, QStringList({QStringLiteral("0 Processing appearance.2da"),
                                   QStringLiteral("1 Processing spells.old.2da"), QStringLiteral("2 Processing same.2da"),
                                   QStringLiteral("3 Processing added.txt"), QStringLiteral("4 Processing Added Folder"),
@@ -113,8 +116,9 @@ TEST_F(DifferenceOutputSave, ChangedTalkTableEntriesGiveEntryFiles)
         table.saveStringValueToDictionary(9, QString(), false);          // emptied
         ASSERT_TRUE(table.WriteTLKFile(FolderItem(root() + QStringLiteral("new/dialog.tlk"))));
     }
-    DifferenceOutput::saveAll({row("Different", QStringLiteral("/"), QStringLiteral("dialog.tlk"))},
-                              FolderItem(m_result));
+    EXPECT_TRUE(DifferenceOutput::saveAll({row("Different", QStringLiteral("/"), QStringLiteral("dialog.tlk"))},
+                                          FolderItem(m_result))
+                    .isEmpty());
     EXPECT_EQ(resultEntries(), QStringList({QStringLiteral("5.en.upt")}));
     EXPECT_EQ(readFile(m_result + QStringLiteral("/5.en.upt")), QByteArray("Changed five\r\nsecond line"));
 
@@ -129,9 +133,10 @@ TEST_F(DifferenceOutputSave, NoResultFolderWritesNothing)
     writeFile(QStringLiteral("new/added.txt"), "x");
     const QList<CompareRow> rows{row("Added", QStringLiteral("/"), QStringLiteral("added.txt"))};
     bool called = false;
-    DifferenceOutput::saveAll(rows, FolderItem(root() + QStringLiteral("missing")),
-                              [&](qint32, qint32, const QString&) { called = true; });
-    DifferenceOutput::saveAll(rows, FolderItem());
+    EXPECT_TRUE(DifferenceOutput::saveAll(rows, FolderItem(root() + QStringLiteral("missing")),
+                                          [&](qint32, qint32, const QString&) { called = true; })
+                    .isEmpty());
+    EXPECT_TRUE(DifferenceOutput::saveAll(rows, FolderItem()).isEmpty());
     EXPECT_FALSE(called);
     EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("missing")));
 }

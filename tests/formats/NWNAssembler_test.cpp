@@ -9,6 +9,8 @@
 #include "formats/TwoDayer.h"
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
+#include "support/FileSizeLimit.h"
+#include "support/ReadFault.h"
 #include "support/RecordingProgressBar.h"
 #include "support/ScriptedDialogService.h"
 #include "support/TempRoot.h"
@@ -246,6 +248,58 @@ TEST_F(NWNAssemblerRun, BadLinesAndEntriesAreSkippedAndTheRunFinishes)
     EXPECT_EQ(asked.last().text,
               QStringLiteral("The assembly skipped what it could not take:\r") + expected.join(u'\r'));
     EXPECT_EQ(asked.last().icon, DialogIcon::Caution);
+}
+
+// A file whose read fails part-way is not copied: it is listed with its
+// folder and the reason, the files beside it still reach the output, and the
+// talk table that could not be saved is listed too.
+TEST_F(NWNAssemblerRun, FilesThatCannotBeCopiedAreListedWithTheirReason)
+{
+    writeFile(QStringLiteral("Src/a.tga"), "a");
+    const QString bad = writeFile(QStringLiteral("Src/b.utc"), QByteArray(20000, 'b'));
+    writeFile(QStringLiteral("Src/c.nss"), "c");
+    writeFile(QStringLiteral("Src/5.en.upt"), "Five");
+    // A folder where the talk table must go: its save fails and says why.
+    QDir().mkpath(root() + QStringLiteral("Out/Custom.TLK"));
+    NWNAssembler assembler;
+    configure(assembler);
+    assembler.setCustomTalk(QStringLiteral("Custom"));
+    {
+        const test::ReadFault fault(bad, 4096, test::ReadFault::Error);
+        assembler.Assemble();
+    }
+    EXPECT_EQ(outputFiles(), QStringList({QStringLiteral("Files/a.tga"), QStringLiteral("Server/c.nss")}));
+    EXPECT_FALSE(assembler.stopped());
+    ASSERT_EQ(assembler.skipped().size(), 2);
+    EXPECT_EQ(assembler.skipped().at(0),
+              QStringLiteral("\"b.utc\" could not be copied into %1Out/Server: Input/output error").arg(root()));
+    EXPECT_TRUE(assembler.skipped().at(1).startsWith(QStringLiteral("The talk table \"Custom.TLK\" could not be saved: ")))
+        << assembler.skipped().at(1).toStdString();
+    const auto& asked = ScriptedDialogService::installed().asked;
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_EQ(asked.last().text,
+              QStringLiteral("The assembly skipped what it could not take:\r") + assembler.skipped().join(u'\r'));
+}
+
+// A disk that takes no more ends the walk at the file it refused: that file
+// and the stop are listed, and nothing after it is tried.
+TEST_F(NWNAssemblerRun, AFullOutputDiskStopsTheWalkAndSaysWhere)
+{
+    writeFile(QStringLiteral("Src/a.tga"), "a");
+    writeFile(QStringLiteral("Src/b.mdb"), QByteArray(20000, 'b'));
+    writeFile(QStringLiteral("Src/c.tga"), "c");
+    NWNAssembler assembler;
+    configure(assembler);
+    {
+        const FileSizeLimit full(4096);
+        assembler.Assemble();
+    }
+    EXPECT_TRUE(assembler.stopped());
+    EXPECT_EQ(outputFiles(), QStringList({QStringLiteral("Files/a.tga")}));
+    EXPECT_EQ(assembler.skipped(),
+              QStringList({QStringLiteral("\"b.mdb\" could not be copied into %1Out/Files: File too large").arg(root()),
+                           QStringLiteral("The output folder's disk takes no more: the assembly stopped there, and "
+                                          "nothing after \"b.mdb\" was taken.")}));
 }
 
 // The scripts of one assembly share their tables, so the cells they add count

@@ -64,6 +64,28 @@ TEST_F(INIFullDisk, SaveAndSaveToFailAndKeepTheOldFile)
     expectAlone(other);
 }
 
+// A backup that was asked for and cannot be made (the disk takes the short
+// new file but not the long old one's copy) stops the save: the file keeps
+// the state the backup should have kept, and the reason is given.
+TEST_F(INIFullDisk, ABackupThatCannotBeMadeStopsTheSave)
+{
+    const QByteArray old = "[Game]\r\nName=" + kLong + "\r\n";
+    const QString path = writeFile(QStringLiteral("ini/settings.ini"), old);
+    INI ini;
+    ASSERT_TRUE(ini.Open(FolderItem(path), false));
+    ini.Value(QStringLiteral("Game"), QStringLiteral("Name"), QStringLiteral("short"));
+    bool saved = true;
+    {
+        const FileSizeLimit full(kFull);
+        saved = ini.Save(true);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(ini.saveError().startsWith(QStringLiteral("its backup settings.bak could not be made: ")))
+        << ini.saveError().toStdString();
+    EXPECT_EQ(readFile(path), old);
+    expectAlone(path);
+}
+
 TEST_F(TwoDayerFullDisk, WriteAndSqlExportFailWithTheReason)
 {
     const QByteArray old = "2DA V2.0\n\n\tLabel\n0\told\n";
@@ -172,7 +194,7 @@ TEST_F(DifferenceOutputFullDisk, AnUpdateScriptThatCannotBeWrittenIsReported)
     {
         const FileSizeLimit full(kFull);
         try {
-            DifferenceOutput::saveRow(row, FolderItem(root() + QStringLiteral("result")));
+            (void)DifferenceOutput::saveRow(row, FolderItem(root() + QStringLiteral("result")));
         } catch (const IOException& e) {
             error = e.Message;
         }

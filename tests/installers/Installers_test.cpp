@@ -6,6 +6,7 @@
 #include "installers/Archive.h"
 #include "platform/ServiceAddresses.h"
 #include "support/LocalHttpServer.h"
+#include "support/ScratchDisk.h"
 #include "support/ScriptedDialogService.h"
 #include "support/TempRoot.h"
 #include "support/TrustedTestCertificate.h"
@@ -480,6 +481,64 @@ TEST_F(InstallersTest, ClientExtenderInstallsItsOwnFilesOnly)
     // The extraction folder goes, the archive stays for a later run.
     EXPECT_EQ(installerNames(),
               QStringList({QStringLiteral("nwncx-0.2.7.rar"), QStringLiteral("nwncx-0.2.7.rar.sha256")}));
+}
+
+// A game disk with no room for a new hak keeps the old one whole, with
+// nothing left beside it; what fits is installed; the user is told each item
+// that was not. Root only (the game's hak folder is a small disk of its own,
+// so the new item is copied there, not renamed).
+TEST_F(InstallersTest, ContentPackOnAFullGameDiskKeepsTheOldHakAndTellsIt)
+{
+    makeGame(0);
+    const QString hak = root() + kGame + QStringLiteral("hak");
+    const ScratchDisk disk(ScratchDisk::Kind::Memory, hak, 256 << 10);
+    if (!disk.problem().isEmpty())
+        GTEST_SKIP() << disk.problem().toStdString();
+    const QByteArray old(64 << 10, 'o');
+    writeFile(kGame + QStringLiteral("hak/cep2_top_v24.hak"), old);
+    writeFile(QStringLiteral("rartree/hak/cep2_top_v24.hak"), QByteArray(512 << 10, 'n'));
+    writeFile(QStringLiteral("rartree/hak/cep2_add_a.hak"), "pack a");
+    writeFile(QStringLiteral("rartree/tlk/cep23_v1.tlk"), "talk");
+    fakeUnrar(rarListing({{"hak", true},
+                          {"hak/cep2_top_v24.hak", false},
+                          {"hak/cep2_add_a.hak", false},
+                          {"tlk", true},
+                          {"tlk/cep23_v1.tlk", false}}),
+              0);
+    m_server.setDefaultResponse(Response().withBody("rar bytes"));
+
+    NeverwinterFunctions::MacInstallCEP24UpdateFiles();
+
+    EXPECT_EQ(game(QStringLiteral("hak/cep2_top_v24.hak")), old);
+    EXPECT_EQ(game(QStringLiteral("hak/cep2_add_a.hak")), QByteArray("pack a"));
+    EXPECT_EQ(game(QStringLiteral("tlk/cep23_v1.tlk")), QByteArray("talk"));
+    EXPECT_EQ(QDir(hak).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              QStringList({QStringLiteral("cep2_add_a.hak"), QStringLiteral("cep2_top_v24.hak")}));
+    const auto& asked = ScriptedDialogService::installed().asked;
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.first().icon, DialogIcon::Caution);
+    EXPECT_EQ(asked.first().text, QStringLiteral("These items of CEP_24_a.rar were not installed; what they replace is "
+                                                 "kept:\r\"cep2_top_v24.hak\": No space left on device"));
+}
+
+// An item the archive lists but its tool did not unpack is told, and the
+// installed item of that name stays.
+TEST_F(InstallersTest, ClientExtenderTellsAnItemItCouldNotInstall)
+{
+    makeGame(0);
+    writeFile(kGame + QStringLiteral("NWNCX.dll"), "old extender");
+    writeFile(QStringLiteral("rartree/nwncx_Module.dll"), "module");
+    fakeUnrar(rarListing({{"NWNCX.dll", false}, {"nwncx_Module.dll", false}}), 0);
+    m_server.setDefaultResponse(Response().withBody("rar bytes"));
+
+    NeverwinterFunctions::MacInstallNWNCXUpdateFiles();
+
+    EXPECT_EQ(game(QStringLiteral("NWNCX.dll")), QByteArray("old extender"));
+    EXPECT_EQ(game(QStringLiteral("nwncx_Module.dll")), QByteArray("module"));
+    const auto& asked = ScriptedDialogService::installed().asked;
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.first().text, QStringLiteral("These items of nwncx-0.2.7.rar were not installed; what they replace "
+                                                 "is kept:\r\"NWNCX.dll\": the archive tool did not unpack it"));
 }
 
 TEST_F(InstallersTest, WithoutAGameFolderNothingIsInstalled)

@@ -7,6 +7,7 @@
 #include "support/FakeClock.h"
 #include "support/FakeProcessRunner.h"
 #include "support/FakeUrlOpener.h"
+#include "support/ReadFault.h"
 #include "support/ScriptedDialogService.h"
 #include "support/TempRoot.h"
 #include "tools/CompareRowModel.h"
@@ -213,6 +214,52 @@ TEST_F(WindCompareFoldersTest, SaveWritesIntoTheResultFolderAndHidesEverything)
     QTest::mouseClick(control<QPushButton>("BtnFileSaveDiffs"), Qt::LeftButton);
     EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("nowhere")));
     EXPECT_EQ(shown(), QStringLiteral("000000"));
+}
+
+// A changed table that cannot be compared is told as left out, beside the
+// rows that were saved.
+TEST_F(WindCompareFoldersTest, AChangedTableThatCannotBeComparedIsToldAsLeftOut)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("diff")).isEmpty())
+        GTEST_SKIP() << "diff is not installed";
+    writeFile(QStringLiteral("old/broken.2da"), "not a table");
+    writeFile(QStringLiteral("new/broken.2da"), "not a table either");
+    writeFile(QStringLiteral("new/added.txt"), "added");
+    open();
+    compareTrees();
+    ScriptedDialogService::installed().reset();
+    QTest::mouseClick(control<QPushButton>("BtnFileSaveDiffs"), Qt::LeftButton);
+    EXPECT_EQ(QDir(root() + QStringLiteral("Desktop/NWN Output")).entryList(QDir::Files),
+              QStringList({QStringLiteral("added.txt")}));
+    const auto& asked = ScriptedDialogService::installed().asked;
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.at(0).text, QStringLiteral("Saving the differences left out:\r\"broken.2da\" was left out: the "
+                                               "older or the newer file does not read as a 2DA table"));
+}
+
+// An added file whose read fails part-way is not copied, and the save says
+// which file, why, and that it stopped there.
+TEST_F(WindCompareFoldersTest, AnAddedFileThatCannotBeCopiedIsToldWithItsReason)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("diff")).isEmpty())
+        GTEST_SKIP() << "diff is not installed";
+    const QString added = writeFile(QStringLiteral("new/added.mdb"), QByteArray(20000, 'a'));
+    writeFile(QStringLiteral("old/gone.txt"), "gone");
+    open();
+    compareTrees();
+    ScriptedDialogService::installed().reset();
+    {
+        const test::ReadFault fault(added, 4096, test::ReadFault::Error);
+        QTest::mouseClick(control<QPushButton>("BtnFileSaveDiffs"), Qt::LeftButton);
+    }
+    const QString result = root() + QStringLiteral("Desktop/NWN Output");
+    EXPECT_TRUE(QDir(result).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    const auto& asked = ScriptedDialogService::installed().asked;
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.at(0).text, QStringLiteral("\"added.mdb\" could not be copied into %1: Input/output error.\rThe "
+                                               "differences were saved only up to this row.")
+                                    .arg(result));
+    EXPECT_EQ(asked.at(0).icon, DialogIcon::Caution);
 }
 
 } // namespace

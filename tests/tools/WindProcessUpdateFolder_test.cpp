@@ -8,6 +8,8 @@
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
 #include "support/FakeUrlOpener.h"
+#include "support/FileSizeLimit.h"
+#include "support/ReadFault.h"
 #include "support/ScriptedDialogService.h"
 #include "support/TempRoot.h"
 
@@ -120,6 +122,34 @@ TEST_F(WindProcessUpdateFolderTest, UntickingRenamesTheEntryAndTickingRenamesItB
     EXPECT_TRUE(QFileInfo(root() + QStringLiteral("Input/Textures")).isDir());
 }
 
+// An entry whose switched name is taken already is not renamed: the user is
+// told, the box shows the entry as it still is, and neither folder changes.
+TEST_F(WindProcessUpdateFolderTest, ARenameThatCannotBeMadeIsToldAndTheBoxGoesBack)
+{
+    writeFile(QStringLiteral("Input/Textures/a.tga"), "TGA");
+    writeFile(QStringLiteral("Input/-Textures/old.tga"), "old");
+    open();
+    FileLister* list = control<FileLister>("FileLister1");
+    int row = -1;
+    for (int r = 0; r < list->ListCount(); ++r) {
+        if (list->Cell(r, 2) == root() + QStringLiteral("Input/Textures"))
+            row = r;
+    }
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(list->CellCheck(row, 1));
+    ScriptedDialogService::installed().reset();
+    list->setCellCheck(row, 1, false);
+    m_window->FileLister1_CellAction(row, 1);
+    EXPECT_TRUE(list->CellCheck(row, 1));
+    EXPECT_EQ(list->Cell(row, 2), root() + QStringLiteral("Input/Textures"));
+    EXPECT_EQ(readFile(root() + QStringLiteral("Input/Textures/a.tga")), QByteArray("TGA"));
+    EXPECT_EQ(readFile(root() + QStringLiteral("Input/-Textures/old.tga")), QByteArray("old"));
+    const auto& asked = ScriptedDialogService::installed().asked;
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_EQ(asked.last().text,
+              QStringLiteral("\"Textures\" could not be switched off: \"-Textures\" is there already."));
+}
+
 TEST_F(WindProcessUpdateFolderTest, PhaseIsStoredExceptWhileLoading)
 {
     App::kestinPreferences().KestinSetDevelopmentPhase(QStringLiteral("beta"));
@@ -170,6 +200,53 @@ TEST_F(WindProcessUpdateFolderTest, RunEmptiesTheOutputAssemblesAndOpensIt)
     EXPECT_TRUE(control<QPushButton>("BtnAssembleContent")->isEnabled());
     EXPECT_EQ(m_opener.folders(), QStringList({root() + QStringLiteral("My Output")}));
     EXPECT_NE(m_window->dialogObject(), nullptr);
+}
+
+// A file whose read fails part-way is left out, listed with its reason, and
+// the run says it left something out instead of "Complete".
+TEST_F(WindProcessUpdateFolderTest, AFileThatCannotBeCopiedIsListedAndTheRunIsNotCalledComplete)
+{
+    writeFile(QStringLiteral("Input/a.tga"), "TGA");
+    const QString bad = writeFile(QStringLiteral("Input/b.tga"), QByteArray(20000, 'b'));
+    open();
+    {
+        const test::ReadFault fault(bad, 4096, test::ReadFault::Error);
+        QTest::mouseClick(control<QPushButton>("BtnAssembleContent"), Qt::LeftButton);
+    }
+    EXPECT_EQ(readFile(root() + QStringLiteral("My Output/Files/a.tga")), QByteArray("TGA"));
+    EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("My Output/Files/b.tga")));
+    EXPECT_EQ(control<QLabel>("StaticStatusMessages")->text(), QStringLiteral("Finished, with 1 item left out"));
+    const auto& asked = ScriptedDialogService::installed().asked;
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.at(0).text, QStringLiteral("The assembly skipped what it could not take:\r\"b.tga\" could not be "
+                                               "copied into %1My Output/Files: Input/output error")
+                                    .arg(root()));
+    EXPECT_EQ(asked.at(0).icon, DialogIcon::Caution);
+    EXPECT_EQ(m_opener.folders(), QStringList({root() + QStringLiteral("My Output")}));
+}
+
+// A full output disk stops the run: the refused file and the stop are told,
+// and the folder is not opened as if it were done.
+TEST_F(WindProcessUpdateFolderTest, AFullOutputDiskStopsTheRunAndSaysSo)
+{
+    writeFile(QStringLiteral("Input/a.tga"), "TGA");
+    writeFile(QStringLiteral("Input/b.tga"), QByteArray(20000, 'b'));
+    writeFile(QStringLiteral("Input/c.tga"), "late");
+    open();
+    {
+        const FileSizeLimit full(4096);
+        QTest::mouseClick(control<QPushButton>("BtnAssembleContent"), Qt::LeftButton);
+    }
+    EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("My Output/Files/c.tga")));
+    EXPECT_EQ(control<QLabel>("StaticStatusMessages")->text(), QStringLiteral("Stopped: the output folder's disk is full"));
+    const auto& asked = ScriptedDialogService::installed().asked;
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.at(0).text.contains(QStringLiteral("\"b.tga\" could not be copied into %1My Output/Files: File "
+                                                         "too large")
+                                              .arg(root())))
+        << asked.at(0).text.toStdString();
+    EXPECT_TRUE(m_opener.folders().isEmpty());
+    EXPECT_TRUE(control<QPushButton>("BtnAssembleContent")->isEnabled());
 }
 
 } // namespace

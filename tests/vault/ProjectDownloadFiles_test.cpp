@@ -139,6 +139,22 @@ TEST_F(ProjectDownloadFilesTest, FailedAddressesLeaveTheExistingFile)
     EXPECT_FALSE(QFile::exists(package() + u"castle.hak.tmp"_s));
 }
 
+// A file that came but cannot take the package's place (a folder of that
+// name stands there) is no download: the user is told why, and what stood
+// there is kept.
+TEST_F(ProjectDownloadFilesTest, AFileThatCannotBeKeptIsNoDownload)
+{
+    writeFile(u"Application/PackageContents/castle.hak/mine.txt"_s, "mine");
+    ProjectDownload d;
+    d.setName(u"castle.hak"_s);
+    d.setOtherURL(address("/ok/castle.hak"));
+    EXPECT_FALSE(d.DownloadFile(true));
+    EXPECT_TRUE(d.lastFailure().contains(u": the file that came could not be kept as \"castle.hak\": "_s))
+        << d.lastFailure().toStdString();
+    EXPECT_EQ(readFile(package() + u"castle.hak/mine.txt"_s), "mine");
+    EXPECT_FALSE(QFile::exists(package() + u"castle.hak.tmp"_s));
+}
+
 TEST_F(ProjectDownloadFilesTest, FileStorageIsTheLastResort)
 {
     const QByteArray content = "stored by key";

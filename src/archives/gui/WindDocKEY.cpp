@@ -205,6 +205,7 @@ ResourceWindow::BulkSteps WindDocKEY::containerBulkSteps(const FolderItem& folde
         ArchiveNames::ExportFolder target;
         KEY::ListedBatch batch;
         std::vector<char> unreadable;  ///< by BIF position
+        std::vector<QString> unreadableWhy;  ///< by BIF position: the failed read's words, taken when it failed
         std::vector<qsizetype> skipped;
     };
     if (!m_key)
@@ -240,11 +241,14 @@ ResourceWindow::BulkSteps WindDocKEY::containerBulkSteps(const FolderItem& folde
         // Each BIF with rows here is asked once whether it can be read; rows
         // of one that cannot are never queued, so their room is not taken.
         state->unreadable.assign(size_t(bifCount), 0);
+        state->unreadableWhy.assign(size_t(bifCount), QString());
         state->skipped.assign(size_t(bifCount), 0);
         for (qint32 b = 0; b < bifCount; ++b) {
             BIF* bif = m_key->BifFile(b);
             if (listedOfBif[size_t(b)] > 0 && bif) {
                 state->unreadable[size_t(b)] = bif->Readable() ? 0 : 1;
+                if (state->unreadable[size_t(b)])
+                    state->unreadableWhy[size_t(b)] = bif->openError();
                 if (state->unreadable[size_t(b)])
                     listedOfBif[size_t(b)] = 0;
             }
@@ -292,6 +296,8 @@ ResourceWindow::BulkSteps WindDocKEY::containerBulkSteps(const FolderItem& folde
             // Changed while the export ran: said as such, with what it left out.
             if (bif && bif->changedOnDisk())
                 outcome.unwritten << KEY::bifChangedError(*bif) + QStringLiteral(": %1 not written.").arg(entries);
+            else if (!state->unreadableWhy[size_t(b)].isEmpty())
+                outcome.unwritten << state->unreadableWhy[size_t(b)] + QStringLiteral(": %1 not written.").arg(entries);
             else if (bif && !bif->openError().isEmpty())
                 outcome.unwritten << bif->openError() + QStringLiteral(": %1 not written.").arg(entries);
             else
