@@ -1105,6 +1105,11 @@ int removeInstall(const std::string& recordPath)
     });
     for (const std::string& path : folders) {
         attempt([&] {
+            // A folder made on the way to the prefix, or below it.
+            const std::vector<std::string> names = namesOf(path);
+            if (names.empty() || (!below(path) && !(names.size() <= prefixNames.size() &&
+                                                    std::equal(names.begin(), names.end(), prefixNames.begin()))))
+                fail(path, "it lies neither below the record's prefix " + prefix + " nor on the way to it");
             std::string name;
             const Fd folder = openParent(path, name);
             if (folder.get() < 0)
