@@ -1156,6 +1156,7 @@ TEST_F(AppStartupInstalledTest, TheInstalledRemovalRemovesWhatTheInstallAndTheUp
         // What the Updater's swaps leave: a runnable kept version, a new one, a staging copy, the lock, lists.
         for (const char* file : {"oldversion/Wyrmgate.app/Contents/MacOS/Wyrmgate", "newversion/Wyrmgate.app/Contents/MacOS/Wyrmgate",
                                  ".Wyrmgate.app.staging/Contents/MacOS/Wyrmgate", ".Wyrmgate.app.lock",
+                                 ".Wyrmgate.app.lock.new-1f2e3d",
                                  "Wyrmgate.app/Contents/files.sha256", "Wyrmgate.app/Contents/files.sha256.sig"}) {
             const QString path = app + u'/' + QString::fromLatin1(file);
             ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));

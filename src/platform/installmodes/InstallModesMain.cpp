@@ -871,6 +871,9 @@ int end(const std::string& notes, const std::string& root, const std::string& li
 // and the new version, its staging copy, and its lock.
 const char* const kSwapFolders[] = {"Wyrmgate.app", "oldversion", "newversion", ".Wyrmgate.app.staging"};
 const char* const kSwapFiles[] = {".Wyrmgate.app.lock"};
+// A lock made afresh under a name of its own before it takes the lock's
+// name, or the foreign file it took that name from, left by a killed run.
+const char* const kSwapLockCopies = ".Wyrmgate.app.lock.new-";
 
 // Removes the entry `name` in the open folder `at`, a folder with all it
 // holds, by handles: no link in it is followed. At most kDepth folders deep.
@@ -1031,6 +1034,15 @@ int removeInstall(const std::string& recordPath)
         for (const char* name : kSwapFolders)
             attempt([&] { removeTree(folder.get(), name, app + '/' + name, 0); });
         for (const char* name : kSwapFiles)
+            attempt([&] { removeTree(folder.get(), name, app + '/' + name, 0); });
+        std::vector<std::string> copies;
+        if (DIR* listing = ::fdopendir(::dup(folder.get()))) {
+            while (const dirent* entry = ::readdir(listing))
+                if (std::strncmp(entry->d_name, kSwapLockCopies, std::strlen(kSwapLockCopies)) == 0)
+                    copies.emplace_back(entry->d_name);
+            ::closedir(listing);
+        }
+        for (const std::string& name : copies)
             attempt([&] { removeTree(folder.get(), name, app + '/' + name, 0); });
     });
     // The install's files and links (never a folder at one of their names).
