@@ -23,10 +23,14 @@ install(CODE "set(WG_INSTALL_APPDIR \"${WG_APP}\")" COMPONENT application)
 if(WG_SYSTEM_7ZA)
     install(CODE "
         include(\"${PROJECT_SOURCE_DIR}/cmake/InstallFiles.cmake\")
-        wg_install_link(\"${WG_APP}/Tools/7za\" \"${WG_SYSTEM_7ZA}\")"
+        wg_install_file(LINK \"${WG_APP}/Tools/7za\" \"${WG_SYSTEM_7ZA}\")"
         COMPONENT application)
 endif()
 install(SCRIPT "${PROJECT_SOURCE_DIR}/cmake/InstallCommand.cmake" COMPONENT application)
+# The removal: the modes tool, run as Tools/Uninstall, removes what the
+# install wrote and made (its record, Tools/Uninstall.list, written by the
+# modes step) and what the Updater left.
+install(PROGRAMS "$<TARGET_FILE:wg-install-modes>" DESTINATION ${WG_APP}/Tools RENAME Uninstall COMPONENT application)
 install(FILES "${PROJECT_SOURCE_DIR}/dist/linux/wyrmgate.svg" DESTINATION share/icons/hicolor/scalable/apps
     COMPONENT application)
 foreach(size 48 256)

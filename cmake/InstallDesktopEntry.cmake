@@ -20,9 +20,9 @@ set(WG_DESKTOP_EXEC "\"${quoted}\"")
 
 file(READ "${CMAKE_CURRENT_LIST_DIR}/../dist/linux/wyrmgate.desktop.in" entry)
 string(REPLACE "@WG_DESKTOP_EXEC@" "${WG_DESKTOP_EXEC}" entry "${entry}")
-wg_install_text("share/applications/wyrmgate.desktop" "${entry}")
+wg_install_file(TEXT "share/applications/wyrmgate.desktop" "${entry}")
 file(READ "${CMAKE_CURRENT_LIST_DIR}/../dist/linux/wyrmgate-mime.xml" types)
-wg_install_text("share/mime/packages/wyrmgate.xml" "${types}")
+wg_install_file(TEXT "share/mime/packages/wyrmgate.xml" "${types}")
 
 if("$ENV{DESTDIR}" STREQUAL "")
     # The databases are remade whole, every package's entries in them: with
@@ -34,6 +34,11 @@ if("$ENV{DESTDIR}" STREQUAL "")
     if(WG_UPDATE_MIME)
         execute_process(COMMAND ${open_umask} "${WG_UPDATE_MIME}" "${WG_APP_ROOT}/share/mime" OUTPUT_QUIET ERROR_QUIET)
     endif()
+    # What the tools remade, which the modes step closes to others as it
+    # closes the install's own files (an access list the prefix hands down
+    # outweighs the umask): "T" a database folder, "F" one file.
+    list(APPEND WG_INSTALL_REMADE "T:share/mime" "F:share/applications/mimeinfo.cache"
+                                  "F:share/icons/hicolor/icon-theme.cache")
     if(WG_UPDATE_DESKTOP)
         execute_process(COMMAND ${open_umask} "${WG_UPDATE_DESKTOP}" "${WG_APP_ROOT}/share/applications" OUTPUT_QUIET ERROR_QUIET)
     endif()

@@ -7,30 +7,22 @@
 # InstallModes.cmake then gives it its mode.
 cmake_policy(VERSION 3.25)
 
-# Writes `content` to `relative` (a path below the install prefix).
-function(wg_install_text relative content)
+# Puts at `relative` (a path below the install prefix) a file holding
+# `value` (kind TEXT) or a symbolic link holding `value` (kind LINK).
+function(wg_install_file kind relative value)
     set(final "${CMAKE_INSTALL_PREFIX}/${relative}")
     set(staged "$ENV{DESTDIR}${final}")
     get_filename_component(folder "${staged}" DIRECTORY)
     get_filename_component(name "${staged}" NAME)
     file(MAKE_DIRECTORY "${folder}")
     file(REMOVE "${folder}/.${name}.new")
-    file(WRITE "${folder}/.${name}.new" "${content}")
-    file(RENAME "${folder}/.${name}.new" "${staged}")
-    message(STATUS "Installing: ${staged}")
-    list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${final}")
-    set(CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_MANIFEST_FILES}" PARENT_SCOPE)
-endfunction()
-
-# Makes `relative` (a path below the install prefix) a symbolic link holding `target`.
-function(wg_install_link relative target)
-    set(final "${CMAKE_INSTALL_PREFIX}/${relative}")
-    set(staged "$ENV{DESTDIR}${final}")
-    get_filename_component(folder "${staged}" DIRECTORY)
-    get_filename_component(name "${staged}" NAME)
-    file(MAKE_DIRECTORY "${folder}")
-    file(REMOVE "${folder}/.${name}.new")
-    file(CREATE_LINK "${target}" "${folder}/.${name}.new" SYMBOLIC)
+    if(kind STREQUAL "TEXT")
+        file(WRITE "${folder}/.${name}.new" "${value}")
+    elseif(kind STREQUAL "LINK")
+        file(CREATE_LINK "${value}" "${folder}/.${name}.new" SYMBOLIC)
+    else()
+        message(FATAL_ERROR "wg_install_file: the kind is TEXT or LINK, not \"${kind}\"")
+    endif()
     file(RENAME "${folder}/.${name}.new" "${staged}")
     message(STATUS "Installing: ${staged}")
     list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${final}")

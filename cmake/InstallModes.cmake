@@ -2,26 +2,41 @@
 # anything is installed, last ("end") after everything; the wg-install-modes
 # tool (src/platform/installmodes) does the work by handles, never through a
 # link, with no shell, pattern or argument list that grows with the tree.
-# - begin: notes which folders are there (by device and inode) on the way to
-#   the prefix, the folders below it that the install writes into and the
-#   application folder's own folders; closes the application folder and its
-#   own folders (0755, the installing user's) before anything in them changes.
-# - end: from CMake's manifest of what this install wrote (final paths; the
+# - begin: refuses a root (DESTDIR and the prefix) that another user or group
+#   may change, or that has a folder above it they may change; makes what is
+#   missing of it; notes the way to it and which folders are there (by device
+#   and inode) below it where the install writes and the application folder's
+#   own folders; closes the application folder and its own folders (0755, the
+#   installing user's) before anything in them changes.
+# - end: from the very root "begin" opened (any change on the way to it is
+#   refused) and from CMake's manifest of what this install wrote (final paths; the
 #   scripts' files included, cmake/InstallFiles.cmake), every file gets 0755
-#   when it is a program, else 0644, and the installing user as owner; every
-#   folder the install made (above the prefix too) and every folder of the
+#   when it is a program, else 0644, and the installing user as owner, no
+#   access list; so does the file-type database the install remade; every
+#   folder the install made and every folder of the
 #   application folder on the way gets 0755. A folder that was there before
 #   (a user's ~/.local/share, the system's /usr/local/bin) keeps its mode and
 #   owner exactly, and so does what the program itself keeps in its
 #   application folder (packages, installers). A link below the prefix that
-#   was not there before, where the install writes, is refused.
+#   was not there before, where the install writes, is refused. It writes
+#   the record of the install (Tools/Uninstall.list: the files written, the
+#   folders made, an earlier install's too) that Tools/Uninstall removes by.
 cmake_policy(VERSION 3.25)
 set(WG_INSTALL_ROOT "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
 if(NOT DEFINED WG_INSTALL_APPDIR)
     set(WG_INSTALL_APPDIR "lib/wyrmgate")
 endif()
 if(WG_INSTALL_MODES_STEP STREQUAL "begin")
+    # CMake's manifest is a list: a path holding its separator would name other files.
+    string(FIND "${WG_INSTALL_ROOT}" ";" semicolon)
+    if(NOT semicolon EQUAL -1)
+        message(FATAL_ERROR "The install's root \"${WG_INSTALL_ROOT}\" holds a \";\", which CMake's lists of "
+                            "installed files cannot hold: nothing was installed. Install into a prefix without one "
+                            "(a link of yours without \";\" that leads to the folder will do).")
+    endif()
     set(folders "")
+    # The file-type database, which its tool remakes: the folders in it that are there keep their modes.
+    list(APPEND folders "tree:share/mime")
     foreach(shared bin share/applications share/mime/packages share/polkit-1/actions
                    share/icons/hicolor/scalable/apps share/icons/hicolor/48x48/apps share/icons/hicolor/256x256/apps)
         list(APPEND folders "shared:${shared}")
@@ -49,10 +64,17 @@ endforeach()
 foreach(entry IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
     string(APPEND list "F $ENV{DESTDIR}${entry}\n")
 endforeach()
+foreach(remade IN LISTS WG_INSTALL_REMADE)
+    string(SUBSTRING "${remade}" 0 1 kind)
+    string(SUBSTRING "${remade}" 2 -1 relative)
+    string(APPEND list "${kind} ${WG_INSTALL_ROOT}/${relative}\n")
+endforeach()
 file(WRITE "${WG_INSTALL_NOTES}/list" "${list}")
 execute_process(COMMAND "${WG_INSTALL_MODES_TOOL}" end "${WG_INSTALL_NOTES}" "${WG_INSTALL_ROOT}" "${WG_INSTALL_NOTES}/list"
                 RESULT_VARIABLE failed ERROR_VARIABLE why)
 file(REMOVE_RECURSE "${WG_INSTALL_NOTES}")
+# The record of the install the removal reads, written by the tool beside it.
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_PREFIX}/${WG_INSTALL_APPDIR}/Tools/Uninstall.list")
 if(NOT failed EQUAL 0)
     message(FATAL_ERROR "The installed files could not all be given their modes and owner: ${why}${failed}")
 endif()

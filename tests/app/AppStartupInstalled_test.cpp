@@ -12,6 +12,7 @@
 #include "editors/WindDocUPD.h"
 #include "platform/SpecialFolders.h"
 #include "preferences/KestinPreferences.h"
+#include "support/AccessList.h"
 #include "support/ActingUser.h"
 #include "support/ScriptedDialogService.h"
 #include "support/TempRoot.h"
@@ -34,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -44,6 +46,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace wg {
@@ -797,6 +800,419 @@ TEST_F(AppStartupInstalledTest, ALinkRacedInDuringAReinstallIsNeverFollowed)
         EXPECT_EQ(st.st_uid, kUser);
         ASSERT_EQ(::stat(target.constData(), &st), 0);
         EXPECT_EQ(st.st_uid, kUser);
+    }
+}
+
+// The owner, group and mode of a path, not through a link.
+struct Owned {
+    uid_t user = 0;
+    gid_t group = 0;
+    mode_t mode = 0;
+    bool operator==(const Owned&) const = default;
+};
+
+Owned ownedOf(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {st.st_uid, st.st_gid, st.st_mode & 07777};
+}
+
+bool hasAccessList(const QString& path, const char* which)
+{
+    return ::lgetxattr(QFile::encodeName(path).constData(), which, nullptr, 0) >= 0;
+}
+
+// Root installs only where no one else may change the root or a folder above
+// it: the prefix or a folder above it another user's (root installing into a
+// user's ~/apps), writable by a group of users or through an access list, a
+// staging folder in a shared temporary folder made first by someone else.
+// Each is refused before anything is installed, naming the folder, who may
+// change it and what to do. Beside them keep working: Debian's /usr/local
+// (root's, 2775 root:staff) with staff folders below the prefix that keep
+// their modes and owners, a prefix reached through a link of root's, and a
+// staging folder of the installing user's in the shared temporary folder.
+TEST_F(AppStartupInstalledTest, ARootOthersMayChangeIsRefusedWithItsReasonAndAdvice)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "folders of other users and groups need root";
+    constexpr uid_t kUser = 65534;  // nobody
+    const group* staff = ::getgrnam("staff");
+    struct Case {
+        const char* name;
+        const char* told;  // empty: the install works
+        // Prepares the test's folder: the folder above the prefix, the prefix, the shared temporary folder.
+        std::function<void(const QString& above, const QString& prefix, const QString& shared)> prepare;
+        bool staged = false;
+    };
+    const auto own = [](const QString& path, uid_t user, gid_t group, mode_t mode) {
+        ASSERT_TRUE(QDir().mkpath(path));
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), user, group), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+    };
+    const Case cases[] = {
+        {"the prefix is another user's", "its owner (user 65534)",
+         [&](const QString&, const QString& prefix, const QString&) { own(prefix, kUser, kUser, 0755); }},
+        {"a folder above is another user's", "its owner (user 65534)",
+         [&](const QString& above, const QString&, const QString&) { own(above, kUser, kUser, 0755); }},
+        {"a folder above is writable by a group of users", "its group (group 65534)",
+         [&](const QString& above, const QString&, const QString&) { own(above, 0, kUser, 02775); }},
+        {"an access list lets a user write a folder above", "user 65534 through the folder's access list (ACL)",
+         [&](const QString& above, const QString&, const QString&) {
+             own(above, 0, 0, 0755);
+             const QByteArray acl = test::aclGrantingWrite(kUser);
+             ASSERT_EQ(::setxattr(QFile::encodeName(above).constData(), "system.posix_acl_access", acl.constData(),
+                                  size_t(acl.size()), 0), 0);
+         }},
+        {"a staging folder made first by another user in a shared folder", "its owner (user 65534)",
+         [&](const QString&, const QString&, const QString& shared) { own(shared + QStringLiteral("/stage"), kUser, kUser, 0755); },
+         true},
+        {"a staging folder of the installing user's in a shared folder", "",
+         [&](const QString&, const QString&, const QString& shared) { own(shared + QStringLiteral("/stage"), 0, 0, 0700); },
+         true},
+        {"a staging folder the install makes in a shared folder", "",
+         [&](const QString&, const QString&, const QString&) {}, true},
+        {"a prefix reached through a link of root's", "",
+         [&](const QString& above, const QString&, const QString&) {
+             own(above + QStringLiteral(".real"), 0, 0, 0755);
+             ASSERT_TRUE(QFile::link(above + QStringLiteral(".real"), above));
+         }},
+    };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    if (staff) {
+        const gid_t group = staff->gr_gid;
+        all.push_back({"Debian's /usr/local: root's, 2775 root:staff, staff folders below the prefix", "",
+                       [=](const QString& above, const QString& prefix, const QString&) {
+                           own(above, 0, group, 02775);
+                           for (const char* folder : {"", "/bin", "/lib", "/share"})
+                               own(prefix + QString::fromLatin1(folder), 0, group, 02775);
+                       }});
+        all.push_back({"a 2775 staff folder of another user's above", "its owner (user 65534)",
+                       [=](const QString& above, const QString&, const QString&) { own(above, kUser, group, 02775); }});
+    }
+    for (const Case& c : all) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString above = dir.path() + QStringLiteral("/local");
+        const QString shared = dir.path() + QStringLiteral("/tmp");
+        own(shared, 0, 0, 01777);
+        const QString prefix = c.staged ? QStringLiteral("/usr/local") : above + QStringLiteral("/wyrmgate");
+        const QString root = c.staged ? shared + QStringLiteral("/stage/usr/local") : prefix;
+        c.prepare(above, prefix, shared);
+        if (HasFatalFailure())
+            return;
+        const QList<QPair<QString, Owned>> kept = [&] {
+            QList<QPair<QString, Owned>> list;
+            for (const char* folder : {"", "/bin", "/lib", "/share"})
+                if (QFileInfo::exists(root + QString::fromLatin1(folder)))
+                    list.append({root + QString::fromLatin1(folder), ownedOf(root + QString::fromLatin1(folder))});
+            return list;
+        }();
+        const std::optional<QByteArray> failed =
+            installFailure(prefix, 022, c.staged ? shared + QStringLiteral("/stage") : QString());
+        if (*c.told == '\0') {
+            ASSERT_FALSE(failed) << failed->toStdString();
+            EXPECT_TRUE(QFileInfo(root + QStringLiteral("/lib/wyrmgate/Wyrmgate.app/Contents/MacOS/Wyrmgate")).isExecutable());
+            QStringList wrong = wrongModes(root + QStringLiteral("/lib/wyrmgate"));
+            for (const char* made : {"share/applications", "share/icons", "share/polkit-1"})
+                wrong += wrongModes(root + u'/' + QString::fromLatin1(made));
+            // Below a set-group-ID staff folder what is made takes the staff group, which may not write it.
+            if (staff)
+                wrong.removeIf([&](const QString& line) {
+                    return line.endsWith(QStringLiteral(": owned by 0:%1").arg(staff->gr_gid));
+                });
+            EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
+            for (const auto& [path, owned] : kept)
+                EXPECT_EQ(ownedOf(path), owned) << path.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(failed);
+        const QByteArray said = failed->simplified();  // as CMake wraps it
+        EXPECT_TRUE(said.contains(c.told)) << said.toStdString();
+        EXPECT_TRUE(said.contains("Install where no one but root and you may change the root or a folder above it"))
+            << said.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/lib"))) << "something was installed";
+    }
+}
+
+// The install's last write done, the root is renamed aside and a link to a
+// third user's folder (their ~/.local, with private share, bin and lib and a
+// file of an installed name) or another folder takes its place, or a folder
+// above it is swapped the same way. The mode step opens the root by the way
+// it began with, refuses with its reason and a failure, and changes nothing
+// in the other folder.
+TEST_F(AppStartupInstalledTest, TheModeStepRefusesARootWhoseWayChanged)
+{
+    const QString tool = QStringLiteral(WG_BINARY_DIR "/src/platform/wg-install-modes");
+    struct Case {
+        const char* name;
+        const char* moved;   // below the test's folder: what is renamed aside
+        const char* target;  // below the test's folder: what the link put there names; empty: a new folder
+    };
+    const Case cases[] = {
+        {"the root becomes a link to another user's ~/.local", "/apps/p", "/victim/.local"},
+        {"a folder above the root becomes a link", "/apps", "/victim/apps"},
+        {"the root becomes another folder", "/apps/p", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString root = dir.path() + QStringLiteral("/apps/p");
+        ASSERT_TRUE(QDir().mkpath(root));
+        // The other user's folders: their ~/.local, and an apps folder whose p is their ~/.local.
+        QStringList theirs;
+        for (const QString& local : {dir.path() + QStringLiteral("/victim/.local"), dir.path() + QStringLiteral("/victim/apps/p")}) {
+            for (const char* folder : {"", "/share", "/share/applications", "/bin", "/lib"}) {
+                ASSERT_TRUE(QDir().mkpath(local + QString::fromLatin1(folder)));
+                ASSERT_EQ(::chmod(QFile::encodeName(local + QString::fromLatin1(folder)).constData(), 0700), 0);
+                theirs << local + QString::fromLatin1(folder);
+            }
+            const QString entry = local + QStringLiteral("/share/applications/wyrmgate.desktop");
+            QFile file(entry);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.close();
+            ASSERT_EQ(::chmod(QFile::encodeName(entry).constData(), 0600), 0);
+            theirs << entry;
+        }
+        if (::geteuid() == 0)
+            for (const QString& path : std::as_const(theirs))
+                ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+        QMap<QString, Owned> before;
+        for (const QString& path : std::as_const(theirs))
+            before[path] = ownedOf(path);
+
+        QProcess begin;
+        begin.start(tool, {QStringLiteral("begin"), root, QStringLiteral("shared:share/applications"),
+                           QStringLiteral("shared:bin"), QStringLiteral("own:lib/wyrmgate")});
+        ASSERT_TRUE(begin.waitForFinished(30000));
+        ASSERT_EQ(begin.exitCode(), 0) << begin.readAllStandardError().toStdString();
+        const QString notes = QString::fromUtf8(begin.readAllStandardOutput());
+        const auto removeNotes = qScopeGuard([&] { QDir(notes).removeRecursively(); });
+        // The install's writes.
+        ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/share/applications")));
+        ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/bin")));
+        QFile entry(root + QStringLiteral("/share/applications/wyrmgate.desktop"));
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+        entry.close();
+        // The swap, after the last write.
+        const QString moved = dir.path() + QString::fromLatin1(c.moved);
+        ASSERT_EQ(::rename(QFile::encodeName(moved).constData(), QFile::encodeName(moved + QStringLiteral(".aside")).constData()), 0);
+        if (*c.target)
+            ASSERT_TRUE(QFile::link(dir.path() + QString::fromLatin1(c.target), moved));
+        else
+            ASSERT_TRUE(QDir().mkpath(moved + QStringLiteral("/share/applications")));
+
+        QFile list(notes + QStringLiteral("/list"));
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        list.write(QFile::encodeName(QStringLiteral("A %1/lib/wyrmgate\nD %1/share/applications\nD %1/bin\n"
+                                                    "F %1/share/applications/wyrmgate.desktop\n")
+                                         .arg(root)));
+        list.close();
+        QProcess end;
+        end.setProcessChannelMode(QProcess::MergedChannels);
+        end.start(tool, {QStringLiteral("end"), notes, root, list.fileName()});
+        ASSERT_TRUE(end.waitForFinished(30000));
+        const QByteArray said = end.readAll();
+        EXPECT_EQ(end.exitCode(), 1) << said.toStdString();
+        EXPECT_TRUE(said.contains("is not the one the install began with")) << said.toStdString();
+        for (const QString& path : std::as_const(theirs))
+            EXPECT_EQ(ownedOf(path), before[path]) << path.toStdString();
+    }
+}
+
+// A ";" in the prefix, which CMake's lists of installed files cannot hold, is
+// refused before anything is installed, with the reason and what to do; the
+// advice holds: a link without one that leads to the folder installs there.
+TEST_F(AppStartupInstalledTest, ASemicolonInThePrefixIsRefusedUpFrontAndALinkToItWorks)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString odd = dir.path() + QStringLiteral("/x;y");
+    const std::optional<QByteArray> refused = installFailure(odd + QStringLiteral("/p"), 022);
+    ASSERT_TRUE(refused);
+    EXPECT_TRUE(refused->simplified().contains("holds a \";\", which CMake's lists of installed files cannot hold: nothing "
+                                               "was installed. Install into a prefix without one"))
+        << refused->toStdString();
+    EXPECT_FALSE(QFileInfo::exists(odd));
+
+    ASSERT_TRUE(QDir().mkpath(odd));
+    ASSERT_TRUE(QFile::link(odd, dir.path() + QStringLiteral("/plain")));
+    const std::optional<QByteArray> failed = installFailure(dir.path() + QStringLiteral("/plain/p"), 022);
+    ASSERT_FALSE(failed) << failed->toStdString();
+    EXPECT_TRUE(QFileInfo(odd + QStringLiteral("/p/lib/wyrmgate/Wyrmgate.app/Contents/MacOS/Wyrmgate")).isExecutable());
+    const QStringList wrong = wrongModes(odd + QStringLiteral("/p"));
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
+}
+
+// A default access list on the prefix (an administrator's setfacl -d naming a
+// user) would hand that user write to all the install makes below it, the
+// file-type database included, whatever the umask. Nothing the install made
+// or wrote keeps an access list; the prefix, which was there, keeps its own.
+TEST_F(AppStartupInstalledTest, ADefaultAccessListOnThePrefixLeavesNothingWritableByItsUser)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString prefix = dir.path() + QStringLiteral("/opt");
+    ASSERT_TRUE(QDir().mkpath(prefix));
+    const QByteArray acl = test::aclGrantingWrite(65534);
+    if (::setxattr(QFile::encodeName(prefix).constData(), "system.posix_acl_default", acl.constData(),
+                   size_t(acl.size()), 0) != 0)
+        GTEST_SKIP() << "no access control lists on this file system";
+    const std::optional<QByteArray> failed = installFailure(prefix, 022);
+    ASSERT_FALSE(failed) << failed->toStdString();
+    EXPECT_TRUE(hasAccessList(prefix, "system.posix_acl_default"));
+    QStringList listed;
+    QDirIterator it(prefix, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (QFileInfo(path).isSymLink())
+            continue;
+        for (const char* which : {"system.posix_acl_access", "system.posix_acl_default"})
+            if (hasAccessList(path, which))
+                listed << path + QStringLiteral(": ") + QString::fromLatin1(which);
+    }
+    EXPECT_TRUE(listed.isEmpty()) << listed.join(u'\n').toStdString();
+    QStringList wrong;
+    for (const char* made : {"lib", "share", "bin"})
+        wrong += wrongModes(prefix + u'/' + QString::fromLatin1(made));
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
+    const QString database = prefix + QStringLiteral("/share/mime/mime.cache");
+    if (QStandardPaths::findExecutable(QStringLiteral("update-mime-database")).isEmpty())
+        GTEST_SKIP() << "the modes were checked; the file-type database needs shared-mime-info";
+    EXPECT_TRUE(QFileInfo::exists(database));
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the modes were checked; writing as the list's user needs root";
+    const ActingUser user(65534, 65534, {});
+    ASSERT_TRUE(user.ok());
+    EXPECT_LT(::open(QFile::encodeName(database).constData(), O_WRONLY | O_CLOEXEC), 0);
+    for (const char* folder : {"/share/mime", "/share/mime/application", "/lib/wyrmgate"})
+        EXPECT_NE(::faccessat(AT_FDCWD, QFile::encodeName(prefix + QString::fromLatin1(folder)).constData(), W_OK,
+                              AT_EACCESS), 0) << folder;
+}
+
+// The removal, one command: PREFIX/lib/wyrmgate/Tools/Uninstall removes what
+// the install wrote and made and what the Updater's swaps left (the bundle it
+// swapped in with its lists, a whole kept version, a new one, its staging
+// copy, its lock), refreshes the file-type database without the program's
+// types, and leaves each user's own folders alone. In a private prefix
+// nothing of the install is left, the folders it made above the prefix
+// included; in a shared one the folders that were there and another
+// package's types stay, and the database is made again without ours; in a
+// folder the user owns, what the program kept in its application folder
+// stays, and the removal says so.
+TEST_F(AppStartupInstalledTest, TheInstalledRemovalRemovesWhatTheInstallAndTheUpdaterPutThere)
+{
+    struct Case {
+        const char* name;
+        bool shared;        // bin, share/applications and another package's types there before
+        bool keptPackages;  // the program kept a folder of its own in its application folder
+    };
+    const Case cases[] = {
+        {"a private prefix the install made", false, false},
+        {"a shared prefix with another package's types", true, false},
+        {"what the program kept in its application folder", false, true},
+    };
+    const bool database = !QStandardPaths::findExecutable(QStringLiteral("update-mime-database")).isEmpty();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString prefix = dir.path() + QStringLiteral("/opt/wyrmgate");
+        const QString other = prefix + QStringLiteral("/share/mime/packages/other.xml");
+        if (c.shared) {
+            for (const char* folder : {"/bin", "/share/applications", "/share/mime/packages"})
+                ASSERT_TRUE(QDir().mkpath(prefix + QString::fromLatin1(folder)));
+            ASSERT_EQ(::chmod(QFile::encodeName(prefix + QStringLiteral("/bin")).constData(), 02775), 0);
+            QFile types(other);
+            ASSERT_TRUE(types.open(QIODevice::WriteOnly));
+            types.write("<?xml version=\"1.0\"?>\n<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                        "<mime-type type=\"application/x-other\"><comment>Other</comment><glob pattern=\"*.oth\"/></mime-type>\n"
+                        "</mime-info>\n");
+        }
+        // Each user's own folders, which the removal never reaches.
+        const QString home = dir.path() + QStringLiteral("/home");
+        const QStringList own = {home + QStringLiteral("/.local/share/Wyrmgate/Packages/kept.pkx"),
+                                 home + QStringLiteral("/.config/wyrmgate/WyrmgatePrefs.dat")};
+        for (const QString& path : own) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        std::optional<QByteArray> failed = installFailure(prefix, 022);
+        ASSERT_FALSE(failed) << failed->toStdString();
+        // A reinstall keeps the first install's folders the removal's to remove.
+        failed = installFailure(prefix, 022);
+        ASSERT_FALSE(failed) << failed->toStdString();
+        const QString app = prefix + QStringLiteral("/lib/wyrmgate");
+        // What the Updater's swaps leave: a runnable kept version, a new one, a staging copy, the lock, lists.
+        for (const char* file : {"oldversion/Wyrmgate.app/Contents/MacOS/Wyrmgate", "newversion/Wyrmgate.app/Contents/MacOS/Wyrmgate",
+                                 ".Wyrmgate.app.staging/Contents/MacOS/Wyrmgate", ".Wyrmgate.app.lock",
+                                 ".Wyrmgate.app.lock.new-1f2e3d",
+                                 "Wyrmgate.app/Contents/files.sha256", "Wyrmgate.app/Contents/files.sha256.sig"}) {
+            const QString path = app + u'/' + QString::fromLatin1(file);
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+            QFile made(path);
+            ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+            made.setPermissions(made.permissions() | QFileDevice::ExeOwner);
+        }
+        const QString kept = app + QStringLiteral("/Packages/mine.pkx");
+        if (c.keptPackages) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(kept).path()));
+            QFile file(kept);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+
+        QProcess removal;
+        removal.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home);
+        removal.setProcessEnvironment(environment);
+        removal.start(app + QStringLiteral("/Tools/Uninstall"), {});
+        ASSERT_TRUE(removal.waitForFinished(60000));
+        const QByteArray said = removal.readAll();
+        EXPECT_EQ(removal.exitCode(), 0) << said.toStdString();
+        EXPECT_TRUE(said.contains("Wyrmgate was removed from " + QFile::encodeName(prefix) + ".")) << said.toStdString();
+        for (const QString& path : own)
+            EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+
+        QStringList left;
+        if (QFileInfo::exists(dir.path() + QStringLiteral("/opt"))) {
+            QDirIterator it(dir.path() + QStringLiteral("/opt"), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext())
+                left << it.next().mid(prefix.size());
+        }
+        left.sort();
+        if (c.keptPackages) {
+            EXPECT_EQ(left, (QStringList{QString(), QStringLiteral("/lib"), QStringLiteral("/lib/wyrmgate"),
+                                         QStringLiteral("/lib/wyrmgate/Packages"), QStringLiteral("/lib/wyrmgate/Packages/mine.pkx")}));
+            EXPECT_TRUE(said.contains("Kept " + QFile::encodeName(app) + ": it holds what the install did not put there."))
+                << said.toStdString();
+        } else if (!c.shared) {
+            EXPECT_TRUE(left.isEmpty()) << left.join(u'\n').toStdString();
+            EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/opt")));
+        } else {
+            // The folders that were there, another package's types and the database made again.
+            for (const char* path : {"/bin", "/share/applications", "/share/mime/packages/other.xml"})
+                EXPECT_TRUE(left.contains(QString::fromLatin1(path))) << path;
+            EXPECT_EQ(modeOf(prefix + QStringLiteral("/bin")), 02775u);
+            for (const QString& path : std::as_const(left))
+                EXPECT_FALSE(path.contains(u"wyrmgate", Qt::CaseInsensitive) || path.contains(u"polkit")) << path.toStdString();
+            if (database) {
+                const QByteArray globs = readFile(prefix + QStringLiteral("/share/mime/globs2"));
+                EXPECT_TRUE(globs.contains("*.oth")) << globs.toStdString();
+                EXPECT_FALSE(globs.contains("wyrmgate")) << globs.toStdString();
+            }
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 // and the in-place last resort on a bind-mounted file.
 #include "platform/FileReplace.h"
 
+#include "support/AccessList.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempRoot.h"
 
@@ -162,24 +163,6 @@ TEST_F(FileReplaceTest, BindMountedFileIsRewrittenInPlaceOnlyWithABackup)
     EXPECT_TRUE(strays(root() + QStringLiteral("etc"), QStringLiteral("hosts")).isEmpty());
 }
 
-// The access ACL as the kernel stores it: version 2, then entries of tag,
-// permissions and id (little-endian).
-QByteArray aclBytes(std::initializer_list<std::array<quint32, 3>> entries)
-{
-    QByteArray bytes;
-    const auto put = [&bytes](quint32 value, int width) {
-        for (int i = 0; i < width; ++i)
-            bytes.append(char((value >> (8 * i)) & 0xFF));
-    };
-    put(2, 4);
-    for (const auto& [tag, permissions, id] : entries) {
-        put(tag, 2);
-        put(permissions, 2);
-        put(id, 4);
-    }
-    return bytes;
-}
-
 QByteArray attribute(const QString& path, const char* name)
 {
     QByteArray value(4096, '\0');
@@ -196,7 +179,7 @@ TEST_F(FileReplaceTest, AccessControlListAndUserAttributesAreKept)
     if (::setxattr(native.constData(), "user.wyrmgate.note", "kept", 4, 0) != 0)
         GTEST_SKIP() << "no user attributes on this file system";
     // owner rw-, named user 4242 rw-, own group r--, mask rw-, others ---.
-    const QByteArray acl = aclBytes({{0x01, 6, 0xFFFFFFFF},
+    const QByteArray acl = test::aclBytes({{0x01, 6, 0xFFFFFFFF},
                                      {0x02, 6, 4242},
                                      {0x04, 4, 0xFFFFFFFF},
                                      {0x10, 6, 0xFFFFFFFF},

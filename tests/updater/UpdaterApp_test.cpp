@@ -6,6 +6,7 @@
 #include "platform/Services.h"
 #include "platform/SpecialFolders.h"
 #include "preferences/KestinPreferences.h"
+#include "support/AccessList.h"
 #include "support/ActingUser.h"
 #include "support/FakeClock.h"
 #include "support/FakePrivilegedRunner.h"
@@ -52,6 +53,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace wg {
@@ -645,6 +647,39 @@ TEST_F(UpdaterTest, AFolderOthersMayChangeIsNeverSwappedWithRights)
         EXPECT_EQ(versionAt(fresh()), "new");
     }
     ScriptedDialogService::installed().reset();
+}
+
+// A folder of root's whose mode closes it to others but whose access list
+// names a user (an administrator's setfacl, or a default list handed down
+// from the prefix) is refused naming the access list and how to remove it.
+TEST_F(UpdaterTest, AFolderWithAnAccessListIsRefusedNamingTheList)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a folder of root's needs root";
+    makeBundle(installed(), "old", false);
+    makeBundle(fresh(), "new", true);
+    const QByteArray folder = QFile::encodeName(app);
+    ASSERT_EQ(::chmod(folder.constData(), 0755), 0);
+    const QByteArray acl = test::aclBytes({{0x01, 7, 0xFFFFFFFF}, {0x02, 7, 65534}, {0x04, 5, 0xFFFFFFFF},
+                                           {0x10, 5, 0xFFFFFFFF}, {0x20, 5, 0xFFFFFFFF}});
+    if (::setxattr(folder.constData(), "system.posix_acl_access", acl.constData(), size_t(acl.size()), 0) != 0)
+        GTEST_SKIP() << "no access control lists on this file system";
+    files.writable = false;
+    files.protectedFolder = false;
+    ScriptedDialogService::installed().reset();
+    auto updater = makeApp();
+    updater->run();
+    EXPECT_TRUE(privileged.requests().isEmpty());
+    ASSERT_EQ(ScriptedDialogService::installed().asked.size(), 1);
+    EXPECT_EQ(ScriptedDialogService::installed().asked.front().text,
+              QStringLiteral("Wyrmgate could not be updated: the folder \"%1\" belongs to root but has an access list "
+                             "(ACL) that may let other users write it, and administrator rights install an update "
+                             "only into a folder that no other user may write. Remove the access list (sudo setfacl "
+                             "-b \"%1\"), then update again.")
+                  .arg(app));
+    EXPECT_EQ(versionAt(installed()), "old");
+    ScriptedDialogService::installed().reset();
+    ASSERT_EQ(::removexattr(folder.constData(), "system.posix_acl_access"), 0);
 }
 
 TEST_F(UpdaterTest, WithoutPkexecTheUserLearnsWhatThePrivilegedSwapNeeds)

@@ -4,15 +4,23 @@
 //   wg-install-modes end NOTES ROOT LIST   after everything
 // ROOT is the install root (DESTDIR and the prefix, as given); each FOLDER,
 // below ROOT, is "shared:PATH" (bin, share/applications...: the
-// administrator's or the user's when there) or "own:PATH" (the application
-// folder, first, then its folders, parents first). LIST is a file naming one
+// administrator's or the user's when there), "tree:PATH" (the same, a
+// database folder whose folders are noted as well) or "own:PATH" (the
+// application folder, first, then its folders, parents first). LIST is a file naming one
 // path a line: "F PATH" a file or link the install wrote, "D PATH" a folder it
-// made, "A PATH" the application folder.
+// made, "A PATH" the application folder, "T PATH" a database folder its tools
+// remade whole (the file types).
 //
-// Every path is reached from / one name at a time by handles, so no link is
-// ever followed to what it names when a mode or an owner is set: the mode and
-// the owner are set on the opened file itself. Below ROOT a link is only
-// passed through when "begin" found that very link there (a bin folder kept
+// The root is opened once from / one name at a time, its links followed by
+// hand, and only where no one but root and the installing user may change a
+// folder on the way (the root included): another could rename the root aside
+// and put a link to a third user's folder in its place. "begin" makes what
+// is missing of the root and notes the way; "end" opens the root again by the
+// same way, refuses any change on it, and reaches everything from that one
+// handle. No link below ROOT is ever followed to what it names when a mode or
+// an owner is set: the mode and the owner are set on the opened file itself,
+// and its access lists are taken away. Below ROOT a link is only passed
+// through when "begin" found that very link there (a bin folder kept
 // elsewhere by its owner); any other stands where the install wrote and is
 // refused. "begin" notes every folder that is there (by device and inode,
 // not by name) and closes the application folder and its folders before the
@@ -31,8 +39,13 @@
 #include <utility>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -141,6 +154,101 @@ Node nodeOf(int fd)
     return {st.st_dev, st.st_ino};
 }
 
+// POSIX access lists as the kernel stores them: a version word, then
+// entries of tag, permissions and id.
+constexpr unsigned kAclUser = 0x02, kAclGroupObj = 0x04, kAclGroup = 0x08, kAclMask = 0x10;
+constexpr unsigned kAclWrite = 0x02;
+
+struct AclEntry {
+    unsigned tag = 0;
+    unsigned permissions = 0;
+    unsigned id = 0;
+};
+
+// The access list of the open file (none when it has only its mode).
+std::vector<AclEntry> accessListOf(int fd)
+{
+    unsigned char bytes[4096];
+    const ssize_t n = ::fgetxattr(fd, "system.posix_acl_access", bytes, sizeof bytes);
+    std::vector<AclEntry> entries;
+    if (n < 4)
+        return entries;
+    const auto word = [&bytes](size_t at, int width) {
+        unsigned value = 0;
+        for (int i = width - 1; i >= 0; --i)
+            value = value << 8 | bytes[at + size_t(i)];
+        return value;
+    };
+    for (size_t at = 4; at + 8 <= size_t(n); at += 8)
+        entries.push_back({word(at, 2), word(at + 2, 2), word(at + 4, 4)});
+    return entries;
+}
+
+// Whether the group `gid` of a folder its owner `uid` holds may write it
+// without leading the install astray: root's own group and Debian's staff
+// (the administrators' group of /usr/local) in a folder of root's; the
+// installing user's own group (named after them and with no other member)
+// in a folder of theirs.
+bool trustedGroup(gid_t gid, uid_t uid)
+{
+    if (uid == 0) {
+        if (gid == 0)
+            return true;
+        const group* staff = ::getgrnam("staff");
+        return staff && staff->gr_gid == gid;
+    }
+    const group* own = ::getgrgid(gid);
+    const passwd* user = ::getpwuid(uid);
+    return own && user && std::strcmp(own->gr_name, user->pw_name) == 0 && (!own->gr_mem || !own->gr_mem[0]);
+}
+
+// Who but root and the installing user may change the folder `st` (open as
+// `fd`): empty when no one. A sticky folder lets each keep their own
+// entries, so only the owner of an entry on the way could change it.
+std::string othersWhoMayChange(int fd, const struct stat& st)
+{
+    const uid_t me = ::geteuid();
+    if (st.st_uid != 0 && st.st_uid != me)
+        return "its owner (user " + std::to_string(st.st_uid) + ")";
+    if (st.st_mode & S_ISVTX)
+        return {};
+    if (st.st_mode & S_IWOTH)
+        return "every user";
+    const std::vector<AclEntry> acl = accessListOf(fd);
+    if (acl.empty()) {
+        if ((st.st_mode & S_IWGRP) && !trustedGroup(st.st_gid, st.st_uid))
+            return "its group (group " + std::to_string(st.st_gid) + ")";
+        return {};
+    }
+    unsigned mask = 07;
+    for (const AclEntry& entry : acl)
+        if (entry.tag == kAclMask)
+            mask = entry.permissions;
+    for (const AclEntry& entry : acl) {
+        if (!(entry.permissions & mask & kAclWrite))
+            continue;
+        if (entry.tag == kAclUser && entry.id != me && entry.id != 0)
+            return "user " + std::to_string(entry.id) + " through the folder's access list (ACL)";
+        if (entry.tag == kAclGroup && !trustedGroup(entry.id, st.st_uid))
+            return "group " + std::to_string(entry.id) + " through the folder's access list (ACL)";
+        if (entry.tag == kAclGroupObj && !trustedGroup(st.st_gid, st.st_uid))
+            return "its group (group " + std::to_string(st.st_gid) + ")";
+    }
+    return {};
+}
+
+// Takes away every access list of the open file, so no one but its owner
+// may write what the install wrote (a default list on the prefix hands its
+// entries to all that is made below it); its mode is set after.
+void dropAccessLists(int fd, const std::string& path, bool folder)
+{
+    const char* const names[] = {"system.posix_acl_access", "system.posix_acl_default"};
+    for (const char* name : folder ? std::vector<const char*>(names, names + 2) : std::vector<const char*>(names, names + 1)) {
+        if (::fremovexattr(fd, name) != 0 && errno != ENODATA && errno != ENOTSUP && errno != EOPNOTSUPP)
+            fail(path, "its access list (ACL) could not be taken away: " + systemError(errno));
+    }
+}
+
 // The installing user's, 0755 (a folder or a program) or 0644: set on the opened file itself.
 void setMode(int fd, const std::string& path, bool folder)
 {
@@ -153,8 +261,9 @@ void setMode(int fd, const std::string& path, bool folder)
                        " links): the install changes no file another name shares");
     if (st.st_uid != ::geteuid() && ::fchown(fd, ::geteuid(), static_cast<gid_t>(-1)) != 0)
         fail(path, "it could not be made the installing user's: " + systemError(errno));
+    dropAccessLists(fd, path, folder);
     const mode_t mode = folder || (st.st_mode & S_IXUSR) ? 0755 : 0644;
-    if ((st.st_mode & 07777) != mode && ::fchmod(fd, mode) != 0)
+    if (::fchmod(fd, mode) != 0)
         fail(path, "it could not be given its mode: " + systemError(errno));
 }
 
@@ -165,19 +274,20 @@ struct State {
     std::set<std::string> walked;   // the paths "begin" looked at, there or not
 };
 
-// Walks from / to `names`, passing links only above `rootDepth` names, where
-// `state` names them (and they reach the folder they reached then) or, with
-// `noteLinks`, any (noted in `noted`), and calls `atFolder(fd, depth, path,
-// node)` for each real folder reached; the folder holding the last name is
-// returned open (none when something on the way is missing).
+// Walks from the install's root, open as `root` with `from` names, to
+// `names`, passing links only up to `freeDepth` names, where `state` names
+// them (and they reach the folder they reached then) or, with `noteLinks`,
+// any (noted in `noted`), and calls `atFolder(fd, depth, path, node)` for
+// each real folder reached; the folder holding the last name is returned
+// open (none when something on the way is missing).
 template<typename AtFolder>
-Fd walk(const std::vector<std::string>& names, size_t upTo, size_t rootDepth, const State& state, bool noteLinks,
-        State* noted, AtFolder atFolder)
+Fd walk(const Fd& root, size_t from, const std::vector<std::string>& names, size_t upTo, size_t freeDepth,
+        const State& state, bool noteLinks, State* noted, AtFolder atFolder)
 {
-    Fd at(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Fd at(::dup(root.get()));
     if (at.get() < 0)
-        fail("/", systemError(errno));
-    for (size_t i = 0; i < upTo; ++i) {
+        fail(joined(names, from), systemError(errno));
+    for (size_t i = from; i < upTo; ++i) {
         const std::string path = joined(names, i + 1);
         if (noted)
             noted->walked.insert(path);
@@ -188,8 +298,8 @@ Fd walk(const std::vector<std::string>& names, size_t upTo, size_t rootDepth, co
             if (::fstatat(at.get(), names[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
                 fail(path, systemError(errno));
             const Node link{st.st_dev, st.st_ino};
-            // Above the root the way is the administrator's; below it only a link that was there.
-            if (i + 1 > rootDepth && !state.links.count(link) && !noteLinks)
+            // Below the root only a link that was there.
+            if (i + 1 > freeDepth && !state.links.count(link) && !noteLinks)
                 fail(path, "it is a link that was not there before the install: the install writes through no link");
             if (noted)
                 noted->links.insert(link);
@@ -203,7 +313,7 @@ Fd walk(const std::vector<std::string>& names, size_t upTo, size_t rootDepth, co
             // Below the root it must be the folder the link reached then, so
             // another link swapped in for it leads nowhere else.
             const Node reached = nodeOf(next.get());
-            if (i + 1 > rootDepth && !noteLinks && !state.reached.count({link, reached}))
+            if (i + 1 > freeDepth && !noteLinks && !state.reached.count({link, reached}))
                 fail(path, "it is a link that reaches another folder than before the install: the install writes "
                            "through no link");
             if (noted) {
@@ -221,6 +331,118 @@ Fd walk(const std::vector<std::string>& names, size_t upTo, size_t rootDepth, co
         at = std::move(next);
     }
     return at;
+}
+
+// The advice of a refused root: `who` may change `path`, on the way to it.
+[[noreturn]] void refuseWay(const std::string& path, const std::string& who)
+{
+    fail(path, who + " may change this folder on the way to the install's root, and so could lead the install's "
+                     "files, modes and owner into another folder. Install where no one but root and you may change "
+                     "the root or a folder above it: as the folder's owner (without sudo), into a folder of root's, or "
+                     "make this folder root's or yours and writable by no one else (chown, chmod go-w, setfacl -b)");
+}
+
+// Opens the install's root from / one name at a time, following each link
+// on the way as the system would (at most 40), and checks every folder above
+// it and every link in a sticky folder on the way: no one but root and the
+// installing user may change them (refuseWay); the root must be theirs. With `make`,
+// folders missing on the way are made, the installing user's and 0755, and
+// noted in `made`. The folders and links passed, in order, go to `way`.
+Fd openRoot(const std::vector<std::string>& rootNames, bool make, std::vector<Node>& way,
+            std::vector<std::string>* made)
+{
+    std::vector<Fd> stack;
+    std::vector<std::string> real;  // the names of the folders in `stack` below /
+    stack.emplace_back(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (stack.back().get() < 0)
+        fail("/", systemError(errno));
+    std::vector<std::string> pending(rootNames.rbegin(), rootNames.rend());  // the next name last
+    // The root itself may be open to others (what a careless umask left):
+    // below it every folder and link is reached only as "begin" found it.
+    // It must be root's or the installing user's all the same.
+    const auto check = [&way, &pending](int fd, const std::string& path) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0)
+            fail(path, systemError(errno));
+        if (pending.empty()) {
+            if (st.st_uid != 0 && st.st_uid != ::geteuid())
+                refuseWay(path, "its owner (user " + std::to_string(st.st_uid) + ")");
+        } else if (const std::string who = othersWhoMayChange(fd, st); !who.empty()) {
+            refuseWay(path, who);
+        }
+        way.push_back({st.st_dev, st.st_ino});
+    };
+    check(stack.back().get(), "/");
+    int links = 0;
+    int tries = 0;
+    while (!pending.empty()) {
+        const std::string name = pending.back();
+        pending.pop_back();
+        if (name.empty() || name == ".")
+            continue;
+        if (name == "..") {
+            if (stack.size() > 1) {
+                stack.pop_back();
+                real.pop_back();
+            }
+            continue;
+        }
+        const int at = stack.back().get();
+        real.push_back(name);
+        const std::string path = joined(real, real.size());
+        real.pop_back();
+        bool isLink = false;
+        Fd next = openFolder(at, name, path, isLink);
+        if (isLink) {
+            if (++links > 40)
+                fail(path, "too many links on the way to the install's root");
+            struct stat st {};
+            struct stat folder {};
+            if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || ::fstat(at, &folder) != 0)
+                fail(path, systemError(errno));
+            // In a sticky folder a link's owner may replace it.
+            if ((folder.st_mode & S_ISVTX) && st.st_uid != 0 && st.st_uid != ::geteuid())
+                refuseWay(path, "the link's owner (user " + std::to_string(st.st_uid) + ")");
+            way.push_back({st.st_dev, st.st_ino});
+            std::vector<char> text(4096);
+            const ssize_t n = ::readlinkat(at, name.c_str(), text.data(), text.size());
+            if (n <= 0 || size_t(n) >= text.size())
+                fail(path, "the link cannot be read: " + systemError(errno));
+            const std::string target(text.data(), size_t(n));
+            std::vector<std::string> parts;
+            std::stringstream split(target);
+            for (std::string part; std::getline(split, part, '/');)
+                parts.push_back(part);
+            pending.insert(pending.end(), parts.rbegin(), parts.rend());
+            if (target[0] == '/') {
+                stack.resize(1);
+                real.clear();
+            }
+            continue;
+        }
+        if (next.get() < 0) {
+            if (!make)
+                fail(path, "it is missing now: the way to the install's root changed during the install");
+            if (::mkdirat(at, name.c_str(), 0700) != 0) {
+                // Made meanwhile: looked at again, as found.
+                if (errno == EEXIST && ++tries < 10) {
+                    pending.push_back(name);
+                    continue;
+                }
+                fail(path, "the folder cannot be made: " + systemError(errno));
+            }
+            next = Fd(::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (next.get() < 0)
+                fail(path, systemError(errno));
+            setMode(next.get(), path, true);
+            if (made)
+                made->push_back(path);
+        }
+        check(next.get(), path);
+        stack.push_back(std::move(next));
+        real.push_back(name);
+    }
+    return std::move(stack.back());
 }
 
 // A folder no other user can change a name in: the installing user's or
@@ -263,6 +485,84 @@ void refuseLineBreaks(const std::string& root)
 {
     if (root.find('\n') != std::string::npos)
         fail(root, "the install's root holds a line break, which its list of files cannot hold");
+    if (root.find(';') != std::string::npos)
+        fail(root, "the install's root holds a \";\", which CMake's lists of installed files cannot hold");
+}
+
+constexpr int kDatabaseDepth = 8;
+constexpr size_t kDatabaseEntries = 200000;
+
+// The folders below the open folder, by device and inode, into `folders`.
+void noteFolders(int folder, const std::string& path, int depth, size_t& count, std::set<Node>& folders)
+{
+    DIR* listing = ::fdopendir(::dup(folder));
+    if (!listing)
+        fail(path, systemError(errno));
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != ".." && entry->d_type == DT_DIR)
+            names.push_back(name);
+    }
+    ::closedir(listing);
+    for (const std::string& name : names) {
+        if (++count > kDatabaseEntries || depth + 1 > kDatabaseDepth)
+            fail(path + '/' + name, "the database holds too many folders, or too deep");
+        Fd fd(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (fd.get() < 0)
+            continue;
+        folders.insert(nodeOf(fd.get()));
+        noteFolders(fd.get(), path + '/' + name, depth + 1, count, folders);
+    }
+}
+
+// A database folder the install's tools remade whole (the file types): every
+// file in it and every folder that was not there (`there`) gets the install's
+// modes, its "packages" folder aside, which holds every package's own
+// sources. Links are left as they are.
+void setDatabase(int folder, const std::string& path, int depth, size_t& count, const std::set<Node>& there)
+{
+    constexpr int kDepth = kDatabaseDepth;
+    constexpr size_t kEntries = kDatabaseEntries;
+    DIR* listing = ::fdopendir(::dup(folder));
+    if (!listing)
+        fail(path, systemError(errno));
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != ".." && !(depth == 0 && name == "packages"))
+            names.push_back(name);
+    }
+    ::closedir(listing);
+    for (const std::string& name : names) {
+        const std::string inner = path + '/' + name;
+        if (++count > kEntries)
+            fail(inner, "the database holds more than " + std::to_string(kEntries) + " entries");
+        struct stat st {};
+        if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT)
+                continue;
+            fail(inner, systemError(errno));
+        }
+        if (S_ISDIR(st.st_mode)) {
+            if (depth + 1 > kDepth)
+                fail(inner, "the database's folders lie deeper than " + std::to_string(kDepth));
+            Fd fd(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (fd.get() < 0)
+                fail(inner, systemError(errno));
+            if (!there.count(nodeOf(fd.get())))
+                setMode(fd.get(), inner, true);
+            setDatabase(fd.get(), inner, depth + 1, count, there);
+        } else if (S_ISREG(st.st_mode)) {
+            Fd fd(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+            if (fd.get() < 0)
+                fail(inner, systemError(errno));
+            struct stat opened {};
+            if (::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode))
+                fail(inner, "it is no file");
+            setMode(fd.get(), inner, false);
+        }
+    }
 }
 
 int begin(const std::string& root, const std::vector<std::string>& folders)
@@ -272,17 +572,27 @@ int begin(const std::string& root, const std::vector<std::string>& folders)
     State noted;
     const State none;
     const auto look = [](int, size_t, const std::string&, Node) {};
-    walk(rootNames, rootNames.size(), rootNames.size(), none, true, &noted, look);
+    std::vector<Node> way;
+    std::vector<std::string> made;
+    const Fd rootFd = openRoot(rootNames, true, way, &made);
+    for (const Node& node : way)
+        noted.folders.insert(node);
     size_t app = 0;  // how many names the application folder has
     for (const std::string& folder : folders) {
         const bool own = folder.rfind("own:", 0) == 0;
-        if (!own && folder.rfind("shared:", 0) != 0)
-            fail(folder, "neither own: nor shared:");
+        const bool tree = folder.rfind("tree:", 0) == 0;
+        if (!own && !tree && folder.rfind("shared:", 0) != 0)
+            fail(folder, "neither own:, shared: nor tree:");
         std::vector<std::string> names = rootNames;
-        for (const std::string& name : namesOf("/" + folder.substr(own ? 4 : 7)))
+        for (const std::string& name : namesOf("/" + folder.substr(own ? 4 : tree ? 5 : 7)))
             names.push_back(name);
         if (!own) {
-            walk(names, names.size(), rootNames.size(), none, true, &noted, look);
+            const Fd reached = walk(rootFd, rootNames.size(), names, names.size(), names.size(), none, true, &noted, look);
+            // A database folder: the folders in it that are there keep their modes.
+            if (tree && reached.get() >= 0) {
+                size_t count = 0;
+                noteFolders(reached.get(), joined(names, names.size()), 0, count, noted.folders);
+            }
             continue;
         }
         // The application folder and its folders, parents first: closed
@@ -290,7 +600,7 @@ int begin(const std::string& root, const std::vector<std::string>& folders)
         // in them while the install writes. A link in them is refused.
         if (app == 0)
             app = names.size();
-        walk(names, names.size(), app - 1, none, false, &noted,
+        walk(rootFd, rootNames.size(), names, names.size(), app - 1, none, false, &noted,
              [app](int fd, size_t depth, const std::string& path, Node) {
                  if (depth >= app)
                      setMode(fd, path, true);
@@ -311,6 +621,10 @@ int begin(const std::string& root, const std::vector<std::string>& folders)
         out << "R " << link.first << ' ' << link.second << ' ' << reached.first << ' ' << reached.second << '\n';
     for (const std::string& path : noted.walked)
         out << "W 0 0 " << path << '\n';
+    for (const Node& node : way)
+        out << "V " << node.first << ' ' << node.second << '\n';
+    for (const std::string& path : made)
+        out << "M 0 0 " << path << '\n';
     out.close();
     if (!out)
         fail(state, "the install's notes cannot be written");
@@ -318,11 +632,94 @@ int begin(const std::string& root, const std::vector<std::string>& folders)
     return 0;
 }
 
+// The record of the install the removal reads (Tools/Uninstall.list in the
+// application folder): "P PREFIX", "A FOLDER" the application folder, "F
+// PATH" each file or link written, "D PATH" each folder made, parents first;
+// final paths, without a staging DESTDIR (whose made folders are the
+// package's to remove). Written by handle, under a hidden name, then renamed.
+void writeRecord(const std::string& root, const Fd& rootFd, const std::vector<std::string>& rootNames,
+                 const std::vector<std::pair<char, std::string>>& entries, const std::vector<std::string>& made,
+                 const State& state)
+{
+    const char* destdirText = std::getenv("DESTDIR");
+    const std::string destdir = destdirText ? destdirText : "";
+    const auto final = [&destdir](const std::string& path) {
+        return destdir.empty() || path.rfind(destdir, 0) != 0 ? path : path.substr(destdir.size());
+    };
+    std::string app;
+    for (const auto& [kind, path] : entries)
+        if (kind == 'A')
+            app = path;
+    if (app.empty())
+        return;
+    std::vector<std::string> tools = namesOf(app);
+    tools.push_back("Tools");
+    tools.push_back("Uninstall.list");
+    const Fd folder = walk(rootFd, rootNames.size(), tools, tools.size() - 1, rootNames.size(), state, false, nullptr,
+                           [](int, size_t, const std::string&, Node) {});
+    const std::string path = joined(tools, tools.size());
+    if (folder.get() < 0)
+        fail(path, "the application folder's Tools folder is missing");
+    // An earlier install's record: the folders it made and the files it
+    // wrote are this one's to remove as well (a reinstall finds them there).
+    std::vector<std::string> earlierFiles;
+    std::vector<std::string> earlierFolders;
+    if (Fd earlier(::openat(folder.get(), "Uninstall.list", O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        earlier.get() >= 0) {
+        struct stat st {};
+        constexpr off_t kLimit = 16 << 20;
+        if (::fstat(earlier.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kLimit) {
+            std::string old(size_t(st.st_size), '\0');
+            if (::read(earlier.get(), old.data(), old.size()) == ssize_t(old.size())) {
+                std::stringstream lines(old);
+                for (std::string line; std::getline(lines, line);) {
+                    if (line.rfind("F ", 0) == 0)
+                        earlierFiles.push_back(line.substr(2));
+                    else if (line.rfind("D ", 0) == 0 && destdir.empty())
+                        earlierFolders.push_back(line.substr(2));
+                }
+            }
+        }
+    }
+    std::string text = "P " + final(root) + '\n';
+    text += "A " + final(app) + '\n';
+    std::set<std::string> named;
+    for (const auto& [kind, entry] : entries)
+        if (kind == 'F' && named.insert(final(entry)).second)
+            text += "F " + final(entry) + '\n';
+    for (const std::string& entry : earlierFiles)
+        if (named.insert(entry).second)
+            text += "F " + entry + '\n';
+    std::vector<std::string> folders = earlierFolders;
+    if (destdir.empty())
+        folders.insert(folders.end(), made.begin(), made.end());
+    std::set<std::string> listed;
+    for (const std::string& entry : folders)
+        if (listed.insert(entry).second)
+            text += "D " + entry + '\n';
+    const char* hidden = ".Uninstall.list.new";
+    (void)::unlinkat(folder.get(), hidden, 0);
+    Fd out(::openat(folder.get(), hidden, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (out.get() < 0)
+        fail(path, "the record of the install cannot be written: " + systemError(errno));
+    for (size_t at = 0; at < text.size();) {
+        const ssize_t n = ::write(out.get(), text.data() + at, text.size() - at);
+        if (n <= 0)
+            fail(path, "the record of the install cannot be written: " + systemError(errno));
+        at += size_t(n);
+    }
+    setMode(out.get(), path, false);
+    if (::renameat(folder.get(), hidden, folder.get(), "Uninstall.list") != 0)
+        fail(path, "the record of the install cannot take its name: " + systemError(errno));
+}
+
 int end(const std::string& notes, const std::string& root, const std::string& list)
 {
     refuseLineBreaks(root);
     checkNotesFolder(notes);
     State state;
+    std::vector<Node> way;  // the folders and links on the way to the root when the install began
+    std::vector<std::string> madeFolders;  // the folders the install made, parents first
     {
         std::ifstream in(notes + "/state");
         if (!in)
@@ -338,6 +735,14 @@ int end(const std::string& notes, const std::string& root, const std::string& li
                 state.walked.insert(line.substr(6));
                 continue;
             }
+            if (kind == "V") {
+                way.push_back({static_cast<dev_t>(dev), static_cast<ino_t>(ino)});
+                continue;
+            }
+            if (kind == "M") {
+                madeFolders.push_back(line.substr(6));
+                continue;
+            }
             if (kind == "R") {
                 unsigned long long reachedDev = 0;
                 unsigned long long reachedIno = 0;
@@ -350,6 +755,21 @@ int end(const std::string& notes, const std::string& root, const std::string& li
         }
     }
     const std::vector<std::string> rootNames = namesOf(root);
+    // The very root the install began with, by the very way: anything
+    // changed on it (a folder renamed aside and a link put in its place)
+    // could lead the modes and owner into a folder the install never wrote.
+    std::vector<Node> now;
+    const std::string changed = "the way to the install's root is not the one the install began with (a folder or a "
+                                "link on it was replaced): nothing was given its mode or owner. Install again where "
+                                "no one but root and you may change the root or a folder above it";
+    Fd rootFd;
+    try {
+        rootFd = openRoot(rootNames, false, now, nullptr);
+    } catch (const Failure& failure) {
+        fail(joined(rootNames, rootNames.size()), changed + ". On the way now: " + failure.text);
+    }
+    if (way.empty() || now != way)
+        fail(joined(rootNames, rootNames.size()), changed);
     std::ifstream in(list);
     if (!in)
         fail(list, "the list of what the install wrote cannot be read");
@@ -381,8 +801,10 @@ int end(const std::string& notes, const std::string& root, const std::string& li
             fail(path, "it lies outside the install's root " + joined(rootNames, rootNames.size()));
         const bool file = kind == 'F';
         const size_t folders = file ? names.size() - 1 : names.size();
+        if (kind == 'T' && names.size() == rootNames.size())
+            fail(path, "the install's root itself is no database folder");
         bool parentMade = false;
-        Fd at = walk(names, folders, rootNames.size(), state, false, nullptr,
+        Fd at = walk(rootFd, rootNames.size(), names, folders, rootNames.size(), state, false, nullptr,
                      [&](int fd, size_t depth, const std::string& folderPath, Node node) {
                          // Made by the install (above the root too): not there when it began, where it looked or
                          // in a folder it made; else the application folder's own.
@@ -391,9 +813,16 @@ int end(const std::string& notes, const std::string& root, const std::string& li
                              fail(folderPath, "the install wrote into a folder it did not look at before "
                                               "(cmake/InstallModes.cmake names the folders it writes into)");
                          parentMade = made;
-                         if ((made || isOwn(names, depth)) && done.insert(node).second)
+                         if ((made || isOwn(names, depth)) && done.insert(node).second) {
                              setMode(fd, folderPath, true);
+                             if (made)
+                                 madeFolders.push_back(folderPath);
+                         }
                      });
+        if (kind == 'T' && at.get() >= 0) {
+            size_t count = 0;
+            setDatabase(at.get(), path, 0, count, state.folders);
+        }
         if (!file || at.get() < 0)
             continue;
         const std::string& name = names.back();
@@ -424,6 +853,11 @@ int end(const std::string& notes, const std::string& root, const std::string& li
     } catch (const Failure& failure) {
         refused.push_back(failure.text);
     }
+    try {
+        writeRecord(root, rootFd, rootNames, entries, madeFolders, state);
+    } catch (const Failure& failure) {
+        refused.push_back(failure.text);
+    }
     if (refused.empty())
         return 0;
     std::string text;
@@ -432,17 +866,320 @@ int end(const std::string& notes, const std::string& root, const std::string& li
     throw Failure{text};
 }
 
+// The names a swap of the Updater leaves in the application folder
+// (src/updater/core/UpdateSwap.h): the bundle it swapped in whole, the kept
+// and the new version, its staging copy, and its lock.
+const char* const kSwapFolders[] = {"Wyrmgate.app", "oldversion", "newversion", ".Wyrmgate.app.staging"};
+const char* const kSwapFiles[] = {".Wyrmgate.app.lock"};
+// A lock made afresh under a name of its own before it takes the lock's
+// name, or the foreign file it took that name from, left by a killed run.
+const char* const kSwapLockCopies = ".Wyrmgate.app.lock.new-";
+
+// Removes the entry `name` in the open folder `at`, a folder with all it
+// holds, by handles: no link in it is followed. At most kDepth folders deep.
+void removeTree(int at, const std::string& name, const std::string& path, int depth)
+{
+    constexpr int kDepth = 64;
+    struct stat st {};
+    if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return;
+        fail(path, systemError(errno));
+    }
+    if (S_ISDIR(st.st_mode)) {
+        if (depth > kDepth)
+            fail(path, "its folders lie deeper than " + std::to_string(kDepth));
+        Fd folder(::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (folder.get() < 0)
+            fail(path, systemError(errno));
+        DIR* listing = ::fdopendir(::dup(folder.get()));
+        if (!listing)
+            fail(path, systemError(errno));
+        std::vector<std::string> names;
+        while (const dirent* entry = ::readdir(listing)) {
+            const std::string inner = entry->d_name;
+            if (inner != "." && inner != "..")
+                names.push_back(inner);
+        }
+        ::closedir(listing);
+        for (const std::string& inner : names)
+            removeTree(folder.get(), inner, path + '/' + inner, depth + 1);
+        if (::unlinkat(at, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+            fail(path, "it cannot be removed: " + systemError(errno));
+        return;
+    }
+    if (::unlinkat(at, name.c_str(), 0) != 0 && errno != ENOENT)
+        fail(path, "it cannot be removed: " + systemError(errno));
+}
+
+// The folder holding `path`, opened by a way no one but root and this user
+// may change (openRoot); none when it is missing.
+Fd openParent(const std::string& path, std::string& name)
+{
+    std::vector<std::string> names = namesOf(path);
+    if (names.empty())
+        fail(path, "it is no entry of a folder");
+    name = names.back();
+    names.pop_back();
+    std::vector<Node> way;
+    try {
+        return openRoot(names, false, way, nullptr);
+    } catch (const Failure& failure) {
+        if (failure.text.find("it is missing now") != std::string::npos)
+            return Fd();
+        throw;
+    }
+}
+
+// Runs `program` with `arguments` (no shell), under umask 022 as the
+// install does; false when it could not run or failed.
+bool run(const std::string& program, const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        ::umask(022);
+        const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (quiet >= 0) {
+            ::dup2(quiet, 1);
+            ::dup2(quiet, 2);
+        }
+        ::execvp(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool isFolder(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Removes what an install put there, as its record names it (writeRecord),
+// and what the Updater's swaps left in the application folder, then refreshes
+// the desktop's file-type, entry and icon caches of the prefix and removes
+// the folders the install made that are left empty. Each user's own folders
+// are elsewhere and never reached. Every path is reached by a way no one but
+// root and this user may change.
+int removeInstall(const std::string& recordPath)
+{
+    std::string recordName;
+    const Fd recordFolder = openParent(recordPath, recordName);
+    if (recordFolder.get() < 0)
+        fail(recordPath, "the record of the install is missing");
+    Fd record(::openat(recordFolder.get(), recordName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (record.get() < 0 || ::fstat(record.get(), &st) != 0)
+        fail(recordPath, "the record of the install cannot be read: " + systemError(errno));
+    constexpr off_t kRecordLimit = 16 << 20;
+    if (!S_ISREG(st.st_mode) || (st.st_uid != 0 && st.st_uid != ::geteuid()) || (st.st_mode & 022) != 0)
+        fail(recordPath, "the record of the install is not the install's own file");
+    if (st.st_size > kRecordLimit)
+        fail(recordPath, "the record of the install is larger than " + std::to_string(kRecordLimit) + " bytes");
+    std::string text(size_t(st.st_size), '\0');
+    for (size_t at = 0; at < text.size();) {
+        const ssize_t n = ::read(record.get(), text.data() + at, text.size() - at);
+        if (n <= 0)
+            fail(recordPath, "the record of the install cannot be read: " + systemError(errno));
+        at += size_t(n);
+    }
+    std::string prefix;
+    std::string app;
+    std::vector<std::string> files;
+    std::vector<std::string> folders;
+    std::stringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.size() < 3 || line[1] != ' ')
+            continue;
+        const std::string path = line.substr(2);
+        switch (line[0]) {
+        case 'P': prefix = path; break;
+        case 'A': app = path; break;
+        case 'F': files.push_back(path); break;
+        case 'D': folders.push_back(path); break;
+        default: break;
+        }
+    }
+    if (prefix.empty() || app.empty())
+        fail(recordPath, "the record of the install names no prefix or application folder");
+    const std::vector<std::string> prefixNames = namesOf(prefix);
+    const auto below = [&prefixNames](const std::string& path) {
+        const std::vector<std::string> names = namesOf(path);
+        return names.size() > prefixNames.size() && std::equal(prefixNames.begin(), prefixNames.end(), names.begin());
+    };
+    if (!below(app))
+        fail(app, "the application folder of the record lies outside its prefix " + prefix);
+    std::vector<std::string> refused;
+    const auto attempt = [&refused](auto&& step) {
+        try {
+            step();
+        } catch (const Failure& failure) {
+            refused.push_back(failure.text);
+        }
+    };
+    // The Updater's: what it swapped in, kept and left.
+    attempt([&] {
+        std::vector<Node> way;
+        const Fd folder = openRoot(namesOf(app), false, way, nullptr);
+        for (const char* name : kSwapFolders)
+            attempt([&] { removeTree(folder.get(), name, app + '/' + name, 0); });
+        for (const char* name : kSwapFiles)
+            attempt([&] { removeTree(folder.get(), name, app + '/' + name, 0); });
+        std::vector<std::string> copies;
+        if (DIR* listing = ::fdopendir(::dup(folder.get()))) {
+            while (const dirent* entry = ::readdir(listing))
+                if (std::strncmp(entry->d_name, kSwapLockCopies, std::strlen(kSwapLockCopies)) == 0)
+                    copies.emplace_back(entry->d_name);
+            ::closedir(listing);
+        }
+        for (const std::string& name : copies)
+            attempt([&] { removeTree(folder.get(), name, app + '/' + name, 0); });
+    });
+    // The install's files and links (never a folder at one of their names).
+    for (const std::string& path : files) {
+        if (path == recordPath)
+            continue;
+        attempt([&] {
+            if (!below(path))
+                fail(path, "it lies outside the record's prefix " + prefix);
+            std::string name;
+            const Fd folder = openParent(path, name);
+            if (folder.get() < 0)
+                return;
+            struct stat entry {};
+            if (::fstatat(folder.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno != ENOENT)
+                    fail(path, systemError(errno));
+                return;
+            }
+            if (S_ISDIR(entry.st_mode))
+                fail(path, "it is a folder now, not what the install wrote: left as it is");
+            if (::unlinkat(folder.get(), name.c_str(), 0) != 0)
+                fail(path, "it cannot be removed: " + systemError(errno));
+        });
+    }
+    // The desktop's caches, without the install's entries.
+    const std::string share = prefix + "/share";
+    const std::string mime = share + "/mime";
+    if (isFolder(mime + "/packages")) {
+        attempt([&] {
+            std::string name;
+            const Fd packages = openParent(mime + "/packages/x", name);
+            DIR* listing = packages.get() >= 0 ? ::fdopendir(::dup(packages.get())) : nullptr;
+            bool others = false;
+            while (const dirent* entry = listing ? ::readdir(listing) : nullptr)
+                others = others || (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0);
+            if (listing)
+                ::closedir(listing);
+            if (others) {
+                if (!run("update-mime-database", {mime}))
+                    fail(mime, "the file-type database could not be made again (update-mime-database)");
+                return;
+            }
+            // No package's types are left: the database goes with the last.
+            std::vector<Node> way;
+            const Fd folder = openRoot(namesOf(mime), false, way, nullptr);
+            DIR* all = ::fdopendir(::dup(folder.get()));
+            std::vector<std::string> names;
+            while (const dirent* entry = all ? ::readdir(all) : nullptr) {
+                const std::string inner = entry->d_name;
+                if (inner != "." && inner != ".." && inner != "packages")
+                    names.push_back(inner);
+            }
+            if (all)
+                ::closedir(all);
+            for (const std::string& inner : names)
+                removeTree(folder.get(), inner, mime + '/' + inner, 0);
+        });
+    }
+    if (isFolder(share + "/applications"))
+        (void)run("update-desktop-database", {share + "/applications"});
+    if (isFolder(share + "/icons/hicolor") && ::access((share + "/icons/hicolor/index.theme").c_str(), F_OK) == 0)
+        (void)run("gtk-update-icon-cache", {"-q", "-t", share + "/icons/hicolor"});
+    // The record and this program last, then the folders the install made, the deepest first.
+    attempt([&] {
+        if (::unlinkat(recordFolder.get(), recordName.c_str(), 0) != 0 && errno != ENOENT)
+            fail(recordPath, "it cannot be removed: " + systemError(errno));
+    });
+    std::vector<std::string> kept;
+    std::sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) {
+        return namesOf(a).size() > namesOf(b).size();
+    });
+    for (const std::string& path : folders) {
+        attempt([&] {
+            // A folder made on the way to the prefix, or below it.
+            const std::vector<std::string> names = namesOf(path);
+            if (names.empty() || (!below(path) && !(names.size() <= prefixNames.size() &&
+                                                    std::equal(names.begin(), names.end(), prefixNames.begin()))))
+                fail(path, "it lies neither below the record's prefix " + prefix + " nor on the way to it");
+            std::string name;
+            const Fd folder = openParent(path, name);
+            if (folder.get() < 0)
+                return;
+            if (::unlinkat(folder.get(), name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT)
+                return;
+            if (errno == ENOTEMPTY || errno == EEXIST)
+                kept.push_back(path);
+            else if (errno == ENOTDIR)
+                fail(path, "it is no folder now, not what the install made: left as it is");
+            else
+                fail(path, "it cannot be removed: " + systemError(errno));
+        });
+    }
+    for (const std::string& path : kept)
+        if (std::none_of(kept.begin(), kept.end(), [&path](const std::string& inner) {
+                return inner.size() > path.size() && inner.rfind(path + '/', 0) == 0;
+            }))
+            std::printf("Kept %s: it holds what the install did not put there.\n", path.c_str());
+    if (!refused.empty()) {
+        std::string why;
+        for (const std::string& one : refused)
+            why += (why.empty() ? "" : "\n") + one;
+        throw Failure{why + "\nWyrmgate was not wholly removed from " + prefix +
+                      ": run this again as the user who installed it (with sudo for an install of root's)."};
+    }
+    std::printf("Wyrmgate was removed from %s.\n", prefix.c_str());
+    return 0;
+}
+
+// The record beside this program, when it runs installed as Tools/Uninstall.
+std::string ownRecord()
+{
+    char buffer[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0)
+        fail("/proc/self/exe", "this program's own place cannot be told: " + systemError(errno));
+    std::string self(buffer, size_t(n));
+    return self.substr(0, self.rfind('/')) + "/Uninstall.list";
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     try {
         const std::vector<std::string> args(argv + 1, argv + argc);
+        const std::string called = argc > 0 ? argv[0] : "";
+        if (args.empty() && called.size() >= 10 && called.compare(called.size() - 10, 10, "/Uninstall") == 0)
+            return removeInstall(ownRecord());
+        if (args.size() == 2 && args[0] == "remove")
+            return removeInstall(args[1]);
         if (args.size() >= 2 && args[0] == "begin")
             return begin(args[1], std::vector<std::string>(args.begin() + 2, args.end()));
         if (args.size() == 4 && args[0] == "end")
             return end(args[1], args[2], args[3]);
-        std::fprintf(stderr, "wg-install-modes: begin ROOT OWN... | end NOTES ROOT LIST\n");
+        std::fprintf(stderr, "wg-install-modes: begin ROOT OWN... | end NOTES ROOT LIST | remove RECORD\n"
+                             "Installed as Tools/Uninstall, run with no argument: removes the install it belongs to.\n");
         return 2;
     } catch (const Failure& failure) {
         std::fprintf(stderr, "%s\n", failure.text.c_str());

@@ -20,9 +20,23 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
 namespace wg {
 
 namespace {
+// Whether the folder (not through a link) is root's, closed to others by its
+// mode, and carries an access list: its named entries may still let a user
+// write it, and only the list's removal makes the folder root's alone.
+bool rootsButListed(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    struct stat st {};
+    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == 0 && (st.st_mode & S_IWOTH) == 0
+        && ::lgetxattr(path.constData(), "system.posix_acl_access", nullptr, 0) > 0;
+}
+
 // pkexec's answers when the user dismissed or failed the authorization.
 constexpr int kPkexecNotAuthorized = 126;
 constexpr int kPkexecAuthFailed = 127;
@@ -237,6 +251,14 @@ void UpdaterApp::reportUnprotected(const QString& app)
                               "administrator rights install an update only into a folder named by its own path, not "
                               "through a link. Start Wyrmgate from \"%2\", then update again.")
                    .arg(app, real));
+        return;
+    }
+    if (rootsButListed(app)) {
+        report(QStringLiteral("Wyrmgate could not be updated: the folder \"%1\" belongs to root but has an access list "
+                              "(ACL) that may let other users write it, and administrator rights install an update only "
+                              "into a folder that no other user may write. Remove the access list (sudo setfacl -b "
+                              "\"%1\"), then update again.")
+                   .arg(app));
         return;
     }
     report(QStringLiteral("Wyrmgate could not be updated: you may not write the folder \"%1\", and administrator "
