@@ -379,27 +379,26 @@ QString KestinHTTP::hostHeader() const
 QString KestinHTTP::lookUpHost(const QString& host)
 {
     const TransferStop& stop = transferStop();
-    DNSModule::LookupEnd end = DNSModule::LookupEnd::Stopped;
-    QString found;
+    DNSModule::Lookup found{{}, DNSModule::LookupEnd::Stopped, {}};
     // The window that waits can end a slow lookup as it ends a transfer, and
     // so does the backstop its sources share; a token that ended asks no
     // name server at all.
     if (!stop.ended())
-        found = DNSModule::LookupDNSforHost(
-            host, scaledMilliseconds(DNSModule::kLookupDeadlineMs / 1000), [&stop] { return stop.ended(); }, end);
-    if (!found.isEmpty())
-        return found;
+        found = DNSModule::ResolveHost(host, scaledMilliseconds(DNSModule::kLookupDeadlineMs / 1000),
+                                       [&stop] { return stop.ended(); });
+    if (!found.address.isEmpty())
+        return found.address;
     if (stop.stopped())
         setStopReason(kCancelled, describeError(kCancelled));
     else if (stop.expired())
         setStopReason(
             kDeadlinePassed,
             u"the transfer took longer than the %1 s that all its sources have together"_s.arg(stop.backstopSeconds()));
-    else if (end == DNSModule::LookupEnd::TimedOut)
+    else if (found.end == DNSModule::LookupEnd::TimedOut || found.end == DNSModule::LookupEnd::Stopped)
         setStopReason(kHostNotFound, u"no name server answered for the host name %1 within %2 s"_s.arg(host).arg(
                                          DNSModule::kLookupDeadlineMs / 1000));
     else
-        setStopReason(kHostNotFound, u"the host name %1 was not found"_s.arg(host));
+        setStopReason(kHostNotFound, DNSModule::failureText(host, found));
     return {};
 }
 

@@ -251,14 +251,16 @@ private:
     // Splits the URL (the host part ends at "/", "?" or "#"; the fragment is
     // dropped) and looks its host up (ended at once by a stop of the token
     // or its backstop, within DNSModule's bound otherwise). False, with its
-    // reason, for a host not found ("the host name NAME was not found"), no
-    // name server answering, a stop (kCancelled), the backstop
+    // reason, for a host whose lookup gave no address (DNSModule::failureText:
+    // not found, only IPv6 addresses, the name server not reachable for
+    // now), no name server answering, a stop (kCancelled), the backstop
     // (kDeadlinePassed), a scheme other than http and https, a bracketed
     // IPv6 literal, or an address without a host, a domain or a valid port.
     bool ParseURL(const QString& url);
     // The host's IPv4 address, looked up within DNSModule's bound and ended
     // by the token's stop or backstop; empty, with the reason set (stopped,
-    // the backstop passed, no name server answered, not found), otherwise.
+    // the backstop passed, no name server answered, or the resolver's
+    // answer in words), otherwise.
     [[nodiscard]] QString lookUpHost(const QString& host);
     // The "Host" request header for the prepared URL (the name's ACE form).
     [[nodiscard]] QString hostHeader() const;
