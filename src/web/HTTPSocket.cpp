@@ -199,6 +199,10 @@ QString HTTPSocket::lastErrorText() const
             return QStringLiteral("a chunk size of the answer was no hexadecimal number");
         case HttpResponseReader::Failure::BadChunkEnd:
             return QStringLiteral("a chunk of the answer did not end with CR LF");
+        case HttpResponseReader::Failure::UnknownTransferCoding:
+            return QStringLiteral("the answer was sent in the transfer coding \"%1\", which this client does not "
+                                  "undo")
+                .arg(m_badTransferCodings);
         default: return describeError(m_lastError);
         }
     case kBodyTooLarge:
@@ -367,6 +371,7 @@ bool HTTPSocket::start(const QByteArray& method, const QString& url, int timeout
     m_requestSent = false;
     m_writtenBack = 0;
     m_badAnswer = 0;
+    m_badTransferCodings.clear();
     m_exchangeToFile = sink == Sink::File;
     m_endedByBackstop = false;
     m_exchangeBackstopSeconds = m_stop.backstopSeconds();
@@ -711,6 +716,7 @@ void HTTPSocket::onReadyRead()
                 break;
             default:
                 m_badAnswer = static_cast<int>(m_reader->failure());
+                m_badTransferCodings = QString::fromLatin1(m_reader->transferCodings());
                 finish(kBadAnswer);
                 break;
             }

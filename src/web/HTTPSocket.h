@@ -31,7 +31,9 @@ class HttpResponseReader;
 // first set, then, for every method but GET and HEAD once a body was given,
 // "Content-type" and "Content-length" (they take the place of same-named
 // headers of the set), a blank line and the body. The answer is read to the
-// end of the stream, to its Content-Length, or to its last chunk.
+// end of the stream, to its Content-Length, or to its last chunk; one whose
+// body comes in another transfer coding ("gzip, chunked") is refused
+// (kBadAnswer, lastErrorText naming the coding).
 //
 // Every exchange, synchronous or not, is bounded by what the object carries,
 // and an object told nothing gets small bounds, the size of a page or an API
@@ -341,6 +343,7 @@ private:
     qint64 m_exchangeBodyLimit = kDefaultBodyLimit;
     bool m_exchangeToFile = false;
     int m_badAnswer = 0; ///< the reader's failure behind kBadAnswer (HttpResponseReader::Failure)
+    QString m_badTransferCodings; ///< the transfer codings of an answer refused for them
     std::unique_ptr<HttpResponseReader> m_reader;
     QByteArray m_body;
     QByteArray m_readBuffer; ///< reused for every read of the socket

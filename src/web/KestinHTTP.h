@@ -24,7 +24,11 @@ namespace wg {
 // keeps request headers, credentials and a cookie jar on the object, sends GET,
 // POST, PUT, DELETE, SOAP and multipart requests over its HTTPSocket base, and
 // leaves the answer in the object: body (`pageresult`), result code, recorded
-// headers.
+// headers. The headers an operation sets for its own request (a REST call's
+// Content-Length, Accept, Content-Type and Accept-Encoding, a SOAP call's
+// SOAPAction, the Authorization built from the credentials, a download's
+// "Accept-Encoding: identity") go with that request alone; those the caller
+// sets stay on the object.
 //
 // Result codes (GetResultCode): 0 for a new object; -1 from the start of Get,
 // SubmitRestRequest or SendRequest until an answer is taken in; the answer's
@@ -319,6 +323,22 @@ private:
     void setAuthorizationHeader(const QString& prefix);
     // Removes the Authorization header and forgets its origin.
     void dropAuthorization();
+    // The Authorization header that a request builds from the credentials is
+    // that request's own: when the object ends, the header the request
+    // found (none, or one the caller set) is back and no origin is kept.
+    // The credentials stay, so the next engine request or post builds its
+    // own again; a page, probe or download goes without it.
+    class [[nodiscard]] OwnAuthorization {
+    public:
+        explicit OwnAuthorization(KestinHTTP& http);
+        ~OwnAuthorization();
+        OwnAuthorization(const OwnAuthorization&) = delete;
+        OwnAuthorization& operator=(const OwnAuthorization&) = delete;
+
+    private:
+        KestinHTTP& m_http;
+        QString m_previous;
+    };
     // Undoes the answer's content codings, last applied first: gzip (also
     // named x-gzip) and deflate (zlib or raw), each stage within the body
     // limit; identity changes nothing. One cut there is no answer (515),

@@ -90,6 +90,29 @@ TEST(HttpResponseReader, SameResultWhateverTheReadSizes)
          HttpResponseReader::State::Failed, 0, ""},
         {"switching protocols unasked", "HTTP/1.1 101 Switching Protocols\r\n\r\nHTTP/1.1 200 OK\r\n\r\n", false,
          HttpResponseReader::State::Done, 101, ""},
+        // Only chunked alone is undone: a body in any other transfer coding
+        // is no answer, however its lines are written; without a body it
+        // does not matter.
+        {"gzip inside the chunks", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n",
+         false, HttpResponseReader::State::Failed, 200, ""},
+        {"codings on two lines",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", false,
+         HttpResponseReader::State::Failed, 200, ""},
+        {"chunks not last", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked, gzip\r\n\r\nabc", false,
+         HttpResponseReader::State::Failed, 200, ""},
+        {"chunks twice", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked, chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n",
+         false, HttpResponseReader::State::Failed, 200, ""},
+        {"a coding and a length", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\nContent-Length: 3\r\n\r\nabc", false,
+         HttpResponseReader::State::Failed, 200, ""},
+        {"identity before the chunks",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: identity, Chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", false,
+         HttpResponseReader::State::Done, 200, "abc"},
+        {"identity alone", "HTTP/1.1 200 OK\r\nTransfer-Encoding: identity\r\nContent-Length: 3\r\n\r\nabcdef", false,
+         HttpResponseReader::State::Done, 200, "abc"},
+        {"a coding on a head answer", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n", true,
+         HttpResponseReader::State::Done, 200, ""},
+        {"a coding on no content", "HTTP/1.1 204 No Content\r\nTransfer-Encoding: gzip, chunked\r\n\r\n", false,
+         HttpResponseReader::State::Done, 204, ""},
     };
     for (const Case& c : cases) {
         for (const qsizetype slice : {qsizetype(1), qsizetype(3), qsizetype(4096)}) {
