@@ -620,6 +620,30 @@ TEST_F(WyrmgateBrowser, PackedListingsAreReadAndOneCutOnTheWireSaysWhatCutIt)
               u"The vault server "_s + address + u" sent no whole answer: no byte came for 20 s"_s);
 }
 
+// A listing sent in a transfer coding the client does not undo shows no
+// rows made of its chunk lines: the Download page names the coding.
+TEST_F(WyrmgateBrowser, AListingInATransferCodingNotUndoneIsToldOnTheDownloadPage)
+{
+    LocalHttpServer vault;
+    const QByteArray packed = LocalHttpServer::gzip(R"({"results":[{"id":"1234","projectname":"Keep of Old"}]})");
+    vault.setDefaultResponse(LocalHttpServer::Response().withRaw(
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: gzip, chunked\r\n\r\n" +
+        QByteArray::number(packed.size(), 16) + "\r\n" + packed + "\r\n0\r\n\r\n"));
+    ServiceAddresses::setOverride(ServiceAddress::VaultApi, vault.url(u"/api/"_s).toString());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    QTabBar* tabs = named<QTabWidget>("TabPanelGameBrowser")->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(3).center());
+    ASSERT_EQ(tabs->currentIndex(), 3);
+    EXPECT_EQ(vault.requestCount(), 1);
+    EXPECT_EQ(list("ListboxSPList")->ListCount(), 0);
+    EXPECT_FALSE(window->bSP_NWN2_ListLoaded);
+    EXPECT_TRUE(named<QLabel>("Messages_LabelText")->isVisible());
+    EXPECT_TRUE(window->Message_Text.endsWith(
+        u": the answer was sent in the transfer coding \"gzip, chunked\", which this client does not undo"_s))
+        << window->Message_Text.toStdString();
+}
+
 // Closing the window while the installer's site name is still looked up
 // ends the lookup at once: the download is told as stopped, not later as a
 // host not found, and nothing is asked of any server.
