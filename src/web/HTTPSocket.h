@@ -63,6 +63,12 @@ class HttpResponseReader;
 // setStop ends an exchange when the user closes the window that waits on it
 // (kCancelled), and its backstop, when it has one, bounds the exchange too.
 //
+// A synchronous request to a host name that setAddress did not resolve
+// looks it up through DNSModule first, within the exchange's deadline (10 s
+// at most), ended by the token and Disconnect; a failure is kHostNotFound,
+// lastErrorText saying what it was (not found, the name server not
+// reachable for now, IPv6 addresses only).
+//
 // Main thread only; the object must outlive a running exchange.
 class HTTPSocket : public QObject {
     Q_OBJECT
@@ -344,6 +350,9 @@ private:
     bool m_exchangeToFile = false;
     int m_badAnswer = 0; ///< the reader's failure behind kBadAnswer (HttpResponseReader::Failure)
     QString m_badTransferCodings; ///< the transfer codings of an answer refused for them
+    QString m_lookupFailure;      ///< why the host's lookup gave no address (kHostNotFound)
+    bool m_lookingUp = false;     ///< a synchronous request waits for its host's lookup
+    bool m_lookupCancelled = false;
     std::unique_ptr<HttpResponseReader> m_reader;
     QByteArray m_body;
     QByteArray m_readBuffer; ///< reused for every read of the socket
