@@ -8,33 +8,53 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QHostAddress>
-#include <QHostInfo>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 
+#include <cerrno>
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include <netdb.h>
+#include <sys/socket.h>
 
 namespace wg {
 
 namespace {
 class SystemResolver final : public HostResolver {
 public:
-    QString lookup(const QString& host) override
+    HostAnswer lookup(const QString& host) override
     {
         // A literal needs no name server.
         QHostAddress literal;
-        if (literal.setAddress(host))
-            return literal.protocol() == QAbstractSocket::IPv4Protocol ? literal.toString() : QString();
-        if (host.isEmpty())
-            return {};
-        const QHostInfo info = QHostInfo::fromName(host);
-        for (const QHostAddress& address : info.addresses()) {
-            if (address.protocol() == QAbstractSocket::IPv4Protocol)
-                return address.toString();
+        if (literal.setAddress(host)) {
+            if (literal.protocol() == QAbstractSocket::IPv4Protocol)
+                return HostAnswer::of(literal.toString());
+            return {HostAnswer::Kind::OnlyIPv6, {}, {}};
         }
-        return {};
+        // The name server is asked about the name's ACE form; one that has
+        // none is no name.
+        const QByteArray ace = host.isEmpty() ? QByteArray() : QUrl::toAce(host);
+        if (ace.isEmpty())
+            return {};
+        // Both families are asked for, and none is hidden because this
+        // machine has no address of its own in it, so a name with IPv6
+        // addresses only is told apart from a name that does not exist.
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* list = nullptr;
+        errno = 0;
+        const int result = ::getaddrinfo(ace.constData(), nullptr, &hints, &list);
+        const int savedErrno = errno;
+        const auto release = qScopeGuard([result, list] {
+            if (result == 0 && list)
+                ::freeaddrinfo(list);
+        });
+        return HostAnswer::fromGetaddrinfo(result, result == 0 ? list : nullptr, savedErrno);
     }
 };
 
@@ -50,7 +70,7 @@ constexpr int kPollMs = 5;
 struct PendingLookup {
     std::mutex mutex;
     bool done = false;
-    QString answer;
+    HostAnswer answer;
 
     [[nodiscard]] bool finished()
     {
@@ -61,12 +81,12 @@ struct PendingLookup {
 
 // Runs the resolver on a thread and waits for it until the deadline, in a
 // nested event loop on the main thread; none when no answer came in time.
-std::optional<QString> ask(HostResolver* resolver, const QString& host, int deadlineMs,
+std::optional<HostAnswer> ask(HostResolver* resolver, const QString& host, int deadlineMs,
                            const std::function<bool()>& stop)
 {
     auto pending = std::make_shared<PendingLookup>();
     std::thread([pending, resolver, host] {
-        QString answer = resolver->lookup(host);
+        HostAnswer answer = resolver->lookup(host);
         const std::lock_guard lock(pending->mutex);
         pending->answer = std::move(answer);
         pending->done = true;
@@ -95,6 +115,40 @@ std::optional<QString> ask(HostResolver* resolver, const QString& host, int dead
 }
 } // namespace
 
+HostAnswer HostAnswer::fromGetaddrinfo(int result, const addrinfo* list, int savedErrno)
+{
+    switch (result) {
+    case 0: {
+        bool ipv6 = false;
+        for (const addrinfo* entry = list; entry; entry = entry->ai_next) {
+            if (entry->ai_family == AF_INET && entry->ai_addr) {
+                QHostAddress address(entry->ai_addr);
+                if (address.protocol() == QAbstractSocket::IPv4Protocol)
+                    return of(address.toString());
+            }
+            ipv6 = ipv6 || entry->ai_family == AF_INET6;
+        }
+        return {ipv6 ? Kind::OnlyIPv6 : Kind::NoAddress, {}, {}};
+    }
+    case EAI_NONAME:
+        return {};
+#ifdef EAI_NODATA
+    case EAI_NODATA:
+#endif
+#ifdef EAI_ADDRFAMILY
+    case EAI_ADDRFAMILY:
+#endif
+        return {Kind::NoAddress, {}, {}};
+    case EAI_AGAIN:
+        return {Kind::TryAgain, {}, QString::fromLocal8Bit(::gai_strerror(result))};
+    case EAI_SYSTEM:
+        return {Kind::Failed, {},
+                savedErrno != 0 ? qt_error_string(savedErrno) : QString::fromLocal8Bit(::gai_strerror(result))};
+    default:
+        return {Kind::Failed, {}, QString::fromLocal8Bit(::gai_strerror(result))};
+    }
+}
+
 namespace DNSModule {
 
 QString LookupDNSforHost(const QString& host)
@@ -109,27 +163,60 @@ QString LookupDNSforHost(const QString& host, int deadlineMs)
 
 QString LookupDNSforHost(const QString& host, int deadlineMs, const std::function<bool()>& stop)
 {
-    LookupEnd end = LookupEnd::Answered;
-    return LookupDNSforHost(host, deadlineMs, stop, end);
+    return ResolveHost(host, deadlineMs, stop).address;
 }
 
-QString LookupDNSforHost(const QString& host, int deadlineMs, const std::function<bool()>& stop, LookupEnd& end)
+Lookup ResolveHost(const QString& host, int deadlineMs, const std::function<bool()>& stop)
 {
-    end = LookupEnd::Answered;
     if (const QString* known = dCheckedAddress.find(host))
-        return *known;
-    if (deadlineMs <= 0) {
-        end = LookupEnd::TimedOut;
-        return {};
+        return {*known, LookupEnd::Answered, {}};
+    if (deadlineMs <= 0)
+        return {{}, LookupEnd::TimedOut, {}};
+    const std::optional<HostAnswer> answer = ask(g_resolver ? g_resolver : &g_systemResolver, host, deadlineMs, stop);
+    if (!answer)
+        return {{}, stop && stop() ? LookupEnd::Stopped : LookupEnd::TimedOut, {}};
+    switch (answer->kind) {
+    case HostAnswer::Kind::Address:
+        if (answer->address.isEmpty())
+            break;
+        // Another lookup of the same host may have finished while this one waited.
+        dCheckedAddress.insert(host, answer->address);
+        return {answer->address, LookupEnd::Answered, {}};
+    case HostAnswer::Kind::NoSuchName: break;
+    case HostAnswer::Kind::OnlyIPv6: return {{}, LookupEnd::OnlyIPv6, {}};
+    case HostAnswer::Kind::NoAddress: return {{}, LookupEnd::NoAddress, {}};
+    case HostAnswer::Kind::TryAgain: return {{}, LookupEnd::TryAgain, answer->detail};
+    case HostAnswer::Kind::Failed: return {{}, LookupEnd::Failed, answer->detail};
     }
-    const std::optional<QString> answer = ask(g_resolver ? g_resolver : &g_systemResolver, host, deadlineMs, stop);
-    if (!answer) {
-        end = stop && stop() ? LookupEnd::Stopped : LookupEnd::TimedOut;
-        return {};
+    // Nothing found is kept: the next request asks again.
+    return {{}, LookupEnd::NoSuchName, {}};
+}
+
+QString failureText(const QString& host, const Lookup& lookup)
+{
+    switch (lookup.end) {
+    case LookupEnd::NoSuchName: return QStringLiteral("the host name %1 was not found").arg(host);
+    case LookupEnd::OnlyIPv6:
+        return QStringLiteral("the host name %1 has no IPv4 address, only IPv6 addresses, which this client does not "
+                              "connect to")
+            .arg(host);
+    case LookupEnd::NoAddress:
+        return QStringLiteral("the host name %1 has no IPv4 address: the name server knows the name but gives no "
+                              "address for it")
+            .arg(host);
+    case LookupEnd::TryAgain:
+        return QStringLiteral("the host name %1 could not be looked up for now: the name server could not be reached "
+                              "or could not answer (the network may not be up yet)")
+            .arg(host);
+    case LookupEnd::Failed:
+        return lookup.detail.isEmpty()
+                   ? QStringLiteral("the host name %1 could not be looked up").arg(host)
+                   : QStringLiteral("the host name %1 could not be looked up (%2)").arg(host, lookup.detail);
+    case LookupEnd::Answered:
+    case LookupEnd::TimedOut:
+    case LookupEnd::Stopped: break;
     }
-    // Another lookup of the same host may have finished while this one waited.
-    dCheckedAddress.insert(host, *answer);
-    return *answer;
+    return {};
 }
 
 void ResetDNSCache()

@@ -4,22 +4,49 @@
 
 #include <QString>
 
+struct addrinfo;
+
 namespace wg {
 
+// What the resolver said about one name.
+struct HostAnswer {
+    enum class Kind {
+        Address,   ///< `address` holds one of its IPv4 addresses
+        NoSuchName, ///< the name does not exist
+        OnlyIPv6,  ///< the name has IPv6 addresses only
+        NoAddress, ///< the name exists, with no address at all
+        TryAgain,  ///< the name server could not be reached or asked now (the network not up, a drop)
+        Failed,    ///< the resolver failed otherwise; `detail` says how
+    };
+    Kind kind = Kind::NoSuchName;
+    QString address;
+    QString detail;
+
+    // An address, or a name that does not exist for the empty text.
+    [[nodiscard]] static HostAnswer of(const QString& address)
+    {
+        return address.isEmpty() ? HostAnswer{} : HostAnswer{Kind::Address, address, {}};
+    }
+    // What getaddrinfo's result and list say (the first IPv4 address of the
+    // list); `savedErrno` is errno right after the call, for EAI_SYSTEM.
+    [[nodiscard]] static HostAnswer fromGetaddrinfo(int result, const addrinfo* list, int savedErrno);
+};
+
 // Asks the system resolver for a host's IPv4 address. One seam, so tests can
-// count the questions and answer made-up names without any name server.
-// Called on a thread of its own, never the main thread.
+// count the questions and answer made-up names, failures included, without
+// any name server. Called on a thread of its own, never the main thread.
 class HostResolver {
 public:
     virtual ~HostResolver() = default;
-    // A dotted IPv4 address, or the empty text when the name does not resolve.
-    [[nodiscard]] virtual QString lookup(const QString& host) = 0;
+    [[nodiscard]] virtual HostAnswer lookup(const QString& host) = 0;
 };
 
-// Host-name lookups remembered for the rest of the run: the resolver is asked
-// about a host at most once until ResetDNSCache. Failed lookups (the empty
-// answer) are remembered too; a lookup that ran out of time is not. Host
-// names are compared ignoring letter case. Main thread only.
+// Host-name lookups: an address found is remembered for the rest of the run,
+// so the resolver is asked about a host that resolves at most once until
+// ResetDNSCache. A lookup that found no address, for whatever reason, is not
+// remembered: a failure at login or after a drop or a resume (the network
+// not up yet) is asked again at the next request. Host names are compared
+// ignoring letter case. Main thread only.
 //
 // The resolver runs on a thread of its own while the caller waits in a
 // nested event loop, so a name server that never answers does not freeze the
@@ -38,15 +65,30 @@ inline constexpr int kLookupDeadlineMs = 10000;
 // The same; the wait also ends, without an answer, as soon as `stop` says so
 // (it is asked while the wait runs the event loop).
 [[nodiscard]] QString LookupDNSforHost(const QString& host, int deadlineMs, const std::function<bool()>& stop);
+
 // How a lookup ended, so an empty answer can name its real reason.
 enum class LookupEnd {
-    Answered, ///< the cache or the resolver answered (empty: the name does not resolve)
-    TimedOut, ///< no answer came within the deadline
-    Stopped,  ///< `stop` ended the wait first
+    Answered,   ///< an address came, from the cache or the resolver
+    NoSuchName, ///< the name does not exist
+    OnlyIPv6,   ///< the name has IPv6 addresses only
+    NoAddress,  ///< the name exists without an address
+    TryAgain,   ///< the name server could not be reached or asked for now
+    Failed,     ///< the resolver failed otherwise (`detail`)
+    TimedOut,   ///< no answer came within the deadline
+    Stopped,    ///< `stop` ended the wait first
 };
-// The same, telling in `end` how the lookup ended.
-[[nodiscard]] QString LookupDNSforHost(const QString& host, int deadlineMs, const std::function<bool()>& stop,
-                                       LookupEnd& end);
+struct Lookup {
+    QString address; ///< empty unless Answered
+    LookupEnd end = LookupEnd::Answered;
+    QString detail;  ///< the resolver's own words for Failed
+};
+// LookupDNSforHost telling how the lookup ended.
+[[nodiscard]] Lookup ResolveHost(const QString& host, int deadlineMs, const std::function<bool()>& stop);
+// Why a lookup of `host` that the resolver answered gave no address, for a
+// message ("the host name NAME was not found"); empty for Answered,
+// TimedOut and Stopped, whose words are the waiting caller's.
+[[nodiscard]] QString failureText(const QString& host, const Lookup& lookup);
+
 // Empties the cache. The system keeps no resolver cache of its own that a user
 // program could flush here, so nothing else is done.
 void ResetDNSCache();

@@ -1,9 +1,12 @@
 #include "web/HTTPSocket.h"
 
 #include "platform/SocketQueue.h"
+#include "web/DNSModule.h"
 #include "web/HttpResponseReader.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QHostAddress>
 #include <QSaveFile>
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -199,8 +202,14 @@ QString HTTPSocket::lastErrorText() const
             return QStringLiteral("a chunk size of the answer was no hexadecimal number");
         case HttpResponseReader::Failure::BadChunkEnd:
             return QStringLiteral("a chunk of the answer did not end with CR LF");
+        case HttpResponseReader::Failure::UnknownTransferCoding:
+            return QStringLiteral("the answer was sent in the transfer coding \"%1\", which this client does not "
+                                  "undo")
+                .arg(m_badTransferCodings);
         default: return describeError(m_lastError);
         }
+    case kHostNotFound:
+        return m_lookupFailure.isEmpty() ? describeError(m_lastError) : m_lookupFailure;
     case kBodyTooLarge:
         return QStringLiteral("the answer was larger than %1")
             .arg(sizeText(m_exchangeToFile ? m_exchangeFileLimit : m_exchangeBodyLimit));
@@ -353,7 +362,7 @@ QByteArray HTTPSocket::requestHead(const QByteArray& method, const Target& targe
 bool HTTPSocket::start(const QByteArray& method, const QString& url, int timeout, Sink sink, const QString& filePath,
                        bool synchronous)
 {
-    if (m_busy) {
+    if (m_busy || m_lookingUp) {
         m_lastError = kBusy;
         return false;
     }
@@ -367,6 +376,8 @@ bool HTTPSocket::start(const QByteArray& method, const QString& url, int timeout
     m_requestSent = false;
     m_writtenBack = 0;
     m_badAnswer = 0;
+    m_badTransferCodings.clear();
+    m_lookupFailure.clear();
     m_exchangeToFile = sink == Sink::File;
     m_endedByBackstop = false;
     m_exchangeBackstopSeconds = m_stop.backstopSeconds();
@@ -390,6 +401,46 @@ bool HTTPSocket::start(const QByteArray& method, const QString& url, int timeout
     if (target->port <= 0 || target->port > 65535) {
         m_lastError = kInvalidPort;
         return false;
+    }
+    // A host name that no caller resolved goes through the program's one
+    // lookup, so a failure names what it was and is asked again next time;
+    // the lookup's time comes out of the exchange's deadline. An
+    // asynchronous request leaves the name to the socket rather than wait.
+    QString connectAddress =
+        !m_connectAddress.isEmpty() && sameName(target->host, m_host) ? m_connectAddress : QString();
+    qint64 lookupMs = 0;
+    if (connectAddress.isEmpty() && synchronous && QHostAddress(target->host).isNull()) {
+        const QPointer<HTTPSocket> self(this);
+        const TransferStop stop = m_stop;
+        const int boundSeconds = std::min(DNSModule::kLookupDeadlineMs / 1000, m_deadlineSeconds);
+        QElapsedTimer lookupTime;
+        lookupTime.start();
+        m_lookingUp = true;
+        m_lookupCancelled = false;
+        const DNSModule::Lookup found =
+            DNSModule::ResolveHost(target->host, scaledMilliseconds(boundSeconds),
+                                   [self, stop] { return !self || self->m_lookupCancelled || stop.ended(); });
+        if (!self)
+            return false;
+        m_lookingUp = false;
+        if (found.address.isEmpty()) {
+            if (m_lookupCancelled || m_stop.stopped()) {
+                m_lastError = kCancelled;
+            } else if (m_stop.expired()) {
+                m_endedByBackstop = true;
+                m_lastError = kDeadlinePassed;
+            } else {
+                m_lookupFailure = DNSModule::failureText(target->host, found);
+                if (m_lookupFailure.isEmpty())
+                    m_lookupFailure = QStringLiteral("no name server answered for the host name %1 within %2 s")
+                                          .arg(target->host)
+                                          .arg(boundSeconds);
+                m_lastError = kHostNotFound;
+            }
+            return false;
+        }
+        connectAddress = found.address;
+        lookupMs = lookupTime.elapsed();
     }
     if (sink == Sink::File) {
         m_file = std::make_unique<QSaveFile>(filePath);
@@ -472,7 +523,7 @@ bool HTTPSocket::start(const QByteArray& method, const QString& url, int timeout
     armIdleTimer();
     // The token's backstop, shared with the other sources of the same thing,
     // ends this exchange when it comes first.
-    int deadlineMs = scaledMilliseconds(m_exchangeDeadlineSeconds);
+    int deadlineMs = static_cast<int>(std::max<qint64>(1, scaledMilliseconds(m_exchangeDeadlineSeconds) - lookupMs));
     bool byBackstop = false;
     if (const std::optional<qint64> left = m_stop.backstopRemainingMs(); left && *left < deadlineMs) {
         deadlineMs = static_cast<int>(std::max<qint64>(1, *left));
@@ -489,8 +540,7 @@ bool HTTPSocket::start(const QByteArray& method, const QString& url, int timeout
     });
     m_deadlineTimer->start(deadlineMs);
 
-    const QString address =
-        !m_connectAddress.isEmpty() && sameName(target->host, m_host) ? m_connectAddress : target->host;
+    const QString address = connectAddress.isEmpty() ? target->host : connectAddress;
     if (tls)
         tls->connectToHostEncrypted(address, static_cast<quint16>(target->port), target->host);
     else
@@ -711,6 +761,7 @@ void HTTPSocket::onReadyRead()
                 break;
             default:
                 m_badAnswer = static_cast<int>(m_reader->failure());
+                m_badTransferCodings = QString::fromLatin1(m_reader->transferCodings());
                 finish(kBadAnswer);
                 break;
             }
@@ -763,6 +814,8 @@ void HTTPSocket::Disconnect()
 {
     if (m_busy)
         finish(kCancelled);
+    else if (m_lookingUp)
+        m_lookupCancelled = true;
 }
 
 void HTTPSocket::finish(int error)

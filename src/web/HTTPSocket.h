@@ -31,7 +31,9 @@ class HttpResponseReader;
 // first set, then, for every method but GET and HEAD once a body was given,
 // "Content-type" and "Content-length" (they take the place of same-named
 // headers of the set), a blank line and the body. The answer is read to the
-// end of the stream, to its Content-Length, or to its last chunk.
+// end of the stream, to its Content-Length, or to its last chunk; one whose
+// body comes in another transfer coding ("gzip, chunked") is refused
+// (kBadAnswer, lastErrorText naming the coding).
 //
 // Every exchange, synchronous or not, is bounded by what the object carries,
 // and an object told nothing gets small bounds, the size of a page or an API
@@ -60,6 +62,12 @@ class HttpResponseReader;
 // to come must be complete kHeadSeconds after its first byte. The token of
 // setStop ends an exchange when the user closes the window that waits on it
 // (kCancelled), and its backstop, when it has one, bounds the exchange too.
+//
+// A synchronous request to a host name that setAddress did not resolve
+// looks it up through DNSModule first, within the exchange's deadline (10 s
+// at most), ended by the token and Disconnect; a failure is kHostNotFound,
+// lastErrorText saying what it was (not found, the name server not
+// reachable for now, IPv6 addresses only).
 //
 // Main thread only; the object must outlive a running exchange.
 class HTTPSocket : public QObject {
@@ -341,6 +349,10 @@ private:
     qint64 m_exchangeBodyLimit = kDefaultBodyLimit;
     bool m_exchangeToFile = false;
     int m_badAnswer = 0; ///< the reader's failure behind kBadAnswer (HttpResponseReader::Failure)
+    QString m_badTransferCodings; ///< the transfer codings of an answer refused for them
+    QString m_lookupFailure;      ///< why the host's lookup gave no address (kHostNotFound)
+    bool m_lookingUp = false;     ///< a synchronous request waits for its host's lookup
+    bool m_lookupCancelled = false;
     std::unique_ptr<HttpResponseReader> m_reader;
     QByteArray m_body;
     QByteArray m_readBuffer; ///< reused for every read of the socket

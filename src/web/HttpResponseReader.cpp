@@ -22,6 +22,32 @@ QByteArray headerValue(const QByteArray& block, QByteArrayView name)
     return {};
 }
 
+// The transfer codings of a header block in the order they were applied:
+// every Transfer-Encoding line, each a comma-separated list, as one list
+// (RFC 9110 5.3), lower-cased. "identity" (an older name for none) and
+// empty members change nothing and are left out.
+QList<QByteArray> transferCodingsOf(const QByteArray& block, QByteArray& named)
+{
+    QList<QByteArray> codings;
+    QList<QByteArray> lines;
+    const QList<QByteArray> all = block.split('\n');
+    for (qsizetype i = 1; i < all.size(); ++i) {
+        const QByteArray& line = all.at(i);
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0 || line.left(colon).trimmed().compare("Transfer-Encoding", Qt::CaseInsensitive) != 0)
+            continue;
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        lines.append(value);
+        for (const QByteArray& member : value.split(',')) {
+            const QByteArray coding = member.trimmed().toLower();
+            if (!coding.isEmpty() && coding != "identity")
+                codings.append(coding);
+        }
+    }
+    named = lines.join(", ");
+    return codings;
+}
+
 // A whole decimal number of digits only, below 2^53; -1 otherwise.
 qint64 plainLength(const QByteArray& text)
 {
@@ -102,11 +128,25 @@ void HttpResponseReader::parseHead(qsizetype headLength, qsizetype separatorLeng
     m_headerBlock = std::move(block);
     m_hasHeaders = true;
     m_status = ok ? status : 0;
-    m_chunked = headerValue(m_headerBlock, "Transfer-Encoding").trimmed().compare("chunked", Qt::CaseInsensitive) == 0;
-    m_contentLength = m_chunked ? -1 : plainLength(headerValue(m_headerBlock, "Content-Length"));
+    const QList<QByteArray> codings = transferCodingsOf(m_headerBlock, m_transferCodings);
+    m_chunked = codings == QList<QByteArray>{"chunked"};
+    // A transfer coding names how the body is framed, so a length beside it
+    // does not count (RFC 9112 6.3).
+    m_contentLength = codings.isEmpty() ? plainLength(headerValue(m_headerBlock, "Content-Length")) : -1;
     const bool bodiless = m_headRequest || m_status == 204 || m_status == 304 || (m_status >= 100 && m_status < 200) ||
                           m_contentLength == 0;
-    m_state = bodiless ? State::Done : State::Body;
+    if (bodiless) {
+        m_state = State::Done;
+        return;
+    }
+    // Bytes in a coding this reader does not undo (gzip inside the chunks,
+    // chunks applied twice, chunks not last) would reach the page or the
+    // file as they came, framing and all: no answer.
+    if (!codings.isEmpty() && !m_chunked) {
+        fail(Failure::UnknownTransferCoding);
+        return;
+    }
+    m_state = State::Body;
 }
 
 HttpResponseReader::State HttpResponseReader::feed(QByteArrayView bytes)

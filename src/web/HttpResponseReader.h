@@ -17,7 +17,10 @@ namespace wg {
 // Hostile input is bounded: a header block (with the interim heads before
 // it) or a chunked answer's trailer over kMaxHeaderBlock bytes, a chunk-size line over kMaxChunkLine bytes, a chunk
 // size that is not hexadecimal or anything but one CR and an LF after a
-// chunk's data fails the answer; a sink that returns false stops it.
+// chunk's data fails the answer; a sink that returns false stops it. Of the
+// transfer codings (RFC 9112 6.1) only chunked alone is undone: an answer
+// with a body sent in any other ("gzip, chunked") fails, since its bytes as
+// they come are not the content.
 class HttpResponseReader {
 public:
     static constexpr qsizetype kMaxHeaderBlock = 64 * 1024;
@@ -35,6 +38,7 @@ public:
         ChunkLineTooLong, ///< a chunk-size line (with its extensions) passed kMaxChunkLine
         BadChunkSize,     ///< a chunk size that is no hexadecimal number
         BadChunkEnd,      ///< a chunk's data not followed by one CR LF
+        UnknownTransferCoding, ///< a body in a transfer coding other than chunked alone (transferCodings())
         SinkRefused,
         TruncatedBody,
     };
@@ -64,6 +68,8 @@ public:
     [[nodiscard]] int status() const { return m_status; }
     [[nodiscard]] qint64 contentLength() const { return m_contentLength; } ///< -1: not announced
     [[nodiscard]] bool chunked() const { return m_chunked; }
+    // The answer's Transfer-Encoding lines joined as one list ("gzip, chunked"); empty without one.
+    [[nodiscard]] const QByteArray& transferCodings() const { return m_transferCodings; }
     [[nodiscard]] qint64 bodyBytes() const { return m_bodyBytes; }
 
 private:
@@ -85,6 +91,7 @@ private:
     int m_status = 0;
     qint64 m_contentLength = -1;
     bool m_chunked = false;
+    QByteArray m_transferCodings;
     qint64 m_bodyBytes = 0;
     ChunkState m_chunkState = ChunkState::Size;
     qint64 m_chunkLeft = 0;

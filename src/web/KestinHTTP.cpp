@@ -379,27 +379,26 @@ QString KestinHTTP::hostHeader() const
 QString KestinHTTP::lookUpHost(const QString& host)
 {
     const TransferStop& stop = transferStop();
-    DNSModule::LookupEnd end = DNSModule::LookupEnd::Stopped;
-    QString found;
+    DNSModule::Lookup found{{}, DNSModule::LookupEnd::Stopped, {}};
     // The window that waits can end a slow lookup as it ends a transfer, and
     // so does the backstop its sources share; a token that ended asks no
     // name server at all.
     if (!stop.ended())
-        found = DNSModule::LookupDNSforHost(
-            host, scaledMilliseconds(DNSModule::kLookupDeadlineMs / 1000), [&stop] { return stop.ended(); }, end);
-    if (!found.isEmpty())
-        return found;
+        found = DNSModule::ResolveHost(host, scaledMilliseconds(DNSModule::kLookupDeadlineMs / 1000),
+                                       [&stop] { return stop.ended(); });
+    if (!found.address.isEmpty())
+        return found.address;
     if (stop.stopped())
         setStopReason(kCancelled, describeError(kCancelled));
     else if (stop.expired())
         setStopReason(
             kDeadlinePassed,
             u"the transfer took longer than the %1 s that all its sources have together"_s.arg(stop.backstopSeconds()));
-    else if (end == DNSModule::LookupEnd::TimedOut)
+    else if (found.end == DNSModule::LookupEnd::TimedOut || found.end == DNSModule::LookupEnd::Stopped)
         setStopReason(kHostNotFound, u"no name server answered for the host name %1 within %2 s"_s.arg(host).arg(
                                          DNSModule::kLookupDeadlineMs / 1000));
     else
-        setStopReason(kHostNotFound, u"the host name %1 was not found"_s.arg(host));
+        setStopReason(kHostNotFound, DNSModule::failureText(host, found));
     return {};
 }
 
@@ -1000,15 +999,28 @@ public:
 
     void set(const QString& name, const QString& value)
     {
-        m_saved.append({name, m_socket.RequestHeader(name)});
+        keep(name);
         m_socket.SetRequestHeader(name, value);
     }
+    // Whatever the request sets under the name goes when the object ends.
+    void keep(const QString& name) { m_saved.append({name, m_socket.RequestHeader(name)}); }
 
 private:
     HTTPSocket& m_socket;
     QList<std::pair<QString, QString>> m_saved;
 };
 } // namespace
+
+KestinHTTP::OwnAuthorization::OwnAuthorization(KestinHTTP& http)
+    : m_http(http), m_previous(http.RequestHeader(QStringLiteral("Authorization")))
+{
+}
+
+KestinHTTP::OwnAuthorization::~OwnAuthorization()
+{
+    m_http.m_authorizationOrigin.reset();
+    m_http.SetRequestHeader(QStringLiteral("Authorization"), m_previous);
+}
 
 bool KestinHTTP::cutOnTheWire(int error)
 {
@@ -1176,6 +1188,8 @@ void KestinHTTP::post(const QString& /*url*/)
     if (!strUserAgent.isEmpty())
         SetRequestHeader(QStringLiteral("User-Agent"), strUserAgent);
     setCookieHeaderForRequest();
+    // The request's head is built when it starts, an asynchronous one's too.
+    const OwnAuthorization authorization(*this);
     setAuthorizationHeader(QString());
     SetRequestHeader(QStringLiteral("Referer"), Referer);
     if (SynchronousBool)
@@ -1210,6 +1224,8 @@ void KestinHTTP::SendRequest(const QString& method, const QString& address)
             const auto restoreTimeout = qScopeGuard([&] { Timeout = callerTimeout; });
             if ((verb == u"POST" || verb == u"PUT") && (!postFields.isEmpty() || !postFiles.isEmpty()))
                 SetPostContent(multipartBody(verb == u"PUT"), kMultipartType);
+            // Its redirect follow-ups to the same origin carry it too.
+            const OwnAuthorization authorization(*this);
             setAuthorizationHeader(QStringLiteral(" "));
             const QString originProtocol = ServerProtocol;
             const QString originAddress = ServerAddress;
@@ -1260,7 +1276,9 @@ void KestinHTTP::SubmitSoapRequest(const QString& address, const QString& envelo
         clearStopReason();
         if (!ParseURL(address))
             return;
-        SetRequestHeader(QStringLiteral("SOAPAction"), soapAction);
+        // The action names this request alone: a later request of the object goes without it.
+        OneRequestHeaders own(*this);
+        own.set(QStringLiteral("SOAPAction"), soapAction);
         SetPostContent(envelope.toUtf8(), QStringLiteral("text/xml;charset=UTF-8"));
         post(address);
         headers = PageHeaders();
@@ -1398,8 +1416,9 @@ qint32 KestinHTTP::pingFollowingRedirects(const QString& address, QStringList* a
 
 bool KestinHTTP::DownloadPing(const QString& address)
 {
+    // The probe asks as its download will.
     OneRequestHeaders own(*this);
-    own.set(QStringLiteral("Accept-Encoding"), QString());
+    own.set(QStringLiteral("Accept-Encoding"), QStringLiteral("identity"));
     QStringList asked;
     int hops = 0;
     const qint32 status = pingFollowingRedirects(address, &asked, &hops);
@@ -1513,10 +1532,11 @@ void KestinHTTP::Stop()
 
 std::optional<FolderItem> KestinHTTP::Download(const QString& address, const FolderItem& target)
 {
-    // A download asks for no content coding: the file is saved byte for byte
-    // as it came (a .tar.gz sent with "Content-Encoding: gzip" stays one).
+    // A download asks for the file as it is, in no content coding (without
+    // the header any coding would do, RFC 9110 12.5.3); what comes is saved
+    // byte for byte (a .tar.gz sent with "Content-Encoding: gzip" stays one).
     OneRequestHeaders own(*this);
-    own.set(QStringLiteral("Accept-Encoding"), QString());
+    own.set(QStringLiteral("Accept-Encoding"), QStringLiteral("identity"));
     QStringList asked;
     int hops = 0;
     const qint32 status = pingFollowingRedirects(address, &asked, &hops);

@@ -24,7 +24,11 @@ namespace wg {
 // keeps request headers, credentials and a cookie jar on the object, sends GET,
 // POST, PUT, DELETE, SOAP and multipart requests over its HTTPSocket base, and
 // leaves the answer in the object: body (`pageresult`), result code, recorded
-// headers.
+// headers. The headers an operation sets for its own request (a REST call's
+// Content-Length, Accept, Content-Type and Accept-Encoding, a SOAP call's
+// SOAPAction, the Authorization built from the credentials, a download's
+// "Accept-Encoding: identity") go with that request alone; those the caller
+// sets stay on the object.
 //
 // Result codes (GetResultCode): 0 for a new object; -1 from the start of Get,
 // SubmitRestRequest or SendRequest until an answer is taken in; the answer's
@@ -251,14 +255,16 @@ private:
     // Splits the URL (the host part ends at "/", "?" or "#"; the fragment is
     // dropped) and looks its host up (ended at once by a stop of the token
     // or its backstop, within DNSModule's bound otherwise). False, with its
-    // reason, for a host not found ("the host name NAME was not found"), no
-    // name server answering, a stop (kCancelled), the backstop
+    // reason, for a host whose lookup gave no address (DNSModule::failureText:
+    // not found, only IPv6 addresses, the name server not reachable for
+    // now), no name server answering, a stop (kCancelled), the backstop
     // (kDeadlinePassed), a scheme other than http and https, a bracketed
     // IPv6 literal, or an address without a host, a domain or a valid port.
     bool ParseURL(const QString& url);
     // The host's IPv4 address, looked up within DNSModule's bound and ended
     // by the token's stop or backstop; empty, with the reason set (stopped,
-    // the backstop passed, no name server answered, not found), otherwise.
+    // the backstop passed, no name server answered, or the resolver's
+    // answer in words), otherwise.
     [[nodiscard]] QString lookUpHost(const QString& host);
     // The "Host" request header for the prepared URL (the name's ACE form).
     [[nodiscard]] QString hostHeader() const;
@@ -317,6 +323,22 @@ private:
     void setAuthorizationHeader(const QString& prefix);
     // Removes the Authorization header and forgets its origin.
     void dropAuthorization();
+    // The Authorization header that a request builds from the credentials is
+    // that request's own: when the object ends, the header the request
+    // found (none, or one the caller set) is back and no origin is kept.
+    // The credentials stay, so the next engine request or post builds its
+    // own again; a page, probe or download goes without it.
+    class [[nodiscard]] OwnAuthorization {
+    public:
+        explicit OwnAuthorization(KestinHTTP& http);
+        ~OwnAuthorization();
+        OwnAuthorization(const OwnAuthorization&) = delete;
+        OwnAuthorization& operator=(const OwnAuthorization&) = delete;
+
+    private:
+        KestinHTTP& m_http;
+        QString m_previous;
+    };
     // Undoes the answer's content codings, last applied first: gzip (also
     // named x-gzip) and deflate (zlib or raw), each stage within the body
     // limit; identity changes nothing. One cut there is no answer (515),

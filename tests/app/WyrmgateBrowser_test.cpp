@@ -56,6 +56,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace wg {
@@ -296,6 +298,61 @@ TEST_F(WyrmgateBrowser, AServerListThatFailedOrIsNoListSaysWhy)
     service.addServer(server(u"10.0.0.1:5121"_s, u"Alpha"_s, u"4"_s));
     QTest::mouseClick(reload, Qt::LeftButton);
     EXPECT_EQ(totals->text(), u"Total Players:4 on 1 listed servers"_s);
+}
+
+// A lookup of the master server's name that failed once (the network not up
+// yet at login, a drop, a resume) is told as what it was, and Reload List
+// asks the name server again and lists the servers; the name that then
+// resolved is not asked again at the next Reload List. A name with IPv6
+// addresses only is told as having no IPv4 address, not as one not found.
+TEST_F(WyrmgateBrowser, ReloadListAsksAgainAfterALookupThatFailed)
+{
+    using Kind = HostAnswer::Kind;
+    struct Case {
+        const char* name;
+        HostAnswer failure;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"the network not up yet", {Kind::TryAgain, {}, u"Temporary failure in name resolution"_s},
+         u"the host name master.example.test could not be looked up for now: the name server could not be reached "
+         "or could not answer (the network may not be up yet)"_s},
+        {"IPv6 addresses only", {Kind::OnlyIPv6, {}, {}},
+         u"the host name master.example.test has no IPv4 address, only IPv6 addresses, which this client does not "
+         "connect to"_s},
+    };
+    service.addServer(server(u"10.0.0.1:5121"_s, u"Alpha"_s, u"9"_s));
+    service.serveAs(u"master.example.test"_s);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    const auto reload = [&] { QTest::mouseClick(named<QPushButton>("BevelButton_ReloadList"), Qt::LeftButton); };
+    bool firstVisit = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeResolver names;
+        names.addOnce(u"master.example.test"_s, c.failure);
+        names.add(u"master.example.test"_s, u"127.0.0.1"_s);
+        const qsizetype asked = service.requests().size();
+        if (std::exchange(firstVisit, false))
+            QTest::mouseClick(named<QPushButton>("BevelButton17"), Qt::LeftButton);  // "Multi Player"
+        else
+            reload();
+        const QString told = named<QLabel>("LabelTotalPlayers")->text();
+        EXPECT_EQ(told, u"Could not reach the master server "_s + CorvaneShell::serviceBase() + u": "_s + c.reason);
+        EXPECT_EQ(window->Message_Text, told);
+        EXPECT_EQ(list("ListboxMPList")->ListCount(), 0);
+        EXPECT_EQ(service.requests().size(), asked);
+
+        reload();
+        EXPECT_EQ(names.questions, 2);
+        EXPECT_EQ(service.requests().size(), asked + 1);
+        EXPECT_EQ(column(list("ListboxMPList"), 1), QStringList{u"Alpha"_s});
+        EXPECT_EQ(named<QLabel>("LabelTotalPlayers")->text(), u"Total Players:9 on 1 listed servers"_s);
+
+        reload();
+        EXPECT_EQ(names.questions, 2);
+        EXPECT_EQ(service.requests().size(), asked + 2);
+    }
 }
 
 // A master server that cannot be reached is named with the reason, where the
@@ -561,6 +618,30 @@ TEST_F(WyrmgateBrowser, PackedListingsAreReadAndOneCutOnTheWireSaysWhatCutIt)
     EXPECT_TRUE(named<QLabel>("Messages_LabelText")->isVisible());
     EXPECT_EQ(window->Message_Text,
               u"The vault server "_s + address + u" sent no whole answer: no byte came for 20 s"_s);
+}
+
+// A listing sent in a transfer coding the client does not undo shows no
+// rows made of its chunk lines: the Download page names the coding.
+TEST_F(WyrmgateBrowser, AListingInATransferCodingNotUndoneIsToldOnTheDownloadPage)
+{
+    LocalHttpServer vault;
+    const QByteArray packed = LocalHttpServer::gzip(R"({"results":[{"id":"1234","projectname":"Keep of Old"}]})");
+    vault.setDefaultResponse(LocalHttpServer::Response().withRaw(
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: gzip, chunked\r\n\r\n" +
+        QByteArray::number(packed.size(), 16) + "\r\n" + packed + "\r\n0\r\n\r\n"));
+    ServiceAddresses::setOverride(ServiceAddress::VaultApi, vault.url(u"/api/"_s).toString());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    QTabBar* tabs = named<QTabWidget>("TabPanelGameBrowser")->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(3).center());
+    ASSERT_EQ(tabs->currentIndex(), 3);
+    EXPECT_EQ(vault.requestCount(), 1);
+    EXPECT_EQ(list("ListboxSPList")->ListCount(), 0);
+    EXPECT_FALSE(window->bSP_NWN2_ListLoaded);
+    EXPECT_TRUE(named<QLabel>("Messages_LabelText")->isVisible());
+    EXPECT_TRUE(window->Message_Text.endsWith(
+        u": the answer was sent in the transfer coding \"gzip, chunked\", which this client does not undo"_s))
+        << window->Message_Text.toStdString();
 }
 
 // Closing the window while the installer's site name is still looked up
@@ -1259,6 +1340,38 @@ TEST_F(WyrmgateBrowser, ADownloadPageListingThatIsNoListingIsToldAndAskedAgain)
     visit(0);
     visit(3);
     EXPECT_EQ(vault.requestCount(), asked);
+}
+
+// A lookup of the vault's name that failed for now is told as that on the
+// Download page, and coming back to the page asks the name server again.
+TEST_F(WyrmgateBrowser, TheDownloadPageAsksAgainAfterALookupThatFailedForNow)
+{
+    FakeResolver names;
+    names.addOnce(u"vault.example.test"_s, {HostAnswer::Kind::TryAgain, {}, u"Temporary failure in name resolution"_s});
+    names.add(u"vault.example.test"_s, u"127.0.0.1"_s);
+    LocalHttpServer vault;
+    vault.setDefaultResponse(LocalHttpServer::Response().withBody(R"({"results":[]})"));
+    const QString address = u"http://vault.example.test:%1/api/"_s.arg(vault.port());
+    ServiceAddresses::setOverride(ServiceAddress::VaultApi, address);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    QTabBar* tabs = named<QTabWidget>("TabPanelGameBrowser")->tabBar();
+    const auto visit = [&](int page) { QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center()); };
+    visit(3);
+    EXPECT_EQ(window->Message_Text,
+              u"Could not reach the vault server "_s + address +
+                  u": the host name vault.example.test could not be looked up for now: the name server could not be "
+                  "reached or could not answer (the network may not be up yet)"_s);
+    EXPECT_TRUE(named<QLabel>("Messages_LabelText")->isVisible());
+    EXPECT_EQ(vault.requestCount(), 0);
+    EXPECT_FALSE(window->bSP_NWN2_ListLoaded);
+
+    visit(0);
+    visit(3);
+    EXPECT_EQ(names.questions, 2);
+    EXPECT_EQ(vault.requestCount(), 1);
+    EXPECT_TRUE(window->bSP_NWN2_ListLoaded);
+    EXPECT_FALSE(named<QLabel>("Messages_LabelText")->isVisible());
 }
 
 // An update the vault refuses with 200 (an answer that names an error) is

@@ -81,12 +81,12 @@ public:
 
 class MapResolver final : public HostResolver {
 public:
-    QString lookup(const QString& host) override
+    HostAnswer lookup(const QString& host) override
     {
         ++asked;
         if (host == "localhost"_L1 || host.startsWith("127."_L1) || host.startsWith("192.168."_L1))
-            return host == "localhost"_L1 ? u"127.0.0.1"_s : host;
-        return names.value(host.toLower());
+            return HostAnswer::of(host == "localhost"_L1 ? u"127.0.0.1"_s : host);
+        return HostAnswer::of(names.value(host.toLower()));
     }
     QMap<QString, QString> names;
     int asked = 0;

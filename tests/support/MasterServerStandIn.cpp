@@ -205,6 +205,16 @@ MasterServerStandIn::~MasterServerStandIn()
 
 QString MasterServerStandIn::ns() const { return m_state->ns; }
 
+void MasterServerStandIn::serveAs(const QString& name)
+{
+    const QString hostPort = u"%1:%2"_s.arg(name).arg(m_http.port());
+    {
+        const QMutexLocker lock(&m_state->mutex);
+        m_state->ns = u"http://%1/NWNMasterServerAPI"_s.arg(hostPort);
+    }
+    ServiceAddresses::setOverride(ServiceAddress::MasterServer, hostPort);
+}
+
 MasterServerStandIn::GameServer MasterServerStandIn::server(const QString& address, const QString& product,
                                                             const QString& name, const QString& module)
 {

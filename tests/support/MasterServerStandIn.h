@@ -56,6 +56,10 @@ public:
     [[nodiscard]] LocalHttpServer& http() { return m_http; }
     [[nodiscard]] QList<LocalHttpServer::Request> requests() const { return m_http.requests(); }
     [[nodiscard]] QString ns() const;  ///< "http://127.0.0.1:PORT/NWNMasterServerAPI"
+    // Serves as the host `name` (which the test's resolver maps to
+    // 127.0.0.1): the service table's entry becomes "NAME:PORT" and the
+    // namespace "http://NAME:PORT/NWNMasterServerAPI".
+    void serveAs(const QString& name);
 
     // The 24 field names in the service's order.
     [[nodiscard]] static const QStringList& fieldOrder();

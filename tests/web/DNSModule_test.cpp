@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 using namespace wg;
 
 TEST(DNSModule, AsksTheResolverOncePerHostUntilReset)
@@ -17,14 +23,14 @@ TEST(DNSModule, AsksTheResolverOncePerHostUntilReset)
     EXPECT_EQ(DNSModule::LookupDNSforHost(QStringLiteral("FILES.example.ORG")), QStringLiteral("127.0.0.7"));
     EXPECT_EQ(resolver.questions, 1);
 
-    // A failed lookup is remembered too.
+    // A failed lookup is not kept: each lookup asks again.
     EXPECT_EQ(DNSModule::LookupDNSforHost(QStringLiteral("nowhere.example.org")), QString());
-    EXPECT_EQ(DNSModule::LookupDNSforHost(QStringLiteral("nowhere.example.org")), QString());
-    EXPECT_EQ(resolver.questions, 2);
-
-    DNSModule::ResetDNSCache();
     EXPECT_EQ(DNSModule::LookupDNSforHost(QStringLiteral("nowhere.example.org")), QString());
     EXPECT_EQ(resolver.questions, 3);
+
+    DNSModule::ResetDNSCache();
+    EXPECT_EQ(DNSModule::LookupDNSforHost(QStringLiteral("files.example.org")), QStringLiteral("127.0.0.7"));
+    EXPECT_EQ(resolver.questions, 4);
 }
 
 TEST(DNSModule, SystemResolverGivesLiteralsBackWithoutAsking)
@@ -62,19 +68,137 @@ TEST(DNSModule, AnEmptyAnswerTellsHowTheLookupEnded)
     {
         FakeResolver names;
         names.add(QStringLiteral("files.example.org"), QStringLiteral("127.0.0.7"));
-        End end = End::Stopped;
-        EXPECT_EQ(DNSModule::LookupDNSforHost(QStringLiteral("nowhere.example.org"), 1000, {}, end), QString());
-        EXPECT_EQ(end, End::Answered);
-        EXPECT_EQ(DNSModule::LookupDNSforHost(QStringLiteral("files.example.org"), 1000, {}, end),
-                  QStringLiteral("127.0.0.7"));
-        EXPECT_EQ(end, End::Answered);
+        const DNSModule::Lookup nowhere = DNSModule::ResolveHost(QStringLiteral("nowhere.example.org"), 1000, {});
+        EXPECT_EQ(nowhere.address, QString());
+        EXPECT_EQ(nowhere.end, End::NoSuchName);
+        const DNSModule::Lookup files = DNSModule::ResolveHost(QStringLiteral("files.example.org"), 1000, {});
+        EXPECT_EQ(files.address, QStringLiteral("127.0.0.7"));
+        EXPECT_EQ(files.end, End::Answered);
     }
     SilentResolver silent;
-    End end = End::Answered;
-    EXPECT_EQ(DNSModule::LookupDNSforHost(QStringLiteral("slow.example.test"), 50, {}, end), QString());
-    EXPECT_EQ(end, End::TimedOut);
-    EXPECT_EQ(DNSModule::LookupDNSforHost(
-                  QStringLiteral("slow.example.test"), 60000, [] { return true; }, end),
-              QString());
-    EXPECT_EQ(end, End::Stopped);
+    const DNSModule::Lookup slow = DNSModule::ResolveHost(QStringLiteral("slow.example.test"), 50, {});
+    EXPECT_EQ(slow.address, QString());
+    EXPECT_EQ(slow.end, End::TimedOut);
+    const DNSModule::Lookup stopped =
+        DNSModule::ResolveHost(QStringLiteral("slow.example.test"), 60000, [] { return true; });
+    EXPECT_EQ(stopped.address, QString());
+    EXPECT_EQ(stopped.end, End::Stopped);
+}
+
+// A lookup that found no address (the network not up yet, a name that does
+// not exist, one with IPv6 addresses only) is not remembered: the next
+// lookup asks again and keeps the address that then comes, which a third
+// lookup takes from the cache. Each failure is worded as what it was.
+TEST(DNSModule, ALookupThatFoundNoAddressIsAskedAgainAndSaysWhy)
+{
+    using Kind = HostAnswer::Kind;
+    using End = DNSModule::LookupEnd;
+    struct Case {
+        const char* name;
+        HostAnswer first;
+        End end;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"temporary failure", {Kind::TryAgain, {}, QStringLiteral("Temporary failure in name resolution")},
+         End::TryAgain,
+         "the host name master.example.test could not be looked up for now: the name server could not be reached or "
+         "could not answer (the network may not be up yet)"},
+        {"no such name", {}, End::NoSuchName, "the host name master.example.test was not found"},
+        {"IPv6 addresses only", {Kind::OnlyIPv6, {}, {}}, End::OnlyIPv6,
+         "the host name master.example.test has no IPv4 address, only IPv6 addresses, which this client does not "
+         "connect to"},
+        {"no address", {Kind::NoAddress, {}, {}}, End::NoAddress,
+         "the host name master.example.test has no IPv4 address: the name server knows the name but gives no address "
+         "for it"},
+        {"other failure", {Kind::Failed, {}, QStringLiteral("Non-recoverable failure in name resolution")},
+         End::Failed,
+         "the host name master.example.test could not be looked up (Non-recoverable failure in name resolution)"},
+    };
+    const QString host = QStringLiteral("master.example.test");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeResolver names;
+        names.addOnce(host, c.first);
+        names.add(host, QStringLiteral("127.0.0.5"));
+        const DNSModule::Lookup failed = DNSModule::ResolveHost(host, 1000, {});
+        EXPECT_EQ(failed.address, QString());
+        EXPECT_EQ(failed.end, c.end);
+        EXPECT_EQ(DNSModule::failureText(host, failed), QString::fromUtf8(c.text));
+        EXPECT_EQ(DNSModule::LookupDNSforHost(host), QStringLiteral("127.0.0.5"));
+        EXPECT_EQ(DNSModule::LookupDNSforHost(host), QStringLiteral("127.0.0.5"));
+        EXPECT_EQ(names.questions, 2);
+    }
+    // Only a resolver's answer has words of its own; the waiting caller words the rest.
+    for (const End end : {End::Answered, End::TimedOut, End::Stopped})
+        EXPECT_EQ(DNSModule::failureText(host, {{}, end, {}}), QString());
+}
+
+namespace {
+// One entry of a getaddrinfo list, as the system fills it in.
+struct ListEntry {
+    sockaddr_storage storage{};
+    addrinfo info{};
+};
+} // namespace
+
+// The system resolver's answer is read from getaddrinfo's own result: a
+// temporary failure, a name that does not exist, a name without addresses
+// and one with IPv6 addresses only are each told as what they are, and the
+// first IPv4 address of a mixed list is the answer.
+TEST(HostAnswer, ReadsWhatGetaddrinfoSays)
+{
+    using Kind = HostAnswer::Kind;
+    const auto ipv4 = [](ListEntry& entry, const char* text) {
+        auto* in = reinterpret_cast<sockaddr_in*>(&entry.storage);
+        in->sin_family = AF_INET;
+        ASSERT_EQ(::inet_pton(AF_INET, text, &in->sin_addr), 1);
+        entry.info.ai_family = AF_INET;
+        entry.info.ai_addr = reinterpret_cast<sockaddr*>(in);
+        entry.info.ai_addrlen = sizeof(sockaddr_in);
+    };
+    const auto ipv6 = [](ListEntry& entry, const char* text) {
+        auto* in = reinterpret_cast<sockaddr_in6*>(&entry.storage);
+        in->sin6_family = AF_INET6;
+        ASSERT_EQ(::inet_pton(AF_INET6, text, &in->sin6_addr), 1);
+        entry.info.ai_family = AF_INET6;
+        entry.info.ai_addr = reinterpret_cast<sockaddr*>(in);
+        entry.info.ai_addrlen = sizeof(sockaddr_in6);
+    };
+    ListEntry first, second;
+    ipv6(first, "2001:db8::1");
+    ipv6(second, "2001:db8::2");
+    first.info.ai_next = &second.info;
+    const HostAnswer onlyIPv6 = HostAnswer::fromGetaddrinfo(0, &first.info, 0);
+    EXPECT_EQ(onlyIPv6.kind, Kind::OnlyIPv6);
+    EXPECT_EQ(onlyIPv6.address, QString());
+
+    ipv4(second, "127.0.0.3");
+    const HostAnswer mixed = HostAnswer::fromGetaddrinfo(0, &first.info, 0);
+    EXPECT_EQ(mixed.kind, Kind::Address);
+    EXPECT_EQ(mixed.address, QStringLiteral("127.0.0.3"));
+    EXPECT_EQ(HostAnswer::fromGetaddrinfo(0, nullptr, 0).kind, Kind::NoAddress);
+
+    struct Case {
+        const char* name;
+        int result;
+        int savedErrno;
+        Kind kind;
+        QString detail;
+    };
+    const Case cases[] = {
+        {"EAI_AGAIN", EAI_AGAIN, 0, Kind::TryAgain, QString::fromLocal8Bit(::gai_strerror(EAI_AGAIN))},
+        {"EAI_NONAME", EAI_NONAME, 0, Kind::NoSuchName, {}},
+        {"EAI_NODATA", EAI_NODATA, 0, Kind::NoAddress, {}},
+        {"EAI_FAIL", EAI_FAIL, 0, Kind::Failed, QString::fromLocal8Bit(::gai_strerror(EAI_FAIL))},
+        {"EAI_MEMORY", EAI_MEMORY, 0, Kind::Failed, QString::fromLocal8Bit(::gai_strerror(EAI_MEMORY))},
+        {"EAI_SYSTEM", EAI_SYSTEM, ENETUNREACH, Kind::Failed, qt_error_string(ENETUNREACH)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HostAnswer answer = HostAnswer::fromGetaddrinfo(c.result, nullptr, c.savedErrno);
+        EXPECT_EQ(answer.kind, c.kind);
+        EXPECT_EQ(answer.address, QString());
+        EXPECT_EQ(answer.detail, c.detail);
+    }
 }

@@ -4,6 +4,7 @@
 #include "web/KestinHTTP.h"
 
 #include "support/LocalHttpServer.h"
+#include "support/PartWay.h"
 #include "web/WebTestSupport.h"
 
 #include "platform/RuntimeException.h"
@@ -90,6 +91,29 @@ TEST(HttpResponseReader, SameResultWhateverTheReadSizes)
          HttpResponseReader::State::Failed, 0, ""},
         {"switching protocols unasked", "HTTP/1.1 101 Switching Protocols\r\n\r\nHTTP/1.1 200 OK\r\n\r\n", false,
          HttpResponseReader::State::Done, 101, ""},
+        // Only chunked alone is undone: a body in any other transfer coding
+        // is no answer, however its lines are written; without a body it
+        // does not matter.
+        {"gzip inside the chunks", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n",
+         false, HttpResponseReader::State::Failed, 200, ""},
+        {"codings on two lines",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", false,
+         HttpResponseReader::State::Failed, 200, ""},
+        {"chunks not last", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked, gzip\r\n\r\nabc", false,
+         HttpResponseReader::State::Failed, 200, ""},
+        {"chunks twice", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked, chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n",
+         false, HttpResponseReader::State::Failed, 200, ""},
+        {"a coding and a length", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\nContent-Length: 3\r\n\r\nabc", false,
+         HttpResponseReader::State::Failed, 200, ""},
+        {"identity before the chunks",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: identity, Chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", false,
+         HttpResponseReader::State::Done, 200, "abc"},
+        {"identity alone", "HTTP/1.1 200 OK\r\nTransfer-Encoding: identity\r\nContent-Length: 3\r\n\r\nabcdef", false,
+         HttpResponseReader::State::Done, 200, "abc"},
+        {"a coding on a head answer", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n", true,
+         HttpResponseReader::State::Done, 200, ""},
+        {"a coding on no content", "HTTP/1.1 204 No Content\r\nTransfer-Encoding: gzip, chunked\r\n\r\n", false,
+         HttpResponseReader::State::Done, 204, ""},
     };
     for (const Case& c : cases) {
         for (const qsizetype slice : {qsizetype(1), qsizetype(3), qsizetype(4096)}) {
@@ -140,6 +164,77 @@ TEST(HTTPSocket, ASecondRequestWhileOneRunsIsRefused)
     });
     EXPECT_EQ(http.Get(server.url(QStringLiteral("/slow")).toString(), 0), QByteArray("slow"));
     EXPECT_TRUE(threw);
+}
+
+// A request made straight on the socket (the version check, the public
+// address, an update's signature) looks a host name up as the client does:
+// a failure says what it was and the next request asks again; a name found
+// is asked once. A stop or Disconnect ends a slow lookup at once, and a
+// second request meanwhile is refused.
+TEST(HTTPSocket, AHostNameIsLookedUpAsTheClientDoes)
+{
+    using Kind = HostAnswer::Kind;
+    LocalHttpServer server;
+    server.setDefaultResponse(Response().withBody("found"));
+    const QString address = QStringLiteral("http://files.example.test:%1/a").arg(server.port());
+    struct Case {
+        const char* name;
+        HostAnswer failure;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"the network not up yet", {Kind::TryAgain, {}, QStringLiteral("Temporary failure in name resolution")},
+         "the host name files.example.test could not be looked up for now: the name server could not be reached or "
+         "could not answer (the network may not be up yet)"},
+        {"IPv6 addresses only", {Kind::OnlyIPv6, {}, {}},
+         "the host name files.example.test has no IPv4 address, only IPv6 addresses, which this client does not "
+         "connect to"},
+        {"no such name", {}, "the host name files.example.test was not found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeResolver names;
+        names.addOnce(QStringLiteral("files.example.test"), c.failure);
+        names.add(QStringLiteral("files.example.test"), QStringLiteral("127.0.0.1"));
+        const qsizetype before = server.requestCount();
+        HTTPSocket socket;
+        EXPECT_EQ(socket.Get(address, 5), QByteArray());
+        EXPECT_EQ(socket.LastErrorCode(), HTTPSocket::kHostNotFound);
+        EXPECT_EQ(socket.lastErrorText(), QString::fromUtf8(c.why));
+        EXPECT_EQ(server.requestCount(), before);
+        EXPECT_EQ(socket.Get(address, 5), QByteArray("found"));
+        EXPECT_EQ(socket.Get(address, 5), QByteArray("found"));
+        EXPECT_EQ(names.questions, 2);
+        EXPECT_EQ(server.requestCount(), before + 2);
+    }
+
+    struct Ending {
+        const char* name;
+        bool byToken;
+    };
+    for (const Ending ending : {Ending{"the token's stop", true}, Ending{"Disconnect", false}}) {
+        SCOPED_TRACE(ending.name);
+        SilentResolver silent;
+        TransferStop stop;
+        HTTPSocket socket;
+        socket.setStop(stop);
+        int refusedWith = -1;
+        QObject context;
+        test::actPartWay(context, [&] { return silent.questions.load() >= 1; }, 0, [&] {
+            socket.Get(address, 5);
+            refusedWith = socket.LastErrorCode();
+            if (ending.byToken)
+                stop.stop();
+            else
+                socket.Disconnect();
+        });
+        const qsizetype before = server.requestCount();
+        EXPECT_EQ(socket.Get(address, 5), QByteArray());
+        EXPECT_EQ(refusedWith, HTTPSocket::kBusy);
+        EXPECT_EQ(socket.LastErrorCode(), HTTPSocket::kCancelled);
+        EXPECT_EQ(silent.questions.load(), 1);
+        EXPECT_EQ(server.requestCount(), before);
+    }
 }
 
 TEST(HTTPSocket, AsynchronousPostAndDownloadReportThroughEvents)

@@ -5,8 +5,10 @@
 #include "foundation/Zlib.h"
 #include "support/LocalHttpServer.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTcpServer>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -438,6 +440,71 @@ TEST_F(KestinHTTPAnswerTest, EndlessAndTricklingAnswersEndWithTheirError)
             EXPECT_EQ(http.pageResultBytes().size(), c.bodySize);
         }
     }
+}
+
+// An answer whose body comes in a transfer coding the client does not undo
+// ("gzip, chunked", however its lines are written) is no answer for any
+// kind of request: no page with the chunk lines in it, no file, and the
+// coding is named. Chunked alone is still read.
+TEST_F(KestinHTTPAnswerTest, AnAnswerInATransferCodingNotUndoneIsRefusedWithItsReason)
+{
+    const QByteArray packed = LocalHttpServer::gzip("the page");
+    const QByteArray chunks = QByteArray::number(packed.size(), 16) + "\r\n" + packed + "\r\n0\r\n\r\n";
+    struct Coding {
+        const char* lines;
+        const char* named;
+    };
+    const Coding codings[] = {
+        {"Transfer-Encoding: gzip, chunked\r\n", "gzip, chunked"},
+        {"Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n", "gzip, chunked"},
+        {"transfer-encoding: GZIP,chunked\r\nContent-Length: 12\r\n", "GZIP,chunked"},
+    };
+    struct Kind {
+        const char* name;
+        std::function<void(KestinHTTP&, const QString&)> send;
+        bool probed = false; ///< the result code is its probe's
+    };
+    const QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("got.bin"));
+    const Kind kinds[] = {
+        {"a page", [](KestinHTTP& http, const QString& address) { (void)http.Get(address, 0); }},
+        {"a REST request",
+         [](KestinHTTP& http, const QString& address) {
+             http.SubmitRestRequest(QStringLiteral("GET"), address, QString(), QStringLiteral("json"));
+         }},
+        {"a SOAP request",
+         [](KestinHTTP& http, const QString& address) {
+             http.SubmitSoapRequest(address, QStringLiteral("<e/>"), QStringLiteral("urn:x"));
+         }},
+        {"a download",
+         [&file](KestinHTTP& http, const QString& address) {
+             EXPECT_FALSE(http.Download(address, FolderItem(file)).has_value());
+         },
+         true},
+    };
+    for (const Coding& coding : codings) {
+        m_server.setDefaultResponse(Response().withRaw("HTTP/1.1 200 OK\r\n" + QByteArray(coding.lines) + "\r\n" + chunks));
+        const QString why = QStringLiteral("the answer was sent in the transfer coding \"%1\", which this client does "
+                                           "not undo")
+                                .arg(QLatin1String(coding.named));
+        for (const Kind& kind : kinds) {
+            SCOPED_TRACE(testing::Message() << kind.name << ", " << coding.named);
+            KestinHTTP http;
+            kind.send(http, at("/coded"));
+            EXPECT_EQ(http.LastErrorCode(), HTTPSocket::kBadAnswer);
+            EXPECT_EQ(http.lastErrorText(), why);
+            EXPECT_EQ(http.failureReason(QStringLiteral("server"), QStringLiteral("no answer came")), why);
+            EXPECT_TRUE(http.pageResultBytes().isEmpty());
+            if (!kind.probed)
+                EXPECT_EQ(http.GetResultCode(), 515);
+            EXPECT_FALSE(QFile::exists(file));
+        }
+    }
+    m_server.setDefaultResponse(
+        Response().withRaw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n8\r\nthe page\r\n0\r\n\r\n"));
+    KestinHTTP http;
+    EXPECT_EQ(http.Get(at("/chunked"), 0), QByteArray("the page"));
+    EXPECT_EQ(http.GetResultCode(), 200);
 }
 
 // A trickle keeps the idle time-out from firing; the deadline ends the

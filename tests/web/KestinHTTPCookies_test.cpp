@@ -176,11 +176,13 @@ TEST_F(KestinHTTPCookiesTest, RedirectToAnotherOriginCarriesNoCredentials)
 }
 
 // The Authorization built from the credentials goes only to the origin it was
-// built for, and no longer once the credentials are cleared.
+// built for, and no longer once the credentials are cleared. It is the
+// request's own: a later page, probe or download of the object goes without
+// it, while a later engine request builds its own from the credentials.
 TEST_F(KestinHTTPCookiesTest, AuthorizationStaysWithItsOriginAndItsCredentials)
 {
     enum class Next { ClearedThenEngine, ClearedThenGet, FieldsEmptiedThenEngine, OtherHostGet, OtherHostPing,
-                      SameHostGet };
+                      SameHostGet, SameHostPing, SameHostEngine, SameHostSoap };
     struct Case {
         const char* name;
         Next next;
@@ -192,7 +194,10 @@ TEST_F(KestinHTTPCookiesTest, AuthorizationStaysWithItsOriginAndItsCredentials)
         {"login emptied, engine request", Next::FieldsEmptiedThenEngine, false},
         {"another host, Get", Next::OtherHostGet, false},
         {"another host, Ping", Next::OtherHostPing, false},
-        {"the same host, Get", Next::SameHostGet, true},
+        {"the same host, Get", Next::SameHostGet, false},
+        {"the same host, Ping", Next::SameHostPing, false},
+        {"the same host, engine request", Next::SameHostEngine, true},
+        {"the same host, SOAP request", Next::SameHostSoap, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,6 +228,15 @@ TEST_F(KestinHTTPCookiesTest, AuthorizationStaysWithItsOriginAndItsCredentials)
             break;
         case Next::SameHostGet:
             http.Get(at("a.example.org", "/next"), 0);
+            break;
+        case Next::SameHostPing:
+            http.Ping(at("a.example.org", "/next"));
+            break;
+        case Next::SameHostEngine:
+            http.SendRequest(QStringLiteral("GET"), at("a.example.org", "/next"));
+            break;
+        case Next::SameHostSoap:
+            http.SubmitSoapRequest(at("a.example.org", "/next"), QStringLiteral("<e/>"), QStringLiteral("urn:a"));
             break;
         }
         EXPECT_EQ(m_server.requests().last().target, QByteArray("/next"));

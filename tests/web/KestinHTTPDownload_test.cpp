@@ -533,9 +533,15 @@ TEST_F(KestinHTTPDownloadTest, ADownloadIsSavedAsItCameAndAsksForNoCoding)
         const QList<LocalHttpServer::Request> requests = m_server.requests();
         ASSERT_EQ(requests.size(), before + 3);
         EXPECT_EQ(requests.at(before - 1).header("Accept-Encoding"), QByteArray("gzip"));
+        // The download's probe and request ask for the file in no coding (no
+        // header would take any); the page after them asks nothing of its own.
         for (qsizetype i = before; i < requests.size(); ++i) {
-            SCOPED_TRACE(requests.at(i).method.toStdString());
-            for (const char* header : {"Accept-Encoding", "Content-Length", "Accept"})
+            SCOPED_TRACE(requests.at(i).method.toStdString() + " " + requests.at(i).target.toStdString());
+            const bool download = requests.at(i).target == "/file";
+            EXPECT_EQ(requests.at(i).hasHeader("Accept-Encoding"), download);
+            if (download)
+                EXPECT_EQ(requests.at(i).header("Accept-Encoding"), QByteArray("identity"));
+            for (const char* header : {"Content-Length", "Accept"})
                 EXPECT_FALSE(requests.at(i).hasHeader(header)) << header;
         }
     }

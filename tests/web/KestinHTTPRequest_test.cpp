@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace wg;
 using Response = LocalHttpServer::Response;
 
@@ -71,6 +73,48 @@ TEST_F(KestinHTTPRequestTest, SoapPost)
     EXPECT_EQ(http.GetResultCode(), 200);
     EXPECT_EQ(http.getPageResult(true), QStringLiteral("<ok/>"));
     EXPECT_EQ(http.hdrCharset, QStringLiteral("utf-8"));
+}
+
+// A SOAP call's action names that request alone: no later request of the
+// object carries it, whatever its kind, and a later call sends its own.
+TEST_F(KestinHTTPRequestTest, TheSoapActionGoesWithItsRequestAlone)
+{
+    struct Later {
+        const char* name;
+        std::function<void(KestinHTTP&)> send;
+    };
+    const Later laters[] = {
+        {"a page", [&](KestinHTTP& http) { (void)http.Get(at("/later"), 0); }},
+        {"a REST request",
+         [&](KestinHTTP& http) {
+             http.SubmitRestRequest(QStringLiteral("POST"), at("/later"), QStringLiteral("{}"), QStringLiteral("json"));
+         }},
+        {"a probe", [&](KestinHTTP& http) { (void)http.Ping(at("/later")); }},
+        {"a download",
+         [&](KestinHTTP& http) { (void)http.Download(at("/later"), FolderItem(m_dir.filePath(QStringLiteral("f")))); }},
+        {"a form",
+         [&](KestinHTTP& http) {
+             http.SetPostFields(QStringLiteral("a"), QStringLiteral("1"));
+             http.SubmitData(at("/later"));
+         }},
+    };
+    m_server.setDefaultResponse(Response().withBody("ok"));
+    for (const Later& later : laters) {
+        SCOPED_TRACE(later.name);
+        KestinHTTP http;
+        http.SubmitSoapRequest(at("/soap"), QStringLiteral("<e/>"), QStringLiteral("urn:first"));
+        ASSERT_EQ(m_server.requests().last().header("SOAPAction"), QByteArray("urn:first"));
+        const qsizetype before = m_server.requestCount();
+        later.send(http);
+        const QList<LocalHttpServer::Request> requests = m_server.requests();
+        ASSERT_GT(requests.size(), before);
+        for (qsizetype i = before; i < requests.size(); ++i)
+            EXPECT_FALSE(requests.at(i).hasHeader("SOAPAction")) << requests.at(i).method.toStdString();
+        http.SubmitSoapRequest(at("/soap"), QStringLiteral("<e/>"), QStringLiteral("urn:second"));
+        const LocalHttpServer::Request second = m_server.requests().last();
+        EXPECT_EQ(second.header("SOAPAction"), QByteArray("urn:second"));
+        EXPECT_EQ(second.raw.count("SOAPAction"), 1);
+    }
 }
 
 TEST_F(KestinHTTPRequestTest, RestCalls)

@@ -3,6 +3,7 @@
 #include "web/InternetTools.h"
 
 #include "WebTestSupport.h"
+#include "support/LocalHttpServer.h"
 #include "support/PartWay.h"
 
 #include <QDir>
@@ -199,6 +200,53 @@ TEST(KestinHTTPUrl, EveryRequestToAnUnknownHostSaysItWasNotFound)
         EXPECT_EQ(http.failureReason(QStringLiteral("server"), QStringLiteral("no answer came")),
                   QStringLiteral("the host name master.example.test was not found"));
         EXPECT_TRUE(QDir(folder.path()).isEmpty());
+    }
+}
+
+// A lookup that found no address is told as what it was, by every kind of
+// request, and is not kept: the next request asks the name server again
+// and, once the name resolves, reaches the server (which answers 404 here).
+TEST(KestinHTTPUrl, ALookupThatFailedIsToldAsWhatItWasAndAskedAgain)
+{
+    using Kind = HostAnswer::Kind;
+    struct Failure {
+        const char* name;
+        HostAnswer answer;
+        const char* why;
+    };
+    const Failure failures[] = {
+        {"the network not up yet", {Kind::TryAgain, {}, QStringLiteral("Temporary failure in name resolution")},
+         "the host name master.example.test could not be looked up for now: the name server could not be reached or "
+         "could not answer (the network may not be up yet)"},
+        {"IPv6 addresses only", {Kind::OnlyIPv6, {}, {}},
+         "the host name master.example.test has no IPv4 address, only IPv6 addresses, which this client does not "
+         "connect to"},
+        {"no such name", {}, "the host name master.example.test was not found"},
+    };
+    LocalHttpServer server;
+    const QString address = QStringLiteral("http://master.example.test:%1/api").arg(server.port());
+    const QTemporaryDir folder;
+    for (const Failure& failure : failures) {
+        for (const RequestKind& kind : requestKinds(folder.path())) {
+            SCOPED_TRACE(testing::Message() << failure.name << ", " << kind.name);
+            FakeResolver resolver;
+            resolver.addOnce(QStringLiteral("master.example.test"), failure.answer);
+            resolver.add(QStringLiteral("master.example.test"), QStringLiteral("127.0.0.1"));
+            const qsizetype before = server.requestCount();
+            KestinHTTP http;
+            kind.send(http, address);
+            EXPECT_EQ(http.LastErrorCode(), HTTPSocket::kHostNotFound);
+            EXPECT_EQ(http.lastErrorText(), QString::fromUtf8(failure.why));
+            EXPECT_EQ(http.failureReason(QStringLiteral("server"), QStringLiteral("no answer came")),
+                      QString::fromUtf8(failure.why));
+            EXPECT_EQ(server.requestCount(), before);
+            KestinHTTP again;
+            kind.send(again, address);
+            EXPECT_EQ(resolver.questions, 2);
+            EXPECT_GT(server.requestCount(), before);
+            EXPECT_NE(again.LastErrorCode(), HTTPSocket::kHostNotFound);
+            EXPECT_TRUE(QDir(folder.path()).isEmpty());
+        }
     }
 }
 

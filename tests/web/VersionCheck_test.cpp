@@ -4,6 +4,8 @@
 #include "support/LocalHttpServer.h"
 #include "web/KestinUtilitiesWeb.h"
 
+#include "WebTestSupport.h"
+
 #include <gtest/gtest.h>
 
 using namespace wg;
@@ -112,4 +114,23 @@ TEST_F(VersionCheckTest, ThreeSecondsOfSilenceOfferNothing)
 {
     m_server.enqueue(Response().withBody("9.0.0.0").withDelay(4500));
     EXPECT_TRUE(KestinUtilities::VersionCheck());
+}
+
+// A check whose lookup failed for now (the network not up yet at start-up)
+// offers nothing, and the next check asks the name server again and finds
+// the published version.
+TEST_F(VersionCheckTest, ALookupThatFailedForNowIsAskedAgainAtTheNextCheck)
+{
+    FakeResolver names;
+    names.addOnce(QStringLiteral("vault.example.test"),
+                  {HostAnswer::Kind::TryAgain, {}, QStringLiteral("Temporary failure in name resolution")});
+    names.add(QStringLiteral("vault.example.test"), QStringLiteral("127.0.0.1"));
+    ServiceAddresses::setOverride(ServiceAddress::VaultApi,
+                                  QStringLiteral("http://vault.example.test:%1/api/").arg(m_server.port()));
+    m_server.setDefaultResponse(Response().withBody("2.0.0.0"));
+    EXPECT_TRUE(KestinUtilities::VersionCheck());
+    EXPECT_EQ(m_server.requestCount(), 0);
+    EXPECT_FALSE(KestinUtilities::VersionCheck());
+    EXPECT_EQ(names.questions, 2);
+    EXPECT_EQ(m_server.requestCount(), 1);
 }

@@ -3,7 +3,9 @@
 #include "web/DNSModule.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <condition_variable>
@@ -12,9 +14,11 @@
 
 namespace wg {
 
-// A resolver that answers from a table (address literals answer themselves)
-// and counts every question, installed for the lifetime of the object with an
-// empty cache before and after, so no test asks a real name server.
+// A resolver that answers from a table (address literals answer themselves;
+// a name not in it does not exist) and counts every question, installed for
+// the lifetime of the object with an empty cache before and after, so no
+// test asks a real name server. Answers given with `addOnce` come first, one
+// per question, as a name server that fails once (the network not up yet).
 class FakeResolver final : public HostResolver {
 public:
     FakeResolver()
@@ -31,13 +35,21 @@ public:
     FakeResolver(const FakeResolver&) = delete;
     FakeResolver& operator=(const FakeResolver&) = delete;
 
-    void add(const QString& host, const QString& address) { m_table.insert(host.toLower(), address); }
+    void add(const QString& host, const QString& address) { add(host, HostAnswer::of(address)); }
+    void add(const QString& host, const HostAnswer& answer) { m_table.insert(host.toLower(), answer); }
+    void addOnce(const QString& host, const HostAnswer& answer)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_once[host.toLower()].append(answer);
+    }
 
-    QString lookup(const QString& host) override
+    HostAnswer lookup(const QString& host) override
     {
         const std::lock_guard lock(m_mutex);
         ++questions;
         asked.append(host);
+        if (QList<HostAnswer>& next = m_once[host.toLower()]; !next.isEmpty())
+            return next.takeFirst();
         const QStringList parts = host.split(u'.');
         bool literal = parts.size() == 4;
         for (const QString& p : parts) {
@@ -46,7 +58,7 @@ public:
             literal = literal && ok;
         }
         if (literal)
-            return host;
+            return HostAnswer::of(host);
         return m_table.value(host.toLower());
     }
 
@@ -54,7 +66,8 @@ public:
     QStringList asked;
 
 private:
-    QHash<QString, QString> m_table;
+    QHash<QString, HostAnswer> m_table;
+    QHash<QString, QList<HostAnswer>> m_once;
     HostResolver* m_previous = nullptr;
     std::mutex m_mutex;
 };
@@ -79,16 +92,18 @@ public:
     SilentResolver(const SilentResolver&) = delete;
     SilentResolver& operator=(const SilentResolver&) = delete;
 
-    // Lets every waiting and later question through with this answer.
-    void answer(const QString& address)
+    // Lets every waiting and later question through with this answer (the
+    // empty text: a name that does not exist).
+    void answer(const QString& address) { answer(HostAnswer::of(address)); }
+    void answer(const HostAnswer& given)
     {
         const std::lock_guard lock(m_gate->mutex);
         m_gate->open = true;
-        m_gate->address = address;
+        m_gate->address = given;
         m_gate->opened.notify_all();
     }
 
-    QString lookup(const QString&) override
+    HostAnswer lookup(const QString&) override
     {
         // The gate is shared, so a question still waiting when the object goes
         // touches nothing that went with it.
@@ -106,7 +121,7 @@ private:
         std::mutex mutex;
         std::condition_variable opened;
         bool open = false;
-        QString address;
+        HostAnswer address;
     };
     std::shared_ptr<Gate> m_gate;
     HostResolver* m_previous = nullptr;
