@@ -154,13 +154,17 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes)
 
 bool changedSince(const QString& path, const FileContent& known)
 {
-    // One system call in the usual case: an export asks around every block.
+    // One stat in the usual case: an export asks around every block. The
+    // same identity still goes through the file's own look, which keeps it
+    // watched (a watch lost or never set is set again there).
     const std::optional<FileIdentity> now = identityOf(path);
-    if (!now || now == known.identity())
+    if (!now)
         return false;
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
-        return false;
+    if (now != known.identity()) {
+        struct stat info {};
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+            return false;
+    }
     return known.differs(path, now);
 }
 

@@ -150,19 +150,42 @@ bool watchSeesEveryWrite(int fd)
     return watchSeesEveryWriteOnType(quint64(info.f_type), major(file.st_dev) != 0);
 }
 
+std::atomic<bool> g_instancesRefused{false};
+
+// The process's inotify instance, opened as inotify_init1 does: refused as
+// at the system's limit of instances while the test seam says so.
+int openInstance()
+{
+    if (g_instancesRefused.load()) {
+        errno = EMFILE;
+        return -1;
+    }
+    return ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+}
+
 // One inotify instance for the process, read whenever a look needs it (no
 // thread of its own). The system hands one watch per inode to an instance,
 // so the files that share an inode (hard links, a document opened twice, a
 // file saved in place) share its entry; each file known remembers the counts
-// it saw when it became known.
+// it saw when it became known. An instance the system refused (every one the
+// user may have taken by other programs) is asked for again by each later
+// look that wants one.
 class Watches {
 public:
     struct Ticket {
+        quint64 instance = 0;  ///< which of the process's instances set it
         int watch = -1;
         quint64 writes = 0;
         quint64 losses = 0;
     };
     enum class Seen { Nothing, Written, Lost };
+    // A watch set, or none: `again` when a later look may set it (the
+    // system's limits reached, the file not there as known), not where no
+    // watch can answer for every write (a shared file system, watching off).
+    struct Armed {
+        std::optional<Ticket> ticket;
+        bool again = false;
+    };
 
     // Never destroyed: files known in static objects still let go of their
     // watches at exit.
@@ -177,29 +200,32 @@ public:
     // could not answer for every write. The watch is set before the identity
     // is read, so that no write falls between them: a write before it moved
     // the identity, every later one is seen.
-    std::optional<Ticket> watch(const QString& path, const std::optional<FileIdentity>& expected,
-                                FileIdentity* seen = nullptr)
+    Armed watch(const QString& path, const std::optional<FileIdentity>& expected, FileIdentity* seen = nullptr)
     {
         if (!g_watching.load())
-            return std::nullopt;
+            return {};
+        {
+            // No file is opened while the system gives no instance.
+            const std::lock_guard lock(m_mutex);
+            if (!haveInstance())
+                return {std::nullopt, true};
+        }
         const Descriptor file(FileRead::openRegular(path));
+        if (!file.valid())
+            return {std::nullopt, true};
         return watchOpen(file.get(), expected, seen);
     }
 
     // The same for the file open as `fd`.
-    std::optional<Ticket> watchOpen(int fd, const std::optional<FileIdentity>& expected, FileIdentity* seen)
+    Armed watchOpen(int fd, const std::optional<FileIdentity>& expected, FileIdentity* seen)
     {
         struct stat info {};
         if (!g_watching.load() || fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)
             || !watchSeesEveryWrite(fd))
-            return std::nullopt;
+            return {};
         const std::lock_guard lock(m_mutex);
-        if (!m_tried) {
-            m_tried = true;
-            m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        }
-        if (m_fd < 0)
-            return std::nullopt;
+        if (!haveInstance())
+            return {std::nullopt, true};
         // Through the open descriptor, so the watch is on the inode read
         // whatever the path names by now. Fails at the watch limit. A write
         // is a change of bytes (IN_MODIFY: writes, truncation, allocation,
@@ -208,27 +234,29 @@ public:
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
         const int watch = ::inotify_add_watch(m_fd, self.constData(), IN_MODIFY | IN_DELETE_SELF);
         if (watch < 0)
-            return std::nullopt;
+            return {std::nullopt, errno == ENOSPC || errno == ENOMEM};
         // Writes from before are read now and not counted against this file;
         // a write between here and the look below is, as are all later ones.
         drain();
         Entry& entry = m_entries[watch];
         ++entry.users;
-        const Ticket ticket{watch, entry.writes, entry.losses};
+        const Ticket ticket{m_generation, watch, entry.writes, entry.losses};
         const std::optional<FileIdentity> now = statOf(fd);
         if (!now || (expected && *now != *expected)) {
-            releaseLocked(watch);
-            return std::nullopt;
+            releaseLocked(ticket);
+            return {std::nullopt, true};
         }
         if (seen)
             *seen = *now;
-        return ticket;
+        return {ticket, false};
     }
 
     // What happened to the file since it became known.
     Seen since(const Ticket& ticket)
     {
         const std::lock_guard lock(m_mutex);
+        if (ticket.instance != m_generation || m_fd < 0)
+            return Seen::Lost;
         drain();
         const auto it = m_entries.find(ticket.watch);
         if (it == m_entries.end() || it->second.gone || it->second.losses != ticket.losses)
@@ -239,7 +267,20 @@ public:
     void release(const Ticket& ticket)
     {
         const std::lock_guard lock(m_mutex);
-        releaseLocked(ticket.watch);
+        releaseLocked(ticket);
+    }
+
+    // The test seam's refusal: the instance is let go of, so that every watch
+    // it held is lost, and none is had until the refusal ends.
+    void refuseInstances(bool refused)
+    {
+        const std::lock_guard lock(m_mutex);
+        g_instancesRefused.store(refused);
+        if (refused && m_fd >= 0) {
+            ::close(m_fd);
+            m_fd = -1;
+            m_entries.clear();
+        }
     }
 
 private:
@@ -250,13 +291,26 @@ private:
         bool gone = false;   ///< the system removed the watch
     };
 
-    void releaseLocked(int watch)
+    // The lock held: an instance, opened now if there is none yet.
+    bool haveInstance()
     {
-        const auto it = m_entries.find(watch);
+        if (m_fd < 0) {
+            m_fd = openInstance();
+            if (m_fd >= 0)
+                ++m_generation;
+        }
+        return m_fd >= 0;
+    }
+
+    void releaseLocked(const Ticket& ticket)
+    {
+        if (ticket.instance != m_generation || m_fd < 0)
+            return;  // its instance is gone, and every watch with it
+        const auto it = m_entries.find(ticket.watch);
         if (it == m_entries.end() || --it->second.users > 0)
             return;
         if (!it->second.gone)
-            (void)::inotify_rm_watch(m_fd, watch);
+            (void)::inotify_rm_watch(m_fd, ticket.watch);
         m_entries.erase(it);
     }
 
@@ -295,8 +349,8 @@ private:
     }
 
     std::mutex m_mutex;
-    bool m_tried = false;
     int m_fd = -1;
+    quint64 m_generation = 0;  ///< counts the instances opened; a ticket names its own
     std::unordered_map<int, Entry> m_entries;
 };
 
@@ -386,12 +440,53 @@ struct FileContent::State {
     bool changed = false;   ///< the bytes were found other: for good
     bool unchecked = false; ///< changed only as the attributes moved before the bytes could be checked
     bool watchLost = false; ///< its watch was lost (events dropped, unmounted) and not set again
+    bool watchWanted = false; ///< unwatched where a watch can answer: a later look sets it
 
     void settle(const std::optional<QByteArray>& taken)
     {
         digest = taken.value_or(QByteArray());
         known = taken ? Known::Taken : Known::None;
         settled.notify_all();
+    }
+
+    // The watch as set (or not) when the file became known, or again.
+    void take(Watches::Armed armed)
+    {
+        watch = armed.ticket;
+        watchWanted = !watch && armed.again;
+    }
+
+    // A watch whose events may have been missed answers for nothing any more:
+    // it is let go of, and wanted again. True when it was.
+    bool dropIfLost()
+    {
+        if (!watch || Watches::instance().since(*watch) != Watches::Seen::Lost)
+            return false;
+        Watches::instance().release(*watch);
+        watch.reset();
+        watchLost = true;
+        watchWanted = true;
+        return true;
+    }
+
+    // The one place every look at a file known with the identity it has now
+    // (the mutex held) keeps it watched: a watch lost (its events dropped,
+    // its file system unmounted) or never set for want of what the system
+    // had to give (an inotify instance, a watch) is set again from here, for
+    // every kind of file known: no write came since the identity was
+    // known, or it would have moved.
+    void keepWatched(const QString& at)
+    {
+        (void)dropIfLost();
+        if (watch || !watchWanted)
+            return;
+        take(Watches::instance().watch(at, identity));
+        if (!watch)
+            return;
+        watchLost = false;
+        // The watch answers from now: a digest not yet begun is not needed.
+        if (known == Known::Waiting)
+            settle(std::nullopt);
     }
 };
 
@@ -417,7 +512,7 @@ FileContent FileContent::ofOpenFile(const QString& path, int descriptor, Digest 
     known.m_state = std::make_shared<State>();
     State& s = *known.m_state;
     s.path = path;
-    s.watch = Watches::instance().watchOpen(descriptor, std::nullopt, &s.identity);
+    s.take(Watches::instance().watchOpen(descriptor, std::nullopt, &s.identity));
     if (!s.watch) {
         const std::optional<FileIdentity> now = identityOf(descriptor);
         if (!now)
@@ -430,7 +525,7 @@ FileContent FileContent::ofOpenFile(const QString& path, int descriptor, Digest 
 
 void FileContent::start(Digest when, const std::optional<QByteArray>& digest)
 {
-    m_state->watch = Watches::instance().watch(m_state->path, m_state->identity);
+    m_state->take(Watches::instance().watch(m_state->path, m_state->identity));
     settleFrom(when, digest);
 }
 
@@ -568,17 +663,7 @@ bool FileContent::differs(const QString& path, const std::optional<FileIdentity>
     if (s.changed)
         return true;
     if (*now == s.identity) {
-        // The same identity, change time included: nothing was written since
-        // it was known, so a watch lost meanwhile is set again from here.
-        if (s.watch && Watches::instance().since(*s.watch) == Watches::Seen::Lost) {
-            Watches::instance().release(*s.watch);
-            s.watch.reset();
-            s.watchLost = true;
-        }
-        if (!s.watch && s.watchLost) {
-            s.watch = Watches::instance().watch(path, s.identity);
-            s.watchLost = !s.watch;
-        }
+        s.keepWatched(path);
         return false;
     }
     if (differsBeyondChangeTime(*now, s.identity)) {
@@ -589,20 +674,13 @@ bool FileContent::differs(const QString& path, const std::optional<FileIdentity>
     // decides: a write through a shared mapping raises no event a watch sees.
     // Without one, a watched file with no write seen since it became known
     // changed its metadata alone.
-    if (s.watch) {
-        const Watches::Seen seen = Watches::instance().since(*s.watch);
-        if (seen == Watches::Seen::Lost) {
-            Watches::instance().release(*s.watch);
-            s.watch.reset();
-            s.watchLost = true;
-        } else if (s.known != State::Known::Taken) {
-            if (seen == Watches::Seen::Nothing) {
-                s.identity = *now;
-                return false;
-            }
-            s.changed = true;
-            return true;
+    if (!s.dropIfLost() && s.watch && s.known != State::Known::Taken) {
+        if (Watches::instance().since(*s.watch) == Watches::Seen::Nothing) {
+            s.identity = *now;
+            return false;
         }
+        s.changed = true;
+        return true;
     }
     // The bytes decide.
     if (!waitForKnown(s, lock)) {
@@ -624,6 +702,7 @@ bool FileContent::differs(const QString& path, const std::optional<FileIdentity>
         if (*digest != s.digest)
             break;
         s.identity = *seen;
+        s.keepWatched(path);
         return false;
     }
     s.changed = true;
@@ -640,6 +719,8 @@ quint64 FileContent::confirmCount() { return g_confirms.load(std::memory_order_r
 quint64 FileContent::digestedBytes() { return g_digested.load(std::memory_order_relaxed); }
 
 void FileContent::setWatching(bool on) { g_watching.store(on); }
+
+void FileContent::setInstancesRefused(bool refused) { Watches::instance().refuseInstances(refused); }
 
 void FileContent::setDigestStartHook(std::function<void(const QString& path)> hook)
 {

@@ -32,10 +32,13 @@ namespace wg {
 // writing and closed wrote nothing by that alone) is a change of metadata
 // alone, whenever it came, and costs no read; a write seen is a change. The
 // watch answers for the writes of every process and every name of the inode,
-// except through a shared mapping; where it cannot (a network share, the
-// system's watch limit reached), the file's digest decides alone. A watch
-// lost (its events dropped, its file system unmounted) is set again by the
-// next look that finds the identity unchanged.
+// except through a shared mapping or native asynchronous I/O (io_submit);
+// where it cannot (a network share, the system's watch limit reached), the
+// file's digest decides alone. A watch lost (its events dropped, its file
+// system unmounted), or not set for want of an inotify instance or a watch
+// from the system, is set again by the next look that finds the identity
+// unchanged (or a change time confirmed by the digest), whatever kind of
+// file it is; a digest not yet begun is then not taken.
 //
 // The SHA-256 digest of the known bytes is taken, read in 1 MiB slices, at
 // once for a small file (up to 4 MiB: some 3 ms); a larger one is digested in
@@ -111,6 +114,10 @@ public:
 
     // Test seams. Off: no file is watched from then on, as on a network share.
     static void setWatching(bool on);
+    // On: the process's inotify instance is closed (every watch it held is
+    // lost) and none is had, as when other programs hold every instance the
+    // system allows; off: the next look that wants one asks again.
+    static void setInstancesRefused(bool refused);
     // Called on a worker as it starts a background digest, with the path.
     static void setDigestStartHook(std::function<void(const QString& path)> hook);
 

@@ -1,5 +1,6 @@
 #include "platform/DialogRules.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -97,6 +98,23 @@ QString withChosenExtension(const QString& typed, const QString& extension, cons
     if (kept || (dot > 0 && known.contains(QStringLiteral("*"))))
         return path;
     return path + u'.' + extension;
+}
+
+TypedName typedName(const QString& typed, const QString& folder, const QString& home)
+{
+    qsizetype end = typed.size();
+    while (end > 0 && typed.at(end - 1).isSpace())
+        --end;
+    QString path = typed.left(end);
+    if (path.isEmpty())
+        return {};
+    if (path == u'~' || path.startsWith(QStringLiteral("~/")))
+        path = home + u'/' + path.mid(1);
+    else if (!path.startsWith(u'/'))
+        path = folder + u'/' + path;
+    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    const bool folderNamed = name.isEmpty() || name == u'.' || name == QStringLiteral("..") || QFileInfo(path).isDir();
+    return {folderNamed ? TypedName::Kind::Folder : TypedName::Kind::File, QDir::cleanPath(path)};
 }
 
 int messageWidth(int screenWidth)

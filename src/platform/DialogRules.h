@@ -46,6 +46,19 @@ namespace DialogRules {
 // ("/d/..", "/d/.", a folder's path ending in "/", only spaces): the save is refused.
 [[nodiscard]] QString withChosenExtension(const QString& typed, const QString& extension, const QStringList& known);
 
+// What a name typed into a save chooser's name field names, judged as typed
+// (before the chooser completes it or adds an ending): `typed` relative to
+// `folder`, the chooser's current folder, unless it starts with "/" or "~"
+// (`home`). Spaces after it are dropped. A name "." or ".." or the name of an
+// existing folder is a folder to go to ("..": one up); nothing typed is
+// nothing.
+struct TypedName {
+    enum class Kind { Nothing, Folder, File };
+    Kind kind = Kind::Nothing;
+    QString path;  ///< the folder to go to, or the file named (no ending added)
+};
+[[nodiscard]] TypedName typedName(const QString& typed, const QString& folder, const QString& home);
+
 // The width a message box's text wraps at on a screen `screenWidth` pixels
 // wide, before its icon and margins: the box grows to half the screen, at most
 // 500 pixels, and then wraps its lines (Qt's own limit).

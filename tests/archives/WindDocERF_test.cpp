@@ -696,6 +696,63 @@ TEST_F(WindDocERFTest, AnUnwatchedArchiveSaysWhyAChangeOfItsAttributesRefusesSav
     }
 }
 
+// An archive larger than the digest taken at once whose watch the system
+// dropped (its event queue overflowed) or never gave (no inotify instance was
+// free as it opened) is watched again from the next export that finds it
+// unchanged: a change of its metadata alone after that refuses neither export
+// nor save, before any digest of it came.
+TEST_F(WindDocERFTest, AnArchivesWatchLostOrNeverGivenIsSetAgainByTheNextExport)
+{
+    if (!test::watchedWhereItLies(writeFile(u"probe.bin"_s, "probe")))
+        GTEST_SKIP() << "the temporary folder is not on a local file system";
+    const QByteArray large(FileContent::kDigestNowLimit + 1, 'L');
+    for (const bool overflow : {true, false}) {
+        SCOPED_TRACE(overflow ? "the queue overflowed" : "no instance as it opened");
+        auto told = [] {
+            QStringList said;
+            for (const auto& question : std::as_const(dialogs().asked))
+                if (question.kind == u"message")
+                    said.append(question.text);
+            return said;
+        };
+        const QString name = overflow ? u"overflow"_s : u"no-instance"_s;
+        const QString path = archive(name + u"/t.mod"_s, {{"alpha", typeOf("txt"), "A"}, {"bravo", typeOf("txt"), large}});
+        // Unwatched, the archive's digest is held before it starts.
+        test::DigestGate gate(name + u"/t.mod"_s);
+        std::optional<test::NoWatchInstances> none;
+        if (!overflow)
+            none.emplace();
+        WindDocERF* window = openErf(path);
+        ASSERT_NE(window, nullptr);
+        const FileContent& known = window->ERFObject()->fileContent();
+        if (overflow) {
+            ASSERT_TRUE(known.isWatched());
+            ASSERT_TRUE(test::overflowWatchQueue(folder(name + u"-busy"_s)));
+        } else {
+            ASSERT_FALSE(known.isWatched());
+            ASSERT_TRUE(gate.waitUntilHeld());
+            none.reset();
+        }
+        const QString first = folder(name + u"-out1"_s);
+        exportEveryRow(window, first);
+        EXPECT_EQ(readFile(first + u"/alpha.txt"_s), "A");
+        EXPECT_EQ(told(), QStringList());
+        ASSERT_TRUE(window->ERFObject()->fileContent().isWatched());
+        ASSERT_TRUE(test::changeMetadataOnly(path, test::MetadataChange::SameMode));
+        const QString second = folder(name + u"-out2"_s);
+        exportEveryRow(window, second);
+        EXPECT_EQ(readFile(second + u"/alpha.txt"_s), "A");
+        EXPECT_EQ(readFile(second + u"/bravo.txt"_s), large);
+        window->ImportFile(QList<FolderItem>{FolderItem(writeFile(name + u"-in/new.txt"_s, "imported"))});
+        window->SaveDocument();
+        EXPECT_FALSE(window->IsDocumentEdited());
+        EXPECT_EQ(told(), QStringList());
+        window->SetDocumentEdited(false);
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 // A full disk stops the save with the window's message; the file is as it was.
 TEST_F(WindDocERFTest, SaveOnAFullDiskSaysSoAndKeepsTheFile)
 {

@@ -497,6 +497,61 @@ TEST_F(WindDocKEYTest, OnlyAChangeOfTheBifsBytesRefusesExportAndDrag)
     }
 }
 
+// A BIF whose watch the system dropped (its event queue overflowed) or never
+// gave (no inotify instance was free as the index was listed) is watched
+// again from the next export that finds it unchanged: a change of its
+// metadata alone after that refuses nothing, before any digest of it came.
+TEST_F(WindDocKEYTest, ABifsWatchLostOrNeverGivenIsSetAgainByTheNextExport)
+{
+    if (!watchedWhereItLies(writeFile(u"probe.bin"_s, "probe")))
+        GTEST_SKIP() << "the temporary folder is not on a local file system";
+    for (const bool overflow : {true, false}) {
+        SCOPED_TRACE(overflow ? "the queue overflowed" : "no instance as the index was listed");
+        auto told = [] {
+            QStringList said;
+            for (const auto& question : std::as_const(dialogs().asked))
+                if (question.kind == u"message")
+                    said.append(question.text);
+            return said;
+        };
+        const QString game = overflow ? u"overflow/"_s : u"no-instance/"_s;
+        const QString bifPath =
+            writeFile(game + u"data/one.bif"_s, buildBif({QByteArray("first"), QByteArray("second")}));
+        const QString key =
+            writeFile(game + u"chitin.key"_s,
+                      buildKey({"data\\one.bif"}, {{"first", typeOf("txt"), 0}, {"second", typeOf("txt"), 1}}));
+        // Unwatched, the BIF's digest is held before it starts.
+        DigestGate gate(game + u"data/one.bif"_s);
+        std::optional<NoWatchInstances> none;
+        if (!overflow)
+            none.emplace();
+        WindDocKEY* window = open<WindDocKEY>(key);
+        ASSERT_NE(window, nullptr);
+        const FileContent& known = window->KeyObject()->BifFile(0)->known();
+        if (overflow) {
+            ASSERT_TRUE(known.isWatched());
+            ASSERT_TRUE(overflowWatchQueue(folder(game + u"busy"_s)));
+        } else {
+            ASSERT_FALSE(known.isWatched());
+            ASSERT_TRUE(gate.waitUntilHeld());
+            none.reset();
+        }
+        const QString first = folder(game + u"out1"_s);
+        exportEveryRow(window, first);
+        EXPECT_EQ(readFile(first + u"/first.txt"_s), "first");
+        EXPECT_EQ(told(), QStringList());
+        ASSERT_TRUE(known.isWatched());
+        ASSERT_TRUE(changeMetadataOnly(bifPath, MetadataChange::SameMode));
+        const QString second = folder(game + u"out2"_s);
+        exportEveryRow(window, second);
+        EXPECT_EQ(readFile(second + u"/first.txt"_s), "first");
+        EXPECT_EQ(readFile(second + u"/second.txt"_s), "second");
+        EXPECT_EQ(told(), QStringList());
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 namespace {
 
 // What this process has read so far through read calls, from the page cache

@@ -512,6 +512,62 @@ TEST_F(FileContentTest, ALostWatchIsSetAgainByALookThatFindsNoChange)
               QStringLiteral("changed on disk (its attributes changed after the system stopped reporting its writes)"));
 }
 
+// Files that become known while the system gives no inotify instance (other
+// programs hold every one it allows) are not watched; a later look that
+// finds the identity unchanged asks again, and from then a change of
+// metadata alone costs no read and is no change, before any digest would
+// have come. A file known by then through its digest alone is watched
+// again by the look that confirms its change time. A watch lost with the
+// instance is set again the same way.
+TEST_F(FileContentTest, AWatchTheSystemCouldNotGiveIsSetByALaterLook)
+{
+    const QByteArray ours(FileContent::kDigestNowLimit + 1, 'o');
+    if (!test::watchedWhereItLies(writeFile(QStringLiteral("probe.bin"), ours)))
+        GTEST_SKIP() << "the temporary folder is not on a local file system";
+    const QString early = writeFile(QStringLiteral("watched-before.bin"), ours);
+    const FileContent before(early, *identityOf(early), FileContent::Digest::InBackground);
+    ASSERT_TRUE(before.isWatched());
+    test::DigestGate gate(QStringLiteral("/held.bin"));
+    const QString held = writeFile(QStringLiteral("held.bin"), ours);
+    const QString small = writeFile(QStringLiteral("small.bin"), "small");
+    std::optional<FileContent> known;
+    std::optional<FileContent> digested;
+    {
+        const test::NoWatchInstances none;
+        known.emplace(held, *identityOf(held), FileContent::Digest::InBackground);
+        digested.emplace(FileContent::ofFileNow(small, FileContent::Digest::NowIfSmall));
+        EXPECT_FALSE(known->isWatched());
+        EXPECT_FALSE(digested->isWatched());
+        EXPECT_FALSE(before.differs(early, identityOf(early)));
+        EXPECT_FALSE(before.isWatched());
+        ASSERT_TRUE(gate.waitUntilHeld());
+        // Still none: a look cannot set it.
+        EXPECT_FALSE(known->differs(held, identityOf(held)));
+        EXPECT_FALSE(known->isWatched());
+    }
+    EXPECT_FALSE(known->differs(held, identityOf(held)));
+    ASSERT_TRUE(known->isWatched());
+    EXPECT_FALSE(before.differs(early, identityOf(early)));
+    EXPECT_TRUE(before.isWatched());
+    ASSERT_TRUE(test::changeMetadataOnly(small, test::MetadataChange::SameMode));
+    const quint64 confirms = FileContent::confirmCount();
+    EXPECT_FALSE(digested->differs(small, identityOf(small)));
+    EXPECT_EQ(FileContent::confirmCount(), confirms + 1);
+    EXPECT_TRUE(digested->isWatched());
+    const quint64 digestedBytes = FileContent::digestedBytes();
+    const std::pair<QString, const FileContent*> lookedAgain[] = {{held, &*known}, {early, &before}};
+    for (const auto& [path, file] : lookedAgain) {
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_TRUE(test::changeMetadataOnly(path, test::MetadataChange::SameMode));
+        EXPECT_FALSE(file->differs(path, identityOf(path)));
+        // A real write is still seen.
+        ASSERT_TRUE(test::rewriteKeepingTimes(path, ours));
+        EXPECT_TRUE(file->differs(path, identityOf(path)));
+    }
+    EXPECT_EQ(FileContent::confirmCount(), confirms + 1);
+    EXPECT_EQ(FileContent::digestedBytes(), digestedBytes);
+}
+
 // A file known as it is now is watched before its identity is read: a change
 // of its attributes just before it became known leaves it watched, and known
 // by the change time it has, where one known by an older identity cannot be.

@@ -197,3 +197,45 @@ TEST(DialogRules, FailuresNameTheirFile)
 }
 
 } // namespace
+
+// A name typed into the save chooser is judged as typed, in the chooser's
+// folder: ".." is one folder up, "." this one, an existing folder's name that
+// folder, and spaces after a name go before any ending is added.
+TEST(DialogRules, ATypedNameIsJudgedAsTyped)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString d = root.path() + QStringLiteral("/d");
+    ASSERT_TRUE(QDir().mkpath(d + QStringLiteral("/sub")));
+    using Kind = DialogRules::TypedName::Kind;
+    struct Case {
+        QString typed;
+        Kind kind;
+        QString path;
+    };
+    const Case cases[] = {
+        {"..", Kind::Folder, root.path()},
+        {".. ", Kind::Folder, root.path()},
+        {".", Kind::Folder, d},
+        {"sub", Kind::Folder, d + "/sub"},
+        {"sub/", Kind::Folder, d + "/sub"},
+        {"sub/..", Kind::Folder, d},
+        {"../d/sub", Kind::Folder, d + "/sub"},
+        {"x ", Kind::File, d + "/x"},
+        {"x", Kind::File, d + "/x"},
+        {"sub/x.mod  ", Kind::File, d + "/sub/x.mod"},
+        {"...", Kind::File, d + "/..."},
+        {" x", Kind::File, d + "/ x"},
+        {"/e/x", Kind::File, "/e/x"},
+        {"~/x", Kind::File, "/home/u/x"},
+        {"~", Kind::Folder, "/home/u"},
+        {"", Kind::Nothing, QString()},
+        {"   ", Kind::Nothing, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((u'[' + c.typed + u']').toStdString());
+        const DialogRules::TypedName judged = DialogRules::typedName(c.typed, d, QStringLiteral("/home/u/"));
+        EXPECT_EQ(judged.kind, c.kind);
+        EXPECT_EQ(judged.path, c.path);
+    }
+}

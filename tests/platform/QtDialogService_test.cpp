@@ -8,10 +8,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileDialog>
+#include <QCompleter>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextDocument>
@@ -209,6 +212,103 @@ TEST(QtDialogService, SaveAddsTheChosenFiltersExtension)
         request.filter = QStringLiteral("2DA tables (*.2da *.3da)");
         request.knownExtensions = QStringList{QStringLiteral("2da"), QStringLiteral("txt")};
         EXPECT_EQ(dialogs.chooseSaveFile(request), std::optional<QString>(folder.filePath(QString::fromLatin1(written))));
+    }
+}
+
+namespace {
+// Types `typed` into the chooser's name field key by key, as a user does
+// (the chooser completes and selects as the keys come), and clicks Save.
+void typeAndSave(QFileDialog& dialog, const QString& typed)
+{
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(name, Qt::Key_Delete);
+    QTest::keyClicks(name, typed);
+    if (QCompleter* completer = name->completer(); completer && completer->popup())
+        completer->popup()->hide();
+    auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    QPushButton* save = buttons ? buttons->button(QDialogButtonBox::Save) : nullptr;
+    ASSERT_NE(save, nullptr);
+    // Where the chooser has its button disabled, the user presses Return.
+    if (save->isVisible() && save->isEnabled())
+        QTest::mouseClick(save, Qt::LeftButton);
+    else
+        QTest::keyClick(name, Qt::Key_Return);
+}
+} // namespace
+
+// Names typed into the real save chooser are judged as typed, before its
+// completion and its default suffix change them: ".." goes one folder up and
+// "." stays where it is (the chooser stays open, nothing is saved), an
+// existing folder's name goes into it, and spaces after a name are dropped
+// before the ending is added. The rules for endings hold as before.
+TEST(QtDialogService, SaveJudgesTheNameAsTyped)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString folder = root.filePath(QStringLiteral("modules"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/sub")));
+    // A hidden file whose name the completion could pick for "..".
+    QFile hidden(folder + QStringLiteral("/...mod"));
+    ASSERT_TRUE(hidden.open(QIODevice::WriteOnly));
+    hidden.close();
+    struct Case {
+        QStringList typed;    ///< one after another in the same chooser, Save clicked after each
+        QString written;      ///< relative to the root; empty: the chooser is closed unsaved
+    };
+    const Case cases[] = {
+        {{QStringLiteral("x ")}, QStringLiteral("modules/x.mod")},
+        {{QStringLiteral("x.hak  ")}, QStringLiteral("modules/x.hak")},
+        {{QStringLiteral(".."), QStringLiteral("up")}, QStringLiteral("up.mod")},
+        {{QStringLiteral(".. "), QStringLiteral("up2 ")}, QStringLiteral("up2.mod")},
+        {{QStringLiteral("."), QStringLiteral("here")}, QStringLiteral("modules/here.mod")},
+        {{QStringLiteral("sub"), QStringLiteral("inner")}, QStringLiteral("modules/sub/inner.mod")},
+        {{QStringLiteral("sub/.."), QStringLiteral("back")}, QStringLiteral("modules/back.mod")},
+        {{QStringLiteral("sub/deep")}, QStringLiteral("modules/sub/deep.mod")},
+        {{QStringLiteral("wrong.2da")}, QStringLiteral("modules/wrong.2da.mod")},
+        {{QStringLiteral(".mod")}, QStringLiteral("modules/.mod")},
+        {{QStringLiteral(".."), QStringLiteral(".."), QString()}, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.join(QStringLiteral(" | ")).toStdString());
+        QStringList shownFolders;
+        bool stayedOpen = true;
+        QStringList shownText;
+        onFileDialog([&c, &shownFolders, &stayedOpen, &shownText](QFileDialog& dialog) {
+            for (const QString& typed : c.typed) {
+                if (typed.isEmpty()) {
+                    dialog.reject();
+                    return;
+                }
+                if (!dialog.isVisible()) {
+                    stayedOpen = false;
+                    return;
+                }
+                typeAndSave(dialog, typed);
+                if (dialog.isVisible())
+                    shownText.append(dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text());
+                shownFolders.append(QDir(dialog.directory().absolutePath()).canonicalPath());
+            }
+        });
+        QtDialogService dialogs;  // a chooser of its own, which remembers no folder
+        FileDialogRequest request;
+        request.startFolder = folder;
+        request.suggestedName = QStringLiteral("demo.mod");
+        request.filter = QStringLiteral("Module (*.mod)");
+        request.defaultExtension = QStringLiteral("mod");
+        request.knownExtensions = QStringList{QStringLiteral("erf"), QStringLiteral("mod"), QStringLiteral("hak")};
+        const std::optional<QString> chosen = dialogs.chooseSaveFile(request);
+        EXPECT_TRUE(stayedOpen) << shownText.join(u'|').toStdString();
+        if (c.written.isEmpty()) {
+            EXPECT_EQ(chosen, std::nullopt);
+            ASSERT_EQ(shownFolders.size(), 2);
+            EXPECT_EQ(shownFolders.at(0), QDir(root.path()).canonicalPath());
+        } else {
+            ASSERT_TRUE(chosen.has_value());
+            EXPECT_EQ(QFileInfo(*chosen).absoluteFilePath().toStdString(),
+                      QFileInfo(root.filePath(c.written)).absoluteFilePath().toStdString());
+        }
     }
 }
 

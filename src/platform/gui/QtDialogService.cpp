@@ -13,7 +13,9 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLayout>
+#include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
@@ -223,9 +225,13 @@ QString fittedTitle(const QString& title, int screenWidth)
     return metrics.horizontalAdvance(title) <= room ? title : metrics.elidedText(title, Qt::ElideMiddle, room);
 }
 
-// The save chooser: a name typed without a known extension gets one before
-// the chooser asks about replacing a file, so "my.table" is checked as
-// "my.table.2da". (A platform chooser skips this; the path is mended after it.)
+// The save chooser: the name is judged as the user typed it, before the
+// chooser's own completion (a file of the list it selects) or its default
+// suffix can change it: ".." goes one folder up and "." stays, a folder's
+// name goes into it, spaces after a name are dropped, and a name without a
+// known extension gets one before the chooser asks about replacing a file,
+// so "my.table" is checked as "my.table.2da". (A platform chooser skips
+// this; the path is mended after it.)
 class SaveChooser final : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
@@ -233,23 +239,33 @@ public:
 
     void accept() override
     {
-        const QStringList files = selectedFiles();
-        if (finalPath && !files.isEmpty()) {
-            const QString typed = files.constFirst();
-            const QString path = finalPath(typed);
-            if (path.isEmpty())
-                return;  // no file name (".."): the chooser stays open
-            // The name shown is the one written, as the replace question asks about it.
-            auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            QString shown = name ? name->text() : QString();
-            qsizetype kept = typed.size();
-            while (kept > 0 && typed.at(kept - 1).isSpace() && shown.endsWith(typed.at(kept - 1))) {
-                --kept;
-                shown.chop(1);
-            }
-            if (path != typed && path.startsWith(typed.left(kept)) && name)
-                name->setText(shown + path.mid(kept));
+        auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!finalPath || !name) {
+            QFileDialog::accept();
+            return;
         }
+        const QString folder = directory().absolutePath();
+        const DialogRules::TypedName typed = DialogRules::typedName(name->text(), folder, SpecialFolders::Home());
+        // What the list selected as the name was typed is no part of it.
+        if (auto* list = findChild<QListView*>(QStringLiteral("listView")); list && list->selectionModel())
+            list->selectionModel()->clearSelection();
+        switch (typed.kind) {
+        case DialogRules::TypedName::Kind::Nothing:
+            return;
+        case DialogRules::TypedName::Kind::Folder:
+            setDirectory(typed.path);
+            name->clear();
+            return;
+        case DialogRules::TypedName::Kind::File:
+            break;
+        }
+        const QString path = finalPath(typed.path);
+        if (path.isEmpty())
+            return;  // no file name: the chooser stays open
+        // The name shown is the one written, as the replace question asks
+        // about it: relative to the folder shown where it lies in it.
+        const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
+        name->setText(path.startsWith(prefix) ? path.mid(prefix.size()) : path);
         QFileDialog::accept();
     }
 };
