@@ -7,11 +7,13 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QHash>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QThread>
 #include <QTimer>
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -42,6 +44,19 @@ SystemResolver g_systemResolver;
 HostResolver* g_resolver = nullptr;
 CiMap<QString> dCheckedAddress;
 
+// The questions each resolver is still answering, on threads that may
+// outlive their caller: a resolver is not let go while one runs.
+struct Asking {
+    std::mutex mutex;
+    std::condition_variable ended;
+    QHash<HostResolver*, int> running;
+};
+Asking& asking()
+{
+    static Asking* const all = new Asking; // never destroyed: threads still running at exit reach it
+    return *all;
+}
+
 // How often a waiting caller looks whether the answer came.
 constexpr int kPollMs = 5;
 
@@ -65,11 +80,24 @@ std::optional<QString> ask(HostResolver* resolver, const QString& host, int dead
                            const std::function<bool()>& stop)
 {
     auto pending = std::make_shared<PendingLookup>();
+    {
+        // Counted before the thread starts, so a resolver let go at once
+        // still waits for this question.
+        const std::lock_guard lock(asking().mutex);
+        ++asking().running[resolver];
+    }
     std::thread([pending, resolver, host] {
         QString answer = resolver->lookup(host);
-        const std::lock_guard lock(pending->mutex);
-        pending->answer = std::move(answer);
-        pending->done = true;
+        {
+            const std::lock_guard lock(pending->mutex);
+            pending->answer = std::move(answer);
+            pending->done = true;
+        }
+        Asking& all = asking();
+        const std::lock_guard lock(all.mutex);
+        if (--all.running[resolver] == 0)
+            all.running.remove(resolver);
+        all.ended.notify_all();
     }).detach();
     const QDeadlineTimer deadline(deadlineMs);
     QCoreApplication* app = QCoreApplication::instance();
@@ -139,7 +167,15 @@ void ResetDNSCache()
 
 void setResolver(HostResolver* resolver)
 {
+    HostResolver* const replaced = g_resolver;
     g_resolver = resolver;
+    if (!replaced || replaced == resolver)
+        return;
+    // A question that ran out of time still runs on its thread; the replaced
+    // resolver may go once this returns, so every question it was asked ends first.
+    Asking& all = asking();
+    std::unique_lock lock(all.mutex);
+    all.ended.wait(lock, [&] { return !all.running.contains(replaced); });
 }
 
 HostResolver* installedResolver()

@@ -667,6 +667,13 @@ TEST_F(WindDocERFTest, AnUnwatchedArchiveSaysWhyAChangeOfItsAttributesRefusesSav
     });
     for (const bool held : {false, true}) {
         SCOPED_TRACE(held ? "changed before its digest" : "changed once its digest is in");
+        {
+            // Each case closes its own gate: a release left from the case
+            // before would let this digest finish before the change.
+            const std::lock_guard lock(gate->mutex);
+            gate->started = false;
+            gate->release = false;
+        }
         const QString path = archive(held ? u"held/t.mod"_s : u"free/t.mod"_s,
                                      {{"alpha", typeOf("txt"), "A"}, {"bravo", typeOf("txt"), large}});
         WindDocERF* window = openErf(path);

@@ -70,12 +70,7 @@ public:
         m_previous = DNSModule::installedResolver();
         DNSModule::setResolver(this);
     }
-    ~SilentResolver() override
-    {
-        answer(QString());
-        DNSModule::setResolver(m_previous);
-        DNSModule::ResetDNSCache();
-    }
+    ~SilentResolver() override { letGo(); }
     SilentResolver(const SilentResolver&) = delete;
     SilentResolver& operator=(const SilentResolver&) = delete;
 
@@ -86,6 +81,15 @@ public:
         m_gate->open = true;
         m_gate->address = address;
         m_gate->opened.notify_all();
+    }
+
+    // How many questions it was asked, counted once every one of them has
+    // returned: the gate opens with an empty answer and the resolver is let go,
+    // which waits for questions still running on their threads.
+    [[nodiscard]] int questionsOnceEnded()
+    {
+        letGo();
+        return questions.load();
     }
 
     QString lookup(const QString&) override
@@ -108,8 +112,19 @@ private:
         bool open = false;
         QString address;
     };
+    void letGo()
+    {
+        if (!m_installed)
+            return;
+        m_installed = false;
+        answer(QString());
+        DNSModule::setResolver(m_previous);
+        DNSModule::ResetDNSCache();
+    }
+
     std::shared_ptr<Gate> m_gate;
     HostResolver* m_previous = nullptr;
+    bool m_installed = true;
 };
 
 } // namespace wg
