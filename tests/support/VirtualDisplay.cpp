@@ -5,7 +5,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QThread>
 
 #include <unistd.h>
 
@@ -14,14 +13,23 @@ namespace wg {
 namespace {
 constexpr char kChildVariable[] = "WG_TEST_CHILD";
 
-// Looks at `done` every 50 ms until it holds. Each caller's `done` also
-// holds once the program it waits on has ended, so no wait depends on how
-// fast a busy machine starts a program; the test's own time limit is the backstop.
+// Looks at `done` every 50 ms until it holds or `program` has ended, so no
+// wait depends on how fast a busy machine starts a program; the test's own
+// time limit is the backstop. Waiting on the program itself is what lets its
+// end be seen: without an event loop its state changes only in a wait.
 template <typename Done>
-void waitUntil(Done done)
+void waitUntil(QProcess& program, Done done)
 {
-    while (!done())
-        QThread::msleep(50);
+    while (program.state() != QProcess::NotRunning && !done())
+        (void)program.waitForFinished(50);
+}
+
+// The display's lock names this server: another test that took the same
+// number first owns the socket, and this server then ends.
+bool holdsLock(int number, qint64 pid)
+{
+    QFile lock(QStringLiteral("/tmp/.X%1-lock").arg(number));
+    return pid > 0 && lock.open(QIODevice::ReadOnly) && lock.readAll().trimmed().toLongLong() == pid;
 }
 
 QString rootProperty(const QString& property)
@@ -77,9 +85,9 @@ VirtualDisplay::VirtualDisplay(QSize size)
                                                QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         if (!server->waitForStarted(-1))
             continue;
-        QProcess* running = server.get();
-        waitUntil([&] { return QFile::exists(socket) || running->state() == QProcess::NotRunning; });
-        if (running->state() == QProcess::NotRunning) {
+        const qint64 pid = server->processId();
+        waitUntil(*server, [&] { return QFile::exists(socket) && holdsLock(number, pid); });
+        if (server->state() == QProcess::NotRunning) {
             stop(server);
             continue;
         }
@@ -112,7 +120,7 @@ VirtualDisplay::VirtualDisplay(QSize size)
         return text.contains(QStringLiteral("window id")) && area.match(text).hasMatch();
     };
     if (m_manager->waitForStarted(-1))
-        waitUntil([&] { return m_manager->state() == QProcess::NotRunning || managing(); });
+        waitUntil(*m_manager, managing);
     if (m_manager->state() == QProcess::NotRunning)
         m_whyNot = QStringLiteral("openbox did not start on ") + m_name;
 }
