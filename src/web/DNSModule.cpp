@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QHash>
 #include <QHostAddress>
 #include <QScopeGuard>
 #include <QThread>
@@ -14,6 +15,7 @@
 #include <QUrl>
 
 #include <cerrno>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -62,6 +64,19 @@ SystemResolver g_systemResolver;
 HostResolver* g_resolver = nullptr;
 CiMap<QString> dCheckedAddress;
 
+// The questions each resolver is still answering, on threads that may
+// outlive their caller: a resolver is not let go while one runs.
+struct Asking {
+    std::mutex mutex;
+    std::condition_variable ended;
+    QHash<HostResolver*, int> running;
+};
+Asking& asking()
+{
+    static Asking* const all = new Asking; // never destroyed: threads still running at exit reach it
+    return *all;
+}
+
 // How often a waiting caller looks whether the answer came.
 constexpr int kPollMs = 5;
 
@@ -85,11 +100,24 @@ std::optional<HostAnswer> ask(HostResolver* resolver, const QString& host, int d
                            const std::function<bool()>& stop)
 {
     auto pending = std::make_shared<PendingLookup>();
+    {
+        // Counted before the thread starts, so a resolver let go at once
+        // still waits for this question.
+        const std::lock_guard lock(asking().mutex);
+        ++asking().running[resolver];
+    }
     std::thread([pending, resolver, host] {
         HostAnswer answer = resolver->lookup(host);
-        const std::lock_guard lock(pending->mutex);
-        pending->answer = std::move(answer);
-        pending->done = true;
+        {
+            const std::lock_guard lock(pending->mutex);
+            pending->answer = std::move(answer);
+            pending->done = true;
+        }
+        Asking& all = asking();
+        const std::lock_guard lock(all.mutex);
+        if (--all.running[resolver] == 0)
+            all.running.remove(resolver);
+        all.ended.notify_all();
     }).detach();
     const QDeadlineTimer deadline(deadlineMs);
     QCoreApplication* app = QCoreApplication::instance();
@@ -226,7 +254,15 @@ void ResetDNSCache()
 
 void setResolver(HostResolver* resolver)
 {
+    HostResolver* const replaced = g_resolver;
     g_resolver = resolver;
+    if (!replaced || replaced == resolver)
+        return;
+    // A question that ran out of time still runs on its thread; the replaced
+    // resolver may go once this returns, so every question it was asked ends first.
+    Asking& all = asking();
+    std::unique_lock lock(all.mutex);
+    all.ended.wait(lock, [&] { return !all.running.contains(replaced); });
 }
 
 HostResolver* installedResolver()

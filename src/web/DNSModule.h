@@ -93,8 +93,11 @@ struct Lookup {
 // program could flush here, so nothing else is done.
 void ResetDNSCache();
 
-// Test hook: the resolver used from now on (nullptr: the system's). Not owned;
-// it must outlive every lookup it was asked.
+// Test hook: the resolver used from now on (nullptr: the system's). Not owned.
+// A lookup whose deadline passed leaves its question running; replacing a
+// resolver waits until every question it was asked has returned, so the
+// caller may destroy it once this returns (a resolver that never answers
+// must be let answer first).
 void setResolver(HostResolver* resolver);
 [[nodiscard]] HostResolver* installedResolver();
 

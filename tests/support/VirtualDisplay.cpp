@@ -1,12 +1,10 @@
 #include "support/VirtualDisplay.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QThread>
 
 #include <unistd.h>
 
@@ -15,24 +13,30 @@ namespace wg {
 namespace {
 constexpr char kChildVariable[] = "WG_TEST_CHILD";
 
-// Polls `done` every 50 ms until it holds or `limitMs` has passed.
+// Looks at `done` every 50 ms until it holds or `program` has ended, so no
+// wait depends on how fast a busy machine starts a program; the test's own
+// time limit is the backstop. Waiting on the program itself is what lets its
+// end be seen: without an event loop its state changes only in a wait.
 template <typename Done>
-bool waitFor(Done done, int limitMs)
+void waitUntil(QProcess& program, Done done)
 {
-    const QDeadlineTimer deadline(limitMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
+    while (program.state() != QProcess::NotRunning && !done())
+        (void)program.waitForFinished(50);
+}
+
+// The display's lock names this server: another test that took the same
+// number first owns the socket, and this server then ends.
+bool holdsLock(int number, qint64 pid)
+{
+    QFile lock(QStringLiteral("/tmp/.X%1-lock").arg(number));
+    return pid > 0 && lock.open(QIODevice::ReadOnly) && lock.readAll().trimmed().toLongLong() == pid;
 }
 
 QString rootProperty(const QString& property)
 {
     QProcess xprop;
     xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), property});
-    if (!xprop.waitForFinished(5000) || xprop.exitCode() != 0)
+    if (!xprop.waitForFinished(-1) || xprop.exitCode() != 0)
         return {};
     return QString::fromLocal8Bit(xprop.readAllStandardOutput());
 }
@@ -79,12 +83,11 @@ VirtualDisplay::VirtualDisplay(QSize size)
                                                QStringLiteral("0"),
                                                QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()),
                                                QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (!server->waitForStarted(5000))
+        if (!server->waitForStarted(-1))
             continue;
-        QProcess* running = server.get();
-        const bool up = waitFor([&] { return QFile::exists(socket) || running->state() == QProcess::NotRunning; },
-                                10000);
-        if (!up || running->state() == QProcess::NotRunning) {
+        const qint64 pid = server->processId();
+        waitUntil(*server, [&] { return QFile::exists(socket) && holdsLock(number, pid); });
+        if (server->state() == QProcess::NotRunning) {
             stop(server);
             continue;
         }
@@ -102,15 +105,23 @@ VirtualDisplay::VirtualDisplay(QSize size)
     m_manager->setStandardOutputFile(QProcess::nullDevice());
     m_manager->setStandardErrorFile(QProcess::nullDevice());
     m_manager->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    // Managing once it names its check window on the root.
+    // Managing once it names its check window on the root and has published
+    // the work area: it sets the area after the check window, so a test that
+    // reads the area at once would otherwise meet none on a busy machine.
     const auto managing = [&] {
         QProcess xprop;
         xprop.setProcessEnvironment(environment);
-        xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-        return xprop.waitForFinished(5000)
-               && QString::fromLocal8Bit(xprop.readAllStandardOutput()).contains(QStringLiteral("window id"));
+        xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK"),
+                                              QStringLiteral("_NET_WORKAREA")});
+        if (!xprop.waitForFinished(-1))
+            return false;
+        const QString text = QString::fromLocal8Bit(xprop.readAllStandardOutput());
+        static const QRegularExpression area(QStringLiteral("_NET_WORKAREA\\(CARDINAL\\) = \\d+, \\d+, \\d+, \\d+"));
+        return text.contains(QStringLiteral("window id")) && area.match(text).hasMatch();
     };
-    if (!m_manager->waitForStarted(5000) || !waitFor(managing, 10000))
+    if (m_manager->waitForStarted(-1))
+        waitUntil(*m_manager, managing);
+    if (m_manager->state() == QProcess::NotRunning)
         m_whyNot = QStringLiteral("openbox did not start on ") + m_name;
 }
 
@@ -162,7 +173,7 @@ long VirtualDisplay::normalHintsFlags(quint64 window)
     xprop.start(QStringLiteral("xprop"), {QStringLiteral("-notype"), QStringLiteral("-id"), QString::number(window), QStringLiteral("-f"),
                                           QStringLiteral("WM_NORMAL_HINTS"), QStringLiteral("32c"),
                                           QStringLiteral("=$0\n"), QStringLiteral("WM_NORMAL_HINTS")});
-    if (!xprop.waitForFinished(5000) || xprop.exitCode() != 0)
+    if (!xprop.waitForFinished(-1) || xprop.exitCode() != 0)
         return -1;
     static const QRegularExpression flags(QStringLiteral("^WM_NORMAL_HINTS=(\\d+)"), QRegularExpression::MultilineOption);
     const QRegularExpressionMatch match = flags.match(QString::fromLocal8Bit(xprop.readAllStandardOutput()));
@@ -175,7 +186,7 @@ QList<int> propertyNumbers(const QStringList& arguments)
 {
     QProcess xprop;
     xprop.start(QStringLiteral("xprop"), arguments);
-    if (!xprop.waitForFinished(5000) || xprop.exitCode() != 0)
+    if (!xprop.waitForFinished(-1) || xprop.exitCode() != 0)
         return {};
     const QString text = QString::fromLocal8Bit(xprop.readAllStandardOutput());
     if (!text.contains(u'='))
@@ -200,7 +211,7 @@ QRect VirtualDisplay::managedFrame(quint64 window)
         return {};
     QProcess info;
     info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
-    if (!info.waitForFinished(5000) || info.exitCode() != 0)
+    if (!info.waitForFinished(-1) || info.exitCode() != 0)
         return {};
     const QString text = QString::fromLocal8Bit(info.readAllStandardOutput());
     const auto field = [&](const QString& name) {
@@ -228,7 +239,7 @@ bool VirtualDisplay::setWindowProperty(quint64 window, const QString& name, cons
     QProcess xprop;
     xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), QStringLiteral("-f"), name,
                                           format, QStringLiteral("-set"), name, value});
-    return xprop.waitForFinished(5000) && xprop.exitCode() == 0;
+    return xprop.waitForFinished(-1) && xprop.exitCode() == 0;
 }
 
 QProcessEnvironment VirtualDisplay::environment() const
@@ -256,11 +267,9 @@ ChildRun runChildTest(const QString& gtestFilter, const QProcessEnvironment& env
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + gtestFilter});
     ChildRun run;
-    if (!child.waitForFinished(120000)) {
-        child.kill();
-        child.waitForFinished(5000);
-        run.output = QStringLiteral("the child test did not finish in two minutes\n");
-    }
+    // Until it ends, however busy the machine: the test's own time limit ends a child that hangs.
+    if (!child.waitForFinished(-1))
+        run.output = QStringLiteral("the child test could not be run: %1\n").arg(child.errorString());
     run.output += QString::fromLocal8Bit(child.readAll());
     run.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
     return run;

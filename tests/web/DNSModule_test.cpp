@@ -4,6 +4,11 @@
 
 #include <QTimer>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -201,4 +206,56 @@ TEST(HostAnswer, ReadsWhatGetaddrinfoSays)
         EXPECT_EQ(answer.address, QString());
         EXPECT_EQ(answer.detail, c.detail);
     }
+}
+
+// A lookup that stopped waiting leaves its question running on its thread;
+// letting its resolver go waits until that question has returned, so the
+// resolver can be destroyed at once without the thread reaching it after.
+TEST(DNSModule, LettingAResolverGoWaitsForTheQuestionItIsStillAnswering)
+{
+    struct HeldResolver final : HostResolver {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool asked = false;
+        bool open = false;
+        bool answered = false;
+        HostAnswer lookup(const QString&) override
+        {
+            std::unique_lock lock(mutex);
+            asked = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return open; });
+            answered = true;
+            return HostAnswer::of(QStringLiteral("127.0.0.5"));
+        }
+    };
+    DNSModule::ResetDNSCache();
+    auto held = std::make_unique<HeldResolver>();
+    HostResolver* const previous = DNSModule::installedResolver();
+    DNSModule::setResolver(held.get());
+    const auto isAsked = [&] {
+        const std::lock_guard lock(held->mutex);
+        return held->asked;
+    };
+    const DNSModule::Lookup lookup = DNSModule::ResolveHost(QStringLiteral("held.example.test"), 600000, isAsked);
+    EXPECT_EQ(lookup.address, QString());
+    EXPECT_EQ(lookup.end, DNSModule::LookupEnd::Stopped);
+
+    std::thread opener([&] {
+        {
+            const std::lock_guard lock(held->mutex);
+            held->open = true;
+        }
+        held->changed.notify_all();
+    });
+    DNSModule::setResolver(previous);
+    bool answered = false;
+    {
+        const std::lock_guard lock(held->mutex);
+        answered = held->answered;
+    }
+    opener.join();
+    EXPECT_TRUE(answered);
+    held.reset();
+    DNSModule::ResetDNSCache();
 }

@@ -346,7 +346,8 @@ TEST(KestinHTTPUrl, ALookupLeftUnansweredNamesTheDeadlineThatEndedIt)
             // The backstop comes first (2 s of the lookup's 10), the lookup's own bound without one.
             http.setStop(backstop ? window.withBackstop(2) : window);
             kind.send(http, QStringLiteral("http://slow.example.test/file.zip"));
-            EXPECT_EQ(resolver.questions.load(), 1);
+            // The deadline may pass before the question's thread has asked it.
+            EXPECT_EQ(resolver.questionsOnceEnded(), 1);
             if (backstop) {
                 EXPECT_EQ(http.LastErrorCode(), HTTPSocket::kDeadlinePassed);
                 EXPECT_EQ(http.lastErrorText(),

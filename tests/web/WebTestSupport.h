@@ -83,12 +83,7 @@ public:
         m_previous = DNSModule::installedResolver();
         DNSModule::setResolver(this);
     }
-    ~SilentResolver() override
-    {
-        answer(QString());
-        DNSModule::setResolver(m_previous);
-        DNSModule::ResetDNSCache();
-    }
+    ~SilentResolver() override { letGo(); }
     SilentResolver(const SilentResolver&) = delete;
     SilentResolver& operator=(const SilentResolver&) = delete;
 
@@ -101,6 +96,15 @@ public:
         m_gate->open = true;
         m_gate->address = given;
         m_gate->opened.notify_all();
+    }
+
+    // How many questions it was asked, counted once every one of them has
+    // returned: the gate opens with an empty answer and the resolver is let go,
+    // which waits for questions still running on their threads.
+    [[nodiscard]] int questionsOnceEnded()
+    {
+        letGo();
+        return questions.load();
     }
 
     HostAnswer lookup(const QString&) override
@@ -123,8 +127,19 @@ private:
         bool open = false;
         HostAnswer address;
     };
+    void letGo()
+    {
+        if (!m_installed)
+            return;
+        m_installed = false;
+        answer(QString());
+        DNSModule::setResolver(m_previous);
+        DNSModule::ResetDNSCache();
+    }
+
     std::shared_ptr<Gate> m_gate;
     HostResolver* m_previous = nullptr;
+    bool m_installed = true;
 };
 
 } // namespace wg
