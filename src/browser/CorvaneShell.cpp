@@ -15,6 +15,7 @@
 #include "web/DNSModule.h"
 #include "web/HTMLEntities.h"
 #include "web/KestinHTTP.h"
+#include "foundation/LeadingNumber.h"
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
@@ -520,26 +521,7 @@ QString gameProductForBuild(const QString& buildNumber)
     return {};
 }
 
-qint64 leadingNumber(const QString& text)
-{
-    const QString t = text.trimmed();
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < t.size() && (t.at(i) == u'-' || t.at(i) == u'+')) {
-        negative = t.at(i) == u'-';
-        ++i;
-    }
-    qint64 value = 0;
-    bool any = false;
-    for (; i < t.size() && t.at(i).isDigit() && t.at(i).unicode() < 128; ++i) {
-        any = true;
-        if (value < (qint64(1) << 40))
-            value = value * 10 + (t.at(i).unicode() - u'0');
-    }
-    if (!any)
-        return 0;
-    return negative ? -value : value;
-}
+qint64 leadingNumber(const QString& text) { return LeadingNumber::wholeOr0(text); }
 
 } // namespace CorvaneShellText
 

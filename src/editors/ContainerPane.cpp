@@ -4,6 +4,7 @@
 #include "formats/TwoDayer.h"
 #include "foundation/KestinUtilities.h"
 #include "platform/RuntimeException.h"
+#include "foundation/LeadingNumber.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -33,22 +34,7 @@ qint32 columnIndex(const TwoDayer& table, const QString& column)
 
 // The number a reference field starts with (0 when it starts with none),
 // clamped to the 32-bit range.
-qint32 leadingNumber(const QString& text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && text.at(i).isSpace())
-        ++i;
-    const qsizetype start = i;
-    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+'))
-        ++i;
-    while (i < text.size() && text.at(i).isDigit())
-        ++i;
-    bool ok = false;
-    const qint64 value = text.mid(start, i - start).toLongLong(&ok);
-    if (!ok)
-        return 0;
-    return qint32(std::clamp<qint64>(value, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
-}
+qint32 leadingNumber(const QString& text) { return LeadingNumber::whole32(text); }
 
 } // namespace
 

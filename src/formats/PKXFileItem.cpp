@@ -7,6 +7,7 @@
 #include "platform/FileRead.h"
 #include "platform/RuntimeException.h"
 #include "platform/Services.h"
+#include "foundation/LeadingNumber.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -35,22 +36,8 @@ void PKXFileItem::Size(const QString& text) { iSize = leadingNumber(text); }
 
 qint64 PKXFileItem::leadingNumber(const QString& text)
 {
-    qsizetype at = 0;
-    while (at < text.size() && text.at(at).isSpace())
-        ++at;
-    bool negative = false;
-    if (at < text.size() && (text.at(at) == u'-' || text.at(at) == u'+')) {
-        negative = text.at(at) == u'-';
-        ++at;
-    }
-    qint64 value = 0;
-    constexpr qint64 limit = std::numeric_limits<qint64>::max();
-    for (; at < text.size() && text.at(at) >= u'0' && text.at(at) <= u'9'; ++at) {
-        const int digit = text.at(at).unicode() - u'0';
-        // A number too large for 64 bits stays at the largest value.
-        value = value > (limit - digit) / 10 ? limit : value * 10 + digit;
-    }
-    return negative ? -value : value;
+    // A number too large for 64 bits stays at the largest value.
+    return LeadingNumber::wholeOr0(text, {.held = std::numeric_limits<qint64>::max()});
 }
 
 QString PKXFileItem::hex32(quint32 value) { return QString::number(value, 16).toUpper(); }

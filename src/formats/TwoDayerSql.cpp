@@ -8,6 +8,7 @@
 #include "formats/SqlScript.h"
 #include "foundation/KestinUtilities.h"
 #include "platform/WholeFileSave.h"
+#include "foundation/LeadingNumber.h"
 
 #include <QSet>
 
@@ -50,21 +51,8 @@ QString idColumnFor(const QString& table)
 // none or it lies outside int32.
 qint32 leadingNumber(const QString& cell)
 {
-    qsizetype i = 0;
-    while (i < cell.size() && (cell.at(i) == u' ' || cell.at(i) == u'\t'))
-        ++i;
-    bool negative = false;
-    if (i < cell.size() && (cell.at(i) == u'-' || cell.at(i) == u'+')) {
-        negative = cell.at(i) == u'-';
-        ++i;
-    }
-    qint64 value = 0;
-    for (; i < cell.size() && cell.at(i) >= u'0' && cell.at(i) <= u'9'; ++i) {
-        value = value * 10 + (cell.at(i).unicode() - u'0');
-        if (value > std::numeric_limits<qint32>::max())
-            return 0;
-    }
-    return static_cast<qint32>(negative ? -value : value);
+    const qint64 value = LeadingNumber::wholeOr0(cell, {.blanks = LeadingNumber::Blanks::SpacesAndTabs});
+    return value == LeadingNumber::clamped(value) ? qint32(value) : 0;
 }
 
 } // namespace

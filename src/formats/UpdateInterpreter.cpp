@@ -6,6 +6,7 @@
 #include "platform/DialogService.h"
 #include "platform/RuntimeException.h"
 #include "platform/Services.h"
+#include "foundation/LeadingNumber.h"
 
 #include <QRegularExpression>
 
@@ -23,33 +24,17 @@ constexpr qint64 kCustomBase = 16777216;
 
 bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
 
+// Counts are held here so that none can overflow.
+constexpr qint64 kHuge = LeadingNumber::kHeld;
+
 // The decimal number the text begins with (leading blanks ignored, an optional
-// sign), in 64 bits and held at +-kHuge so that no count can overflow;
-// nullopt when the text does not begin with one.
-constexpr qint64 kHuge = qint64(1) << 40;
+// sign), held at +-kHuge; nullopt when the text does not begin with one.
 std::optional<qint64> leadingNumber(const QString& text)
 {
-    qsizetype i = 0;
-    while (i < text.size() && isBlank(text.at(i)))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+')) {
-        negative = text.at(i) == u'-';
-        ++i;
-    }
-    if (i >= text.size() || text.at(i).unicode() < u'0' || text.at(i).unicode() > u'9')
-        return std::nullopt;
-    qint64 value = 0;
-    for (; i < text.size() && text.at(i).unicode() >= u'0' && text.at(i).unicode() <= u'9'; ++i)
-        value = std::min(kHuge, value * 10 + (text.at(i).unicode() - u'0'));
-    return negative ? -value : value;
+    return LeadingNumber::whole(text, {.blanks = LeadingNumber::Blanks::SpacesAndTabs});
 }
 
-qint32 number(const QString& text)
-{
-    return static_cast<qint32>(std::clamp<qint64>(leadingNumber(text).value_or(0), std::numeric_limits<qint32>::min(),
-                                                  std::numeric_limits<qint32>::max()));
-}
+qint32 number(const QString& text) { return LeadingNumber::clamped(leadingNumber(text).value_or(0)); }
 
 // A whole number in plain decimal form ("12", blanks around allowed), held at
 // kHuge; -1 for any other text.

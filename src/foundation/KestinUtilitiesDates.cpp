@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Services.h"
+#include "foundation/LeadingNumber.h"
 
 #include <QStringList>
 
@@ -84,22 +85,7 @@ QString field(const QString& text, const QString& separator, int number)
 // to the 32-bit range; 0 when the text does not begin with one.
 qint32 leadingNumber(const QString& text)
 {
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+')) {
-        negative = text.at(i) == u'-';
-        ++i;
-    }
-    qint64 value = 0;
-    for (; i < text.size() && text.at(i) >= u'0' && text.at(i) <= u'9'; ++i) {
-        value = value * 10 + (text.at(i).unicode() - u'0');
-        if (value > std::numeric_limits<qint32>::max())
-            value = static_cast<qint64>(std::numeric_limits<qint32>::max()) + 1;
-    }
-    if (negative)
-        value = -value;
-    return static_cast<qint32>(qBound(qint64(std::numeric_limits<qint32>::min()), value,
-                                      qint64(std::numeric_limits<qint32>::max())));
+    return LeadingNumber::whole32(text, {.blanks = LeadingNumber::Blanks::None});
 }
 
 enum class Role { None, Day, Month, Year };

@@ -1,6 +1,7 @@
 #include "foundation/KestinUtilitiesNetwork.h"
 
 #include "foundation/BugReporterModule.h"
+#include "foundation/LeadingNumber.h"
 
 #include <QHostAddress>
 #include <QStringList>
@@ -10,20 +11,10 @@ namespace wg {
 
 namespace {
 // The decimal number at the text's start, after an optional sign; 0 without one.
+// The decimal number at the text's start, after an optional sign; 0 without one.
 qint64 leadingNumber(const QString& text)
 {
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+')) {
-        negative = text.at(i) == u'-';
-        ++i;
-    }
-    qint64 value = 0;
-    for (; i < text.size() && text.at(i).isDigit() && text.at(i).unicode() < 128; ++i) {
-        if (value < (qint64(1) << 40))
-            value = value * 10 + (text.at(i).unicode() - u'0');
-    }
-    return negative ? -value : value;
+    return LeadingNumber::wholeOr0(text, {.blanks = LeadingNumber::Blanks::None});
 }
 
 QString field(const QStringList& fields, qsizetype number)

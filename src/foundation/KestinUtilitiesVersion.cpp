@@ -1,4 +1,5 @@
 #include "foundation/KestinUtilitiesVersion.h"
+#include "foundation/LeadingNumber.h"
 
 #include <QMutex>
 #include <QStringList>
@@ -27,26 +28,13 @@ QMutex g_mutex;
 std::optional<ApplicationVersion> g_testVersion;
 
 // The leading decimal number of a field (after an optional sign), as a 32-bit
-// integer; 0 when the field does not begin with one.
+// integer; 0 when the field does not begin with one. Held, not wrapped:
+// "99999999999" must not read as a small or negative number.
 qint32 leadingNumber(const QString& field)
 {
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < field.size() && (field[i] == u'-' || field[i] == u'+')) {
-        negative = field[i] == u'-';
-        ++i;
-    }
-    qint64 value = 0;
-    bool any = false;
-    for (; i < field.size() && field[i].isDigit() && field[i].unicode() < 128; ++i) {
-        any = true;
-        // Saturate instead of wrapping: "99999999999" must not read as a small or negative number.
-        value = std::min<qint64>(value * 10 + (field[i].unicode() - u'0'), std::numeric_limits<qint32>::max());
-    }
-    if (!any)
-        return 0;
-    return static_cast<qint32>(negative ? -value : value);
+    return LeadingNumber::whole32(field, {.blanks = LeadingNumber::Blanks::None});
 }
+
 } // namespace
 
 QString GetApplicationName() { return QStringLiteral("Wyrmgate"); }

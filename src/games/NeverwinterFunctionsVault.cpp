@@ -3,6 +3,7 @@
 
 #include "foundation/BugReporterModule.h"
 #include "platform/ServiceAddresses.h"
+#include "foundation/LeadingNumber.h"
 
 #include <QStringList>
 
@@ -13,19 +14,10 @@ namespace wg::NeverwinterFunctions {
 namespace {
 
 // The leading decimal number of a field, 0 when it has none. Long digit runs
-// are capped so that no field can overflow; such a year gives no valid date.
+// are held so that no field can overflow; such a year gives no valid date.
 qint64 leadingNumber(const QString& field)
 {
-    qint64 value = 0;
-    qsizetype i = 0;
-    const bool negative = field.startsWith(u'-');
-    if (negative || field.startsWith(u'+'))
-        i = 1;
-    for (; i < field.size() && field.at(i).isDigit() && field.at(i).unicode() < 128; ++i) {
-        if (value < 1'000'000'000'000LL)
-            value = value * 10 + (field.at(i).unicode() - u'0');
-    }
-    return negative ? -value : value;
+    return LeadingNumber::wholeOr0(field, {.blanks = LeadingNumber::Blanks::None});
 }
 
 QString fieldAt(const QStringList& fields, qsizetype index)

@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/RuntimeException.h"
 #include "platform/Services.h"
+#include "foundation/LeadingNumber.h"
 
 #include <limits>
 
@@ -46,15 +47,8 @@ void ArchiveItem::Name(const QString& name)
 
 qint64 ArchiveItem::leadingNumber(const QString& text)
 {
-    qint64 value = 0;
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9')
-            break;
-        if (value > (std::numeric_limits<qint64>::max() - 9) / 10)
-            break;
-        value = value * 10 + (c.unicode() - u'0');
-    }
-    return value;
+    return LeadingNumber::wholeOr0(
+        text, {.blanks = LeadingNumber::Blanks::None, .sign = false, .held = std::numeric_limits<qint64>::max()});
 }
 
 void ArchiveItem::Size(const QString& text) { m_size = leadingNumber(text); }

@@ -1,4 +1,5 @@
 #include "panes/HenchSpellCodecs.h"
+#include "foundation/LeadingNumber.h"
 
 #include <cmath>
 
@@ -18,21 +19,7 @@ qsizetype rowOf(const QStringList& names, const QString& text)
 
 // A number field's text as the platform reads numbers: the leading decimal,
 // 0 when there is none.
-double leadingNumber(const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    qsizetype end = 0;
-    if (end < trimmed.size() && (trimmed.at(end) == u'-' || trimmed.at(end) == u'+'))
-        ++end;
-    bool point = false;
-    while (end < trimmed.size() && (trimmed.at(end).isDigit() || (!point && trimmed.at(end) == u'.'))) {
-        point = point || trimmed.at(end) == u'.';
-        ++end;
-    }
-    bool ok = false;
-    const double value = trimmed.left(end).toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0.0;
-}
+double leadingNumber(const QString& text) { return LeadingNumber::decimal(text); }
 
 // A number read as a 32-bit integer: truncated and held within its range.
 quint32 wholeNumber(const QString& text)

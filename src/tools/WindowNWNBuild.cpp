@@ -25,6 +25,7 @@
 #include "preferences/KestinPreferences.h"
 #include "tools/SystemQueries.h"
 #include "tools/ToolWindows.h"
+#include "foundation/LeadingNumber.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -49,18 +50,7 @@ bool isFolder(const FolderItem& item) { return !item.isNull() && item.Exists() &
 qint32 processors() { return std::max<qint32>(1, SystemQueries::current().numberProcessors()); }
 
 // The number at the start of a text ("3", "2 cores"); 0 when there is none.
-qint32 leadingNumber(const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    qsizetype end = 0;
-    if (end < trimmed.size() && (trimmed[end] == u'-' || trimmed[end] == u'+'))
-        ++end;
-    while (end < trimmed.size() && trimmed[end].isDigit() && end < 10)
-        ++end;
-    bool ok = false;
-    const qint32 value = trimmed.left(end).toInt(&ok);
-    return ok ? value : 0;
-}
+qint32 leadingNumber(const QString& text) { return LeadingNumber::whole32(text); }
 
 void openAddress(const QString& address) { (void)Services::urlOpener().openUrl(QUrl(address)); }
 } // namespace

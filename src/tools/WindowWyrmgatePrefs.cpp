@@ -16,6 +16,7 @@
 #include "platform/gui/EscapeCloses.h"
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
+#include "foundation/LeadingNumber.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -46,20 +47,7 @@ bool sameText(const QString& a, const QString& b)
 
 // The number at the start of the text, as the platform's text-to-number
 // conversion reads it: no leading number reads as 0.
-qint32 leadingNumber(const QString& text)
-{
-    qsizetype end = 0;
-    const QString t = text.trimmed();
-    if (end < t.size() && (t.at(end) == u'-' || t.at(end) == u'+'))
-        ++end;
-    while (end < t.size() && t.at(end).isDigit())
-        ++end;
-    bool ok = false;
-    const double value = t.left(end).toDouble(&ok);
-    if (!ok)
-        return 0;
-    return static_cast<qint32>(std::clamp(value, -2147483648.0, 2147483647.0));
-}
+qint32 leadingNumber(const QString& text) { return LeadingNumber::whole32(text); }
 
 // Sets a label's text colour (problem texts in cyan, figures in black).
 void setTextColour(QWidget* label, const QColor& colour)

@@ -1,6 +1,7 @@
 #include "web/HTMLParser.h"
 
 #include "foundation/KestinUtilities.h"
+#include "foundation/LeadingNumber.h"
 
 #include <limits>
 
@@ -16,16 +17,7 @@ const QChar kLineBreak(13);
 // allowed, a fraction cut off); 0 when it begins with none.
 qint32 leadingNumber(const QString& text)
 {
-    qsizetype i = 0;
-    while (i < text.size() && text.at(i) == u' ')
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+'))
-        negative = text.at(i++) == u'-';
-    qint64 value = 0;
-    for (; i < text.size() && text.at(i).isDigit() && text.at(i).unicode() < 128; ++i)
-        value = qMin<qint64>(value * 10 + (text.at(i).unicode() - u'0'), std::numeric_limits<qint32>::max());
-    return qint32(negative ? -value : value);
+    return LeadingNumber::whole32(text, {.blanks = LeadingNumber::Blanks::Spaces});
 }
 
 // Puts `insert` before every occurrence of `marker` (letter case ignored).

@@ -4,6 +4,7 @@
 #include "foundation/KestinUtilitiesNetwork.h"
 #include "platform/Clock.h"
 #include "platform/Services.h"
+#include "foundation/LeadingNumber.h"
 
 #include <QStringList>
 
@@ -11,20 +12,8 @@ namespace wg {
 
 namespace {
 // The decimal number at the text's start, after an optional sign; 0 without one.
-qint64 leadingNumber(const QString& text)
-{
-    qsizetype i = 0;
-    const QString t = text.trimmed();
-    bool negative = false;
-    if (i < t.size() && (t.at(i) == u'-' || t.at(i) == u'+'))
-        negative = t.at(i++) == u'-';
-    qint64 value = 0;
-    for (; i < t.size() && t.at(i).unicode() >= u'0' && t.at(i).unicode() <= u'9'; ++i) {
-        if (value < (qint64(1) << 40))
-            value = value * 10 + (t.at(i).unicode() - u'0');
-    }
-    return negative ? -value : value;
-}
+// The decimal number at the text's start, after an optional sign; 0 without one.
+qint64 leadingNumber(const QString& text) { return LeadingNumber::wholeOr0(text); }
 
 int monthNumber(const QString& name)
 {

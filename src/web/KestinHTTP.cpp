@@ -9,6 +9,7 @@
 #include "platform/Services.h"
 #include "web/DNSModule.h"
 #include "web/PublicSuffix.h"
+#include "foundation/LeadingNumber.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -107,18 +108,7 @@ QString protocolOf(const QString& address, QString* rest = nullptr)
 }
 
 // The leading decimal number of a text (after an optional sign); 0 without one.
-double leadingNumber(const QString& text)
-{
-    const QString t = text.trimmed();
-    qsizetype i = 0;
-    if (i < t.size() && (t.at(i) == u'-' || t.at(i) == u'+'))
-        ++i;
-    while (i < t.size() && ((t.at(i) >= u'0' && t.at(i) <= u'9') || t.at(i) == u'.'))
-        ++i;
-    bool ok = false;
-    const double value = t.left(i).toDouble(&ok);
-    return ok ? value : 0;
-}
+double leadingNumber(const QString& text) { return LeadingNumber::decimal(text); }
 
 // A length from a header: a whole decimal number of digits only, below 10^15;
 // -1 for anything else (none, a sign, a fraction, an exponent, too many digits),
