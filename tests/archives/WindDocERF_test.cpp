@@ -521,10 +521,7 @@ TEST_F(WindDocERFTest, SavesNeverLoseAResource)
         ASSERT_NE(window, nullptr);
         dialogs().reset();
         c.steps(window);
-        QStringList messages;
-        for (const auto& question : std::as_const(dialogs().asked))
-            if (question.kind == u"message")
-                messages.append(question.text);
+        const QStringList messages = dialogs().messagesShown();
         // Each failure names the file the save was writing.
         QStringList expected;
         for (const QString& message : c.messages)
@@ -690,10 +687,7 @@ TEST_F(WindDocERFTest, AnUnwatchedArchiveSaysWhyAChangeOfItsAttributesRefusesSav
         letGo();
         dialogs().reset();
         window->SaveDocument();
-        QStringList said;
-        for (const auto& question : std::as_const(dialogs().asked))
-            if (question.kind == u"message")
-                said.append(question.text);
+        const QStringList said = dialogs().messagesShown();
         EXPECT_EQ(window->IsDocumentEdited(), held);
         EXPECT_EQ(said, held ? QStringList({path + u": the archive changed on disk (its attributes changed before "
                                                    u"they could be checked); reopen it"_s})
@@ -716,13 +710,6 @@ TEST_F(WindDocERFTest, AnArchivesWatchLostOrNeverGivenIsSetAgainByTheNextExport)
     const QByteArray large(FileContent::kDigestNowLimit + 1, 'L');
     for (const bool overflow : {true, false}) {
         SCOPED_TRACE(overflow ? "the queue overflowed" : "no instance as it opened");
-        auto told = [] {
-            QStringList said;
-            for (const auto& question : std::as_const(dialogs().asked))
-                if (question.kind == u"message")
-                    said.append(question.text);
-            return said;
-        };
         const QString name = overflow ? u"overflow"_s : u"no-instance"_s;
         const QString path = archive(name + u"/t.mod"_s, {{"alpha", typeOf("txt"), "A"}, {"bravo", typeOf("txt"), large}});
         // Unwatched, the archive's digest is held before it starts.
@@ -744,7 +731,7 @@ TEST_F(WindDocERFTest, AnArchivesWatchLostOrNeverGivenIsSetAgainByTheNextExport)
         const QString first = folder(name + u"-out1"_s);
         exportEveryRow(window, first);
         EXPECT_EQ(readFile(first + u"/alpha.txt"_s), "A");
-        EXPECT_EQ(told(), QStringList());
+        EXPECT_EQ(dialogs().messagesShown(), QStringList());
         ASSERT_TRUE(window->ERFObject()->fileContent().isWatched());
         ASSERT_TRUE(test::changeMetadataOnly(path, test::MetadataChange::SameMode));
         const QString second = folder(name + u"-out2"_s);
@@ -754,7 +741,7 @@ TEST_F(WindDocERFTest, AnArchivesWatchLostOrNeverGivenIsSetAgainByTheNextExport)
         window->ImportFile(QList<FolderItem>{FolderItem(writeFile(name + u"-in/new.txt"_s, "imported"))});
         window->SaveDocument();
         EXPECT_FALSE(window->IsDocumentEdited());
-        EXPECT_EQ(told(), QStringList());
+        EXPECT_EQ(dialogs().messagesShown(), QStringList());
         window->SetDocumentEdited(false);
         window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

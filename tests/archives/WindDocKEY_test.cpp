@@ -508,13 +508,6 @@ TEST_F(WindDocKEYTest, ABifsWatchLostOrNeverGivenIsSetAgainByTheNextExport)
         GTEST_SKIP() << "the temporary folder is not on a local file system";
     for (const bool overflow : {true, false}) {
         SCOPED_TRACE(overflow ? "the queue overflowed" : "no instance as the index was listed");
-        auto told = [] {
-            QStringList said;
-            for (const auto& question : std::as_const(dialogs().asked))
-                if (question.kind == u"message")
-                    said.append(question.text);
-            return said;
-        };
         const QString game = overflow ? u"overflow/"_s : u"no-instance/"_s;
         const QString bifPath =
             writeFile(game + u"data/one.bif"_s, buildBif({QByteArray("first"), QByteArray("second")}));
@@ -540,14 +533,14 @@ TEST_F(WindDocKEYTest, ABifsWatchLostOrNeverGivenIsSetAgainByTheNextExport)
         const QString first = folder(game + u"out1"_s);
         exportEveryRow(window, first);
         EXPECT_EQ(readFile(first + u"/first.txt"_s), "first");
-        EXPECT_EQ(told(), QStringList());
+        EXPECT_EQ(dialogs().messagesShown(), QStringList());
         ASSERT_TRUE(known.isWatched());
         ASSERT_TRUE(changeMetadataOnly(bifPath, MetadataChange::SameMode));
         const QString second = folder(game + u"out2"_s);
         exportEveryRow(window, second);
         EXPECT_EQ(readFile(second + u"/first.txt"_s), "first");
         EXPECT_EQ(readFile(second + u"/second.txt"_s), "second");
-        EXPECT_EQ(told(), QStringList());
+        EXPECT_EQ(dialogs().messagesShown(), QStringList());
         window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -498,13 +498,6 @@ TEST_F(WindDocTLKTest, ExportsAndEntryFilesRefuseATableChangedOnDisk)
         ASSERT_EQ(f.write(other), other.size());
     }
     const QString changed = "the talk table changed on disk; reopen it";
-    auto said = [this] {
-        QStringList texts;
-        for (const auto& question : dialogs().asked)
-            if (question.kind == u"message")
-                texts.append(question.text);
-        return texts;
-    };
 
     ScopedMenuBar menus;
     menus.addMenu("Compare", {"CompareExtractSQL"});
@@ -513,7 +506,7 @@ TEST_F(WindDocTLKTest, ExportsAndEntryFilesRefuseATableChangedOnDisk)
     dialogs().answer(sql);
     EXPECT_TRUE(MenuDispatch::choose("CompareExtractSQL", window));
     EXPECT_FALSE(QFileInfo::exists(sql));
-    EXPECT_EQ(said(), QStringList({changed}));
+    EXPECT_EQ(dialogs().messagesShown(), QStringList({changed}));
 
     const QString out = QDir::cleanPath(SpecialFolders::Desktop() + "/updatingscripts/tlkdata");
     QDir().mkpath(out);
@@ -523,7 +516,7 @@ TEST_F(WindDocTLKTest, ExportsAndEntryFilesRefuseATableChangedOnDisk)
         dialogs().answer(out);  // the folder, should it be asked for
         QTest::mouseClick(window->findChild<QPushButton*>(QString::fromLatin1(name)), Qt::LeftButton);
         EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
-        EXPECT_EQ(said(), QStringList({changed}));
+        EXPECT_EQ(dialogs().messagesShown(), QStringList({changed}));
     }
 
     dialogs().reset();
@@ -531,7 +524,7 @@ TEST_F(WindDocTLKTest, ExportsAndEntryFilesRefuseATableChangedOnDisk)
     EXPECT_FALSE(text(window)->toPlainText().contains(u"theirs"));
     EXPECT_TRUE(text(window)->toPlainText().isEmpty());
     type(window, "1501");
-    EXPECT_EQ(said(), QStringList({changed}));
+    EXPECT_EQ(dialogs().messagesShown(), QStringList({changed}));
     EXPECT_EQ(readFile(file), other);
     window->SetDocumentEdited(false);
 }
@@ -572,10 +565,7 @@ TEST_F(WindDocTLKTest, OnlyAChangeOfTheTablesBytesRefusesLookupAndSave)
             window->UpDownArrows1_Up();
             EXPECT_EQ(text(window)->toPlainText(), c.refused ? QString() : QStringLiteral("two"));
             window->SaveDocument();
-            QStringList said;
-            for (const auto& question : std::as_const(dialogs().asked))
-                if (question.kind == u"message")
-                    said.append(question.text);
+            const QStringList said = dialogs().messagesShown();
             EXPECT_EQ(window->IsDocumentEdited(), c.refused);
             Dialogger reread;
             ASSERT_TRUE(reread.openTLKFile(FolderItem(file)));

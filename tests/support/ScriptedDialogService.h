@@ -45,6 +45,15 @@ public:
     void answer(const FormScript& script) { m_answers.push_back(QVariant::fromValue(script)); }
 
     QList<Question> asked;
+    // The texts of the messages and failures shown so far, in order.
+    [[nodiscard]] QStringList messagesShown() const
+    {
+        QStringList texts;
+        for (const Question& question : asked)
+            if (question.kind == u"message")
+                texts.append(question.text);
+        return texts;
+    }
     // Called with each message, question and failure as it is shown, while
     // the code that shows it waits: a test checks there what else is on
     // screen at that moment.
