@@ -1,8 +1,12 @@
 // The program's code as written: every tooltip or what's-this text it sets,
-// every tip a model answers and every window title it sets is either the
-// program's own words or goes through the routine that shows outside text as
-// written (PlainText for tips, WindowTitle for titles). A new call that puts a
-// name, a cell or a server's text there unguarded fails here.
+// every tip a model answers, every tip Qt makes from a tool button's action,
+// every window title it sets (directly, through a box, chooser, prompt or
+// progress window, an icon text or a file path) and every menu caption it
+// makes is either the program's own words or goes through the routine that
+// shows outside text as written (PlainText for tips and captions, WindowTitle
+// for titles). The argument itself is read, comments left out: a guard's name
+// elsewhere on the line guards nothing. A new call that puts a name, a cell or
+// a server's text there unguarded fails here.
 #include "TestPaths.h"
 
 #include <QDirIterator>
@@ -16,6 +20,7 @@ namespace {
 
 const QString kTipGuard = QStringLiteral("PlainText::toolTip");
 const QString kTitleGuard = QStringLiteral("WindowTitle::literal");
+const QString kCaptionGuard = QStringLiteral("PlainText::menuText");
 
 // The code with every comment blanked (line ends kept, so offsets and line
 // numbers stay): a guard's name or a call in a comment is no code.
@@ -245,6 +250,7 @@ struct Site {
         Role,       // the value answered for the role must be safe
         Never,      // no use of it is safe
         ToolBar,    // the text of an action on a tool button
+        Caption,    // a menu's or its item's caption (after an icon, if one comes first)
     };
     QRegularExpression call;
     Check check;
@@ -283,6 +289,9 @@ const QList<Site>& sites()
          kTitleGuard, {1}, 2},
         {re(R"(\bQProgressDialog\s+\w+\s*[({]|\bnew\s+QProgressDialog\s*[({]|\bQProgressDialog\s*\()"), Site::Arguments, {},
          {0, 1}, 4},
+        // Menu captions: Qt reads "&" as the access key, a tab as the shortcut column, a line end as a break.
+        {re(R"(\bnew\s+QAction\s*[({]|\bQAction\s+\w+\s*[({])"), Site::Caption, kCaptionGuard, {-1}, 2},
+        {re(R"((->|\.)\s*setTitle\s*\()"), Site::Caption, kCaptionGuard, {-1}, 1},
     };
     return all;
 }
@@ -350,6 +359,16 @@ bool toolBarTextSafe(const QString& code, const QStringList& arguments)
     const QRegularExpression tip(
         QStringLiteral(R"(\b%1\s*(->|\.)\s*setToolTip\s*\()").arg(QRegularExpression::escape(text)));
     return tip.match(code).hasMatch();
+}
+
+// A caption: own words, PlainText::menuText around it, or a menu model's shown caption.
+bool captionSafe(const QString& code, const QStringList& arguments)
+{
+    QString text = arguments.first();
+    if (text.contains(QStringLiteral("con")) && arguments.size() > 2)  // an icon first, then the caption
+        text = arguments.at(1);
+    static const QRegularExpression shown(QStringLiteral(R"(^\w+\s*(->|\.)\s*shownCaption\(\)$)"));
+    return shown.match(text.trimmed()).hasMatch() || isSafe(code, text, kCaptionGuard);
 }
 
 // Every switch over a role that names its cases by number.
@@ -422,6 +441,9 @@ QStringList unguardedSites(const QString& text, int* count = nullptr)
             case Site::ToolBar:
                 safe = toolBarTextSafe(code, arguments);
                 break;
+            case Site::Caption:
+                safe = arguments.size() < site.fewest || captionSafe(code, arguments);
+                break;
             }
             if (!safe)
                 report(found.capturedStart(0));
@@ -493,6 +515,16 @@ TEST(ProgramTips, TheCensusTellsUnguardedOutsideText)
          "    open->setToolTip(PlainText::toolTip(name));\n    button->setDefaultAction(open);",
          false},
         {"    menu->addAction(name);", false},  // no tool buttons here: a menu shows no tips
+        // Menu captions.
+        {"    auto* action = new QAction(suggestion, menu);", true},
+        {"    auto* action = new QAction(PlainText::menuText(suggestion), menu);", false},
+        {"    auto* none = new QAction(QObject::tr(\"No Suggestions\"), menu);", false},
+        {"    auto* action = new QAction(icon, name, menu);", true},
+        {"    action = new QAction(this);", false},
+        {"    QAction open(name, &window);", true},
+        {"    menu->setTitle(entry->shownCaption());", false},
+        {"    menu->setTitle(folderName);", true},
+        {"    menu->setTitle(PlainText::menuText(folderName) + tr(\" versions\"));", true},
         // Titles.
         {"    setWindowTitle(name + QStringLiteral(\"[*]\"));", true},
         {"    setWindowTitle(DialogSubject::titleFor(parent, title));", true},
