@@ -171,8 +171,10 @@ TEST_F(DataFolderTest, OddNamesAreLookedUpAndListedAsWritten)
     ASSERT_TRUE(DataFolder::SetupDataFolder());
     makeDataFile(QStringLiteral("-/skills[*]v2.2da"));
     DataFolder::addFolder(data(QStringLiteral("-")));
+    makeDataFile(QStringLiteral("v1\tfinal/skills[*]v2.2da"));
+    DataFolder::addFolder(data(QStringLiteral("v1\tfinal")));
     DataFolder::setUpDataFolderMenuItems();
-    ASSERT_EQ(compare->Count(), 5);
+    ASSERT_EQ(compare->Count(), 6);
     EXPECT_TRUE(compare->Item(1)->isSeparator());
     MenuItem* a = compare->Item(2);
     MenuItem* b = compare->Item(3);
@@ -190,4 +192,13 @@ TEST_F(DataFolderTest, OddNamesAreLookedUpAndListedAsWritten)
     EXPECT_EQ(state(dash), (MenuState{true, false}));
     MenuDispatch::choose(menus.bar, dash, table);
     EXPECT_EQ(table->selected, QStringList{data(QStringLiteral("-"))});
+    // A folder named with a tab: its entry keeps the name, finds the table and is chosen by it.
+    MenuItem* tabbed = compare->Item(5);
+    EXPECT_EQ(tabbed->Text(), QStringLiteral("v1\tfinal"));
+    EXPECT_EQ(tabbed->shownCaption(), QStringLiteral("v1\u2409final"));
+    inFront(menus.bar, table);
+    EXPECT_EQ(state(tabbed), (MenuState{true, false}));
+    table->selected.clear();
+    MenuDispatch::choose(menus.bar, tabbed, table);
+    EXPECT_EQ(table->selected, QStringList{data(QStringLiteral("v1\tfinal"))});
 }

@@ -3,6 +3,7 @@
 #include "platform/SpecialFolders.h"
 
 #include "platform/gui/MenuDispatch.h"
+#include "platform/gui/PlainText.h"
 #include "platform/gui/WindowMenuBar.h"
 #include "support/FileSizeLimit.h"
 #include "support/ReadFault.h"
@@ -269,9 +270,10 @@ TEST_F(MenuManagerRecent, TheOpenRecentSubmenuShowsTheList)
     EXPECT_EQ(openRecent->Item(0)->shownCaption(), QStringLiteral("a&&b.txt"));
 }
 
-// A file named "-" or with the modified-mark placeholder is an entry of Open
-// Recent, shown as written between the program's own entries, and choosing
-// it in a window's menu opens that file.
+// A file named "-", with the modified-mark placeholder or with a tab or line
+// end is an entry of Open Recent, shown as written between the program's own
+// entries (a tab or line end as its symbol, on the entry's one line), and
+// choosing it in a window's menu opens that file.
 TEST_F(MenuManagerRecent, OddNamesAreEntriesThatOpenTheirFiles)
 {
     ScopedMenuBar menus;
@@ -280,7 +282,8 @@ TEST_F(MenuManagerRecent, OddNamesAreEntriesThatOpenTheirFiles)
     QMainWindow main;
     WindowMenuBar* built = WindowMenuBar::attach(&main, &menus.bar);
     ASSERT_NE(built, nullptr);
-    const QStringList names{QStringLiteral("-"), QStringLiteral("skills[*]v2.2da"), QStringLiteral("plain.txt")};
+    const QStringList names{QStringLiteral("-"), QStringLiteral("skills[*]v2.2da"), QStringLiteral("plain.txt"),
+                            QStringLiteral("alpha\tbeta.2da"), QStringLiteral("two\nlines.txt")};
     for (const QString& name : names)
         MenuManager::RecentAdd(makeFile(name));
     ASSERT_EQ(openRecent->Count(), names.size());
@@ -296,7 +299,8 @@ TEST_F(MenuManagerRecent, OddNamesAreEntriesThatOpenTheirFiles)
         SCOPED_TRACE(name.toStdString());
         EXPECT_FALSE(openRecent->Item(i)->isSeparator());
         ASSERT_FALSE(actions[i]->isSeparator());
-        EXPECT_EQ(actions[i]->iconText(), name);
+        EXPECT_EQ(actions[i]->iconText(), PlainText::menuText(name));
+        EXPECT_FALSE(actions[i]->text().contains(u'\t'));
         opened.clear();
         actions[i]->trigger();
         ASSERT_EQ(opened.size(), 1);

@@ -3,6 +3,7 @@
 #include "documents/FileTypes.h"
 
 #include "platform/gui/MenuDispatch.h"
+#include "platform/gui/PlainText.h"
 #include "platform/gui/WindowMenuBar.h"
 
 #include <QFile>
@@ -168,7 +169,7 @@ TEST_F(MenuManagerZoom, TheWindowsMenuListsOddNamesAsWrittenAndChoosesThem)
     WindowMenuBar* built = WindowMenuBar::attach(&main, &menus.bar);
     ASSERT_NE(built, nullptr);
     const QStringList names{QStringLiteral("skills[*]v2.2da"), QStringLiteral("-"), QStringLiteral("[*][*]x[*"),
-                            QStringLiteral("a[*]")};
+                            QStringLiteral("a[*]"), QStringLiteral("alpha\tbeta.2da")};
     QList<FakeDocument*> windows;
     for (const QString& name : names) {
         const QString path = root() + name;
@@ -201,7 +202,8 @@ TEST_F(MenuManagerZoom, TheWindowsMenuListsOddNamesAsWrittenAndChoosesThem)
         EXPECT_FALSE(entry->isSeparator());
         QAction* action = actions[2 + i];
         ASSERT_FALSE(action->isSeparator());
-        EXPECT_EQ(action->iconText(), names[i]);
+        EXPECT_EQ(action->iconText(), PlainText::menuText(names[i]));  // a tab as its symbol, on one line
+        EXPECT_FALSE(action->text().contains(u'\t'));
         // Chosen from the menu, as a click on it does: that window comes in front.
         action->trigger();
         EXPECT_EQ(MenuManager::windowsFrontToBack().value(0), window);

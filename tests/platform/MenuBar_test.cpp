@@ -434,6 +434,64 @@ TEST(WindowMenuBar, OutsideNamesShowAsWrittenWithoutAccessKeys)
     EXPECT_EQ(built->action(QStringLiteral("FileQuit"))->text(), QStringLiteral("&Quit"));
 }
 
+// A name with a tab or a line break shows whole on its line: Qt would take
+// what follows a tab as the shortcut column and break the line at a line end,
+// so each shows as its visible symbol; the entry keeps the name exact.
+TEST(WindowMenuBar, OutsideNamesWithControlCharactersShowWholeOnTheirLine)
+{
+    const auto bar = makeBar();
+    QMainWindow window;
+    WindowMenuBar* built = WindowMenuBar::attach(&window, bar.get());
+    ASSERT_NE(built, nullptr);
+    struct Case {
+        QString outside;
+        QString shown;  // the caption as the menu draws it
+    };
+    const Case cases[] = {
+        {QStringLiteral("alpha\tbeta.2da"), QStringLiteral("alpha\u2409beta.2da")},
+        {QStringLiteral("two\nlines.2da"), QStringLiteral("two\u240Alines.2da")},
+        {QStringLiteral("cr\r\n.2da"), QStringLiteral("cr\u240D\u240A.2da")},
+        {QStringLiteral("a\u2028b\u2029c.2da"), QStringLiteral("a\u2424b\u2424c.2da")},
+        {QStringLiteral("x&\ty.2da"), QStringLiteral("x&\u2409y.2da")},
+        {QStringLiteral("\t"), QStringLiteral("\u2409")},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown.toStdString());
+        const QString name = QStringLiteral("Recent%1").arg(++index);
+        auto* item = new MenuItem(name);
+        item->setLiteralText(c.outside);
+        bar->find(QStringLiteral("FileMenu"))->Append(item);
+        QAction* action = built->action(name);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(item->Text(), c.outside);
+        EXPECT_FALSE(action->isSeparator());
+        EXPECT_FALSE(action->text().contains(u'\t'));
+        EXPECT_EQ(action->iconText(), c.shown);
+        EXPECT_TRUE(action->shortcut().isEmpty());
+    }
+    // A submenu named from outside (a version folder) shows the same way.
+    auto* folder = new MenuItem(QStringLiteral("Versions"));
+    folder->setLiteralText(QStringLiteral("v1\tfinal"));
+    folder->Append(new MenuItem(QStringLiteral("Inside"), QStringLiteral("Inside")));
+    bar->find(QStringLiteral("FileMenu"))->Append(folder);
+    QMenu* sub = built->menu(QStringLiteral("Versions"));
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->title(), QStringLiteral("v1\u2409final"));
+    // Seen in the open menu: each entry's whole caption on its own line.
+    QMenu* menu = built->menu(QStringLiteral("FileMenu"));
+    ASSERT_NE(menu, nullptr);
+    menu->popup(QPoint(0, 0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    for (int i = 1; i <= index; ++i) {
+        QAction* action = built->action(QStringLiteral("Recent%1").arg(i));
+        const QRect row = menu->actionGeometry(action);
+        EXPECT_EQ(menu->actionAt(row.center()), action);
+        EXPECT_LT(row.height(), 2 * menu->fontMetrics().height() + 8);
+    }
+    menu->hide();
+}
+
 // Only the program's own "-" captions are separators: a file, window or
 // folder named "-" is an item the user can choose.
 TEST(WindowMenuBar, AnOutsideNameOfADashIsAnItem)

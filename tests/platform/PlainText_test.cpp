@@ -30,3 +30,22 @@ TEST(PlainText, AToolTipShowsOutsideTextAsWritten)
             EXPECT_EQ(tip, text);
     }
 }
+
+// A menu caption of outside text: "&" doubled, every control character its visible symbol, the rest as it is.
+TEST(PlainText, AMenuCaptionShowsOutsideTextAsWritten)
+{
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("plain.2da"), QStringLiteral("plain.2da")},
+        {QStringLiteral("R&D.2da"), QStringLiteral("R&&D.2da")},
+        {QStringLiteral("alpha\tbeta.2da"), QStringLiteral("alpha\u2409beta.2da")},
+        {QStringLiteral("a\nb\rc"), QStringLiteral("a\u240Ab\u240Dc")},
+        {QString(QChar(0)) + QStringLiteral("\x1f\x7f"), QStringLiteral("\u2400\u241F\u2421")},
+        {QStringLiteral("a\u0085b\u2028c\u2029d"), QStringLiteral("a\u2424b\u2424c\u2424d")},
+        {QStringLiteral("[*] - \u00e9\U0001F600"), QStringLiteral("[*] - \u00e9\U0001F600")},
+        {QString(), QString()},
+    };
+    for (const auto& [text, shown] : cases) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(PlainText::menuText(text), shown);
+    }
+}

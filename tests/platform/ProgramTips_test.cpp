@@ -1,8 +1,12 @@
 // The program's code as written: every tooltip or what's-this text it sets,
-// every tip a model answers and every window title it sets is either the
-// program's own words or goes through the routine that shows outside text as
-// written (PlainText for tips, WindowTitle for titles). A new call that puts a
-// name, a cell or a server's text there unguarded fails here.
+// every tip a model answers, every tip Qt makes from a tool button's action,
+// every window title it sets (directly, through a box, chooser, prompt or
+// progress window, an icon text or a file path) and every menu caption it
+// makes is either the program's own words or goes through the routine that
+// shows outside text as written (PlainText for tips and captions, WindowTitle
+// for titles). The argument itself is read, comments left out: a guard's name
+// elsewhere on the line guards nothing. A new call that puts a name, a cell or
+// a server's text there unguarded fails here.
 #include "TestPaths.h"
 
 #include <QDirIterator>
@@ -14,85 +18,441 @@
 
 namespace {
 
-struct Site {
-    QRegularExpression call;  // where the text goes
-    QString guard;            // the routine that makes outside text safe there
-};
+const QString kTipGuard = QStringLiteral("PlainText::toolTip");
+const QString kTitleGuard = QStringLiteral("WindowTitle::literal");
+const QString kCaptionGuard = QStringLiteral("PlainText::menuText");
 
-// Qt takes a tip that looks like markup as rich text, and reads "[*]" in a
-// title as the modified mark.
-const Site& tipSite()
+// The code with every comment blanked (line ends kept, so offsets and line
+// numbers stay): a guard's name or a call in a comment is no code.
+QString withoutComments(const QString& text)
 {
-    static const Site site{QRegularExpression(QStringLiteral(R"(\bset\w*(ToolTip|WhatsThis)\s*\(|\bQToolTip::showText\s*\(|\bQt::(ToolTipRole|WhatsThisRole)\b)")),
-                           QStringLiteral("PlainText::")};
-    return site;
-}
-const Site& titleSite()
-{
-    static const Site site{QRegularExpression(QStringLiteral(R"(\bsetWindowTitle\s*\()")), QStringLiteral("WindowTitle::")};
-    return site;
+    QString code = text;
+    qsizetype i = 0;
+    const qsizetype n = code.size();
+    auto blank = [&](qsizetype from, qsizetype to) {
+        for (qsizetype k = from; k < to && k < n; ++k)
+            if (code[k] != u'\n')
+                code[k] = u' ';
+    };
+    while (i < n) {
+        const QChar c = code[i];
+        const QChar next = i + 1 < n ? code[i + 1] : QChar();
+        if (c == u'/' && next == u'/') {
+            const qsizetype end = code.indexOf(u'\n', i);
+            blank(i, end < 0 ? n : end);
+            i = end < 0 ? n : end;
+        } else if (c == u'/' && next == u'*') {
+            const qsizetype end = code.indexOf(QStringLiteral("*/"), i + 2);
+            blank(i, end < 0 ? n : end + 2);
+            i = end < 0 ? n : end + 2;
+        } else if (c == u'R' && next == u'"' && (i == 0 || !(code[i - 1].isLetterOrNumber() || code[i - 1] == u'_'))) {
+            // A raw string: R"delim( ... )delim".
+            const qsizetype open = code.indexOf(u'(', i + 2);
+            if (open < 0)
+                return code;
+            const QString close = u')' + code.mid(i + 2, open - i - 2) + u'"';
+            const qsizetype end = code.indexOf(close, open);
+            i = end < 0 ? n : end + close.size();
+        } else if (c == u'"' || (c == u'\'' && !(i > 0 && code[i - 1].isLetterOrNumber() && next.isLetterOrNumber()))) {
+            // A string or character literal (a ' between digits separates them).
+            qsizetype k = i + 1;
+            while (k < n && code[k] != c && code[k] != u'\n')
+                k += code[k] == u'\\' ? 2 : 1;
+            i = k + 1;
+        } else {
+            ++i;
+        }
+    }
+    return code;
 }
 
-// The argument of the call that starts at `open` (just past its "("), up to its closing parenthesis.
-QString argumentAt(const QString& line, qsizetype open)
+// Past the literal that starts at `i` (a string or a character).
+qsizetype pastLiteral(const QString& code, qsizetype i)
 {
-    int depth = 1;
-    bool quoted = false;
-    for (qsizetype i = open; i < line.size(); ++i) {
-        const QChar c = line[i];
-        if (c == u'"' && (i == 0 || line[i - 1] != u'\\'))
-            quoted = !quoted;
-        if (quoted)
-            continue;
-        if (c == u'(')
+    const QChar quote = code[i];
+    qsizetype k = i + 1;
+    while (k < code.size() && code[k] != quote && code[k] != u'\n')
+        k += code[k] == u'\\' ? 2 : 1;
+    return k;
+}
+
+// The top-level arguments of the call whose "(" is just before `open`.
+QStringList argumentsAt(const QString& code, qsizetype open)
+{
+    QStringList out;
+    int depth = 0;
+    qsizetype from = open;
+    for (qsizetype i = open; i < code.size(); ++i) {
+        const QChar c = code[i];
+        if (c == u'"' || c == u'\'') {
+            i = pastLiteral(code, i);
+        } else if (c == u'(' || c == u'[' || c == u'{') {
+            ++depth;
+        } else if (c == u')' || c == u']' || c == u'}') {
+            if (depth-- == 0) {
+                const QString last = code.mid(from, i - from).trimmed();
+                if (!last.isEmpty() || !out.isEmpty())
+                    out << last;
+                return out;
+            }
+        } else if (c == u',' && depth == 0) {
+            out << code.mid(from, i - from).trimmed();
+            from = i + 1;
+        } else if (c == u';' && depth == 0) {
+            break;  // no closing parenthesis before the statement ends
+        }
+    }
+    out << code.mid(from).trimmed();
+    return out;
+}
+
+// Where the parenthesis opened at `open` closes, or -1.
+qsizetype closingOf(const QString& text, qsizetype open)
+{
+    int depth = 0;
+    for (qsizetype i = open; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'"' || c == u'\'')
+            i = pastLiteral(text, i);
+        else if (c == u'(')
             ++depth;
         else if (c == u')' && --depth == 0)
-            return line.mid(open, i - open).trimmed();
+            return i;
     }
-    return line.mid(open).trimmed();
+    return -1;
 }
 
-// A text the program writes itself: a literal, none, or a conditional of those.
+// Splits "condition ? a : b" at its top level; false when `text` is no conditional.
+bool splitConditional(const QString& text, QString& yes, QString& no)
+{
+    int depth = 0;
+    qsizetype question = -1;
+    int nested = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'"' || c == u'\'') {
+            i = pastLiteral(text, i);
+        } else if (c == u'(' || c == u'[' || c == u'{') {
+            ++depth;
+        } else if (c == u')' || c == u']' || c == u'}') {
+            --depth;
+        } else if (depth == 0 && c == u'?') {
+            if (question < 0)
+                question = i;
+            else
+                ++nested;
+        } else if (depth == 0 && c == u':' && question >= 0) {
+            const bool scope = (i + 1 < text.size() && text[i + 1] == u':') || (i > 0 && text[i - 1] == u':');
+            if (scope)
+                continue;
+            if (nested-- > 0)
+                continue;
+            yes = text.mid(question + 1, i - question - 1);
+            no = text.mid(i + 1);
+            return true;
+        }
+    }
+    return false;
+}
+
+// A text the program writes itself: a literal, none, or literals joined.
 bool isOwnWords(const QString& argument)
 {
-    static const QRegularExpression literal(
-        QStringLiteral(R"(^(QString\(\)|\{\}|QStringLiteral\("[^"]*"\)|u"[^"]*"_s|tr\("[^"]*"\)|QLatin1String\("[^"]*"\)))"
-                       R"((\s*\+\s*(QStringLiteral\("[^"]*"\)|u"[^"]*"_s))*$)"));
+    static const QRegularExpression literal(QStringLiteral(
+        R"(^(QString\(\)|QString\{\}|\{\}|QVariant\(\)|QVariant\{\}|QStringLiteral\("[^"]*"\)|u"[^"]*"_s|(\w+::)?tr\("[^"]*"\)|QLatin1String\("[^"]*"\)))"
+        R"((\s*\+\s*(QStringLiteral\("[^"]*"\)|u"[^"]*"_s))*$)"));
     return literal.match(argument).hasMatch();
 }
 
-// Whether one line of a file (`text` its whole text, `next` the line after it)
-// gives outside text to the site unguarded.
-bool unguarded(const Site& site, const QString& line, const QString& text, const QString& next = {})
+bool isSafe(const QString& code, const QString& expression, const QString& guard, int depth = 0);
+
+// The rest of the statement from `from`, up to its ";" at the top level.
+QString statementFrom(const QString& code, qsizetype from)
 {
-    const QRegularExpressionMatch found = site.call.match(line);
-    if (!found.hasMatch() || line.contains(site.guard))
-        return false;
-    if (!found.captured(0).endsWith(u'('))
-        return !next.contains(site.guard);  // a role answered on its line or the next
-    const QString argument = argumentAt(line, found.capturedEnd(0));
-    if (isOwnWords(argument))
-        return false;
-    // A name this file made safe before: "const QString tip = ... PlainText::toolTip(...)".
-    static const QRegularExpression name(QStringLiteral(R"(^\w+$)"));
-    if (name.match(argument).hasMatch()) {
-        const QRegularExpression made(QStringLiteral(R"(\b%1\s*=[^=].*%2)")
-                                          .arg(argument, QRegularExpression::escape(site.guard)));
-        return !made.match(text).hasMatch();
+    int depth = 0;
+    for (qsizetype i = from; i < code.size(); ++i) {
+        const QChar c = code[i];
+        if (c == u'"' || c == u'\'')
+            i = pastLiteral(code, i);
+        else if (c == u'(' || c == u'[' || c == u'{')
+            ++depth;
+        else if (c == u')' || c == u']' || c == u'}')
+            --depth;
+        else if (c == u';' && depth <= 0)
+            return code.mid(from, i - from);
     }
-    return true;
+    return code.mid(from);
 }
 
-QStringList unguardedLines(const Site& site, const QString& path, const QString& text)
+// Every value the file gives the name `name` is safe, and it gives one.
+bool namedSafe(const QString& code, const QString& name, const QString& guard, int depth)
 {
-    QStringList out;
+    if (depth > 4)
+        return false;
+    const QString word = QRegularExpression::escape(name);
+    // Appending to it or handing it out to be changed counts as unguarded.
+    if (QRegularExpression(QStringLiteral(R"(\b%1\s*\+=)").arg(word)).match(code).hasMatch())
+        return false;
+    int values = 0;
+    QRegularExpressionMatchIterator it =
+        QRegularExpression(QStringLiteral(R"((?<![\w.>:])%1\s*=(?!=)|\b(QString|auto)\s+%1\s*[({])").arg(word)).globalMatch(code);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch made = it.next();
+        QString value;
+        if (made.captured(0).endsWith(u'=')) {
+            value = statementFrom(code, made.capturedEnd(0));
+        } else {
+            const QStringList arguments = argumentsAt(code, made.capturedEnd(0));
+            if (arguments.size() != 1)
+                return false;
+            value = arguments.first();
+        }
+        if (!isSafe(code, value, guard, depth + 1))
+            return false;
+        ++values;
+    }
+    return values > 0;
+}
+
+// Whether `expression`, given where outside text would be taken as markup or
+// a mark, is the program's own words, a call of `guard` around the whole of
+// it, a conditional of such, or a name the file only ever gives such values.
+bool isSafe(const QString& code, const QString& expression, const QString& guard, int depth)
+{
+    QString text = expression.trimmed();
+    while (text.startsWith(u'(') && closingOf(text, 0) == text.size() - 1)
+        text = text.mid(1, text.size() - 2).trimmed();
+    if (text.isEmpty())
+        return false;
+    if (isOwnWords(text))
+        return true;
+    QString yes;
+    QString no;
+    if (splitConditional(text, yes, no))
+        return isSafe(code, yes, guard, depth) && isSafe(code, no, guard, depth);
+    if (!guard.isEmpty()) {
+        const QRegularExpression call(QStringLiteral(R"(^(wg::)?%1\s*\()").arg(QRegularExpression::escape(guard)));
+        const QRegularExpressionMatch found = call.match(text);
+        if (found.hasMatch() && closingOf(text, found.capturedEnd(0) - 1) == text.size() - 1)
+            return true;
+    }
+    static const QRegularExpression name(QStringLiteral(R"(^[A-Za-z_]\w*$)"));
+    if (name.match(text).hasMatch())
+        return namedSafe(code, text, guard, depth);
+    return false;
+}
+
+// One place where Qt takes a text as markup or reads a mark in it.
+struct Site {
+    enum Check {
+        Arguments,  // the arguments at `checked` (-1: the last) must be safe
+        OnlyFalse,  // the one argument must be "false"
+        Role,       // the value answered for the role must be safe
+        Never,      // no use of it is safe
+        ToolBar,    // the text of an action on a tool button
+        Caption,    // a menu's or its item's caption (after an icon, if one comes first)
+    };
+    QRegularExpression call;
+    Check check;
+    QString guard;                // the routine that makes outside text safe there ("" for none)
+    QList<int> checked = {-1};    // the arguments checked
+    int fewest = 0;               // a call with fewer arguments takes no text there
+};
+
+const QList<Site>& sites()
+{
+    const auto re = [](const char* pattern) { return QRegularExpression(QString::fromLatin1(pattern)); };
+    static const QList<Site> all = {
+        // Tooltips and what's-this texts: Qt shows one that looks like markup as rich text.
+        {re(R"(\bset\w*(ToolTip|WhatsThis)\s*\()"), Site::Arguments, kTipGuard},
+        {re(R"(\bQToolTip::showText\s*\()"), Site::Arguments, kTipGuard, {1}},
+        // A menu that shows tips shows each item's text (a name) as its tip.
+        {re(R"(\bsetToolTipsVisible\s*\()"), Site::OnlyFalse, {}},
+        {re(R"(\bQt::(ToolTipRole|WhatsThisRole)\b)"), Site::Role, kTipGuard},
+        // A role written as a number is a role the census cannot read.
+        {re(R"(\brole\w*\s*[=!]=\s*\d|\d\s*[=!]=\s*\brole\w*\b|\bQt::ItemDataRole\s*[({]\s*\d|<\s*Qt::ItemDataRole\s*>\s*\(\s*\d)"),
+         Site::Never, {}},
+        // A tool button's tip is its action's text unless the action was given one.
+        {re(R"(\baddAction\s*\(|\bnew\s+QAction\s*\(|\bsetDefaultAction\s*\()"), Site::ToolBar, kTipGuard},
+        // Titles: a widget reads "[*]" in them as its modified mark.
+        {re(R"(\bsetWindowTitle\s*\()"), Site::Arguments, kTitleGuard},
+        {re(R"(\bsetWindowIconText\s*\()"), Site::Arguments, kTitleGuard},
+        // The file's name becomes the title, its "[*]" read as the mark: WindowTitle::setNamed names a window.
+        {re(R"(\bsetWindowFilePath\s*\()"), Site::Arguments, {}},
+        // Under the widget: its own title replaces this one at its next change.
+        {re(R"(\bwindowHandle\(\)\s*->\s*setTitle\s*\()"), Site::Arguments, {}},
+        {re(R"(\bQMessageBox\s+\w+\s*[({]|\bnew\s+QMessageBox\s*[({])"), Site::Arguments, kTitleGuard, {1}, 3},
+        // Qt's ready-made boxes and prompts guess markup in their texts as well; the dialog service shows them plain.
+        {re(R"(\bQMessageBox::(warning|information|critical|question|about)\s*\()"), Site::Arguments, {}, {1, 2}, 2},
+        {re(R"(\bQInputDialog::get\w+\s*\()"), Site::Arguments, {}, {1, 2}, 2},
+        {re(R"(\bQFileDialog\s+\w+\s*[({]|\bnew\s+QFileDialog\s*[({]|\bQFileDialog::get\w+\s*\()"), Site::Arguments,
+         kTitleGuard, {1}, 2},
+        {re(R"(\bQProgressDialog\s+\w+\s*[({]|\bnew\s+QProgressDialog\s*[({]|\bQProgressDialog\s*\()"), Site::Arguments, {},
+         {0, 1}, 4},
+        // Menu captions: Qt reads "&" as the access key, a tab as the shortcut column, a line end as a break.
+        {re(R"(\bnew\s+QAction\s*[({]|\bQAction\s+\w+\s*[({])"), Site::Caption, kCaptionGuard, {-1}, 2},
+        {re(R"((->|\.)\s*setTitle\s*\()"), Site::Caption, kCaptionGuard, {-1}, 1},
+    };
+    return all;
+}
+
+// The start of the call whose argument list holds `at`, or -1.
+qsizetype enclosingOpen(const QString& code, qsizetype at)
+{
+    int depth = 0;
+    for (qsizetype i = at - 1; i >= 0; --i) {
+        const QChar c = code[i];
+        if (c == u')')
+            ++depth;
+        else if (c == u'(' && depth-- == 0)
+            return i;
+        else if ((c == u';' || c == u'{' || c == u'}') && depth == 0)
+            return -1;
+    }
+    return -1;
+}
+
+// The value answered for a role named at [from, to): the argument before it in
+// a call (setData(value, role)), else what the next return gives.
+bool roleAnsweredSafely(const QString& code, qsizetype from, qsizetype to, const QString& guard)
+{
+    const QString before = code.left(from).trimmed();
+    if (before.endsWith(QStringLiteral("!=")))
+        return false;  // the tip's answer comes from a branch the census cannot see
+    if (before.endsWith(u',')) {
+        const qsizetype open = enclosingOpen(code, from);
+        if (open >= 0) {
+            const QStringList arguments = argumentsAt(code, open + 1);
+            const QString role = code.mid(from, to - from);
+            const qsizetype index = arguments.indexOf(role);
+            if (index > 0)
+                return isSafe(code, arguments.at(index - 1), guard);
+        }
+    }
+    static const QRegularExpression answer(QStringLiteral(R"(\breturn\b)"));
+    const QRegularExpressionMatch found = answer.match(code, to);
+    if (!found.hasMatch())
+        return false;
+    return isSafe(code, statementFrom(code, found.capturedEnd(0)), guard);
+}
+
+// Whether the code uses tool buttons, whose tips default to their actions' texts.
+bool hasToolButtons(const QString& code)
+{
+    static const QRegularExpression tools(QStringLiteral(R"(\bQTool(Bar|Button)\b)"));
+    return tools.match(code).hasMatch();
+}
+
+bool toolBarTextSafe(const QString& code, const QStringList& arguments)
+{
+    if (arguments.isEmpty())
+        return true;
+    QString text = arguments.first();
+    if (text.contains(QStringLiteral("con")) && arguments.size() > 1)  // an icon first, then the text
+        text = arguments.at(1);
+    if (isOwnWords(text))
+        return true;
+    // An action made before and given a guarded tip of its own.
+    static const QRegularExpression name(QStringLiteral(R"(^[A-Za-z_]\w*$)"));
+    if (!name.match(text).hasMatch())
+        return false;
+    const QRegularExpression tip(
+        QStringLiteral(R"(\b%1\s*(->|\.)\s*setToolTip\s*\()").arg(QRegularExpression::escape(text)));
+    return tip.match(code).hasMatch();
+}
+
+// A caption: own words, PlainText::menuText around it, or a menu model's shown caption.
+bool captionSafe(const QString& code, const QStringList& arguments)
+{
+    QString text = arguments.first();
+    if (text.contains(QStringLiteral("con")) && arguments.size() > 2)  // an icon first, then the caption
+        text = arguments.at(1);
+    static const QRegularExpression shown(QStringLiteral(R"(^\w+\s*(->|\.)\s*shownCaption\(\)$)"));
+    return shown.match(text.trimmed()).hasMatch() || isSafe(code, text, kCaptionGuard);
+}
+
+// Every switch over a role that names its cases by number.
+QList<qsizetype> numberedRoleCases(const QString& code)
+{
+    QList<qsizetype> out;
+    static const QRegularExpression overRole(QStringLiteral(R"(\bswitch\s*\(\s*role\w*\s*\)\s*\{)"));
+    static const QRegularExpression numbered(QStringLiteral(R"(\bcase\s+\d)"));
+    QRegularExpressionMatchIterator it = overRole.globalMatch(code);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch found = it.next();
+        int depth = 1;
+        qsizetype end = found.capturedEnd(0);
+        for (; end < code.size() && depth > 0; ++end) {
+            if (code[end] == u'{')
+                ++depth;
+            else if (code[end] == u'}')
+                --depth;
+        }
+        QRegularExpressionMatchIterator cases = numbered.globalMatch(code.left(end), found.capturedEnd(0));
+        while (cases.hasNext())
+            out << cases.next().capturedStart(0);
+    }
+    return out;
+}
+
+// The sites of `text` (a file's whole text) that take outside text unguarded,
+// each as "line: code"; `count` is told how many sites were seen.
+QStringList unguardedSites(const QString& text, int* count = nullptr)
+{
+    const QString code = withoutComments(text);
     const QStringList lines = text.split(u'\n');
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString line = lines[i].trimmed();
-        if (line.startsWith(QStringLiteral("//")))
-            continue;
-        if (unguarded(site, line, text, i + 1 < lines.size() ? lines[i + 1] : QString()))
-            out << QStringLiteral("%1:%2: %3").arg(path).arg(i + 1).arg(line);
+    QStringList out;
+    auto report = [&](qsizetype at) {
+        const qsizetype line = code.left(at).count(u'\n');
+        out << QStringLiteral("%1: %2").arg(line + 1).arg(lines.value(line).trimmed());
+    };
+    const bool tools = hasToolButtons(code);
+    for (const Site& site : sites()) {
+        QRegularExpressionMatchIterator it = site.call.globalMatch(code);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch found = it.next();
+            if (site.check == Site::ToolBar && !tools)
+                continue;
+            if (count)
+                ++*count;
+            bool safe = true;
+            const QStringList arguments = site.check == Site::Role || site.check == Site::Never
+                                              ? QStringList()
+                                              : argumentsAt(code, found.capturedEnd(0));
+            switch (site.check) {
+            case Site::Arguments:
+                if (arguments.size() < site.fewest)
+                    break;
+                for (const int index : site.checked) {
+                    const qsizetype at = index < 0 ? arguments.size() - 1 : index;
+                    if (at >= 0 && at < arguments.size())
+                        safe = safe && isSafe(code, arguments.at(at), site.guard);
+                }
+                break;
+            case Site::OnlyFalse:
+                safe = arguments == QStringList{QStringLiteral("false")};
+                break;
+            case Site::Role:
+                safe = roleAnsweredSafely(code, found.capturedStart(0), found.capturedEnd(0), site.guard);
+                break;
+            case Site::Never:
+                safe = false;
+                break;
+            case Site::ToolBar:
+                safe = toolBarTextSafe(code, arguments);
+                break;
+            case Site::Caption:
+                safe = arguments.size() < site.fewest || captionSafe(code, arguments);
+                break;
+            }
+            if (!safe)
+                report(found.capturedStart(0));
+        }
+    }
+    for (const qsizetype at : numberedRoleCases(code)) {
+        if (count)
+            ++*count;
+        report(at);
     }
     return out;
 }
@@ -103,41 +463,118 @@ QStringList unguardedLines(const Site& site, const QString& path, const QString&
 TEST(ProgramTips, TheCensusTellsUnguardedOutsideText)
 {
     struct Case {
-        const char* line;
-        bool tip;  // else a title
+        const char* code;
         bool flagged;
     };
     const Case cases[] = {
-        {"    return m_names[row];  // Qt::ToolTipRole", true, true},
-        {"    if (role == Qt::ToolTipRole) return name;", true, true},
-        {"    if (role == Qt::ToolTipRole) return PlainText::toolTip(name);", true, false},
-        {"    item->setToolTip(0, entry.name);", true, true},
-        {"    action->setWhatsThis(server.motd);", true, true},
-        {"    tabs->setTabToolTip(1, file);", true, true},
-        {"    QToolTip::showText(at, cell, this);", true, true},
-        {"    label->setToolTip(QStringLiteral(\"Keys: Enter searches\"));", true, false},
-        {"    label->setToolTip(QString());", true, false},
-        {"    label->setToolTip(PlainText::toolTip(text));", true, false},
-        {"    label.setToolTip(made);", true, true},
-        {"    setWindowTitle(name + QStringLiteral(\"[*]\"));", false, true},
-        {"    setWindowTitle(DialogSubject::titleFor(parent, title));", false, true},
-        {"    setWindowTitle(u\"Untitled[*]\"_s);", false, false},
-        {"    setWindowTitle(WindowTitle::literal(title));", false, false},
+        // A comment is no code: neither a site nor a guard.
+        {"    return m_names[row];  // Qt::ToolTipRole", false},
+        {"    if (role == Qt::ToolTipRole) return name;", true},
+        {"    if (role == Qt::ToolTipRole) return PlainText::toolTip(name);", false},
+        {"    if (role == Qt::ToolTipRole)\n        return name;", true},
+        {"    if (role == Qt::ToolTipRole)\n        return PlainText::toolTip(name);", false},
+        {"    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)\n        return name;", true},
+        {"    if (role != Qt::ToolTipRole) return {};\n    return name;", true},
+        {"    case Qt::WhatsThisRole:\n        return m_help.value(row);", true},
+        {"    item->setData(entry.name, Qt::ToolTipRole);", true},
+        {"    model->setItemData(i, PlainText::toolTip(entry.name), Qt::ToolTipRole);", false},
+        // A role written as a number.
+        {"    if (role == 3) return name;", true},
+        {"    if (3 == role) return PlainText::toolTip(name);", true},
+        {"    return data(index, Qt::ItemDataRole(3));", true},
+        {"    switch (role) {\n    case 0: return name;\n    case 3: return name;\n    }", true},
+        {"    item->setToolTip(0, entry.name);", true},
+        {"    item->setToolTip(0, PlainText::toolTip(entry.name));", false},
+        {"    action->setWhatsThis(server.motd);", true},
+        {"    tabs->setTabToolTip(1, file);", true},
+        {"    QToolTip::showText(at, cell, this);", true},
+        {"    QToolTip::showText(at, PlainText::toolTip(cell), this);", false},
+        {"    label->setToolTip(QStringLiteral(\"Keys: Enter searches\"));", false},
+        {"    label->setToolTip(tr(\"Keys: Enter searches\"));", false},
+        {"    label->setToolTip(QString());", false},
+        {"    label->setToolTip(PlainText::toolTip(text));", false},
+        {"    label->setToolTip(\n        PlainText::toolTip(text));", false},
+        {"    label->setToolTip(\n        text);", true},
+        {"    label.setToolTip(made);", true},
+        // The guard's name elsewhere on the line is no guard.
+        {"    QString tip = name;\n    label->setToolTip(tip); // not PlainText:: here", true},
+        {"    label->setToolTip(ok ? PlainText::toolTip(a) : name);", true},
+        {"    label->setToolTip(ok ? PlainText::toolTip(a) : QString());", false},
+        {"    label->setToolTip(PlainText::toolTip(a) + name);", true},
+        {"    label->setToolTip(tr(\"Opened: %1\").arg(name));", true},
+        {"    /* PlainText::toolTip */ label->setToolTip(name);", true},
+        // Tips nobody sets: a menu that shows them, a tool button's action.
+        {"    menu->setToolTipsVisible(true);", true},
+        {"    menu->setToolTipsVisible(false);", false},
+        {"    auto* tools = new QToolBar(this);\n    tools->addAction(name);", true},
+        {"    auto* tools = new QToolBar(this);\n    tools->addAction(icon, name);", true},
+        {"    auto* tools = new QToolBar(this);\n    tools->addAction(tr(\"Open\"));", false},
+        {"    QToolButton* button = new QToolButton;\n    auto* open = new QAction(name, button);\n    button->setDefaultAction(open);",
+         true},
+        {"    QToolButton* button = new QToolButton;\n    auto* open = new QAction(tr(\"Open\"), button);\n"
+         "    open->setToolTip(PlainText::toolTip(name));\n    button->setDefaultAction(open);",
+         false},
+        {"    menu->addAction(name);", false},  // no tool buttons here: a menu shows no tips
+        // Menu captions.
+        {"    auto* action = new QAction(suggestion, menu);", true},
+        {"    auto* action = new QAction(PlainText::menuText(suggestion), menu);", false},
+        {"    auto* none = new QAction(QObject::tr(\"No Suggestions\"), menu);", false},
+        {"    auto* action = new QAction(icon, name, menu);", true},
+        {"    action = new QAction(this);", false},
+        {"    QAction open(name, &window);", true},
+        {"    menu->setTitle(entry->shownCaption());", false},
+        {"    menu->setTitle(folderName);", true},
+        {"    menu->setTitle(PlainText::menuText(folderName) + tr(\" versions\"));", true},
+        // Titles.
+        {"    setWindowTitle(name + QStringLiteral(\"[*]\"));", true},
+        {"    setWindowTitle(DialogSubject::titleFor(parent, title));", true},
+        {"    setWindowTitle(u\"Untitled[*]\"_s);", false},
+        {"    setWindowTitle(WindowTitle::literal(title));", false},
+        {"    setWindowTitle(WindowTitle::literal(a) + name);", true},
+        {"    setWindowTitle(ok ? WindowTitle::literal(a) : name);", true},
+        {"    setWindowTitle(PlainText::toolTip(name));", true},
+        {"    QMessageBox box(icon, name, text);", true},
+        {"    QMessageBox box(icon, WindowTitle::literal(name), QString(), QMessageBox::NoButton, parent);", false},
+        {"    QMessageBox box(parent);", false},
+        {"    auto* box = new QMessageBox(QMessageBox::Warning, title, QString());", true},
+        {"    QMessageBox::warning(this, name, text);", true},
+        {"    QMessageBox::warning(this, tr(\"Save\"), text);", true},
+        {"    QMessageBox::warning(this, tr(\"Save\"), tr(\"Not saved.\"));", false},
+        {"    QFileDialog dialog(parent, name);", true},
+        {"    QFileDialog dialog(parent, WindowTitle::literal(name), start);", false},
+        {"    QFileDialog dialog(parent);", false},
+        {"    path = QFileDialog::getExistingDirectory(parent, request.title, start);", true},
+        {"    path = QFileDialog::getOpenFileName(parent, WindowTitle::literal(request.title), start);", false},
+        {"    QProgressDialog progress(name, tr(\"Stop\"), 0, 100, this);", true},
+        {"    QProgressDialog progress(tr(\"Reading\"), tr(\"Stop\"), 0, 100, this);", false},
+        {"    auto* progress = new QProgressDialog(this);", false},
+        {"    QInputDialog::getText(this, name, tr(\"New name:\"));", true},
+        {"    QInputDialog::getText(this, tr(\"Rename\"), name);", true},
+        {"    QInputDialog::getText(this, tr(\"Rename\"), tr(\"New name:\"));", false},
+        {"    windowHandle()->setTitle(name);", true},
+        {"    setWindowFilePath(path);", true},
+        {"    setWindowFilePath(QString());", false},
+        {"    setWindowIconText(name);", true},
+        {"    setWindowIconText(WindowTitle::literal(name));", false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.line);
-        const QString line = QString::fromLatin1(c.line).trimmed();
-        EXPECT_EQ(unguarded(c.tip ? tipSite() : titleSite(), line, line), c.flagged);
+        SCOPED_TRACE(c.code);
+        const QStringList found = unguardedSites(QString::fromLatin1(c.code));
+        EXPECT_EQ(!found.isEmpty(), c.flagged) << found.join(u'\n').toStdString();
     }
-    // A role answered on the next line.
-    EXPECT_TRUE(unguarded(tipSite(), QStringLiteral("if (role == Qt::ToolTipRole)"), {}, QStringLiteral("return name;")));
-    EXPECT_FALSE(unguarded(tipSite(), QStringLiteral("if (role == Qt::ToolTipRole)"), {},
-                           QStringLiteral("return PlainText::toolTip(name);")));
-    // A name made safe earlier in the file passes; the same name made otherwise does not.
-    const QString safe = QStringLiteral("const QString tip = PlainText::toolTip(whole);\nlabel.setToolTip(tip);");
-    EXPECT_FALSE(unguarded(tipSite(), QStringLiteral("label.setToolTip(tip);"), safe));
-    const QString bare = QStringLiteral("const QString tip = whole;\nlabel.setToolTip(tip);");
-    EXPECT_TRUE(unguarded(tipSite(), QStringLiteral("label.setToolTip(tip);"), bare));
+    // A name made safe earlier in the file passes; the same name made otherwise, or added to, does not.
+    EXPECT_TRUE(unguardedSites(QStringLiteral("const QString tip = PlainText::toolTip(whole);\nlabel.setToolTip(tip);")).isEmpty());
+    EXPECT_TRUE(unguardedSites(QStringLiteral("const QString tip = shown == whole ? QString() : PlainText::toolTip(whole);\n"
+                                              "label.setToolTip(tip);"))
+                    .isEmpty());
+    EXPECT_FALSE(unguardedSites(QStringLiteral("const QString tip = whole;\nlabel.setToolTip(tip);")).isEmpty());
+    EXPECT_FALSE(unguardedSites(QStringLiteral("QString tip = PlainText::toolTip(whole);\ntip += name;\nlabel.setToolTip(tip);")).isEmpty());
+    EXPECT_FALSE(unguardedSites(QStringLiteral("QString tip = PlainText::toolTip(whole);\nif (x) tip = name;\nlabel.setToolTip(tip);"))
+                     .isEmpty());
+    EXPECT_FALSE(unguardedSites(QStringLiteral("void f(const QString& tip) { label.setToolTip(tip); }")).isEmpty());
+    // The line told is the one of the call, comments and strings before it kept in the count.
+    const QStringList told = unguardedSites(QStringLiteral("/* a\ncomment */\nconst char* s = \"//\";\nlabel.setToolTip(name);"));
+    EXPECT_EQ(told, QStringList{QStringLiteral("4: label.setToolTip(name);")});
 }
 
 TEST(ProgramTips, EveryTipAndTitleOfTheProgramShowsOutsideTextAsWritten)
@@ -155,11 +592,9 @@ TEST(ProgramTips, EveryTipAndTitleOfTheProgramShowsOutsideTextAsWritten)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
         const QString text = QString::fromUtf8(file.readAll());
         ++files;
-        for (const Site* site : {&tipSite(), &titleSite()}) {
-            sites += int(text.count(site->call));
-            const QStringList bad = unguardedLines(*site, path.mid(int(sizeof(WG_SOURCE_DIR))), text);
-            EXPECT_TRUE(bad.isEmpty()) << bad.join(u'\n').toStdString();
-        }
+        const QStringList bad = unguardedSites(text, &sites);
+        EXPECT_TRUE(bad.isEmpty()) << path.mid(int(sizeof(WG_SOURCE_DIR))).toStdString() << ":\n"
+                                   << bad.join(u'\n').toStdString();
     }
     EXPECT_GT(files, 100);
     EXPECT_GT(sites, 10);  // the census found the program's calls

@@ -6,6 +6,7 @@
 #include "platform/gui/QtDialogService.h"
 
 #include "platform/gui/LongMessageDialog.h"
+#include "platform/gui/WindowTitle.h"
 
 #include "support/Screenshots.h"
 #include "support/VirtualDisplay.h"
@@ -30,6 +31,7 @@
 #include <QTextLayout>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -813,4 +815,52 @@ TEST(QtDialogServiceScreens, OpenChooserShowsItsFiltersAndBringsBackTheLastOne)
     });
     EXPECT_EQ(dialogs.chooseOpenFile(request), std::optional<QString>(folder.filePath(QStringLiteral("dialog.tlk"))));
     EXPECT_EQ(again, filters.at(2));
+}
+
+// Every chooser's title shows as written, a name with Qt's modified-mark
+// placeholder too; such a title keeps to Qt's own chooser, which reads it back.
+TEST(QtDialogServiceScreens, ChoosersShowTheirTitlesAsWritten)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QtDialogService dialogs;
+    enum class Kind { Open, Save, Folder, HiddenFolder };
+    for (const QString& title : {QStringLiteral("Compare skills[*]v2.2da with"), QStringLiteral("[*]"),
+                                 QStringLiteral("Open a <b>table</b> & more"), QString()}) {
+        for (const Kind kind : {Kind::Open, Kind::Save, Kind::Folder, Kind::HiddenFolder}) {
+            SCOPED_TRACE(title.toStdString() + " kind " + std::to_string(int(kind)));
+            FileDialogRequest request;
+            request.chooser = QStringLiteral("TitleCheck");
+            request.title = title;
+            request.startFolder = folder.path();
+            request.showHidden = kind == Kind::HiddenFolder;
+            QString shown;
+            QString handed;
+            bool own = false;
+            onOpenChooser([&](QFileDialog& dialog) {
+                (void)QTest::qWaitForWindowExposed(&dialog);
+                shown = WindowTitle::shown(dialog);
+                handed = dialog.windowHandle() ? dialog.windowHandle()->title() : QString();
+                own = dialog.testOption(QFileDialog::DontUseNativeDialog);
+                dialog.reject();
+            });
+            switch (kind) {
+            case Kind::Open:
+                EXPECT_EQ(dialogs.chooseOpenFile(request), std::nullopt);
+                break;
+            case Kind::Save:
+                EXPECT_EQ(dialogs.chooseSaveFile(request), std::nullopt);
+                break;
+            case Kind::Folder:
+            case Kind::HiddenFolder:
+                EXPECT_EQ(dialogs.chooseFolder(request), std::nullopt);
+                break;
+            }
+            EXPECT_EQ(shown, title);
+            if (!title.isEmpty())
+                EXPECT_EQ(handed, title);
+            if (title.contains(QStringLiteral("[*]")))
+                EXPECT_TRUE(own);
+        }
+    }
 }

@@ -1,5 +1,7 @@
 #include "platform/gui/MenuItem.h"
 
+#include "platform/gui/PlainText.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 
@@ -38,10 +40,7 @@ void MenuItem::setCaption(const QString& text, bool literal)
 
 QString MenuItem::shownCaption() const
 {
-    if (!m_literal)
-        return m_text;
-    QString shown = m_text;
-    return shown.replace(u'&', QStringLiteral("&&"));
+    return m_literal ? PlainText::menuText(m_text) : m_text;
 }
 
 void MenuItem::setKeyboardShortcut(const QString& shortcut)

@@ -39,7 +39,8 @@ public:
     // A caption of outside text (a file's or window's name, a folder's): shown
     // as written, its "&" no access key and a "-" no separator; Text() keeps it exact.
     void setLiteralText(const QString& text);
-    // The caption as a menu shows it: a literal one with its "&" doubled.
+    // The caption as a menu shows it: a literal one through PlainText::menuText
+    // ("&" doubled, a tab or line break a visible symbol).
     [[nodiscard]] QString shownCaption() const;
     // Modifier words and the key joined by "+" ("Cmd+Shift+S"); empty for none.
     [[nodiscard]] QString KeyboardShortcut() const { return m_shortcut; }

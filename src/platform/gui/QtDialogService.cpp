@@ -225,6 +225,16 @@ QString fittedTitle(const QString& title, int screenWidth)
     return metrics.horizontalAdvance(title) <= room ? title : metrics.elidedText(title, Qt::ElideMiddle, room);
 }
 
+// A chooser titled with `title` as written. A platform chooser takes the
+// title as it is stored, so one whose title holds Qt's modified-mark
+// placeholder is Qt's own, which reads the stored title back to the name.
+void titleChooser(QFileDialog& dialog, const QString& title)
+{
+    dialog.setWindowTitle(WindowTitle::literal(title));
+    if (title.contains(QStringLiteral("[*]")))
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+}
+
 // The save chooser: the name is judged as the user typed it, before the
 // chooser's own completion (a file of the list it selects) or its default
 // suffix can change it: ".." goes one folder up and "." stays, a folder's
@@ -367,7 +377,8 @@ std::optional<QString> QtDialogService::chooseOpenFile(const FileDialogRequest& 
 {
     const QString kind = QStringLiteral("open");
     const QString key = chooserKey(kind, request);
-    QFileDialog dialog(dialogParent(request.parent), request.title, startFolderOf(kind, request), request.filter);
+    QFileDialog dialog(dialogParent(request.parent), QString(), startFolderOf(kind, request), request.filter);
+    titleChooser(dialog, request.title);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     // The filter the user chose last in this chooser comes back, while it is still offered.
@@ -386,7 +397,8 @@ std::optional<QString> QtDialogService::chooseOpenFile(const FileDialogRequest& 
 std::optional<QString> QtDialogService::chooseSaveFile(const FileDialogRequest& request)
 {
     const QString kind = QStringLiteral("save");
-    SaveChooser dialog(dialogParent(request.parent), request.title, startFolderOf(kind, request), request.filter);
+    SaveChooser dialog(dialogParent(request.parent), QString(), startFolderOf(kind, request), request.filter);
+    titleChooser(dialog, request.title);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     const QString opening = dialog.selectedNameFilter();
@@ -421,17 +433,17 @@ std::optional<QString> QtDialogService::chooseFolder(const FileDialogRequest& re
     const QString start = startFolderOf(kind, request);
     QWidget* parent = dialogParent(request.parent);
     QString path;
+    QFileDialog dialog(parent, QString(), start);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    titleChooser(dialog, request.title);
     if (request.showHidden) {
         // Qt's own chooser: a platform chooser ignores the filter and keeps dot-folders hidden.
-        QFileDialog dialog(parent, request.title, start);
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            path = dialog.selectedFiles().constFirst();
-    } else {
-        path = QFileDialog::getExistingDirectory(parent, request.title, start);
     }
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        path = dialog.selectedFiles().constFirst();
     if (path.isEmpty())
         return std::nullopt;
     remember(kind, request, path, true);

@@ -1,5 +1,6 @@
 #include "platform/gui/SpellCheckHighlighter.h"
 
+#include "platform/gui/PlainText.h"
 #include "platform/gui/SpellChecker.h"
 
 #include <QAction>
@@ -138,7 +139,8 @@ void addSuggestions(QMenu* menu, const SpellChecker& checker, const QString& spe
     QAction* first = menu->actions().value(0);
     QList<QAction*> added;
     for (const QString& suggestion : checker.suggestions(spelt)) {
-        auto* action = new QAction(suggestion, menu);
+        // A dictionary's word is outside text: "AT&T" shows its "&".
+        auto* action = new QAction(PlainText::menuText(suggestion), menu);
         action->setObjectName(QStringLiteral("SpellSuggestion"));
         QObject::connect(action, &QAction::triggered, menu, [replace, suggestion] { replace(suggestion); });
         added.append(action);
