@@ -152,6 +152,9 @@ struct HolderFound {
     // With rights: every holder /proc shows is another user's process, so
     // the lock is no update's and may be replaced.
     bool usersOnly = false;
+    // /proc shows no holder that still runs: it may have let the lock go
+    // since it was tried (or be hidden, or gone with a child holding on).
+    bool noneShown = false;
     qint64 pid = 0;  ///< the process named for Other
     QString name;
 };
@@ -199,10 +202,13 @@ HolderFound holderOf(int fd, bool withRights)
     bool sawUnseen = false;
     qint64 firstRoot = 0;
     qint64 firstUser = 0;
-    for (const qint64 pid : ProcessTable::flockHolders(st.st_dev, st.st_ino)) {
+    const QList<qint64> holders = ProcessTable::flockHolders(st.st_dev, st.st_ino);
+    found.noneShown = true;
+    for (const qint64 pid : holders) {
         const std::optional<quint64> start = ProcessTable::startTime(pid);
         if (!start)
             continue;  // gone, or hidden: not named
+        found.noneShown = false;
         const bool marked = mark.valid && mark.pid == pid && mark.start == *start;
         const std::optional<ProcessTable::Executable> exe = ProcessTable::executable(pid);
         const bool ours = exe && own && *exe == *own;
@@ -449,6 +455,8 @@ FileOperations::LockResult FileOperations::lock(const QString& path)
                     return LockResult::Busy;
                 return LockResult::Failed;
             }
+            if (holder.noneShown && attempt + 1 < kTries)
+                continue;  // perhaps let go meanwhile: tried again, a few times at most
             m_busyReason = reasonFor(holder);
             return LockResult::Busy;
         }
