@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
 
 namespace wg::ProcessTable {
@@ -132,5 +133,37 @@ std::optional<quint64> startTime(qint64 pid)
     const quint64 ticks = fields[19].toULongLong(&ok);
     return ok ? std::optional<quint64>(ticks) : std::nullopt;
 }
+
+std::optional<quint32> effectiveUser(qint64 pid)
+{
+    // "Uid:\treal\teffective\tsaved\tfs".
+    const QByteArray status = readSmall(QStringLiteral("/proc/%1/status").arg(pid));
+    for (const QByteArray& line : status.split('\n')) {
+        if (!line.startsWith("Uid:"))
+            continue;
+        const QList<QByteArray> fields = line.mid(4).simplified().split(' ');
+        bool ok = false;
+        const quint32 uid = fields.value(1).toUInt(&ok);
+        return ok ? std::optional<quint32>(uid) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+namespace {
+std::optional<Executable> executableAt(const QByteArray& link)
+{
+    struct stat st {};
+    if (::stat(link.constData(), &st) != 0)
+        return std::nullopt;
+    return Executable{quint64(st.st_dev), quint64(st.st_ino)};
+}
+} // namespace
+
+std::optional<Executable> executable(qint64 pid)
+{
+    return executableAt("/proc/" + QByteArray::number(pid) + "/exe");
+}
+
+std::optional<Executable> ownExecutable() { return executableAt("/proc/self/exe"); }
 
 } // namespace wg::ProcessTable

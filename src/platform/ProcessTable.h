@@ -36,6 +36,18 @@ namespace ProcessTable {
 // When the process started, in clock ticks since boot; none when it is gone.
 // With the process id it names one process, whatever reused the id later.
 [[nodiscard]] std::optional<quint64> startTime(qint64 pid);
+// The effective user of a process; none when it is gone or hidden.
+[[nodiscard]] std::optional<quint32> effectiveUser(qint64 pid);
+// The device and inode of the file a process runs (its /proc exe, followed);
+// none when it is gone or this process may not look (another user's).
+struct Executable {
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const Executable&) const = default;
+};
+[[nodiscard]] std::optional<Executable> executable(qint64 pid);
+// The same for this process.
+[[nodiscard]] std::optional<Executable> ownExecutable();
 } // namespace ProcessTable
 
 } // namespace wg

@@ -1,12 +1,14 @@
 #include "preferences/PreferencesFolder.h"
 
 #include "platform/DialogService.h"
+#include "platform/ShellQuote.h"
 #include "platform/SpecialFolders.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -265,11 +267,16 @@ std::optional<QString> whyUnreadable(const QString& path)
         return QStringLiteral("it cannot be read (%1)").arg(systemError(error));
     const uid_t me = ::geteuid();
     const passwd* user = ::getpwuid(me);
-    const QString myName = user ? QString::fromLocal8Bit(user->pw_name) : QString::number(me);
+    // A name with anything but plain characters is given as the number, so the advice pastes as it reads.
+    QString myName = user ? QString::fromLocal8Bit(user->pw_name) : QString();
+    if (myName.isEmpty() || !std::all_of(myName.cbegin(), myName.cend(), [](QChar c) {
+            return (c.isLetterOrNumber() && c.unicode() < 128) || c == u'_' || c == u'-' || c == u'.';
+        }))
+        myName = QString::number(me);
     if (::stat(encoded.constData(), &st) == 0 && st.st_uid == me)
         return QStringLiteral("you may not read it (%1); give yourself the right to read and write it: chmod u+rw "
-                              "\"%2\"")
-            .arg(systemError(error), path);
+                              "%2")
+            .arg(systemError(error), ShellQuote::quoted(path));
     const auto ownerOf = [](uid_t uid) {
         const passwd* theirs = ::getpwuid(uid);
         return uid == 0 ? QStringLiteral("root")
@@ -281,13 +288,13 @@ std::optional<QString> whyUnreadable(const QString& path)
         const QString folder = QFileInfo(path).absolutePath();
         if (::stat(QFile::encodeName(folder).constData(), &st) == 0 && st.st_uid != me)
             return QStringLiteral("its folder %1 belongs to %2 and you may not open it (%3); to get these settings "
-                                  "back, give it back to you: sudo chown -R %4: \"%1\"")
-                .arg(folder, ownerOf(st.st_uid), systemError(error), myName);
+                                  "back, give it back to you: sudo chown -R %4: %5")
+                .arg(folder, ownerOf(st.st_uid), systemError(error), myName, ShellQuote::quoted(folder));
         return QStringLiteral("it cannot be read (%1)").arg(systemError(error));
     }
     return QStringLiteral("it belongs to %1 and you may not read it (%2); to get these settings back, give it back "
-                          "to you: sudo chown %3: \"%4\"")
-        .arg(ownerOf(st.st_uid), systemError(error), myName, path);
+                          "to you: sudo chown %3: %4")
+        .arg(ownerOf(st.st_uid), systemError(error), myName, ShellQuote::quoted(path));
 }
 
 QString pathOf(const QString& name)

@@ -795,8 +795,8 @@ TEST_F(WyrmgateAppTest, ASettingsFileLeftRootsIsToldAtStartWithTheWayBack)
                               "every start until then:\n") +
                prefsPath() +
                QStringLiteral(": it belongs to root and you may not read it (Permission denied); to get these "
-                              "settings back, give it back to you: sudo chown nobody: \"") +
-               prefsPath() + u'"')
+                              "settings back, give it back to you: sudo chown nobody: '") +
+               prefsPath() + u'\'')
                   .toStdString());
     EXPECT_TRUE(calls.contains(QStringLiteral("VersionCheck")));  // the defaults, not the user's choice
     EXPECT_EQ(readFile(prefsPath()), stored);

@@ -63,5 +63,44 @@ TEST_F(ProcessTableTest, FlockHoldersNameTheProcessThatHoldsTheLock)
         ::close(fd);
 }
 
+// A process's effective user and the file it runs, by device and inode: a
+// forked child runs this very program, one that started another runs that
+// one; a gone process has neither.
+TEST_F(ProcessTableTest, AProcessTellsItsUserAndTheFileItRuns)
+{
+    const std::optional<ProcessTable::Executable> own = ProcessTable::ownExecutable();
+    ASSERT_TRUE(own.has_value());
+    EXPECT_EQ(ProcessTable::executable(::getpid()), own);
+    EXPECT_EQ(ProcessTable::effectiveUser(::getpid()), std::optional<quint32>(::geteuid()));
+    int toParent[2];
+    int toChild[2];
+    ASSERT_EQ(::pipe(toParent), 0);
+    ASSERT_EQ(::pipe(toChild), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Says "x" once it runs the shell, then waits for a line.
+        ::dup2(toParent[1], 1);
+        ::dup2(toChild[0], 0);
+        ::execl("/bin/sh", "sh", "-c", "echo x; read y", static_cast<char*>(nullptr));
+        ::_exit(100);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(toParent[0], &byte, 1), 1);
+    struct stat shell {};
+    ASSERT_EQ(::stat("/bin/sh", &shell), 0);
+    EXPECT_EQ(ProcessTable::executable(child),
+              std::optional<ProcessTable::Executable>({quint64(shell.st_dev), quint64(shell.st_ino)}));
+    EXPECT_NE(ProcessTable::executable(child), own);
+    EXPECT_EQ(ProcessTable::effectiveUser(child), std::optional<quint32>(::geteuid()));
+    (void)!::write(toChild[1], "\n", 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_FALSE(ProcessTable::executable(child).has_value());
+    EXPECT_FALSE(ProcessTable::effectiveUser(child).has_value());
+    for (const int fd : {toParent[0], toParent[1], toChild[0], toChild[1]})
+        ::close(fd);
+}
+
 } // namespace
 } // namespace wg

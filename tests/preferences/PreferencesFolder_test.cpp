@@ -600,8 +600,8 @@ TEST_F(PreferencesFolderTest, ASettingsFileLeftRootsIsToldAsNotReadWithTheWayBac
                              "every start until then:\n"_s +
                              read +
                              u": it belongs to root and you may not read it (Permission denied); to get these "
-                             "settings back, give it back to you: sudo chown nobody: \""_s +
-                             read + u"\""_s;
+                             "settings back, give it back to you: sudo chown nobody: '"_s +
+                             read + u"'"_s;
         ScriptedDialogService dialogs;
         {
             ActingUser user(kUser, kUser, {});
@@ -611,7 +611,7 @@ TEST_F(PreferencesFolderTest, ASettingsFileLeftRootsIsToldAsNotReadWithTheWayBac
                 KestinPreferences store;
                 ADD_FAILURE() << "a settings file the user may not read was read";
             } catch (const IOException& failure) {
-                EXPECT_TRUE(failure.Message.endsWith(u"sudo chown nobody: \""_s + read + u"\""_s))
+                EXPECT_TRUE(failure.Message.endsWith(u"sudo chown nobody: '"_s + read + u"'"_s))
                     << failure.Message.toStdString();
             }
         }
@@ -663,8 +663,8 @@ TEST_F(PreferencesFolderTest, AProgramFolderLeftRootsIsToldWithTheWayBack)
     EXPECT_TRUE(dialogs.asked.at(0).text.endsWith(
         newPlace(u"WyrmgatePrefs.dat"_s) + u": its folder "_s + folder +
         u" belongs to root and you may not open it (Permission denied); to get these settings back, give it back to "
-        "you: sudo chown -R nobody: \""_s +
-        folder + u"\""_s))
+        "you: sudo chown -R nobody: '"_s +
+        folder + u"'"_s))
         << dialogs.asked.at(0).text.toStdString();
 }
 

@@ -3,6 +3,7 @@
 #include "foundation_gui/SelfUpdaterInterface.h"
 #include "platform/Clock.h"
 #include "platform/ProcessRunner.h"
+#include "platform/ProcessTable.h"
 #include "platform/Services.h"
 #include "platform/SpecialFolders.h"
 #include "preferences/KestinPreferences.h"
@@ -42,13 +43,17 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
 #include <memory>
 #include <optional>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/utsname.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -584,12 +589,20 @@ TEST_F(UpdaterTest, WhenTheOldBundleCannotComeBackTheUpdaterStopsWithItsOnlyCopy
     makeBundle(installed(), "old", false);
     makeBundle(fresh(), "new", true);
     files.failingRenameSources = {QStringLiteral("newversion"), QStringLiteral("oldversion")};
+    ScriptedDialogService::installed().reset();
     auto updater = makeApp();
     updater->run();
     EXPECT_EQ(updater->tries(), 1);
     EXPECT_EQ(launches(), 0);
     EXPECT_EQ(versionAt(kept()), "old");
     EXPECT_EQ(versionAt(fresh()), "new");
+    // The user learns why, with what the folder holds.
+    const auto& asked = ScriptedDialogService::installed().asked;
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.front().text.startsWith(
+        QStringLiteral("Wyrmgate could not be updated (the new version could not be moved into place in %1: ").arg(app)))
+        << asked.front().text.toStdString();
+    ScriptedDialogService::installed().reset();
 }
 
 TEST_F(UpdaterTest, AFolderTheUserMayNotWriteGoesThroughOnePrivilegedSwap)
@@ -859,6 +872,12 @@ TEST_F(UpdaterTest, PrivilegedAnswersDecideTheTries)
                         "on device. The new version was not installed; the installed version is kept.").arg(app),
          QStringLiteral("Updater: the new version could not be written into %1: No space left on device\n")
              .arg(app).toUtf8()},
+        // A reason holding a path with a line break is told whole.
+        {"a reason over two lines", UpdateSwap::exitCodeFor(UpdateSwap::Outcome::LockFailed), 1, 1, true,
+         QStringLiteral("Wyrmgate could not be updated: the update's lock /opt/a\nb/.Wyrmgate.app.lock is a link, not "
+                        "a file; remove it, then update again."),
+         "Updater: the update's lock /opt/a\nb/.Wyrmgate.app.lock is a link, not a file; remove it, then update "
+         "again\n"},
         {"a swap with rights that ended without a word", -1, 1, 1, true,
          QStringLiteral("Wyrmgate could not be updated: the swap with administrator rights ended with code -1. The "
                         "new version was not installed; the installed version is kept."), {}},
@@ -1721,6 +1740,145 @@ TEST_F(UpdateSwap, ARunKilledWhileClearingNewversionLeavesNothingToRefuse)
     EXPECT_FALSE(QFileInfo::exists(staging));
 }
 
+namespace {
+
+// A child process of `uid` that opens each of `paths` read-only and holds a
+// `flock` on it until told to end: a local user holding a lock. Its answer
+// on the pipe says whether it holds them all.
+struct LockHolder {
+    pid_t pid = -1;
+    int toParent[2] = {-1, -1};
+    int toChild[2] = {-1, -1};
+    bool holds = false;
+
+    LockHolder(uid_t uid, const QStringList& paths, const char* name = nullptr)
+    {
+        if (::pipe(toParent) != 0 || ::pipe(toChild) != 0)
+            return;
+        QList<QByteArray> encoded;
+        for (const QString& path : paths)
+            encoded << QFile::encodeName(path);
+        pid = ::fork();
+        if (pid == 0) {
+            if (name)
+                (void)::prctl(PR_SET_NAME, name);
+            if (uid != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0))
+                ::_exit(100);
+            char byte = 'h';
+            for (const QByteArray& path : encoded) {
+                const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+                if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+                    byte = 'n';
+            }
+            (void)!::write(toParent[1], &byte, 1);
+            (void)!::read(toChild[0], &byte, 1);
+            ::_exit(0);
+        }
+        char byte = 0;
+        holds = pid > 0 && ::read(toParent[0], &byte, 1) == 1 && byte == 'h';
+    }
+    ~LockHolder()
+    {
+        if (pid > 0) {
+            const char byte = 'e';
+            (void)!::write(toChild[1], &byte, 1);
+            int status = 0;
+            (void)::waitpid(pid, &status, 0);
+        }
+        for (const int fd : {toParent[0], toParent[1], toChild[0], toChild[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+};
+
+// Root's process running another program (`flock`) that holds the lock
+// file until told to end; its process number is `pid`.
+struct ProgramHolder {
+    pid_t pid = -1;
+    int toParent[2] = {-1, -1};
+    int toChild[2] = {-1, -1};
+    bool holds = false;
+
+    explicit ProgramHolder(const QString& path)
+    {
+        if (::access("/usr/bin/flock", X_OK) != 0 || ::pipe(toParent) != 0 || ::pipe(toChild) != 0)
+            return;
+        const QByteArray encoded = QFile::encodeName(path);
+        pid = ::fork();
+        if (pid == 0) {
+            ::dup2(toParent[1], 3);
+            ::dup2(toChild[0], 4);
+            ::execl("/usr/bin/flock", "flock", "-n", encoded.constData(), "/bin/sh", "-c", "printf h >&3; read x <&4",
+                    static_cast<char*>(nullptr));
+            ::_exit(100);
+        }
+        char byte = 0;
+        holds = pid > 0 && ::read(toParent[0], &byte, 1) == 1 && byte == 'h';
+    }
+    ~ProgramHolder()
+    {
+        if (pid > 0) {
+            (void)!::write(toChild[1], "\n", 1);
+            int status = 0;
+            (void)::waitpid(pid, &status, 0);
+        }
+        for (const int fd : {toParent[0], toParent[1], toChild[0], toChild[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    ProgramHolder(const ProgramHolder&) = delete;
+    ProgramHolder& operator=(const ProgramHolder&) = delete;
+};
+
+// A process that takes the lock, leaves it to a child of its own and ends:
+// /proc names a process that is gone while the child holds the lock.
+struct OrphanedHolder {
+    int toParent[2] = {-1, -1};
+    int toChild[2] = {-1, -1};
+    bool holds = false;
+
+    explicit OrphanedHolder(const QString& path)
+    {
+        if (::pipe(toParent) != 0 || ::pipe(toChild) != 0)
+            return;
+        const QByteArray encoded = QFile::encodeName(path);
+        const pid_t taker = ::fork();
+        if (taker == 0) {
+            const int fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC);
+            char byte = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'h' : 'n';
+            if (::fork() == 0) {
+                (void)!::write(toParent[1], &byte, 1);
+                (void)!::read(toChild[0], &byte, 1);  // holds the lock until told
+                ::_exit(0);
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        (void)::waitpid(taker, &status, 0);
+        ::close(toParent[1]);
+        toParent[1] = -1;
+        char byte = 0;
+        holds = ::read(toParent[0], &byte, 1) == 1 && byte == 'h';
+    }
+    ~OrphanedHolder()
+    {
+        // The child's end of the pipe closes as it ends.
+        (void)!::write(toChild[1], "e", 1);
+        char byte = 0;
+        while (::read(toParent[0], &byte, 1) > 0) {
+        }
+        for (const int fd : {toParent[0], toParent[1], toChild[0], toChild[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    OrphanedHolder(const OrphanedHolder&) = delete;
+    OrphanedHolder& operator=(const OrphanedHolder&) = delete;
+};
+
+} // namespace
+
 // The lock is a plain file of root's, 0600, in the folder only root may
 // change, never followed through a link; the swap keeps it for the next run.
 // Whatever else holds its name (left there while the folder was a user's) is
@@ -1775,6 +1933,7 @@ TEST_F(UpdateSwap, TheLockIsRootsOwnFileAndALinkInItsPlaceIsNotFollowed)
         {"a folder with a file in it", [&] { putFile(lock + QStringLiteral("/inside"), "x"); }, false, uid_t(-1), 0,
          0},
     };
+    ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);  // the user reaches `elsewhere`
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QDir(app).removeRecursively();
@@ -1784,16 +1943,11 @@ TEST_F(UpdateSwap, TheLockIsRootsOwnFileAndALinkInItsPlaceIsNotFollowed)
         chownTree(app, 0);
         c.arrange();
         const QByteArray bytes = getFile(elsewhere);
-        int held = -1;
+        std::optional<LockHolder> user;
         if (c.userHolds) {
-            held = ::open(elsewhereName.constData(), O_RDONLY | O_CLOEXEC);
-            ASSERT_GE(held, 0);
-            ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+            user.emplace(kUser, QStringList{elsewhere});
+            ASSERT_TRUE(user->holds);
         }
-        const auto closeHeld = qScopeGuard([&] {
-            if (held >= 0)
-                ::close(held);
-        });
         wg::UpdateSwap swap(files, wg::UpdateSwap::Mode::Staged);
         EXPECT_EQ(swap.swap(app), wg::UpdateSwap::Outcome::Done) << swap.reason().toStdString();
         EXPECT_EQ(versionAt(installed()), "new");
@@ -2134,57 +2288,6 @@ TEST_F(UpdateSwap, ALinkInPlaceOfTheApplicationFolderIsRefused)
 
 namespace {
 
-// A child process of `uid` that opens each of `paths` read-only and holds a
-// `flock` on it until told to end: a local user holding a lock. Its answer
-// on the pipe says whether it holds them all.
-struct LockHolder {
-    pid_t pid = -1;
-    int toParent[2] = {-1, -1};
-    int toChild[2] = {-1, -1};
-    bool holds = false;
-
-    LockHolder(uid_t uid, const QStringList& paths, const char* name = nullptr)
-    {
-        if (::pipe(toParent) != 0 || ::pipe(toChild) != 0)
-            return;
-        QList<QByteArray> encoded;
-        for (const QString& path : paths)
-            encoded << QFile::encodeName(path);
-        pid = ::fork();
-        if (pid == 0) {
-            if (name)
-                (void)::prctl(PR_SET_NAME, name);
-            if (uid != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0))
-                ::_exit(100);
-            char byte = 'h';
-            for (const QByteArray& path : encoded) {
-                const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-                if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0)
-                    byte = 'n';
-            }
-            (void)!::write(toParent[1], &byte, 1);
-            (void)!::read(toChild[0], &byte, 1);
-            ::_exit(0);
-        }
-        char byte = 0;
-        holds = pid > 0 && ::read(toParent[0], &byte, 1) == 1 && byte == 'h';
-    }
-    ~LockHolder()
-    {
-        if (pid > 0) {
-            const char byte = 'e';
-            (void)!::write(toChild[1], &byte, 1);
-            int status = 0;
-            (void)::waitpid(pid, &status, 0);
-        }
-        for (const int fd : {toParent[0], toParent[1], toChild[0], toChild[1]})
-            if (fd >= 0)
-                ::close(fd);
-    }
-    LockHolder(const LockHolder&) = delete;
-    LockHolder& operator=(const LockHolder&) = delete;
-};
-
 void chmodTree(const QString& path, const char* how)
 {
     ASSERT_EQ(QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("-R"), QString::fromLatin1(how), path}), 0);
@@ -2277,14 +2380,34 @@ TEST_F(UpdateSwap, AHeldLockSaysWhetherAnUpdateOrAnotherProcessHoldsIt)
         ASSERT_EQ(made.lock(lock), wg::FileOperations::LockResult::Held);
     }
     {
-        // Root's own process, holding the very lock file, that is no update.
-        const LockHolder other(0, {lock}, "lockholder");
-        ASSERT_TRUE(other.holds);
+        // Root's own process, holding the very lock file, that runs another program: no update.
+        const ProgramHolder other(lock);
+        if (!other.holds)
+            GTEST_SKIP() << "no flock program here";
         wg::UpdateSwap swap(files, wg::UpdateSwap::Mode::Staged);
         EXPECT_EQ(swap.swap(app), wg::UpdateSwap::Outcome::Busy);
-        EXPECT_EQ(swap.reason(), QStringLiteral("a process that is not an update (\"lockholder\", process %1) holds "
+        EXPECT_EQ(swap.reason(), QStringLiteral("a process that is not an update (\"flock\", process %1) holds "
                                                 "the update's lock")
                                      .arg(other.pid));
+    }
+    const QString mayBeAnUpdate = QStringLiteral("another process holds the update's lock (it may be another update)");
+    {
+        // A root process of this very program whose mark is not (yet) in the
+        // file, as in the moment between an update's lock and its mark.
+        const LockHolder unmarked(0, {lock}, "unmarked");
+        ASSERT_TRUE(unmarked.holds);
+        wg::UpdateSwap swap(files, wg::UpdateSwap::Mode::Staged);
+        EXPECT_EQ(swap.swap(app), wg::UpdateSwap::Outcome::Busy);
+        EXPECT_EQ(swap.reason(), mayBeAnUpdate);
+    }
+    {
+        // The process that took the lock is gone, a child of it holds the
+        // lock still: the gone one is not named.
+        const OrphanedHolder orphaned(lock);
+        ASSERT_TRUE(orphaned.holds);
+        wg::UpdateSwap swap(files, wg::UpdateSwap::Mode::Staged);
+        EXPECT_EQ(swap.swap(app), wg::UpdateSwap::Outcome::Busy);
+        EXPECT_EQ(swap.reason(), mayBeAnUpdate);
     }
     {
         wg::FileOperations update;
@@ -2479,7 +2602,7 @@ TEST_F(UpdaterTest, AnOwnFolderMadeReadOnlyIsToldAsSuch)
     ASSERT_EQ(asked.size(), 1) << asked.value(0).text.toStdString();
     EXPECT_EQ(asked.front().text.toStdString(),
               QStringLiteral("Wyrmgate could not be updated: the folder \"%1\" is yours, but read-only: its owner may "
-                             "not write it. Give yourself the right to write it (chmod u+w \"%1\"), then update "
+                             "not write it. Give yourself the right to write it (chmod u+w '%1'), then update "
                              "again.")
                   .arg(app)
                   .toStdString());
@@ -2582,10 +2705,381 @@ TEST_F(UpdaterTest, SettingsLeftRootsStopTheRunWithTheWayBack)
     EXPECT_EQ(asked.front().text.toStdString(),
               QStringLiteral("Wyrmgate could not be updated in \"%1\": Cannot read the preferences file %2: Permission "
                              "denied; it belongs to root and you may not read it (Permission denied); to get these "
-                             "settings back, give it back to you: sudo chown nobody: \"%2\".")
+                             "settings back, give it back to you: sudo chown nobody: '%2'.")
                   .arg(app, settings)
                   .toStdString());
     ScriptedDialogService::installed().reset();
+}
+
+} // namespace
+} // namespace wg
+
+namespace {
+
+QStringList lockNames(const QString& app)
+{
+    return QDir(app).entryList({QStringLiteral(".Wyrmgate.app.lock*")},
+                               QDir::AllEntries | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+void expectRootsOwnLock(const QString& lock)
+{
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(lock).constData(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_nlink, 1u);
+}
+
+// A run with rights that is killed (SIGKILL) the moment it has exchanged a
+// foreign lock for its fresh one, before it looks at what it exchanged out.
+class KilledAfterTheExchange final : public wg::FileOperations {
+protected:
+    void visiting(const QString& path) override
+    {
+        if (path.contains(QStringLiteral(".lock.new-")))
+            ::raise(SIGKILL);
+    }
+};
+
+pid_t lockAndBeKilled(const QString& app, const QString& lock)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        KilledAfterTheExchange killed;
+        if (!killed.anchor(app, false))
+            ::_exit(50);
+        ::_exit(int(killed.lock(lock)));
+    }
+    return child;
+}
+
+} // namespace
+
+// A lock file left a user's (from when the folder was theirs), or opened by
+// one while it was theirs and given to root since: the user writes an
+// update's mark naming their own process into it and holds it. What a file
+// says makes it no update's lock: the update with rights replaces it.
+TEST_F(UpdateSwap, AUsersLockFileIsNoUpdatesWhateverItSays)
+{
+    constexpr uid_t kUser = 65534;
+    const QString lock = app + u'/' + wg::UpdateSwap::kLockFile;
+    const QByteArray lockName = QFile::encodeName(lock);
+    ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+    for (const bool givenToRoot : {false, true}) {
+        SCOPED_TRACE(givenToRoot ? "opened while the user's, then given to root" : "left the user's");
+        QDir(app).removeRecursively();
+        makeBundle(installed(), "old", false);
+        makeBundle(fresh(), "new", true);
+        chownTree(app, 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(root() + QStringLiteral("Games")).constData(), 0755), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(app).constData(), 0755), 0);
+        putFile(lock, "");
+        ASSERT_EQ(::chown(lockName.constData(), kUser, kUser), 0);
+        ASSERT_EQ(::chmod(lockName.constData(), 0664), 0);
+        int toParent[2];
+        int toChild[2];
+        ASSERT_EQ(::pipe(toParent), 0);
+        ASSERT_EQ(::pipe(toChild), 0);
+        const pid_t user = ::fork();
+        if (user == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kUser) != 0 || ::setuid(kUser) != 0)
+                ::_exit(100);
+            const int fd = ::open(lockName.constData(), O_RDWR | O_CLOEXEC);
+            char byte = fd >= 0 ? 'o' : 'n';
+            (void)!::write(toParent[1], &byte, 1);
+            (void)!::read(toChild[0], &byte, 1);  // given to root meanwhile, or not
+            const QByteArray mark = "Wyrmgate update " + QByteArray::number(::getpid()) + ' ' +
+                                    QByteArray::number(wg::ProcessTable::startTime(::getpid()).value_or(0)) + '\n';
+            byte = ::pwrite(fd, mark.constData(), size_t(mark.size()), 0) == mark.size() &&
+                           ::flock(fd, LOCK_EX | LOCK_NB) == 0
+                ? 'h'
+                : 'n';
+            (void)!::write(toParent[1], &byte, 1);
+            (void)!::read(toChild[0], &byte, 1);
+            ::_exit(0);
+        }
+        char byte = 0;
+        ASSERT_EQ(::read(toParent[0], &byte, 1), 1);
+        ASSERT_EQ(byte, 'o');
+        if (givenToRoot) {
+            ASSERT_EQ(::chown(lockName.constData(), 0, 0), 0);
+            ASSERT_EQ(::chmod(lockName.constData(), 0644), 0);
+        }
+        ASSERT_EQ(::write(toChild[1], "g", 1), 1);
+        ASSERT_EQ(::read(toParent[0], &byte, 1), 1);
+        ASSERT_EQ(byte, 'h');
+        wg::UpdateSwap swap(files, wg::UpdateSwap::Mode::Staged);
+        EXPECT_EQ(swap.swap(app), wg::UpdateSwap::Outcome::Done) << swap.reason().toStdString();
+        EXPECT_EQ(versionAt(installed()), "new");
+        expectRootsOwnLock(lock);
+        EXPECT_EQ(lockNames(app), QStringList{wg::UpdateSwap::kLockFile});
+        ASSERT_EQ(::write(toChild[1], "e", 1), 1);
+        EXPECT_EQ(exitOf(user), 0);
+        for (const int fd : {toParent[0], toParent[1], toChild[0], toChild[1]})
+            ::close(fd);
+    }
+}
+
+// Root's own lock that a user opened while it was open to all and still
+// holds after it was made 0600 again: no lock a user holds is waited on.
+TEST_F(UpdateSwap, ARootLockAUserStillHoldsIsReplaced)
+{
+    constexpr uid_t kUser = 65534;
+    const QString lock = app + u'/' + wg::UpdateSwap::kLockFile;
+    const QByteArray lockName = QFile::encodeName(lock);
+    ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+    makeBundle(installed(), "old", false);
+    makeBundle(fresh(), "new", true);
+    chownTree(app, 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(root() + QStringLiteral("Games")).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(app).constData(), 0755), 0);
+    {
+        wg::FileOperations first;
+        ASSERT_TRUE(first.anchor(app, false));
+        ASSERT_EQ(first.lock(lock), wg::FileOperations::LockResult::Held);
+    }
+    ASSERT_EQ(::chmod(lockName.constData(), 0644), 0);
+    const LockHolder user(kUser, {lock});
+    ASSERT_TRUE(user.holds);
+    ASSERT_EQ(::chmod(lockName.constData(), 0600), 0);  // the administrator puts it back
+    wg::UpdateSwap swap(files, wg::UpdateSwap::Mode::Staged);
+    EXPECT_EQ(swap.swap(app), wg::UpdateSwap::Outcome::Done) << swap.reason().toStdString();
+    EXPECT_EQ(versionAt(installed()), "new");
+    expectRootsOwnLock(lock);
+    EXPECT_EQ(lockNames(app), QStringList{wg::UpdateSwap::kLockFile});
+}
+
+// An update runs and its lock file was opened to all; a second run with
+// rights exchanges it out and is killed before it puts it back. The lock's
+// name then leads to the killed run's fresh file, which no one holds, and
+// the update's file has a fresh name: every later run still finds the update
+// under way, until it ends; then the leftover goes.
+TEST_F(UpdateSwap, AnUpdatesLockMovedAsideByAKilledRunStillExcludes)
+{
+    const QString lock = app + u'/' + wg::UpdateSwap::kLockFile;
+    const QByteArray lockName = QFile::encodeName(lock);
+    makeBundle(installed(), "old", false);
+    makeBundle(fresh(), "new", true);
+    chownTree(app, 0);
+    {
+        wg::FileOperations update;  // the update under way
+        ASSERT_TRUE(update.anchor(app, false));
+        ASSERT_EQ(update.lock(lock), wg::FileOperations::LockResult::Held);
+        ASSERT_EQ(::chmod(lockName.constData(), 0644), 0);  // `chmod -R a+rX` while it runs
+        const pid_t killed = lockAndBeKilled(app, lock);
+        int status = 0;
+        ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_EQ(lockNames(app).size(), 2) << lockNames(app).join(u' ').toStdString();
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE(run);
+            wg::FileOperations third;
+            ASSERT_TRUE(third.anchor(app, false));
+            EXPECT_EQ(third.lock(lock), wg::FileOperations::LockResult::Busy);
+            EXPECT_EQ(third.busyReason(), QStringLiteral("another update is under way"));
+        }
+        wg::UpdateSwap swap(files, wg::UpdateSwap::Mode::Staged);
+        EXPECT_EQ(swap.swap(app), wg::UpdateSwap::Outcome::Busy);
+        EXPECT_EQ(versionAt(installed()), "old");
+    }
+    wg::UpdateSwap swap(files, wg::UpdateSwap::Mode::Staged);
+    EXPECT_EQ(swap.swap(app), wg::UpdateSwap::Outcome::Done) << swap.reason().toStdString();
+    EXPECT_EQ(versionAt(installed()), "new");
+    expectRootsOwnLock(lock);
+    EXPECT_EQ(lockNames(app), QStringList{wg::UpdateSwap::kLockFile});
+}
+
+// Killed runs leave their fresh lock files, and what they exchanged out, under
+// fresh names: the next run with rights removes them, a link unfollowed and a
+// folder by handles, and leaves every other name alone.
+TEST_F(UpdateSwap, WhatKilledRunsLeftUnderFreshNamesIsCleared)
+{
+    constexpr uid_t kUser = 65534;
+    const QString lock = app + u'/' + wg::UpdateSwap::kLockFile;
+    const QByteArray lockName = QFile::encodeName(lock);
+    const QString outside = root() + QStringLiteral("outside.txt");
+    ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+    makeBundle(installed(), "old", false);
+    makeBundle(fresh(), "new", true);
+    chownTree(app, 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(root() + QStringLiteral("Games")).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(app).constData(), 0755), 0);
+    putFile(outside, "keep");
+    // Runs killed after their exchange, each over a user's lock file.
+    for (int kill = 0; kill < 3; ++kill) {
+        putFile(lock, "");
+        ASSERT_EQ(::chown(lockName.constData(), kUser, kUser), 0);
+        const pid_t killed = lockAndBeKilled(app, lock);
+        int status = 0;
+        ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_EQ(::unlink(lockName.constData()), 0);  // the next one finds a user's file again
+    }
+    ASSERT_EQ(lockNames(app).size(), 3);
+    // One a user still holds, a fresh file, a link out, a folder.
+    const QString held = lock + QStringLiteral(".new-77");
+    putFile(held, "");
+    ASSERT_EQ(::chmod(QFile::encodeName(held).constData(), 0644), 0);
+    const LockHolder user(kUser, {held});
+    ASSERT_TRUE(user.holds);
+    putFile(lock + QStringLiteral(".new-1a2b"), "");
+    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(),
+                        QFile::encodeName(lock + QStringLiteral(".new-5e6f")).constData()),
+              0);
+    putFile(lock + QStringLiteral(".new-3c4d/inside/file"), "x");
+    ASSERT_EQ(::symlink(QFile::encodeName(root()).constData(),
+                        QFile::encodeName(lock + QStringLiteral(".new-3c4d/inside/up")).constData()),
+              0);
+    // Not a name the swap makes.
+    putFile(lock + QStringLiteral(".new-notours"), "");
+    wg::UpdateSwap swap(files, wg::UpdateSwap::Mode::Staged);
+    EXPECT_EQ(swap.swap(app), wg::UpdateSwap::Outcome::Done) << swap.reason().toStdString();
+    EXPECT_EQ(versionAt(installed()), "new");
+    expectRootsOwnLock(lock);
+    EXPECT_EQ(lockNames(app), (QStringList{wg::UpdateSwap::kLockFile, wg::UpdateSwap::kLockFile + QStringLiteral(".new-notours")}));
+    EXPECT_EQ(getFile(outside), "keep");
+    EXPECT_TRUE(QFileInfo::exists(root() + QStringLiteral("Games")));
+}
+
+// The second user of a shared install whose /proc hides other users'
+// processes (hidepid=2) cannot see what holds the lock: told it may be an
+// update, never that it is none. Where it can see it, the first user's
+// update is told as one.
+TEST_F(UpdateSwap, ASecondUserWhoCannotSeeTheHolderIsToldItMayBeAnUpdate)
+{
+    constexpr uid_t kFirst = 64001;
+    constexpr uid_t kSecond = 64002;
+    constexpr gid_t kShared = 64100;
+    const QString lock = app + u'/' + wg::UpdateSwap::kLockFile;
+    ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+    ASSERT_TRUE(QDir().mkpath(app));
+    ASSERT_EQ(::chown(QFile::encodeName(app).constData(), kFirst, kShared), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(app).constData(), 0775), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(root() + QStringLiteral("Games")).constData(), 0755), 0);
+    int toParent[2];
+    int toChild[2];
+    ASSERT_EQ(::pipe(toParent), 0);
+    ASSERT_EQ(::pipe(toChild), 0);
+    const pid_t first = asUser(kFirst, kShared, [&] {
+        wg::FileOperations own;
+        const bool held = own.anchor(app, true) && own.lock(lock) == wg::FileOperations::LockResult::Held;
+        char byte = held ? 'h' : 'n';
+        (void)!::write(toParent[1], &byte, 1);
+        (void)!::read(toChild[0], &byte, 1);
+        return held ? 0 : 1;
+    });
+    char byte = 0;
+    ASSERT_EQ(::read(toParent[0], &byte, 1), 1);
+    ASSERT_EQ(byte, 'h');
+    // The second's swap, in a /proc of its own when `hidden`; its reason comes back on a pipe.
+    const auto secondIsTold = [&](bool hidden) -> std::optional<QString> {
+        int reason[2];
+        if (::pipe(reason) != 0)
+            return std::nullopt;
+        const pid_t second = ::fork();
+        if (second == 0) {
+            if (hidden && (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                           || ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, "hidepid=2") != 0))
+                ::_exit(77);
+            const gid_t groups[] = {kShared};
+            if (::setgroups(1, groups) != 0 || ::setgid(kSecond) != 0 || ::setuid(kSecond) != 0)
+                ::_exit(100);
+            wg::FileOperations own;
+            wg::UpdateSwap swap(own);
+            const int code = wg::UpdateSwap::exitCodeFor(swap.swap(app));
+            const QByteArray text = swap.reason().toUtf8();
+            (void)!::write(reason[1], text.constData(), size_t(text.size()));
+            ::_exit(code);
+        }
+        ::close(reason[1]);
+        const int code = exitOf(second);
+        QByteArray text;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(reason[0], buffer, sizeof(buffer))) > 0;)
+            text.append(buffer, n);
+        ::close(reason[0]);
+        if (code == 77)
+            return std::nullopt;
+        EXPECT_EQ(code, wg::UpdateSwap::exitCodeFor(wg::UpdateSwap::Outcome::Busy));
+        return QString::fromUtf8(text);
+    };
+    EXPECT_EQ(secondIsTold(false), QStringLiteral("another update is under way"));
+    // Each /proc is a mount of its own, with its own options, only since
+    // Linux 5.8; before, the option would reach the whole machine's.
+    struct utsname system {};
+    int major = 0;
+    int minor = 0;
+    const bool ownProc = ::uname(&system) == 0 && std::sscanf(system.release, "%d.%d", &major, &minor) == 2 &&
+                         (major > 5 || (major == 5 && minor >= 8));
+    const std::optional<QString> hidden = ownProc ? secondIsTold(true) : std::nullopt;
+    (void)!::write(toChild[1], &byte, 1);
+    EXPECT_EQ(exitOf(first), 0);
+    for (const int fd : {toParent[0], toParent[1], toChild[0], toChild[1]})
+        ::close(fd);
+    if (!hidden)
+        GTEST_SKIP() << "no /proc of its own with hidepid here";
+    EXPECT_EQ(*hidden, QStringLiteral("another process holds the update's lock (it may be another update)"));
+}
+
+namespace wg {
+namespace {
+
+// A folder marked immutable or append-only refuses every change, also with
+// rights: told as that, with the way back, and no rights are asked for.
+TEST_F(UpdaterTest, AFolderMarkedImmutableIsToldWithTheWayBack)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "marking a folder needs root";
+    constexpr uid_t kUser = 65534;
+    struct Case {
+        const char* mark;
+        QString told;
+    };
+    const Case cases[] = {
+        {"i", QStringLiteral("Wyrmgate could not be updated: the folder \"%1\" is marked immutable: no one may change "
+                             "it, not even its owner or an administrator. Lift the mark (sudo chattr -i '%1'), then "
+                             "update again.")},
+        {"a", QStringLiteral("Wyrmgate could not be updated: the folder \"%1\" is marked append-only: nothing in it "
+                             "may be removed or renamed, not even by its owner or an administrator. Lift the mark "
+                             "(sudo chattr -a '%1'), then update again.")},
+    };
+    ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(root() + QStringLiteral("Games")).constData(), 0755), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mark);
+        QDir(app).removeRecursively();
+        makeBundle(installed(), "old", false);
+        makeBundle(fresh(), "new", true);
+        QStringList paths{app};
+        QDirIterator it(app, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            paths << it.next();
+        for (const QString& path : paths)
+            ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), kUser, kUser), 0);
+        if (QProcess::execute(QStringLiteral("chattr"), {u'+' + QString::fromLatin1(c.mark), app}) != 0)
+            GTEST_SKIP() << "no chattr on this file system";
+        const auto back = qScopeGuard(
+            [&] { QProcess::execute(QStringLiteral("chattr"), {u'-' + QString::fromLatin1(c.mark), app}); });
+        files.protectedFolder = false;
+        ScriptedDialogService::installed().reset();
+        const int before = launches();
+        {
+            ActingUser user(kUser, kUser, {});
+            ASSERT_TRUE(user.ok());
+            auto updater = makeApp();
+            updater->run();
+            EXPECT_TRUE(updater->failed());
+        }
+        EXPECT_TRUE(privileged.requests().isEmpty());
+        EXPECT_EQ(launches() - before, 1);
+        const auto& asked = ScriptedDialogService::installed().asked;
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked.front().text.toStdString(), c.told.arg(app).toStdString());
+        EXPECT_EQ(versionAt(installed()), "old");
+        ScriptedDialogService::installed().reset();
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The Updater program as installed: "Tools/Updater.app/Contents/MacOS/Updater"
 // inside an application folder, run as its own process.
+#include "platform/ProcessTable.h"
 #include "preferences/KestinPreferences.h"
 #include "support/SignedUpdatePackage.h"
 #include "support/TempRoot.h"
@@ -232,7 +233,7 @@ TEST_F(Updater, AFailedHandOverExitsNonZeroAndWritesTheErrorLog)
 }
 
 // A swap with rights while another holds the folder's lock (here this test's
-// process) ends with exit code 6 and its reason, touching nothing; once the
+// process, which runs no Updater) ends with exit code 6 and its reason, touching nothing; once the
 // lock is let go the swap runs.
 TEST_F(Updater, ASwapWhileAnotherRunsEndsWithItsReason)
 {
@@ -243,7 +244,12 @@ TEST_F(Updater, ASwapWhileAnotherRunsEndsWithItsReason)
     ASSERT_TRUE(holder.anchor(app, false));
     ASSERT_EQ(holder.lock(app + QStringLiteral("/.Wyrmgate.app.lock")), FileOperations::LockResult::Held);
     EXPECT_EQ(run({QStringLiteral("--swap"), app}, 30000), 6);
-    EXPECT_EQ(errors, QByteArray("Updater: another update is under way\n"));
+    // This test's process runs no Updater: told as the process it is.
+    EXPECT_EQ(errors, QStringLiteral("Updater: a process that is not an update (\"%1\", process %2) holds the update's "
+                                     "lock\n")
+                          .arg(ProcessTable::commandName(::getpid()))
+                          .arg(::getpid())
+                          .toUtf8());
     EXPECT_EQ(getFile(app + QStringLiteral("/newversion/Wyrmgate.app/Contents/Resources/version.txt")), "new");
     EXPECT_FALSE(QFileInfo::exists(app + QStringLiteral("/.Wyrmgate.app.staging")));
     holder.release();

@@ -142,29 +142,140 @@ void writeMark(int fd)
 
 enum class Holder { Update, Other, Unknown };
 
-// Who holds the lock on the open lock file `fd`, as far as /proc tells:
-// another update when a holder is the process its mark names (started when
-// the mark says), this process included; else the first holder, named.
-Holder holderOf(int fd, qint64* otherPid, QString* otherName)
+// Who holds a lock file, as far as /proc tells.
+struct HolderFound {
+    Holder kind = Holder::Unknown;
+    // With rights: a root process that runs this very program holds it, so
+    // it may be an update (a user can start no such process). Without
+    // rights: the holder is marked, or runs this program.
+    bool updateLike = false;
+    // With rights: every holder /proc shows is another user's process, so
+    // the lock is no update's and may be replaced.
+    bool usersOnly = false;
+    // /proc shows no holder that still runs: it may have let the lock go
+    // since it was tried (or be hidden, or gone with a child holding on).
+    bool noneShown = false;
+    qint64 pid = 0;  ///< the process named for Other
+    QString name;
+};
+
+struct Mark {
+    bool valid = false;
+    qint64 pid = 0;
+    quint64 start = 0;
+};
+
+Mark markIn(int fd)
 {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return Holder::Unknown;
     char text[96] = {};
     const ssize_t n = ::pread(fd, text, sizeof(text) - 1, 0);
-    const QList<QByteArray> mark = QByteArray(text, n > 0 ? n : 0).trimmed().split(' ');
-    const bool marked = mark.size() == 4 && mark[0] == "Wyrmgate" && mark[1] == "update";
+    const QList<QByteArray> fields = QByteArray(text, n > 0 ? n : 0).trimmed().split(' ');
+    Mark mark;
+    if (fields.size() != 4 || fields[0] != "Wyrmgate" || fields[1] != "update")
+        return mark;
+    bool pidOk = false;
+    bool startOk = false;
+    mark.pid = fields[2].toLongLong(&pidOk);
+    mark.start = fields[3].toULongLong(&startOk);
+    mark.valid = pidOk && startOk && mark.pid > 0;
+    return mark;
+}
+
+// Who holds the lock on the open lock file `fd`. The mark a holder wrote
+// names an update only where its writer cannot be forged: with rights, an
+// update is a root process running this very program (its executable's
+// device and inode), and a file's mark alone never makes one, since a
+// user's lock file says whatever its user wrote. A holder /proc no longer
+// shows (gone, or hidden from this user) is not named; an unmarked one that
+// runs this program, or another user's whose program cannot be seen, may be
+// an update.
+HolderFound holderOf(int fd, bool withRights)
+{
+    HolderFound found;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return found;
+    const Mark mark = markIn(fd);
+    const std::optional<ProcessTable::Executable> own = ProcessTable::ownExecutable();
+    bool sawRoot = false;
+    bool sawUser = false;
+    bool sawUnseen = false;
+    qint64 firstRoot = 0;
+    qint64 firstUser = 0;
     const QList<qint64> holders = ProcessTable::flockHolders(st.st_dev, st.st_ino);
+    found.noneShown = true;
     for (const qint64 pid : holders) {
-        if (marked && QByteArray::number(pid) == mark[2] &&
-            QByteArray::number(ProcessTable::startTime(pid).value_or(0)) == mark[3])
-            return Holder::Update;
+        const std::optional<quint64> start = ProcessTable::startTime(pid);
+        if (!start)
+            continue;  // gone, or hidden: not named
+        found.noneShown = false;
+        const bool marked = mark.valid && mark.pid == pid && mark.start == *start;
+        const std::optional<ProcessTable::Executable> exe = ProcessTable::executable(pid);
+        const bool ours = exe && own && *exe == *own;
+        if (withRights) {
+            const std::optional<quint32> user = ProcessTable::effectiveUser(pid);
+            if (!user)
+                continue;
+            if (*user == 0 && ours) {
+                found.updateLike = true;
+                found.kind = marked ? Holder::Update : Holder::Unknown;
+                return found;
+            }
+            if (*user == 0) {
+                sawRoot = true;
+                if (firstRoot == 0)
+                    firstRoot = pid;
+            } else {
+                sawUser = true;
+                if (firstUser == 0)
+                    firstUser = pid;
+            }
+            continue;
+        }
+        if (marked || ours) {
+            found.updateLike = true;
+            found.kind = marked ? Holder::Update : Holder::Unknown;
+            return found;
+        }
+        if (!exe) {
+            sawUnseen = true;  // another user's process: it may be an update
+            continue;
+        }
+        if (firstUser == 0)
+            firstUser = pid;
     }
-    if (holders.isEmpty())
-        return Holder::Unknown;
-    *otherPid = holders.first();
-    *otherName = ProcessTable::commandName(holders.first());
-    return Holder::Other;
+    found.usersOnly = withRights && sawUser && !sawRoot;
+    if (sawUnseen || (firstRoot == 0 && firstUser == 0))
+        return found;
+    found.kind = Holder::Other;
+    found.pid = sawRoot ? firstRoot : firstUser;
+    found.name = ProcessTable::commandName(found.pid);
+    return found;
+}
+
+QString reasonFor(const HolderFound& holder)
+{
+    switch (holder.kind) {
+    case Holder::Update:
+        return QStringLiteral("another update is under way");
+    case Holder::Other:
+        return QStringLiteral("a process that is not an update (\"%1\", process %2) holds the update's lock")
+            .arg(holder.name.isEmpty() ? QStringLiteral("?") : holder.name)
+            .arg(holder.pid);
+    case Holder::Unknown:
+        break;
+    }
+    return QStringLiteral("another process holds the update's lock (it may be another update)");
+}
+
+// Whether `suffix` is what a fresh lock's name adds: up to 16 hex digits.
+bool isFreshSuffix(const QByteArray& suffix)
+{
+    if (suffix.isEmpty() || suffix.size() > 16)
+        return false;
+    return std::all_of(suffix.cbegin(), suffix.cend(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    });
 }
 
 // What an entry at the lock's name is, when it is no plain file.
@@ -182,21 +293,50 @@ QString kindOf(const struct stat& st)
 }
 } // namespace
 
-QString FileOperations::busyReason(int fd) const
+bool FileOperations::clearFreshLitter(int folder, const QString& folderPath, const QByteArray& name)
 {
-    qint64 pid = 0;
-    QString name;
-    switch (holderOf(fd, &pid, &name)) {
-    case Holder::Update:
-        return QStringLiteral("another update is under way");
-    case Holder::Other:
-        return QStringLiteral("a process that is not an update (\"%1\", process %2) holds the update's lock")
-            .arg(name.isEmpty() ? QStringLiteral("?") : name)
-            .arg(pid);
-    case Holder::Unknown:
-        break;
+    // Every fresh name in the folder is a run's: its own lock while it
+    // replaces a foreign one, or what it exchanged out, kept there by a run
+    // killed before it put it back or removed it. One that a root process
+    // of this program holds may be the lock of an update under way, moved
+    // aside (its file opened to others during the run): that update still
+    // excludes this one. Any other is litter and goes, never followed.
+    const QByteArray prefix = name + ".new-";
+    const std::optional<QList<QByteArray>> names = namesIn(folder);
+    if (!names)
+        return true;
+    for (const QByteArray& entry : *names) {
+        if (!entry.startsWith(prefix) || !isFreshSuffix(entry.mid(prefix.size())))
+            continue;
+        struct stat st {};
+        if (::fstatat(folder, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            emptyFolder(folderPath + u'/' + QFile::decodeName(entry));
+            (void)::unlinkat(folder, entry.constData(), AT_REMOVEDIR);
+            continue;
+        }
+        if (S_ISREG(st.st_mode)) {
+            Descriptor fd(::openat(folder, entry.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            struct stat opened {};
+            if (!fd.valid() || ::fstat(fd.get(), &opened) != 0 || !sameEntry(opened, st))
+                continue;
+            if (flockNow(fd.get()) != LockResult::Held) {
+                const HolderFound holder = holderOf(fd.get(), true);
+                if (holder.updateLike) {
+                    m_busyReason = reasonFor(holder);
+                    return false;
+                }
+            }
+            // Removed only while the name still leads to the file looked at.
+            struct stat now {};
+            if (::fstatat(folder, entry.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameEntry(now, st))
+                (void)::unlinkat(folder, entry.constData(), 0);
+            continue;
+        }
+        (void)::unlinkat(folder, entry.constData(), 0);
     }
-    return QStringLiteral("another process holds the update's lock (it may be another update)");
+    return true;
 }
 
 FileOperations::LockResult FileOperations::lock(const QString& path)
@@ -215,10 +355,6 @@ FileOperations::LockResult FileOperations::lock(const QString& path)
         m_lockError = error != 0 ? error : EIO;
         return LockResult::Failed;
     };
-    const auto busy = [this](int fd) {
-        m_busyReason = busyReason(fd);
-        return LockResult::Busy;
-    };
     // With rights in a folder only root may change, the lock is root's own
     // 0600 file with one name, which no user may open. Anything else at its
     // name is never opened for the lock nor waited on: a fresh lock, already
@@ -226,6 +362,17 @@ FileOperations::LockResult FileOperations::lock(const QString& path)
     // old file (or the folder) holds up the update. Every run checks, once it
     // holds the lock, that the name still leads to the file it locked.
     const bool withRights = ::geteuid() == 0 && anchorIsProtected();
+    const QString folderPath = path.left(path.lastIndexOf(u'/'));
+    // Held only once no fresh name in the folder holds a moved-aside lock of
+    // an update under way.
+    const auto held = [&, this] {
+        if (withRights && !clearFreshLitter(folder, folderPath, parent.name)) {
+            ::close(m_lock);
+            m_lock = -1;
+            return LockResult::Busy;
+        }
+        return LockResult::Held;
+    };
     // A user's lock file is open to whoever may write the folder, so the users
     // of one shared install exclude each other.
     struct stat folderStat {};
@@ -258,11 +405,11 @@ FileOperations::LockResult FileOperations::lock(const QString& path)
         }
         visiting(path);
         if (withRights && !isRootsOwnLock(found)) {
-            const ReplaceResult replaced = replaceForeignLock(folder, parent.name, found);
+            const ReplaceResult replaced = replaceForeignLock(folder, parent.name);
             if (replaced == ReplaceResult::Again)
                 continue;
             if (replaced == ReplaceResult::Held)
-                return LockResult::Held;
+                return held();
             if (replaced == ReplaceResult::Busy)
                 return LockResult::Busy;
             return LockResult::Failed;
@@ -292,8 +439,27 @@ FileOperations::LockResult FileOperations::lock(const QString& path)
         const LockResult result = flockNow(fd.get());
         if (result == LockResult::Failed)
             return failed(errno);
-        if (result == LockResult::Busy)
-            return busy(fd.get());
+        if (result == LockResult::Busy) {
+            const HolderFound holder = holderOf(fd.get(), withRights);
+            if (withRights && holder.usersOnly) {
+                // Root's own lock that another user opened while it was open
+                // to others and still holds: no update waits on a lock a user
+                // holds, so it is replaced as any foreign one.
+                fd = Descriptor();
+                const ReplaceResult replaced = replaceForeignLock(folder, parent.name);
+                if (replaced == ReplaceResult::Again)
+                    continue;
+                if (replaced == ReplaceResult::Held)
+                    return held();
+                if (replaced == ReplaceResult::Busy)
+                    return LockResult::Busy;
+                return LockResult::Failed;
+            }
+            if (holder.noneShown && attempt + 1 < kTries)
+                continue;  // perhaps let go meanwhile: tried again, a few times at most
+            m_busyReason = reasonFor(holder);
+            return LockResult::Busy;
+        }
         struct stat now {};
         if (::fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameEntry(now, opened)
             || (withRights && (::fstat(fd.get(), &opened) != 0 || !isRootsOwnLock(opened))))
@@ -302,16 +468,16 @@ FileOperations::LockResult FileOperations::lock(const QString& path)
         if (m_lock >= 0)
             ::close(m_lock);
         m_lock = fd.release();
-        return LockResult::Held;
+        return held();
     }
     return failed(EAGAIN);
 }
 
-FileOperations::ReplaceResult FileOperations::replaceForeignLock(int folder, const QByteArray& name,
-                                                                 const struct ::stat& found)
+FileOperations::ReplaceResult FileOperations::replaceForeignLock(int folder, const QByteArray& name)
 {
     // The fresh lock, made and held under a name of its own that no other
-    // run knows, out of every user's reach (0600, root's).
+    // run knows, out of every user's reach (0600, root's), and marked before
+    // it takes the lock's name, so a run that finds it held there names it.
     const QByteArray fresh = name + ".new-" + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
     Descriptor made(::openat(folder, fresh.constData(),
                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
@@ -320,14 +486,22 @@ FileOperations::ReplaceResult FileOperations::replaceForeignLock(int folder, con
         return ReplaceResult::Failed;
     }
     auto dropFresh = qScopeGuard([&] { (void)::unlinkat(folder, fresh.constData(), 0); });
-    if (::fchmod(made.get(), 0600) != 0 || flockNow(made.get()) != LockResult::Held) {
+    if (::fchmod(made.get(), 0600) != 0) {
         m_lockError = errno != 0 ? errno : EIO;
         return ReplaceResult::Failed;
     }
+    const LockResult taken = flockNow(made.get());
+    if (taken == LockResult::Busy)
+        return ReplaceResult::Again;  // another run clearing litter took it: it goes
+    if (taken != LockResult::Held) {
+        m_lockError = errno != 0 ? errno : EIO;
+        return ReplaceResult::Failed;
+    }
+    writeMark(made.get());
     if (::renameat2(folder, fresh.constData(), folder, name.constData(), RENAME_EXCHANGE) != 0) {
         const int error = errno;
         if (error == ENOENT)
-            return ReplaceResult::Again;  // the foreign entry went meanwhile
+            return ReplaceResult::Again;  // one of the two names went meanwhile
         m_lockError = error;
         if (error == EINVAL || error == ENOSYS)
             m_lockRefusal = QStringLiteral("the update's lock %1 is not root's own file, and this file system cannot "
@@ -335,50 +509,45 @@ FileOperations::ReplaceResult FileOperations::replaceForeignLock(int folder, con
                                 .arg(m_anchorPath + u'/' + QFile::decodeName(name));
         return ReplaceResult::Failed;
     }
-    // The fresh lock now has the lock's name; what it replaced has the fresh name.
+    // The fresh lock now has the lock's name; what it replaced has the fresh
+    // name: the foreign entry, or whatever another run put at the name since.
+    visiting(m_anchorPath + u'/' + QFile::decodeName(fresh));
     struct stat old {};
-    const bool stillFound = ::fstatat(folder, fresh.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 && sameEntry(old, found);
-    bool heldByUpdate = false;
-    if (stillFound && S_ISREG(old.st_mode)) {
-        // A lock file of a run under way that someone made open to others
-        // (`chmod -R a+rX`) or linked elsewhere (`cp -al`) while it ran: that
-        // update goes on, and this one waits for it as for any other.
+    const bool oldThere = ::fstatat(folder, fresh.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    HolderFound holder;
+    if (oldThere && S_ISREG(old.st_mode)) {
+        // A lock of an update under way: another run's, or its file someone
+        // opened to others (`chmod -R a+rX`) or linked elsewhere (`cp -al`)
+        // while it ran. That update goes on, and this one waits for it as
+        // for any other. A file only a user's process holds is no update's.
         Descriptor oldFd(::openat(folder, fresh.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat opened {};
-        if (oldFd.valid() && ::fstat(oldFd.get(), &opened) == 0 && sameEntry(opened, found)) {
-            qint64 pid = 0;
-            QString holderName;
-            heldByUpdate = holderOf(oldFd.get(), &pid, &holderName) == Holder::Update;
-        }
+        if (oldFd.valid() && ::fstat(oldFd.get(), &opened) == 0 && sameEntry(opened, old))
+            holder = holderOf(oldFd.get(), true);
     }
-    if (!stillFound || heldByUpdate) {
-        // Another run's lock was at the name by now, or an update holds the
-        // old one: the names go back as they were.
+    if (holder.updateLike) {
+        m_busyReason = reasonFor(holder);
         if (::renameat2(folder, fresh.constData(), folder, name.constData(), RENAME_EXCHANGE) != 0) {
-            // The fresh name holds another's file now: it stays.
+            // The fresh name holds the update's file still: it stays, and
+            // every later run finds it held there.
             dropFresh.dismiss();
-            m_lockError = errno;
-            return ReplaceResult::Failed;
         }
-        if (heldByUpdate) {
-            m_busyReason = QStringLiteral("another update is under way");
-            return ReplaceResult::Busy;
-        }
-        return ReplaceResult::Again;
+        return ReplaceResult::Busy;
     }
     // The foreign entry, under the fresh name: removed unopened, never followed.
-    if (S_ISDIR(old.st_mode)) {
+    if (oldThere && S_ISDIR(old.st_mode)) {
         emptyFolder(m_anchorPath + u'/' + QFile::decodeName(fresh));
         (void)::unlinkat(folder, fresh.constData(), AT_REMOVEDIR);
-    } else {
+    } else if (struct stat now {}; oldThere && ::fstatat(folder, fresh.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+               sameEntry(now, old)) {
         (void)::unlinkat(folder, fresh.constData(), 0);
     }
+    dropFresh.dismiss();
     struct stat now {};
     struct stat mine {};
     if (::fstatat(folder, name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 || ::fstat(made.get(), &mine) != 0
         || !sameEntry(now, mine) || !isRootsOwnLock(mine))
         return ReplaceResult::Again;
-    writeMark(made.get());
     if (m_lock >= 0)
         ::close(m_lock);
     m_lock = made.release();

@@ -39,14 +39,19 @@ public:
     // without following a link, and never removed: a run's lock ends with the
     // run, a killed one's too, and one file name means one lock for every run.
     // With rights in a protected folder the lock is root's own plain 0600 file
-    // with one name: anything else there is exchanged, unopened, for a fresh
-    // lock made and held under a name of its own, then removed, so nothing
+    // with one name: anything else there, and root's own file that only
+    // other users' processes hold, is exchanged, unopened, for a fresh lock
+    // made, marked and held under a name of its own, then removed, so nothing
     // elsewhere is changed through it, no user can hold the lock, and no lock
-    // a user could take is waited on. Only a foreign file that an update
-    // under way holds (its lock file opened to others while it ran) is put
-    // back, as Busy. Without rights it is made with the folder's group and
-    // write bits, so each user who may write the folder can take it (also
-    // read-only). The holder writes its process into the file.
+    // a user could take is waited on. Only a file that a root process of this
+    // very program holds (an update under way whose lock file was opened to
+    // others while it ran) is put back, as Busy; what a file says never makes
+    // it an update's. Before it counts as held, every fresh name left in the
+    // folder is looked at: one such a process holds makes the lock Busy, any
+    // other is removed as a killed run's litter. Without rights it is made
+    // with the folder's group and write bits, so each user who may write the
+    // folder can take it (also read-only). The holder writes its process into
+    // the file.
     virtual LockResult lock(const QString& path);
     // The errno of the last lock that failed.
     [[nodiscard]] int lockError() const { return m_lockError; }
@@ -54,7 +59,8 @@ public:
     // (a link or a folder at the lock's name); empty otherwise.
     [[nodiscard]] const QString& lockRefusal() const { return m_lockRefusal; }
     // Who holds the lock, after a Busy lock: "another update is under way",
-    // or the process that is not an update, as far as /proc tells.
+    // the process that is not an update, or, where /proc cannot tell (a
+    // holder gone or hidden, one not yet marked), that it may be an update.
     [[nodiscard]] const QString& busyReason() const { return m_busyReason; }
     // What an entry is, device and inode, not through a link.
     struct Identity {
@@ -128,8 +134,10 @@ protected:
 private:
     enum class ReplaceResult { Held, Busy, Again, Failed };
     // Puts a fresh lock in place of the foreign entry `found` at `name`.
-    ReplaceResult replaceForeignLock(int folder, const QByteArray& name, const struct ::stat& found);
-    [[nodiscard]] QString busyReason(int fd) const;
+    ReplaceResult replaceForeignLock(int folder, const QByteArray& name);
+    // Removes what killed runs left under the fresh names of the lock `name`;
+    // false (with the busy reason) when an update still holds one of them.
+    [[nodiscard]] bool clearFreshLitter(int folder, const QString& folderPath, const QByteArray& name);
     struct Parent;
     [[nodiscard]] Parent parentOf(const QString& path) const;
     [[nodiscard]] int openFolder(const QString& path) const;

@@ -5,6 +5,7 @@
 #include "platform/ProcessRunner.h"
 #include "platform/RuntimeException.h"
 #include "platform/Services.h"
+#include "platform/ShellQuote.h"
 #include "preferences/KestinPreferences.h"
 #include "preferences/PreferencesFolder.h"
 #include "updater/core/FileOperations.h"
@@ -15,7 +16,10 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <optional>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -81,12 +85,37 @@ private:
     std::function<void(const QString&)> m_failed;
 };
 
+// A folder marked immutable or append-only refuses the swap's moves to
+// everyone, root too, whatever its modes; empty for any other folder.
+QString markedCause(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    const QString quoted = ShellQuote::quoted(folder);
+    if (const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        fd >= 0) {
+        int flags = 0;
+        const bool read = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        ::close(fd);
+        if (read && (flags & FS_IMMUTABLE_FL) != 0)
+            return QStringLiteral("the folder \"%1\" is marked immutable: no one may change it, not even its owner "
+                                  "or an administrator. Lift the mark (sudo chattr -i %2), then update again")
+                .arg(folder, quoted);
+        if (read && (flags & FS_APPEND_FL) != 0)
+            return QStringLiteral("the folder \"%1\" is marked append-only: nothing in it may be removed or renamed, "
+                                  "not even by its owner or an administrator. Lift the mark (sudo chattr -a %2), "
+                                  "then update again")
+                .arg(folder, quoted);
+    }
+    return {};
+}
+
 // Why a folder the user may not write is read-only for everyone who would
 // write it: a read-only mount, or the user's own folder with its write bit
 // off. Empty for any other folder.
 QString readOnlyCause(const QString& folder)
 {
     const QByteArray path = QFile::encodeName(folder);
+    const QString quoted = ShellQuote::quoted(folder);
     struct statvfs mount {};
     if (::statvfs(path.constData(), &mount) == 0 && (mount.f_flag & ST_RDONLY) != 0)
         return QStringLiteral("the folder \"%1\" lies on a file system mounted read-only; mount it writable, then "
@@ -96,9 +125,26 @@ QString readOnlyCause(const QString& folder)
     if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
         (st.st_mode & S_IWUSR) == 0)
         return QStringLiteral("the folder \"%1\" is yours, but read-only: its owner may not write it. Give "
-                              "yourself the right to write it (chmod u+w \"%1\"), then update again")
-            .arg(folder);
+                              "yourself the right to write it (chmod u+w %2), then update again")
+            .arg(folder, quoted);
     return {};
+}
+
+// The reason the swap with rights wrote last ("Updater: <reason>", to the
+// end of its output, a reason holding a path with a line break whole).
+QString swapReason(const QByteArray& standardError)
+{
+    const QByteArray text = standardError.left(16384);
+    const QByteArray tag = "Updater: ";
+    qsizetype at = text.startsWith(tag) ? 0 : -1;
+    for (qsizetype next = text.indexOf("\n" + tag); next >= 0; next = text.indexOf("\n" + tag, next + 1))
+        at = next + 1;
+    if (at < 0)
+        return PrivilegedStart::firstLine(standardError);
+    QByteArray reason = text.mid(at + tag.size());
+    if (reason.endsWith('\n'))
+        reason.chop(1);
+    return QString::fromLocal8Bit(reason);
 }
 } // namespace
 
@@ -203,11 +249,12 @@ void UpdaterApp::reportNothingRunnable()
     const QString keptBundle = app + u'/' + UpdateSwap::kOldFolder + u'/' + UpdateSwap::kBundleName;
     const bool keptThere =
         m_seams.files->isFolder(keptBundle) && QFileInfo(keptBundle + u'/' + kExecutable).isExecutable();
+    const QString why = m_stopReason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(m_stopReason);
     QString message = bundleThere
-        ? QStringLiteral("Wyrmgate could not be updated, and the program in \"%1\" cannot be started: \"%2\" is "
+        ? QStringLiteral("Wyrmgate could not be updated%3, and the program in \"%1\" cannot be started: \"%2\" is "
                          "missing or not executable.")
-              .arg(app, UpdateSwap::kBundleName + u'/' + kExecutable)
-        : QStringLiteral("Wyrmgate could not be updated and no program is installed in \"%1\".").arg(app);
+              .arg(app, UpdateSwap::kBundleName + u'/' + kExecutable, why)
+        : QStringLiteral("Wyrmgate could not be updated%2 and no program is installed in \"%1\".").arg(app, why);
     if (keptThere && bundleThere) {
         message += QStringLiteral(" The previous version is kept in \"%1\"; move \"%2\" out of \"%3\" and the one "
                                   "in \"%1\" into its place, or install Wyrmgate again.")
@@ -287,7 +334,11 @@ bool UpdaterApp::Update()
         std::optional<QString> refusal;
         // The reason of a swap made in this process.
         QString reason;
-        if (m_seams.files->canWrite(app) || !work) {
+        if (const QString marked = work ? markedCause(app) : QString(); !marked.isEmpty()) {
+            // No rights and no retry change it: told before any password or try.
+            report(QStringLiteral("Wyrmgate could not be updated: %1.").arg(marked));
+            return true;
+        } else if (m_seams.files->canWrite(app) || !work) {
             UpdateSwap swap(*m_seams.files);
             outcome = swap.swap(app);
             reason = swap.reason();
@@ -325,9 +376,7 @@ bool UpdaterApp::Update()
             }
             outcome = UpdateSwap::outcomeForExitCode(result.exitCode);
             // The swap with rights says why on its error output ("Updater: <reason>").
-            refusal = PrivilegedStart::firstLine(result.standardError);
-            if (refusal->startsWith(QStringLiteral("Updater: ")))
-                refusal = refusal->mid(9);
+            refusal = swapReason(result.standardError);
             if (outcome == UpdateSwap::Outcome::Retry) {
                 // Another try would ask for the password again, and a full disk
                 // or a refused folder would refuse it again: the user learns
@@ -359,8 +408,13 @@ bool UpdaterApp::Update()
             m_lastReason = refusal ? *refusal : reason;
             return false;
         case UpdateSwap::Outcome::Stop:
+            // The kept version did not come back: why goes with what the
+            // user is told of the folder, and to the log.
             m_stop = true;
             m_failed = true;
+            m_stopReason = refusal ? *refusal : reason;
+            logFailure(QStringLiteral("Wyrmgate could not be updated in \"%1\"%2.")
+                           .arg(app, m_stopReason.isEmpty() ? QString() : QStringLiteral(": ") + m_stopReason));
             return true;
         case UpdateSwap::Outcome::Unprotected:
             reportUnprotected(app);
