@@ -178,8 +178,11 @@ public:
     // The compact text of toJSON. A failure is raised, never an empty text.
     [[nodiscard]] QString toJSONstring() const;
     // Add what the object names to the item; `fullyLoaded` marks a whole project.
-    // A member of the wrong shape ("language" not an object, "downloads" not an
-    // array) raises JSONException after the members before it were taken.
+    // Both read by one rule: a null member reads as absent; the named sets and
+    // the downloads are objects or arrays (elements named by position), the
+    // downloads' values objects. A member of another shape ("language" a
+    // text, a download a number) raises JSONException (TypeMismatchException
+    // from parseDICT) after the members before it were taken.
     void parseJSON(const JSONItem& item, bool fullyLoaded);
     void parseDICT(const Dictionary& item, bool fullyLoaded);
     // A ".prj" text (JSON) or a saved older vault page, told by its start.
@@ -212,6 +215,8 @@ private:
     void parseMembers(const Source& source, bool fullyLoaded);
     template <class Source, class Members>
     void parseNamedSets(const Source& get, const Members& membersOf);
+    template <class Members, class Read>
+    void parseDownloads(const QVariant& value, const Members& membersOf, const Read& readDownload);
     void readDownloadRow(const QString& cellText);
 
     qint32 iId = 0;

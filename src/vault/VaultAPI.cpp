@@ -175,13 +175,15 @@ const QString kResults = QStringLiteral("results");
 const QString kReplaced = QStringLiteral("answered after a later listing was asked for; the answer was dropped");
 
 // The one rule of a "results" value, whichever reader read it: project
-// objects and nothing else, in an array (none: nothing found) or, as a
-// listing may send them, in an object of them. An object with none
-// ({"results":{}}) or with other members ({"results":{"error":"..."}}) is an
-// error's shape, and an element that is no object gives no project.
-bool listsProjects(bool array, qsizetype count, qsizetype nonObjects)
+// objects, in an array (none: nothing found) or, as a listing may send them,
+// in an object of them. A null among them is no row and is passed over; an
+// object with none ({"results":{}}) or with other members
+// ({"results":{"error":"..."}}) is an error's shape, and so is a holder of
+// nulls only or of any other value.
+bool listsProjects(bool array, qsizetype count, qsizetype nonObjects, qsizetype nulls)
 {
-    return nonObjects == 0 && (array || count > 0);
+    const qsizetype objects = count - nonObjects;
+    return nonObjects == nulls && (objects > 0 || (array && count == 0));
 }
 
 // The answer's "results" array; none when the answer is not a listing. Its
@@ -197,12 +199,15 @@ std::optional<JSONItem> resultsOf(const std::optional<JSONItem>& answer)
     if (!array.IsArray())
         return std::nullopt;
     qsizetype nonObjects = 0;
+    qsizetype nulls = 0;
     for (qsizetype i = 0; i < array.Count(); ++i) {
         const QVariant element = array.ValueAt(i);
+        if (!element.isValid())
+            ++nulls;
         if (element.typeId() != qMetaTypeId<JSONItem>() || element.value<JSONItem>().IsArray())
             ++nonObjects;
     }
-    if (!listsProjects(true, array.Count(), nonObjects))
+    if (!listsProjects(true, array.Count(), nonObjects, nulls))
         return std::nullopt;
     return array;
 }
@@ -359,7 +364,7 @@ bool VaultAPI::loadListing(const QString& path)
                         shape.kind == FastJSON::MemberShape::Kind::Object;
     if (!results || results->typeId() != qMetaTypeId<Dictionary>() || !holder ||
         !listsProjects(shape.kind == FastJSON::MemberShape::Kind::Array, results->value<Dictionary>().size(),
-                       shape.nonObjects)) {
+                       shape.nonObjects, shape.nulls)) {
         m_unusable = kNotAListing;
         return false;
     }
@@ -407,7 +412,13 @@ bool VaultAPI::fetchOne(const QString& word, qint32 id)
     }
     // Only the record asked for is stored: another one in the answer would
     // replace its listing row with a record marked whole that was never asked for.
+    // A record that cannot be read is told as the listing's rows are, never raised.
+    m_recordFailure.clear();
     LoadProjectListingXMLJson(*answer, true, id);
+    if (!m_recordFailure.isEmpty()) {
+        m_unusable = u"sent project %1 in a form that could not be read (%2)"_s.arg(id).arg(m_recordFailure);
+        return false;
+    }
     return true;
 }
 
@@ -423,11 +434,32 @@ void VaultAPI::LoadProjectListingXMLJson(const JSONItem& answer, bool full, qint
         const QVariant element = array.ValueAt(i);
         if (element.typeId() == qMetaTypeId<JSONItem>() && !element.value<JSONItem>().IsArray()) {
             auto item = std::make_shared<ProjectItem>();
-            item->parseJSON(element.value<JSONItem>(), full);
-            if (only < 1 || item->Id() == only)
+            if (readRecord(i, only, *item, [&] { item->parseJSON(element.value<JSONItem>(), full); }) &&
+                (only < 1 || item->Id() == only))
                 dProjectItems->insert(QString::number(item->Id()), item);
         }
         EventYield::yieldNow();
+    }
+}
+
+bool VaultAPI::readRecord(qsizetype position, qint32 only, const ProjectItem& item,
+                          const std::function<void()>& parse)
+{
+    // One record with a field of the wrong shape hides only that record: the
+    // rest is read, and the record is told (a listing's row in its notice,
+    // the project a fetch asked for as the fetch's failure).
+    try {
+        parse();
+        return true;
+    } catch (const RuntimeException& e) {
+        if (only > 0) {
+            // The id is read first: another record that fails is not the one asked for.
+            if (item.Id() == only && m_recordFailure.isEmpty())
+                m_recordFailure = e.Message;
+        } else if (m_rowsPassedOver++ == 0) {
+            m_firstRowFailure = u"entry %1: %2"_s.arg(position + 1).arg(e.Message);
+        }
+        return false;
     }
 }
 
@@ -445,18 +477,10 @@ void VaultAPI::LoadProjectListingXMLDict(const Dictionary& answer, bool full)
             const QVariant value = rows.value(key);
             if (!key.isEmpty() && value.typeId() == qMetaTypeId<Dictionary>()) {
                 auto item = std::make_shared<ProjectItem>();
-                // One row with a field of the wrong shape hides only that
-                // row: the rest of the vault is listed, and the row is told.
-                try {
-                    item->parseDICT(value.value<Dictionary>(), full);
-                } catch (const RuntimeException& e) {
-                    if (m_rowsPassedOver++ == 0)
-                        m_firstRowFailure = u"entry %1: %2"_s.arg(i + 1).arg(e.Message);
-                    EventYield::yieldNow();
-                    continue;
+                if (readRecord(i, 0, *item, [&] { item->parseDICT(value.value<Dictionary>(), full); })) {
+                    item->setListingRow(!full);
+                    dProjectItems->insert(QString::number(item->Id()), item);
                 }
-                item->setListingRow(!full);
-                dProjectItems->insert(QString::number(item->Id()), item);
             }
             EventYield::yieldNow();
         }

@@ -162,6 +162,7 @@ private:
     QString m_unusable;        ///< what a whole 200 answer lacked ("is not a listing"); empty when usable
     qsizetype m_rowsPassedOver = 0;  ///< rows of the last listing that could not be read
     QString m_firstRowFailure;       ///< the first of them and why
+    QString m_recordFailure;         ///< why the record a fetch asked for could not be read
     quint64 m_listing = 0;     ///< counts the listings asked for; a request that waited past a later one drops its answer
     TransferWait m_wait;
 
@@ -173,6 +174,10 @@ private:
     // With `only` above 0, stores only the record of that id.
     void LoadProjectListingXMLJson(const JSONItem& answer, bool full, qint32 only = 0);
     void LoadProjectListingXMLDict(const Dictionary& answer, bool full);
+    // Runs the parse of one record into `item`: true when it read; a failure
+    // is noted as a listing's row passed over, or with `only` above 0 as the
+    // fetch's when the record is the one asked for.
+    bool readRecord(qsizetype position, qint32 only, const ProjectItem& item, const std::function<void()>& parse);
 
 public:
     // The id a project text names: its quoted "id" up to the next ",", read

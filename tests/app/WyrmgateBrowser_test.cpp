@@ -1257,6 +1257,16 @@ TEST_F(WyrmgateBrowser, AVaultEntryThatDoesNotLoadWholeIsToldAndNotEdited)
         {"an error object", 200, R"({"error":"database unavailable"})",
          u"The vault server "_s + address + u" answered with something that is not a listing"_s},
         {"no such project", 200, R"({"results":[]})", u"The vault server "_s + address + u" sent no project 1234"_s},
+        // A record whose field has the wrong shape is told, never raised out of the click.
+        {"a language as a text", 200,
+         R"({"results":[{"id":"1234","projectname":"Keep of Old","description":"D","language":"english"}]})",
+         u"The vault server "_s + address +
+             u" sent project 1234 in a form that could not be read (\"language\" is not an object)"_s},
+        {"a download as a number", 200, R"({"results":[{"id":"1234","description":"D","downloads":[5]}]})",
+         u"The vault server "_s + address + u" sent project 1234 in a form that could not be read (a download is not an object)"_s},
+        {"downloads as a text", 200, R"({"results":[{"id":"1234","description":"D","downloads":"a.hak"}]})",
+         u"The vault server "_s + address +
+             u" sent project 1234 in a form that could not be read (\"downloads\" is not an object)"_s},
     };
     named<QTabWidget>("TabPanelGameBrowser")->setCurrentIndex(3);
     ListBox* sp = list("ListboxSPList");

@@ -333,6 +333,86 @@ TEST_F(VaultAPIRequests, ARowThatCannotBeReadHidesOnlyItself)
     EXPECT_EQ(api.listingNotice(), QString());
 }
 
+// A fetched record whose field has the wrong shape is told as the fetch's
+// failure, with its reason, and never raised; the listing row stays a row.
+// Another record of the answer that cannot be read is not the one asked for.
+TEST_F(VaultAPIRequests, AFetchedRecordThatCannotBeReadIsToldNotRaised)
+{
+    const QString vault = u"The vault server "_s + server.url(u"/api/"_s).toString();
+    const struct {
+        const char* fetched;
+        QString failure;
+    } cases[] = {
+        {R"({"results":[{"id":"1","projectname":"Aaa","description":"D","language":"english"}]})",
+         vault + u" sent project 1 in a form that could not be read (\"language\" is not an object)"_s},
+        {R"({"results":[{"id":"1","description":"D","downloads":[5]}]})",
+         vault + u" sent project 1 in a form that could not be read (a download is not an object)"_s},
+        {R"({"results":[{"id":"1","description":"D","properties":"none"}]})",
+         vault + u" sent project 1 in a form that could not be read (\"properties\" is not an object)"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fetched);
+        server.enqueue(json(R"({"results":[{"id":"1","projectname":"Aaa"},{"id":"3","projectname":"Ccc"}]})"));
+        server.enqueue(json(c.fetched));
+        VaultAPI api;
+        ASSERT_TRUE(api.GetProjectList(u"nwn2"_s, u"Module"_s, QString()));
+        std::shared_ptr<ProjectItem> whole;
+        ASSERT_NO_THROW(whole = api.getProjectItem(0, true));
+        EXPECT_FALSE(whole);
+        EXPECT_EQ(api.lastFailure(), c.failure);
+        const std::shared_ptr<ProjectItem> row = api.getProjectItem(0, false);
+        ASSERT_TRUE(row);
+        EXPECT_TRUE(row->ListingRow());
+        EXPECT_EQ(row->ProjectName(), u"Aaa"_s);
+        EXPECT_EQ(api.getProjectItemCount(), 2);
+    }
+    // A record beside the one asked for that cannot be read does not fail the fetch.
+    server.enqueue(json(R"({"results":[{"id":"9","flag":3},{"id":"4","projectname":"Four","description":"D"}]})"));
+    VaultAPI api;
+    EXPECT_TRUE(api.GetProject(4));
+    EXPECT_TRUE(api.lastFailure().isEmpty());
+    ASSERT_TRUE(api.getProjectItem(u"4"_s, true));
+    EXPECT_EQ(api.getProjectItem(u"4"_s, true)->Description(), u"D"_s);
+}
+
+// A null among the rows is no row: it is passed over and the rest is listed,
+// in either form of "results"; a holder of nulls only is still no listing.
+TEST_F(VaultAPIRequests, ANullRowIsPassedOver)
+{
+    const struct {
+        const char* body;
+        bool listed;
+        QStringList keys;
+    } cases[] = {
+        {R"({"results":[{"id":"1","projectname":"Aaa"},null,{"id":"3","projectname":"Ccc"}]})", true, {u"1"_s, u"3"_s}},
+        {R"({"results":[null,{"id":"2"}]})", true, {u"2"_s}},
+        {R"({"results":{"0":{"id":"1"},"1":null}})", true, {u"1"_s}},
+        {R"({"results":[null]})", false, {}},
+        {R"({"results":[null,null]})", false, {}},
+        {R"({"results":{"a":null}})", false, {}},
+        {R"({"results":[{"id":"1"},null,5]})", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        server.enqueue(json(c.body));
+        VaultAPI api;
+        EXPECT_EQ(api.GetProjectList(u"nwn2"_s, u"Module"_s, QString()), c.listed);
+        QStringList keys;
+        for (qint32 i = 0; i < api.getProjectItemCount(); ++i)
+            keys.append(api.getProjectItemKeyforIndex(i));
+        EXPECT_EQ(keys, c.keys);
+        EXPECT_EQ(api.listingNotice(), QString());
+        if (!c.listed)
+            EXPECT_TRUE(api.lastFailure().endsWith(u" answered with something that is not a listing"_s));
+    }
+    // A fetch reads its results by the same rule.
+    server.enqueue(json(R"({"results":[null,{"id":"4","description":"D"}]})"));
+    VaultAPI api;
+    EXPECT_TRUE(api.GetProject(4));
+    server.enqueue(json(R"({"results":[null]})"));
+    EXPECT_FALSE(api.GetProject(5));
+}
+
 // A listing row is never sent for the whole project: the API would take
 // its missing description and files for empty ones.
 TEST_F(VaultAPIRequests, AListingRowIsNotSaved)
