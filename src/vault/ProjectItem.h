@@ -162,6 +162,9 @@ public:
     [[nodiscard]] bool SaveToAPI();
     // Why the last SaveToAPI failed (empty after a save that went through).
     [[nodiscard]] const QString& saveFailure() const { return m_saveFailure; }
+    // What the last SaveToAPI that went through leaves the user to check (no
+    // usable id for a new project); empty otherwise.
+    [[nodiscard]] const QString& saveNotice() const { return m_saveNotice; }
     [[nodiscard]] qint32 getStatusCode() const { return iStatusCode; }
     [[nodiscard]] bool ParseIsSuccessful() const { return bStatusLoadStatus; }
     [[nodiscard]] bool GetfullyLoaded() const { return bFullyLoaded; }
@@ -252,6 +255,7 @@ private:
     QStringList m_uploadFailures;   ///< see uploadFailures()
     TransferStop m_stop;
     QString m_saveFailure;          ///< see saveFailure()
+    QString m_saveNotice;           ///< see saveNotice()
     std::optional<Comments> dComments;
     qint32 iCommentsCount = 0;
     qint32 iAuthorId = 0;

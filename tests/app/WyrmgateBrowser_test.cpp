@@ -1384,10 +1384,10 @@ TEST_F(WyrmgateBrowser, TheDownloadPageAsksAgainAfterALookupThatFailedForNow)
     EXPECT_FALSE(named<QLabel>("Messages_LabelText")->isVisible());
 }
 
-// An update the vault refuses with 200 (an answer that names an error) is
-// told in the project window opened by Edit as a save's refusal, never
-// "Saved To Public API"; one that names no error (a page, an empty body, a
-// bare success) is saved, as its status says.
+// An update the vault refuses with 200 (an answer that names an error, or
+// one that is no JSON) is told in the project window opened by Edit as a
+// save's refusal, never "Saved To Public API"; one that names no error (an
+// empty body, a bare success) is saved, as its status says.
 TEST_F(WyrmgateBrowser, AnUpdateTheVaultRefusesIsToldInTheProjectWindow)
 {
     LocalHttpServer vault;
@@ -1430,7 +1430,10 @@ TEST_F(WyrmgateBrowser, AnUpdateTheVaultRefusesIsToldInTheProjectWindow)
     } cases[] = {
         {"an error object", R"({"error":"database unavailable"})", notSaved},
         {"an error in its results", R"({"results":{"error":"database unavailable"}})", notSaved},
-        {"a page", "<html><title>Maintenance</title></html>", u"Saved To Public API"_s},
+        {"a page", "<html><title>Maintenance</title></html>",
+         u"The project was not saved to the public API. The vault server "_s + address +
+             u" answered the save with something that is not the vault's answer."_s},
+        {"an error in a results array", R"({"results":[{"error":"database unavailable"}]})", notSaved},
         {"an empty body", "", u"Saved To Public API"_s},
         {"a bare success", R"({"success":true})", u"Saved To Public API"_s},
         {"its results", R"({"results":[]})", u"Saved To Public API"_s},

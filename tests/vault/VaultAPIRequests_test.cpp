@@ -520,7 +520,32 @@ TEST_F(VaultAPIRequests, ASaveIsRefusedOnlyByAnAnswerThatNamesAnError)
         {"success alone", R"({"success":true})", 200, true, 0, {}},
         {"an empty body", "", 200, true, 0, {}},
         {"results as a text", R"({"results":"updated"})", 200, true, 0, {}},
-        {"a page", "<html><title>Saved</title></html>", 200, true, 0, {}},
+        // A 200 that is no JSON is not the vault's answer: nothing says the project reached it.
+        {"a page", "<html><title>Saved</title></html>", 200, false, 0,
+         vault + u" answered the save with something that is not the vault's answer"_s},
+        {"plain text", "Service busy", 200, false, 0,
+         vault + u" answered the save with something that is not the vault's answer"_s},
+        {"a cut JSON text", R"({"results":[{"id":)", 200, false, 0,
+         vault + u" answered the save with something that is not the vault's answer"_s},
+        {"blanks", " \r\n", 200, true, 0, {}},
+        // One rule over every shape: a top-level array of one object too.
+        {"an array of the saved object", R"([{"id":5}])", 200, true, 5, {}},
+        {"an empty array", "[]", 200, true, 0, {}},
+        {"an error in a results array", R"({"results":[{"error":"x"}]})", 200, false, 0,
+         vault + u" refused the save: x"_s},
+        {"an error in an array", R"([{"error":"x"}])", 200, false, 0, vault + u" refused the save: x"_s},
+        {"an error said as \"0\"", R"({"error":"0"})", 200, false, 0, vault + u" refused the save: 0"_s},
+        {"an error said as \"false\"", R"({"error":"false"})", 200, false, 0, vault + u" refused the save: false"_s},
+        {"an error code", R"({"error":7})", 200, false, 0, vault + u" refused the save: error 7"_s},
+        {"an error list", R"({"error":["x"]})", 200, false, 0, vault + u" refused the save with an error"_s},
+        {"an error code of 0", R"({"error":0,"id":"48"})", 200, true, 48, {}},
+        {"an empty error list", R"({"error":[],"id":"49"})", 200, true, 49, {}},
+        {"an empty error text", R"({"error":" ","id":"50"})", 200, true, 50, {}},
+        {"no success", R"({"success":false})", 200, false, 0,
+         vault + u" refused the save: its answer says it did not succeed"_s},
+        {"no success in the results", R"({"results":[{"id":"51","success":0}]})", 200, false, 0,
+         vault + u" refused the save: its answer says it did not succeed"_s},
+        {"a status word", R"({"status":"error","id":"52"})", 200, true, 52, {}},
         {"a byte-order mark before the object", "\xEF\xBB\xBF{\"results\":[{\"id\":\"44\"}]}", 200, true, 44, {}},
         {"no error", R"({"error":null,"id":"45"})", 200, true, 45, {}},
         {"no error, said as false", R"({"error":false,"results":[{"id":"46"}]})", 200, true, 46, {}},
@@ -547,6 +572,52 @@ TEST_F(VaultAPIRequests, ASaveIsRefusedOnlyByAnAnswerThatNamesAnError)
             EXPECT_EQ(item.Id(), update ? 12 : c.createdId);
         }
     }
+}
+
+// A new project's id is kept only when it is a whole number from 1 to the
+// 32-bit limit: any other would have the next save update another project.
+// The save went through, so it is told as saved, with what the user must
+// check before saving again.
+TEST_F(VaultAPIRequests, ANewProjectKeepsOnlyAWholeIdInRange)
+{
+    const QString check = u"): check the vault before saving it again, or it may be created twice"_s;
+    const struct {
+        const char* body;
+        qint32 id;
+        QString notice;
+    } cases[] = {
+        {R"({"results":[{"id":"41"}]})", 41, {}},
+        {R"({"results":[{"id":2147483647}]})", 2147483647, {}},
+        {R"({"results":[{"id":"2147483647"}]})", 2147483647, {}},
+        {R"({"results":[{"id":"5abc"}]})", 0, u"The vault's answer gave no usable id for the new project (\"5abc\""_s + check},
+        {R"({"results":[{"id":5.7}]})", 0, u"The vault's answer gave no usable id for the new project (5.7"_s + check},
+        {R"({"results":[{"id":99999999999}]})", 0,
+         u"The vault's answer gave no usable id for the new project (99999999999"_s + check},
+        {R"({"results":[{"id":"99999999999"}]})", 0,
+         u"The vault's answer gave no usable id for the new project (\"99999999999\""_s + check},
+        {R"({"id":"0"})", 0, u"The vault's answer gave no usable id for the new project (\"0\""_s + check},
+        {R"({"id":"-4"})", 0, u"The vault's answer gave no usable id for the new project (\"-4\""_s + check},
+        {R"({"id":true})", 0, u"The vault's answer gave no usable id for the new project (a value that is no number"_s + check},
+        {R"({"results":[{"projectname":"no id"}]})", 0, {}},
+        {R"({"id":null,"results":[]})", 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        server.enqueue(json(c.body));
+        ProjectItem item;
+        item.parseJSON(JSONItem(uR"({"projectname":"New","description":"D"})"_s), true);
+        EXPECT_TRUE(item.SaveToAPI());
+        EXPECT_EQ(item.Id(), c.id);
+        EXPECT_EQ(item.saveFailure(), QString());
+        EXPECT_EQ(item.saveNotice().toStdString(), c.notice.toStdString());
+    }
+    // An update keeps its own id whatever the answer says of one.
+    server.enqueue(json(R"({"results":[{"id":"5abc"}]})"));
+    ProjectItem known;
+    known.parseJSON(JSONItem(uR"({"id":"12","projectname":"Old","description":"D"})"_s), true);
+    EXPECT_TRUE(known.SaveToAPI());
+    EXPECT_EQ(known.Id(), 12);
+    EXPECT_EQ(known.saveNotice(), QString());
 }
 
 TEST_F(VaultAPIRequests, UpdateAndAddProjectBodies)
