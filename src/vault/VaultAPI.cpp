@@ -332,15 +332,18 @@ qint32 savedId(const QList<JSONItem>& records, QString& unusable)
     return 0;
 }
 
-// The first element of a "results" array when it is an object.
+// The first object of a "results" array; a null before it is no row.
 std::optional<JSONItem> firstResult(const JSONItem& array)
 {
-    if (array.Count() == 0 || array.ValueAt(0).typeId() != qMetaTypeId<JSONItem>())
-        return std::nullopt;
-    const JSONItem first = array.ValueAt(0).value<JSONItem>();
-    if (first.IsArray())
-        return std::nullopt;
-    return first;
+    for (qsizetype i = 0; i < array.Count(); ++i) {
+        const QVariant element = array.ValueAt(i);
+        if (!element.isValid())
+            continue;
+        if (element.typeId() != qMetaTypeId<JSONItem>() || element.value<JSONItem>().IsArray())
+            return std::nullopt;
+        return element.value<JSONItem>();
+    }
+    return std::nullopt;
 }
 } // namespace
 
@@ -751,6 +754,19 @@ bool VaultAPI::HasVaultProject(const QString& vaultcategory, qint32 vaultid)
         }
         iMyLastResultId = 0;
         jsonResult = firstResult(*results);
+        // The project is read by the rule of every record: one that cannot be
+        // read is told, never raised where the caller reads it.
+        if (jsonResult) {
+            try {
+                ProjectItem probe;
+                probe.parseJSON(*jsonResult, false);
+            } catch (const RuntimeException& e) {
+                jsonResult.reset();
+                iMyLastResultId = -1;
+                m_unusable = u"sent a project in a form that could not be read (%1)"_s.arg(e.Message);
+                return false;
+            }
+        }
         if (jsonResult && jsonResult->HasName(QStringLiteral("id"))) {
             const qint32 id = VaultValues::intOf(jsonResult->Value(QStringLiteral("id")));
             if (id > 0)

@@ -668,6 +668,9 @@ TEST_F(VaultAPIRequests, VaultLookupOutcomes)
         {json(R"({"results":[{"id":"-3"}]})"), true, 0, true},
         {json(R"({"results":[{"id":"abc"}]})"), true, 0, true},
         {json(R"({"results":[]})"), true, 0, false},
+        {json(R"({"results":[null,{"id":"56"}]})"), true, 56, true},
+        // A project that cannot be read is told, not raised where it is read.
+        {json(R"({"results":[{"id":"57","language":"english"}]})"), false, -1, false},
         // No listing is no answer: the entry is not taken for one the API lacks.
         {json("not json"), false, -1, false},
         {json(R"({"error":"database unavailable"})"), false, -1, false},
