@@ -410,21 +410,25 @@ QString shortReason(const QString& text)
     return said;
 }
 
-// What an answer is, as far as its first elements tell: a SOAP envelope, and
-// whether its body holds a fault and the fault's text. Only the head of the
-// answer is read, so a listing of many MB costs nothing here.
+// What an answer is, as far as its first elements tell, by their names: a
+// SOAP envelope whose body holds the operation's response (after a header,
+// if any), or a fault and the fault's text. Only the head of the answer is
+// read, so a listing of many MB costs nothing here, and one damaged further
+// in is still read by its markers.
 struct AnswerHead {
     bool envelope = false;
+    bool response = false;
     bool fault = false;
     QString faultText;
 };
 
-AnswerHead answerHead(const QString& answer)
+AnswerHead answerHead(const QString& answer, const QString& operation)
 {
     AnswerHead head;
     QXmlStreamReader xml(answer);
     // Enough tokens for a fault's code and text; a listing is told by its third element.
     constexpr int kTokens = 256;
+    const QString responseName = operation + u"Response"_s;
     int depth = 0;
     int faultDepth = 0;
     for (int token = 0; token < kTokens && !xml.atEnd(); ++token) {
@@ -440,11 +444,16 @@ AnswerHead answerHead(const QString& answer)
                 // A SOAP header before the body says nothing of the answer.
                 xml.skipCurrentElement();
                 --depth;
+            } else if (depth == 2 && name.compare(u"Body", Qt::CaseInsensitive) != 0) {
+                return head;  // an envelope of something else
             } else if (depth == 3 && name.compare(u"Fault", Qt::CaseInsensitive) == 0) {
                 head.fault = true;
                 faultDepth = depth;
             } else if (depth == 3) {
-                return head;  // the body's answer is no fault
+                // The body's first element is the answer: the operation's
+                // response, or something that is no server list.
+                head.response = name.compare(responseName, Qt::CaseInsensitive) == 0;
+                return head;
             } else if (head.fault && (name.compare(u"faultstring", Qt::CaseInsensitive) == 0 ||
                                       name.compare(u"Text", Qt::CaseInsensitive) == 0)) {
                 // SOAP 1.1 "faultstring", SOAP 1.2 "Reason/Text".
@@ -481,12 +490,13 @@ QString pageTitle(QStringView answer)
 }
 
 // Why a listing's answer is none: an error status, a fault, an empty or a
-// foreign page; none for an answer the readers take as a listing, an
-// honest empty one included.
-std::optional<QString> notAListing(int status, const QString& answer)
+// foreign answer (a page, an envelope of anything but the operation's
+// response, text that only quotes a server's markers); none for an answer
+// that is the operation's response, an honest empty one included.
+std::optional<QString> notAListing(int status, const QString& answer, const QString& operation)
 {
     const bool blank = answer.trimmed().isEmpty();
-    const AnswerHead head = blank ? AnswerHead() : answerHead(answer);
+    const AnswerHead head = blank ? AnswerHead() : answerHead(answer, operation);
     if (status < 200 || status > 299) {
         const QString reason = head.fault ? head.faultText : pageTitle(answer);
         return u"the master server answered with status %1"_s.arg(status) +
@@ -497,8 +507,7 @@ std::optional<QString> notAListing(int status, const QString& answer)
     if (head.fault)
         return u"the master server answered with a fault"_s +
                (head.faultText.isEmpty() ? QString() : u" ("_s + head.faultText + u')');
-    // A damaged listing that is no XML is still read by its entry markers.
-    if (!head.envelope && !answer.contains(kEntryMarker))
+    if (!head.response)
         return u"the master server answered with something that is not a server list"_s;
     return std::nullopt;
 }
@@ -623,9 +632,12 @@ QString CorvaneShell::exchange(const QString& operation, const QString& envelope
     if (m_reached && http.LastErrorCode() != HTTPSocket::kNoError)
         m_lastFailure = u"the answer was cut short: "_s + http.lastErrorText();
     QString text = QString::fromUtf8(http.pageResultBytes());
-    // A byte-order mark before the XML is no part of it.
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
+    // A byte-order mark and blank lines before the XML are no part of it
+    // (an XML declaration must come first).
+    qsizetype start = text.startsWith(QChar(0xFEFF)) ? 1 : 0;
+    while (start < text.size() && text.at(start).isSpace())
+        ++start;
+    text.remove(0, start);
     return text;
 }
 
@@ -637,7 +649,7 @@ bool CorvaneShell::listing(const QString& operation, const QString& children, bo
         return false;
     // An error status, a fault, an empty or a foreign page would otherwise
     // pass for a list with no servers; the store keeps what it held.
-    if (const std::optional<QString> refusal = notAListing(m_lastStatus, answer)) {
+    if (const std::optional<QString> refusal = notAListing(m_lastStatus, answer, operation)) {
         // An answer cut short before it showed what it is: the cut is the reason.
         const bool errorStatus = m_lastStatus < 200 || m_lastStatus > 299;
         if (m_lastFailure.isEmpty() || errorStatus)

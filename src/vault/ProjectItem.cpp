@@ -33,20 +33,22 @@ std::optional<QVariant> presentValue(const QVariant& value)
     return value;
 }
 
-// A nested member that must be an object: its members as (name, value) pairs.
+// A nested member that holds named values: its members as (name, value)
+// pairs. The listing reader gives an array and an object alike, its elements
+// named by position; this reader names them the same way, so a record reads
+// the same from either reader.
 QList<std::pair<QString, QVariant>> objectMembers(const QVariant& value, const QString& member)
 {
     if (!isJsonItem(value))
         throw JSONException(u"\"%1\" is not an object"_s.arg(member));
     const JSONItem item = value.value<JSONItem>();
     QList<std::pair<QString, QVariant>> out;
-    if (item.IsArray()) {
-        if (item.Count() == 0)
-            return out;
-        throw JSONException(u"\"%1\" is not an object"_s.arg(member));
+    for (qsizetype i = 0; i < item.Count(); ++i) {
+        if (item.IsArray())
+            out.append({QString::number(i), item.ValueAt(i)});
+        else
+            out.append({item.Name(i), item.Value(item.Name(i))});
     }
-    for (qsizetype i = 0; i < item.Count(); ++i)
-        out.append({item.Name(i), item.Value(item.Name(i))});
     return out;
 }
 
@@ -466,6 +468,25 @@ void ProjectItem::parseNamedSets(const Source& get, const Members& membersOf)
     }
 }
 
+// The downloads, read the same way from either form: an array or an object
+// of download objects (the listing reader cannot tell them apart); a null
+// download is none, any other value that is no object ends the read.
+template <class Members, class Read>
+void ProjectItem::parseDownloads(const QVariant& value, const Members& membersOf, const Read& readDownload)
+{
+    if (!dDownloads)
+        dDownloads.emplace();
+    for (const auto& [key, element] : membersOf(value, u"downloads"_s)) {
+        if (!element.isValid())
+            continue;
+        auto download = std::make_shared<ProjectDownload>();
+        readDownload(*download, element);
+        const QString name = download->Name();
+        if (!name.isEmpty())
+            dDownloads->insert(name, download);
+    }
+}
+
 template <class Source>
 void ProjectItem::parseMembers(const Source& get, bool fullyLoaded)
 {
@@ -513,24 +534,15 @@ void ProjectItem::parseJSON(const JSONItem& item, bool fullyLoaded)
         const auto get = [&](const QString& name) { return presentValue(item.Value(name)); };
         parseMembers(get, fullyLoaded);
         parseNamedSets(get, objectMembers);
-        if (const auto v = get(u"downloads"_s)) {
-            if (!dDownloads)
-                dDownloads.emplace();
-            if (!isJsonItem(*v))
-                throw JSONException(u"\"downloads\" is not an array"_s);
-            const JSONItem array = v->value<JSONItem>();
-            if (!array.IsArray() && array.Count() > 0)
-                throw JSONException(u"\"downloads\" is not an array"_s);
-            for (qsizetype i = 0; array.IsArray() && i < array.Count(); ++i) {
-                if (!array.ValueAt(i).isValid())
-                    continue;  // a null download is none
-                auto download = std::make_shared<ProjectDownload>();
-                download->parseJSON(array.Child(i));
-                const QString name = download->Name();
-                if (!name.isEmpty())
-                    dDownloads->insert(name, download);
-            }
-        }
+        if (const auto v = get(u"downloads"_s))
+            parseDownloads(*v, objectMembers, [](ProjectDownload& download, const QVariant& value) {
+                if (!isJsonItem(value))
+                    throw JSONException(u"a download is not an object"_s);
+                // An array's members are named by position, as the listing
+                // reader names them: none is a download's field.
+                if (!value.value<JSONItem>().IsArray())
+                    download.parseJSON(value.value<JSONItem>());
+            });
     });
 }
 
@@ -542,21 +554,12 @@ void ProjectItem::parseDICT(const Dictionary& item, bool fullyLoaded)
     };
     parseMembers(get, fullyLoaded);
     parseNamedSets(get, dictionaryMembers);
-    if (const auto v = get(u"downloads"_s)) {
-        if (!dDownloads)
-            dDownloads.emplace();
-        for (const auto& [key, value] : dictionaryMembers(*v, u"downloads"_s)) {
-            if (!value.isValid())
-                continue;  // a null download is none
+    if (const auto v = get(u"downloads"_s))
+        parseDownloads(*v, dictionaryMembers, [](ProjectDownload& download, const QVariant& value) {
             if (!isDictionary(value))
                 throw TypeMismatchException(u"a download is not an object"_s);
-            auto download = std::make_shared<ProjectDownload>();
-            download->parseDICT(value.value<Dictionary>());
-            const QString name = download->Name();
-            if (!name.isEmpty())
-                dDownloads->insert(name, download);
-        }
-    }
+            download.parseDICT(value.value<Dictionary>());
+        });
 }
 
 void ProjectItem::parseSTRING(const QString& text, bool fullyLoaded)

@@ -162,6 +162,9 @@ public:
     [[nodiscard]] bool SaveToAPI();
     // Why the last SaveToAPI failed (empty after a save that went through).
     [[nodiscard]] const QString& saveFailure() const { return m_saveFailure; }
+    // What the last SaveToAPI that went through leaves the user to check (no
+    // usable id for a new project); empty otherwise.
+    [[nodiscard]] const QString& saveNotice() const { return m_saveNotice; }
     [[nodiscard]] qint32 getStatusCode() const { return iStatusCode; }
     [[nodiscard]] bool ParseIsSuccessful() const { return bStatusLoadStatus; }
     [[nodiscard]] bool GetfullyLoaded() const { return bFullyLoaded; }
@@ -178,8 +181,11 @@ public:
     // The compact text of toJSON. A failure is raised, never an empty text.
     [[nodiscard]] QString toJSONstring() const;
     // Add what the object names to the item; `fullyLoaded` marks a whole project.
-    // A member of the wrong shape ("language" not an object, "downloads" not an
-    // array) raises JSONException after the members before it were taken.
+    // Both read by one rule: a null member reads as absent; the named sets and
+    // the downloads are objects or arrays (elements named by position), the
+    // downloads' values objects. A member of another shape ("language" a
+    // text, a download a number) raises JSONException (TypeMismatchException
+    // from parseDICT) after the members before it were taken.
     void parseJSON(const JSONItem& item, bool fullyLoaded);
     void parseDICT(const Dictionary& item, bool fullyLoaded);
     // A ".prj" text (JSON) or a saved older vault page, told by its start.
@@ -212,6 +218,8 @@ private:
     void parseMembers(const Source& source, bool fullyLoaded);
     template <class Source, class Members>
     void parseNamedSets(const Source& get, const Members& membersOf);
+    template <class Members, class Read>
+    void parseDownloads(const QVariant& value, const Members& membersOf, const Read& readDownload);
     void readDownloadRow(const QString& cellText);
 
     qint32 iId = 0;
@@ -247,6 +255,7 @@ private:
     QStringList m_uploadFailures;   ///< see uploadFailures()
     TransferStop m_stop;
     QString m_saveFailure;          ///< see saveFailure()
+    QString m_saveNotice;           ///< see saveNotice()
     std::optional<Comments> dComments;
     qint32 iCommentsCount = 0;
     qint32 iAuthorId = 0;

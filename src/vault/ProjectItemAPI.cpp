@@ -14,6 +14,7 @@ bool ProjectItem::SaveToAPI()
     return cascading(u"ProjectItem.SaveToAPI"_s, [&] {
         if (ListingRow()) {
             iStatusCode = 0;
+            m_saveNotice.clear();
             m_saveFailure = u"Only its row of the vault listing was loaded, without its description and files"_s;
             return false;
         }
@@ -21,6 +22,7 @@ bool ProjectItem::SaveToAPI()
         const bool saved = api.ProjectPost(toJSONstring());
         iStatusCode = api.getStatusCode();
         m_saveFailure.clear();
+        m_saveNotice = saved ? api.saveNotice() : QString();
         if (!saved) {
             m_saveFailure = api.lastFailure();
             if (m_saveFailure.isEmpty())

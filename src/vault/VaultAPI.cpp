@@ -15,7 +15,9 @@
 
 #include <QUrl>
 
+#include <cmath>
 #include <exception>
+#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -175,13 +177,15 @@ const QString kResults = QStringLiteral("results");
 const QString kReplaced = QStringLiteral("answered after a later listing was asked for; the answer was dropped");
 
 // The one rule of a "results" value, whichever reader read it: project
-// objects and nothing else, in an array (none: nothing found) or, as a
-// listing may send them, in an object of them. An object with none
-// ({"results":{}}) or with other members ({"results":{"error":"..."}}) is an
-// error's shape, and an element that is no object gives no project.
-bool listsProjects(bool array, qsizetype count, qsizetype nonObjects)
+// objects, in an array (none: nothing found) or, as a listing may send them,
+// in an object of them. A null among them is no row and is passed over; an
+// object with none ({"results":{}}) or with other members
+// ({"results":{"error":"..."}}) is an error's shape, and so is a holder of
+// nulls only or of any other value.
+bool listsProjects(bool array, qsizetype count, qsizetype nonObjects, qsizetype nulls)
 {
-    return nonObjects == 0 && (array || count > 0);
+    const qsizetype objects = count - nonObjects;
+    return nonObjects == nulls && (objects > 0 || (array && count == 0));
 }
 
 // The answer's "results" array; none when the answer is not a listing. Its
@@ -197,81 +201,149 @@ std::optional<JSONItem> resultsOf(const std::optional<JSONItem>& answer)
     if (!array.IsArray())
         return std::nullopt;
     qsizetype nonObjects = 0;
+    qsizetype nulls = 0;
     for (qsizetype i = 0; i < array.Count(); ++i) {
         const QVariant element = array.ValueAt(i);
+        if (!element.isValid())
+            ++nulls;
         if (element.typeId() != qMetaTypeId<JSONItem>() || element.value<JSONItem>().IsArray())
             ++nonObjects;
     }
-    if (!listsProjects(true, array.Count(), nonObjects))
+    if (!listsProjects(true, array.Count(), nonObjects, nulls))
         return std::nullopt;
     return array;
 }
 
-// The error a save's answer names: a member "error" (at the top or in its
-// "results" object) that is not null, false or empty; its text, or "" when
-// it is no text. None when the answer names no error, or is no JSON object.
-std::optional<QString> saveError(const std::optional<JSONItem>& answer)
+// The objects a save's answer speaks through, whatever its shape: the
+// answer itself or, for a top-level array, each object in it; before each,
+// its "results" object or the objects of its "results" array. The id is
+// taken from the first of them that names one.
+QList<JSONItem> saveRecords(const JSONItem& answer)
 {
-    if (!answer || answer->IsArray())
-        return std::nullopt;
-    const auto errorOf = [](const JSONItem& object) -> std::optional<QString> {
-        if (object.IsArray() || !object.HasName(QStringLiteral("error")))
-            return std::nullopt;
-        const QVariant error = object.Value(QStringLiteral("error"));
-        if (!error.isValid() || (error.typeId() == QMetaType::Bool && !error.toBool()))
-            return std::nullopt;
-        if (error.canConvert<double>() && error.typeId() != QMetaType::QString && error.toDouble() == 0)
-            return std::nullopt;  // an error code of 0 is none
-        if (error.typeId() == qMetaTypeId<JSONItem>()) {
-            const JSONItem inner = error.value<JSONItem>();
-            if (inner.Count() == 0)
-                return std::nullopt;
-            return inner.IsArray() ? QString() : VaultValues::textOf(inner.Value(QStringLiteral("message")));
+    QList<JSONItem> tops;
+    if (!answer.IsArray()) {
+        tops.append(answer);
+    } else {
+        for (qsizetype i = 0; i < answer.Count(); ++i) {
+            const QVariant element = answer.ValueAt(i);
+            if (element.typeId() == qMetaTypeId<JSONItem>() && !element.value<JSONItem>().IsArray())
+                tops.append(element.value<JSONItem>());
         }
-        const QString text = error.typeId() == QMetaType::Bool ? QString() : VaultValues::textOf(error).trimmed();
-        if (error.typeId() == QMetaType::QString && text.isEmpty())
-            return std::nullopt;
-        return text.left(200);
-    };
-    if (std::optional<QString> error = errorOf(*answer))
-        return error;
-    const QVariant results = answer->Value(kResults);
-    if (results.typeId() == qMetaTypeId<JSONItem>())
-        return errorOf(results.value<JSONItem>());
+    }
+    QList<JSONItem> records;
+    for (const JSONItem& top : std::as_const(tops)) {
+        const QVariant results = top.Value(kResults);
+        if (results.typeId() == qMetaTypeId<JSONItem>()) {
+            const JSONItem held = results.value<JSONItem>();
+            if (!held.IsArray()) {
+                records.append(held);
+            } else {
+                for (qsizetype i = 0; i < held.Count(); ++i) {
+                    const QVariant element = held.ValueAt(i);
+                    if (element.typeId() == qMetaTypeId<JSONItem>() && !element.value<JSONItem>().IsArray())
+                        records.append(element.value<JSONItem>());
+                }
+            }
+        }
+        records.append(top);
+    }
+    return records;
+}
+
+bool isNumber(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float: return true;
+    default: return false;
+    }
+}
+
+// Why a save's answer refuses it, in one rule over every record of it: an
+// "error" that holds something (a text other than blanks, a number other
+// than 0, true, an object or array with members), or a "success" that is
+// false (false, 0, "false" or "0"). The error's text, "" when it gives none;
+// none when the answer refuses nothing.
+std::optional<QString> saveRefusal(const QList<JSONItem>& records)
+{
+    for (const JSONItem& record : records) {
+        const QVariant error = record.Value(QStringLiteral("error"));
+        if (error.typeId() == QMetaType::Bool && error.toBool())
+            return QString();
+        if (isNumber(error) && error.toDouble() != 0)
+            return u"error "_s + VaultValues::textOf(error);
+        if (error.typeId() == QMetaType::QString && !error.toString().trimmed().isEmpty())
+            return error.toString().simplified().left(200);
+        if (error.typeId() == qMetaTypeId<JSONItem>() && error.value<JSONItem>().Count() > 0) {
+            const JSONItem inner = error.value<JSONItem>();
+            return inner.IsArray() ? QString()
+                                   : VaultValues::textOf(inner.Value(QStringLiteral("message"))).simplified().left(200);
+        }
+        const QVariant success = record.Value(QStringLiteral("success"));
+        const bool failed = (success.typeId() == QMetaType::Bool && !success.toBool()) ||
+                            (isNumber(success) && success.toDouble() == 0) ||
+                            (success.typeId() == QMetaType::QString &&
+                             (success.toString().trimmed().compare(u"false", Qt::CaseInsensitive) == 0 ||
+                              success.toString().trimmed() == u"0"));
+        if (failed)
+            return u"its answer says it did not succeed"_s;
+    }
     return std::nullopt;
 }
 
-// The id a save's answer gives its project: that of the first element of a
-// "results" array, of a "results" object, or of the saved object sent bare;
-// 0 when it gives none.
-qint32 savedId(const std::optional<JSONItem>& answer)
+// The id a save's answer gives: that of the first record naming one. A
+// whole number from 1 to the 32-bit limit, as a number or a text of digits
+// only; anything else ("5abc", 5.7, a number past the limit) is no usable
+// id, told by `unusable` with the value as the answer gave it. 0 when no
+// record names an id.
+qint32 savedId(const QList<JSONItem>& records, QString& unusable)
 {
-    if (!answer || answer->IsArray())
-        return 0;
-    const auto idOf = [](const JSONItem& object) {
-        return object.IsArray() ? 0 : VaultValues::intOf(object.Value(QStringLiteral("id")));
-    };
-    const QVariant results = answer->Value(kResults);
-    if (results.typeId() == qMetaTypeId<JSONItem>()) {
-        const JSONItem held = results.value<JSONItem>();
-        if (!held.IsArray())
-            return idOf(held);
-        if (held.Count() > 0 && held.ValueAt(0).typeId() == qMetaTypeId<JSONItem>())
-            return idOf(held.ValueAt(0).value<JSONItem>());
+    unusable.clear();
+    for (const JSONItem& record : records) {
+        const QVariant id = record.Value(QStringLiteral("id"));
+        if (!id.isValid())
+            continue;
+        constexpr double kLimit = std::numeric_limits<qint32>::max();
+        if (isNumber(id)) {
+            const double d = id.toDouble();
+            if (d >= 1 && d <= kLimit && d == std::floor(d))
+                return static_cast<qint32>(d);
+            unusable = QString::number(d, 'g', 15);
+            return 0;
+        }
+        if (id.typeId() == QMetaType::QString) {
+            const QString text = id.toString();
+            bool digits = !text.isEmpty() && text.size() <= 10;
+            for (const QChar c : text)
+                digits = digits && c >= u'0' && c <= u'9';
+            const qint64 value = digits ? text.toLongLong() : 0;
+            if (value >= 1 && value <= qint64(kLimit))
+                return static_cast<qint32>(value);
+            unusable = u'"' + text.left(40) + u'"';
+            return 0;
+        }
+        unusable = u"a value that is no number"_s;
         return 0;
     }
-    return idOf(*answer);
+    return 0;
 }
 
-// The first element of a "results" array when it is an object.
+// The first object of a "results" array; a null before it is no row.
 std::optional<JSONItem> firstResult(const JSONItem& array)
 {
-    if (array.Count() == 0 || array.ValueAt(0).typeId() != qMetaTypeId<JSONItem>())
-        return std::nullopt;
-    const JSONItem first = array.ValueAt(0).value<JSONItem>();
-    if (first.IsArray())
-        return std::nullopt;
-    return first;
+    for (qsizetype i = 0; i < array.Count(); ++i) {
+        const QVariant element = array.ValueAt(i);
+        if (!element.isValid())
+            continue;
+        if (element.typeId() != qMetaTypeId<JSONItem>() || element.value<JSONItem>().IsArray())
+            return std::nullopt;
+        return element.value<JSONItem>();
+    }
+    return std::nullopt;
 }
 } // namespace
 
@@ -359,7 +431,7 @@ bool VaultAPI::loadListing(const QString& path)
                         shape.kind == FastJSON::MemberShape::Kind::Object;
     if (!results || results->typeId() != qMetaTypeId<Dictionary>() || !holder ||
         !listsProjects(shape.kind == FastJSON::MemberShape::Kind::Array, results->value<Dictionary>().size(),
-                       shape.nonObjects)) {
+                       shape.nonObjects, shape.nulls)) {
         m_unusable = kNotAListing;
         return false;
     }
@@ -407,7 +479,13 @@ bool VaultAPI::fetchOne(const QString& word, qint32 id)
     }
     // Only the record asked for is stored: another one in the answer would
     // replace its listing row with a record marked whole that was never asked for.
+    // A record that cannot be read is told as the listing's rows are, never raised.
+    m_recordFailure.clear();
     LoadProjectListingXMLJson(*answer, true, id);
+    if (!m_recordFailure.isEmpty()) {
+        m_unusable = u"sent project %1 in a form that could not be read (%2)"_s.arg(id).arg(m_recordFailure);
+        return false;
+    }
     return true;
 }
 
@@ -423,11 +501,32 @@ void VaultAPI::LoadProjectListingXMLJson(const JSONItem& answer, bool full, qint
         const QVariant element = array.ValueAt(i);
         if (element.typeId() == qMetaTypeId<JSONItem>() && !element.value<JSONItem>().IsArray()) {
             auto item = std::make_shared<ProjectItem>();
-            item->parseJSON(element.value<JSONItem>(), full);
-            if (only < 1 || item->Id() == only)
+            if (readRecord(i, only, *item, [&] { item->parseJSON(element.value<JSONItem>(), full); }) &&
+                (only < 1 || item->Id() == only))
                 dProjectItems->insert(QString::number(item->Id()), item);
         }
         EventYield::yieldNow();
+    }
+}
+
+bool VaultAPI::readRecord(qsizetype position, qint32 only, const ProjectItem& item,
+                          const std::function<void()>& parse)
+{
+    // One record with a field of the wrong shape hides only that record: the
+    // rest is read, and the record is told (a listing's row in its notice,
+    // the project a fetch asked for as the fetch's failure).
+    try {
+        parse();
+        return true;
+    } catch (const RuntimeException& e) {
+        if (only > 0) {
+            // The id is read first: another record that fails is not the one asked for.
+            if (item.Id() == only && m_recordFailure.isEmpty())
+                m_recordFailure = e.Message;
+        } else if (m_rowsPassedOver++ == 0) {
+            m_firstRowFailure = u"entry %1: %2"_s.arg(position + 1).arg(e.Message);
+        }
+        return false;
     }
 }
 
@@ -445,18 +544,10 @@ void VaultAPI::LoadProjectListingXMLDict(const Dictionary& answer, bool full)
             const QVariant value = rows.value(key);
             if (!key.isEmpty() && value.typeId() == qMetaTypeId<Dictionary>()) {
                 auto item = std::make_shared<ProjectItem>();
-                // One row with a field of the wrong shape hides only that
-                // row: the rest of the vault is listed, and the row is told.
-                try {
-                    item->parseDICT(value.value<Dictionary>(), full);
-                } catch (const RuntimeException& e) {
-                    if (m_rowsPassedOver++ == 0)
-                        m_firstRowFailure = u"entry %1: %2"_s.arg(i + 1).arg(e.Message);
-                    EventYield::yieldNow();
-                    continue;
+                if (readRecord(i, 0, *item, [&] { item->parseDICT(value.value<Dictionary>(), full); })) {
+                    item->setListingRow(!full);
+                    dProjectItems->insert(QString::number(item->Id()), item);
                 }
-                item->setListingRow(!full);
-                dProjectItems->insert(QString::number(item->Id()), item);
             }
             EventYield::yieldNow();
         }
@@ -589,6 +680,7 @@ bool VaultAPI::ProjectPost(const QString& json)
         const QString login = prefs.AuthenticationFieldLoginAPI();
         const QString password = prefs.AuthenticationFieldPasswordAPI();
         const bool update = idInProjectText(json) >= 1;
+        m_saveNotice.clear();
         // An idle time-out (re-armed on every byte), so a server that stops
         // answering ends the upload instead of holding the window's button.
         const std::unique_ptr<KestinHTTP> http = sendRequest(
@@ -597,20 +689,37 @@ bool VaultAPI::ProjectPost(const QString& json)
         if (iStatusCode != 200)
             return false;
         // A save is judged as the service answers saves: by its status, unless
-        // the answer names an error. An empty body, {"success":true}, the saved
-        // object bare or its results in any shape are a save; telling one of
-        // them as refused would have a new project sent, and created, again.
+        // the answer names an error or a failure. An empty body, {"success":true},
+        // the saved object bare or its results in any shape are a save; telling
+        // one of them as refused would have a new project sent, and created,
+        // again. An answer that is no JSON (a portal's page, a cut text) is not
+        // the vault's: nothing says the project reached it.
+        QByteArray bytes = http->pageResultBytes();
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            bytes.remove(0, 3);
+        if (bytes.trimmed().isEmpty())
+            return true;
         const std::optional<JSONItem> answer = http->getJSONPageResult(QStringConverter::Utf8);
-        if (const std::optional<QString> error = saveError(answer)) {
+        if (!answer) {
+            m_unusable = QStringLiteral("answered the save with something that is not the vault's answer");
+            return false;
+        }
+        const QList<JSONItem> records = saveRecords(*answer);
+        if (const std::optional<QString> error = saveRefusal(records)) {
             m_unusable = error->isEmpty() ? QStringLiteral("refused the save with an error")
                                           : QStringLiteral("refused the save: ") + *error;
             return false;
         }
-        // A created project's id, so that the next save updates it.
+        // A created project's id, so that the next save updates it. An id
+        // that is no whole number is not taken for another project's.
         if (!update) {
-            const qint32 id = savedId(answer);
+            QString unusable;
+            const qint32 id = savedId(records, unusable);
             if (id > 0)
                 iMyLastResultId = id;
+            else if (!unusable.isEmpty())
+                m_saveNotice = u"The vault's answer gave no usable id for the new project ("_s + unusable +
+                               u"): check the vault before saving it again, or it may be created twice"_s;
         }
         return true;
     });
@@ -645,6 +754,19 @@ bool VaultAPI::HasVaultProject(const QString& vaultcategory, qint32 vaultid)
         }
         iMyLastResultId = 0;
         jsonResult = firstResult(*results);
+        // The project is read by the rule of every record: one that cannot be
+        // read is told, never raised where the caller reads it.
+        if (jsonResult) {
+            try {
+                ProjectItem probe;
+                probe.parseJSON(*jsonResult, false);
+            } catch (const RuntimeException& e) {
+                jsonResult.reset();
+                iMyLastResultId = -1;
+                m_unusable = u"sent a project in a form that could not be read (%1)"_s.arg(e.Message);
+                return false;
+            }
+        }
         if (jsonResult && jsonResult->HasName(QStringLiteral("id"))) {
             const qint32 id = VaultValues::intOf(jsonResult->Value(QStringLiteral("id")));
             if (id > 0)

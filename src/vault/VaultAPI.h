@@ -94,14 +94,20 @@ public:
                     const CiMap<QString>* properties, const CiMap<std::shared_ptr<ProjectDownload>>* downloads);
     // Sends a project's JSON text unchanged with the API login as Basic
     // authorization: POST when its quoted "id" (followed by another member) is
-    // above 0, else PUT. True on status 200 unless the answer names an error
-    // (a member "error", at the top or in its "results" object, that is not
-    // null, false, 0 or empty), which lastFailure tells ("... refused the
-    // save: ..."); an empty body, {"success":true} or a page are saves, as
-    // the status says. After a PUT, the id the answer gives is kept for
-    // GetLastResultId: of its first "results" element, of its "results"
-    // object, or of the saved object sent bare.
+    // above 0, else PUT. True on status 200 with an empty body or a JSON
+    // answer that refuses nothing; one rule over every shape (an object, an
+    // array of objects, their "results" as an object or an array of objects):
+    // an "error" that holds something (a text other than blanks, a number
+    // other than 0, true, members) or a "success" that is false refuses the
+    // save, told by lastFailure ("... refused the save: ..."), and so does a
+    // 200 answer that is no JSON ("... is not the vault's answer"). After a
+    // PUT, the id of the first record that names one is kept for
+    // GetLastResultId when it is a whole number from 1 to the 32-bit limit;
+    // any other is not kept and saveNotice says so.
     bool ProjectPost(const QString& json);
+    // What the last save that went through leaves the user to check (a
+    // created project whose id the answer did not give usably); empty otherwise.
+    [[nodiscard]] const QString& saveNotice() const { return m_saveNotice; }
     // Asks for the API project of an older-vault entry on
     // "project/vault/CATEGORY/ID/" (the category as one escaped path segment).
     // True on status 200 with an answer that holds its "results", whether or
@@ -162,6 +168,8 @@ private:
     QString m_unusable;        ///< what a whole 200 answer lacked ("is not a listing"); empty when usable
     qsizetype m_rowsPassedOver = 0;  ///< rows of the last listing that could not be read
     QString m_firstRowFailure;       ///< the first of them and why
+    QString m_saveNotice;            ///< see saveNotice()
+    QString m_recordFailure;         ///< why the record a fetch asked for could not be read
     quint64 m_listing = 0;     ///< counts the listings asked for; a request that waited past a later one drops its answer
     TransferWait m_wait;
 
@@ -173,6 +181,10 @@ private:
     // With `only` above 0, stores only the record of that id.
     void LoadProjectListingXMLJson(const JSONItem& answer, bool full, qint32 only = 0);
     void LoadProjectListingXMLDict(const Dictionary& answer, bool full);
+    // Runs the parse of one record into `item`: true when it read; a failure
+    // is noted as a listing's row passed over, or with `only` above 0 as the
+    // fetch's when the record is the one asked for.
+    bool readRecord(qsizetype position, qint32 only, const ProjectItem& item, const std::function<void()>& parse);
 
 public:
     // The id a project text names: its quoted "id" up to the next ",", read

@@ -184,8 +184,11 @@ private:
     // Counts an element of the watched member that is not an object.
     void noteElement()
     {
-        if (m_inMember && m_depth == 2 && nextKind() != FastJSON::MemberShape::Kind::Object)
+        if (m_inMember && m_depth == 2 && nextKind() != FastJSON::MemberShape::Kind::Object) {
             ++m_shape->nonObjects;
+            if (m_pointer < m_size && m_text[m_pointer] == 'n')
+                ++m_shape->nulls;
+        }
     }
 
     void expectLiteralRest(const char* rest)

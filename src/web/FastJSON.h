@@ -31,12 +31,13 @@ inline constexpr int kMaxDepth = 512;
 [[nodiscard]] std::optional<Dictionary> parse(const QByteArray& text);
 
 // What the tree cannot tell, since an array and an object both become a
-// Dictionary: the kind of one top-level member's value, and how many of its
-// elements (or members) are not objects.
+// Dictionary: the kind of one top-level member's value, how many of its
+// elements (or members) are not objects, and how many of those are null.
 struct MemberShape {
     enum class Kind { Absent, Array, Object, Other };
     Kind kind = Kind::Absent;
     qsizetype nonObjects = 0;
+    qsizetype nulls = 0;
 };
 
 // The same parse, telling the shape of the top-level member `member` (its

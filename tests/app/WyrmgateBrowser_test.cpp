@@ -1257,6 +1257,16 @@ TEST_F(WyrmgateBrowser, AVaultEntryThatDoesNotLoadWholeIsToldAndNotEdited)
         {"an error object", 200, R"({"error":"database unavailable"})",
          u"The vault server "_s + address + u" answered with something that is not a listing"_s},
         {"no such project", 200, R"({"results":[]})", u"The vault server "_s + address + u" sent no project 1234"_s},
+        // A record whose field has the wrong shape is told, never raised out of the click.
+        {"a language as a text", 200,
+         R"({"results":[{"id":"1234","projectname":"Keep of Old","description":"D","language":"english"}]})",
+         u"The vault server "_s + address +
+             u" sent project 1234 in a form that could not be read (\"language\" is not an object)"_s},
+        {"a download as a number", 200, R"({"results":[{"id":"1234","description":"D","downloads":[5]}]})",
+         u"The vault server "_s + address + u" sent project 1234 in a form that could not be read (a download is not an object)"_s},
+        {"downloads as a text", 200, R"({"results":[{"id":"1234","description":"D","downloads":"a.hak"}]})",
+         u"The vault server "_s + address +
+             u" sent project 1234 in a form that could not be read (\"downloads\" is not an object)"_s},
     };
     named<QTabWidget>("TabPanelGameBrowser")->setCurrentIndex(3);
     ListBox* sp = list("ListboxSPList");
@@ -1374,10 +1384,10 @@ TEST_F(WyrmgateBrowser, TheDownloadPageAsksAgainAfterALookupThatFailedForNow)
     EXPECT_FALSE(named<QLabel>("Messages_LabelText")->isVisible());
 }
 
-// An update the vault refuses with 200 (an answer that names an error) is
-// told in the project window opened by Edit as a save's refusal, never
-// "Saved To Public API"; one that names no error (a page, an empty body, a
-// bare success) is saved, as its status says.
+// An update the vault refuses with 200 (an answer that names an error, or
+// one that is no JSON) is told in the project window opened by Edit as a
+// save's refusal, never "Saved To Public API"; one that names no error (an
+// empty body, a bare success) is saved, as its status says.
 TEST_F(WyrmgateBrowser, AnUpdateTheVaultRefusesIsToldInTheProjectWindow)
 {
     LocalHttpServer vault;
@@ -1420,7 +1430,10 @@ TEST_F(WyrmgateBrowser, AnUpdateTheVaultRefusesIsToldInTheProjectWindow)
     } cases[] = {
         {"an error object", R"({"error":"database unavailable"})", notSaved},
         {"an error in its results", R"({"results":{"error":"database unavailable"}})", notSaved},
-        {"a page", "<html><title>Maintenance</title></html>", u"Saved To Public API"_s},
+        {"a page", "<html><title>Maintenance</title></html>",
+         u"The project was not saved to the public API. The vault server "_s + address +
+             u" answered the save with something that is not the vault's answer."_s},
+        {"an error in a results array", R"({"results":[{"error":"database unavailable"}]})", notSaved},
         {"an empty body", "", u"Saved To Public API"_s},
         {"a bare success", R"({"success":true})", u"Saved To Public API"_s},
         {"its results", R"({"results":[]})", u"Saved To Public API"_s},

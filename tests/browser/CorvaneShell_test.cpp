@@ -422,6 +422,30 @@ TEST_F(CorvaneShellTest, AListingThatIsNoServerListSaysWhy)
         {"a fault with 200", Response().withBody(fault),
          u"the master server answered with a fault (The server was unable to process the request due to an "
          "internal error.)"_s},
+        // A server list is told by the names of its first elements: the
+        // envelope, its body and the operation's response; markers in text
+        // and envelopes of anything else are no server list.
+        {"a page quoting a server's marker with 200",
+         Response().withBody("<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Help</title></head><body>"
+                             "<pre>&lt;a:NWGameServer&gt;</pre><!-- <a:NWGameServer> --><p><![CDATA[<a:NWGameServer>]]>"
+                             "</p></body></html>"),
+         notAList},
+        {"markers without an envelope", Response().withBody("<a:NWGameServer><a:ServerAddress>3.3.3.3:3</a:ServerAddress>"),
+         notAList},
+        {"an envelope of a paragraph", Response().withBody("<Envelope><p>hello</p></Envelope>"), notAList},
+        {"an envelope whose body holds another element before a fault",
+         Response().withBody("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><x/><s:Fault>"
+                             "<faultcode>s:Server</faultcode><faultstring>Busy</faultstring></s:Fault></s:Body>"
+                             "</s:Envelope>"),
+         notAList},
+        {"an envelope with an empty body",
+         Response().withBody("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body/></s:Envelope>"),
+         notAList},
+        {"another operation's response",
+         Response().withBody("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
+                             "<GetOnlineUserCountResponse xmlns=\"n\"><GetOnlineUserCountResult>3"
+                             "</GetOnlineUserCountResult></GetOnlineUserCountResponse></s:Body></s:Envelope>"),
+         notAList},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -464,8 +488,16 @@ TEST_F(CorvaneShellTest, AListingThatIsNoServerListSaysWhy)
         {"one server", listing(entry(u"2.2.2.2:2"_s, u"Two"_s)).toUtf8(), true, 1},
         {"one server after a byte-order mark", "\xEF\xBB\xBF" + listing(entry(u"2.2.2.2:2"_s, u"Two"_s)).toUtf8(),
          true, 1},
-        {"a damaged list read by its markers", "<a:NWGameServer><a:ServerAddress>3.3.3.3:3</a:ServerAddress>&bad;",
+        {"a damaged list read by its markers",
+         "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><GetOnlineServerListResponse "
+         "xmlns=\"n\"><GetOnlineServerListResult xmlns:a=\"d\"><a:NWGameServer><a:ServerAddress>3.3.3.3:3"
+         "</a:ServerAddress>&bad;",
          true, 1},
+        // Blank lines before the XML declaration are no part of the answer.
+        {"an empty list after a blank line", "\r\n<?xml version=\"1.0\" encoding=\"utf-8\"?>" + listing(QString()).toUtf8(),
+         false, 0},
+        {"one server after a mark and blank lines",
+         "\xEF\xBB\xBF\r\n \n<?xml version=\"1.0\"?>" + listing(entry(u"2.2.2.2:2"_s, u"Two"_s)).toUtf8(), true, 1},
     };
     for (const auto& l : lists) {
         SCOPED_TRACE(l.name);
@@ -498,7 +530,8 @@ TEST_F(CorvaneShellTest, DeeplyNestedListingsAreReadTheCutWay)
         const QString answer = nested(c.depth, c.inside);
         CorvaneShell direct;
         EXPECT_EQ(direct.LoadGameListingXML(answer, true), c.listed);
-        service.enqueueBody(answer.toUtf8());
+        // Through the service the nesting sits inside the operation's response.
+        service.enqueueBody(listing(answer).toUtf8());
         CorvaneShell shell;
         EXPECT_EQ(shell.GetGameList(u"NWN1"_s, QString()), c.listed);
         EXPECT_EQ(shell.totalRows(), c.listed ? 1 : 0);

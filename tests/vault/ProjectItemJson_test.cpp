@@ -121,7 +121,7 @@ TEST(ProjectItemJson, DownloadsKeyedByName)
     EXPECT_EQ(empty.getTotalProjectDownloadRows(), 0);
 }
 
-TEST(ProjectItemJson, DownloadsAsAnObjectReadByTheDictionaryReaderOnly)
+TEST(ProjectItemJson, DownloadsAsAnObjectReadByBothReaders)
 {
     const QByteArray text = R"({"projectname":"P","downloads":{"x":{"name":"a.hak"},"y":{"name":"b.hak"}}})";
     const std::optional<Dictionary> dict = FastJSON::parse(text);
@@ -131,8 +131,64 @@ TEST(ProjectItemJson, DownloadsAsAnObjectReadByTheDictionaryReaderOnly)
     EXPECT_EQ(fromDict.getTotalProjectDownloadRows(), 2);
 
     ProjectItem fromJson;
-    EXPECT_THROW(fromJson.parseJSON(JSONItem(QString::fromUtf8(text)), false), JSONException);
+    fromJson.parseJSON(JSONItem(QString::fromUtf8(text)), false);
     EXPECT_EQ(fromJson.ProjectName(), u"P"_s);
+    EXPECT_EQ(fromJson.getTotalProjectDownloadRows(), 2);
+    EXPECT_EQ(fromJson.getProjectDownloadKeyforIndex(1), u"b.hak"_s);
+}
+
+// A listing row and a fetched record are read by one rule: what the
+// listing's reader takes, the fetch's reader takes with the same result,
+// and what one refuses the other refuses.
+TEST(ProjectItemJson, BothReadersReadARecordByOneRule)
+{
+    const struct {
+        const char* text;
+        bool reads;
+        qint32 downloads;
+        const char* languages;  ///< LanguageString() of the record read
+    } cases[] = {
+        {R"({"id":"1","language":"english"})", false, 0, ""},
+        {R"({"id":"1","flag":true})", false, 0, ""},
+        {R"({"id":"1","properties":5})", false, 0, ""},
+        {R"({"id":"1","downloads":"a.hak"})", false, 0, ""},
+        {R"({"id":"1","downloads":[5]})", false, 0, ""},
+        {R"({"id":"1","downloads":{"a":5}})", false, 0, ""},
+        {R"({"id":"1","downloads":[[]]})", true, 0, "NA"},
+        {R"({"id":"1","downloads":[["a.hak"]]})", true, 0, "NA"},
+        {R"({"id":"1","downloads":{"a":{}}})", true, 0, "NA"},
+        {R"({"id":"1","downloads":{"a":{"name":"a.hak"}}})", true, 1, "NA"},
+        {R"({"id":"1","downloads":[null,{"name":"a.hak"}]})", true, 1, "NA"},
+        {R"({"id":"1","language":["english"]})", true, 0, ""},
+        {R"({"id":"1","language":{"english":true}})", true, 0, "English"},
+        {R"({"id":"1","language":[],"flag":{},"properties":[]})", true, 0, "NA"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ProjectItem fromJson;
+        ProjectItem fromDict;
+        bool jsonRead = true;
+        bool dictRead = true;
+        try {
+            fromJson.parseJSON(JSONItem(QString::fromUtf8(c.text)), true);
+        } catch (const RuntimeException&) {
+            jsonRead = false;
+        }
+        try {
+            fromDict.parseDICT(*FastJSON::parse(QByteArray(c.text)), true);
+        } catch (const RuntimeException&) {
+            dictRead = false;
+        }
+        EXPECT_EQ(jsonRead, c.reads);
+        EXPECT_EQ(dictRead, c.reads);
+        if (!c.reads)
+            continue;
+        for (const ProjectItem* item : {&fromJson, &fromDict}) {
+            EXPECT_EQ(item->Id(), 1);
+            EXPECT_EQ(item->getTotalProjectDownloadRows(), c.downloads);
+            EXPECT_EQ(item->LanguageString(), QString::fromUtf8(c.languages));
+        }
+    }
 }
 
 TEST(ProjectItemJson, WrongShapesEndTheRead)

@@ -333,6 +333,86 @@ TEST_F(VaultAPIRequests, ARowThatCannotBeReadHidesOnlyItself)
     EXPECT_EQ(api.listingNotice(), QString());
 }
 
+// A fetched record whose field has the wrong shape is told as the fetch's
+// failure, with its reason, and never raised; the listing row stays a row.
+// Another record of the answer that cannot be read is not the one asked for.
+TEST_F(VaultAPIRequests, AFetchedRecordThatCannotBeReadIsToldNotRaised)
+{
+    const QString vault = u"The vault server "_s + server.url(u"/api/"_s).toString();
+    const struct {
+        const char* fetched;
+        QString failure;
+    } cases[] = {
+        {R"({"results":[{"id":"1","projectname":"Aaa","description":"D","language":"english"}]})",
+         vault + u" sent project 1 in a form that could not be read (\"language\" is not an object)"_s},
+        {R"({"results":[{"id":"1","description":"D","downloads":[5]}]})",
+         vault + u" sent project 1 in a form that could not be read (a download is not an object)"_s},
+        {R"({"results":[{"id":"1","description":"D","properties":"none"}]})",
+         vault + u" sent project 1 in a form that could not be read (\"properties\" is not an object)"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fetched);
+        server.enqueue(json(R"({"results":[{"id":"1","projectname":"Aaa"},{"id":"3","projectname":"Ccc"}]})"));
+        server.enqueue(json(c.fetched));
+        VaultAPI api;
+        ASSERT_TRUE(api.GetProjectList(u"nwn2"_s, u"Module"_s, QString()));
+        std::shared_ptr<ProjectItem> whole;
+        ASSERT_NO_THROW(whole = api.getProjectItem(0, true));
+        EXPECT_FALSE(whole);
+        EXPECT_EQ(api.lastFailure(), c.failure);
+        const std::shared_ptr<ProjectItem> row = api.getProjectItem(0, false);
+        ASSERT_TRUE(row);
+        EXPECT_TRUE(row->ListingRow());
+        EXPECT_EQ(row->ProjectName(), u"Aaa"_s);
+        EXPECT_EQ(api.getProjectItemCount(), 2);
+    }
+    // A record beside the one asked for that cannot be read does not fail the fetch.
+    server.enqueue(json(R"({"results":[{"id":"9","flag":3},{"id":"4","projectname":"Four","description":"D"}]})"));
+    VaultAPI api;
+    EXPECT_TRUE(api.GetProject(4));
+    EXPECT_TRUE(api.lastFailure().isEmpty());
+    ASSERT_TRUE(api.getProjectItem(u"4"_s, true));
+    EXPECT_EQ(api.getProjectItem(u"4"_s, true)->Description(), u"D"_s);
+}
+
+// A null among the rows is no row: it is passed over and the rest is listed,
+// in either form of "results"; a holder of nulls only is still no listing.
+TEST_F(VaultAPIRequests, ANullRowIsPassedOver)
+{
+    const struct {
+        const char* body;
+        bool listed;
+        QStringList keys;
+    } cases[] = {
+        {R"({"results":[{"id":"1","projectname":"Aaa"},null,{"id":"3","projectname":"Ccc"}]})", true, {u"1"_s, u"3"_s}},
+        {R"({"results":[null,{"id":"2"}]})", true, {u"2"_s}},
+        {R"({"results":{"0":{"id":"1"},"1":null}})", true, {u"1"_s}},
+        {R"({"results":[null]})", false, {}},
+        {R"({"results":[null,null]})", false, {}},
+        {R"({"results":{"a":null}})", false, {}},
+        {R"({"results":[{"id":"1"},null,5]})", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        server.enqueue(json(c.body));
+        VaultAPI api;
+        EXPECT_EQ(api.GetProjectList(u"nwn2"_s, u"Module"_s, QString()), c.listed);
+        QStringList keys;
+        for (qint32 i = 0; i < api.getProjectItemCount(); ++i)
+            keys.append(api.getProjectItemKeyforIndex(i));
+        EXPECT_EQ(keys, c.keys);
+        EXPECT_EQ(api.listingNotice(), QString());
+        if (!c.listed)
+            EXPECT_TRUE(api.lastFailure().endsWith(u" answered with something that is not a listing"_s));
+    }
+    // A fetch reads its results by the same rule.
+    server.enqueue(json(R"({"results":[null,{"id":"4","description":"D"}]})"));
+    VaultAPI api;
+    EXPECT_TRUE(api.GetProject(4));
+    server.enqueue(json(R"({"results":[null]})"));
+    EXPECT_FALSE(api.GetProject(5));
+}
+
 // A listing row is never sent for the whole project: the API would take
 // its missing description and files for empty ones.
 TEST_F(VaultAPIRequests, AListingRowIsNotSaved)
@@ -440,7 +520,32 @@ TEST_F(VaultAPIRequests, ASaveIsRefusedOnlyByAnAnswerThatNamesAnError)
         {"success alone", R"({"success":true})", 200, true, 0, {}},
         {"an empty body", "", 200, true, 0, {}},
         {"results as a text", R"({"results":"updated"})", 200, true, 0, {}},
-        {"a page", "<html><title>Saved</title></html>", 200, true, 0, {}},
+        // A 200 that is no JSON is not the vault's answer: nothing says the project reached it.
+        {"a page", "<html><title>Saved</title></html>", 200, false, 0,
+         vault + u" answered the save with something that is not the vault's answer"_s},
+        {"plain text", "Service busy", 200, false, 0,
+         vault + u" answered the save with something that is not the vault's answer"_s},
+        {"a cut JSON text", R"({"results":[{"id":)", 200, false, 0,
+         vault + u" answered the save with something that is not the vault's answer"_s},
+        {"blanks", " \r\n", 200, true, 0, {}},
+        // One rule over every shape: a top-level array of one object too.
+        {"an array of the saved object", R"([{"id":5}])", 200, true, 5, {}},
+        {"an empty array", "[]", 200, true, 0, {}},
+        {"an error in a results array", R"({"results":[{"error":"x"}]})", 200, false, 0,
+         vault + u" refused the save: x"_s},
+        {"an error in an array", R"([{"error":"x"}])", 200, false, 0, vault + u" refused the save: x"_s},
+        {"an error said as \"0\"", R"({"error":"0"})", 200, false, 0, vault + u" refused the save: 0"_s},
+        {"an error said as \"false\"", R"({"error":"false"})", 200, false, 0, vault + u" refused the save: false"_s},
+        {"an error code", R"({"error":7})", 200, false, 0, vault + u" refused the save: error 7"_s},
+        {"an error list", R"({"error":["x"]})", 200, false, 0, vault + u" refused the save with an error"_s},
+        {"an error code of 0", R"({"error":0,"id":"48"})", 200, true, 48, {}},
+        {"an empty error list", R"({"error":[],"id":"49"})", 200, true, 49, {}},
+        {"an empty error text", R"({"error":" ","id":"50"})", 200, true, 50, {}},
+        {"no success", R"({"success":false})", 200, false, 0,
+         vault + u" refused the save: its answer says it did not succeed"_s},
+        {"no success in the results", R"({"results":[{"id":"51","success":0}]})", 200, false, 0,
+         vault + u" refused the save: its answer says it did not succeed"_s},
+        {"a status word", R"({"status":"error","id":"52"})", 200, true, 52, {}},
         {"a byte-order mark before the object", "\xEF\xBB\xBF{\"results\":[{\"id\":\"44\"}]}", 200, true, 44, {}},
         {"no error", R"({"error":null,"id":"45"})", 200, true, 45, {}},
         {"no error, said as false", R"({"error":false,"results":[{"id":"46"}]})", 200, true, 46, {}},
@@ -467,6 +572,52 @@ TEST_F(VaultAPIRequests, ASaveIsRefusedOnlyByAnAnswerThatNamesAnError)
             EXPECT_EQ(item.Id(), update ? 12 : c.createdId);
         }
     }
+}
+
+// A new project's id is kept only when it is a whole number from 1 to the
+// 32-bit limit: any other would have the next save update another project.
+// The save went through, so it is told as saved, with what the user must
+// check before saving again.
+TEST_F(VaultAPIRequests, ANewProjectKeepsOnlyAWholeIdInRange)
+{
+    const QString check = u"): check the vault before saving it again, or it may be created twice"_s;
+    const struct {
+        const char* body;
+        qint32 id;
+        QString notice;
+    } cases[] = {
+        {R"({"results":[{"id":"41"}]})", 41, {}},
+        {R"({"results":[{"id":2147483647}]})", 2147483647, {}},
+        {R"({"results":[{"id":"2147483647"}]})", 2147483647, {}},
+        {R"({"results":[{"id":"5abc"}]})", 0, u"The vault's answer gave no usable id for the new project (\"5abc\""_s + check},
+        {R"({"results":[{"id":5.7}]})", 0, u"The vault's answer gave no usable id for the new project (5.7"_s + check},
+        {R"({"results":[{"id":99999999999}]})", 0,
+         u"The vault's answer gave no usable id for the new project (99999999999"_s + check},
+        {R"({"results":[{"id":"99999999999"}]})", 0,
+         u"The vault's answer gave no usable id for the new project (\"99999999999\""_s + check},
+        {R"({"id":"0"})", 0, u"The vault's answer gave no usable id for the new project (\"0\""_s + check},
+        {R"({"id":"-4"})", 0, u"The vault's answer gave no usable id for the new project (\"-4\""_s + check},
+        {R"({"id":true})", 0, u"The vault's answer gave no usable id for the new project (a value that is no number"_s + check},
+        {R"({"results":[{"projectname":"no id"}]})", 0, {}},
+        {R"({"id":null,"results":[]})", 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        server.enqueue(json(c.body));
+        ProjectItem item;
+        item.parseJSON(JSONItem(uR"({"projectname":"New","description":"D"})"_s), true);
+        EXPECT_TRUE(item.SaveToAPI());
+        EXPECT_EQ(item.Id(), c.id);
+        EXPECT_EQ(item.saveFailure(), QString());
+        EXPECT_EQ(item.saveNotice().toStdString(), c.notice.toStdString());
+    }
+    // An update keeps its own id whatever the answer says of one.
+    server.enqueue(json(R"({"results":[{"id":"5abc"}]})"));
+    ProjectItem known;
+    known.parseJSON(JSONItem(uR"({"id":"12","projectname":"Old","description":"D"})"_s), true);
+    EXPECT_TRUE(known.SaveToAPI());
+    EXPECT_EQ(known.Id(), 12);
+    EXPECT_EQ(known.saveNotice(), QString());
 }
 
 TEST_F(VaultAPIRequests, UpdateAndAddProjectBodies)
@@ -517,6 +668,9 @@ TEST_F(VaultAPIRequests, VaultLookupOutcomes)
         {json(R"({"results":[{"id":"-3"}]})"), true, 0, true},
         {json(R"({"results":[{"id":"abc"}]})"), true, 0, true},
         {json(R"({"results":[]})"), true, 0, false},
+        {json(R"({"results":[null,{"id":"56"}]})"), true, 56, true},
+        // A project that cannot be read is told, not raised where it is read.
+        {json(R"({"results":[{"id":"57","language":"english"}]})"), false, -1, false},
         // No listing is no answer: the entry is not taken for one the API lacks.
         {json("not json"), false, -1, false},
         {json(R"({"error":"database unavailable"})"), false, -1, false},

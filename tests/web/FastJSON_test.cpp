@@ -138,6 +138,12 @@ TEST(FastJSON, TellsTheShapeOfOneTopLevelMember)
         EXPECT_EQ(shape.kind, c.kind);
         EXPECT_EQ(shape.nonObjects, c.nonObjects);
     }
+    // The nulls among the values that are no objects are counted apart.
+    FastJSON::MemberShape shape;
+    ASSERT_TRUE(FastJSON::parse(QByteArray(R"({"results":[null, {}, 1, null, {"a":null}], "x":null})"), u"results"_s,
+                                shape));
+    EXPECT_EQ(shape.nonObjects, 3);
+    EXPECT_EQ(shape.nulls, 2);
 }
 
 TEST(FastJSON, NumbersTakeTheirTypes)

@@ -358,6 +358,9 @@ void VaultScraper::LoadVaultPackage(const QString& category, qint32 id)
     if (update || (!inApi && ui->CBZRPAPIAdd->isChecked())) {
         if (item.SaveToAPI()) {
             status = update ? u"Updating "_s : u"Adding "_s;
+            if (!item.saveNotice().isEmpty())
+                appendLogLine(u"Saved Without Id "_s + item.VaultCategory() + u':' + number(item.VaultId()) + u' ' +
+                              item.ProjectName() + u": "_s + item.saveNotice());
         } else if (item.getStatusCode() == 401) {
             status = u"Authentication Error "_s;
         } else if (!m_runs.closed()) {

@@ -771,7 +771,9 @@ void WindDocPRJ::BTNSaveToAPI_Action()
         }
         SetDocumentEdited(true);
     }
-    if (saved)
+    if (saved && !project->saveNotice().isEmpty())
+        Services::dialogs().messageBox(u"Saved To Public API. "_s + project->saveNotice() + u"."_s);
+    else if (saved)
         Services::dialogs().messageBox(u"Saved To Public API"_s);
     else if (project->getStatusCode() == 401)
         Services::dialogs().failureBox(
