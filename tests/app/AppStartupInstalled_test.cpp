@@ -39,6 +39,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
+#include <utility>
 
 #include <dirent.h>
 #include <grp.h>
@@ -1383,6 +1385,170 @@ TEST_F(AppStartupInstalledTest, TheInstalledRemovalRemovesWhatTheInstallAndTheUp
                 EXPECT_FALSE(globs.contains("wyrmgate")) << globs.toStdString();
             }
         }
+    }
+}
+
+// Runs the installed removal of the install in `prefix`: its exit code (-1
+// when it did not finish) and what it said.
+std::pair<int, QByteArray> runRemoval(const QString& prefix)
+{
+    QProcess removal;
+    removal.setProcessChannelMode(QProcess::MergedChannels);
+    removal.start(prefix + QStringLiteral("/lib/wyrmgate/Tools/Uninstall"), {});
+    if (!removal.waitForFinished(60000) || removal.exitStatus() != QProcess::NormalExit)
+        return {-1, removal.readAll() + removal.errorString().toUtf8()};
+    return {removal.exitCode(), removal.readAll()};
+}
+
+// A removal refused part of its way (a folder another user took, a link of
+// theirs to a third user's icons) removes what it may, keeps itself, its
+// record and the install's folders, says what it kept and why, and tells
+// each refusal once with the removal's own advice; it runs no cache tool
+// where its way was refused. Mended, it runs again and removes the rest.
+TEST_F(AppStartupInstalledTest, ARefusedRemovalKeepsItselfAndItsRecordAndRunsAgain)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "folders and links of other users need root";
+    constexpr uid_t kUser = 65534;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString prefix = dir.path() + QStringLiteral("/opt/wyrmgate");
+    std::optional<QByteArray> failed = installFailure(prefix, 022);
+    ASSERT_FALSE(failed) << failed->toStdString();
+    // A third user's icon theme, which the link below leads to.
+    const QString victim = dir.path() + QStringLiteral("/victim/icons");
+    ASSERT_TRUE(QDir().mkpath(victim + QStringLiteral("/hicolor/48x48/apps")));
+    QFile index(victim + QStringLiteral("/hicolor/index.theme"));
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+    index.write("[Icon Theme]\nName=Hicolor\nDirectories=48x48/apps\n\n[48x48/apps]\nSize=48\n");
+    index.close();
+    for (const QString& path : {dir.path() + QStringLiteral("/victim"), victim, victim + QStringLiteral("/hicolor"),
+                                victim + QStringLiteral("/hicolor/48x48"), victim + QStringLiteral("/hicolor/48x48/apps")})
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kUser, kUser), 0);
+    const QString icons = prefix + QStringLiteral("/share/icons");
+    ASSERT_EQ(::rename(QFile::encodeName(icons).constData(), QFile::encodeName(icons + QStringLiteral(".aside")).constData()), 0);
+    ASSERT_TRUE(QFile::link(victim, icons));
+    ASSERT_EQ(::lchown(QFile::encodeName(icons).constData(), kUser, kUser), 0);
+    const QString applications = prefix + QStringLiteral("/share/applications");
+    ASSERT_EQ(::chown(QFile::encodeName(applications).constData(), kUser, kUser), 0);
+
+    auto [code, said] = runRemoval(prefix);
+    EXPECT_NE(code, 0) << said.toStdString();
+    const QString self = prefix + QStringLiteral("/lib/wyrmgate/Tools/Uninstall");
+    EXPECT_TRUE(QFileInfo(self).isExecutable());
+    EXPECT_TRUE(QFileInfo::exists(self + QStringLiteral(".list")));
+    EXPECT_TRUE(said.simplified().contains("the removal " + QFile::encodeName(self) + " and its record were kept"))
+        << said.toStdString();
+    EXPECT_FALSE(said.contains("Wyrmgate was removed")) << said.toStdString();
+    EXPECT_FALSE(said.contains("Install where")) << said.toStdString();
+    EXPECT_TRUE(said.contains("then run the removal again")) << said.toStdString();
+    const QByteArray refusal = QFile::encodeName(applications) + ": its owner (user 65534)";
+    EXPECT_EQ(said.count(refusal), 1) << said.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(victim + QStringLiteral("/hicolor/icon-theme.cache")));
+    EXPECT_FALSE(QFileInfo::exists(prefix + QStringLiteral("/lib/wyrmgate/Wyrmgate.app/Contents/MacOS/Wyrmgate")));
+
+    // Mended, it removes the rest.
+    ASSERT_EQ(::chown(QFile::encodeName(applications).constData(), 0, 0), 0);
+    ASSERT_EQ(::unlink(QFile::encodeName(icons).constData()), 0);
+    ASSERT_EQ(::rename(QFile::encodeName(icons + QStringLiteral(".aside")).constData(), QFile::encodeName(icons).constData()), 0);
+    std::tie(code, said) = runRemoval(prefix);
+    EXPECT_EQ(code, 0) << said.toStdString();
+    EXPECT_TRUE(said.contains("Wyrmgate was removed from " + QFile::encodeName(prefix) + ".")) << said.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/opt")));
+}
+
+// An install reached through a link, then again by the real path: the
+// record names every path in the prefix's one real spelling and the
+// application folder's own folders, and the removal removes all of it. A
+// record that names none of them (an older install's) has the folders that
+// held what it wrote removed, and those it cannot know of kept and named.
+TEST_F(AppStartupInstalledTest, TheRecordNamesThePrefixInItsOneSpellingAndTheRemovalTakesItAll)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString real = dir.path() + QStringLiteral("/real");
+    ASSERT_TRUE(QDir().mkpath(real));
+    ASSERT_TRUE(QFile::link(real, dir.path() + QStringLiteral("/ln2")));
+    const QString prefix = real + QStringLiteral("/p");
+    std::optional<QByteArray> failed = installFailure(dir.path() + QStringLiteral("/ln2/p"), 022);
+    ASSERT_FALSE(failed) << failed->toStdString();
+    failed = installFailure(prefix, 022);
+    ASSERT_FALSE(failed) << failed->toStdString();
+    const QString record = prefix + QStringLiteral("/lib/wyrmgate/Tools/Uninstall.list");
+    const QList<QByteArray> lines = readFile(record).split('\n');
+    ASSERT_GT(lines.size(), 10);
+    for (const QByteArray& line : lines)
+        if (!line.isEmpty())
+            EXPECT_TRUE(line.mid(2).startsWith(QFile::encodeName(dir.path() + QStringLiteral("/real")))) << line.toStdString();
+    EXPECT_TRUE(lines.contains("D " + QFile::encodeName(prefix + QStringLiteral("/lib/wyrmgate"))));
+    EXPECT_TRUE(lines.contains("D " + QFile::encodeName(prefix + QStringLiteral("/lib/wyrmgate/Tools"))));
+
+    {
+        const auto [code, said] = runRemoval(prefix);
+        EXPECT_EQ(code, 0) << said.toStdString();
+        EXPECT_TRUE(said.contains("Wyrmgate was removed from " + QFile::encodeName(prefix) + ".")) << said.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(real + QStringLiteral("/p"))) << said.toStdString();
+    }
+
+    // As an older install left it: the files alone.
+    failed = installFailure(prefix, 022);
+    ASSERT_FALSE(failed) << failed->toStdString();
+    QByteArray older;
+    for (const QByteArray& line : lines)
+        if (!line.startsWith("D "))
+            older += line + '\n';
+    {
+        QFile file(record);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(older);
+    }
+    const auto [code, said] = runRemoval(prefix);
+    EXPECT_EQ(code, 0) << said.toStdString();
+    EXPECT_TRUE(said.contains("Wyrmgate was removed from " + QFile::encodeName(prefix) + ".")) << said.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(prefix + QStringLiteral("/lib/wyrmgate/Tools"))) << said.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(prefix + QStringLiteral("/lib/wyrmgate/Wyrmgate.app"))) << said.toStdString();
+    EXPECT_TRUE(said.contains("Kept " + QFile::encodeName(prefix) + "/lib/wyrmgate: it is not empty, and the record of "
+                              "the install (an older install's) names no folder it made"))
+        << said.toStdString();
+}
+
+// The desktop's caches that were there before the install (another
+// package's entries and icons) stay: the removal makes them again without
+// the install's entries, where their tool is there, and never removes them.
+TEST_F(AppStartupInstalledTest, TheRemovalRemakesTheDesktopsCachesThatWereThereAndRemovesNone)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString prefix = dir.path() + QStringLiteral("/local");
+    const auto write = [](const QString& path, const QByteArray& text) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    const QString entries = prefix + QStringLiteral("/share/applications/mimeinfo.cache");
+    const QString icons = prefix + QStringLiteral("/share/icons/hicolor/icon-theme.cache");
+    write(prefix + QStringLiteral("/share/applications/other.desktop"),
+          "[Desktop Entry]\nType=Application\nName=Other\nExec=other %f\nMimeType=application/x-other;\n");
+    write(entries, "[MIME Cache]\napplication/x-other=other.desktop;\n");
+    write(prefix + QStringLiteral("/share/icons/hicolor/index.theme"),
+          "[Icon Theme]\nName=Hicolor\nDirectories=48x48/apps\n\n[48x48/apps]\nSize=48\n");
+    write(icons, "before");
+    std::optional<QByteArray> failed = installFailure(prefix, 022);
+    ASSERT_FALSE(failed) << failed->toStdString();
+    const QByteArray record = readFile(prefix + QStringLiteral("/lib/wyrmgate/Tools/Uninstall.list"));
+    EXPECT_TRUE(record.contains("C " + QFile::encodeName(entries) + '\n')) << record.toStdString();
+    EXPECT_FALSE(record.contains("F " + QFile::encodeName(entries) + '\n')) << record.toStdString();
+    const auto [code, said] = runRemoval(prefix);
+    EXPECT_EQ(code, 0) << said.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(entries)) << said.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(icons)) << said.toStdString();
+    if (!QStandardPaths::findExecutable(QStringLiteral("update-desktop-database")).isEmpty()) {
+        EXPECT_TRUE(readFile(entries).contains("other.desktop")) << readFile(entries).toStdString();
+        EXPECT_FALSE(readFile(entries).contains("wyrmgate")) << readFile(entries).toStdString();
     }
 }
 

@@ -730,16 +730,21 @@ void removeNotesWhenInstallEnds(const std::string& notes)
     const int quiet = ::open("/dev/null", O_RDWR);
     for (int fd = 0; fd < 3; ++fd)
         ::dup2(quiet, fd);
-    ::dup2(watch, 3);
-    ::dup2(parent.get(), 4);
-    ::close_range(5, ~0U, 0);
-    pollfd ended{3, POLLIN, 0};
+    // Every other handle closed: none of the install's output stays open.
+    const int low = std::min(watch, parent.get());
+    const int high = std::max(watch, parent.get());
+    if (low > 3)
+        ::close_range(3, unsigned(low - 1), 0);
+    if (high > low + 1)
+        ::close_range(unsigned(low + 1), unsigned(high - 1), 0);
+    ::close_range(unsigned(high + 1), ~0U, 0);
+    pollfd ended{watch, POLLIN, 0};
     while (::poll(&ended, 1, -1) < 0 && errno == EINTR) {
     }
     struct stat st {};
-    if (::fstatat(4, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && Node{st.st_dev, st.st_ino} == node) {
+    if (::fstatat(parent.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && Node{st.st_dev, st.st_ino} == node) {
         try {
-            removeTree(4, name, notes, 0);
+            removeTree(parent.get(), name, notes, 0);
         } catch (const Failure&) {
         }
     }
@@ -1321,7 +1326,20 @@ int removeInstall(const std::string& recordPath)
     // when all else went: else they are kept for the next run.
     const std::string self = app + "/Tools/Uninstall";
     const std::string ownRecordPath = app + "/Tools/Uninstall.list";
-    folders.push_back(app);  // an install whose record names no folder of its own
+    // A record that names not even the application folder's own folders.
+    const bool older = std::find(folders.begin(), folders.end(), app) == folders.end();
+    // The folders of the application folder that hold what the install
+    // wrote, for a record that names none of them (an older install's): each
+    // goes when it is left empty.
+    const std::vector<std::string> appNames = namesOf(app);
+    for (const std::string& file : files) {
+        const std::vector<std::string> names = namesOf(file);
+        if (names.size() <= appNames.size() + 1 || !std::equal(appNames.begin(), appNames.end(), names.begin()))
+            continue;
+        for (size_t depth = appNames.size() + 1; depth < names.size(); ++depth)
+            folders.push_back(joined(names, depth));
+    }
+    folders.push_back(app);
     std::vector<std::string> refused;
     const auto attempt = [&refused](auto&& step) {
         try {
@@ -1445,7 +1463,9 @@ int removeInstall(const std::string& recordPath)
                 fail(recordPath, "it cannot be removed: " + systemError(errno));
         });
         std::sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) {
-            return namesOf(a).size() > namesOf(b).size();
+            const size_t depthA = namesOf(a).size();
+            const size_t depthB = namesOf(b).size();
+            return depthA != depthB ? depthA > depthB : a < b;
         });
         folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
         for (const std::string& path : folders) {
@@ -1474,7 +1494,10 @@ int removeInstall(const std::string& recordPath)
         if (std::none_of(kept.begin(), kept.end(), [&path](const std::string& inner) {
                 return inner.size() > path.size() && inner.rfind(path + '/', 0) == 0;
             }))
-            std::printf("Kept %s: it holds what the install did not put there.\n", path.c_str());
+            std::printf(older ? "Kept %s: it is not empty, and the record of the install (an older install's) names "
+                                "no folder it made, so what is in it is not known to be the install's.\n"
+                              : "Kept %s: it holds what the install did not put there.\n",
+                        path.c_str());
     for (const std::string& cache : notRemade)
         std::printf("Left %s as it was: its tool could not make it again, so it may still name Wyrmgate's "
                     "entries until it runs.\n", cache.c_str());
