@@ -19,10 +19,14 @@
 // same way, refuses any change on it, and reaches everything from that one
 // handle. No link below ROOT is ever followed to what it names when a mode or
 // an owner is set: the mode and the owner are set on the opened file itself,
-// and its access lists are taken away. Below ROOT a link is only passed
-// through when "begin" found that very link there (a bin folder kept
+// and its access lists are taken away. The root itself, sticky or not, and
+// below it every folder on the way that was there are writable by no one but
+// root and the installing user, every link on the way is theirs (CMake
+// writes by name, before this step can look). Below ROOT a link is only
+// passed through when "begin" found that very link there (a bin folder kept
 // elsewhere by its owner); any other stands where the install wrote and is
-// refused. "begin" notes every folder that is there (by device and inode,
+// refused. ".." is taken back from the folder really reached, as the kernel
+// does. "begin" notes every folder that is there (by device and inode,
 // not by name) and closes the application folder and its folders before the
 // install writes in them (0755, the installing user's); "end" gives 0755 to
 // what the install made and to the application folder's own folders, 0755 or
