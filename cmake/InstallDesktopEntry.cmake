@@ -36,9 +36,11 @@ if("$ENV{DESTDIR}" STREQUAL "")
     endif()
     # What the tools remade, which the modes step closes to others as it
     # closes the install's own files (an access list the prefix hands down
-    # outweighs the umask): "T" a database folder, "F" one file.
-    list(APPEND WG_INSTALL_REMADE "T:share/mime" "F:share/applications/mimeinfo.cache"
-                                  "F:share/icons/hicolor/icon-theme.cache")
+    # outweighs the umask): "T" a database folder, "C" a cache file (none
+    # when its tool is missing; made again, not removed, by the removal when
+    # it was there before).
+    list(APPEND WG_INSTALL_REMADE "T:share/mime" "C:share/applications/mimeinfo.cache"
+                                  "C:share/icons/hicolor/icon-theme.cache")
     if(WG_UPDATE_DESKTOP)
         execute_process(COMMAND ${open_umask} "${WG_UPDATE_DESKTOP}" "${WG_APP_ROOT}/share/applications" OUTPUT_QUIET ERROR_QUIET)
     endif()

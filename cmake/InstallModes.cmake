@@ -6,7 +6,8 @@
 #   may change, or that has a folder above it they may change; makes what is
 #   missing of it; notes the way to it and which folders are there (by device
 #   and inode) below it where the install writes and the application folder's
-#   own folders; closes the application folder and its own folders (0755, the
+#   own folders, and whether the desktop's caches were there; closes the
+#   application folder and its own folders (0755, the
 #   installing user's) before anything in them changes.
 # - end: from the very root "begin" opened (any change on the way to it is
 #   refused) and from CMake's manifest of what this install wrote (final paths; the
@@ -34,6 +35,13 @@ if(WG_INSTALL_MODES_STEP STREQUAL "begin")
                             "installed files cannot hold: nothing was installed. Install into a prefix without one "
                             "(a link of yours without \";\" that leads to the folder will do).")
     endif()
+    # CMake makes a backslash in a path a folder separator of its own: it would write elsewhere.
+    string(FIND "${WG_INSTALL_ROOT}" "\\" backslash)
+    if(NOT backslash EQUAL -1)
+        message(FATAL_ERROR "The install's root \"${WG_INSTALL_ROOT}\" holds a \"\\\", which CMake takes for a "
+                            "folder separator: nothing was installed. Install into a prefix without one (a link of "
+                            "yours without \"\\\" that leads to the folder will do).")
+    endif()
     set(folders "")
     # The file-type database, which its tool remakes: the folders in it that are there keep their modes.
     list(APPEND folders "tree:share/mime")
@@ -41,6 +49,9 @@ if(WG_INSTALL_MODES_STEP STREQUAL "begin")
                    share/icons/hicolor/scalable/apps share/icons/hicolor/48x48/apps share/icons/hicolor/256x256/apps)
         list(APPEND folders "shared:${shared}")
     endforeach()
+    # The desktop's caches the install's tools remake: whether each was there, so the removal remakes it
+    # (another package's too) rather than removing it.
+    list(APPEND folders "cache:share/applications/mimeinfo.cache" "cache:share/icons/hicolor/icon-theme.cache")
     list(APPEND folders "own:${WG_INSTALL_APPDIR}")
     foreach(own IN LISTS WG_INSTALL_OWN_FOLDERS)
         list(APPEND folders "own:${WG_INSTALL_APPDIR}/${own}")
@@ -61,15 +72,15 @@ set(list "A ${app}\nD ${app}\n")
 foreach(own IN LISTS WG_INSTALL_OWN_FOLDERS)
     string(APPEND list "D ${app}/${own}\n")
 endforeach()
-foreach(entry IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
-    string(APPEND list "F $ENV{DESTDIR}${entry}\n")
-endforeach()
 foreach(remade IN LISTS WG_INSTALL_REMADE)
     string(SUBSTRING "${remade}" 0 1 kind)
     string(SUBSTRING "${remade}" 2 -1 relative)
     string(APPEND list "${kind} ${WG_INSTALL_ROOT}/${relative}\n")
 endforeach()
 file(WRITE "${WG_INSTALL_NOTES}/list" "${list}")
+# The manifest as one string: split by the tool on ";" alone, as CMake's list
+# rules would take a "[" or a "\" in the prefix for more than a name.
+file(WRITE "${WG_INSTALL_NOTES}/manifest" "${CMAKE_INSTALL_MANIFEST_FILES}")
 execute_process(COMMAND "${WG_INSTALL_MODES_TOOL}" end "${WG_INSTALL_NOTES}" "${WG_INSTALL_ROOT}" "${WG_INSTALL_NOTES}/list"
                 RESULT_VARIABLE failed ERROR_VARIABLE why)
 file(REMOVE_RECURSE "${WG_INSTALL_NOTES}")

@@ -35,9 +35,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
+#include <utility>
 
 #include <dirent.h>
 #include <grp.h>
@@ -378,12 +381,12 @@ TEST_F(AppStartupInstalledTest, AnInstallUnderAnyUmaskIsOpenToEveryUserAndWritab
 }
 
 // An install over an earlier tree whose modes are wider (what a careless
-// umask left, or a user's chmod): every folder 0777, every file 0666, every
-// program 0777, the prefix too, and as root some of it another user's. The
-// new install gives what it wrote, the application folder and that folder's
-// own folders their modes and owner again, writable by no one else; the
-// folders outside the application folder that were there (the prefix, bin,
-// share...) are the administrator's and keep their modes exactly.
+// umask left, or a user's chmod): every file 0666, every program 0777, every
+// folder of the application folder 0777, and as root some of it another
+// user's; the prefix and the folders outside the application folder stay
+// writable by no one else (one others may write is refused, below). The new
+// install gives what it wrote, the application folder and that folder's own
+// folders their modes and owner again, writable by no one else.
 TEST_F(AppStartupInstalledTest, AReinstallOverAWiderTreeLeavesNothingItWroteWritableByOthers)
 {
     QTemporaryDir dir;
@@ -402,20 +405,26 @@ TEST_F(AppStartupInstalledTest, AReinstallOverAWiderTreeLeavesNothingItWroteWrit
         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << path.toStdString();
         wide << path;
     };
-    widen(prefix);
+    // The root and the folders on the install's way outside the application
+    // folder stay root's or the user's alone (a folder there others may
+    // write is refused); every file and the application folder's tree are widened.
+    const QString application = prefix + QStringLiteral("/lib/wyrmgate");
     QDirIterator it(prefix, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
-    while (it.hasNext())
-        widen(it.next());
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!QFileInfo(path).isDir() || QFileInfo(path).isSymLink() || path.startsWith(application + u'/'))
+            widen(path);
+    }
+    widen(application);
     ASSERT_EQ(modeOf(prefix + QStringLiteral("/share/applications/wyrmgate.desktop")), 0666u);
-    ASSERT_EQ(modeOf(prefix + QStringLiteral("/bin")), 0777u);
+    ASSERT_EQ(modeOf(application + QStringLiteral("/Tools")), 0777u);
     // As root, the earlier tree's own files are another user's, who could change the up-to-date ones.
     if (::geteuid() == 0) {
         for (const char* file : {"lib/wyrmgate/Tools/Updater.app/Contents/MacOS/Updater", "lib/wyrmgate/Data",
                                  "share/icons/hicolor/48x48/apps/wyrmgate.png"})
             ASSERT_EQ(::chown(QFile::encodeName(prefix + u'/' + QString::fromLatin1(file)).constData(), 65534, -1), 0);
     }
-    const QString application = prefix + QStringLiteral("/lib/wyrmgate");
     const QStringList written = {
         prefix + QStringLiteral("/bin/wyrmgate"),
         prefix + QStringLiteral("/share/applications/wyrmgate.desktop"),
@@ -432,11 +441,6 @@ TEST_F(AppStartupInstalledTest, AReinstallOverAWiderTreeLeavesNothingItWroteWrit
         ASSERT_FALSE(failed) << failed->toStdString();
         const QStringList wrong = wrongModes(application, written);
         EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
-        for (const QString& path : std::as_const(wide)) {
-            if (QFileInfo(path).isDir() && !path.startsWith(application)) {
-                EXPECT_EQ(modeOf(path), 0777u) << path.toStdString();
-            }
-        }
     }
 }
 
@@ -515,34 +519,37 @@ TEST_F(AppStartupInstalledTest, AnInstallIntoAUsersLocalFolderOpensNoneOfTheirFo
 }
 
 // Folders that were there are never opened and lose only write for others,
-// and only where that is their own mode: a shared sticky folder as the
-// prefix (where no one may replace another's files) keeps its mode, and a
-// folder reached through a link (a user's bin kept with their dotfiles) is
-// not changed through it.
+// and only where that is their own mode: a shared sticky folder above the
+// prefix (where no one may replace another's files; as the prefix itself it
+// is refused, as others may add names in it) keeps its mode, and a folder
+// reached through a link (a user's bin kept with their dotfiles) is not
+// changed through it.
 TEST_F(AppStartupInstalledTest, FoldersThatWereThereAreChangedOnlyWhereTheyAreTheirOwn)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
     const QString shared = dir.path() + QStringLiteral("/shared");
+    const QString prefix = shared + QStringLiteral("/mine");
     const QString kept = dir.path() + QStringLiteral("/dotfiles/bin");
-    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_TRUE(QDir().mkpath(prefix));
     ASSERT_TRUE(QDir().mkpath(kept));
     ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(prefix).constData(), 0755), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(kept).constData(), 0775), 0);
-    ASSERT_TRUE(QFile::link(kept, shared + QStringLiteral("/bin")));
-    const std::optional<QByteArray> failed = installFailure(shared, 022);
+    ASSERT_TRUE(QFile::link(kept, prefix + QStringLiteral("/bin")));
+    const std::optional<QByteArray> failed = installFailure(prefix, 022);
     ASSERT_FALSE(failed) << failed->toStdString();
     EXPECT_EQ(modeOf(shared), 01777u);
     EXPECT_EQ(modeOf(kept), 0775u);
-    EXPECT_TRUE(QFileInfo(shared + QStringLiteral("/bin")).isSymLink());
+    EXPECT_TRUE(QFileInfo(prefix + QStringLiteral("/bin")).isSymLink());
     EXPECT_TRUE(QFileInfo(kept + QStringLiteral("/wyrmgate")).isSymLink());
     // The command reaches the program from where bin really is.
     EXPECT_EQ(QFileInfo(kept + QStringLiteral("/wyrmgate")).canonicalFilePath(),
-              QFileInfo(shared + QStringLiteral("/lib/wyrmgate/Wyrmgate.app/Contents/MacOS/Wyrmgate")).canonicalFilePath());
+              QFileInfo(prefix + QStringLiteral("/lib/wyrmgate/Wyrmgate.app/Contents/MacOS/Wyrmgate")).canonicalFilePath());
     QStringList wrong;
     for (const char* made : {"lib", "share"})
-        wrong += wrongModes(shared + u'/' + QString::fromLatin1(made));
+        wrong += wrongModes(prefix + u'/' + QString::fromLatin1(made));
     EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
 }
 
@@ -568,6 +575,13 @@ TEST_F(AppStartupInstalledTest, PrefixesWrittenOddlyGiveTheModesOfTheirPlainSpel
         {"pattern characters", "/g*[1]/p", "", "/g*[1]/p"},
         {"relative DESTDIR", "/usr", "rel", "/rel/usr"},
         {"blanks and non-ASCII names", "/Jeux é/漢字 p", "", "/Jeux é/漢字 p"},
+        // CMake's list rules would take these for more than a name.
+        {"an unbalanced [", "/b[r/p", "", "/b[r/p"},
+        {"an unbalanced ]", "/b]r/p", "", "/b]r/p"},
+        {"a [[", "/b[[r/p", "", "/b[[r/p"},
+        // ".." after a link is the parent of what it names, as the kernel reads it.
+        {"a link and ..", "/lk/../p", "", "/deep/p"},
+        {"a staging folder holding a link and ..", "/usr", "/lk/../stg2", "/deep/stg2/usr"},
     };
     for (const mode_t mask : {mode_t(000), mode_t(077)}) {
         for (const Case& c : cases) {
@@ -582,6 +596,9 @@ TEST_F(AppStartupInstalledTest, PrefixesWrittenOddlyGiveTheModesOfTheirPlainSpel
                 ASSERT_TRUE(QDir().mkpath(folder));
                 ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
             }
+            // A link whose ".." is another folder than the one holding it.
+            ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/deep/inner")));
+            ASSERT_TRUE(QFile::link(dir.path() + QStringLiteral("/deep/inner"), dir.path() + QStringLiteral("/lk")));
             const QString destdir = QString::fromLatin1(c.destdir);
             const bool relative = !destdir.isEmpty() && !destdir.startsWith(u'/');
             const QString prefix = relative || !destdir.isEmpty() ? QString::fromUtf8(c.prefix)
@@ -601,6 +618,9 @@ TEST_F(AppStartupInstalledTest, PrefixesWrittenOddlyGiveTheModesOfTheirPlainSpel
             EXPECT_TRUE(QFileInfo(root + QStringLiteral("/lib/wyrmgate/Wyrmgate.app/Contents/MacOS/Wyrmgate")).isExecutable());
             for (const QString& folder : {dotp, other, other + QStringLiteral("/p/bin")})
                 EXPECT_EQ(modeOf(folder), 0700u) << folder.toStdString();
+            // Nothing where the names alone would lead.
+            for (const char* elsewhere : {"/p", "/stg2"})
+                EXPECT_FALSE(QFileInfo::exists(dir.path() + QString::fromLatin1(elsewhere))) << elsewhere;
         }
     }
 }
@@ -938,6 +958,149 @@ TEST_F(AppStartupInstalledTest, ARootOthersMayChangeIsRefusedWithItsReasonAndAdv
     }
 }
 
+// Below a root of root's, a folder on the install's way that another user
+// owns or a group of users or an access list lets others write, or a link
+// of another user's, could lead the install into a third user's folders
+// (their ~/.local/share and ~/.local/bin): the install stops with the reason
+// and advice, and the third user's folders keep their modes, owner and
+// files. The root itself open to a group of users or to every user, sticky
+// or not, is refused the same way. A link of root's below the root works.
+TEST_F(AppStartupInstalledTest, AFolderOrLinkOthersMayChangeOnTheInstallsWayIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "folders of other users and groups need root";
+    constexpr uid_t kUser = 65534;  // nobody
+    struct Case {
+        const char* name;
+        const char* told;  // empty: the install works
+        std::function<void(const QString& prefix, const QString& victim)> prepare;
+    };
+    const auto own = [](const QString& path, uid_t user, gid_t group, mode_t mode) {
+        ASSERT_TRUE(QDir().mkpath(path));
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), user, group), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+    };
+    // A link made by `user` (its owner is the one who made it).
+    const auto link = [](const QString& target, const QString& at, uid_t user) {
+        ASSERT_TRUE(QFile::link(target, at));
+        ASSERT_EQ(::lchown(QFile::encodeName(at).constData(), user, user), 0);
+    };
+    const Case cases[] = {
+        {"a prefix a group of users may write, share and bin linked by one of them", "its group (group 65534)",
+         [&](const QString& prefix, const QString& victim) {
+             own(prefix, 0, kUser, 0775);
+             link(victim + QStringLiteral("/share"), prefix + QStringLiteral("/share"), kUser);
+             link(victim + QStringLiteral("/bin"), prefix + QStringLiteral("/bin"), kUser);
+         }},
+        {"a prefix every user may write", "every user",
+         [&](const QString& prefix, const QString&) { own(prefix, 0, 0, 0777); }},
+        {"a sticky prefix every user may add to", "every user",
+         [&](const QString& prefix, const QString&) { own(prefix, 0, 0, 01777); }},
+        {"share another user's, who linked its applications and icons", "its owner (user 65534)",
+         [&](const QString& prefix, const QString& victim) {
+             own(prefix, 0, 0, 0755);
+             own(prefix + QStringLiteral("/share"), kUser, kUser, 0755);
+             link(victim + QStringLiteral("/share/applications"), prefix + QStringLiteral("/share/applications"), kUser);
+             link(victim + QStringLiteral("/share/icons"), prefix + QStringLiteral("/share/icons"), kUser);
+         }},
+        {"share a group of users may write", "its group (group 65534)",
+         [&](const QString& prefix, const QString&) {
+             own(prefix, 0, 0, 0755);
+             own(prefix + QStringLiteral("/share"), 0, kUser, 0775);
+         }},
+        {"share an access list lets a user write", "user 65534 through the folder's access list (ACL)",
+         [&](const QString& prefix, const QString&) {
+             own(prefix, 0, 0, 0755);
+             own(prefix + QStringLiteral("/share"), 0, 0, 0755);
+             const QByteArray acl = test::aclGrantingWrite(kUser);
+             ASSERT_EQ(::setxattr(QFile::encodeName(prefix + QStringLiteral("/share")).constData(),
+                                  "system.posix_acl_access", acl.constData(), size_t(acl.size()), 0), 0);
+         }},
+        {"bin a link of another user's", "the link's owner (user 65534)",
+         [&](const QString& prefix, const QString& victim) {
+             own(prefix, 0, 0, 0755);
+             link(victim + QStringLiteral("/bin"), prefix + QStringLiteral("/bin"), kUser);
+         }},
+        {"bin a link of root's to a folder of root's", "",
+         [&](const QString& prefix, const QString&) {
+             own(prefix, 0, 0, 0755);
+             own(prefix + QStringLiteral(".bin"), 0, 0, 0755);
+             link(prefix + QStringLiteral(".bin"), prefix + QStringLiteral("/bin"), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        // The third user's ~/.local, private, with a file of an installed name.
+        const QString victim = dir.path() + QStringLiteral("/victim/.local");
+        for (const char* folder : {"", "/share", "/share/applications", "/share/icons", "/bin"})
+            own(victim + QString::fromLatin1(folder), kUser, kUser, 0700);
+        {
+            QFile mine(victim + QStringLiteral("/bin/wyrmgate"));
+            ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+            mine.write("mine");
+        }
+        ASSERT_EQ(::chown(QFile::encodeName(victim + QStringLiteral("/bin/wyrmgate")).constData(), kUser, kUser), 0);
+        const QString prefix = dir.path() + QStringLiteral("/apps");
+        c.prepare(prefix, victim);
+        if (HasFatalFailure())
+            return;
+        const std::optional<QByteArray> failed = installFailure(prefix, 022);
+        if (*c.told == '\0') {
+            ASSERT_FALSE(failed) << failed->toStdString();
+            EXPECT_TRUE(QFileInfo(prefix + QStringLiteral(".bin/wyrmgate")).isSymLink());
+        } else {
+            ASSERT_TRUE(failed);
+            const QByteArray said = failed->simplified();
+            EXPECT_TRUE(said.contains(c.told)) << said.toStdString();
+            EXPECT_TRUE(said.contains("writable by no one else (chown, chmod go-w, setfacl -b)")) << said.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(prefix + QStringLiteral("/lib/wyrmgate/Wyrmgate.app"))) << "installed";
+        }
+        for (const char* folder : {"", "/share", "/share/applications", "/share/icons", "/bin"}) {
+            const QString path = victim + QString::fromLatin1(folder);
+            EXPECT_EQ(modeOf(path), 0700u) << path.toStdString();
+            EXPECT_EQ(ownedOf(path).user, kUser) << path.toStdString();
+        }
+        EXPECT_EQ(readFile(victim + QStringLiteral("/bin/wyrmgate")), QByteArray("mine"));
+        const QStringList there = QDir(victim + QStringLiteral("/share/applications")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+        EXPECT_TRUE(there.isEmpty()) << there.join(u' ').toStdString();
+    }
+}
+
+// An access list longer than a page, whose entry letting another user
+// write comes last, is read whole; one that cannot be read counts as
+// letting others write.
+TEST_F(AppStartupInstalledTest, ALongAccessListIsReadWholeOnTheInstallsWay)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "an access list naming other users needs root";
+    // A disk's file system keeps a page at most; a memory one more.
+    for (const QString& base : {QDir::tempPath(), QStringLiteral("/dev/shm")}) {
+        QTemporaryDir dir(base + QStringLiteral("/wg-acl-XXXXXX"));
+        if (!dir.isValid())
+            continue;
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString above = dir.path() + QStringLiteral("/local");
+        ASSERT_TRUE(QDir().mkpath(above));
+        // Entries sorted by tag and id, as the kernel wants them: 600 users who may only read, then one who may write.
+        QByteArray acl = test::aclBytes({{0x01, 7, 0xFFFFFFFF}});
+        for (quint32 user = 20000; user < 20600; ++user)
+            acl += test::aclBytes({{0x02, 5, user}}).mid(4);
+        acl += test::aclBytes({{0x02, 7, 65534}, {0x04, 5, 0xFFFFFFFF}, {0x10, 7, 0xFFFFFFFF}, {0x20, 5, 0xFFFFFFFF}}).mid(4);
+        ASSERT_GT(acl.size(), 4096);
+        if (::setxattr(QFile::encodeName(above).constData(), "system.posix_acl_access", acl.constData(), size_t(acl.size()), 0) != 0)
+            continue;
+        const std::optional<QByteArray> failed = installFailure(above + QStringLiteral("/wyrmgate"), 022);
+        ASSERT_TRUE(failed);
+        EXPECT_TRUE(failed->simplified().contains("user 65534 through the folder's access list (ACL)")) << failed->toStdString();
+        EXPECT_FALSE(QFileInfo::exists(above + QStringLiteral("/wyrmgate/lib")));
+        return;
+    }
+    GTEST_SKIP() << "no file system here keeps an access list this long";
+}
+
 // The install's last write done, the root is renamed aside and a link to a
 // third user's folder (their ~/.local, with private share, bin and lib and a
 // file of an installed name) or another folder takes its place, or a folder
@@ -1040,6 +1203,15 @@ TEST_F(AppStartupInstalledTest, ASemicolonInThePrefixIsRefusedUpFrontAndALinkToI
                                                "was installed. Install into a prefix without one"))
         << refused->toStdString();
     EXPECT_FALSE(QFileInfo::exists(odd));
+    // CMake makes a "\\" in a folder's name a separator of its own: refused as well.
+    const QString backslash = dir.path() + QStringLiteral("/b\\r");
+    const std::optional<QByteArray> told = installFailure(backslash + QStringLiteral("/p"), 022);
+    ASSERT_TRUE(told);
+    EXPECT_TRUE(told->simplified().contains("holds a \"\\\", which CMake takes for a folder separator: nothing was "
+                                            "installed. Install into a prefix without one"))
+        << told->toStdString();
+    EXPECT_FALSE(QFileInfo::exists(backslash));
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/b")));
 
     ASSERT_TRUE(QDir().mkpath(odd));
     ASSERT_TRUE(QFile::link(odd, dir.path() + QStringLiteral("/plain")));
@@ -1213,6 +1385,170 @@ TEST_F(AppStartupInstalledTest, TheInstalledRemovalRemovesWhatTheInstallAndTheUp
                 EXPECT_FALSE(globs.contains("wyrmgate")) << globs.toStdString();
             }
         }
+    }
+}
+
+// Runs the installed removal of the install in `prefix`: its exit code (-1
+// when it did not finish) and what it said.
+std::pair<int, QByteArray> runRemoval(const QString& prefix)
+{
+    QProcess removal;
+    removal.setProcessChannelMode(QProcess::MergedChannels);
+    removal.start(prefix + QStringLiteral("/lib/wyrmgate/Tools/Uninstall"), {});
+    if (!removal.waitForFinished(60000) || removal.exitStatus() != QProcess::NormalExit)
+        return {-1, removal.readAll() + removal.errorString().toUtf8()};
+    return {removal.exitCode(), removal.readAll()};
+}
+
+// A removal refused part of its way (a folder another user took, a link of
+// theirs to a third user's icons) removes what it may, keeps itself, its
+// record and the install's folders, says what it kept and why, and tells
+// each refusal once with the removal's own advice; it runs no cache tool
+// where its way was refused. Mended, it runs again and removes the rest.
+TEST_F(AppStartupInstalledTest, ARefusedRemovalKeepsItselfAndItsRecordAndRunsAgain)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "folders and links of other users need root";
+    constexpr uid_t kUser = 65534;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString prefix = dir.path() + QStringLiteral("/opt/wyrmgate");
+    std::optional<QByteArray> failed = installFailure(prefix, 022);
+    ASSERT_FALSE(failed) << failed->toStdString();
+    // A third user's icon theme, which the link below leads to.
+    const QString victim = dir.path() + QStringLiteral("/victim/icons");
+    ASSERT_TRUE(QDir().mkpath(victim + QStringLiteral("/hicolor/48x48/apps")));
+    QFile index(victim + QStringLiteral("/hicolor/index.theme"));
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+    index.write("[Icon Theme]\nName=Hicolor\nDirectories=48x48/apps\n\n[48x48/apps]\nSize=48\n");
+    index.close();
+    for (const QString& path : {dir.path() + QStringLiteral("/victim"), victim, victim + QStringLiteral("/hicolor"),
+                                victim + QStringLiteral("/hicolor/48x48"), victim + QStringLiteral("/hicolor/48x48/apps")})
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kUser, kUser), 0);
+    const QString icons = prefix + QStringLiteral("/share/icons");
+    ASSERT_EQ(::rename(QFile::encodeName(icons).constData(), QFile::encodeName(icons + QStringLiteral(".aside")).constData()), 0);
+    ASSERT_TRUE(QFile::link(victim, icons));
+    ASSERT_EQ(::lchown(QFile::encodeName(icons).constData(), kUser, kUser), 0);
+    const QString applications = prefix + QStringLiteral("/share/applications");
+    ASSERT_EQ(::chown(QFile::encodeName(applications).constData(), kUser, kUser), 0);
+
+    auto [code, said] = runRemoval(prefix);
+    EXPECT_NE(code, 0) << said.toStdString();
+    const QString self = prefix + QStringLiteral("/lib/wyrmgate/Tools/Uninstall");
+    EXPECT_TRUE(QFileInfo(self).isExecutable());
+    EXPECT_TRUE(QFileInfo::exists(self + QStringLiteral(".list")));
+    EXPECT_TRUE(said.simplified().contains("the removal " + QFile::encodeName(self) + " and its record were kept"))
+        << said.toStdString();
+    EXPECT_FALSE(said.contains("Wyrmgate was removed")) << said.toStdString();
+    EXPECT_FALSE(said.contains("Install where")) << said.toStdString();
+    EXPECT_TRUE(said.contains("then run the removal again")) << said.toStdString();
+    const QByteArray refusal = QFile::encodeName(applications) + ": its owner (user 65534)";
+    EXPECT_EQ(said.count(refusal), 1) << said.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(victim + QStringLiteral("/hicolor/icon-theme.cache")));
+    EXPECT_FALSE(QFileInfo::exists(prefix + QStringLiteral("/lib/wyrmgate/Wyrmgate.app/Contents/MacOS/Wyrmgate")));
+
+    // Mended, it removes the rest.
+    ASSERT_EQ(::chown(QFile::encodeName(applications).constData(), 0, 0), 0);
+    ASSERT_EQ(::unlink(QFile::encodeName(icons).constData()), 0);
+    ASSERT_EQ(::rename(QFile::encodeName(icons + QStringLiteral(".aside")).constData(), QFile::encodeName(icons).constData()), 0);
+    std::tie(code, said) = runRemoval(prefix);
+    EXPECT_EQ(code, 0) << said.toStdString();
+    EXPECT_TRUE(said.contains("Wyrmgate was removed from " + QFile::encodeName(prefix) + ".")) << said.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/opt")));
+}
+
+// An install reached through a link, then again by the real path: the
+// record names every path in the prefix's one real spelling and the
+// application folder's own folders, and the removal removes all of it. A
+// record that names none of them (an older install's) has the folders that
+// held what it wrote removed, and those it cannot know of kept and named.
+TEST_F(AppStartupInstalledTest, TheRecordNamesThePrefixInItsOneSpellingAndTheRemovalTakesItAll)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString real = dir.path() + QStringLiteral("/real");
+    ASSERT_TRUE(QDir().mkpath(real));
+    ASSERT_TRUE(QFile::link(real, dir.path() + QStringLiteral("/ln2")));
+    const QString prefix = real + QStringLiteral("/p");
+    std::optional<QByteArray> failed = installFailure(dir.path() + QStringLiteral("/ln2/p"), 022);
+    ASSERT_FALSE(failed) << failed->toStdString();
+    failed = installFailure(prefix, 022);
+    ASSERT_FALSE(failed) << failed->toStdString();
+    const QString record = prefix + QStringLiteral("/lib/wyrmgate/Tools/Uninstall.list");
+    const QList<QByteArray> lines = readFile(record).split('\n');
+    ASSERT_GT(lines.size(), 10);
+    for (const QByteArray& line : lines)
+        if (!line.isEmpty())
+            EXPECT_TRUE(line.mid(2).startsWith(QFile::encodeName(dir.path() + QStringLiteral("/real")))) << line.toStdString();
+    EXPECT_TRUE(lines.contains("D " + QFile::encodeName(prefix + QStringLiteral("/lib/wyrmgate"))));
+    EXPECT_TRUE(lines.contains("D " + QFile::encodeName(prefix + QStringLiteral("/lib/wyrmgate/Tools"))));
+
+    {
+        const auto [code, said] = runRemoval(prefix);
+        EXPECT_EQ(code, 0) << said.toStdString();
+        EXPECT_TRUE(said.contains("Wyrmgate was removed from " + QFile::encodeName(prefix) + ".")) << said.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(real + QStringLiteral("/p"))) << said.toStdString();
+    }
+
+    // As an older install left it: the files alone.
+    failed = installFailure(prefix, 022);
+    ASSERT_FALSE(failed) << failed->toStdString();
+    QByteArray older;
+    for (const QByteArray& line : lines)
+        if (!line.startsWith("D "))
+            older += line + '\n';
+    {
+        QFile file(record);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(older);
+    }
+    const auto [code, said] = runRemoval(prefix);
+    EXPECT_EQ(code, 0) << said.toStdString();
+    EXPECT_TRUE(said.contains("Wyrmgate was removed from " + QFile::encodeName(prefix) + ".")) << said.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(prefix + QStringLiteral("/lib/wyrmgate/Tools"))) << said.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(prefix + QStringLiteral("/lib/wyrmgate/Wyrmgate.app"))) << said.toStdString();
+    EXPECT_TRUE(said.contains("Kept " + QFile::encodeName(prefix) + "/lib/wyrmgate: it is not empty, and the record of "
+                              "the install (an older install's) names no folder it made"))
+        << said.toStdString();
+}
+
+// The desktop's caches that were there before the install (another
+// package's entries and icons) stay: the removal makes them again without
+// the install's entries, where their tool is there, and never removes them.
+TEST_F(AppStartupInstalledTest, TheRemovalRemakesTheDesktopsCachesThatWereThereAndRemovesNone)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString prefix = dir.path() + QStringLiteral("/local");
+    const auto write = [](const QString& path, const QByteArray& text) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    const QString entries = prefix + QStringLiteral("/share/applications/mimeinfo.cache");
+    const QString icons = prefix + QStringLiteral("/share/icons/hicolor/icon-theme.cache");
+    write(prefix + QStringLiteral("/share/applications/other.desktop"),
+          "[Desktop Entry]\nType=Application\nName=Other\nExec=other %f\nMimeType=application/x-other;\n");
+    write(entries, "[MIME Cache]\napplication/x-other=other.desktop;\n");
+    write(prefix + QStringLiteral("/share/icons/hicolor/index.theme"),
+          "[Icon Theme]\nName=Hicolor\nDirectories=48x48/apps\n\n[48x48/apps]\nSize=48\n");
+    write(icons, "before");
+    std::optional<QByteArray> failed = installFailure(prefix, 022);
+    ASSERT_FALSE(failed) << failed->toStdString();
+    const QByteArray record = readFile(prefix + QStringLiteral("/lib/wyrmgate/Tools/Uninstall.list"));
+    EXPECT_TRUE(record.contains("C " + QFile::encodeName(entries) + '\n')) << record.toStdString();
+    EXPECT_FALSE(record.contains("F " + QFile::encodeName(entries) + '\n')) << record.toStdString();
+    const auto [code, said] = runRemoval(prefix);
+    EXPECT_EQ(code, 0) << said.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(entries)) << said.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(icons)) << said.toStdString();
+    if (!QStandardPaths::findExecutable(QStringLiteral("update-desktop-database")).isEmpty()) {
+        EXPECT_TRUE(readFile(entries).contains("other.desktop")) << readFile(entries).toStdString();
+        EXPECT_FALSE(readFile(entries).contains("wyrmgate")) << readFile(entries).toStdString();
     }
 }
 

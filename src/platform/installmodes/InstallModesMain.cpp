@@ -19,10 +19,14 @@
 // same way, refuses any change on it, and reaches everything from that one
 // handle. No link below ROOT is ever followed to what it names when a mode or
 // an owner is set: the mode and the owner are set on the opened file itself,
-// and its access lists are taken away. Below ROOT a link is only passed
-// through when "begin" found that very link there (a bin folder kept
+// and its access lists are taken away. The root itself, sticky or not, and
+// below it every folder on the way that was there are writable by no one but
+// root and the installing user, every link on the way is theirs (CMake
+// writes by name, before this step can look). Below ROOT a link is only
+// passed through when "begin" found that very link there (a bin folder kept
 // elsewhere by its owner); any other stands where the install wrote and is
-// refused. "begin" notes every folder that is there (by device and inode,
+// refused. ".." is taken back from the folder really reached, as the kernel
+// does. "begin" notes every folder that is there (by device and inode,
 // not by name) and closes the application folder and its folders before the
 // install writes in them (0755, the installing user's); "end" gives 0755 to
 // what the install made and to the application folder's own folders, 0755 or
@@ -43,7 +47,9 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -101,6 +107,64 @@ std::string joined(const std::vector<std::string>& names, size_t count)
     for (size_t i = 0; i < count; ++i)
         path += '/' + names[i];
     return path.empty() ? "/" : path;
+}
+
+// The path made absolute (from the working folder) and split into its
+// names as the kernel reads them: "//" and "." dropped, ".." kept, for
+// openRoot to take back from the folder it really reached (the parent of a
+// link's target, not the folder holding the link).
+std::vector<std::string> rawNamesOf(const std::string& path)
+{
+    std::string full = path;
+    if (full.empty() || full[0] != '/') {
+        char* here = ::getcwd(nullptr, 0);
+        if (!here)
+            fail(path, "the working folder cannot be told: " + systemError(errno));
+        full = std::string(here) + '/' + full;
+        std::free(here);
+    }
+    std::vector<std::string> names;
+    std::stringstream parts(full);
+    for (std::string name; std::getline(parts, name, '/');)
+        if (!name.empty() && name != ".")
+            names.push_back(name);
+    return names;
+}
+
+// The names of `path`, spelled below the install's root as given (`root`),
+// below the names the root really has (`rootNames`, as openRoot reached it):
+// the way checked is the way the kernel writes by. A path below the root
+// holds no "..".
+std::vector<std::string> entryNames(const std::string& path, const std::string& root,
+                                    const std::vector<std::string>& rootNames)
+{
+    std::string rest;
+    std::string given = root;
+    while (given.size() > 1 && given.back() == '/')
+        given.pop_back();
+    if (path == given) {
+    } else if (path.size() > given.size() && path.compare(0, given.size(), given) == 0 &&
+               (path[given.size()] == '/' || given == "/")) {
+        rest = path.substr(given.size());
+    } else {
+        // Spelled plainly by CMake: below the root's plain spelling.
+        const std::vector<std::string> plain = namesOf(root);
+        const std::vector<std::string> names = namesOf(path);
+        if (names.size() < plain.size() || !std::equal(plain.begin(), plain.end(), names.begin()))
+            fail(path, "it lies outside the install's root " + root);
+        for (size_t i = plain.size(); i < names.size(); ++i)
+            rest += '/' + names[i];
+    }
+    std::vector<std::string> names = rootNames;
+    std::stringstream parts(rest);
+    for (std::string name; std::getline(parts, name, '/');) {
+        if (name.empty() || name == ".")
+            continue;
+        if (name == "..")
+            fail(path, "it names a folder by \"..\" below the install's root, which the install does not write by");
+        names.push_back(name);
+    }
+    return names;
 }
 
 class Fd {
@@ -165,23 +229,52 @@ struct AclEntry {
     unsigned id = 0;
 };
 
-// The access list of the open file (none when it has only its mode).
-std::vector<AclEntry> accessListOf(int fd)
+// The access list of the open file (none when it has only its mode), read
+// whole whatever its size; false, with the reason in `why`, when it cannot
+// be read: that counts as others may write (closed, never open, on doubt).
+bool accessListOf(int fd, std::vector<AclEntry>& entries, std::string& why)
 {
-    unsigned char bytes[4096];
-    const ssize_t n = ::fgetxattr(fd, "system.posix_acl_access", bytes, sizeof bytes);
-    std::vector<AclEntry> entries;
-    if (n < 4)
-        return entries;
-    const auto word = [&bytes](size_t at, int width) {
-        unsigned value = 0;
-        for (int i = width - 1; i >= 0; --i)
-            value = value << 8 | bytes[at + size_t(i)];
-        return value;
-    };
-    for (size_t at = 4; at + 8 <= size_t(n); at += 8)
-        entries.push_back({word(at, 2), word(at + 2, 2), word(at + 4, 4)});
-    return entries;
+    const char* const name = "system.posix_acl_access";
+    constexpr ssize_t kLimit = 1 << 20;
+    entries.clear();
+    for (int tries = 0; tries < 8; ++tries) {
+        const ssize_t size = ::fgetxattr(fd, name, nullptr, 0);
+        if (size < 0) {
+            if (errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP)
+                return true;
+            why = systemError(errno);
+            return false;
+        }
+        if (size > kLimit) {
+            why = "it is larger than " + std::to_string(kLimit) + " bytes";
+            return false;
+        }
+        std::vector<unsigned char> bytes(size_t(size) + 1);
+        const ssize_t n = ::fgetxattr(fd, name, bytes.data(), bytes.size());
+        if (n < 0 && errno == ERANGE)
+            continue;  // grown meanwhile: asked again
+        if (n < 0) {
+            if (errno == ENODATA)
+                return true;
+            why = systemError(errno);
+            return false;
+        }
+        if (n < 4 || (n - 4) % 8 != 0) {
+            why = "it is not a list the system writes";
+            return false;
+        }
+        const auto word = [&bytes](size_t at, int width) {
+            unsigned value = 0;
+            for (int i = width - 1; i >= 0; --i)
+                value = value << 8 | bytes[at + size_t(i)];
+            return value;
+        };
+        for (size_t at = 4; at + 8 <= size_t(n); at += 8)
+            entries.push_back({word(at, 2), word(at + 2, 2), word(at + 4, 4)});
+        return true;
+    }
+    why = "it kept changing while it was read";
+    return false;
 }
 
 // Whether the group `gid` of a folder its owner `uid` holds may write it
@@ -205,16 +298,18 @@ bool trustedGroup(gid_t gid, uid_t uid)
 // Who but root and the installing user may change the folder `st` (open as
 // `fd`): empty when no one. A sticky folder lets each keep their own
 // entries, so only the owner of an entry on the way could change it.
-std::string othersWhoMayChange(int fd, const struct stat& st)
+std::string othersWhoMayChange(int fd, const struct stat& st, bool stickyPasses = true)
 {
     const uid_t me = ::geteuid();
     if (st.st_uid != 0 && st.st_uid != me)
         return "its owner (user " + std::to_string(st.st_uid) + ")";
-    if (st.st_mode & S_ISVTX)
+    if (stickyPasses && (st.st_mode & S_ISVTX))
         return {};
     if (st.st_mode & S_IWOTH)
         return "every user";
-    const std::vector<AclEntry> acl = accessListOf(fd);
+    std::vector<AclEntry> acl;
+    if (std::string why; !accessListOf(fd, acl, why))
+        return "anyone, as far as can be told (its access list (ACL) cannot be read: " + why + ")";
     if (acl.empty()) {
         if ((st.st_mode & S_IWGRP) && !trustedGroup(st.st_gid, st.st_uid))
             return "its group (group " + std::to_string(st.st_gid) + ")";
@@ -267,6 +362,33 @@ void setMode(int fd, const std::string& path, bool folder)
         fail(path, "it could not be given its mode: " + systemError(errno));
 }
 
+// Set by the removal, whose refusals advise it, not an install.
+bool g_removing = false;
+
+// The advice of a refused root: `who` may change `path`, on the way to it.
+[[noreturn]] void refuseWay(const std::string& path, const std::string& who)
+{
+    if (g_removing)
+        fail(path, who + " may change this folder on the way to what the removal removes, and so could lead it "
+                         "into another folder: nothing there was removed. Make the folder root's or yours and "
+                         "writable by no one else (chown, chmod go-w, setfacl -b), then run the removal again");
+    fail(path, who + " may change this folder on the way to the install's root, and so could lead the install's "
+                     "files, modes and owner into another folder. Install where no one but root and you may change "
+                     "the root or a folder above it: as the folder's owner (without sudo), into a folder of root's, or "
+                     "make this folder root's or yours and writable by no one else (chown, chmod go-w, setfacl -b)");
+}
+
+// The advice of a refused folder below the root, where the install writes.
+[[noreturn]] void refuseBelow(const std::string& path, const std::string& who)
+{
+    if (g_removing)
+        refuseWay(path, who);
+    fail(path, who + " may change this folder where the install writes, and so could lead the install's files, "
+                     "modes and owner into another folder: nothing in it was changed. Make it root's or yours and "
+                     "writable by no one else (chown, chmod go-w, setfacl -b), or install where no one but root and "
+                     "you may change the folders");
+}
+
 struct State {
     std::set<Node> folders;         // there before the install
     std::set<Node> links;           // links there before the install
@@ -280,10 +402,24 @@ struct State {
 // any (noted in `noted`), and calls `atFolder(fd, depth, path, node)` for
 // each real folder reached; the folder holding the last name is returned
 // open (none when something on the way is missing).
+//
+// Every folder on the way that was there (all, with `noteLinks`) must be
+// one no one but root and the installing user may change, below the depth
+// `ownFrom` (the application folder's own, which "begin" closes itself);
+// one the install made must be the installing user's; every link must be
+// root's or the installing user's, and the folder it reaches kept from
+// others as well (refuseBelow).
 template<typename AtFolder>
 Fd walk(const Fd& root, size_t from, const std::vector<std::string>& names, size_t upTo, size_t freeDepth,
-        const State& state, bool noteLinks, State* noted, AtFolder atFolder)
+        const State& state, bool noteLinks, State* noted, size_t ownFrom, AtFolder atFolder)
 {
+    const auto keptFromOthers = [](int fd, const std::string& path) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0)
+            fail(path, systemError(errno));
+        if (const std::string who = othersWhoMayChange(fd, st); !who.empty())
+            refuseBelow(path, who);
+    };
     Fd at(::dup(root.get()));
     if (at.get() < 0)
         fail(joined(names, from), systemError(errno));
@@ -298,6 +434,8 @@ Fd walk(const Fd& root, size_t from, const std::vector<std::string>& names, size
             if (::fstatat(at.get(), names[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
                 fail(path, systemError(errno));
             const Node link{st.st_dev, st.st_ino};
+            if (st.st_uid != 0 && st.st_uid != ::geteuid())
+                refuseBelow(path, "the link's owner (user " + std::to_string(st.st_uid) + ")");
             // Below the root only a link that was there.
             if (i + 1 > freeDepth && !state.links.count(link) && !noteLinks)
                 fail(path, "it is a link that was not there before the install: the install writes through no link");
@@ -313,6 +451,8 @@ Fd walk(const Fd& root, size_t from, const std::vector<std::string>& names, size
             // Below the root it must be the folder the link reached then, so
             // another link swapped in for it leads nowhere else.
             const Node reached = nodeOf(next.get());
+            if (i + 1 < ownFrom)
+                keptFromOthers(next.get(), path);
             if (i + 1 > freeDepth && !noteLinks && !state.reached.count({link, reached}))
                 fail(path, "it is a link that reaches another folder than before the install: the install writes "
                            "through no link");
@@ -324,6 +464,16 @@ Fd walk(const Fd& root, size_t from, const std::vector<std::string>& names, size
             return Fd();
         } else {
             const Node node = nodeOf(next.get());
+            if (noted || state.folders.count(node)) {
+                if (i + 1 < ownFrom)
+                    keptFromOthers(next.get(), path);
+            } else {
+                struct stat st {};
+                if (::fstat(next.get(), &st) != 0)
+                    fail(path, systemError(errno));
+                if (st.st_uid != ::geteuid())
+                    refuseBelow(path, "its owner (user " + std::to_string(st.st_uid) + ")");
+            }
             if (noted)
                 noted->folders.insert(node);
             atFolder(next.get(), i + 1, path, node);
@@ -333,15 +483,6 @@ Fd walk(const Fd& root, size_t from, const std::vector<std::string>& names, size
     return at;
 }
 
-// The advice of a refused root: `who` may change `path`, on the way to it.
-[[noreturn]] void refuseWay(const std::string& path, const std::string& who)
-{
-    fail(path, who + " may change this folder on the way to the install's root, and so could lead the install's "
-                     "files, modes and owner into another folder. Install where no one but root and you may change "
-                     "the root or a folder above it: as the folder's owner (without sudo), into a folder of root's, or "
-                     "make this folder root's or yours and writable by no one else (chown, chmod go-w, setfacl -b)");
-}
-
 // Opens the install's root from / one name at a time, following each link
 // on the way as the system would (at most 40), and checks every folder above
 // it and every link in a sticky folder on the way: no one but root and the
@@ -349,7 +490,7 @@ Fd walk(const Fd& root, size_t from, const std::vector<std::string>& names, size
 // folders missing on the way are made, the installing user's and 0755, and
 // noted in `made`. The folders and links passed, in order, go to `way`.
 Fd openRoot(const std::vector<std::string>& rootNames, bool make, std::vector<Node>& way,
-            std::vector<std::string>* made)
+            std::vector<std::string>* made, std::vector<std::string>* resolved = nullptr)
 {
     std::vector<Fd> stack;
     std::vector<std::string> real;  // the names of the folders in `stack` below /
@@ -357,19 +498,14 @@ Fd openRoot(const std::vector<std::string>& rootNames, bool make, std::vector<No
     if (stack.back().get() < 0)
         fail("/", systemError(errno));
     std::vector<std::string> pending(rootNames.rbegin(), rootNames.rend());  // the next name last
-    // The root itself may be open to others (what a careless umask left):
-    // below it every folder and link is reached only as "begin" found it.
-    // It must be root's or the installing user's all the same.
     const auto check = [&way, &pending](int fd, const std::string& path) {
         struct stat st {};
         if (::fstat(fd, &st) != 0)
             fail(path, systemError(errno));
-        if (pending.empty()) {
-            if (st.st_uid != 0 && st.st_uid != ::geteuid())
-                refuseWay(path, "its owner (user " + std::to_string(st.st_uid) + ")");
-        } else if (const std::string who = othersWhoMayChange(fd, st); !who.empty()) {
+        // The root itself as any folder above it, sticky or not: another
+        // could put in it what the install writes through by name.
+        if (const std::string who = othersWhoMayChange(fd, st, !pending.empty()); !who.empty())
             refuseWay(path, who);
-        }
         way.push_back({st.st_dev, st.st_ino});
     };
     check(stack.back().get(), "/");
@@ -442,6 +578,8 @@ Fd openRoot(const std::vector<std::string>& rootNames, bool make, std::vector<No
         stack.push_back(std::move(next));
         real.push_back(name);
     }
+    if (resolved)
+        *resolved = real;
     return std::move(stack.back());
 }
 
@@ -487,6 +625,8 @@ void refuseLineBreaks(const std::string& root)
         fail(root, "the install's root holds a line break, which its list of files cannot hold");
     if (root.find(';') != std::string::npos)
         fail(root, "the install's root holds a \";\", which CMake's lists of installed files cannot hold");
+    if (root.find('\\') != std::string::npos)
+        fail(root, "the install's root holds a \"\\\", which CMake takes for a folder separator");
 }
 
 constexpr int kDatabaseDepth = 8;
@@ -565,29 +705,91 @@ void setDatabase(int folder, const std::string& path, int depth, size_t& count, 
     }
 }
 
+void removeTree(int at, const std::string& name, const std::string& path, int depth);
+
+// Removes the notes folder when the install that asked for it ends, however
+// it ends (a failure after "begin" never reaches "end"): a watcher of the
+// installing process, this tool's parent, that keeps none of its output open.
+void removeNotesWhenInstallEnds(const std::string& notes)
+{
+    const size_t slash = notes.rfind('/');
+    const std::string parentPath = slash == 0 ? "/" : notes.substr(0, slash);
+    const std::string name = notes.substr(slash + 1);
+    Fd parent(::open(parentPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Fd folder(parent.get() >= 0 ? ::openat(parent.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                                : -1);
+    const int watch = static_cast<int>(::syscall(SYS_pidfd_open, ::getppid(), 0));
+    if (folder.get() < 0 || watch < 0) {
+        if (watch >= 0)
+            ::close(watch);
+        return;  // the install's last step removes it all the same
+    }
+    const Node node = nodeOf(folder.get());
+    const pid_t child = ::fork();
+    if (child != 0) {
+        ::close(watch);
+        return;
+    }
+    ::setsid();
+    const int quiet = ::open("/dev/null", O_RDWR);
+    for (int fd = 0; fd < 3; ++fd)
+        ::dup2(quiet, fd);
+    // Every other handle closed: none of the install's output stays open.
+    const int low = std::min(watch, parent.get());
+    const int high = std::max(watch, parent.get());
+    if (low > 3)
+        ::close_range(3, unsigned(low - 1), 0);
+    if (high > low + 1)
+        ::close_range(unsigned(low + 1), unsigned(high - 1), 0);
+    ::close_range(unsigned(high + 1), ~0U, 0);
+    pollfd ended{watch, POLLIN, 0};
+    while (::poll(&ended, 1, -1) < 0 && errno == EINTR) {
+    }
+    struct stat st {};
+    if (::fstatat(parent.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && Node{st.st_dev, st.st_ino} == node) {
+        try {
+            removeTree(parent.get(), name, notes, 0);
+        } catch (const Failure&) {
+        }
+    }
+    ::_exit(0);
+}
+
 int begin(const std::string& root, const std::vector<std::string>& folders)
 {
     refuseLineBreaks(root);
-    const std::vector<std::string> rootNames = namesOf(root);
+    std::vector<std::string> rootNames;
     State noted;
     const State none;
     const auto look = [](int, size_t, const std::string&, Node) {};
     std::vector<Node> way;
     std::vector<std::string> made;
-    const Fd rootFd = openRoot(rootNames, true, way, &made);
+    const Fd rootFd = openRoot(rawNamesOf(root), true, way, &made, &rootNames);
     for (const Node& node : way)
         noted.folders.insert(node);
+    std::vector<std::string> existed;  // the caches that were there
     size_t app = 0;  // how many names the application folder has
     for (const std::string& folder : folders) {
         const bool own = folder.rfind("own:", 0) == 0;
         const bool tree = folder.rfind("tree:", 0) == 0;
-        if (!own && !tree && folder.rfind("shared:", 0) != 0)
-            fail(folder, "neither own:, shared: nor tree:");
+        const bool cache = folder.rfind("cache:", 0) == 0;
+        if (!own && !tree && !cache && folder.rfind("shared:", 0) != 0)
+            fail(folder, "neither own:, shared:, tree: nor cache:");
         std::vector<std::string> names = rootNames;
-        for (const std::string& name : namesOf("/" + folder.substr(own ? 4 : tree ? 5 : 7)))
+        for (const std::string& name : namesOf("/" + folder.substr(own ? 4 : tree ? 5 : cache ? 6 : 7)))
             names.push_back(name);
+        if (cache) {
+            // A cache of the desktop's the install's tools remake: whether it was there.
+            const Fd reached = walk(rootFd, rootNames.size(), names, names.size() - 1, names.size(), none, true,
+                                    &noted, std::string::npos, look);
+            struct stat st {};
+            if (reached.get() >= 0 && ::fstatat(reached.get(), names.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+                existed.push_back(joined(names, names.size()));
+            continue;
+        }
         if (!own) {
-            const Fd reached = walk(rootFd, rootNames.size(), names, names.size(), names.size(), none, true, &noted, look);
+            const Fd reached = walk(rootFd, rootNames.size(), names, names.size(), names.size(), none, true, &noted,
+                                   std::string::npos, look);
             // A database folder: the folders in it that are there keep their modes.
             if (tree && reached.get() >= 0) {
                 size_t count = 0;
@@ -600,7 +802,7 @@ int begin(const std::string& root, const std::vector<std::string>& folders)
         // in them while the install writes. A link in them is refused.
         if (app == 0)
             app = names.size();
-        walk(rootFd, rootNames.size(), names, names.size(), app - 1, none, false, &noted,
+        walk(rootFd, rootNames.size(), names, names.size(), app - 1, none, false, &noted, app,
              [app](int fd, size_t depth, const std::string& path, Node) {
                  if (depth >= app)
                      setMode(fd, path, true);
@@ -625,26 +827,36 @@ int begin(const std::string& root, const std::vector<std::string>& folders)
         out << "V " << node.first << ' ' << node.second << '\n';
     for (const std::string& path : made)
         out << "M 0 0 " << path << '\n';
+    for (const std::string& path : existed)
+        out << "E 0 0 " << path << '\n';
     out.close();
     if (!out)
         fail(state, "the install's notes cannot be written");
+    removeNotesWhenInstallEnds(buffer.data());
     std::printf("%s", buffer.data());
     return 0;
 }
 
 // The record of the install the removal reads (Tools/Uninstall.list in the
 // application folder): "P PREFIX", "A FOLDER" the application folder, "F
-// PATH" each file or link written, "D PATH" each folder made, parents first;
-// final paths, without a staging DESTDIR (whose made folders are the
-// package's to remove). Written by handle, under a hidden name, then renamed.
+// PATH" each file or link written, "D PATH" each folder made and the
+// application folder's own, "C PATH" a desktop cache that was there before,
+// which the removal makes again and never removes; final paths in the one
+// spelling the root really has (its links followed), without a staging
+// DESTDIR (whose made folders are the package's to remove). Written by
+// handle, under a hidden name, then renamed.
 void writeRecord(const std::string& root, const Fd& rootFd, const std::vector<std::string>& rootNames,
                  const std::vector<std::pair<char, std::string>>& entries, const std::vector<std::string>& made,
-                 const State& state)
+                 const std::set<std::string>& existed, const State& state)
 {
     const char* destdirText = std::getenv("DESTDIR");
     const std::string destdir = destdirText ? destdirText : "";
-    const auto final = [&destdir](const std::string& path) {
-        return destdir.empty() || path.rfind(destdir, 0) != 0 ? path : path.substr(destdir.size());
+    // Staged, the final places are the package's, spelled as given; else the root's real names.
+    const auto final = [&](const std::string& path) {
+        if (!destdir.empty())
+            return path.rfind(destdir, 0) != 0 ? path : path.substr(destdir.size());
+        const std::vector<std::string> names = entryNames(path, root, rootNames);
+        return joined(names, names.size());
     };
     std::string app;
     for (const auto& [kind, path] : entries)
@@ -652,18 +864,21 @@ void writeRecord(const std::string& root, const Fd& rootFd, const std::vector<st
             app = path;
     if (app.empty())
         return;
-    std::vector<std::string> tools = namesOf(app);
+    std::vector<std::string> tools = entryNames(app, root, rootNames);
     tools.push_back("Tools");
     tools.push_back("Uninstall.list");
     const Fd folder = walk(rootFd, rootNames.size(), tools, tools.size() - 1, rootNames.size(), state, false, nullptr,
-                           [](int, size_t, const std::string&, Node) {});
+                           std::string::npos, [](int, size_t, const std::string&, Node) {});
     const std::string path = joined(tools, tools.size());
     if (folder.get() < 0)
         fail(path, "the application folder's Tools folder is missing");
+    const std::string prefix = destdir.empty() ? joined(rootNames, rootNames.size()) : final(root);
     // An earlier install's record: the folders it made and the files it
-    // wrote are this one's to remove as well (a reinstall finds them there).
+    // wrote are this one's to remove as well (a reinstall finds them there),
+    // spelled anew below this prefix's spelling.
     std::vector<std::string> earlierFiles;
     std::vector<std::string> earlierFolders;
+    std::set<std::string> earlierCaches;
     if (Fd earlier(::openat(folder.get(), "Uninstall.list", O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         earlier.get() >= 0) {
         struct stat st {};
@@ -671,28 +886,63 @@ void writeRecord(const std::string& root, const Fd& rootFd, const std::vector<st
         if (::fstat(earlier.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kLimit) {
             std::string old(size_t(st.st_size), '\0');
             if (::read(earlier.get(), old.data(), old.size()) == ssize_t(old.size())) {
+                std::string oldPrefix;
                 std::stringstream lines(old);
+                const auto respelled = [&oldPrefix, &prefix](const std::string& entry) {
+                    if (!oldPrefix.empty() && oldPrefix != prefix && entry.rfind(oldPrefix + '/', 0) == 0)
+                        return prefix + entry.substr(oldPrefix.size());
+                    return entry;
+                };
                 for (std::string line; std::getline(lines, line);) {
-                    if (line.rfind("F ", 0) == 0)
-                        earlierFiles.push_back(line.substr(2));
+                    if (line.rfind("P ", 0) == 0)
+                        oldPrefix = line.substr(2);
+                    else if (line.rfind("F ", 0) == 0)
+                        earlierFiles.push_back(respelled(line.substr(2)));
+                    else if (line.rfind("C ", 0) == 0)
+                        earlierCaches.insert(respelled(line.substr(2)));
                     else if (line.rfind("D ", 0) == 0 && destdir.empty())
-                        earlierFolders.push_back(line.substr(2));
+                        earlierFolders.push_back(respelled(line.substr(2)));
                 }
             }
         }
     }
-    std::string text = "P " + final(root) + '\n';
+    std::string text = "P " + prefix + '\n';
     text += "A " + final(app) + '\n';
     std::set<std::string> named;
-    for (const auto& [kind, entry] : entries)
-        if (kind == 'F' && named.insert(final(entry)).second)
-            text += "F " + final(entry) + '\n';
     for (const std::string& entry : earlierFiles)
-        if (named.insert(entry).second)
-            text += "F " + entry + '\n';
+        named.insert(entry);
+    std::string files;
+    std::string caches;
+    for (const auto& [kind, entry] : entries) {
+        if (kind != 'F' && kind != 'C')
+            continue;
+        const std::string spelled = final(entry);
+        // A cache the install made is removed with it; one that was there
+        // before (an earlier install aside) is only made again.
+        if (kind == 'C' && !named.count(spelled)) {
+            const std::vector<std::string> names = entryNames(entry, root, rootNames);
+            if (earlierCaches.count(spelled) || existed.count(joined(names, names.size()))) {
+                earlierCaches.insert(spelled);
+                continue;
+            }
+        }
+        if (named.insert(spelled).second)
+            files += "F " + spelled + '\n';
+    }
+    for (const std::string& entry : earlierFiles)
+        files += "F " + entry + '\n';
+    for (const std::string& entry : earlierCaches)
+        if (!named.count(entry))
+            caches += "C " + entry + '\n';
+    text += files + caches;
     std::vector<std::string> folders = earlierFolders;
-    if (destdir.empty())
+    if (destdir.empty()) {
         folders.insert(folders.end(), made.begin(), made.end());
+        // The application folder's own, made now or by an install that left no record.
+        for (const auto& [kind, entry] : entries)
+            if (kind == 'D')
+                folders.push_back(final(entry));
+    }
     std::set<std::string> listed;
     for (const std::string& entry : folders)
         if (listed.insert(entry).second)
@@ -713,10 +963,31 @@ void writeRecord(const std::string& root, const Fd& rootFd, const std::vector<st
         fail(path, "the record of the install cannot take its name: " + systemError(errno));
 }
 
+// Removes the notes folder of the install's start (its state and lists).
+void removeNotes(const std::string& notes)
+{
+    const size_t slash = notes.rfind('/');
+    if (slash == std::string::npos)
+        return;
+    Fd parent(::open(slash == 0 ? "/" : notes.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (parent.get() < 0)
+        return;
+    try {
+        removeTree(parent.get(), notes.substr(slash + 1), notes, 0);
+    } catch (const Failure&) {
+    }
+}
+
 int end(const std::string& notes, const std::string& root, const std::string& list)
 {
     refuseLineBreaks(root);
     checkNotesFolder(notes);
+    // The notes go whatever the outcome: what is left of them is read first.
+    struct NotesGone {
+        const std::string& notes;
+        ~NotesGone() { removeNotes(notes); }
+    } notesGone{notes};
+    std::set<std::string> existed;  // the desktop's caches that were there
     State state;
     std::vector<Node> way;  // the folders and links on the way to the root when the install began
     std::vector<std::string> madeFolders;  // the folders the install made, parents first
@@ -743,6 +1014,10 @@ int end(const std::string& notes, const std::string& root, const std::string& li
                 madeFolders.push_back(line.substr(6));
                 continue;
             }
+            if (kind == "E") {
+                existed.insert(line.substr(6));
+                continue;
+            }
             if (kind == "R") {
                 unsigned long long reachedDev = 0;
                 unsigned long long reachedIno = 0;
@@ -754,7 +1029,7 @@ int end(const std::string& notes, const std::string& root, const std::string& li
             (kind == "L" ? state.links : state.folders).insert({static_cast<dev_t>(dev), static_cast<ino_t>(ino)});
         }
     }
-    const std::vector<std::string> rootNames = namesOf(root);
+    std::vector<std::string> rootNames;
     // The very root the install began with, by the very way: anything
     // changed on it (a folder renamed aside and a link put in its place)
     // could lead the modes and owner into a folder the install never wrote.
@@ -764,12 +1039,12 @@ int end(const std::string& notes, const std::string& root, const std::string& li
                                 "no one but root and you may change the root or a folder above it";
     Fd rootFd;
     try {
-        rootFd = openRoot(rootNames, false, now, nullptr);
+        rootFd = openRoot(rawNamesOf(root), false, now, nullptr, &rootNames);
     } catch (const Failure& failure) {
-        fail(joined(rootNames, rootNames.size()), changed + ". On the way now: " + failure.text);
+        fail(root, changed + ". On the way now: " + failure.text);
     }
     if (way.empty() || now != way)
-        fail(joined(rootNames, rootNames.size()), changed);
+        fail(root, changed);
     std::ifstream in(list);
     if (!in)
         fail(list, "the list of what the install wrote cannot be read");
@@ -779,11 +1054,23 @@ int end(const std::string& notes, const std::string& root, const std::string& li
         if (line.size() > 2)
             entries.emplace_back(line[0], line.substr(2));
     }
+    // CMake's manifest as it holds it, split on its separator by hand: its
+    // list rules would take a "[" or a "\\" in a path for more than a name.
+    if (std::ifstream manifest(notes + "/manifest", std::ios::binary); manifest) {
+        const char* destdirText = std::getenv("DESTDIR");
+        const std::string destdir = destdirText ? destdirText : "";
+        for (std::string entry; std::getline(manifest, entry, ';');) {
+            while (!entry.empty() && entry.back() == '\n')
+                entry.pop_back();
+            if (!entry.empty())
+                entries.emplace_back('F', destdir + entry);
+        }
+    }
     // The application folder's own: every folder in it on the way to what the install wrote.
     std::vector<std::vector<std::string>> ownFolders;
     for (const auto& [kind, path] : entries)
         if (kind == 'A')
-            ownFolders.push_back(namesOf(path));
+            ownFolders.push_back(entryNames(path, root, rootNames));
     const auto isOwn = [&ownFolders](const std::vector<std::string>& names, size_t depth) {
         for (const std::vector<std::string>& own : ownFolders)
             if (depth >= own.size() && names.size() >= own.size() &&
@@ -796,16 +1083,14 @@ int end(const std::string& notes, const std::string& root, const std::string& li
     // refusals are told together at the end.
     std::vector<std::string> refused;
     for (const auto& [kind, path] : entries) try {
-        const std::vector<std::string> names = namesOf(path);
-        if (names.size() < rootNames.size() || !std::equal(rootNames.begin(), rootNames.end(), names.begin()))
-            fail(path, "it lies outside the install's root " + joined(rootNames, rootNames.size()));
-        const bool file = kind == 'F';
+        const std::vector<std::string> names = entryNames(path, root, rootNames);
+        const bool file = kind == 'F' || kind == 'C';
         const size_t folders = file ? names.size() - 1 : names.size();
         if (kind == 'T' && names.size() == rootNames.size())
             fail(path, "the install's root itself is no database folder");
         bool parentMade = false;
         Fd at = walk(rootFd, rootNames.size(), names, folders, rootNames.size(), state, false, nullptr,
-                     [&](int fd, size_t depth, const std::string& folderPath, Node node) {
+                     std::string::npos, [&](int fd, size_t depth, const std::string& folderPath, Node node) {
                          // Made by the install (above the root too): not there when it began, where it looked or
                          // in a folder it made; else the application folder's own.
                          bool made = !state.folders.count(node);
@@ -823,16 +1108,28 @@ int end(const std::string& notes, const std::string& root, const std::string& li
             size_t count = 0;
             setDatabase(at.get(), path, 0, count, state.folders);
         }
-        if (!file || at.get() < 0)
+        // What the install wrote is there, where the kernel wrote it; a
+        // cache its tools may not have remade (no tool) need not be.
+        const std::string missing = "it is missing where the install wrote it (taken away meanwhile, or written "
+                                    "elsewhere): it was given no mode";
+        if (!file)
             continue;
+        if (at.get() < 0) {
+            if (kind == 'C')
+                continue;
+            fail(path, missing);
+        }
         const std::string& name = names.back();
         Fd fd(::openat(at.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         if (fd.get() < 0 && errno == EACCES)
             fd = Fd(::openat(at.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         if (fd.get() < 0) {
             const int error = errno;
-            if (error == ENOENT)
-                continue;
+            if (error == ENOENT) {
+                if (kind == 'C')
+                    continue;
+                fail(path, missing);
+            }
             struct stat st {};
             if (::fstatat(at.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
                 fail(path, systemError(errno));
@@ -854,7 +1151,7 @@ int end(const std::string& notes, const std::string& root, const std::string& li
         refused.push_back(failure.text);
     }
     try {
-        writeRecord(root, rootFd, rootNames, entries, madeFolders, state);
+        writeRecord(root, rootFd, rootNames, entries, madeFolders, existed, state);
     } catch (const Failure& failure) {
         refused.push_back(failure.text);
     }
@@ -931,10 +1228,15 @@ Fd openParent(const std::string& path, std::string& name)
     }
 }
 
-// Runs `program` with `arguments` (no shell), under umask 022 as the
-// install does; false when it could not run or failed.
-bool run(const std::string& program, const std::vector<std::string>& arguments)
+// Runs `program` (no shell, under umask 022 as the install does) on the
+// open folder `folder`, named to it as this process's handle of it
+// (/proc/self/fd/N), never by a path another could change meanwhile:
+// `before` its arguments ahead of the folder. False when it could not run or failed.
+bool runIn(int folder, const std::string& program, const std::vector<std::string>& before)
 {
+    constexpr int kHandle = 100;
+    std::vector<std::string> arguments = before;
+    arguments.push_back("/proc/self/fd/" + std::to_string(kHandle));
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& argument : arguments)
@@ -945,6 +1247,8 @@ bool run(const std::string& program, const std::vector<std::string>& arguments)
         return false;
     if (child == 0) {
         ::umask(022);
+        if (::dup2(folder, kHandle) < 0)
+            ::_exit(127);
         const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (quiet >= 0) {
             ::dup2(quiet, 1);
@@ -973,6 +1277,7 @@ bool isFolder(const std::string& path)
 // root and this user may change.
 int removeInstall(const std::string& recordPath)
 {
+    g_removing = true;
     std::string recordName;
     const Fd recordFolder = openParent(recordPath, recordName);
     if (recordFolder.get() < 0)
@@ -997,6 +1302,7 @@ int removeInstall(const std::string& recordPath)
     std::string app;
     std::vector<std::string> files;
     std::vector<std::string> folders;
+    std::vector<std::string> caches;
     std::stringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
         if (line.size() < 3 || line[1] != ' ')
@@ -1007,6 +1313,7 @@ int removeInstall(const std::string& recordPath)
         case 'A': app = path; break;
         case 'F': files.push_back(path); break;
         case 'D': folders.push_back(path); break;
+        case 'C': caches.push_back(path); break;
         default: break;
         }
     }
@@ -1019,12 +1326,33 @@ int removeInstall(const std::string& recordPath)
     };
     if (!below(app))
         fail(app, "the application folder of the record lies outside its prefix " + prefix);
+    // The removal's own, its program and its record, go last, and only
+    // when all else went: else they are kept for the next run.
+    const std::string self = app + "/Tools/Uninstall";
+    const std::string ownRecordPath = app + "/Tools/Uninstall.list";
+    // A record that names not even the application folder's own folders.
+    const bool older = std::find(folders.begin(), folders.end(), app) == folders.end();
+    // The folders of the application folder that hold what the install
+    // wrote, for a record that names none of them (an older install's): each
+    // goes when it is left empty.
+    const std::vector<std::string> appNames = namesOf(app);
+    for (const std::string& file : files) {
+        const std::vector<std::string> names = namesOf(file);
+        if (names.size() <= appNames.size() + 1 || !std::equal(appNames.begin(), appNames.end(), names.begin()))
+            continue;
+        for (size_t depth = appNames.size() + 1; depth < names.size(); ++depth)
+            folders.push_back(joined(names, depth));
+    }
+    folders.push_back(app);
     std::vector<std::string> refused;
     const auto attempt = [&refused](auto&& step) {
         try {
             step();
         } catch (const Failure& failure) {
-            refused.push_back(failure.text);
+            std::stringstream told(failure.text);
+            for (std::string line; std::getline(told, line);)
+                if (std::find(refused.begin(), refused.end(), line) == refused.end())
+                    refused.push_back(line);
         }
     };
     // The Updater's: what it swapped in, kept and left.
@@ -1047,7 +1375,7 @@ int removeInstall(const std::string& recordPath)
     });
     // The install's files and links (never a folder at one of their names).
     for (const std::string& path : files) {
-        if (path == recordPath)
+        if (path == recordPath || path == self || path == ownRecordPath)
             continue;
         attempt([&] {
             if (!below(path))
@@ -1068,27 +1396,32 @@ int removeInstall(const std::string& recordPath)
                 fail(path, "it cannot be removed: " + systemError(errno));
         });
     }
-    // The desktop's caches, without the install's entries.
+    // The desktop's caches, without the install's entries: each made again
+    // by its tool in the very folder whose way was checked (by its handle),
+    // never by name and never where the way was refused.
     const std::string share = prefix + "/share";
     const std::string mime = share + "/mime";
+    std::vector<std::string> notRemade;
     if (isFolder(mime + "/packages")) {
         attempt([&] {
-            std::string name;
-            const Fd packages = openParent(mime + "/packages/x", name);
-            DIR* listing = packages.get() >= 0 ? ::fdopendir(::dup(packages.get())) : nullptr;
+            std::vector<Node> way;
+            const Fd folder = openRoot(namesOf(mime), false, way, nullptr);
+            Fd packages(::openat(folder.get(), "packages", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (packages.get() < 0)
+                fail(mime + "/packages", systemError(errno));
+            DIR* listing = ::fdopendir(::dup(packages.get()));
             bool others = false;
             while (const dirent* entry = listing ? ::readdir(listing) : nullptr)
                 others = others || (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0);
             if (listing)
                 ::closedir(listing);
             if (others) {
-                if (!run("update-mime-database", {mime}))
-                    fail(mime, "the file-type database could not be made again (update-mime-database)");
+                if (!runIn(folder.get(), "update-mime-database", {}))
+                    fail(mime, "the file-type database could not be made again (update-mime-database): it may "
+                               "still name Wyrmgate's file types");
                 return;
             }
             // No package's types are left: the database goes with the last.
-            std::vector<Node> way;
-            const Fd folder = openRoot(namesOf(mime), false, way, nullptr);
             DIR* all = ::fdopendir(::dup(folder.get()));
             std::vector<std::string> names;
             while (const dirent* entry = all ? ::readdir(all) : nullptr) {
@@ -1102,51 +1435,84 @@ int removeInstall(const std::string& recordPath)
                 removeTree(folder.get(), inner, mime + '/' + inner, 0);
         });
     }
-    if (isFolder(share + "/applications"))
-        (void)run("update-desktop-database", {share + "/applications"});
-    if (isFolder(share + "/icons/hicolor") && ::access((share + "/icons/hicolor/index.theme").c_str(), F_OK) == 0)
-        (void)run("gtk-update-icon-cache", {"-q", "-t", share + "/icons/hicolor"});
-    // The record and this program last, then the folders the install made, the deepest first.
-    attempt([&] {
-        if (::unlinkat(recordFolder.get(), recordName.c_str(), 0) != 0 && errno != ENOENT)
-            fail(recordPath, "it cannot be removed: " + systemError(errno));
-    });
-    std::vector<std::string> kept;
-    std::sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) {
-        return namesOf(a).size() > namesOf(b).size();
-    });
-    for (const std::string& path : folders) {
+    for (const std::string& cache : caches) {
         attempt([&] {
-            // A folder made on the way to the prefix, or below it.
-            const std::vector<std::string> names = namesOf(path);
-            if (names.empty() || (!below(path) && !(names.size() <= prefixNames.size() &&
-                                                    std::equal(names.begin(), names.end(), prefixNames.begin()))))
-                fail(path, "it lies neither below the record's prefix " + prefix + " nor on the way to it");
-            std::string name;
-            const Fd folder = openParent(path, name);
-            if (folder.get() < 0)
+            if (!below(cache))
+                fail(cache, "it lies outside the record's prefix " + prefix);
+            const std::string folderPath = cache.substr(0, cache.rfind('/'));
+            std::vector<Node> way;
+            const Fd folder = openRoot(namesOf(folderPath), false, way, nullptr);
+            const bool icons = cache.size() >= 16 && cache.compare(cache.size() - 16, 16, "/icon-theme.cache") == 0;
+            struct stat st {};
+            // The icon tool refuses a theme folder without its index.
+            if (icons && ::fstatat(folder.get(), "index.theme", &st, 0) != 0)
                 return;
-            if (::unlinkat(folder.get(), name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT)
-                return;
-            if (errno == ENOTEMPTY || errno == EEXIST)
-                kept.push_back(path);
-            else if (errno == ENOTDIR)
-                fail(path, "it is no folder now, not what the install made: left as it is");
-            else
-                fail(path, "it cannot be removed: " + systemError(errno));
+            const bool ran = icons ? runIn(folder.get(), "gtk-update-icon-cache", {"-q", "-t"})
+                                   : runIn(folder.get(), "update-desktop-database", {});
+            if (!ran)
+                notRemade.push_back(cache + (icons ? " (gtk-update-icon-cache)" : " (update-desktop-database)"));
         });
+    }
+    std::vector<std::string> kept;
+    if (refused.empty()) {
+        // The record and this program last, then the folders the install made, the deepest first.
+        attempt([&] {
+            std::string name;
+            const Fd folder = openParent(self, name);
+            if (folder.get() >= 0 && ::unlinkat(folder.get(), name.c_str(), 0) != 0 && errno != ENOENT)
+                fail(self, "it cannot be removed: " + systemError(errno));
+        });
+        attempt([&] {
+            if (::unlinkat(recordFolder.get(), recordName.c_str(), 0) != 0 && errno != ENOENT)
+                fail(recordPath, "it cannot be removed: " + systemError(errno));
+        });
+        std::sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) {
+            const size_t depthA = namesOf(a).size();
+            const size_t depthB = namesOf(b).size();
+            return depthA != depthB ? depthA > depthB : a < b;
+        });
+        folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+        for (const std::string& path : folders) {
+            attempt([&] {
+                // A folder made on the way to the prefix, or below it.
+                const std::vector<std::string> names = namesOf(path);
+                if (names.empty() || (!below(path) && !(names.size() <= prefixNames.size() &&
+                                                        std::equal(names.begin(), names.end(), prefixNames.begin()))))
+                    fail(path, "it lies neither below the record's prefix " + prefix + " nor on the way to it");
+                std::string name;
+                const Fd folder = openParent(path, name);
+                if (folder.get() < 0)
+                    return;
+                if (::unlinkat(folder.get(), name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT)
+                    return;
+                if (errno == ENOTEMPTY || errno == EEXIST)
+                    kept.push_back(path);
+                else if (errno == ENOTDIR)
+                    fail(path, "it is no folder now, not what the install made: left as it is");
+                else
+                    fail(path, "it cannot be removed: " + systemError(errno));
+            });
+        }
     }
     for (const std::string& path : kept)
         if (std::none_of(kept.begin(), kept.end(), [&path](const std::string& inner) {
                 return inner.size() > path.size() && inner.rfind(path + '/', 0) == 0;
             }))
-            std::printf("Kept %s: it holds what the install did not put there.\n", path.c_str());
+            std::printf(older ? "Kept %s: it is not empty, and the record of the install (an older install's) names "
+                                "no folder it made, so what is in it is not known to be the install's.\n"
+                              : "Kept %s: it holds what the install did not put there.\n",
+                        path.c_str());
+    for (const std::string& cache : notRemade)
+        std::printf("Left %s as it was: its tool could not make it again, so it may still name Wyrmgate's "
+                    "entries until it runs.\n", cache.c_str());
     if (!refused.empty()) {
         std::string why;
         for (const std::string& one : refused)
             why += (why.empty() ? "" : "\n") + one;
-        throw Failure{why + "\nWyrmgate was not wholly removed from " + prefix +
-                      ": run this again as the user who installed it (with sudo for an install of root's)."};
+        throw Failure{why + "\nWyrmgate was not wholly removed from " + prefix + ": the removal " + self +
+                      " and its record were kept, with the folders of the install, so it can run again. Mend what "
+                      "is told above, then run it again as the user who installed it (with sudo for an install of "
+                      "root's)."};
     }
     std::printf("Wyrmgate was removed from %s.\n", prefix.c_str());
     return 0;
@@ -1182,7 +1548,14 @@ int main(int argc, char** argv)
                              "Installed as Tools/Uninstall, run with no argument: removes the install it belongs to.\n");
         return 2;
     } catch (const Failure& failure) {
-        std::fprintf(stderr, "%s\n", failure.text.c_str());
+        // Each refusal once, however many paths met it.
+        std::vector<std::string> told;
+        std::stringstream lines(failure.text);
+        for (std::string line; std::getline(lines, line);)
+            if (std::find(told.begin(), told.end(), line) == told.end()) {
+                told.push_back(line);
+                std::fprintf(stderr, "%s\n", line.c_str());
+            }
         return 1;
     }
 }
