@@ -170,6 +170,14 @@ QString copyFileTo(const QString& source, const QString& made, int& error)
     return {};
 }
 
+// The entries of `folder` that the listing passed over, as their names are
+// no text: each is a file not copied.
+void addUnreadable(const QString& folder, const QString& shownFolder, Failures& failures)
+{
+    for (const QString& name : unreadableNamesIn(folder))
+        failures.add(name, shownFolder, unreadableNameReason());
+}
+
 // A new item at `made` (which must not exist) copied from `source`: a link
 // as a link, a file checked whole, a folder with everything in it. What could
 // not be copied is listed; a file or link that failed leaves nothing at `made`.
@@ -177,6 +185,10 @@ void copyNew(const QFileInfo& source, const QString& made, const QString& shownF
 {
     const QString name = source.fileName();
     int error = 0;
+    if (isUnreadableName(source.absoluteFilePath())) {
+        failures.add(name, shownFolder, unreadableNameReason());
+        return;
+    }
     if (source.isSymLink()) {
         if (::symlink(QFile::encodeName(source.symLinkTarget()).constData(), QFile::encodeName(made).constData()) != 0)
             failures.add(name, shownFolder, systemReason(errno), errno);
@@ -196,6 +208,7 @@ void copyNew(const QFileInfo& source, const QString& made, const QString& shownF
         QDir(source.absoluteFilePath()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     for (const QFileInfo& entry : entries)
         copyNew(entry, made + u'/' + entry.fileName(), inside, failures);
+    addUnreadable(source.absoluteFilePath(), inside, failures);
 }
 
 // `source` copied to `target`, replacing what is there: a folder into a
@@ -210,6 +223,7 @@ void copyTree(const QFileInfo& source, const QString& target, Failures& failures
                                           .entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
         for (const QFileInfo& entry : entries)
             copyTree(entry, target + u'/' + entry.fileName(), failures);
+        addUnreadable(source.absoluteFilePath(), target, failures);
         return;
     }
     const QString made = hiddenNameBeside(target, "copy");
@@ -233,7 +247,9 @@ Result resultOf(const Failures& failures) { return Result{failures.lines, failur
 
 } // namespace
 
-bool Result::diskFull() const { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+bool isDiskFullError(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
+bool Result::diskFull() const { return isDiskFullError(error); }
 
 Result copyInto(const FolderItem& item, const FolderItem& folder)
 {
@@ -244,6 +260,10 @@ Result copyInto(const FolderItem& item, const FolderItem& folder)
         return resultOf(failures);
     }
     const QString name = item.Name();
+    if (isUnreadableName(item.path())) {
+        failures.add(name, folder.path(), unreadableNameReason());
+        return resultOf(failures);
+    }
     if (!item.Exists()) {
         failures.add(name, folder.path(), QStringLiteral("there is no such file"), ENOENT);
         return resultOf(failures);

@@ -29,6 +29,10 @@ struct [[nodiscard]] Result {
     explicit operator bool() const { return failures.isEmpty(); }
 };
 
+// The system's error number says the disk takes no more (full, over quota or
+// over the file-size limit).
+[[nodiscard]] bool isDiskFullError(int error);
+
 // Complete when no failure is listed. No source, a missing source, a missing
 // folder or a name that is no plain file name copies nothing and is a failure
 // that says so.

@@ -6,6 +6,8 @@
 #include "platform/RuntimeException.h"
 #include "platform/WholeFileSave.h"
 
+#include <QDir>
+
 
 namespace wg {
 namespace DifferenceOutput {
@@ -79,23 +81,31 @@ std::optional<QString> talkTableDifference(const FolderItem& newer, const Folder
 
 QString saveRow(const CompareRow& row, const FolderItem& folder)
 {
+    const bool added = row.status.compare(u"Added", Qt::CaseInsensitive) == 0;
+    if (!added && row.status.compare(u"Different", Qt::CaseInsensitive) != 0)
+        return {};
+    // A file gone since the comparison, or never reachable by its name, is told.
+    const auto gone = [&row](const QString& sideFolder, const char* side) {
+        if (isUnreadableName(sideFolder + u'/' + row.fileName))
+            return QStringLiteral("\"%1\" was left out: %2").arg(row.fileName, unreadableNameReason());
+        return QStringLiteral("\"%1\" was left out: the %2 file is no longer in %3")
+            .arg(row.fileName, QLatin1String(side), QDir::toNativeSeparators(sideFolder));
+    };
     const std::optional<FolderItem> newer = newerFile(row);
     if (!newer)
-        return {};
+        return gone(row.newerFolder, "newer");
     const auto leftOut = [&row](const char* kind) {
         return QStringLiteral("\"%1\" was left out: the older or the newer file does not read as a %2")
             .arg(row.fileName, QLatin1String(kind));
     };
-    if (row.status.compare(u"Added", Qt::CaseInsensitive) == 0) {
+    if (added) {
         if (const FileCopy::Result copied = FileCopy::copyInto(*newer, folder); !copied)
             throw IOException(copied.failures.join(u'\r') + u'.');
         return {};
     }
-    if (row.status.compare(u"Different", Qt::CaseInsensitive) != 0)
-        return {};
     const std::optional<FolderItem> older = olderFile(row);
     if (!older)
-        return {};
+        return gone(row.olderFolder, "older");
     if (row.type == u"tlk") {
         Dialogger newerTable;
         if (!newerTable.openTLKFile(*newer))
@@ -117,24 +127,30 @@ QString saveRow(const CompareRow& row, const FolderItem& folder)
     return {};
 }
 
-QStringList saveAll(const QList<CompareRow>& rows, const FolderItem& folder,
-                    const std::function<void(qint32, qint32, const QString&)>& progress,
-                    const std::function<void()>& afterRow)
+SaveReport saveAll(const QList<CompareRow>& rows, const FolderItem& folder,
+                   const std::function<void(qint32, qint32, const QString&)>& progress,
+                   const std::function<void()>& afterRow)
 {
-    QStringList leftOut;
+    SaveReport report;
     if (folder.isNull() || !folder.Directory())
-        return leftOut;
+        return report;
     const auto last = static_cast<qint32>(rows.size()) - 1;
     for (qint32 at = 0; at <= last; ++at) {
         const CompareRow& row = rows.at(at);
         if (progress)
             progress(at, last, QStringLiteral("Processing ") + row.fileName);
-        if (const QString note = saveRow(row, folder); !note.isEmpty())
-            leftOut << note;
+        try {
+            if (const QString note = saveRow(row, folder); !note.isEmpty())
+                report.leftOut << note;
+        } catch (const IOException& e) {
+            // What was left out before stays told beside the failure.
+            report.failure = e.Message;
+            return report;
+        }
         if (afterRow)
             afterRow();
     }
-    return leftOut;
+    return report;
 }
 
 } // namespace DifferenceOutput

@@ -43,14 +43,21 @@ namespace DifferenceOutput {
 // Writes what one row leaves in the folder. The folder must exist. A file
 // that cannot be written (a full disk) or an added file that cannot be copied
 // (a read that fails part-way) raises IOException naming it and saying why.
-// A changed table that cannot be compared (either file does not read as its
-// kind) writes nothing and answers why it was left out; otherwise empty.
+// A row whose file is gone by now (or whose name is no valid text) and a
+// changed table that cannot be compared (either file does not read as its
+// kind) write nothing and answer why they were left out; otherwise empty.
 [[nodiscard]] QString saveRow(const CompareRow& row, const FolderItem& folder);
 
+// What a save of every row met.
+struct [[nodiscard]] SaveReport {
+    QStringList leftOut;  ///< the rows left out, each with why (saveRow's answers), in order
+    QString failure;      ///< why the run ended at a row that could not be written; empty when every row ran
+};
+
 // Every row in order, with progress (index, last index, "Processing " + name)
-// after which `afterRow` runs (the window yields there); answers the rows
-// left out (saveRow). Nothing happens for no folder or a missing one.
-[[nodiscard]] QStringList saveAll(const QList<CompareRow>& rows, const FolderItem& folder,
+// after which `afterRow` runs (the window yields there), up to the first row
+// that raises. Nothing happens for no folder or a missing one.
+SaveReport saveAll(const QList<CompareRow>& rows, const FolderItem& folder,
              const std::function<void(qint32, qint32, const QString&)>& progress = {},
              const std::function<void()>& afterRow = {});
 

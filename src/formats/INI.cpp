@@ -55,6 +55,18 @@ QByteArray encoded(const QString& text, Piece piece, const QString& section, con
     return Windows1252::encode(text);
 }
 
+// `backup` made from `target` through the checked read and the one save:
+// empty when made whole, else why (a read that fails or ends short is no
+// backup, and none is left).
+QString makeBackup(const FolderItem& target, const FolderItem& backup)
+{
+    const FileRead::Whole original = FileRead::readWhole(target.path());
+    if (!original)
+        return original.error;
+    const WholeFileSave::Result saved = WholeFileSave::save(backup.path(), original.bytes);
+    return saved ? QString() : saved.message;
+}
+
 } // namespace
 
 void INI::SError(const QString& message) const
@@ -310,11 +322,12 @@ bool INI::Compile(const FolderItem& target, const QString& backupName)
         const FolderItem backup = target.Parent().Child(backupName);
         // A backup that was asked for and could not be made stops the save:
         // the state it keeps would be lost with the first save over it.
-        if (QFile original(target.path()); !backup.Exists() && target.Exists() && target.Length() > 0 &&
-                                           !original.copy(backup.path())) {
-            m_saveError = QStringLiteral("its backup %1 could not be made: %2").arg(backupName, original.errorString());
-            SError(QStringLiteral("Unable to write to file, ") + name + QStringLiteral(". ") + m_saveError + u'.');
-            return false;
+        if (!backup.Exists() && target.Exists() && target.Length() > 0) {
+            if (const QString why = makeBackup(target, backup); !why.isEmpty()) {
+                m_saveError = QStringLiteral("its backup %1 could not be made: %2").arg(backupName, why);
+                SError(QStringLiteral("Unable to write to file, ") + name + QStringLiteral(". ") + m_saveError + u'.');
+                return false;
+            }
         }
     }
     const WholeFileSave::Result saved = WholeFileSave::save(target.path(), bytes);
@@ -430,9 +443,11 @@ bool INI::Save(bool backup)
         bool backupExists = false;
         if (!backupName.isEmpty()) {
             const FolderItem copy = m_file.Parent().Child(backupName);
+            // A backup that could not be made whole counts as none.
             if (!copy.Exists() && m_file.Length() > 0)
-                (void)QFile::copy(m_file.path(), copy.path());
-            backupExists = copy.Exists() && copy.Length() > 0;
+                backupExists = makeBackup(m_file, copy).isEmpty();
+            else
+                backupExists = copy.Exists() && copy.Length() > 0;
         }
         m_handedToPrivilegedWrite = true;
         (void)privilegedWrite(backupExists);

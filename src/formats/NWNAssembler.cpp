@@ -14,9 +14,14 @@
 #include "filesystem/FileCopy.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
+#include <sys/stat.h>
 
 namespace wg {
 
@@ -54,15 +59,28 @@ const QSet<QString>& filesKinds()
 }
 
 // The child folder of that name, created when missing; null when the name is
-// not one plain component or the folder can't be made.
-FolderItem ensureFolder(const FolderItem& parent, const QString& name)
+// not one plain component or the folder can't be made, and then `why` says
+// why and `error` holds the system's error number, when it gave one.
+FolderItem ensureFolder(const FolderItem& parent, const QString& name, QString* why = nullptr, int* error = nullptr)
 {
+    const auto fail = [&](const QString& reason, int code) {
+        if (why)
+            *why = reason;
+        if (error)
+            *error = code;
+        return FolderItem();
+    };
     const FolderItem child = parent.Child(name);
     if (child.isNull())
-        return {};
-    if (!child.Directory())
-        QDir().mkpath(child.path());
-    return child.Directory() ? FolderItem(child.path() + u'/') : FolderItem();
+        return fail(QStringLiteral("it is no plain file name"), 0);
+    if (!child.Directory()) {
+        // The parent is there: one level, so the system's own answer is kept.
+        if (::mkdir(QFile::encodeName(child.path()).constData(), 0755) != 0 && errno != EEXIST)
+            return fail(QString::fromLocal8Bit(std::strerror(errno)), errno);
+        if (!child.Directory())
+            return fail(QStringLiteral("something that is no folder has that name"), EEXIST);
+    }
+    return FolderItem(child.path() + u'/');
 }
 
 // The program's update-script interpreter behind the assembler's interface.
@@ -215,7 +233,14 @@ void NWNAssembler::AssembleContent(const FolderItem& source, const FolderItem& o
         // Kinds compare ignoring case: a file "x.folder" meets the folder kind
         // and, having no entries, adds nothing.
         const QString kind = kindOf(entry).toUpper();
-        if (passedOverKinds().contains(kind)) {
+        if (kind == u"MISSING") {
+            // What the listing gave yet cannot be reached is told, never
+            // passed over in silence.
+            if (isUnreadableName(entry.path()))
+                m_skipped << QStringLiteral("\"%1\" was left out: %2").arg(entry.Name(), unreadableNameReason());
+            else if (QFileInfo(entry.path()).isSymLink())
+                m_skipped << QStringLiteral("\"%1\" was left out: it is a link to nothing").arg(entry.Name());
+        } else if (passedOverKinds().contains(kind)) {
             // passed over, with everything inside
         } else if (kind == u"FOLDER") {
             AssembleContent(entry, output, depth + 1);
@@ -223,9 +248,13 @@ void NWNAssembler::AssembleContent(const FolderItem& source, const FolderItem& o
             if (!entry.Directory())
                 continue;
             const QString name = KestinUtilities::GetBeforeLast(entry.Name(), QStringLiteral("-"), false, false);
-            const FolderItem packageOutput = ensureFolder(output, name);
+            QString why;
+            int error = 0;
+            const FolderItem packageOutput = ensureFolder(output, name, &why, &error);
             if (!packageOutput.isNull())
                 AssembleContent(entry, packageOutput, depth + 1);
+            else
+                folderNotMade(entry, name, output, why, error);
         } else if (kind == u"2DA") {
             copyToGroup(entry, myFolderOutput, QStringLiteral("2DA"), true);
         } else if (kind == u"UPD") {
@@ -243,29 +272,71 @@ void NWNAssembler::AssembleContent(const FolderItem& source, const FolderItem& o
         }
         yieldNow();
     }
+    // The listing passes over names that are no text; they are told as left
+    // out, but for those a hidden name would pass over anyway.
+    if (m_stopped)
+        return;
+    for (const QString& name : unreadableNamesIn(source.path())) {
+        if (!name.startsWith(u'.') && !name.startsWith(u'-') && !name.endsWith(u'-'))
+            m_skipped << QStringLiteral("\"%1\" was left out: %2").arg(name, unreadableNameReason());
+    }
 }
 
 void NWNAssembler::copyToGroup(const FolderItem& file, const FolderItem& output, const QString& group,
                                bool removeHiddenTwin)
 {
-    const FolderItem groupFolder = ensureFolder(output, group);
+    QString why;
+    int error = 0;
+    const FolderItem groupFolder = ensureFolder(output, group, &why, &error);
     if (groupFolder.isNull()) {
-        m_skipped << QStringLiteral("\"%1\" could not be copied: the folder \"%2\" could not be made in %3")
-                         .arg(file.Name(), group, QDir::toNativeSeparators(output.path()));
+        folderNotMade(file, group, output, why, error);
         return;
     }
     const FileCopy::Result copied = FileCopy::copyInto(file, groupFolder);
     m_skipped << copied.failures;
     if (copied.diskFull()) {
-        // Every later copy onto that disk would fail the same way.
-        m_stopped = true;
-        m_skipped << QStringLiteral("The output folder's disk takes no more: the assembly stopped there, and nothing "
-                                    "after \"%1\" was taken.")
-                         .arg(file.Name());
+        stopOnFullDisk(file);
         return;
     }
     if (copied && removeHiddenTwin)
         FileUtilities::DeleteHiddenVersionOfFile(groupFolder.Child(file.Name()));
+}
+
+void NWNAssembler::stopOnFullDisk(const FolderItem& file)
+{
+    // Every later copy onto that disk would fail the same way.
+    m_stopped = true;
+    m_skipped << QStringLiteral("The output folder's disk takes no more: the assembly stopped there, and nothing "
+                                "after \"%1\" was taken.")
+                     .arg(file.Name());
+}
+
+void NWNAssembler::folderNotMade(const FolderItem& item, const QString& folder, const FolderItem& output,
+                                 const QString& why, int error)
+{
+    const auto line = [&](const QString& name) {
+        return QStringLiteral("\"%1\" could not be copied: the folder \"%2\" could not be made in %3: %4")
+            .arg(name, folder, QDir::toNativeSeparators(output.path()), why);
+    };
+    if (!QFileInfo(item.path()).isDir()) {
+        m_skipped << line(item.Name());
+    } else {
+        // A package: each of its files is told (a bounded count).
+        constexpr qsizetype kNamedFiles = 1000;
+        qsizetype named = 0;
+        QDirIterator it(item.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext() && named < kNamedFiles) {
+            it.next();
+            m_skipped << line(QDir(item.path()).relativeFilePath(it.filePath()));
+            ++named;
+        }
+        if (it.hasNext())
+            m_skipped << QStringLiteral("and more files of \"%1\" were not taken either").arg(item.Name());
+        if (named == 0)
+            m_skipped << line(item.Name());
+    }
+    if (FileCopy::isDiskFullError(error))
+        stopOnFullDisk(item);
 }
 
 void NWNAssembler::runScript(const FolderItem& file)

@@ -121,6 +121,13 @@ private:
     void OpenComparedTlkFile();
     void openScriptObject();
     bool openSettingTalkTable(Dialogger& table);
+    // Ends the walk at `file`, whose copy found the output disk full, and says so.
+    void stopOnFullDisk(const FolderItem& file);
+    // Lists `item` (a file, or each file of a package) as not copied because
+    // the output folder `folder` could not be made in `output`; a full disk
+    // stops the walk.
+    void folderNotMade(const FolderItem& item, const QString& folder, const FolderItem& output, const QString& why,
+                       int error);
     // Copies the file into the output's group folder; what fails is skipped
     // with its reason, and a full disk stops the walk.
     void copyToGroup(const FolderItem& file, const FolderItem& output, const QString& group, bool removeHiddenTwin);

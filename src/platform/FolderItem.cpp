@@ -1,9 +1,11 @@
 #include "platform/FolderItem.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <dirent.h>
 #include <sys/stat.h>
 
 namespace wg {
@@ -122,6 +124,37 @@ bool FolderItem::Delete() const
         return QDir().rmdir(m_path);
     return QFile::remove(m_path);
 }
+
+bool isUnreadableName(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/', path.endsWith(u'/') ? -2 : -1);
+    if (!path.mid(slash + 1).contains(QChar::ReplacementCharacter))
+        return false;
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) != 0;
+}
+
+QStringList unreadableNamesIn(const QString& folder, qsizetype limit)
+{
+    QStringList names;
+    DIR* listing = ::opendir(QFile::encodeName(folder).constData());
+    if (!listing)
+        return names;
+    while (names.size() < limit) {
+        const dirent* entry = ::readdir(listing);
+        if (!entry)
+            break;
+        const QByteArray raw(entry->d_name);
+        const QString shown = QFile::decodeName(raw);
+        if (QFile::encodeName(shown) != raw)
+            names << shown;
+    }
+    ::closedir(listing);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+QString unreadableNameReason() { return QStringLiteral("its name cannot be read as text"); }
 
 bool isSafeChildName(const QString& name)
 {

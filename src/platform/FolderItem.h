@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace wg {
 
@@ -59,5 +60,20 @@ private:
 // Finds a child by name in a folder: exact name first, then ignoring case.
 // Returns the child's name as it is on disk, or an empty text.
 [[nodiscard]] QString findChildName(const QString& folderPath, const QString& name);
+
+// True for an item listed in a folder whose name is no valid text in the
+// system's encoding (a name from a Windows archive on a UTF-8 system): its
+// bytes were read as U+FFFD, so its path leads to nothing. A name that truly
+// holds that character still leads to its item and is not meant.
+[[nodiscard]] bool isUnreadableName(const QString& path);
+
+// The names in `folder` (itself read through Qt) that are no valid text in
+// the system's encoding, shown with U+FFFD for what could not be read: the
+// listings of Qt pass over such entries, so a walk that must tell of all it
+// leaves out asks for them here. Bounded to `limit` names.
+[[nodiscard]] QStringList unreadableNamesIn(const QString& folder, qsizetype limit = 1000);
+
+// The reason told for such an item.
+[[nodiscard]] QString unreadableNameReason();
 
 } // namespace wg

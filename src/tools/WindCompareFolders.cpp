@@ -441,31 +441,28 @@ void WindCompareFolders::SaveDiffsToOutPutFolder(const FolderItem& folder)
     TotalRows = static_cast<qint32>(m_model->rows().size()) - 1;
     const QList<CompareRow> rows = m_model->rows();
     const QPointer<WindCompareFolders> self(this);
-    std::optional<QString> failure;
-    QStringList leftOut;
-    try {
-        leftOut = DifferenceOutput::saveAll(
-            rows, folder,
-            [this, self](qint32 index, qint32 last, const QString& text) {
-                if (!self)
-                    return;
-                CurRow = index;
-                ShowOpeningStatus(index, last, text);
-            },
-            [] { EventYield::yieldNow(); });
-    } catch (const IOException& e) {
-        // A row that could not be saved ends the run, and says where it ended.
-        failure = e.Message + QStringLiteral("\rThe differences were saved only up to this row.");
-    }
+    const DifferenceOutput::SaveReport report = DifferenceOutput::saveAll(
+        rows, folder,
+        [this, self](qint32 index, qint32 last, const QString& text) {
+            if (!self)
+                return;
+            CurRow = index;
+            ShowOpeningStatus(index, last, text);
+        },
+        [] { EventYield::yieldNow(); });
     // The progress goes before a failure is shown, so it does not stand beside the message.
     if (self) {
         ui->StaticStatusMessages->setVisible(false);
         ui->ProgressWorking->setVisible(false);
     }
-    if (failure)
-        Services::dialogs().failureBox(*failure);
-    else if (!leftOut.isEmpty())
-        Services::dialogs().failureBox(QStringLiteral("Saving the differences left out:\r") + leftOut.join(u'\r'));
+    QStringList told;
+    if (!report.failure.isEmpty())
+        // A row that could not be saved ends the run, and says where it ended.
+        told << report.failure + QStringLiteral("\rThe differences were saved only up to this row.");
+    if (!report.leftOut.isEmpty())
+        told << QStringLiteral("Saving the differences left out:\r") + report.leftOut.join(u'\r');
+    if (!told.isEmpty())
+        Services::dialogs().failureBox(told.join(QStringLiteral("\r\r")));
 }
 
 } // namespace wg

@@ -6,15 +6,18 @@
 #include "filesystem/FileCopy.h"
 
 #include "support/FileSizeLimit.h"
+#include "support/RawName.h"
 #include "support/ReadFault.h"
 #include "support/ScratchDisk.h"
 #include "support/TempRoot.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,6 +92,34 @@ TEST_F(FileCopyTest, AFolderListsEachFileInsideItThatCouldNotBeCopied)
         }
         EXPECT_EQ(namesIn(folder), QStringList{QStringLiteral("Pack")});
     }
+}
+
+// A name that is no valid text (bytes of a Windows archive's name) cannot be
+// reached through the name read: the file is told with that reason, inside a
+// folder, whether the folder is new there or merged, and given alone.
+TEST_F(FileCopyTest, AFileWhoseNameIsNoTextIsToldWithThatReason)
+{
+    writeFile(QStringLiteral("from/Pack/a.tga"), "a");
+    const test::RawNamedFile raw(root() + QStringLiteral("from/Pack"), "caf\xe9.tga", "x");
+    ASSERT_TRUE(raw.made());
+    const QString folder = root() + QStringLiteral("to");
+    QDir().mkpath(folder);
+    const QString shown = QStringLiteral("caf") + QChar(QChar::ReplacementCharacter) + QStringLiteral(".tga");
+    ASSERT_EQ(raw.shownName(), shown);
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing);
+        const FileCopy::Result copied =
+            FileCopy::copyInto(FolderItem(root() + QStringLiteral("from/Pack")), FolderItem(folder));
+        EXPECT_EQ(copied.failures,
+                  QStringList(QStringLiteral("\"%1\" could not be copied into %2/Pack: its name cannot be read as text")
+                                  .arg(shown, folder)));
+        EXPECT_EQ(readFile(folder + QStringLiteral("/Pack/a.tga")), QByteArray("a"));
+        EXPECT_EQ(namesIn(folder + QStringLiteral("/Pack")), QStringList{QStringLiteral("a.tga")});
+    }
+    const FileCopy::Result alone = FileCopy::copyInto(FolderItem(raw.shownPath()), FolderItem(folder));
+    EXPECT_EQ(alone.failures,
+              QStringList(QStringLiteral("\"%1\" could not be copied into %2: its name cannot be read as text")
+                              .arg(shown, folder)));
 }
 
 TEST_F(FileCopyTest, MissingSourceOrFolderOrAPipeIsAFailureThatSaysSo)

@@ -4,6 +4,8 @@
 #include "formats/DifferenceOutput.h"
 
 #include "formats/Dialogger.h"
+#include "support/RawName.h"
+#include "support/ReadFault.h"
 #include "support/TempRoot.h"
 #include "TestPaths.h"
 
@@ -77,7 +79,8 @@ TEST_F(DifferenceOutputSave, ChangedTablesGiveUpdateScriptsAndAddedItemsAreCopie
                                                           [&](qint32 at, qint32 last, const QString& text) {
                                                               EXPECT_EQ(last, 5);
                                                               texts.append(QString::number(at) + u' ' + text);
-                                                          });
+                                                          })
+                                    .leftOut;
     // A changed file that does not read as a table is said, not passed over.
     EXPECT_EQ(leftOut, QStringList(QStringLiteral("\"same.2da\" was left out: the older or the newer file does not "
                                                   "read as a 2DA table")));
@@ -118,7 +121,7 @@ TEST_F(DifferenceOutputSave, ChangedTalkTableEntriesGiveEntryFiles)
     }
     EXPECT_TRUE(DifferenceOutput::saveAll({row("Different", QStringLiteral("/"), QStringLiteral("dialog.tlk"))},
                                           FolderItem(m_result))
-                    .isEmpty());
+                    .leftOut.isEmpty());
     EXPECT_EQ(resultEntries(), QStringList({QStringLiteral("5.en.upt")}));
     EXPECT_EQ(readFile(m_result + QStringLiteral("/5.en.upt")), QByteArray("Changed five\r\nsecond line"));
 
@@ -128,6 +131,56 @@ TEST_F(DifferenceOutputSave, ChangedTalkTableEntriesGiveEntryFiles)
     EXPECT_TRUE(text->startsWith(QStringLiteral("5: Changed five")));
 }
 
+// A row whose file went after the comparison, or whose name is no valid
+// text, writes nothing and is told as left out; a removed row stays silent.
+TEST_F(DifferenceOutputSave, ARowWhoseFileIsGoneIsToldAsLeftOut)
+{
+    writeFile(QStringLiteral("new/changed.2da"), "2DA V2.0\n");
+    writeFile(QStringLiteral("old/vanished.2da"), "2DA V2.0\n");
+    const test::RawNamedFile raw(root() + QStringLiteral("new"), "caf\xe9.tga", "x");
+    ASSERT_TRUE(raw.made());
+    const QString unreadable = raw.shownName();
+    const QList<CompareRow> rows{
+        row("Added", QStringLiteral("/"), QStringLiteral("added.txt")),
+        row("Different", QStringLiteral("/"), QStringLiteral("changed.2da")),
+        row("Different", QStringLiteral("/"), QStringLiteral("vanished.2da")),
+        row("Removed", QStringLiteral("/"), QStringLiteral("gone.txt")),
+        row("Added", QStringLiteral("/"), unreadable),
+    };
+    const QString older = QDir::toNativeSeparators(root() + QStringLiteral("old/"));
+    const QString newer = QDir::toNativeSeparators(root() + QStringLiteral("new/"));
+    const DifferenceOutput::SaveReport report = DifferenceOutput::saveAll(rows, FolderItem(m_result));
+    EXPECT_EQ(report.failure, QString());
+    EXPECT_EQ(report.leftOut,
+              QStringList({QStringLiteral("\"added.txt\" was left out: the newer file is no longer in %1").arg(newer),
+                           QStringLiteral("\"changed.2da\" was left out: the older file is no longer in %1").arg(older),
+                           QStringLiteral("\"vanished.2da\" was left out: the newer file is no longer in %1").arg(newer),
+                           QStringLiteral("\"%1\" was left out: its name cannot be read as text").arg(unreadable)}));
+    EXPECT_TRUE(resultEntries().isEmpty());
+}
+
+// A row that cannot be written ends the run; what was left out before it is
+// still told beside the failure, and no later row is tried.
+TEST_F(DifferenceOutputSave, ARowThatFailsKeepsWhatWasLeftOutBeforeIt)
+{
+    writeFile(QStringLiteral("old/same.2da"), "not a table");
+    writeFile(QStringLiteral("new/same.2da"), "not a table either");
+    const QString bad = writeFile(QStringLiteral("new/bad.txt"), QByteArray(9000, 'b'));
+    writeFile(QStringLiteral("new/later.txt"), "later");
+    const QList<CompareRow> rows{
+        row("Different", QStringLiteral("/"), QStringLiteral("same.2da")),
+        row("Added", QStringLiteral("/"), QStringLiteral("bad.txt")),
+        row("Added", QStringLiteral("/"), QStringLiteral("later.txt")),
+    };
+    const test::ReadFault fault(bad, 100, test::ReadFault::Error);
+    const DifferenceOutput::SaveReport report = DifferenceOutput::saveAll(rows, FolderItem(m_result));
+    EXPECT_EQ(report.leftOut, QStringList(QStringLiteral("\"same.2da\" was left out: the older or the newer file does "
+                                                         "not read as a 2DA table")));
+    EXPECT_EQ(report.failure,
+              QStringLiteral("\"bad.txt\" could not be copied into %1: Input/output error.").arg(m_result));
+    EXPECT_TRUE(resultEntries().isEmpty());
+}
+
 TEST_F(DifferenceOutputSave, NoResultFolderWritesNothing)
 {
     writeFile(QStringLiteral("new/added.txt"), "x");
@@ -135,8 +188,8 @@ TEST_F(DifferenceOutputSave, NoResultFolderWritesNothing)
     bool called = false;
     EXPECT_TRUE(DifferenceOutput::saveAll(rows, FolderItem(root() + QStringLiteral("missing")),
                                           [&](qint32, qint32, const QString&) { called = true; })
-                    .isEmpty());
-    EXPECT_TRUE(DifferenceOutput::saveAll(rows, FolderItem()).isEmpty());
+                    .leftOut.isEmpty());
+    EXPECT_TRUE(DifferenceOutput::saveAll(rows, FolderItem()).leftOut.isEmpty());
     EXPECT_FALSE(called);
     EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("missing")));
 }

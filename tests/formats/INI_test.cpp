@@ -9,6 +9,7 @@
 #include "support/FakePrivilegedRunner.h"
 #include "support/FileSizeLimit.h"
 #include "support/ReplaceFileHelper.h"
+#include "support/ReadFault.h"
 #include "support/ScriptedDialogService.h"
 #include "support/TempRoot.h"
 #include "TestPaths.h"
@@ -318,6 +319,28 @@ TEST_F(INITest, OneTimeBackup)
     }
     EXPECT_TRUE(QFile::exists(root() + QStringLiteral("a.client.bak")));
     EXPECT_TRUE(QFile::exists(root() + QStringLiteral("noextbak")));
+}
+
+// The backup is made through the checked read: a read that fails or ends
+// before the file's size is no backup, and the save it was asked for stops
+// there, saying why, with the file as it was.
+TEST_F(INITest, BackupWhoseReadFailsStopsTheSave)
+{
+    for (const auto kind : {test::ReadFault::Error, test::ReadFault::Short}) {
+        SCOPED_TRACE(int(kind));
+        const QString path = writeFile(QStringLiteral("nwn2.ini"), "[A]\nk=1\n");
+        QFile::remove(root() + QStringLiteral("nwn2.bak"));
+        INI ini;
+        ASSERT_TRUE(ini.Open(path, false));
+        ini.Value(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2"));
+        {
+            const test::ReadFault fault(path, 3, kind);
+            EXPECT_FALSE(ini.Save(true));
+        }
+        EXPECT_EQ(ini.saveError(), QStringLiteral("its backup nwn2.bak could not be made: Input/output error"));
+        EXPECT_FALSE(QFile::exists(root() + QStringLiteral("nwn2.bak")));
+        EXPECT_EQ(readFile(path), QByteArray("[A]\nk=1\n"));
+    }
 }
 
 TEST_F(INITest, WhitelistLimitsWriting)

@@ -10,7 +10,9 @@
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
 #include "support/FileSizeLimit.h"
+#include "support/RawName.h"
 #include "support/ReadFault.h"
+#include "support/ScratchDisk.h"
 #include "support/RecordingProgressBar.h"
 #include "support/ScriptedDialogService.h"
 #include "support/TempRoot.h"
@@ -20,6 +22,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+
+#include <unistd.h>
 
 namespace wg {
 namespace {
@@ -300,6 +304,77 @@ TEST_F(NWNAssemblerRun, AFullOutputDiskStopsTheWalkAndSaysWhere)
               QStringList({QStringLiteral("\"b.mdb\" could not be copied into %1Out/Files: File too large").arg(root()),
                            QStringLiteral("The output folder's disk takes no more: the assembly stopped there, and "
                                           "nothing after \"b.mdb\" was taken.")}));
+}
+
+// A group or package folder that cannot be made says why for each file it
+// would have held; the walk goes on, as that folder alone is at fault.
+TEST_F(NWNAssemblerRun, AFolderThatCannotBeMadeSaysWhyForEachFileItWouldHold)
+{
+    writeFile(QStringLiteral("Src/a.tga"), "a");
+    writeFile(QStringLiteral("Src/c.nss"), "c");
+    writeFile(QStringLiteral("Src/Pack-Hak/x.tga"), "x");
+    writeFile(QStringLiteral("Src/Pack-Hak/Sub/y.utc"), "y");
+    // Files where the folders must go.
+    writeFile(QStringLiteral("Out/Files"), "in the way");
+    writeFile(QStringLiteral("Out/Pack"), "in the way");
+    NWNAssembler assembler;
+    configure(assembler);
+    assembler.Assemble();
+    EXPECT_FALSE(assembler.stopped());
+    const QString out = root() + QStringLiteral("Out");
+    const QString line =
+        QStringLiteral("\"%1\" could not be copied: the folder \"%2\" could not be made in %3: something that is no "
+                       "folder has that name");
+    QStringList skipped = assembler.skipped();
+    skipped.sort();
+    EXPECT_EQ(skipped.join(u'\n').toStdString(), QStringList({line.arg(QStringLiteral("Sub/y.utc"), QStringLiteral("Pack"), out),
+                                    line.arg(QStringLiteral("a.tga"), QStringLiteral("Files"), out),
+                                    line.arg(QStringLiteral("x.tga"), QStringLiteral("Pack"), out)})
+                                      .join(u'\n')
+                                      .toStdString());
+    EXPECT_EQ(outputFiles(),
+              QStringList({QStringLiteral("Files"), QStringLiteral("Pack"), QStringLiteral("Server/c.nss")}));
+}
+
+// A disk with no room for one more folder stops the walk as a disk with no
+// room for one more file does, naming the system's reason.
+TEST_F(NWNAssemblerRun, AFullDiskWhereAFolderMustBeMadeStopsTheWalk)
+{
+    writeFile(QStringLiteral("Src/a.tga"), "a");
+    writeFile(QStringLiteral("Src/c.nss"), "c");
+    const ScratchDisk disk(ScratchDisk::Kind::Memory, root() + QStringLiteral("Out"), 1 << 20, QString(), 1);
+    if (!disk.problem().isEmpty())
+        GTEST_SKIP() << disk.problem().toStdString();
+    NWNAssembler assembler;
+    configure(assembler);
+    assembler.Assemble();
+    EXPECT_TRUE(assembler.stopped());
+    EXPECT_EQ(assembler.skipped(),
+              QStringList({QStringLiteral("\"a.tga\" could not be copied: the folder \"Files\" could not be made in "
+                                          "%1Out: No space left on device")
+                               .arg(root()),
+                           QStringLiteral("The output folder's disk takes no more: the assembly stopped there, and "
+                                          "nothing after \"a.tga\" was taken.")}));
+    EXPECT_TRUE(outputFiles().isEmpty());
+}
+
+// What the listing gave but cannot be reached is told: a name that is no
+// valid text, and a link to nothing. Neither passes in silence.
+TEST_F(NWNAssemblerRun, AnEntryThatCannotBeReachedIsToldAsLeftOut)
+{
+    writeFile(QStringLiteral("Src/a.tga"), "a");
+    const test::RawNamedFile raw(root() + QStringLiteral("Src"), "caf\xe9.tga", "x");
+    ASSERT_TRUE(raw.made());
+    ASSERT_EQ(::symlink("nowhere.tga", QFile::encodeName(root() + QStringLiteral("Src/link.tga")).constData()), 0);
+    NWNAssembler assembler;
+    configure(assembler);
+    assembler.Assemble();
+    EXPECT_FALSE(assembler.stopped());
+    EXPECT_EQ(assembler.skipped(),
+              QStringList({QStringLiteral("\"link.tga\" was left out: it is a link to nothing"),
+                           QStringLiteral("\"caf") + QChar(QChar::ReplacementCharacter) +
+                               QStringLiteral(".tga\" was left out: its name cannot be read as text")}));
+    EXPECT_EQ(outputFiles(), QStringList({QStringLiteral("Files/a.tga")}));
 }
 
 // The scripts of one assembly share their tables, so the cells they add count

@@ -5,6 +5,7 @@
 #include "platform/RuntimeException.h"
 #include "preferences/KestinPreferences.h"
 #include "support/ActingUser.h"
+#include "support/ReadFault.h"
 #include "support/ScriptedDialogService.h"
 #include "support/TempRoot.h"
 
@@ -231,6 +232,50 @@ TEST_F(PreferencesFolderTest, AFileThatMayNotLeaveItsFolderIsCopiedAndTheFolderN
     PreferencesFolder::moveFromOldPlace(dialogs);
     EXPECT_EQ(dialogs.asked.size(), 1);
 }
+
+// A copy whose read of the settings fails, or ends short, is no copy: the
+// settings are read where they are, and the user is told why the copy failed.
+class PreferencesFolderCopyTest : public PreferencesFolderTest,
+                                  public ::testing::WithParamInterface<test::ReadFault::Kind> {};
+
+TEST_P(PreferencesFolderCopyTest, ACopyWhoseReadFailsLeavesNoCopyAndSaysWhy)
+{
+    {
+        const test::ReadFault::Kind kind = GetParam();
+        const QByteArray settings = earlierSettings(u"Config/WyrmgatePrefs.dat"_s);
+        const QByteArray oldFolder = QFile::encodeName(root() + u"Config"_s);
+        const bool asRoot = ::geteuid() == 0;
+        constexpr uid_t kUser = 65534;  // nobody
+        if (asRoot) {
+            ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+            for (const QString& path : {root() + u"Config"_s, oldPlace(u"WyrmgatePrefs.dat"_s)})
+                ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kUser, kUser), 0);
+            ASSERT_EQ(::chown(QFile::encodeName(root() + u"Preferences"_s).constData(), kUser, kUser), 0);
+        }
+        ASSERT_EQ(::chmod(oldFolder.constData(), 0555), 0);
+        const auto writable = qScopeGuard([&] { (void)::chmod(oldFolder.constData(), 0755); });
+        ScriptedDialogService dialogs;
+        {
+            const test::ReadFault fault(oldPlace(u"WyrmgatePrefs.dat"_s), 2, kind);
+            if (asRoot)
+                ASSERT_EQ(::seteuid(kUser), 0);
+            const auto back = qScopeGuard([&] {
+                if (asRoot)
+                    (void)::seteuid(0);
+            });
+            PreferencesFolder::moveFromOldPlace(dialogs);
+        }
+        EXPECT_FALSE(QFileInfo::exists(newPlace(u"WyrmgatePrefs.dat"_s)));
+        EXPECT_EQ(QDir(root() + u"Preferences"_s).entryList(QDir::Files | QDir::Hidden), QStringList());
+        EXPECT_EQ(readFile(oldPlace(u"WyrmgatePrefs.dat"_s)), settings);
+        ASSERT_EQ(dialogs.asked.size(), 1);
+        EXPECT_TRUE(dialogs.asked.at(0).text.contains(u"copying it failed too: Input/output error"_s))
+            << dialogs.asked.at(0).text.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FailedAndShortReads, PreferencesFolderCopyTest,
+                         ::testing::Values(test::ReadFault::Error, test::ReadFault::Short));
 
 // A settings file kept as a link whose file is away at the first start (a
 // drive not mounted yet, a sync folder not synced yet) moves as a link all

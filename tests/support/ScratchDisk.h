@@ -27,8 +27,9 @@ public:
     enum class Kind { Memory, LoopExt4 };
 
     // `folder` is made when missing; `image` is the ext4 image's path
-    // (outside `folder`), unused for a memory file system.
-    ScratchDisk(Kind kind, const QString& folder, qint64 bytes, const QString& image = QString())
+    // (outside `folder`), unused for a memory file system, which holds at
+    // most `inodes` files and folders (its root among them) when that is set.
+    ScratchDisk(Kind kind, const QString& folder, qint64 bytes, const QString& image = QString(), qint64 inodes = 0)
         : m_folder(folder), m_image(image)
     {
         if (::geteuid() != 0) {
@@ -40,7 +41,9 @@ public:
             return;
         }
         if (kind == Kind::Memory) {
-            const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
+            QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
+            if (inodes > 0)
+                options += ",nr_inodes=" + QByteArray::number(inodes);
             mountWith("tmpfs", "tmpfs", options);
             return;
         }

@@ -262,5 +262,32 @@ TEST_F(WindCompareFoldersTest, AnAddedFileThatCannotBeCopiedIsToldWithItsReason)
     EXPECT_EQ(asked.at(0).icon, DialogIcon::Caution);
 }
 
+// A row that fails after others were left out: the one box tells both, the
+// failure that ended the save first.
+TEST_F(WindCompareFoldersTest, AFailureAfterRowsLeftOutTellsBoth)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("diff")).isEmpty())
+        GTEST_SKIP() << "diff is not installed";
+    writeFile(QStringLiteral("old/broken.2da"), "not a table");
+    writeFile(QStringLiteral("new/broken.2da"), "not a table either");
+    const QString added = writeFile(QStringLiteral("new/z.mdb"), QByteArray(20000, 'a'));
+    open();
+    compareTrees();
+    ScriptedDialogService::installed().reset();
+    {
+        const test::ReadFault fault(added, 4096, test::ReadFault::Error);
+        QTest::mouseClick(control<QPushButton>("BtnFileSaveDiffs"), Qt::LeftButton);
+    }
+    const QString result = root() + QStringLiteral("Desktop/NWN Output");
+    const auto& asked = ScriptedDialogService::installed().asked;
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.at(0).text.toStdString(),
+              QStringLiteral("\"z.mdb\" could not be copied into %1: Input/output error.\rThe differences were saved "
+                             "only up to this row.\r\rSaving the differences left out:\r\"broken.2da\" was left out: "
+                             "the older or the newer file does not read as a 2DA table")
+                  .arg(result)
+                  .toStdString());
+}
+
 } // namespace
 } // namespace wg
