@@ -368,27 +368,13 @@ QString KestinHTTP::hostHeader() const
 
 QString KestinHTTP::lookUpHost(const QString& host)
 {
-    const TransferStop& stop = transferStop();
-    DNSModule::Lookup found{{}, DNSModule::LookupEnd::Stopped, {}};
     // The window that waits can end a slow lookup as it ends a transfer, and
-    // so does the backstop its sources share; a token that ended asks no
-    // name server at all.
-    if (!stop.ended())
-        found = DNSModule::ResolveHost(host, scaledMilliseconds(DNSModule::kLookupDeadlineMs / 1000),
-                                       [&stop] { return stop.ended(); });
-    if (!found.address.isEmpty())
-        return found.address;
-    if (stop.stopped())
-        setStopReason(kCancelled, describeError(kCancelled));
-    else if (stop.expired())
-        setStopReason(
-            kDeadlinePassed,
-            u"the transfer took longer than the %1 s that all its sources have together"_s.arg(stop.backstopSeconds()));
-    else if (found.end == DNSModule::LookupEnd::TimedOut || found.end == DNSModule::LookupEnd::Stopped)
-        setStopReason(kHostNotFound, u"no name server answered for the host name %1 within %2 s"_s.arg(host).arg(
-                                         DNSModule::kLookupDeadlineMs / 1000));
-    else
-        setStopReason(kHostNotFound, DNSModule::failureText(host, found));
+    // so can Disconnect and the backstop its sources share: the one lookup
+    // of every exchange of the object.
+    const HostLookup found = lookUpForExchange(host, false, DNSModule::kLookupDeadlineMs / 1000);
+    if (!found.addresses.isEmpty())
+        return found.addresses.constFirst();
+    setStopReason(found.error, found.reason);
     return {};
 }
 
