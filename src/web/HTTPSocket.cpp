@@ -205,7 +205,7 @@ QString HTTPSocket::lastErrorText() const
         case HttpResponseReader::Failure::UnknownTransferCoding:
             return QStringLiteral("the answer was sent in the transfer coding \"%1\", which this client does not "
                                   "undo")
-                .arg(m_badTransferCodings);
+                .arg(InternetHeaders::shownValue(m_badTransferCodings));
         default: return describeError(m_lastError);
         }
     case kHostNotFound:
@@ -832,7 +832,7 @@ void HTTPSocket::onReadyRead()
                 break;
             default:
                 m_badAnswer = static_cast<int>(m_reader->failure());
-                m_badTransferCodings = QString::fromLatin1(m_reader->transferCodings());
+                m_badTransferCodings = m_reader->transferCodings();
                 finish(kBadAnswer);
                 break;
             }

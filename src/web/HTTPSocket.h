@@ -373,7 +373,7 @@ private:
     qint64 m_exchangeBodyLimit = kDefaultBodyLimit;
     bool m_exchangeToFile = false;
     int m_badAnswer = 0; ///< the reader's failure behind kBadAnswer (HttpResponseReader::Failure)
-    QString m_badTransferCodings; ///< the transfer codings of an answer refused for them
+    QByteArray m_badTransferCodings; ///< the transfer codings of an answer refused for them, as sent
     QString m_lookupFailure;      ///< why the host's lookup gave no address (kHostNotFound)
     Target m_target;              ///< the running exchange's target
     QStringList m_addresses;      ///< what the running exchange connects to, in turn (a name: Qt looks it up)
