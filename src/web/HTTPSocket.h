@@ -65,10 +65,13 @@ class HttpResponseReader;
 // (kCancelled), and its backstop, when it has one, bounds the exchange too.
 //
 // A synchronous request to a host name that setAddress did not resolve
-// looks it up through DNSModule first, within the exchange's deadline (10 s
-// at most), ended by the token and Disconnect; a failure is kHostNotFound,
+// looks it up through DNSModule first (every address, IPv6 ones too), within
+// the exchange's deadline (10 s at most), ended by the token and Disconnect,
+// which win over an answer that came with them; a failure is kHostNotFound,
 // lastErrorText saying what it was (not found, the name server not
-// reachable for now, IPv6 addresses only).
+// reachable for now). Each address is tried in turn, as a connection by name
+// tries them: one refused or unreachable at once, one silent after the idle
+// time-out, all within the deadline.
 //
 // Main thread only; the object must outlive a running exchange.
 class HTTPSocket : public QObject {
