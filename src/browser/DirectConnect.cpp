@@ -22,14 +22,17 @@ AddressFields settleAddress(const QString& ipField, const QString& portField)
 QString pingFailureMessage(PingFailure failure, const QString& target, qint64 seconds)
 {
     switch (failure) {
-    case PingFailure::NameNotFound:
-        return QStringLiteral("Could not reach %1: the host name was not found").arg(target);
     case PingFailure::NoAnswer:
         return QStringLiteral("Could not reach %1: no answer within %2 seconds").arg(target).arg(seconds);
     case PingFailure::NoServerName:
         return QStringLiteral("%1 answered, but not as a game server").arg(target);
     }
     return {};
+}
+
+QString lookupFailureMessage(const QString& host, const QString& why)
+{
+    return QStringLiteral("Could not reach %1: %2").arg(host, why);
 }
 
 QString portRefusal(const QString& port)

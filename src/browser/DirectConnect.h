@@ -39,17 +39,20 @@ struct AddressFields {
 [[nodiscard]] QString trackerAddress(const QString& resolved, const QString& port,
                                      const std::function<QString()>& publicAddress);
 
-// Why a ping found no server to play on.
+// Why a ping found no server to play on, once its address was looked up.
 enum class PingFailure {
-    NameNotFound,  ///< the address field named no address
     NoAnswer,      ///< nothing came back from the address and port in time
     NoServerName,  ///< something answered, but named no server
 };
-// The line the window shows for a failed ping: "Could not reach HOST: the host
-// name was not found", "Could not reach ADDRESS:PORT: no answer within N
-// seconds", "ADDRESS:PORT answered, but not as a game server". `target` is the host as typed for the first, the resolved address
-// and port for the others; `seconds` counts only for NoAnswer.
+// The line the window shows for a failed ping: "Could not reach ADDRESS:PORT:
+// no answer within N seconds", "ADDRESS:PORT answered, but not as a game
+// server". `target` is the resolved address and port; `seconds` counts only
+// for NoAnswer.
 [[nodiscard]] QString pingFailureMessage(PingFailure failure, const QString& target, qint64 seconds);
+// The line for an address field whose lookup gave no address: "Could not
+// reach HOST: " and why, in the lookup's own words (DNSModule::failureText:
+// not found, failing for now, IPv6 addresses only, no name server in time).
+[[nodiscard]] QString lookupFailureMessage(const QString& host, const QString& why);
 
 // True when the master server's description should replace the one the
 // server sent: it is longer in UTF-8 bytes and holds no U+FFFD.

@@ -205,11 +205,17 @@ QString HTTPSocket::lastErrorText() const
         case HttpResponseReader::Failure::UnknownTransferCoding:
             return QStringLiteral("the answer was sent in the transfer coding \"%1\", which this client does not "
                                   "undo")
-                .arg(m_badTransferCodings);
+                .arg(InternetHeaders::shownValue(m_badTransferCodings));
         default: return describeError(m_lastError);
         }
     case kHostNotFound:
         return m_lookupFailure.isEmpty() ? describeError(m_lastError) : m_lookupFailure;
+    case kConnectionRefused:
+        if (m_addresses.size() > 1)
+            return QStringLiteral("no connection could be made to any of the %1 addresses of %2")
+                .arg(m_addresses.size())
+                .arg(m_target.host);
+        return describeError(m_lastError);
     case kBodyTooLarge:
         return QStringLiteral("the answer was larger than %1")
             .arg(sizeText(m_exchangeToFile ? m_exchangeFileLimit : m_exchangeBodyLimit));
@@ -404,44 +410,34 @@ bool HTTPSocket::start(const QByteArray& method, const QString& url, int timeout
     }
     // A host name that no caller resolved goes through the program's one
     // lookup, so a failure names what it was and is asked again next time;
-    // the lookup's time comes out of the exchange's deadline. An
-    // asynchronous request leaves the name to the socket rather than wait.
-    QString connectAddress =
-        !m_connectAddress.isEmpty() && sameName(target->host, m_host) ? m_connectAddress : QString();
+    // every address it gives is tried in turn, IPv6 ones too, as a
+    // connection by name tries them. The lookup's time comes out of the
+    // exchange's deadline. An asynchronous request leaves the name to the
+    // socket rather than wait.
+    QStringList addresses;
+    if (!m_connectAddress.isEmpty() && sameName(target->host, m_host))
+        addresses = {m_connectAddress};
     qint64 lookupMs = 0;
-    if (connectAddress.isEmpty() && synchronous && QHostAddress(target->host).isNull()) {
+    if (addresses.isEmpty() && synchronous && QHostAddress(target->host).isNull()) {
         const QPointer<HTTPSocket> self(this);
-        const TransferStop stop = m_stop;
-        const int boundSeconds = std::min(DNSModule::kLookupDeadlineMs / 1000, m_deadlineSeconds);
         QElapsedTimer lookupTime;
         lookupTime.start();
-        m_lookingUp = true;
-        m_lookupCancelled = false;
-        const DNSModule::Lookup found =
-            DNSModule::ResolveHost(target->host, scaledMilliseconds(boundSeconds),
-                                   [self, stop] { return !self || self->m_lookupCancelled || stop.ended(); });
+        const HostLookup found =
+            lookUpForExchange(target->host, true, std::min(DNSModule::kLookupDeadlineMs / 1000, m_deadlineSeconds));
         if (!self)
             return false;
-        m_lookingUp = false;
-        if (found.address.isEmpty()) {
-            if (m_lookupCancelled || m_stop.stopped()) {
-                m_lastError = kCancelled;
-            } else if (m_stop.expired()) {
-                m_endedByBackstop = true;
-                m_lastError = kDeadlinePassed;
-            } else {
-                m_lookupFailure = DNSModule::failureText(target->host, found);
-                if (m_lookupFailure.isEmpty())
-                    m_lookupFailure = QStringLiteral("no name server answered for the host name %1 within %2 s")
-                                          .arg(target->host)
-                                          .arg(boundSeconds);
-                m_lastError = kHostNotFound;
-            }
+        if (found.addresses.isEmpty()) {
+            m_lastError = found.error;
+            m_endedByBackstop = found.error == kDeadlinePassed;
+            if (found.error == kHostNotFound)
+                m_lookupFailure = found.reason;
             return false;
         }
-        connectAddress = found.address;
+        addresses = found.addresses;
         lookupMs = lookupTime.elapsed();
     }
+    if (addresses.isEmpty())
+        addresses = {target->host};
     if (sink == Sink::File) {
         m_file = std::make_unique<QSaveFile>(filePath);
         if (!m_file->open(QIODevice::WriteOnly)) {
@@ -492,25 +488,10 @@ bool HTTPSocket::start(const QByteArray& method, const QString& url, int timeout
     m_sendingBody = withBody ? m_content : QByteArray();
     m_outgoingAt = 0;
 
-    QSslSocket* tls = nullptr;
-    if (target->tls) {
-        tls = new QSslSocket(this);
-        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-        if (!extraCertificates().isEmpty())
-            configuration.addCaCertificates(extraCertificates());
-        tls->setSslConfiguration(configuration);
-        m_socket = tls;
-        connect(tls, &QSslSocket::encrypted, this, &HTTPSocket::onConnected);
-        connect(tls, &QSslSocket::encryptedBytesWritten, this, &HTTPSocket::onBytesWritten);
-    } else {
-        m_socket = new QTcpSocket(this);
-        connect(m_socket, &QAbstractSocket::connected, this, &HTTPSocket::onConnected);
-        connect(m_socket, &QAbstractSocket::bytesWritten, this, &HTTPSocket::onBytesWritten);
-    }
-    m_socket->setReadBufferSize(kReadBuffer);
-    connect(m_socket, &QAbstractSocket::readyRead, this, &HTTPSocket::onReadyRead);
-    connect(m_socket, &QAbstractSocket::disconnected, this, &HTTPSocket::onDisconnected);
-    connect(m_socket, &QAbstractSocket::errorOccurred, this, &HTTPSocket::onError);
+    m_target = *target;
+    m_addresses = addresses;
+    m_addressAt = 0;
+    openSocket();
 
     // An upload has the time its body takes at the rate floor, and one window,
     // beside the deadline: the floor, not the clock, ends a slow one.
@@ -519,7 +500,9 @@ bool HTTPSocket::start(const QByteArray& method, const QString& url, int timeout
                                                                secondsAt(m_sendingBody.size(), m_exchangeRateFloor);
     m_exchangeDeadlineSeconds =
         static_cast<int>(std::min(qint64(m_deadlineSeconds) + uploadSeconds, kLongestTimerSeconds));
-    m_idleTimer = newTimer(true, kTimedOut);
+    m_idleTimer = new QTimer(this);
+    m_idleTimer->setSingleShot(true);
+    connect(m_idleTimer, &QTimer::timeout, this, &HTTPSocket::onIdleTimeout);
     armIdleTimer();
     // The token's backstop, shared with the other sources of the same thing,
     // ends this exchange when it comes first.
@@ -540,15 +523,103 @@ bool HTTPSocket::start(const QByteArray& method, const QString& url, int timeout
     });
     m_deadlineTimer->start(deadlineMs);
 
-    const QString address = connectAddress.isEmpty() ? target->host : connectAddress;
-    if (tls)
-        tls->connectToHostEncrypted(address, static_cast<quint16>(target->port), target->host);
-    else
-        m_socket->connectToHost(address, static_cast<quint16>(target->port));
+    connectSocket();
 
     if (synchronous)
         waitForEnd();
     return true;
+}
+
+HTTPSocket::HostLookup HTTPSocket::lookUpForExchange(const QString& host, bool everyAddress, int boundSeconds)
+{
+    const auto ended = [this]() -> std::optional<HostLookup> {
+        if (m_lookupCancelled || m_stop.stopped())
+            return HostLookup{{}, kCancelled, describeError(kCancelled)};
+        if (m_stop.expired())
+            return HostLookup{
+                {},
+                kDeadlinePassed,
+                QStringLiteral("the transfer took longer than the %1 s that all its sources have together")
+                    .arg(m_stop.backstopSeconds())};
+        return std::nullopt;
+    };
+    m_lookupCancelled = false;
+    // A token that ended asks no name server at all.
+    if (std::optional<HostLookup> stopped = ended())
+        return *stopped;
+    const QPointer<HTTPSocket> self(this);
+    const TransferStop stop = m_stop;
+    const auto asked = [self, stop] { return !self || self->m_lookupCancelled || stop.ended(); };
+    m_lookingUp = true;
+    const int deadlineMs = scaledMilliseconds(boundSeconds);
+    const DNSModule::Lookup found = everyAddress ? DNSModule::ResolveEveryAddress(host, deadlineMs, asked)
+                                                 : DNSModule::ResolveHost(host, deadlineMs, asked);
+    if (!self)
+        return {{}, kCancelled, describeError(kCancelled)};
+    m_lookingUp = false;
+    // A stop that came while or just after the answer came wins over it.
+    if (std::optional<HostLookup> stopped = ended())
+        return *stopped;
+    if (found.end == DNSModule::LookupEnd::Answered && !found.addresses.isEmpty())
+        return {found.addresses, kNoError, {}};
+    return {{}, kHostNotFound, DNSModule::failureText(host, found, boundSeconds)};
+}
+
+void HTTPSocket::openSocket()
+{
+    QSslSocket* tls = nullptr;
+    if (m_target.tls) {
+        tls = new QSslSocket(this);
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        if (!extraCertificates().isEmpty())
+            configuration.addCaCertificates(extraCertificates());
+        tls->setSslConfiguration(configuration);
+        m_socket = tls;
+        connect(tls, &QSslSocket::encrypted, this, &HTTPSocket::onConnected);
+        connect(tls, &QSslSocket::encryptedBytesWritten, this, &HTTPSocket::onBytesWritten);
+    } else {
+        m_socket = new QTcpSocket(this);
+        connect(m_socket, &QAbstractSocket::connected, this, &HTTPSocket::onConnected);
+        connect(m_socket, &QAbstractSocket::bytesWritten, this, &HTTPSocket::onBytesWritten);
+    }
+    m_tcpConnected = false;
+    connect(m_socket, &QAbstractSocket::connected, this, [this] { m_tcpConnected = true; });
+    m_socket->setReadBufferSize(kReadBuffer);
+    connect(m_socket, &QAbstractSocket::readyRead, this, &HTTPSocket::onReadyRead);
+    connect(m_socket, &QAbstractSocket::disconnected, this, &HTTPSocket::onDisconnected);
+    connect(m_socket, &QAbstractSocket::errorOccurred, this, &HTTPSocket::onError);
+}
+
+void HTTPSocket::connectSocket()
+{
+    const QString& address = m_addresses.at(m_addressAt);
+    const auto port = static_cast<quint16>(m_target.port);
+    if (auto* tls = qobject_cast<QSslSocket*>(m_socket))
+        tls->connectToHostEncrypted(address, port, m_target.host);
+    else
+        m_socket->connectToHost(address, port);
+}
+
+bool HTTPSocket::tryNextAddress()
+{
+    if (m_tcpConnected || m_addressAt + 1 >= m_addresses.size() || !m_socket)
+        return false;
+    m_socket->disconnect(this);
+    m_socket->abort();
+    m_socket->deleteLater();
+    ++m_addressAt;
+    openSocket();
+    armIdleTimer();
+    connectSocket();
+    return true;
+}
+
+void HTTPSocket::onIdleTimeout()
+{
+    // A connection attempt that hangs gives way to the next address, each
+    // within the idle time-out, all within the deadline.
+    if (!tryNextAddress())
+        finish(kTimedOut);
 }
 
 void HTTPSocket::startWriteBack()
@@ -761,7 +832,7 @@ void HTTPSocket::onReadyRead()
                 break;
             default:
                 m_badAnswer = static_cast<int>(m_reader->failure());
-                m_badTransferCodings = QString::fromLatin1(m_reader->transferCodings());
+                m_badTransferCodings = m_reader->transferCodings();
                 finish(kBadAnswer);
                 break;
             }
@@ -790,6 +861,9 @@ void HTTPSocket::onError()
         onDisconnected();
         return;
     }
+    // No connection to this address: the next one is tried.
+    if (!m_tcpConnected && tryNextAddress())
+        return;
     switch (error) {
     case QAbstractSocket::ConnectionRefusedError:
     case QAbstractSocket::NetworkError:

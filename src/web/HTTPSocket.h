@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QSslCertificate>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -64,10 +65,13 @@ class HttpResponseReader;
 // (kCancelled), and its backstop, when it has one, bounds the exchange too.
 //
 // A synchronous request to a host name that setAddress did not resolve
-// looks it up through DNSModule first, within the exchange's deadline (10 s
-// at most), ended by the token and Disconnect; a failure is kHostNotFound,
+// looks it up through DNSModule first (every address, IPv6 ones too), within
+// the exchange's deadline (10 s at most), ended by the token and Disconnect,
+// which win over an answer that came with them; a failure is kHostNotFound,
 // lastErrorText saying what it was (not found, the name server not
-// reachable for now, IPv6 addresses only).
+// reachable for now). Each address is tried in turn, as a connection by name
+// tries them: one refused or unreachable at once, one silent after the idle
+// time-out, all within the deadline.
 //
 // Main thread only; the object must outlive a running exchange.
 class HTTPSocket : public QObject {
@@ -265,6 +269,21 @@ protected:
     // For the redirect rules of a subclass, which end an operation between exchanges.
     void setLastErrorCode(int code) { m_lastError = code; }
 
+    // How looking a host up for an exchange of this object ended.
+    struct HostLookup {
+        QStringList addresses; ///< what to connect to, in turn; empty when the lookup gave none
+        int error = kNoError;  ///< kCancelled, kDeadlinePassed or kHostNotFound when none
+        QString reason;        ///< that error in words, for lastErrorText
+    };
+    // The one lookup of this object's exchanges: `host` through DNSModule
+    // (every address, IPv6 included, when `everyAddress`; the one IPv4
+    // address otherwise), within `boundSeconds` (time-scaled). The token's
+    // stop and backstop and Disconnect end the wait, and win over whatever
+    // the lookup gave; an ended token asks nothing. A request meanwhile is
+    // refused (kBusy). The object may be destroyed while this waits: callers
+    // hold a QPointer.
+    [[nodiscard]] HostLookup lookUpForExchange(const QString& host, bool everyAddress, int boundSeconds);
+
 signals:
     // Asynchronous requests only.
     void HeadersReceived(const wg::InternetHeaders& headers, int status);
@@ -287,6 +306,14 @@ private:
 
     bool start(const QByteArray& method, const QString& url, int timeout, Sink sink, const QString& filePath,
                bool synchronous);
+    // Makes the socket of the running exchange, and connects it to
+    // m_addresses[m_addressAt].
+    void openSocket();
+    void connectSocket();
+    // A connection to one address that failed before it was made goes on to
+    // the next address, as a connection by name does; false when none is left.
+    bool tryNextAddress();
+    void onIdleTimeout();
     void waitForEnd();
     [[nodiscard]] std::optional<Target> parseTarget(const QString& url) const;
     [[nodiscard]] QByteArray requestHead(const QByteArray& method, const Target& target, bool withBody) const;
@@ -349,8 +376,12 @@ private:
     qint64 m_exchangeBodyLimit = kDefaultBodyLimit;
     bool m_exchangeToFile = false;
     int m_badAnswer = 0; ///< the reader's failure behind kBadAnswer (HttpResponseReader::Failure)
-    QString m_badTransferCodings; ///< the transfer codings of an answer refused for them
+    QByteArray m_badTransferCodings; ///< the transfer codings of an answer refused for them, as sent
     QString m_lookupFailure;      ///< why the host's lookup gave no address (kHostNotFound)
+    Target m_target;              ///< the running exchange's target
+    QStringList m_addresses;      ///< what the running exchange connects to, in turn (a name: Qt looks it up)
+    qsizetype m_addressAt = 0;
+    bool m_tcpConnected = false;  ///< the connection of the running exchange is made (TLS: before its handshake)
     bool m_lookingUp = false;     ///< a synchronous request waits for its host's lookup
     bool m_lookupCancelled = false;
     std::unique_ptr<HttpResponseReader> m_reader;

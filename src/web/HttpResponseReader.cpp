@@ -143,6 +143,14 @@ void HttpResponseReader::parseHead(qsizetype headLength, qsizetype separatorLeng
     // chunks applied twice, chunks not last) would reach the page or the
     // file as they came, framing and all: no answer.
     if (!codings.isEmpty() && !m_chunked) {
+        // A redirect's body is never the resource: only its headers are used,
+        // so a body in such a coding is left unread rather than refused.
+        const bool redirect = m_status >= 300 && m_status <= 399 && m_status != 304 &&
+                              !headerValue(m_headerBlock, "Location").isEmpty();
+        if (redirect) {
+            m_state = State::Done;
+            return;
+        }
         fail(Failure::UnknownTransferCoding);
         return;
     }

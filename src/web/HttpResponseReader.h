@@ -20,7 +20,9 @@ namespace wg {
 // chunk's data fails the answer; a sink that returns false stops it. Of the
 // transfer codings (RFC 9112 6.1) only chunked alone is undone: an answer
 // with a body sent in any other ("gzip, chunked") fails, since its bytes as
-// they come are not the content.
+// they come are not the content; a redirect with a Location (its body never
+// used) ends at its head instead, as answers without a body do (HEAD, 204,
+// 304).
 class HttpResponseReader {
 public:
     static constexpr qsizetype kMaxHeaderBlock = 64 * 1024;

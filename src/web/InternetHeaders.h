@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -24,6 +25,14 @@ public:
     [[nodiscard]] QString Value(int index) const; ///< 0-based; empty out of range
     // The first value under that name, ignoring letter case; empty when absent.
     [[nodiscard]] QString Value(const QString& name) const;
+
+    // A header value from the wire as a message shows it: read as UTF-8
+    // (Windows-1252 when it is not), control and format characters shown
+    // escaped ("\x01", "\u202E"), and at most kShownLength characters, an
+    // ellipsis after a longer one. A hostile server's text stays one short
+    // line of what it sent.
+    static constexpr qsizetype kShownLength = 80;
+    [[nodiscard]] static QString shownValue(QByteArrayView raw);
 
 private:
     QByteArray m_source;

@@ -368,27 +368,13 @@ QString KestinHTTP::hostHeader() const
 
 QString KestinHTTP::lookUpHost(const QString& host)
 {
-    const TransferStop& stop = transferStop();
-    DNSModule::Lookup found{{}, DNSModule::LookupEnd::Stopped, {}};
     // The window that waits can end a slow lookup as it ends a transfer, and
-    // so does the backstop its sources share; a token that ended asks no
-    // name server at all.
-    if (!stop.ended())
-        found = DNSModule::ResolveHost(host, scaledMilliseconds(DNSModule::kLookupDeadlineMs / 1000),
-                                       [&stop] { return stop.ended(); });
-    if (!found.address.isEmpty())
-        return found.address;
-    if (stop.stopped())
-        setStopReason(kCancelled, describeError(kCancelled));
-    else if (stop.expired())
-        setStopReason(
-            kDeadlinePassed,
-            u"the transfer took longer than the %1 s that all its sources have together"_s.arg(stop.backstopSeconds()));
-    else if (found.end == DNSModule::LookupEnd::TimedOut || found.end == DNSModule::LookupEnd::Stopped)
-        setStopReason(kHostNotFound, u"no name server answered for the host name %1 within %2 s"_s.arg(host).arg(
-                                         DNSModule::kLookupDeadlineMs / 1000));
-    else
-        setStopReason(kHostNotFound, DNSModule::failureText(host, found));
+    // so can Disconnect and the backstop its sources share: the one lookup
+    // of every exchange of the object.
+    const HostLookup found = lookUpForExchange(host, false, DNSModule::kLookupDeadlineMs / 1000);
+    if (!found.addresses.isEmpty())
+        return found.addresses.constFirst();
+    setStopReason(found.error, found.reason);
     return {};
 }
 
@@ -953,9 +939,13 @@ namespace {
 // Content-Encoding line, each a comma-separated list, as one list (RFC 9110
 // 8.4). Names are lower-cased; "x-gzip" is "gzip"; "identity" and empty
 // members change nothing and are left out.
-QStringList contentCodings(const std::optional<InternetHeaders>& headers)
+struct ContentCoding {
+    QString name;  ///< lower-cased; "x-gzip" as "gzip"
+    QByteArray raw; ///< as the answer named it (ASCII letters lower-cased), for a message
+};
+QList<ContentCoding> contentCodings(const std::optional<InternetHeaders>& headers)
 {
-    QStringList codings;
+    QList<ContentCoding> codings;
     if (!headers)
         return codings;
     for (int i = 0; i < headers->Count(); ++i) {
@@ -965,8 +955,10 @@ QStringList contentCodings(const std::optional<InternetHeaders>& headers)
             QString coding = member.trimmed().toLower();
             if (coding == u"x-gzip")
                 coding = u"gzip"_s;
+            // The header's value was read byte for byte: these are its bytes,
+            // lower-cased as ASCII only, so a UTF-8 name stays one.
             if (!coding.isEmpty() && coding != u"identity")
-                codings.append(coding);
+                codings.append({coding, member.trimmed().toLatin1().toLower()});
         }
     }
     return codings;
@@ -1020,7 +1012,7 @@ bool KestinHTTP::cutOnTheWire(int error)
 
 void KestinHTTP::inflatePageResult()
 {
-    const QStringList codings = contentCodings(headers);
+    const QList<ContentCoding> codings = contentCodings(headers);
     // An answer without a body (204, 304, an error's empty page) has nothing to unpack.
     if (codings.isEmpty() || pageresult.isEmpty())
         return;
@@ -1043,10 +1035,11 @@ void KestinHTTP::inflatePageResult()
         return;
     }
     // A coding this client cannot undo leaves bytes no caller can read: no answer.
-    for (const QString& coding : codings) {
-        if (coding != u"gzip" && coding != u"deflate") {
+    for (const ContentCoding& coding : codings) {
+        if (coding.name != u"gzip" && coding.name != u"deflate") {
             pageresult.clear();
-            setStopReason(kBadAnswer, u"the answer was packed as %1, which this client cannot unpack"_s.arg(coding));
+            setStopReason(kBadAnswer, u"the answer was packed as %1, which this client cannot unpack"_s.arg(
+                                          InternetHeaders::shownValue(coding.raw)));
             iResultCode = 515;
             return;
         }
@@ -1060,7 +1053,7 @@ void KestinHTTP::inflatePageResult()
     // Undone last applied first; every stage within the body limit, so a
     // stack of codings cannot grow past it on the way to the last.
     for (qsizetype stage = codings.size() - 1; stage >= 0; --stage) {
-        const QString& encoding = codings.at(stage);
+        const QString& encoding = codings.at(stage).name;
         Zlib zlib;
         zlib.setOutputLimit(m_bodyLimit);
         pageresult = zlib.DecompressBoth(MemoryBlock(pageresult), stage == 0 ? hint : -1).bytes();

@@ -262,9 +262,10 @@ private:
     // IPv6 literal, or an address without a host, a domain or a valid port.
     bool ParseURL(const QString& url);
     // The host's IPv4 address, looked up within DNSModule's bound and ended
-    // by the token's stop or backstop; empty, with the reason set (stopped,
-    // the backstop passed, no name server answered, or the resolver's
-    // answer in words), otherwise.
+    // by the token's stop or backstop or Disconnect, which win over an answer
+    // that came with them (lookUpForExchange); empty, with the reason set
+    // (stopped, the backstop passed, no name server answered, or the
+    // resolver's answer in words), otherwise.
     [[nodiscard]] QString lookUpHost(const QString& host);
     // The "Host" request header for the prepared URL (the name's ACE form).
     [[nodiscard]] QString hostHeader() const;

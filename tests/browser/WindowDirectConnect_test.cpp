@@ -21,6 +21,7 @@
 #include "support/VirtualDisplay.h"
 #include "support/Screenshots.h"
 #include "web/DNSModule.h"
+#include "web/WebTestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -458,7 +459,8 @@ TEST_F(WindowDirectConnectTest, AFailedPingSaysWhyInTheCompactWindow)
         QString said;
     };
     const Case cases[] = {
-        {"unknown name", u"nowhere.test"_s, QString(), u"Could not reach nowhere.test: the host name was not found"_s},
+        {"unknown name", u"nowhere.test"_s, QString(),
+         u"Could not reach nowhere.test: the host name nowhere.test was not found"_s},
         {"silent", u"127.0.0.1"_s, QString::number(silent.port()),
          u"Could not reach "_s + at(silent) + u": no answer within 2 seconds"_s},
         {"no server name", u"127.0.0.1"_s, QString::number(nameless.port()),
@@ -498,6 +500,62 @@ TEST_F(WindowDirectConnectTest, AFailedPingSaysWhyInTheCompactWindow)
     ip->clear();
     click("Bevel_PingCurrentServer");
     EXPECT_EQ(why->text(), QString());
+}
+
+// An address whose lookup gave no address says why, in the words every
+// request uses: a name server failing for now, a name with IPv6 addresses
+// only or without any, a name that does not exist. The lookup is not kept:
+// the next ping asks again and, once the name resolves, finds the server.
+TEST_F(WindowDirectConnectTest, ALookupThatGaveNoAddressSaysWhyAndIsAskedAgain)
+{
+    using Kind = HostAnswer::Kind;
+    UdpResponder answering;
+    answerAs(answering);
+    open();
+    QLineEdit* ip = control<QLineEdit>("TextField_IP");
+    QLineEdit* port = control<QLineEdit>("TextField_Port");
+    auto* why = control<QLabel>("Label_PingFailure");
+    struct Case {
+        const char* name;
+        HostAnswer answer;
+        QString said;
+    };
+    const Case cases[] = {
+        {"failing for now", {Kind::TryAgain, {}, u"Temporary failure in name resolution"_s, {}},
+         u"Could not reach game.example.test: the host name game.example.test could not be looked up for now: the "
+         "name server could not be reached or could not answer (the network may not be up yet)"_s},
+        {"IPv6 addresses only", {Kind::OnlyIPv6, {}, {}, {}},
+         u"Could not reach game.example.test: the host name game.example.test has no IPv4 address, only IPv6 "
+         "addresses, which this client does not connect to"_s},
+        {"no address", {Kind::NoAddress, {}, {}, {}},
+         u"Could not reach game.example.test: the host name game.example.test has no IPv4 address: the name server "
+         "knows the name but gives no address for it"_s},
+        {"other failure", {Kind::Failed, {}, u"Non-recoverable failure in name resolution"_s, {}},
+         u"Could not reach game.example.test: the host name game.example.test could not be looked up "
+         "(Non-recoverable failure in name resolution)"_s},
+        {"no such name", {}, u"Could not reach game.example.test: the host name game.example.test was not found"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeResolver names;
+        names.addOnce(u"game.example.test"_s, c.answer);
+        names.add(u"game.example.test"_s, u"127.0.0.1"_s);
+        ip->setText(u"game.example.test"_s);
+        port->setText(QString::number(answering.port()));
+        click("Bevel_PingCurrentServer");
+        // Said whole in the tooltip, on one line of the compact window.
+        EXPECT_EQ(test::shownAsToolTip(why->toolTip()), c.said);
+        EXPECT_LE(why->fontMetrics().horizontalAdvance(why->text()), why->width());
+        EXPECT_FALSE(why->text().isEmpty());
+        EXPECT_FALSE(startEnabled());
+        EXPECT_EQ(m_window->height(), 165);
+
+        ip->setText(u"game.example.test"_s);
+        click("Bevel_PingCurrentServer");
+        EXPECT_EQ(why->text(), QString());
+        EXPECT_TRUE(startEnabled());
+        EXPECT_EQ(names.asked.count(u"game.example.test"_s), 2);
+    }
 }
 
 TEST_F(WindowDirectConnectTest, ListedServerAndTheDescriptionRule)

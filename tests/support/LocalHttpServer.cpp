@@ -152,7 +152,7 @@ public:
     // The connections go first, while the table they clean up on their way out still exists.
     ~Worker() override { delete m_server; }
 
-    quint16 listen(bool tls)
+    quint16 listen(bool tls, bool ipv6)
     {
         if (tls) {
             auto* server = new QSslServer(this);
@@ -166,7 +166,7 @@ public:
         }
         // A TLS connection is handed over once its handshake is done.
         connect(m_server, &QTcpServer::pendingConnectionAvailable, this, [this] { accept(); });
-        if (!m_server->listen(QHostAddress::LocalHost, 0))
+        if (!m_server->listen(ipv6 ? QHostAddress::LocalHostIPv6 : QHostAddress::LocalHost, 0))
             return 0;
         return m_server->serverPort();
     }
@@ -414,11 +414,13 @@ bool LocalHttpServer::Request::hasHeader(const QByteArray& name) const { return 
 
 bool LocalHttpServer::tlsAvailable() { return !tlsIdentity().certificate.isNull() && !tlsIdentity().key.isNull(); }
 
-LocalHttpServer::LocalHttpServer(Transport transport)
+LocalHttpServer::LocalHttpServer(Transport transport, Loopback loopback)
     : m_shared(std::make_shared<Shared>()), m_thread(std::make_unique<QThread>())
 {
     const bool tls = transport == Transport::Tls;
     m_tls = tls;
+    const bool ipv6 = loopback == Loopback::IPv6;
+    m_ipv6 = ipv6;
     // Made here, on the test's thread, before the server's thread needs it.
     if (tls)
         m_certificate = tlsIdentity().certificate;
@@ -428,11 +430,11 @@ LocalHttpServer::LocalHttpServer(Transport transport)
     m_thread->start();
     Worker* worker = m_worker;
     quint16 port = 0;
-    QMetaObject::invokeMethod(m_worker, [worker, tls, &port] { port = worker->listen(tls); },
+    QMetaObject::invokeMethod(m_worker, [worker, tls, ipv6, &port] { port = worker->listen(tls, ipv6); },
                               Qt::BlockingQueuedConnection);
     m_port = port;
     if (m_port == 0)
-        ADD_FAILURE() << "LocalHttpServer could not listen on 127.0.0.1";
+        ADD_FAILURE() << "LocalHttpServer could not listen on " << (ipv6 ? "::1" : "127.0.0.1");
 }
 
 LocalHttpServer::~LocalHttpServer()
@@ -446,7 +448,7 @@ LocalHttpServer::~LocalHttpServer()
 QUrl LocalHttpServer::url(const QString& path) const
 {
     QString text = (m_tls ? QStringLiteral("https") : QStringLiteral("http")) +
-                   QStringLiteral("://127.0.0.1:") + QString::number(m_port);
+                   (m_ipv6 ? QStringLiteral("://[::1]:") : QStringLiteral("://127.0.0.1:")) + QString::number(m_port);
     if (!path.startsWith(u'/'))
         text += u'/';
     return QUrl(text + path);

@@ -13,7 +13,7 @@ class QThread;
 
 namespace wg {
 
-// An HTTP server on 127.0.0.1 (port chosen by the system) for network tests.
+// An HTTP server on 127.0.0.1, or ::1 (port chosen by the system), for network tests.
 // It runs on a thread of its own, so a client under test that blocks the test
 // thread, in a nested event loop or fully synchronously, still gets answers.
 // It takes one request per connection (HTTP/1.0 or 1.1, the body's end known
@@ -27,6 +27,9 @@ namespace wg {
 class LocalHttpServer {
 public:
     enum class Transport { Plain, Tls };
+    // The loopback address it listens on: 127.0.0.1, or ::1 for a host
+    // reached over IPv6.
+    enum class Loopback { IPv4, IPv6 };
 
     struct Header {
         QByteArray name;
@@ -88,7 +91,7 @@ public:
         [[nodiscard]] Response stalledAfter(qsizetype bytes, int ms) const;
     };
 
-    explicit LocalHttpServer(Transport transport = Transport::Plain);
+    explicit LocalHttpServer(Transport transport = Transport::Plain, Loopback loopback = Loopback::IPv4);
     ~LocalHttpServer();
     LocalHttpServer(const LocalHttpServer&) = delete;
     LocalHttpServer& operator=(const LocalHttpServer&) = delete;
@@ -100,7 +103,8 @@ public:
     // openssl command); tests of TLS then skip. Without it a TLS server
     // still listens, but no handshake succeeds.
     [[nodiscard]] static bool tlsAvailable();
-    // "http://127.0.0.1:PORT" (https for a TLS server) followed by `path` (a leading "/" is added when missing).
+    // "http://127.0.0.1:PORT" ("[::1]" on IPv6; https for a TLS server)
+    // followed by `path` (a leading "/" is added when missing).
     [[nodiscard]] QUrl url(const QString& path = QString()) const;
 
     // Answers are taken in order; once the queue is empty the default answers.
@@ -133,6 +137,7 @@ private:
     Worker* m_worker = nullptr;  ///< lives on m_thread; deleted there by the destructor
     quint16 m_port = 0;
     bool m_tls = false;
+    bool m_ipv6 = false;
     QSslCertificate m_certificate;
 };
 

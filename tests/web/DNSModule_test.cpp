@@ -1,6 +1,7 @@
 #include "web/DNSModule.h"
 
 #include "WebTestSupport.h"
+#include "support/PartWay.h"
 
 #include <QTimer>
 
@@ -88,6 +89,132 @@ TEST(DNSModule, AnEmptyAnswerTellsHowTheLookupEnded)
         DNSModule::ResolveHost(QStringLiteral("slow.example.test"), 60000, [] { return true; });
     EXPECT_EQ(stopped.address, QString());
     EXPECT_EQ(stopped.end, End::Stopped);
+}
+
+// A stop wins over every answer: one that comes just after the resolver's
+// answer arrived, before the caller took it, ends the lookup stopped (the
+// address found is still kept for the next lookup); one that holds already
+// ends it before the cache is looked at. Both lookups alike.
+TEST(DNSModule, AStopWinsOverTheAnswerThatCameWithIt)
+{
+    using End = DNSModule::LookupEnd;
+    using Resolve = DNSModule::Lookup (*)(const QString&, int, const std::function<bool()>&);
+    struct Case {
+        const char* name;
+        Resolve resolve;
+    };
+    const QString host = QStringLiteral("master.example.test");
+    for (const Case& c : {Case{"the IPv4 address", &DNSModule::ResolveHost},
+                          Case{"every address", &DNSModule::ResolveEveryAddress}}) {
+        SCOPED_TRACE(c.name);
+        bool stopped = false;
+        {
+            SilentResolver silent;
+            QObject context;
+            test::actPartWay(context, [&] { return silent.questions.load() >= 1; }, 0, [&] {
+                silent.answer(QStringLiteral("127.0.0.9"));
+                EXPECT_EQ(silent.questionsOnceEnded(), 1);
+                stopped = true;
+            });
+            const DNSModule::Lookup lookup = c.resolve(host, 600000, [&] { return stopped; });
+            EXPECT_EQ(lookup.end, End::Stopped);
+            EXPECT_EQ(lookup.address, QString());
+            EXPECT_EQ(lookup.addresses, QStringList());
+        }
+        // Kept: the cache alone answers it now, unless a stop holds.
+        EXPECT_EQ(c.resolve(host, 0, {}).address, QStringLiteral("127.0.0.9"));
+        EXPECT_EQ(c.resolve(host, 0, [] { return true; }).end, End::Stopped);
+        DNSModule::ResetDNSCache();
+    }
+}
+
+// The IPv4 question decides: only when it says the name has no IPv4 address
+// (or does not exist) is the IPv6 question asked, to tell a name with IPv6
+// addresses only apart. A temporary failure of the IPv4 question (the name
+// server fails it but answers the IPv6 one) stays a temporary failure.
+TEST(HostAnswer, TheIPv4QuestionDecidesAndIPv6OnlyWordsItsAbsence)
+{
+    using Kind = HostAnswer::Kind;
+    const HostAnswer temporary{Kind::TryAgain, {}, QStringLiteral("Temporary failure in name resolution"), {}};
+    const HostAnswer failed{Kind::Failed, {}, QStringLiteral("Non-recoverable failure in name resolution"), {}};
+    const HostAnswer ipv6 = HostAnswer::ofEvery({QStringLiteral("2001:db8::1")});
+    const HostAnswer noAddress{Kind::NoAddress, {}, {}, {}};
+    const HostAnswer noName{};
+    struct Case {
+        const char* name;
+        HostAnswer ipv4;
+        HostAnswer ipv6;
+        Kind kind;
+        bool ipv6Asked;
+        QString detail;
+    };
+    const Case cases[] = {
+        {"an IPv4 address", HostAnswer::of(QStringLiteral("127.0.0.3")), ipv6, Kind::Address, false, {}},
+        {"IPv4 failed for now, IPv6 answered", temporary, ipv6, Kind::TryAgain, false, temporary.detail},
+        {"IPv4 failed otherwise", failed, ipv6, Kind::Failed, false, failed.detail},
+        {"no IPv4 address, IPv6 ones", noAddress, ipv6, Kind::OnlyIPv6, true, {}},
+        {"not found for IPv4, IPv6 ones", noName, ipv6, Kind::OnlyIPv6, true, {}},
+        {"no address in either", noAddress, noAddress, Kind::NoAddress, true, {}},
+        {"no such name", noName, noName, Kind::NoSuchName, true, {}},
+        {"no IPv4 address, IPv6 failed for now", noAddress, temporary, Kind::NoAddress, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool asked = false;
+        const HostAnswer answer = HostAnswer::ofFamilies(c.ipv4, [&] {
+            asked = true;
+            return c.ipv6;
+        });
+        EXPECT_EQ(answer.kind, c.kind);
+        EXPECT_EQ(asked, c.ipv6Asked);
+        EXPECT_EQ(answer.detail, c.detail);
+        EXPECT_EQ(answer.address, c.kind == Kind::Address ? QStringLiteral("127.0.0.3") : QString());
+    }
+
+    // As the system's answers read: getaddrinfo's temporary failure of the
+    // IPv4 question, whatever the IPv6 one would say.
+    const HostAnswer halfFailed = HostAnswer::ofFamilies(HostAnswer::fromGetaddrinfo(EAI_AGAIN, nullptr, 0), [] {
+        ADD_FAILURE() << "the IPv6 question was asked";
+        return HostAnswer::ofEvery({QStringLiteral("2001:db8::1")});
+    });
+    EXPECT_EQ(halfFailed.kind, Kind::TryAgain);
+    EXPECT_EQ(DNSModule::failureText(QStringLiteral("master.example.test"), {{}, DNSModule::LookupEnd::TryAgain, {}, {}}),
+              QStringLiteral("the host name master.example.test could not be looked up for now: the name server could "
+                             "not be reached or could not answer (the network may not be up yet)"));
+}
+
+// Every address of a name, IPv6 ones too, in the resolver's order, is kept
+// apart from the one IPv4 address: each is asked once for the run, and the
+// IPv4 lookup still gives the first IPv4 address.
+TEST(DNSModule, EveryAddressIsKeptApartFromTheOneIPv4Address)
+{
+    FakeResolver names;
+    names.addEvery(QStringLiteral("both.example.test"),
+                   {QStringLiteral("::1"), QStringLiteral("127.0.0.4"), QStringLiteral("127.0.0.5")});
+    names.addEvery(QStringLiteral("six.example.test"), {QStringLiteral("::1")});
+    const DNSModule::Lookup every = DNSModule::ResolveEveryAddress(QStringLiteral("both.example.test"), 1000, {});
+    EXPECT_EQ(every.end, DNSModule::LookupEnd::Answered);
+    EXPECT_EQ(every.addresses, QStringList({QStringLiteral("::1"), QStringLiteral("127.0.0.4"), QStringLiteral("127.0.0.5")}));
+    EXPECT_EQ(every.address, QStringLiteral("::1"));
+    EXPECT_EQ(DNSModule::ResolveEveryAddress(QStringLiteral("BOTH.example.test"), 1000, {}).addresses, every.addresses);
+    EXPECT_EQ(DNSModule::LookupDNSforHost(QStringLiteral("both.example.test")), QStringLiteral("127.0.0.4"));
+    EXPECT_EQ(DNSModule::LookupDNSforHost(QStringLiteral("both.example.test")), QStringLiteral("127.0.0.4"));
+    EXPECT_EQ(names.questions, 2);
+
+    EXPECT_EQ(DNSModule::ResolveEveryAddress(QStringLiteral("six.example.test"), 1000, {}).addresses,
+              QStringList{QStringLiteral("::1")});
+    const DNSModule::Lookup ipv4 = DNSModule::ResolveHost(QStringLiteral("six.example.test"), 1000, {});
+    EXPECT_EQ(ipv4.end, DNSModule::LookupEnd::OnlyIPv6);
+
+    // A resolver's answer is bounded: the first addresses, each once.
+    QStringList many;
+    for (int i = 0; i < 40; ++i)
+        many << QStringLiteral("127.0.1.%1").arg(i % 20);
+    const HostAnswer bounded = HostAnswer::ofEvery(many);
+    EXPECT_EQ(bounded.addresses.size(), HostAnswer::kMostAddresses);
+    EXPECT_EQ(bounded.addresses.constFirst(), QStringLiteral("127.0.1.0"));
+    QStringList once = bounded.addresses;
+    EXPECT_EQ(once.removeDuplicates(), 0);
 }
 
 // A lookup that found no address (the network not up yet, a name that does
@@ -182,6 +309,7 @@ TEST(HostAnswer, ReadsWhatGetaddrinfoSays)
     const HostAnswer mixed = HostAnswer::fromGetaddrinfo(0, &first.info, 0);
     EXPECT_EQ(mixed.kind, Kind::Address);
     EXPECT_EQ(mixed.address, QStringLiteral("127.0.0.3"));
+    EXPECT_EQ(mixed.addresses, QStringList({QStringLiteral("2001:db8::1"), QStringLiteral("127.0.0.3")}));
     EXPECT_EQ(HostAnswer::fromGetaddrinfo(0, nullptr, 0).kind, Kind::NoAddress);
 
     struct Case {

@@ -237,6 +237,125 @@ TEST(HTTPSocket, AHostNameIsLookedUpAsTheClientDoes)
     }
 }
 
+// A stop or Disconnect that comes just as the lookup's answer has arrived,
+// before the connection is made, ends the request: nothing is sent and it is
+// told as stopped, never as a success.
+TEST(HTTPSocket, AStopThatComesWithTheLookupsAnswerWins)
+{
+    LocalHttpServer server;
+    server.setDefaultResponse(Response().withBody("found"));
+    const QString address = QStringLiteral("http://files.example.test:%1/a").arg(server.port());
+    struct Ending {
+        const char* name;
+        bool byToken;
+    };
+    for (const Ending ending : {Ending{"the token's stop", true}, Ending{"Disconnect", false}}) {
+        SCOPED_TRACE(ending.name);
+        SilentResolver silent;
+        TransferStop stop;
+        HTTPSocket socket;
+        socket.setStop(stop);
+        QObject context;
+        test::actPartWay(context, [&] { return silent.questions.load() >= 1; }, 0, [&] {
+            // The answer reaches the waiting lookup first, then the user stops.
+            silent.answer(QStringLiteral("127.0.0.1"));
+            EXPECT_EQ(silent.questionsOnceEnded(), 1);
+            if (ending.byToken)
+                stop.stop();
+            else
+                socket.Disconnect();
+        });
+        EXPECT_EQ(socket.Get(address, 5), QByteArray());
+        EXPECT_EQ(socket.LastErrorCode(), HTTPSocket::kCancelled);
+        EXPECT_EQ(socket.lastErrorText(), QStringLiteral("the transfer was stopped"));
+        EXPECT_EQ(server.requestCount(), 0);
+        // The answer that came is the name's: a later request asks no one.
+        if (!ending.byToken) {
+            EXPECT_EQ(socket.Get(address, 5), QByteArray("found"));
+            EXPECT_EQ(server.requestCount(), 1);
+        }
+        DNSModule::ResetDNSCache();
+    }
+}
+
+namespace {
+// A server on one loopback address whose port on the other loopback address
+// refuses every connection: a socket bound there without listening holds it.
+struct ServerBesideADeadAddress {
+    explicit ServerBesideADeadAddress(LocalHttpServer::Loopback on)
+    {
+        const QHostAddress other(on == LocalHttpServer::Loopback::IPv6 ? QHostAddress::LocalHost
+                                                                        : QHostAddress::LocalHostIPv6);
+        // A port the system gave on one address may be taken on the other.
+        for (int attempt = 0; attempt < 8 && !held; ++attempt) {
+            server = std::make_unique<LocalHttpServer>(LocalHttpServer::Transport::Plain, on);
+            holder = std::make_unique<QTcpSocket>();
+            held = holder->bind(other, server->port(), QAbstractSocket::ReuseAddressHint);
+        }
+    }
+    std::unique_ptr<LocalHttpServer> server;
+    std::unique_ptr<QTcpSocket> holder;
+    bool held = false;
+};
+} // namespace
+
+// A request made straight on the socket tries every address its host's
+// lookup gives, in the resolver's order and IPv6 ones too, as a connection by
+// name does: a dead first address gives way to the next, a name with IPv6
+// addresses only is reached over IPv6, and only when every address refuses
+// is the request told as refused, naming how many were tried.
+TEST(HTTPSocket, EveryAddressOfAHostIsTriedInTurn)
+{
+    using Loopback = LocalHttpServer::Loopback;
+    ServerBesideADeadAddress onIPv6(Loopback::IPv6);
+    ServerBesideADeadAddress onIPv4(Loopback::IPv4);
+    ASSERT_TRUE(onIPv6.held && onIPv4.held);
+    onIPv6.server->setDefaultResponse(Response().withBody("over IPv6"));
+    onIPv4.server->setDefaultResponse(Response().withBody("over IPv4"));
+    struct Case {
+        const char* name;
+        const ServerBesideADeadAddress& at;
+        QStringList addresses;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        {"the IPv4 address dead, then IPv6", onIPv6, {QStringLiteral("127.0.0.1"), QStringLiteral("::1")}, "over IPv6"},
+        {"IPv6 addresses only", onIPv6, {QStringLiteral("::1")}, "over IPv6"},
+        {"the IPv6 address dead, then IPv4", onIPv4, {QStringLiteral("::1"), QStringLiteral("127.0.0.1")}, "over IPv4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeResolver names;
+        names.addEvery(QStringLiteral("files.example.test"), c.addresses);
+        const QString address = QStringLiteral("http://files.example.test:%1/a").arg(c.at.server->port());
+        HTTPSocket socket;
+        EXPECT_EQ(socket.Get(address, 5), c.body);
+        EXPECT_EQ(socket.LastErrorCode(), HTTPSocket::kNoError);
+        // Into a file and as a header request alike.
+        const QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("got"));
+        EXPECT_TRUE(socket.Get(address, file, 5));
+        EXPECT_TRUE(socket.GetHeaders(address, 5).has_value());
+        EXPECT_EQ(names.questions, 1);
+        const QList<LocalHttpServer::Request> requests = c.at.server->requests();
+        ASSERT_FALSE(requests.isEmpty());
+        EXPECT_TRUE(requests.constLast().hasHeader("Host"));
+    }
+
+    // Both addresses dead: the server goes and its port is held as the other's is.
+    FakeResolver names;
+    names.addEvery(QStringLiteral("files.example.test"), {QStringLiteral("127.0.0.1"), QStringLiteral("::1")});
+    const quint16 port = onIPv4.server->port();
+    onIPv4.server.reset();
+    QTcpSocket alsoHeld;
+    ASSERT_TRUE(alsoHeld.bind(QHostAddress(QHostAddress::LocalHost), port, QAbstractSocket::ReuseAddressHint));
+    HTTPSocket socket;
+    EXPECT_EQ(socket.Get(QStringLiteral("http://files.example.test:%1/a").arg(port), 5), QByteArray());
+    EXPECT_EQ(socket.LastErrorCode(), HTTPSocket::kConnectionRefused);
+    EXPECT_EQ(socket.lastErrorText(),
+              QStringLiteral("no connection could be made to any of the 2 addresses of files.example.test"));
+}
+
 TEST(HTTPSocket, AsynchronousPostAndDownloadReportThroughEvents)
 {
     LocalHttpServer server;

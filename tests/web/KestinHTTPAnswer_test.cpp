@@ -507,6 +507,54 @@ TEST_F(KestinHTTPAnswerTest, AnAnswerInATransferCodingNotUndoneIsRefusedWithItsR
     EXPECT_EQ(http.GetResultCode(), 200);
 }
 
+// A coding named by a hostile server reaches the message as one short line
+// of what it sent: at most 80 characters and an ellipsis, its bytes read as
+// UTF-8 (Windows-1252 when they are not), control and format characters
+// shown escaped. Transfer and content codings alike.
+TEST_F(KestinHTTPAnswerTest, ACodingIsNamedShortAndAsItWasSent)
+{
+    const QString transfer =
+        QStringLiteral("the answer was sent in the transfer coding \"%1\", which this client does not undo");
+    const QString content = QStringLiteral("the answer was packed as %1, which this client cannot unpack");
+    const QString ellipsis(QChar(0x2026));
+    struct Case {
+        const char* name;
+        QByteArray header;
+        QByteArray value;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"a long transfer coding", "Transfer-Encoding", QByteArray(60000, 'x') + ", chunked",
+         QString(80, u'x') + ellipsis},
+        {"UTF-8", "Transfer-Encoding", "gz\xC3\xA9p, chunked", QString::fromUtf8("gz\xC3\xA9p, chunked")},
+        {"not UTF-8", "Transfer-Encoding", "gz\xE9p, chunked", QString::fromUtf8("gz\xC3\xA9p, chunked")},
+        {"a control character", "Transfer-Encoding", "a\x01\x7F" "b, chunked", QStringLiteral("a\\x01\\x7Fb, chunked")},
+        {"a long content coding", "Content-Encoding", QByteArray(60000, 'y'), QString(80, u'y') + ellipsis},
+        {"UTF-8 content coding", "Content-Encoding", "br\xC3\xA9", QString::fromUtf8("br\xC3\xA9")},
+        {"a direction override", "Content-Encoding", "ab\xE2\x80\xAE" "cd", QStringLiteral("ab\\u202Ecd")},
+        {"a character split at the bound", "Content-Encoding", QByteArray(79, 'z') + "\xC3\xA9\xC3\xA9",
+         QString(79, u'z') + QChar(0xE9) + ellipsis},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool isTransfer = c.header == "Transfer-Encoding";
+        m_server.setDefaultResponse(Response().withRaw("HTTP/1.1 200 OK\r\n" + c.header + ": " + c.value +
+                                                       "\r\nContent-Length: 4\r\n\r\nbody"));
+        KestinHTTP http;
+        (void)http.Get(at("/coded"), 0);
+        const QString why = (isTransfer ? transfer : content).arg(c.shown);
+        EXPECT_EQ(http.lastErrorText(), why);
+        EXPECT_LE(http.lastErrorText().size(), 160);
+        EXPECT_EQ(http.GetResultCode(), 515);
+        // The socket alone words a transfer coding the same way.
+        if (isTransfer) {
+            HTTPSocket socket;
+            (void)socket.Get(at("/coded"), 5);
+            EXPECT_EQ(socket.lastErrorText(), why);
+        }
+    }
+}
+
 // A trickle keeps the idle time-out from firing; the deadline ends the
 // exchange wherever the answer's reading stands.
 TEST_F(KestinHTTPAnswerTest, TheDeadlineHoldsWhereverTheReadingStands)

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -139,6 +140,57 @@ TEST_F(KestinHTTPRedirectTest, ARedirectWithoutLocationIsNotSentToAnEarlierTarge
         EXPECT_EQ(server.requestCount(), 3);
         EXPECT_EQ(server.requests().last().target, QByteArray("/second"));
     }
+}
+
+// A redirect is followed whatever coding its body comes in: only its head
+// is used, so a body in a transfer coding the client does not undo is left
+// unread. Every redirect status alike; one without a Location, whose body
+// would be the answer, is still refused.
+TEST_F(KestinHTTPRedirectTest, ARedirectIsFollowedWhateverCodingItsBodyComesIn)
+{
+    const auto coded = [](int status, const QByteArray& location) {
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " Moved\r\nTransfer-Encoding: gzip\r\n";
+        if (!location.isEmpty())
+            head += "Location: " + location + "\r\n";
+        return Response().withRaw(head + "\r\n\x1F\x8B not really gzip");
+    };
+    struct Kind {
+        const char* name;
+        std::function<QByteArray(KestinHTTP&, const QString&)> send;
+    };
+    const Kind kinds[] = {
+        {"a page", [](KestinHTTP& http, const QString& address) { return http.Get(address, 3); }},
+        {"a request",
+         [](KestinHTTP& http, const QString& address) {
+             http.SendRequest(QStringLiteral("GET"), address);
+             return http.pageResultBytes();
+         }},
+    };
+    for (const int status : {301, 302, 303, 307, 308}) {
+        for (const Kind& kind : kinds) {
+            SCOPED_TRACE(testing::Message() << kind.name << ", " << status);
+            LocalHttpServer server;
+            server.enqueue(coded(status, "/ok"));
+            server.enqueue(Response().withBody("the page"));
+            KestinHTTP http;
+            EXPECT_EQ(kind.send(http, server.url(QStringLiteral("/start")).toString()), QByteArray("the page"));
+            EXPECT_EQ(http.GetResultCode(), 200);
+            EXPECT_EQ(server.requestCount(), 2);
+        }
+    }
+    // The socket alone gives the redirect as it came, unrefused, without its body.
+    LocalHttpServer server;
+    server.enqueue(coded(302, "/ok"));
+    HTTPSocket socket;
+    EXPECT_EQ(socket.Get(server.url(QStringLiteral("/start")).toString(), 3), QByteArray());
+    EXPECT_EQ(socket.LastErrorCode(), HTTPSocket::kNoError);
+    EXPECT_EQ(socket.HTTPStatusCode(), 302);
+
+    server.enqueue(coded(302, QByteArray()));
+    KestinHTTP http;
+    EXPECT_TRUE(http.Get(server.url(QStringLiteral("/start")).toString(), 3).isEmpty());
+    EXPECT_EQ(http.LastErrorCode(), HTTPSocket::kBadAnswer);
+    EXPECT_EQ(http.GetResultCode(), 515);
 }
 
 TEST_F(KestinHTTPRedirectTest, DownloadPingFollowsThreeRedirects)

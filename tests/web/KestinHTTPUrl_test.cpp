@@ -275,6 +275,40 @@ TEST(KestinHTTPUrl, AStopEndsASlowLookupAtOnceAndIsToldAsStopped)
     }
 }
 
+// A stop or Disconnect that comes just as the lookup's answer has arrived
+// ends every kind of request before anything is sent, told as stopped.
+TEST(KestinHTTPUrl, AStopThatComesWithTheLookupsAnswerWins)
+{
+    LocalHttpServer server;
+    server.setDefaultResponse(LocalHttpServer::Response().withBody("found"));
+    const QString address = QStringLiteral("http://slow.example.test:%1/file.zip").arg(server.port());
+    const QTemporaryDir folder;
+    for (const RequestKind& kind : requestKinds(folder.path())) {
+        for (const bool byToken : {true, false}) {
+            SCOPED_TRACE(std::string(kind.name) + (byToken ? ", the token's stop" : ", Disconnect"));
+            SilentResolver resolver;
+            TransferStop stop;
+            KestinHTTP http;
+            http.setStop(stop);
+            QObject context;
+            test::actPartWay(context, [&] { return resolver.questions.load() >= 1; }, 0, [&] {
+                resolver.answer(QStringLiteral("127.0.0.1"));
+                EXPECT_EQ(resolver.questionsOnceEnded(), 1);
+                if (byToken)
+                    stop.stop();
+                else
+                    http.Disconnect();
+            });
+            kind.send(http, address);
+            EXPECT_EQ(http.LastErrorCode(), HTTPSocket::kCancelled);
+            EXPECT_EQ(http.lastErrorText(), QStringLiteral("the transfer was stopped"));
+            EXPECT_EQ(server.requestCount(), 0);
+            EXPECT_TRUE(QDir(folder.path()).isEmpty());
+            DNSModule::ResetDNSCache();
+        }
+    }
+}
+
 TEST(KestinHTTPUrl, URLEncode)
 {
     struct Case {

@@ -6,6 +6,9 @@
 
 #include "WebTestSupport.h"
 
+#include <QHostAddress>
+#include <QTcpSocket>
+
 #include <gtest/gtest.h>
 
 using namespace wg;
@@ -133,4 +136,30 @@ TEST_F(VersionCheckTest, ALookupThatFailedForNowIsAskedAgainAtTheNextCheck)
     EXPECT_FALSE(KestinUtilities::VersionCheck());
     EXPECT_EQ(names.questions, 2);
     EXPECT_EQ(m_server.requestCount(), 1);
+}
+
+// The check and the public-address query reach a vault host whatever its
+// addresses: one whose IPv4 address is dead is reached over its IPv6 one,
+// and one with IPv6 addresses only too.
+TEST_F(VersionCheckTest, AVaultHostIsReachedOverEveryAddressItHas)
+{
+    LocalHttpServer onIPv6(LocalHttpServer::Transport::Plain, LocalHttpServer::Loopback::IPv6);
+    onIPv6.setHandler([](const LocalHttpServer::Request& request) {
+        return Response().withBody(request.target.contains("service=ip") ? "203.0.113.7" : "2.0.0.0");
+    });
+    for (const QStringList& addresses :
+         {QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("::1")}, QStringList{QStringLiteral("::1")}}) {
+        SCOPED_TRACE(addresses.join(u' ').toStdString());
+        // Nothing listens on 127.0.0.1 at the IPv6 server's port: a socket bound there without listening holds it.
+        QTcpSocket held;
+        ASSERT_TRUE(held.bind(QHostAddress(QHostAddress::LocalHost), onIPv6.port(), QAbstractSocket::ReuseAddressHint));
+        FakeResolver names;
+        names.addEvery(QStringLiteral("vault.example.test"), addresses);
+        ServiceAddresses::setOverride(ServiceAddress::VaultApi,
+                                      QStringLiteral("http://vault.example.test:%1/api/").arg(onIPv6.port()));
+        EXPECT_FALSE(KestinUtilities::VersionCheck());
+        EXPECT_EQ(KestinUtilities::getPublicIP(), QStringLiteral("203.0.113.7"));
+        EXPECT_EQ(names.questions, 1);
+    }
+    EXPECT_EQ(onIPv6.requestCount(), 4);
 }

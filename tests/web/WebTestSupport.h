@@ -37,6 +37,12 @@ public:
 
     void add(const QString& host, const QString& address) { add(host, HostAnswer::of(address)); }
     void add(const QString& host, const HostAnswer& answer) { m_table.insert(host.toLower(), answer); }
+    // Every address of the name (HostResolver::lookupEvery), IPv6 ones too;
+    // its IPv4 question answers the first IPv4 one.
+    void addEvery(const QString& host, const QStringList& addresses)
+    {
+        m_every.insert(host.toLower(), HostAnswer::ofEvery(addresses));
+    }
     void addOnce(const QString& host, const HostAnswer& answer)
     {
         const std::lock_guard lock(m_mutex);
@@ -59,7 +65,23 @@ public:
         }
         if (literal)
             return HostAnswer::of(host);
+        if (const auto every = m_every.constFind(host.toLower()); every != m_every.constEnd())
+            return every->kind == HostAnswer::Kind::Address ? HostAnswer::of(every->address) : *every;
         return m_table.value(host.toLower());
+    }
+
+    HostAnswer lookupEvery(const QString& host) override
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (const auto every = m_every.constFind(host.toLower());
+                every != m_every.constEnd() && m_once.value(host.toLower()).isEmpty()) {
+                ++questions;
+                asked.append(host);
+                return *every;
+            }
+        }
+        return HostResolver::lookupEvery(host);
     }
 
     int questions = 0;
@@ -67,6 +89,7 @@ public:
 
 private:
     QHash<QString, HostAnswer> m_table;
+    QHash<QString, HostAnswer> m_every;
     QHash<QString, QList<HostAnswer>> m_once;
     HostResolver* m_previous = nullptr;
     std::mutex m_mutex;
@@ -99,8 +122,9 @@ public:
     }
 
     // How many questions it was asked, counted once every one of them has
-    // returned: the gate opens with an empty answer and the resolver is let go,
-    // which waits for questions still running on their threads.
+    // returned: the gate opens (with an empty answer unless `answer` opened
+    // it) and the resolver is let go, which waits for questions still running
+    // on their threads; so the answer has reached every waiting lookup.
     [[nodiscard]] int questionsOnceEnded()
     {
         letGo();
@@ -132,7 +156,15 @@ private:
         if (!m_installed)
             return;
         m_installed = false;
-        answer(QString());
+        {
+            // A gate the test opened keeps its answer for the questions still to wake.
+            const std::lock_guard lock(m_gate->mutex);
+            if (!m_gate->open) {
+                m_gate->open = true;
+                m_gate->address = HostAnswer();
+                m_gate->opened.notify_all();
+            }
+        }
         DNSModule::setResolver(m_previous);
         DNSModule::ResetDNSCache();
     }

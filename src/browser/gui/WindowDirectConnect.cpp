@@ -359,13 +359,17 @@ void WindowDirectConnect::PingServer(bool showDetails, qint32 timeout)
         ui->ProgressWheel_PingCurrentServer->repaint();
 
         // The lookup waits in an event loop, in which the window may close.
-        const QString resolved =
-            DNSModule::LookupDNSforHost(ui->TextField_IP->text(), DNSModule::kLookupDeadlineMs, ended);
+        const QString host = ui->TextField_IP->text();
+        const DNSModule::Lookup found = DNSModule::ResolveHost(host, DNSModule::kLookupDeadlineMs, ended);
         if (ended())
             return;
+        const QString resolved = found.address;
+        // Why the name gave no address is the lookup's to say, in the words every request uses.
         if (!KestinUtilities::getIsValidIPAddress(resolved)) {
-            showPingFailure(DirectConnect::pingFailureMessage(DirectConnect::PingFailure::NameNotFound,
-                                                              ui->TextField_IP->text(), 0));
+            QString why = DNSModule::failureText(host, found, DNSModule::kLookupDeadlineMs / 1000);
+            if (why.isEmpty())
+                why = QStringLiteral("the host name %1 gave no address").arg(host);
+            showPingFailure(DirectConnect::lookupFailureMessage(host, why));
             collapse();
             return;
         }
