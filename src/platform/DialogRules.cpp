@@ -5,6 +5,10 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include <pwd.h>
 
 namespace wg {
 
@@ -100,6 +104,47 @@ QString withChosenExtension(const QString& typed, const QString& extension, cons
     return path + u'.' + extension;
 }
 
+namespace {
+// "~" or "~user" at the start of `path` as a shell reads it: that home folder
+// and the rest; empty when the user does not exist.
+QString tildeExpanded(const QString& path, const QString& home)
+{
+    const qsizetype slash = path.indexOf(u'/');
+    const QString user = path.mid(1, slash < 0 ? -1 : slash - 1);
+    const QString base = user.isEmpty() ? home : homeOf(user);
+    if (base.isEmpty())
+        return {};
+    return slash < 0 ? base : base + path.mid(slash);
+}
+
+// Why `folder` cannot be gone to or saved in.
+QString notAFolder(const QString& folder)
+{
+    const QFileInfo info(folder);
+    if (info.exists() || info.isSymLink())
+        return QStringLiteral("\"%1\" is not a folder.").arg(folder);
+    return QStringLiteral("The folder \"%1\" does not exist.").arg(folder);
+}
+} // namespace
+
+QString homeOf(const QString& user)
+{
+    if (user.isEmpty() || user.contains(QChar(u'\0')))
+        return {};
+    const QByteArray name = user.toLocal8Bit();
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    int error = 0;
+    // A user database entry larger than the buffer asks for a larger one, up to a bound.
+    while ((error = ::getpwnam_r(name.constData(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE
+           && buffer.size() < (std::size_t{1} << 20))
+        buffer.resize(buffer.size() * 2);
+    if (error != 0 || !found || !found->pw_dir || !*found->pw_dir)
+        return {};
+    return QString::fromLocal8Bit(found->pw_dir);
+}
+
 TypedName typedName(const QString& typed, const QString& folder, const QString& home)
 {
     qsizetype end = typed.size();
@@ -108,13 +153,29 @@ TypedName typedName(const QString& typed, const QString& folder, const QString& 
     QString path = typed.left(end);
     if (path.isEmpty())
         return {};
-    if (path == u'~' || path.startsWith(QStringLiteral("~/")))
-        path = home + u'/' + path.mid(1);
-    else if (!path.startsWith(u'/'))
-        path = folder + u'/' + path;
+    if (!path.startsWith(u'/')) {
+        // A "~" is the shell's, unless the folder shown holds something of that name.
+        QString expanded;
+        if (path.startsWith(u'~')) {
+            const QFileInfo literal(folder + u'/' + path.section(u'/', 0, 0));
+            if (!literal.exists() && !literal.isSymLink())
+                expanded = tildeExpanded(path, home);
+        }
+        path = expanded.isEmpty() ? folder + u'/' + path : expanded;
+    }
     const QString name = path.mid(path.lastIndexOf(u'/') + 1);
-    const bool folderNamed = name.isEmpty() || name == u'.' || name == QStringLiteral("..") || QFileInfo(path).isDir();
-    return {folderNamed ? TypedName::Kind::Folder : TypedName::Kind::File, QDir::cleanPath(path)};
+    const QString clean = QDir::cleanPath(path);
+    const bool folderNamed = name.isEmpty() || name == u'.' || name == QStringLiteral("..") || QFileInfo(clean).isDir();
+    if (folderNamed) {
+        if (!QFileInfo(clean).isDir())
+            return {TypedName::Kind::Refused, clean, notAFolder(clean)};
+        return {TypedName::Kind::Folder, clean, {}};
+    }
+    const qsizetype slash = clean.lastIndexOf(u'/');
+    const QString parent = slash <= 0 ? QStringLiteral("/") : clean.left(slash);
+    if (!QFileInfo(parent).isDir())
+        return {TypedName::Kind::Refused, clean, notAFolder(parent)};
+    return {TypedName::Kind::File, clean, {}};
 }
 
 int messageWidth(int screenWidth)

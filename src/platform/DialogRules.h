@@ -48,16 +48,23 @@ namespace DialogRules {
 
 // What a name typed into a save chooser's name field names, judged as typed
 // (before the chooser completes it or adds an ending): `typed` relative to
-// `folder`, the chooser's current folder, unless it starts with "/" or "~"
-// (`home`). Spaces after it are dropped. A name "." or ".." or the name of an
-// existing folder is a folder to go to ("..": one up); nothing typed is
-// nothing.
+// `folder`, the chooser's current folder, unless it starts with "/", or with
+// "~" (`home`) or "~user" (that user's home folder) where the chooser's folder
+// holds nothing of that name and the user exists. Spaces after it are dropped.
+// A name "." or ".." or the name of an existing folder is a folder to go to
+// ("..": one up); nothing typed is nothing. A folder to go to that does not
+// exist, or a file named in one, is refused with the reason to show.
 struct TypedName {
-    enum class Kind { Nothing, Folder, File };
+    enum class Kind { Nothing, Folder, File, Refused };
     Kind kind = Kind::Nothing;
-    QString path;  ///< the folder to go to, or the file named (no ending added)
+    QString path;    ///< the folder to go to, or the file named (no ending added)
+    QString reason;  ///< why it is refused
 };
 [[nodiscard]] TypedName typedName(const QString& typed, const QString& folder, const QString& home);
+
+// The home folder of the user named `user` in the system's user database;
+// empty when there is none.
+[[nodiscard]] QString homeOf(const QString& user);
 
 // The width a message box's text wraps at on a screen `screenWidth` pixels
 // wide, before its icon and margins: the box grows to half the screen, at most

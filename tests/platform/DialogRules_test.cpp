@@ -5,9 +5,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <vector>
+
+#include <pwd.h>
 
 using namespace wg;
 
@@ -200,20 +205,34 @@ TEST(DialogRules, FailuresNameTheirFile)
 
 // A name typed into the save chooser is judged as typed, in the chooser's
 // folder: ".." is one folder up, "." this one, an existing folder's name that
-// folder, and spaces after a name go before any ending is added.
+// folder, and spaces after a name go before any ending is added. "~" and
+// "~user" are home folders unless the folder shown holds that name; quotes
+// are part of a name; a folder that does not exist is refused with its reason.
 TEST(DialogRules, ATypedNameIsJudgedAsTyped)
 {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     const QString d = root.path() + QStringLiteral("/d");
+    const QString home = root.path() + QStringLiteral("/home/u");
+    const QString e = root.path() + QStringLiteral("/e");
     ASSERT_TRUE(QDir().mkpath(d + QStringLiteral("/sub")));
+    ASSERT_TRUE(QDir().mkpath(home));
+    ASSERT_TRUE(QDir().mkpath(e + QStringLiteral("/~root")));
+    QFile file(d + QStringLiteral("/notes.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const passwd* rootUser = ::getpwnam("root");
+    const QString rootHome = rootUser ? QString::fromLocal8Bit(rootUser->pw_dir) : QString();
     using Kind = DialogRules::TypedName::Kind;
     struct Case {
         QString typed;
         Kind kind;
         QString path;
+        QString reason = {};
+        QString folder = {};  ///< the chooser's folder; d when empty
     };
-    const Case cases[] = {
+    const QString missing = QStringLiteral("The folder \"%1\" does not exist.");
+    std::vector<Case> cases = {
         {"..", Kind::Folder, root.path()},
         {".. ", Kind::Folder, root.path()},
         {".", Kind::Folder, d},
@@ -226,16 +245,38 @@ TEST(DialogRules, ATypedNameIsJudgedAsTyped)
         {"sub/x.mod  ", Kind::File, d + "/sub/x.mod"},
         {"...", Kind::File, d + "/..."},
         {" x", Kind::File, d + "/ x"},
-        {"/e/x", Kind::File, "/e/x"},
-        {"~/x", Kind::File, "/home/u/x"},
-        {"~", Kind::Folder, "/home/u"},
+        {"a\"b", Kind::File, d + "/a\"b"},
+        {"\"a\" \"b\"", Kind::File, d + "/\"a\" \"b\""},
+        {"\"sub\"", Kind::File, d + "/\"sub\""},
+        {e + "/x", Kind::File, e + "/x"},
+        {"~/x", Kind::File, home + "/x"},
+        {"~", Kind::Folder, home},
+        {"~/", Kind::Folder, home},
+        {"~root/x", Kind::File, e + "/~root/x", {}, e},
+        {"~root", Kind::Folder, e + "/~root", {}, e},
+        {"~nosuchuser7/x", Kind::Refused, d + "/~nosuchuser7/x", missing.arg(d + "/~nosuchuser7")},
+        {"nosuch/", Kind::Refused, d + "/nosuch", missing.arg(d + "/nosuch")},
+        {"nosuch/x", Kind::Refused, d + "/nosuch/x", missing.arg(d + "/nosuch")},
+        {"nosuch/deeper/", Kind::Refused, d + "/nosuch/deeper", missing.arg(d + "/nosuch/deeper")},
+        {"/nosuch-at-root/x", Kind::Refused, "/nosuch-at-root/x", missing.arg("/nosuch-at-root")},
+        {"notes.txt/", Kind::Refused, d + "/notes.txt", QStringLiteral("\"%1\" is not a folder.").arg(d + "/notes.txt")},
+        {"notes.txt/x", Kind::Refused, d + "/notes.txt/x", QStringLiteral("\"%1\" is not a folder.").arg(d + "/notes.txt")},
         {"", Kind::Nothing, QString()},
         {"   ", Kind::Nothing, QString()},
     };
+    // Another user's home, where it exists: as the shell reads it.
+    if (QFileInfo(rootHome).isDir()) {
+        cases.push_back({"~root", Kind::Folder, QDir::cleanPath(rootHome)});
+        cases.push_back({"~root/x", Kind::File, QDir::cleanPath(rootHome + "/x")});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE((u'[' + c.typed + u']').toStdString());
-        const DialogRules::TypedName judged = DialogRules::typedName(c.typed, d, QStringLiteral("/home/u/"));
+        const DialogRules::TypedName judged =
+            DialogRules::typedName(c.typed, c.folder.isEmpty() ? d : c.folder, home + u'/');
         EXPECT_EQ(judged.kind, c.kind);
         EXPECT_EQ(judged.path, c.path);
+        EXPECT_EQ(judged.reason, c.reason);
     }
+    EXPECT_EQ(DialogRules::homeOf(QStringLiteral("nosuchuser7")), QString());
+    EXPECT_EQ(DialogRules::homeOf(QString()), QString());
 }

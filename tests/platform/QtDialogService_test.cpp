@@ -27,6 +27,9 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
+
+#include <pwd.h>
 
 
 using namespace wg;
@@ -216,17 +219,78 @@ TEST(QtDialogService, SaveAddsTheChosenFiltersExtension)
 }
 
 namespace {
+// Clicks into the chooser's name field and types `typed` over its text key
+// by key, as a user does (the chooser completes and selects as the keys come).
+void typeName(QFileDialog& dialog, const QString& typed)
+{
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    // The chooser is the window the user types in (after a message box it showed, too).
+    dialog.activateWindow();
+    (void)QTest::qWaitForWindowActive(&dialog);
+    QTest::mouseClick(name, Qt::LeftButton, {}, name->rect().center());
+    EXPECT_TRUE(name->hasFocus());
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(name, Qt::Key_Delete);
+    QTest::keyClicks(name, typed);
+    if (QCompleter* completer = name->completer(); completer && completer->popup())
+        completer->popup()->hide();
+}
+
+// The chooser's accept button, whichever caption it shows.
+QPushButton* acceptButton(QFileDialog& dialog)
+{
+    auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    return buttons ? buttons->button(QDialogButtonBox::Save) : nullptr;
+}
+
+// Clicks where the row `row` of the chooser's list is drawn.
+void clickRow(QFileDialog& dialog, const QString& row)
+{
+    auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(listedNames(dialog, row).contains(row)) << row.toStdString();
+    const QModelIndex root = view->rootIndex();
+    for (int i = 0; i < view->model()->rowCount(root); ++i) {
+        const QModelIndex index = view->model()->index(i, 0, root);
+        if (index.data().toString() == row) {
+            view->scrollTo(index);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+            return;
+        }
+    }
+}
+
+// Answers the message box the next step shows with the button of that
+// caption ('&' aside), keeping what it said; closes a box without one.
+void answerWhenShown(const QString& caption, QString* told, int triesLeft = 50)
+{
+    QTimer::singleShot(triesLeft == 50 ? 0 : 20, [caption, told, triesLeft] {
+        if (QMessageBox* box = openMessageBox()) {
+            *told = box->text();
+            for (QAbstractButton* button : box->buttons()) {
+                if (button->text().remove(u'&') == caption) {
+                    button->click();
+                    return;
+                }
+            }
+            ADD_FAILURE() << "no button " << caption.toStdString();
+            box->done(-1);
+        } else if (triesLeft > 0) {
+            answerWhenShown(caption, told, triesLeft - 1);
+        } else {
+            ADD_FAILURE() << "no message box appeared";
+        }
+    });
+}
+
 // Types `typed` into the chooser's name field key by key, as a user does
 // (the chooser completes and selects as the keys come), and clicks Save.
 void typeAndSave(QFileDialog& dialog, const QString& typed)
 {
     auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_NE(name, nullptr);
-    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(name, Qt::Key_Delete);
-    QTest::keyClicks(name, typed);
-    if (QCompleter* completer = name->completer(); completer && completer->popup())
-        completer->popup()->hide();
+    typeName(dialog, typed);
     auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
     QPushButton* save = buttons ? buttons->button(QDialogButtonBox::Save) : nullptr;
     ASSERT_NE(save, nullptr);
@@ -309,6 +373,103 @@ TEST(QtDialogService, SaveJudgesTheNameAsTyped)
             EXPECT_EQ(QFileInfo(*chosen).absoluteFilePath().toStdString(),
                       QFileInfo(root.filePath(c.written)).absoluteFilePath().toStdString());
         }
+    }
+
+    // What the user does in the chooser, one step after another.
+    struct Step {
+        enum class Do { Save, Type, ClickRow, ClickAccept };
+        Do act;
+        QString text;         ///< typed, or the row clicked
+        QString answer = {};  ///< the button clicked in the box the step shows
+        QString told = {};    ///< what that box says ("%1": the chooser's first folder)
+        QString field = {};   ///< the name field's text after the step, where checked
+    };
+    using Do = Step::Do;
+    struct Run {
+        std::vector<Step> steps;
+        QString written;  ///< relative to the root, or absolute
+    };
+    QFile taken(folder + QStringLiteral("/taken.mod"));
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    const QString replace = QStringLiteral("taken.mod already exists.\nDo you want to replace it?");
+    std::vector<Run> runs = {
+        // A folder clicked in the list is gone into by the button, which says so; the name stays.
+        {{{Do::ClickRow, "sub"}, {Do::ClickAccept, {}, {}, {}, "demo.mod"}, {Do::ClickAccept, {}}}, "modules/sub/demo.mod"},
+        {{{Do::Type, "mine"}, {Do::ClickRow, "sub"}, {Do::ClickAccept, {}, {}, {}, "mine"}, {Do::ClickAccept, {}}},
+         "modules/sub/mine.mod"},
+        {{{Do::Type, ""}, {Do::ClickRow, "sub"}, {Do::ClickAccept, {}}, {Do::Save, "inner"}}, "modules/sub/inner.mod"},
+        // Typed after a folder was clicked, the name is what counts.
+        {{{Do::ClickRow, "sub"}, {Do::Save, "after"}}, "modules/after.mod"},
+        // Quotes are part of the name written.
+        {{{Do::Save, "a\"b"}}, "modules/a\"b.mod"},
+        {{{Do::Save, "\"a\" \"b\""}}, "modules/\"a\" \"b\".mod"},
+        {{{Do::Save, "\"sub\""}}, "modules/\"sub\".mod"},
+        // The chooser asks before a file is replaced.
+        {{{Do::Save, "taken", "No", replace}, {Do::Save, "taken", "Yes", replace}}, "modules/taken.mod"},
+        {{{Do::Save, "taken.mod ", "Yes", replace}}, "modules/taken.mod"},
+        // A folder that does not exist is told, and the text stays to be mended.
+        {{{Do::Save, "nosuch/", "OK", "The folder \"%1/nosuch\" does not exist.", "nosuch/"}, {Do::Save, "x"}},
+         "modules/x.mod"},
+        {{{Do::Save, "nosuch/x", "OK", "The folder \"%1/nosuch\" does not exist.", "nosuch/x"}, {Do::Save, "y"}},
+         "modules/y.mod"},
+    };
+    // "~user" is that user's home folder, where there is one.
+    if (const passwd* user = ::getpwnam("root"); user && QFileInfo(QString::fromLocal8Bit(user->pw_dir)).isDir())
+        runs.push_back({{{Do::Save, "~root"}, {Do::Save, "inner"}},
+                        QDir::cleanPath(QString::fromLocal8Bit(user->pw_dir) + QStringLiteral("/inner.mod"))});
+    for (const Run& run : runs) {
+        QStringList trace;
+        for (const Step& step : run.steps)
+            trace << QString::number(static_cast<int>(step.act)) + u':' + step.text;
+        SCOPED_TRACE(trace.join(QStringLiteral(" | ")).toStdString());
+        bool stayedOpen = true;
+        onFileDialog([&run, &stayedOpen](QFileDialog& dialog) {
+            const QString start = dialog.directory().absolutePath();
+            auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            for (const Step& step : run.steps) {
+                if (!dialog.isVisible()) {
+                    stayedOpen = false;
+                    return;
+                }
+                QString told;
+                if (!step.answer.isEmpty())
+                    answerWhenShown(step.answer, &told);
+                QPushButton* button = acceptButton(dialog);
+                ASSERT_NE(button, nullptr);
+                switch (step.act) {
+                case Do::Save: typeAndSave(dialog, step.text); break;
+                case Do::Type: typeName(dialog, step.text); break;
+                case Do::ClickRow:
+                    clickRow(dialog, step.text);
+                    EXPECT_EQ(button->text(), QStringLiteral("&Open"));
+                    EXPECT_TRUE(button->isEnabled());
+                    break;
+                case Do::ClickAccept: QTest::mouseClick(button, Qt::LeftButton); break;
+                }
+                if (!step.answer.isEmpty())
+                    EXPECT_EQ(told, step.told.contains(QStringLiteral("%1")) ? step.told.arg(start) : step.told);
+                if (!step.field.isEmpty() && dialog.isVisible())
+                    EXPECT_EQ(name->text(), step.field);
+            }
+            if (dialog.isVisible()) {
+                ADD_FAILURE() << "the chooser is still open";
+                dialog.reject();
+            }
+        });
+        QtDialogService dialogs;
+        FileDialogRequest request;
+        request.startFolder = folder;
+        request.suggestedName = QStringLiteral("demo.mod");
+        request.filter = QStringLiteral("Module (*.mod)");
+        request.defaultExtension = QStringLiteral("mod");
+        request.knownExtensions = QStringList{QStringLiteral("erf"), QStringLiteral("mod"), QStringLiteral("hak")};
+        const std::optional<QString> chosen = dialogs.chooseSaveFile(request);
+        EXPECT_TRUE(stayedOpen);
+        ASSERT_TRUE(chosen.has_value());
+        const QString expected = run.written.startsWith(u'/') ? run.written : root.filePath(run.written);
+        EXPECT_EQ(QFileInfo(*chosen).absoluteFilePath().toStdString(), QFileInfo(expected).absoluteFilePath().toStdString());
     }
 }
 

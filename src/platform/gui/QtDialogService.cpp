@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QInputDialog>
 #include <QLabel>
@@ -235,17 +236,21 @@ void titleChooser(QFileDialog& dialog, const QString& title)
         dialog.setOption(QFileDialog::DontUseNativeDialog);
 }
 
-// The save chooser: the name is judged as the user typed it, before the
-// chooser's own completion (a file of the list it selects) or its default
-// suffix can change it: ".." goes one folder up and "." stays, a folder's
-// name goes into it, spaces after a name are dropped, and a name without a
-// known extension gets one before the chooser asks about replacing a file,
-// so "my.table" is checked as "my.table.2da". (A platform chooser skips
-// this; the path is mended after it.)
+// The save chooser: a folder the user picked in its list is gone into, as
+// its button says ("Open"); otherwise the name is judged as the user typed it,
+// before the chooser's own completion (a file of the list it selects), its
+// reading of quotes as a list of names, or its default suffix can change it:
+// ".." goes one folder up and "." stays, a folder's name goes into it, a
+// folder that does not exist is told, spaces after a name are dropped, and a
+// name without a known extension gets one before the chooser asks about
+// replacing a file, so "my.table" is checked as "my.table.2da". The path is
+// then the chooser's answer as it stands, quotes and all. (A platform chooser
+// skips this; the path is mended after it.)
 class SaveChooser final : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
     std::function<QString(const QString&)> finalPath;
+    QString chosen;  ///< the path chosen in this chooser's own widgets; empty from a platform chooser
 
     void accept() override
     {
@@ -254,16 +259,20 @@ public:
             QFileDialog::accept();
             return;
         }
-        const QString folder = directory().absolutePath();
-        const DialogRules::TypedName typed = DialogRules::typedName(name->text(), folder, SpecialFolders::Home());
-        // What the list selected as the name was typed is no part of it.
-        if (auto* list = findChild<QListView*>(QStringLiteral("listView")); list && list->selectionModel())
-            list->selectionModel()->clearSelection();
+        if (const QString folder = folderPickedInList(); !folder.isEmpty()) {
+            enter(folder);  // the name typed stays, for the folder gone into
+            return;
+        }
+        const DialogRules::TypedName typed =
+            DialogRules::typedName(name->text(), directory().absolutePath(), SpecialFolders::Home());
         switch (typed.kind) {
         case DialogRules::TypedName::Kind::Nothing:
             return;
+        case DialogRules::TypedName::Kind::Refused:
+            tell(typed.reason);  // the text stays, to be mended
+            return;
         case DialogRules::TypedName::Kind::Folder:
-            setDirectory(typed.path);
+            enter(typed.path);
             name->clear();
             return;
         case DialogRules::TypedName::Kind::File:
@@ -272,11 +281,94 @@ public:
         const QString path = finalPath(typed.path);
         if (path.isEmpty())
             return;  // no file name: the chooser stays open
-        // The name shown is the one written, as the replace question asks
-        // about it: relative to the folder shown where it lies in it.
-        const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
-        name->setText(path.startsWith(prefix) ? path.mid(prefix.size()) : path);
-        QFileDialog::accept();
+        const QFileInfo info(path);
+        if (info.isDir()) {  // the ending added makes a folder's name
+            enter(path);
+            name->clear();
+            return;
+        }
+        if ((info.exists() || info.isSymLink()) && !testOption(DontConfirmOverwrite) && !replaceAsked(info.fileName()))
+            return;
+        chosen = path;
+        QDialog::accept();
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QFileDialog::showEvent(event);
+        watchList();
+    }
+
+private:
+    bool m_listPickedFolder = false;  ///< the selection was last changed in the list itself
+    bool m_watching = false;
+
+    // The list's selection changes as the user clicks or moves in it, and as
+    // the chooser matches what is typed, on each change of the name's text;
+    // only the first is the user's pick. (The chooser's own handler of the
+    // text was connected first, so it has run when the text's change is seen here.)
+    void watchList()
+    {
+        auto* list = findChild<QListView*>(QStringLiteral("listView"));
+        auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (m_watching || !list || !list->selectionModel() || !name)
+            return;
+        m_watching = true;
+        connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                [this] { m_listPickedFolder = true; });
+        connect(name, &QLineEdit::textChanged, this, [this] { m_listPickedFolder = false; });
+    }
+
+    QItemSelectionModel* selection() const
+    {
+        auto* list = findChild<QListView*>(QStringLiteral("listView"));
+        return list ? list->selectionModel() : nullptr;
+    }
+
+    // The folder the user selected in the list, which the accept button opens.
+    QString folderPickedInList() const
+    {
+        const QItemSelectionModel* selected = selection();
+        if (!m_listPickedFolder || !selected)
+            return {};
+        const QModelIndexList rows = selected->selectedRows();
+        if (rows.isEmpty())
+            return {};
+        const QString path = rows.constFirst().data(QFileSystemModel::FilePathRole).toString();
+        return QFileInfo(path).isDir() ? path : QString();
+    }
+
+    void enter(const QString& folder)
+    {
+        setDirectory(folder);
+        if (QItemSelectionModel* selected = selection())
+            selected->clearSelection();
+        m_listPickedFolder = false;
+    }
+
+    // A box over the chooser, under its title, its text shown as written.
+    QMessageBox::StandardButton ask(const QString& text, QMessageBox::StandardButtons buttons,
+                                    QMessageBox::StandardButton standing)
+    {
+        QMessageBox box(this);
+        box.setIcon(QMessageBox::Warning);
+        box.setWindowTitle(WindowTitle::literal(WindowTitle::shown(*this)));
+        box.setTextFormat(Qt::PlainText);
+        box.setText(text);
+        box.setStandardButtons(buttons);
+        box.setDefaultButton(standing);
+        return static_cast<QMessageBox::StandardButton>(box.exec());
+    }
+
+    void tell(const QString& reason) { (void)ask(reason, QMessageBox::Ok, QMessageBox::Ok); }
+
+    // The chooser's own question, its name shown as written.
+    bool replaceAsked(const QString& fileName)
+    {
+        return ask(QFileDialog::tr("%1 already exists.\nDo you want to replace it?").arg(fileName),
+                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+               == QMessageBox::Yes;
     }
 };
 
@@ -418,9 +510,11 @@ std::optional<QString> QtDialogService::chooseSaveFile(const FileDialogRequest& 
                      [&dialog, &extension](const QString&) { dialog.setDefaultSuffix(extension()); });
     if (!request.suggestedName.isEmpty())
         dialog.selectFile(request.suggestedName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    const QString path = finalPath(dialog.selectedFiles().constFirst());
+    QString path = dialog.chosen;
+    if (path.isEmpty() && !dialog.selectedFiles().isEmpty())  // a platform chooser's
+        path = finalPath(dialog.selectedFiles().constFirst());
     if (path.isEmpty())
         return std::nullopt;
     remember(kind, request, path, false);
