@@ -521,7 +521,6 @@ TEST(WindowMenuBar, ALongOutsideNameKeepsTheMenuWithinTheScreen)
         EXPECT_EQ(action->toolTip(), longName);
         QMenu* menu = built->menu(QStringLiteral("FileMenu"));
         ASSERT_NE(menu, nullptr);
-        EXPECT_TRUE(menu->toolTipsVisible());
         menu->popup(QPoint(0, 0));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
         EXPECT_LE(menu->width(), 1024 / 2);

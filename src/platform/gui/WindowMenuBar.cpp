@@ -16,7 +16,8 @@
 namespace wg {
 
 namespace {
-// A caption shortened in the menu keeps its full text in the item's tips.
+// A caption shortened in the menu keeps its full text in the item's tips: the status
+// tip shows in the window's status line as the pointer rests on the item.
 void showFullCaption(QAction* action, const MenuItem* entry)
 {
     const QString full = entry->fullCaptionTip();
@@ -131,7 +132,6 @@ QMenu* WindowMenuBar::menuFor(MenuItem* entry, QWidget* parent)
         menu = new QMenu(parent);
         menu->setObjectName(entry->Name());
         menu->menuAction()->setMenuRole(QAction::NoRole);
-        menu->setToolTipsVisible(true);  // only items given a tip show one: a shortened name's full text
     }
     menu->setTitle(entry->shownCaption());
     showFullCaption(menu->menuAction(), entry);
