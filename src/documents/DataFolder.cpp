@@ -108,7 +108,7 @@ VersionMenuItem::VersionMenuItem(const QString& folder) : versionFolder(folder)
 bool VersionMenuItem::DoesVersionExist()
 {
     DocumentWindow* w = frontDocumentWindow();
-    if (w && !findChildName(versionFolder, w->title().toLower()).isEmpty()) {
+    if (w && !w->compareFileIn(versionFolder).isEmpty()) {
         MenuWindow = w;
         return w->EnableCompareMenus();
     }

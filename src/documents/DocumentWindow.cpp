@@ -8,6 +8,7 @@
 #include "platform/DialogService.h"
 #include "platform/EventYield.h"
 #include "platform/FileRead.h"
+#include "platform/FolderItem.h"
 #include "platform/HandlerGuard.h"
 #include "platform/Services.h"
 #include "platform/gui/MenuDispatch.h"
@@ -104,6 +105,23 @@ bool DocumentWindow::Event_SaveDocument(const QString&) { return false; }
 void DocumentWindow::Event_PrintDocument(QPainter&, QPrinter&) {}
 bool DocumentWindow::CancelClose(bool) { return false; }
 void DocumentWindow::CompareMenuSelect(const QString&) {}
+
+QString DocumentWindow::compareFileIn(const QString& versionFolder) const
+{
+    const FolderItem folder(versionFolder);
+    if (folder.isNull() || !folder.Directory())
+        return {};
+    const FolderItem candidate = folder.Child(DocumentName());
+    if (candidate.isNull() || !QFileInfo(candidate.path()).isFile())
+        return {};
+    return candidate.path();
+}
+
+void DocumentWindow::tellNoCompareFile(const QString& versionFolder) const
+{
+    Services::dialogs().messageBox(QStringLiteral("There is no file named \u201C%1\u201D in the folder \u201C%2\u201D to compare with.")
+                                       .arg(DocumentName(), QDir::toNativeSeparators(versionFolder)));
+}
 void DocumentWindow::CompareMenuUnSelect() {}
 void DocumentWindow::setContents(const QString&) {}
 

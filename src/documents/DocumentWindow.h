@@ -57,6 +57,11 @@ public:
     void LoadDocument();
     [[nodiscard]] bool DocumentDidLoad() const { return mDocumentDidLoad; }
     virtual void CompareMenuSelect(const QString& versionFolder);
+    // The file of this document's name in a version folder (the exact name first, then ignoring case),
+    // or an empty text: the Compare menu's check and every compare find it through this one routine.
+    [[nodiscard]] QString compareFileIn(const QString& versionFolder) const;
+    // Says why a compare with a version folder found nothing to read.
+    void tellNoCompareFile(const QString& versionFolder) const;
     [[nodiscard]] QString getParentFolderName() const;
     [[nodiscard]] QString GetSaveInfo() const;
     [[nodiscard]] QString GetDocumentIdentifier() const;

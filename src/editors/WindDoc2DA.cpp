@@ -650,9 +650,11 @@ void WindDoc2DA::DisplayCompare2DA()
 
 void WindDoc2DA::CompareMenuSelect(const QString& versionFolder)
 {
-    const QString candidate = QDir(versionFolder).filePath(DocumentName().toLower());
-    if (!QFileInfo(candidate).isFile())
+    const QString candidate = compareFileIn(versionFolder);
+    if (candidate.isEmpty()) {
+        tellNoCompareFile(versionFolder);
         return;
+    }
     if (openComparedTo2DA(candidate))
         DisplayCompare2DA();
 }

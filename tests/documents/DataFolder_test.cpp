@@ -1,4 +1,5 @@
 #include "DocumentTestSupport.h"
+#include "support/MenuCaption.h"
 
 #include "documents/DataFolder.h"
 #include "documents/FileTypes.h"
@@ -195,7 +196,7 @@ TEST_F(DataFolderTest, OddNamesAreLookedUpAndListedAsWritten)
     // A folder named with a tab: its entry keeps the name, finds the table and is chosen by it.
     MenuItem* tabbed = compare->Item(5);
     EXPECT_EQ(tabbed->Text(), QStringLiteral("v1\tfinal"));
-    EXPECT_EQ(tabbed->shownCaption(), QStringLiteral("v1\u2409final"));
+    EXPECT_EQ(tabbed->shownCaption(), test::asMenuShows(QStringLiteral("v1\u2409final")));
     inFront(menus.bar, table);
     EXPECT_EQ(state(tabbed), (MenuState{true, false}));
     table->selected.clear();

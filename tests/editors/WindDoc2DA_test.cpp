@@ -2,6 +2,7 @@
 #include "TestPaths.h"
 
 #include "editors/DocumentWindowClasses.h"
+#include "documents/DataFolder.h"
 #include "documents/FileTypes.h"
 #include "editors/TwoDayerModel.h"
 #include "editors/WindDoc2DA.h"
@@ -418,6 +419,47 @@ TEST_F(WindDoc2DATest, ComparisonMarksDifferencesAndExtracts)
     EXPECT_EQ(window->ComparedTo2DA, nullptr);
     EXPECT_FALSE(model->isBold(1, 3));
     EXPECT_EQ(cell(window, 4, 1), QStringLiteral("shock"));
+}
+
+TEST_F(WindDoc2DATest, CompareFindsTheTableByItsNameAsWrittenAndSaysWhenAFolderLacksIt)
+{
+    const QByteArray reference = QByteArrayLiteral("2DA V2.0\n\n   Label        Name\n0  FIREBALL     1234\n");
+    makeFile(QStringLiteral("Data/v1/Spells.2da"), reference);
+    // the exact name wins over one differing only in case
+    makeFile(QStringLiteral("Data/v2/Spells.2da"), reference);
+    makeFile(QStringLiteral("Data/v2/spells.2da"), QByteArrayLiteral("2DA V2.0\n\n   Label\n0  other\n"));
+    QDir().mkpath(root() + QStringLiteral("Data/v3"));
+    auto* window = open(makeFile(QStringLiteral("work/Spells.2da"), kSmallTable));
+    ASSERT_NE(window, nullptr);
+    window->show();
+
+    struct Case {
+        const char* folder;
+        bool found;
+    };
+    const Case cases[] = {{"Data/v1", true}, {"Data/v2", true}, {"Data/v3", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        window->CompareMenuUnSelect();
+        const QString folder = root() + QString::fromUtf8(c.folder);
+        VersionMenuItem item(folder);
+        item.EnableMenu(nullptr);
+        EXPECT_EQ(item.Enabled(), c.found);  // the menu's check and the compare agree
+        const qsizetype asked = dialogs().asked.size();
+        window->CompareMenuSelect(folder);
+        if (c.found) {
+            ASSERT_NE(window->ComparedTo2DA, nullptr);
+            EXPECT_EQ(window->ComparedTo2DA->getValue(0, 1, false), QStringLiteral("FIREBALL"));
+            EXPECT_EQ(window->getParentFolderName(), QFileInfo(folder).fileName());
+            EXPECT_EQ(dialogs().asked.size(), asked);
+            EXPECT_TRUE(window->gridModel()->isBold(1, 2));
+        } else {
+            ASSERT_EQ(dialogs().asked.size(), asked + 1);
+            EXPECT_EQ(dialogs().asked.last().kind, QStringLiteral("message"));
+            EXPECT_TRUE(dialogs().asked.last().text.contains(QStringLiteral("Spells.2da")));
+            EXPECT_TRUE(dialogs().asked.last().text.contains(QStringLiteral("v3")));
+        }
+    }
 }
 
 TEST_F(WindDoc2DATest, ExtractDiffWithoutAReferenceAsks)

@@ -3,6 +3,8 @@
 #include "platform/Services.h"
 #include "platform/gui/MenuDispatch.h"
 #include "platform/gui/MenuItem.h"
+#include "platform/gui/PlainText.h"
+#include "support/MenuCaption.h"
 #include "platform/gui/WindowMenuBar.h"
 #include "platform/gui/WindowShortcuts.h"
 
@@ -447,13 +449,16 @@ TEST(WindowMenuBar, OutsideNamesWithControlCharactersShowWholeOnTheirLine)
         QString outside;
         QString shown;  // the caption as the menu draws it
     };
+    const QFont menuFont = QApplication::font("QMenu");
     const Case cases[] = {
-        {QStringLiteral("alpha\tbeta.2da"), QStringLiteral("alpha\u2409beta.2da")},
-        {QStringLiteral("two\nlines.2da"), QStringLiteral("two\u240Alines.2da")},
-        {QStringLiteral("cr\r\n.2da"), QStringLiteral("cr\u240D\u240A.2da")},
-        {QStringLiteral("a\u2028b\u2029c.2da"), QStringLiteral("a\u2424b\u2424c.2da")},
-        {QStringLiteral("x&\ty.2da"), QStringLiteral("x&\u2409y.2da")},
-        {QStringLiteral("\t"), QStringLiteral("\u2409")},
+        {QStringLiteral("alpha\tbeta.2da"), test::asMenuShows(QStringLiteral("alpha\u2409beta.2da"))},
+        {QStringLiteral("two\nlines.2da"), test::asMenuShows(QStringLiteral("two\u240Alines.2da"))},
+        {QStringLiteral("cr\r\n.2da"), test::asMenuShows(QStringLiteral("cr\u240D\u240A.2da"))},
+        {QStringLiteral("a\u2028b\u2029c.2da"), QStringLiteral("a") + PlainText::controlStandIn(0x2028, QApplication::font("QMenu"))
+                                                     + QStringLiteral("b") + PlainText::controlStandIn(0x2029, QApplication::font("QMenu"))
+                                                     + QStringLiteral("c.2da")},
+        {QStringLiteral("x&\ty.2da"), test::asMenuShows(QStringLiteral("x&\u2409y.2da"))},
+        {QStringLiteral("\t"), test::asMenuShows(QStringLiteral("\u2409"))},
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -468,6 +473,7 @@ TEST(WindowMenuBar, OutsideNamesWithControlCharactersShowWholeOnTheirLine)
         EXPECT_FALSE(action->isSeparator());
         EXPECT_FALSE(action->text().contains(u'\t'));
         EXPECT_EQ(action->iconText(), c.shown);
+        EXPECT_TRUE(test::fontDrawsAll(action->iconText(), menuFont));  // no empty box in place of a symbol
         EXPECT_TRUE(action->shortcut().isEmpty());
     }
     // A submenu named from outside (a version folder) shows the same way.
@@ -477,7 +483,7 @@ TEST(WindowMenuBar, OutsideNamesWithControlCharactersShowWholeOnTheirLine)
     bar->find(QStringLiteral("FileMenu"))->Append(folder);
     QMenu* sub = built->menu(QStringLiteral("Versions"));
     ASSERT_NE(sub, nullptr);
-    EXPECT_EQ(sub->title(), QStringLiteral("v1\u2409final"));
+    EXPECT_EQ(sub->title(), test::asMenuShows(QStringLiteral("v1\u2409final")));
     // Seen in the open menu: each entry's whole caption on its own line.
     QMenu* menu = built->menu(QStringLiteral("FileMenu"));
     ASSERT_NE(menu, nullptr);
@@ -490,6 +496,50 @@ TEST(WindowMenuBar, OutsideNamesWithControlCharactersShowWholeOnTheirLine)
         EXPECT_LT(row.height(), 2 * menu->fontMetrics().height() + 8);
     }
     menu->hide();
+}
+
+// A very long name (the longest a file name may be, or a server's 5,000
+// characters) is shortened in the middle: the menu fits a 1024 x 768 screen
+// and still shows the shortcut column and the name's end; the item's tips
+// hold the full name and the entry keeps it for lookups.
+TEST(WindowMenuBar, ALongOutsideNameKeepsTheMenuWithinTheScreen)
+{
+    const QString names[] = {QString(251, u'n') + QStringLiteral(".2da"), QString(4996, QChar(0x00e9)) + QStringLiteral(".tlk")};
+    for (const QString& longName : names) {
+        const auto bar = makeBar();
+        QMainWindow window;
+        WindowMenuBar* built = WindowMenuBar::attach(&window, bar.get());
+        ASSERT_NE(built, nullptr);
+        auto* item = new MenuItem(QStringLiteral("Recent1"));
+        item->setLiteralText(longName);
+        bar->find(QStringLiteral("FileMenu"))->Append(item);
+        QAction* action = built->action(QStringLiteral("Recent1"));
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(bar->find(QStringLiteral("Recent1"))->Text(), longName);
+        EXPECT_TRUE(action->iconText().endsWith(longName.right(4)));
+        EXPECT_EQ(action->statusTip(), longName);
+        EXPECT_EQ(action->toolTip(), longName);
+        QMenu* menu = built->menu(QStringLiteral("FileMenu"));
+        ASSERT_NE(menu, nullptr);
+        menu->popup(QPoint(0, 0));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        EXPECT_LE(menu->width(), 1024 / 2);
+        QAction* open = built->action(QStringLiteral("FileOpen"));
+        ASSERT_NE(open, nullptr);
+        EXPECT_EQ(open->shortcut().toString(QKeySequence::NativeText), QKeySequence(QStringLiteral("Ctrl+O")).toString(QKeySequence::NativeText));
+        // the shortcut column and the long row both lie within the menu
+        const QRect openRow = menu->actionGeometry(open);
+        const QRect longRow = menu->actionGeometry(action);
+        EXPECT_LE(openRow.right(), menu->width());
+        EXPECT_LE(longRow.right(), menu->width());
+        const QFontMetrics metrics(menu->font());
+        EXPECT_LT(metrics.horizontalAdvance(action->iconText()) + metrics.horizontalAdvance(open->shortcut().toString(QKeySequence::NativeText)),
+                  menu->width());
+        menu->hide();
+        // a name that fits gets no tips
+        item->setLiteralText(QStringLiteral("spells.2da"));
+        EXPECT_TRUE(action->statusTip().isEmpty());
+    }
 }
 
 // Only the program's own "-" captions are separators: a file, window or

@@ -14,6 +14,8 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <QScopeGuard>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -226,6 +228,9 @@ bool isSafe(const QString& code, const QString& expression, const QString& guard
         return false;
     if (isOwnWords(text))
         return true;
+    static const QRegularExpression moved(QStringLiteral(R"(^std::move\s*\()"));
+    if (const QRegularExpressionMatch m = moved.match(text); m.hasMatch() && closingOf(text, m.capturedEnd(0) - 1) == text.size() - 1)
+        return isSafe(code, text.mid(m.capturedEnd(0), text.size() - m.capturedEnd(0) - 1), guard, depth);
     QString yes;
     QString no;
     if (splitConditional(text, yes, no))
@@ -251,6 +256,8 @@ struct Site {
         Never,      // no use of it is safe
         ToolBar,    // the text of an action on a tool button
         Caption,    // a menu's or its item's caption (after an icon, if one comes first)
+        Added,      // addAction/addMenu: a caption unless what is added is an action or menu
+        Labels,     // a box's or prompt's label text: safe too when the file makes that box's labels plain
     };
     QRegularExpression call;
     Check check;
@@ -259,10 +266,41 @@ struct Site {
     int fewest = 0;               // a call with fewer arguments takes no text there
 };
 
-const QList<Site>& sites()
+// Names the program's sources give to Qt's dialogs and to the tip roles,
+// gathered before the census reads the files one by one.
+struct Gathered {
+    QStringList dialogs;   // the program's own subclasses of Qt's boxes, choosers and prompts
+    QStringList tipRoles;  // constants standing for the tip or what's-this role
+};
+Gathered& gathered()
+{
+    static Gathered names;
+    return names;
+}
+
+void gatherNames(const QString& code)
+{
+    static const QRegularExpression subclass(
+        QStringLiteral(R"(\bclass\s+(?:\w+\s+)?(\w+)\s*(?:final\s*)?:\s*public\s+(?:QFileDialog|QMessageBox|QInputDialog|QProgressDialog)\b)"));
+    static const QRegularExpression role(QStringLiteral(
+        R"(\b(\w+)\s*(?:=|\{)\s*(?:static_cast<int>\s*\(\s*|int\s*\(\s*)?Qt::(?:ToolTipRole|WhatsThisRole)\b)"));
+    Gathered& names = gathered();
+    for (QRegularExpressionMatchIterator it = subclass.globalMatch(code); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        if (!names.dialogs.contains(name))
+            names.dialogs << name;
+    }
+    for (QRegularExpressionMatchIterator it = role.globalMatch(code); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        if (name != u"role" && !names.tipRoles.contains(name))
+            names.tipRoles << name;
+    }
+}
+
+QList<Site> sites()
 {
     const auto re = [](const char* pattern) { return QRegularExpression(QString::fromLatin1(pattern)); };
-    static const QList<Site> all = {
+    static const QList<Site> fixed = {
         // Tooltips and what's-this texts: Qt shows one that looks like markup as rich text.
         {re(R"(\bset\w*(ToolTip|WhatsThis)\s*\()"), Site::Arguments, kTipGuard},
         {re(R"(\bQToolTip::showText\s*\()"), Site::Arguments, kTipGuard, {1}},
@@ -292,7 +330,23 @@ const QList<Site>& sites()
         // Menu captions: Qt reads "&" as the access key, a tab as the shortcut column, a line end as a break.
         {re(R"(\bnew\s+QAction\s*[({]|\bQAction\s+\w+\s*[({])"), Site::Caption, kCaptionGuard, {-1}, 2},
         {re(R"((->|\.)\s*setTitle\s*\()"), Site::Caption, kCaptionGuard, {-1}, 1},
+        {re(R"(\bnew\s+QMenu\s*[({]|\bQMenu\s+\w+\s*[({])"), Site::Caption, kCaptionGuard, {-1}, 2},
+        {re(R"(\b\w*[Aa]ction\w*(\(\))?\s*(->|\.)\s*setText\s*\(|\bsetIconText\s*\()"), Site::Caption, kCaptionGuard, {-1}, 1},
+        {re(R"(\b(addAction|addMenu|insertMenu)\s*\()"), Site::Added, kCaptionGuard},
+        // What's-this texts and the labels of boxes and prompts guess markup as well.
+        {re(R"(\bQWhatsThis::showText\s*\()"), Site::Arguments, kTipGuard, {1}},
+        {re(R"((\w*)\s*(->|\.)?\s*\bset(LabelText|InformativeText|DetailedText)\s*\()"), Site::Labels, {}},
     };
+    QList<Site> all = fixed;
+    const Gathered& names = gathered();
+    if (!names.dialogs.isEmpty()) {
+        const QString list = names.dialogs.join(u'|');
+        all.append({QRegularExpression(QStringLiteral(R"(\b(%1)\s+\w+\s*[({]|\bnew\s+(%1)\s*[({])").arg(list)), Site::Arguments,
+                    kTitleGuard, {1}, 2});
+    }
+    if (!names.tipRoles.isEmpty())
+        all.append({QRegularExpression(QStringLiteral(R"(\b(%1)\b(?!\s*(=|\{)\s*(static_cast|int|Qt::)))").arg(names.tipRoles.join(u'|'))),
+                    Site::Role, kTipGuard});
     return all;
 }
 
@@ -319,6 +373,10 @@ bool roleAnsweredSafely(const QString& code, qsizetype from, qsizetype to, const
     const QString before = code.left(from).trimmed();
     if (before.endsWith(QStringLiteral("!=")))
         return false;  // the tip's answer comes from a branch the census cannot see
+    // a constant standing for the role: each use of the constant is a site of its own
+    static const QRegularExpression defined(QStringLiteral(R"(\b\w+\s*(=|\{)\s*(static_cast<int>\s*\(|int\s*\()?\s*$)"));
+    if (!before.endsWith(QStringLiteral("==")) && defined.match(before).hasMatch())
+        return true;
     if (before.endsWith(u',')) {
         const qsizetype open = enclosingOpen(code, from);
         if (open >= 0) {
@@ -369,6 +427,41 @@ bool captionSafe(const QString& code, const QStringList& arguments)
         text = arguments.at(1);
     static const QRegularExpression shown(QStringLiteral(R"(^\w+\s*(->|\.)\s*shownCaption\(\)$)"));
     return shown.match(text.trimmed()).hasMatch() || isSafe(code, text, kCaptionGuard);
+}
+
+// What addAction or addMenu is given first: an action or menu made before
+// (a pointer), else a caption, after an icon if one comes first.
+bool addedSafe(const QString& code, const QStringList& arguments)
+{
+    if (arguments.isEmpty())
+        return true;
+    QString first = arguments.first().trimmed();
+    if (first.contains(QStringLiteral("con")) && arguments.size() > 1)
+        return isSafe(code, arguments.at(1), kCaptionGuard);
+    if (isOwnWords(first) || first.startsWith(QStringLiteral("new ")) || first.startsWith(u'&'))
+        return true;
+    static const QRegularExpression nameLike(QStringLiteral(R"(^[A-Za-z_][\w.>\-]*$)"));
+    static const QRegularExpression lastWord(QStringLiteral(R"((\w+)$)"));
+    static const QRegularExpression call(QStringLiteral(R"(^(?:[\w:]+\s*(?:->|\.|::)\s*)*(\w+)\s*\()"));
+    const QString word = nameLike.match(first).hasMatch() ? QRegularExpression::escape(lastWord.match(first).captured(1)) : QString();
+    if (!word.isEmpty()) {
+        // a name declared as a pointer, or one the file makes with new
+        const QRegularExpression pointer(QStringLiteral(R"((\*|QPointer<\w+>|auto\s*\*?)\s*&?\s*%1\b|\b%1\s*=\s*(new\b|\w+\s*(->|\.)\s*addMenu\s*\())").arg(word));
+        if (pointer.match(code).hasMatch())
+            return true;
+        return isSafe(code, first, kCaptionGuard);
+    }
+    const QRegularExpressionMatch made = call.match(first);
+    if (made.hasMatch() && closingOf(first, made.capturedEnd(0) - 1) == first.size() - 1) {
+        const QString function = made.captured(1);
+        static const QRegularExpression objects(QStringLiteral(R"(^(menuAction|actionFor|action|menuFor|menu|menuOf|addMenu|defaultAction|toggleViewAction|undoAction|redoAction|\w*Action|\w*Menu)$)"));
+        if (objects.match(function).hasMatch())
+            return true;
+        const QRegularExpression declared(QStringLiteral(R"(\b(QAction|QMenu|QWidgetAction)\s*\*\s*(\w+::)?%1\s*\()").arg(function));
+        if (declared.match(code).hasMatch())
+            return true;
+    }
+    return isSafe(code, first, kCaptionGuard);
 }
 
 // Every switch over a role that names its cases by number.
@@ -444,6 +537,16 @@ QStringList unguardedSites(const QString& text, int* count = nullptr)
             case Site::Caption:
                 safe = arguments.size() < site.fewest || captionSafe(code, arguments);
                 break;
+            case Site::Labels: {
+                const QString box = QRegularExpression::escape(found.captured(1));
+                safe = (!arguments.isEmpty() && isSafe(code, arguments.last(), site.guard))
+                       || (!box.isEmpty()
+                           && QRegularExpression(QStringLiteral(R"(\bplainLabels\s*\(\s*\*?\s*%1\s*\))").arg(box)).match(code).hasMatch());
+                break;
+            }
+            case Site::Added:
+                safe = addedSafe(code, arguments);
+                break;
             }
             if (!safe)
                 report(found.capturedStart(0));
@@ -514,7 +617,7 @@ TEST(ProgramTips, TheCensusTellsUnguardedOutsideText)
         {"    QToolButton* button = new QToolButton;\n    auto* open = new QAction(tr(\"Open\"), button);\n"
          "    open->setToolTip(PlainText::toolTip(name));\n    button->setDefaultAction(open);",
          false},
-        {"    menu->addAction(name);", false},  // no tool buttons here: a menu shows no tips
+        {"    auto* name = new QAction(tr(\"Open\"), this);\n    menu->addAction(name);", false},  // no tool buttons here: a menu shows no tips
         // Menu captions.
         {"    auto* action = new QAction(suggestion, menu);", true},
         {"    auto* action = new QAction(PlainText::menuText(suggestion), menu);", false},
@@ -525,6 +628,36 @@ TEST(ProgramTips, TheCensusTellsUnguardedOutsideText)
         {"    menu->setTitle(entry->shownCaption());", false},
         {"    menu->setTitle(folderName);", true},
         {"    menu->setTitle(PlainText::menuText(folderName) + tr(\" versions\"));", true},
+        {"    menu->addAction(name);", true},
+        {"    menu->addAction(name, this, &Window::go);", true},
+        {"    menu->addAction(entry.displayName(), this, &Window::go);", true},
+        {"    menu->addAction(PlainText::menuText(name), this, &Window::go);", false},
+        {"    menu->addAction(tr(\"Open\"), this, &Window::go);", false},
+        {"    menu->addAction(icon, name);", true},
+        {"    menu->addAction(actionFor(child));", false},
+        {"    QAction* open = makeOpen();\n    menu->addAction(open);", false},
+        {"    menu->addMenu(name);", true},
+        {"    menu->addMenu(PlainText::menuText(name));", false},
+        {"    menu->addMenu(sub);\n    QMenu* sub = nullptr;", false},
+        {"    menu->addMenu(built->menuFor(entry, this));", false},
+        {"    auto* menu = new QMenu(name, window);", true},
+        {"    auto* menu = new QMenu(PlainText::menuText(name), window);", false},
+        {"    auto* menu = new QMenu(window);", false},
+        {"    action->setText(name);", true},
+        {"    action->setText(entry->shownCaption());", false},
+        {"    action->setIconText(name);", true},
+        {"    label->setText(name);", false},  // a label is told plain by its format, not by the census of captions
+        {"    QWhatsThis::showText(at, name);", true},
+        {"    QWhatsThis::showText(at, PlainText::toolTip(name));", false},
+        {"    progress.setLabelText(name);", true},
+        {"    progress.setLabelText(tr(\"Reading\"));", false},
+        {"    box.setInformativeText(reason);", true},
+        {"    box.setDetailedText(log);", true},
+        {"    dialog.setLabelText(request.message);\n    plainLabels(dialog);", false},
+        {"    dialog.setLabelText(request.message);\n    plainLabels(other);", true},
+        {"    box.setInformativeText(tr(\"Saved.\"));", false},
+        {"    QString tip = PlainText::toolTip(name);\n    label->setToolTip(std::move(tip));", false},
+        {"    QString tip = name;\n    label->setToolTip(std::move(tip));", true},
         // Titles.
         {"    setWindowTitle(name + QStringLiteral(\"[*]\"));", true},
         {"    setWindowTitle(DialogSubject::titleFor(parent, title));", true},
@@ -572,6 +705,18 @@ TEST(ProgramTips, TheCensusTellsUnguardedOutsideText)
     EXPECT_FALSE(unguardedSites(QStringLiteral("QString tip = PlainText::toolTip(whole);\nif (x) tip = name;\nlabel.setToolTip(tip);"))
                      .isEmpty());
     EXPECT_FALSE(unguardedSites(QStringLiteral("void f(const QString& tip) { label.setToolTip(tip); }")).isEmpty());
+    // The program's own dialog classes and its role constants are sites as well.
+    gathered() = {};
+    gatherNames(QStringLiteral("class SaveChooser : public QFileDialog {\n};\nconstexpr int kTipRole = Qt::ToolTipRole;"));
+    EXPECT_EQ(gathered().dialogs, QStringList{QStringLiteral("SaveChooser")});
+    EXPECT_EQ(gathered().tipRoles, QStringList{QStringLiteral("kTipRole")});
+    EXPECT_FALSE(unguardedSites(QStringLiteral("    SaveChooser dialog(parent, name, start);")).isEmpty());
+    EXPECT_TRUE(unguardedSites(QStringLiteral("    SaveChooser dialog(parent, WindowTitle::literal(name), start);")).isEmpty());
+    EXPECT_FALSE(unguardedSites(QStringLiteral("    auto* dialog = new SaveChooser(parent, name);")).isEmpty());
+    EXPECT_FALSE(unguardedSites(QStringLiteral("    if (role == kTipRole) return name;")).isEmpty());
+    EXPECT_TRUE(unguardedSites(QStringLiteral("    if (role == kTipRole) return PlainText::toolTip(name);")).isEmpty());
+    EXPECT_TRUE(unguardedSites(QStringLiteral("constexpr int kTipRole = Qt::ToolTipRole;")).isEmpty());
+    gathered() = {};
     // The line told is the one of the call, comments and strings before it kept in the count.
     const QStringList told = unguardedSites(QStringLiteral("/* a\ncomment */\nconst char* s = \"//\";\nlabel.setToolTip(name);"));
     EXPECT_EQ(told, QStringList{QStringLiteral("4: label.setToolTip(name);")});
@@ -581,6 +726,17 @@ TEST(ProgramTips, EveryTipAndTitleOfTheProgramShowsOutsideTextAsWritten)
 {
     int files = 0;
     int sites = 0;
+    gathered() = {};
+    {
+        QDirIterator all(QStringLiteral(WG_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                         QDirIterator::Subdirectories);
+        while (all.hasNext()) {
+            QFile file(all.next());
+            if (file.open(QIODevice::ReadOnly))
+                gatherNames(withoutComments(QString::fromUtf8(file.readAll())));
+        }
+    }
+    const auto forget = qScopeGuard([] { gathered() = {}; });
     QDirIterator it(QStringLiteral(WG_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {

@@ -338,14 +338,15 @@ bool WindDocTLK::OpenComparedTLK(const QString& file)
 
 void WindDocTLK::CompareMenuSelect(const QString& versionFolder)
 {
-    const FolderItem folder(versionFolder);
-    if (folder.isNull() || !folder.Directory())
+    const QString candidate = compareFileIn(versionFolder);
+    if (candidate.isEmpty()) {
+        tellNoCompareFile(versionFolder);
         return;
-    const FolderItem candidate = folder.Child(DocumentName().toLower());
-    if (candidate.isNull() || !candidate.Exists() || !OpenComparedTLK(candidate.path()))
+    }
+    if (!OpenComparedTLK(candidate))
         return;
-    mFileCompared = candidate.path();
-    ComparedVersion = folder.Name();
+    mFileCompared = candidate;
+    ComparedVersion = QFileInfo(versionFolder).fileName();
     ui->PBSaveAllDiffs->setVisible(true);
     (void)viewOffset();
 }

@@ -43,6 +43,14 @@ QString MenuItem::shownCaption() const
     return m_literal ? PlainText::menuText(m_text) : m_text;
 }
 
+QString MenuItem::fullCaptionTip() const
+{
+    bool shortened = false;
+    if (m_literal)
+        (void)PlainText::menuText(m_text, &shortened);
+    return shortened ? m_text : QString();
+}
+
 void MenuItem::setKeyboardShortcut(const QString& shortcut)
 {
     if (m_shortcut == shortcut)

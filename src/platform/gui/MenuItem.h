@@ -42,6 +42,9 @@ public:
     // The caption as a menu shows it: a literal one through PlainText::menuText
     // ("&" doubled, a tab or line break a visible symbol).
     [[nodiscard]] QString shownCaption() const;
+    // The full text of a literal caption the menu shows shortened, for the
+    // item's status and tool tips; empty when the caption shows whole.
+    [[nodiscard]] QString fullCaptionTip() const;
     // Modifier words and the key joined by "+" ("Cmd+Shift+S"); empty for none.
     [[nodiscard]] QString KeyboardShortcut() const { return m_shortcut; }
     void setKeyboardShortcut(const QString& shortcut);

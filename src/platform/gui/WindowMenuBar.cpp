@@ -3,6 +3,7 @@
 #include "platform/HandlerGuard.h"
 #include "platform/gui/MenuDispatch.h"
 #include "platform/gui/MenuItem.h"
+#include "platform/gui/PlainText.h"
 
 #include <QAction>
 #include <QEvent>
@@ -13,6 +14,17 @@
 #include <QSet>
 
 namespace wg {
+
+namespace {
+// A caption shortened in the menu keeps its full text in the item's tips: the status
+// tip shows in the window's status line as the pointer rests on the item.
+void showFullCaption(QAction* action, const MenuItem* entry)
+{
+    const QString full = entry->fullCaptionTip();
+    action->setStatusTip(full);
+    action->setToolTip(PlainText::toolTip(full));
+}
+} // namespace
 
 WindowMenuBar* WindowMenuBar::attach(QWidget* window, MenuBar* bar)
 {
@@ -122,6 +134,7 @@ QMenu* WindowMenuBar::menuFor(MenuItem* entry, QWidget* parent)
         menu->menuAction()->setMenuRole(QAction::NoRole);
     }
     menu->setTitle(entry->shownCaption());
+    showFullCaption(menu->menuAction(), entry);
     menu->menuAction()->setVisible(entry->Visible());
     return menu;
 }
@@ -219,6 +232,7 @@ void WindowMenuBar::update(MenuItem* entry)
 {
     if (const QPointer<QMenu> menu = m_menus.value(entry)) {
         menu->setTitle(entry->shownCaption());
+        showFullCaption(menu->menuAction(), entry);
         menu->menuAction()->setVisible(entry->Visible());
         menu->menuAction()->setEnabled(m_openMenus == 0 || entry->Enabled());
         return;
@@ -230,6 +244,7 @@ void WindowMenuBar::update(MenuItem* entry)
     if (action->isSeparator())
         return;
     action->setText(entry->shownCaption());
+    showFullCaption(action, entry);
     action->setShortcut(entry->keySequence());
     action->setCheckable(entry->Checked());
     action->setChecked(entry->Checked());
