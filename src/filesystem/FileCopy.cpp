@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -243,6 +244,40 @@ void copyTree(const QFileInfo& source, const QString& target, Failures& failures
     }
 }
 
+// The paths below `folder` (a tree an installer unpacked: hostile, so
+// bounded in depth and count, links not followed) whose names are no text,
+// as the program shows them, in name order.
+void unreadableBelow(const QByteArray& folder, const QString& shownBelow, int depth, QStringList& found)
+{
+    constexpr qsizetype limit = 1000;
+    if (depth > 64 || found.size() >= limit)
+        return;
+    DIR* listing = ::opendir(folder.constData());
+    if (!listing)
+        return;
+    QList<QByteArray> names;
+    while (const dirent* entry = ::readdir(listing)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names << name;
+    }
+    ::closedir(listing);
+    std::sort(names.begin(), names.end());
+    for (const QByteArray& name : std::as_const(names)) {
+        const QString shown = shownBelow + QFile::decodeName(name);
+        if (QFile::encodeName(QFile::decodeName(name)) != name) {
+            found << shown;
+            if (found.size() >= limit)
+                return;
+            continue;
+        }
+        struct stat info {};
+        const QByteArray path = folder + '/' + name;
+        if (::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode))
+            unreadableBelow(path, shown + u'/', depth + 1, found);
+    }
+}
+
 Result resultOf(const Failures& failures) { return Result{failures.lines, failures.error}; }
 
 } // namespace
@@ -291,6 +326,19 @@ QString installOver(const FolderItem& source, const FolderItem& target)
     const QString to = target.path();
     if (!present(from))
         return QStringLiteral("the unpacked item is not there");
+    // A name that is no text inside the item refuses it whichever disk the
+    // item was unpacked on: a copy could not take that file, so a move must
+    // not either, and each such file is named.
+    QStringList unreadable;
+    struct stat fromInfo {};
+    if (::lstat(QFile::encodeName(from).constData(), &fromInfo) == 0 && S_ISDIR(fromInfo.st_mode))
+        unreadableBelow(QFile::encodeName(from), QString(), 0, unreadable);
+    if (!unreadable.isEmpty()) {
+        QStringList lines;
+        for (const QString& name : std::as_const(unreadable))
+            lines << QStringLiteral("\"%1\": %2").arg(name, unreadableNameReason());
+        return lines.join(QStringLiteral("; "));
+    }
     const QString staged = hiddenNameBeside(to, "install");
     // On the target's disk the item itself moves beside the target; from
     // another disk it is copied there whole first.

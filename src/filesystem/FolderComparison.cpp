@@ -146,6 +146,26 @@ QList<CompareRow> FolderComparison::parseReport(const QString& report, const QSt
     return rows;
 }
 
+namespace {
+
+// The report's bytes split as parseReport splits its text, so that line
+// numbers agree; a row from a line that is no valid UTF-8 is marked.
+void markUnreadableLines(QList<CompareRow>& rows, const QByteArray& printed)
+{
+    QByteArray bytes = printed;
+    bytes.replace("\r\n", "\n");
+    bytes.replace('\r', '\n');
+    const QList<QByteArray> lines = bytes.split('\n');
+    for (CompareRow& row : rows) {
+        if (row.line < 1 || row.line > lines.size())
+            continue;
+        const QByteArray& raw = lines.at(row.line - 1);
+        row.nameUnreadable = QString::fromUtf8(raw).toUtf8() != raw;
+    }
+}
+
+} // namespace
+
 FolderComparison::Outcome FolderComparison::compare(const FolderItem& older, const FolderItem& newer,
                                                     const FolderItem& result, const Progress& progress)
 {
@@ -169,6 +189,7 @@ FolderComparison::Outcome FolderComparison::compare(const FolderItem& older, con
     if (run.started && (run.exitCode == 0 || run.exitCode == 1)) {
         outcome.listed = true;
         outcome.rows = parseReport(printed, olderRoot, newerRoot, progress);
+        markUnreadableLines(outcome.rows, run.standardOutput);
         outcome.status = QStringLiteral("Complete");
     } else if (printed.isEmpty() && run.standardError.isEmpty()) {
         outcome.status = QStringLiteral("No errors but no results for Command ") + outcome.commandLine;

@@ -22,6 +22,9 @@ struct CompareRow {
     QString newerFolder;  ///< the holding folder in the newer tree, ending in "/"; empty when absent there
     QString differences;  ///< the report line as the tool printed it
     QString type;         ///< lower-case extension of the name; empty without "."
+    /// The tool's report line was no valid text: its names were decoded with
+    /// U+FFFD and may name another file (a real U+FFFD twin), so none is used.
+    bool nameUnreadable = false;
 };
 
 // The folder comparison: the system's "diff" run over two trees with a brief,

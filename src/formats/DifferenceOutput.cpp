@@ -91,6 +91,10 @@ QString saveRow(const CompareRow& row, const FolderItem& folder)
         return QStringLiteral("\"%1\" was left out: the %2 file is no longer in %3")
             .arg(row.fileName, QLatin1String(side), QDir::toNativeSeparators(sideFolder));
     };
+    // A name decoded from the tool's bytes with U+FFFD could find a real
+    // U+FFFD twin on disk: it is told as left out, never copied from the twin.
+    if (row.nameUnreadable)
+        return QStringLiteral("\"%1\" was left out: %2").arg(row.fileName, unreadableNameReason());
     const std::optional<FolderItem> newer = newerFile(row);
     if (!newer)
         return gone(row.newerFolder, "newer");

@@ -55,16 +55,15 @@ QByteArray encoded(const QString& text, Piece piece, const QString& section, con
     return Windows1252::encode(text);
 }
 
-// `backup` made from `target` through the checked read and the one save:
+// `backup` made from `target` through the one checked copy, at a free name:
 // empty when made whole, else why (a read that fails or ends short is no
 // backup, and none is left).
 QString makeBackup(const FolderItem& target, const FolderItem& backup)
 {
-    const FileRead::Whole original = FileRead::readWhole(target.path());
-    if (!original)
-        return original.error;
-    const WholeFileSave::Result saved = WholeFileSave::save(backup.path(), original.bytes);
-    return saved ? QString() : saved.message;
+    // The backup keeps the file's mode bits: a private file's is private too.
+    bool taken = false;
+    const QString why = WholeFileSave::copyToFreeName(target.path(), backup.path(), taken);
+    return taken ? QString() : why;  // a backup made a moment ago by another save stands
 }
 
 } // namespace

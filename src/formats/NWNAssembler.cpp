@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -322,17 +323,22 @@ void NWNAssembler::folderNotMade(const FolderItem& item, const QString& folder, 
         m_skipped << line(item.Name());
     } else {
         // A package: each of its files is told (a bounded count).
+        // The listing's order is the disk's: the names told are the first in
+        // name order, so the same package tells the same files.
         constexpr qsizetype kNamedFiles = 1000;
-        qsizetype named = 0;
+        QStringList names;
         QDirIterator it(item.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-        while (it.hasNext() && named < kNamedFiles) {
+        const QDir base(item.path());
+        while (it.hasNext()) {
             it.next();
-            m_skipped << line(QDir(item.path()).relativeFilePath(it.filePath()));
-            ++named;
+            names << base.relativeFilePath(it.filePath());
         }
-        if (it.hasNext())
+        std::sort(names.begin(), names.end());
+        for (qsizetype at = 0; at < std::min(names.size(), kNamedFiles); ++at)
+            m_skipped << line(names.at(at));
+        if (names.size() > kNamedFiles)
             m_skipped << QStringLiteral("and more files of \"%1\" were not taken either").arg(item.Name());
-        if (named == 0)
+        if (names.isEmpty())
             m_skipped << line(item.Name());
     }
     if (FileCopy::isDiskFullError(error))

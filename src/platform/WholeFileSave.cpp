@@ -1,15 +1,18 @@
 #include "platform/WholeFileSave.h"
 
 #include "platform/Descriptor.h"
+#include "platform/FileRead.h"
 #include "platform/FileReplace.h"
 #include "platform/SaveJournal.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -230,5 +233,42 @@ Result save(const QString& path, QByteArrayView bytes, Access access)
         },
         access);
 }
+
+QString copyToFreeName(const QString& from, const QString& to, bool& taken)
+{
+    taken = false;
+    const FileRead::Whole original = FileRead::readWhole(from);
+    if (!original)
+        return original.error;
+    struct stat info {};
+    const mode_t mode = ::stat(QFile::encodeName(from).constData(), &info) == 0 ? (info.st_mode & 0777) : 0600;
+    QTemporaryFile made(to + QStringLiteral("-XXXXXX"));
+    if (!made.open())
+        return made.errorString();
+    const int fd = made.handle();
+    for (qsizetype at = 0; at < original.bytes.size();) {
+        const ssize_t n = ::write(fd, original.bytes.constData() + at, size_t(original.bytes.size() - at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return QString::fromLocal8Bit(std::strerror(n < 0 ? errno : EIO));
+        at += n;
+    }
+    (void)::fchmod(fd, mode);
+    if (::fsync(fd) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    const QByteArray madeName = QFile::encodeName(made.fileName());
+    const QByteArray name = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, madeName.constData(), AT_FDCWD, name.constData(), RENAME_NOREPLACE) == 0) {
+        made.setAutoRemove(false);
+        return {};
+    }
+    // A file system without RENAME_NOREPLACE: a hard link takes a free name only.
+    if (errno == EINVAL && ::link(madeName.constData(), name.constData()) == 0)
+        return {};
+    taken = errno == EEXIST;
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
 
 } // namespace wg::WholeFileSave

@@ -77,5 +77,13 @@ using Writer = std::function<QString(QIODevice& out)>;
 [[nodiscard]] Result save(const QString& path, const Writer& write, Access access = Access::KeepOrUmask);
 [[nodiscard]] Result save(const QString& path, QByteArrayView bytes, Access access = Access::KeepOrUmask);
 
+// `from` copied to the name `to` while it is free, through the checked read,
+// keeping `from`'s mode bits (a copy of a private file stays private): the
+// bytes are written and synced beside `to` under a temporary name (made
+// owner-only), which then takes `to` only if nothing has it. Empty on
+// success, else why, with nothing left beside `to`; `taken` tells that `to`
+// was there first. The one copy routine of settings moves and backups.
+[[nodiscard]] QString copyToFreeName(const QString& from, const QString& to, bool& taken);
+
 } // namespace WholeFileSave
 } // namespace wg

@@ -4,6 +4,7 @@
 #include "platform/FileRead.h"
 #include "platform/ShellQuote.h"
 #include "platform/SpecialFolders.h"
+#include "platform/WholeFileSave.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,46 +113,6 @@ bool present(const QString& path)
     return info.exists() || info.isSymLink();
 }
 
-// `from` copied to the name `to` while it is free, through the checked read:
-// the bytes are written and synced beside `to` under a temporary name, which
-// then takes `to` only if nothing has it. Empty on success, else why, with
-// nothing left beside `to`; `taken` tells that `to` was there first.
-QString copyWhole(const QString& from, const QString& to, bool& taken)
-{
-    taken = false;
-    const FileRead::Whole original = FileRead::readWhole(from);
-    if (!original)
-        return original.error;
-    struct stat info {};
-    const mode_t mode = ::stat(QFile::encodeName(from).constData(), &info) == 0 ? (info.st_mode & 0777) : 0600;
-    QTemporaryFile made(to + QStringLiteral("-XXXXXX"));
-    if (!made.open())
-        return made.errorString();
-    const int fd = made.handle();
-    for (qsizetype at = 0; at < original.bytes.size();) {
-        const ssize_t n = ::write(fd, original.bytes.constData() + at, size_t(original.bytes.size() - at));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return QString::fromLocal8Bit(std::strerror(n < 0 ? errno : EIO));
-        at += n;
-    }
-    (void)::fchmod(fd, mode);
-    if (::fsync(fd) != 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
-    const QByteArray madeName = QFile::encodeName(made.fileName());
-    const QByteArray name = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, madeName.constData(), AT_FDCWD, name.constData(), RENAME_NOREPLACE) == 0) {
-        made.setAutoRemove(false);
-        return {};
-    }
-    // A file system without RENAME_NOREPLACE: a hard link takes a free name only.
-    if (errno == EINVAL && ::link(madeName.constData(), name.constData()) == 0)
-        return {};
-    taken = errno == EEXIST;
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
 // The old file's name is removed; a failure keeps the name (and says why).
 // A name already gone was removed by another copy of the program.
 std::optional<QString> removeOld(const QString& from, const QString& oldFolder, const QString& newFolder)
@@ -215,7 +176,7 @@ std::optional<Unmoved> moveFile(const QString& from, const QString& to, const QS
     // Another file system, or a folder the file may not leave: the settings
     // are copied so that they are read, whatever becomes of the old name.
     bool taken = false;
-    if (const QString why = copyWhole(from, to, taken); !why.isEmpty()) {
+    if (const QString why = WholeFileSave::copyToFreeName(from, to, taken); !why.isEmpty()) {
         if (taken || present(to))
             return std::nullopt;  // the other copy of the program made the copy, and tells of it
         return Unmoved{from, whyNotMoved(error, oldFolder, newFolder) + QStringLiteral("; copying it failed too: ") + why,

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -233,6 +235,35 @@ TEST_F(FileCopyTest, InstallOverReplacesEachKindOfItemWhole)
 // From another disk the item is copied beside the old one first: a game disk
 // with no room for it keeps the old item whole and nothing beside it; one
 // with room gets it whole. Root only (a memory disk of its own).
+// A name that is no text inside an unpacked folder refuses the item, named
+// by its path below the item, whether the tree is on the game's disk (a move)
+// or on another (a copy): the old item stays, and so does the unpacked one.
+TEST_F(FileCopyTest, InstallOverRefusesAFolderHoldingANameThatIsNoTextOnEitherDisk)
+{
+    for (const bool otherDisk : {false, true}) {
+        SCOPED_TRACE(otherDisk);
+        const QString game = root() + (otherDisk ? QStringLiteral("far") : QStringLiteral("near"));
+        std::optional<ScratchDisk> disk;
+        if (otherDisk) {
+            disk.emplace(ScratchDisk::Kind::Memory, game, 1 << 20);
+            if (!disk->problem().isEmpty())
+                GTEST_SKIP() << disk->problem().toStdString();
+        }
+        writeFile(QStringLiteral("%1/Pack/old.txt").arg(game.mid(root().size())), "old");
+        const QString unpacked = root() + QStringLiteral("unpacked") + (otherDisk ? u'2' : u'1');
+        writeFile(QStringLiteral("%1/Pack/ok.txt").arg(unpacked.mid(root().size())), "ok");
+        writeFile(QStringLiteral("%1/Pack/sub/fine.txt").arg(unpacked.mid(root().size())), "fine");
+        const test::RawNamedFile raw(unpacked + QStringLiteral("/Pack/sub"), "x\xe9.tga", "raw");
+        ASSERT_TRUE(raw.made());
+        const QString why = FileCopy::installOver(FolderItem(unpacked + QStringLiteral("/Pack")),
+                                                  FolderItem(game + QStringLiteral("/Pack")));
+        EXPECT_EQ(why, QStringLiteral("\"sub/%1\": its name cannot be read as text").arg(raw.shownName()));
+        EXPECT_EQ(readFile(game + QStringLiteral("/Pack/old.txt")), QByteArray("old"));
+        EXPECT_EQ(namesIn(game), QStringList{QStringLiteral("Pack")});
+        EXPECT_EQ(readFile(unpacked + QStringLiteral("/Pack/ok.txt")), QByteArray("ok"));
+    }
+}
+
 TEST_F(FileCopyTest, InstallOverFromAnotherDiskKeepsTheOldItemWhenTheGameDiskIsFull)
 {
     const QString game = root() + QStringLiteral("game");

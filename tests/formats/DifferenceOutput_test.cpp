@@ -3,6 +3,7 @@
 // entries of a real talk table, and nothing without a result folder.
 #include "formats/DifferenceOutput.h"
 
+#include "filesystem/FolderComparison.h"
 #include "formats/Dialogger.h"
 #include "support/RawName.h"
 #include "support/ReadFault.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace wg {
 namespace {
@@ -157,6 +159,41 @@ TEST_F(DifferenceOutputSave, ARowWhoseFileIsGoneIsToldAsLeftOut)
                            QStringLiteral("\"vanished.2da\" was left out: the newer file is no longer in %1").arg(newer),
                            QStringLiteral("\"%1\" was left out: its name cannot be read as text").arg(unreadable)}));
     EXPECT_TRUE(resultEntries().isEmpty());
+}
+
+// A name that is no text, beside a real U+FFFD twin, is told as left out
+// when its row comes from the tool's report: the twin is copied as itself,
+// and never in the other's place.
+TEST_F(DifferenceOutputSave, ANameThatIsNoTextNeverCopiesItsReplacementCharacterTwin)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("diff")).isEmpty())
+        GTEST_SKIP() << "diff is not installed";
+    const QString twin = QStringLiteral("x\uFFFD.tga");
+    writeFile(QStringLiteral("old/") + twin, "real");
+    writeFile(QStringLiteral("new/") + twin, "real");
+    writeFile(QStringLiteral("new/added.txt"), "added");
+    const test::RawNamedFile raw(root() + QStringLiteral("new"), "x\xe9.tga", "RAWCONTENT");
+    ASSERT_TRUE(raw.made());
+    ASSERT_EQ(raw.shownName(), twin);
+    const FolderComparison::Outcome outcome = FolderComparison::compare(
+        FolderItem(root() + QStringLiteral("old")), FolderItem(root() + QStringLiteral("new")), FolderItem(m_result));
+    ASSERT_TRUE(outcome.listed);
+    const DifferenceOutput::SaveReport report = DifferenceOutput::saveAll(outcome.rows, FolderItem(m_result));
+    EXPECT_EQ(report.failure, QString());
+    EXPECT_EQ(report.leftOut,
+              QStringList(QStringLiteral("\"%1\" was left out: its name cannot be read as text").arg(twin)));
+    EXPECT_EQ(resultEntries(), QStringList(QStringLiteral("added.txt")));
+
+    // The real U+FFFD file, added on its own, is copied as itself.
+    writeFile(QStringLiteral("new/y\uFFFD.tga"), "real y");
+    const FolderComparison::Outcome again = FolderComparison::compare(
+        FolderItem(root() + QStringLiteral("old")), FolderItem(root() + QStringLiteral("new")), FolderItem(m_result));
+    ASSERT_TRUE(again.listed);
+    QFile::remove(m_result + QStringLiteral("/added.txt"));
+    const DifferenceOutput::SaveReport second = DifferenceOutput::saveAll(again.rows, FolderItem(m_result));
+    EXPECT_EQ(second.leftOut, report.leftOut);
+    EXPECT_EQ(readFile(m_result + QStringLiteral("/y\uFFFD.tga")), QByteArray("real y"));
+    EXPECT_FALSE(QFileInfo::exists(m_result + u'/' + twin));
 }
 
 // A row that cannot be written ends the run; what was left out before it is

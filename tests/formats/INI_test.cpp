@@ -25,6 +25,7 @@
 
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace wg {
@@ -319,6 +320,26 @@ TEST_F(INITest, OneTimeBackup)
     }
     EXPECT_TRUE(QFile::exists(root() + QStringLiteral("a.client.bak")));
     EXPECT_TRUE(QFile::exists(root() + QStringLiteral("noextbak")));
+}
+
+// The backup keeps the settings file's mode bits: a private file's backup
+// is no more readable than the file.
+TEST_F(INITest, BackupKeepsTheFilesMode)
+{
+    for (const mode_t mode : {mode_t(0600), mode_t(0640)}) {
+        SCOPED_TRACE(mode);
+        const QString path = writeFile(QStringLiteral("nwn2.ini"), "[A]\nk=1\n");
+        QFile::remove(root() + QStringLiteral("nwn2.bak"));
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        INI ini;
+        ASSERT_TRUE(ini.Open(path, false));
+        ini.Value(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2"));
+        ASSERT_TRUE(ini.Save(true));
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(root() + QStringLiteral("nwn2.bak")).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode);
+        EXPECT_EQ(readFile(root() + QStringLiteral("nwn2.bak")), QByteArray("[A]\nk=1\n"));
+    }
 }
 
 // The backup is made through the checked read: a read that fails or ends

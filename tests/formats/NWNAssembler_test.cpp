@@ -336,6 +336,27 @@ TEST_F(NWNAssemblerRun, AFolderThatCannotBeMadeSaysWhyForEachFileItWouldHold)
               QStringList({QStringLiteral("Files"), QStringLiteral("Pack"), QStringLiteral("Server/c.nss")}));
 }
 
+// A package of more files than are named tells the first in name order,
+// whatever order the disk lists them in, then that more were not taken.
+TEST_F(NWNAssemblerRun, APackageThatCannotBeMadeNamesItsFirstFilesInNameOrder)
+{
+    constexpr int files = 1003;
+    for (int at = files - 1; at >= 0; --at)
+        writeFile(QStringLiteral("Src/Pack-Hak/f%1.tga").arg(at, 4, 10, QChar(u'0')), "x");
+    writeFile(QStringLiteral("Out/Pack"), "in the way");
+    NWNAssembler assembler;
+    configure(assembler);
+    assembler.Assemble();
+    const QString line =
+        QStringLiteral("\"%1\" could not be copied: the folder \"Pack\" could not be made in %2: something that is no "
+                       "folder has that name");
+    QStringList expected;
+    for (int at = 0; at < 1000; ++at)
+        expected << line.arg(QStringLiteral("f%1.tga").arg(at, 4, 10, QChar(u'0')), root() + QStringLiteral("Out"));
+    expected << QStringLiteral("and more files of \"Pack-Hak\" were not taken either");
+    EXPECT_EQ(assembler.skipped(), expected);
+}
+
 // A disk with no room for one more folder stops the walk as a disk with no
 // room for one more file does, naming the system's reason.
 TEST_F(NWNAssemblerRun, AFullDiskWhereAFolderMustBeMadeStopsTheWalk)
