@@ -1739,5 +1739,137 @@ TEST_F(AppStartupInstalledTest, UpdateScriptWindowColoursFromTheInstalledDefinit
     EXPECT_EQ(window->FldText()->colourAt(0), 0x808080);   // comment
 }
 
+
+// An earlier record of the install another user could have written (in their
+// Tools folder, their own file, one with a second name, one their group may
+// write) names nothing the install removes: the install says it was not used,
+// and the removal leaves another package's file it named alone.
+TEST_F(AppStartupInstalledTest, AnEarlierRecordOthersMayHaveWrittenIsNotUsed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "files of other users need root";
+    constexpr uid_t kUser = 65534;
+    struct Case {
+        const char* name;
+        uid_t toolsOwner;
+        uid_t recordOwner;
+        gid_t recordGroup;
+        mode_t recordMode;
+        bool secondName;
+    };
+    const Case cases[] = {
+        {"the Tools folder is another user's", kUser, kUser, kUser, 0644, false},
+        {"the record is another user's", 0, kUser, kUser, 0644, false},
+        {"the record has a second name", 0, 0, 0, 0644, true},
+        {"the record's group may write it", 0, 0, kUser, 0664, false},
+    };
+    const auto put = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString prefix = dir.path() + QStringLiteral("/p");
+        const QString tools = prefix + QStringLiteral("/lib/wyrmgate/Tools");
+        const QString other = prefix + QStringLiteral("/share/applications/otherpkg.desktop");
+        ASSERT_TRUE(QDir().mkpath(tools));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(other).path()));
+        ASSERT_TRUE(put(other, "[Desktop Entry]\n"));
+        const QString record = tools + QStringLiteral("/Uninstall.list");
+        ASSERT_TRUE(put(record, QStringLiteral("P %1\nF %2\n").arg(prefix, other).toUtf8()));
+        ASSERT_EQ(::chown(QFile::encodeName(record).constData(), c.recordOwner, c.recordGroup), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(record).constData(), c.recordMode), 0);
+        if (c.secondName)
+            ASSERT_EQ(::link(QFile::encodeName(record).constData(),
+                             QFile::encodeName(dir.path() + QStringLiteral("/kept.list")).constData()), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(tools).constData(), c.toolsOwner, c.toolsOwner), 0);
+        QProcess install;
+        install.setProcessChannelMode(QProcess::MergedChannels);
+        install.start(QStringLiteral(WG_CMAKE_COMMAND),
+                      {QStringLiteral("--install"), QStringLiteral(WG_BINARY_DIR), QStringLiteral("--prefix"), prefix});
+        ASSERT_TRUE(install.waitForFinished(120000));
+        const QByteArray said = install.readAll();
+        ASSERT_EQ(install.exitCode(), 0) << said.toStdString();
+        EXPECT_TRUE(said.contains("was not the install's own and was not used")) << said.toStdString();
+        EXPECT_FALSE(readFile(record).contains("otherpkg")) << readFile(record).toStdString();
+        const auto [code, told] = runRemoval(prefix);
+        EXPECT_EQ(code, 0) << told.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(other)) << told.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(prefix + QStringLiteral("/lib/wyrmgate/Wyrmgate.app")));
+    }
+}
+
+
+// A link below the install's root is followed by hand, each link and folder
+// on its way judged: one that leads through another user's folder or link,
+// or a folder another group may write, is refused with its reason and no
+// file is written there; links root made to root's folders, one after
+// another, still install.
+TEST_F(AppStartupInstalledTest, ALinkBelowTheRootIsFollowedOnlyThroughFoldersAndLinksOthersCannotChange)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "folders and links of other users need root";
+    constexpr uid_t kUser = 65534;
+    struct Case {
+        const char* name;
+        const char* folder;  // below the prefix: root's link to "links"
+        const char* links;   // below the test's folder: where the first link leads
+        const char* told;    // empty: the install works
+        std::function<void(const QString& dir)> prepare;
+    };
+    const auto own = [](const QString& path, uid_t user, gid_t group, mode_t mode) {
+        ASSERT_TRUE(QDir().mkpath(path));
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), user, group), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+    };
+    const Case cases[] = {
+        {"through another user's folder and link", "share/applications", "ev/apps", "user 65534",
+         [&](const QString& dir) {
+             own(dir + QStringLiteral("/target"), 0, 0, 0755);
+             own(dir + QStringLiteral("/ev"), kUser, kUser, 0755);
+             ASSERT_TRUE(QFile::link(dir + QStringLiteral("/target"), dir + QStringLiteral("/ev/apps")));
+             ASSERT_EQ(::lchown(QFile::encodeName(dir + QStringLiteral("/ev/apps")).constData(), kUser, kUser), 0);
+         }},
+        {"through a folder another group may write", "share/applications", "gw/apps", "its group (group 65534)",
+         [&](const QString& dir) {
+             own(dir + QStringLiteral("/gw"), 0, kUser, 0775);
+             own(dir + QStringLiteral("/gw/apps"), 0, 0, 0755);
+         }},
+        {"bin a link root made to a folder of root's", "bin", "realbin", "",
+         [&](const QString& dir) { own(dir + QStringLiteral("/realbin"), 0, 0, 0755); }},
+        {"root's link to root's link to root's folder", "share/applications", "hop", "",
+         [&](const QString& dir) {
+             own(dir + QStringLiteral("/apps"), 0, 0, 0755);
+             ASSERT_TRUE(QFile::link(QStringLiteral("apps"), dir + QStringLiteral("/hop")));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        c.prepare(dir.path());
+        const QString prefix = dir.path() + QStringLiteral("/p");
+        const QString link = prefix + u'/' + QString::fromLatin1(c.folder);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(link).path()));
+        const QString leads = dir.path() + u'/' + QString::fromLatin1(c.links);
+        ASSERT_TRUE(QFile::link(leads, link));
+        const std::optional<QByteArray> failed = installFailure(prefix, 022);
+        const QDir reached(QFileInfo(leads).canonicalFilePath());
+        if (*c.told) {
+            ASSERT_TRUE(failed) << "the install worked";
+            EXPECT_TRUE(failed->contains(c.told)) << failed->toStdString();
+            EXPECT_TRUE(reached.isEmpty()) << reached.entryList().join(u' ').toStdString();
+        } else {
+            ASSERT_FALSE(failed) << failed->toStdString();
+            EXPECT_FALSE(reached.isEmpty());
+            EXPECT_TRUE(QFileInfo(prefix + QStringLiteral("/lib/wyrmgate/Wyrmgate.app/Contents/MacOS/Wyrmgate")).isExecutable());
+        }
+    }
+}
+
 } // namespace
 } // namespace wg

@@ -37,6 +37,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -391,10 +392,78 @@ bool g_removing = false;
 
 struct State {
     std::set<Node> folders;         // there before the install
+    std::optional<Node> record;     // an earlier record of the install's own, as "begin" found it
+    std::string recordDoubt;        // why an earlier record found then is not the install's own
     std::set<Node> links;           // links there before the install
     std::set<std::pair<Node, Node>> reached;  // each of those links with the folder it reached
     std::set<std::string> walked;   // the paths "begin" looked at, there or not
 };
+
+// Follows the link `name` in `at` by hand, one name at a time as the kernel
+// would (at most 40 links), so the way checked is the way written: every
+// link passed must be root's or the installing user's and every folder
+// passed one no one else may change (refuseBelow). The folder reached is
+// returned open, for the caller to judge; none when something is missing.
+Fd followLink(int at, const std::string& name, const std::string& path)
+{
+    const auto kept = [&path](int fd) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0)
+            fail(path, systemError(errno));
+        if (const std::string who = othersWhoMayChange(fd, st); !who.empty())
+            refuseBelow(path, who + ", on the way the link leads,");
+    };
+    Fd top(::dup(at));
+    if (top.get() < 0)
+        fail(path, systemError(errno));
+    std::vector<std::string> pending{name};  // the next name last
+    int links = 0;
+    while (!pending.empty()) {
+        const std::string part = pending.back();
+        pending.pop_back();
+        if (part.empty() || part == ".")
+            continue;
+        bool isLink = false;
+        Fd next = part == ".." ? Fd(::openat(top.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+                               : openFolder(top.get(), part, path, isLink);
+        if (isLink) {
+            if (++links > 40)
+                fail(path, "too many links on the way the link leads");
+            struct stat st {};
+            if (::fstatat(top.get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                fail(path, systemError(errno));
+            if (st.st_uid != 0 && st.st_uid != ::geteuid())
+                refuseBelow(path, "the owner (user " + std::to_string(st.st_uid) + ") of a link on the way the link leads");
+            std::vector<char> text(4096);
+            const ssize_t n = ::readlinkat(top.get(), part.c_str(), text.data(), text.size());
+            if (n <= 0 || size_t(n) >= text.size())
+                fail(path, "the link cannot be read: " + systemError(errno));
+            const std::string target(text.data(), size_t(n));
+            std::vector<std::string> parts;
+            std::stringstream split(target);
+            for (std::string piece; std::getline(split, piece, '/');)
+                parts.push_back(piece);
+            pending.insert(pending.end(), parts.rbegin(), parts.rend());
+            if (target[0] == '/') {
+                top = Fd(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+                if (top.get() < 0)
+                    fail(path, systemError(errno));
+                kept(top.get());
+            }
+            continue;
+        }
+        if (next.get() < 0) {
+            if (part == "..")
+                fail(path, systemError(errno));
+            return Fd();
+        }
+        // The folder reached last is the caller's to judge; those passed are judged here.
+        if (!pending.empty())
+            kept(next.get());
+        top = std::move(next);
+    }
+    return top;
+}
 
 // Walks from the install's root, open as `root` with `from` names, to
 // `names`, passing links only up to `freeDepth` names, where `state` names
@@ -441,12 +510,9 @@ Fd walk(const Fd& root, size_t from, const std::vector<std::string>& names, size
                 fail(path, "it is a link that was not there before the install: the install writes through no link");
             if (noted)
                 noted->links.insert(link);
-            next = Fd(::openat(at.get(), names[i].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            if (next.get() < 0) {
-                if (errno == ENOENT)
-                    return Fd();
-                fail(path, systemError(errno));
-            }
+            next = followLink(at.get(), names[i], path);
+            if (next.get() < 0)
+                return Fd();
             // What a link reaches was there before: it is never the install's.
             // Below the root it must be the folder the link reached then, so
             // another link swapped in for it leads nowhere else.
@@ -755,6 +821,42 @@ void removeNotesWhenInstallEnds(const std::string& notes)
     ::_exit(0);
 }
 
+// Whether the record in the Tools folder `tools` (open, as found) is the
+// install's own: a file of root's or the installing user's with one name,
+// writable by no one else, in a folder no one else may change. Only such a
+// record's entries are the install's to remove; another's could name any
+// file. The verdict goes to `noted`.
+void judgeEarlierRecord(int tools, const std::string& path, State& noted)
+{
+    const std::string file = path + "/Uninstall.list";
+    struct stat folder {};
+    if (::fstat(tools, &folder) != 0)
+        fail(path, systemError(errno));
+    Fd fd(::openat(tools, "Uninstall.list", O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0) {
+        if (errno == ENOENT)
+            return;
+        if (noted.recordDoubt.empty())
+            noted.recordDoubt = file + " cannot be opened as a file: " + systemError(errno);
+        return;
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        fail(file, systemError(errno));
+    if (!noted.recordDoubt.empty())
+        return;
+    if (const std::string who = othersWhoMayChange(tools, folder, false); !who.empty())
+        noted.recordDoubt = "its folder " + path + " could be changed by " + who;
+    else if (!S_ISREG(st.st_mode))
+        noted.recordDoubt = file + " is no plain file";
+    else if (st.st_nlink != 1)
+        noted.recordDoubt = file + " has other names as well (" + std::to_string(st.st_nlink) + " links)";
+    else if (const std::string who = othersWhoMayChange(fd.get(), st, false); !who.empty())
+        noted.recordDoubt = file + " could be changed by " + who;
+    else
+        noted.record = Node{st.st_dev, st.st_ino};
+}
+
 int begin(const std::string& root, const std::vector<std::string>& folders)
 {
     refuseLineBreaks(root);
@@ -769,6 +871,7 @@ int begin(const std::string& root, const std::vector<std::string>& folders)
         noted.folders.insert(node);
     std::vector<std::string> existed;  // the caches that were there
     size_t app = 0;  // how many names the application folder has
+    bool seenApp = false;
     for (const std::string& folder : folders) {
         const bool own = folder.rfind("own:", 0) == 0;
         const bool tree = folder.rfind("tree:", 0) == 0;
@@ -802,8 +905,20 @@ int begin(const std::string& root, const std::vector<std::string>& folders)
         // in them while the install writes. A link in them is refused.
         if (app == 0)
             app = names.size();
+        const bool tools = names.size() == app + 1 && names.back() == "Tools";
         walk(rootFd, rootNames.size(), names, names.size(), app - 1, none, false, &noted, app,
-             [app](int fd, size_t depth, const std::string& path, Node) {
+             [app, tools, &noted, &seenApp](int fd, size_t depth, const std::string& path, Node) {
+                 // An earlier record is judged as found, before the folders are made the install's.
+                 if (depth == app && !seenApp) {
+                     seenApp = true;
+                     struct stat st {};
+                     if (::fstat(fd, &st) != 0)
+                         fail(path, systemError(errno));
+                     if (const std::string who = othersWhoMayChange(fd, st, false); !who.empty())
+                         noted.recordDoubt = "the application folder " + path + " could be changed by " + who;
+                 }
+                 if (depth == app + 1 && tools)
+                     judgeEarlierRecord(fd, path, noted);
                  if (depth >= app)
                      setMode(fd, path, true);
              });
@@ -829,6 +944,10 @@ int begin(const std::string& root, const std::vector<std::string>& folders)
         out << "M 0 0 " << path << '\n';
     for (const std::string& path : existed)
         out << "E 0 0 " << path << '\n';
+    if (noted.record && noted.recordDoubt.empty())
+        out << "U " << noted.record->first << ' ' << noted.record->second << '\n';
+    else if (!noted.recordDoubt.empty())
+        out << "T 0 0 " << noted.recordDoubt << '\n';
     out.close();
     if (!out)
         fail(state, "the install's notes cannot be written");
@@ -879,11 +998,16 @@ void writeRecord(const std::string& root, const Fd& rootFd, const std::vector<st
     std::vector<std::string> earlierFiles;
     std::vector<std::string> earlierFolders;
     std::set<std::string> earlierCaches;
+    if (!state.recordDoubt.empty())
+        std::printf("an earlier record %s was not the install's own and was not used (%s)\n", path.c_str(),
+                    state.recordDoubt.c_str());
     if (Fd earlier(::openat(folder.get(), "Uninstall.list", O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        earlier.get() >= 0) {
+        earlier.get() >= 0 && state.record) {
         struct stat st {};
         constexpr off_t kLimit = 16 << 20;
-        if (::fstat(earlier.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kLimit) {
+        // The very file "begin" judged, still of no one else's.
+        if (::fstat(earlier.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kLimit && st.st_nlink == 1 &&
+            Node{st.st_dev, st.st_ino} == *state.record && othersWhoMayChange(earlier.get(), st, false).empty()) {
             std::string old(size_t(st.st_size), '\0');
             if (::read(earlier.get(), old.data(), old.size()) == ssize_t(old.size())) {
                 std::string oldPrefix;
@@ -1016,6 +1140,14 @@ int end(const std::string& notes, const std::string& root, const std::string& li
             }
             if (kind == "E") {
                 existed.insert(line.substr(6));
+                continue;
+            }
+            if (kind == "U") {
+                state.record = Node{static_cast<dev_t>(dev), static_cast<ino_t>(ino)};
+                continue;
+            }
+            if (kind == "T") {
+                state.recordDoubt = line.substr(6);
                 continue;
             }
             if (kind == "R") {
