@@ -2,6 +2,8 @@
 
 #include "foundation/KestinUtilitiesNetwork.h"
 
+#include <QHostAddress>
+
 #include <QRegularExpression>
 
 namespace wg::DirectConnect {
@@ -9,6 +11,15 @@ namespace wg::DirectConnect {
 AddressFields settleAddress(const QString& ipField, const QString& portField)
 {
     AddressFields fields{ipField, portField};
+    const QString typed = ipField.trimmed();
+    const bool bareIPv6 = typed.count(u':') >= 2 &&
+                          QHostAddress(typed).protocol() == QAbstractSocket::IPv6Protocol;
+    if (typed.startsWith(u'[') || bareIPv6) {
+        // The client connects to IPv4 only: an IPv6 address is told, not cut at its colons.
+        fields.refusal = QStringLiteral("%1 is an IPv6 address: this window reaches IPv4 only")
+                             .arg(typed);
+        return fields;
+    }
     if (ipField.contains(u':')) {
         const QStringList parts = ipField.split(u':');
         fields.port = parts.value(1);

@@ -15,9 +15,13 @@ namespace DirectConnect {
 // The address field and the port field as the ping settles them: a field
 // holding "host:port[:...]" gives its second ":"-field to the port and its
 // first to the host, the rest dropped; then an empty port becomes "5121".
+// An IPv6 literal ("[::1]:5121", "2001:db8::1", "fe80::1%eth0": bracketed,
+// or bare with two ':' or more that reads as an IPv6 address) is not split: the fields stay as typed and `refusal`
+// says that the window reaches IPv4 only (the client does not connect to IPv6).
 struct AddressFields {
     QString host;
     QString port;
+    QString refusal{}; ///< empty unless the address field holds an IPv6 literal
 };
 [[nodiscard]] AddressFields settleAddress(const QString& ipField, const QString& portField);
 

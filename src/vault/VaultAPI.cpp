@@ -694,11 +694,20 @@ bool VaultAPI::ProjectPost(const QString& json)
         // one of them as refused would have a new project sent, and created,
         // again. An answer that is no JSON (a portal's page, a cut text) is not
         // the vault's: nothing says the project reached it.
+        // A new project whose answer gives it no id would be created again by
+        // the next save: that is told, however the answer came without one.
+        const auto noUsableId = [this](const QString& why) {
+            m_saveNotice = u"The vault's answer gave no usable id for the new project ("_s + why +
+                           u"): check the vault before saving it again, or it may be created twice"_s;
+        };
         QByteArray bytes = http->pageResultBytes();
         if (bytes.startsWith("\xEF\xBB\xBF"))
             bytes.remove(0, 3);
-        if (bytes.trimmed().isEmpty())
+        if (bytes.trimmed().isEmpty()) {
+            if (!update)
+                noUsableId(u"it was empty"_s);
             return true;
+        }
         const std::optional<JSONItem> answer = http->getJSONPageResult(QStringConverter::Utf8);
         if (!answer) {
             m_unusable = QStringLiteral("answered the save with something that is not the vault's answer");
@@ -717,9 +726,8 @@ bool VaultAPI::ProjectPost(const QString& json)
             const qint32 id = savedId(records, unusable);
             if (id > 0)
                 iMyLastResultId = id;
-            else if (!unusable.isEmpty())
-                m_saveNotice = u"The vault's answer gave no usable id for the new project ("_s + unusable +
-                               u"): check the vault before saving it again, or it may be created twice"_s;
+            else
+                noUsableId(unusable.isEmpty() ? u"it named none"_s : unusable);
         }
         return true;
     });

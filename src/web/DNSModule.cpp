@@ -384,6 +384,18 @@ QString failureText(const QString& host, const Lookup& lookup, int deadlineSecon
     return failureText(host, lookup);
 }
 
+void ForgetFailedAddresses(const QString& host, const QStringList& failed)
+{
+    if (const QStringList* known = dEveryAddress.find(host)) {
+        const bool allFailed = std::all_of(known->cbegin(), known->cend(),
+                                           [&failed](const QString& address) { return failed.contains(address); });
+        if (allFailed)
+            dEveryAddress.remove(host);
+    }
+    if (const QString* known = dCheckedAddress.find(host); known && failed.contains(*known))
+        dCheckedAddress.remove(host);
+}
+
 void ResetDNSCache()
 {
     dCheckedAddress.clear();

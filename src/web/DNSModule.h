@@ -126,6 +126,13 @@ struct Lookup {
 // Answered and Stopped.
 [[nodiscard]] QString failureText(const QString& host, const Lookup& lookup, int deadlineSeconds);
 
+// Every address in `failed` could not be connected to: the host's kept list
+// of every address is dropped when each of its addresses is among them, and
+// its one IPv4 address when that is, so the next request asks the resolver
+// again (the host may have moved, or the network come back). An address that
+// worked stays kept.
+void ForgetFailedAddresses(const QString& host, const QStringList& failed);
+
 // Empties the cache. The system keeps no resolver cache of its own that a user
 // program could flush here, so nothing else is done.
 void ResetDNSCache();

@@ -415,6 +415,7 @@ bool HTTPSocket::start(const QByteArray& method, const QString& url, int timeout
     // exchange's deadline. An asynchronous request leaves the name to the
     // socket rather than wait.
     QStringList addresses;
+    QString lookedUpHost;
     if (!m_connectAddress.isEmpty() && sameName(target->host, m_host))
         addresses = {m_connectAddress};
     qint64 lookupMs = 0;
@@ -434,6 +435,7 @@ bool HTTPSocket::start(const QByteArray& method, const QString& url, int timeout
             return false;
         }
         addresses = found.addresses;
+        lookedUpHost = target->host;
         lookupMs = lookupTime.elapsed();
     }
     if (addresses.isEmpty())
@@ -491,6 +493,7 @@ bool HTTPSocket::start(const QByteArray& method, const QString& url, int timeout
     m_target = *target;
     m_addresses = addresses;
     m_addressAt = 0;
+    m_lookedUpHost = lookedUpHost;
     openSocket();
 
     // An upload has the time its body takes at the rate floor, and one window,
@@ -614,12 +617,20 @@ bool HTTPSocket::tryNextAddress()
     return true;
 }
 
+void HTTPSocket::forgetUnreachableAddresses()
+{
+    if (!m_tcpConnected && !m_lookedUpHost.isEmpty())
+        DNSModule::ForgetFailedAddresses(m_lookedUpHost, m_addresses.mid(0, m_addressAt + 1));
+}
+
 void HTTPSocket::onIdleTimeout()
 {
     // A connection attempt that hangs gives way to the next address, each
     // within the idle time-out, all within the deadline.
-    if (!tryNextAddress())
-        finish(kTimedOut);
+    if (tryNextAddress())
+        return;
+    forgetUnreachableAddresses();
+    finish(kTimedOut);
 }
 
 void HTTPSocket::startWriteBack()
@@ -864,6 +875,7 @@ void HTTPSocket::onError()
     // No connection to this address: the next one is tried.
     if (!m_tcpConnected && tryNextAddress())
         return;
+    forgetUnreachableAddresses();
     switch (error) {
     case QAbstractSocket::ConnectionRefusedError:
     case QAbstractSocket::NetworkError:

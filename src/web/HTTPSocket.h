@@ -313,6 +313,9 @@ private:
     // A connection to one address that failed before it was made goes on to
     // the next address, as a connection by name does; false when none is left.
     bool tryNextAddress();
+    // No address of the running exchange could be connected to: the kept
+    // addresses of its host are forgotten, so the next request asks again.
+    void forgetUnreachableAddresses();
     void onIdleTimeout();
     void waitForEnd();
     [[nodiscard]] std::optional<Target> parseTarget(const QString& url) const;
@@ -381,6 +384,7 @@ private:
     Target m_target;              ///< the running exchange's target
     QStringList m_addresses;      ///< what the running exchange connects to, in turn (a name: Qt looks it up)
     qsizetype m_addressAt = 0;
+    QString m_lookedUpHost;       ///< the host whose kept addresses m_addresses are; empty for a literal or a given address
     bool m_tcpConnected = false;  ///< the connection of the running exchange is made (TLS: before its handshake)
     bool m_lookingUp = false;     ///< a synchronous request waits for its host's lookup
     bool m_lookupCancelled = false;

@@ -623,8 +623,10 @@ QUrl KestinHTTP::resolvedLocation() const
 
 void KestinHTTP::notFollowed(const QString& why)
 {
-    m_redirectRefusal = u"Did not follow the redirect to %1: %2."_s.arg(m_location, why);
-    setStopReason(kRedirectRefused, u"the redirect to %1 was not followed: %2"_s.arg(m_location, why));
+    // The server's text, bounded and escaped as every header value in a message.
+    const QString shown = InternetHeaders::shownValue(m_location.toUtf8());
+    m_redirectRefusal = u"Did not follow the redirect to %1: %2."_s.arg(shown, why);
+    setStopReason(kRedirectRefused, u"the redirect to %1 was not followed: %2"_s.arg(shown, why));
     emit OperationError(m_redirectRefusal, true);
 }
 
@@ -661,7 +663,8 @@ std::optional<QString> KestinHTTP::redirectTarget(const QString& originProtocol)
     // the secure address named, so a transfer begun over TLS ends rather than leave it.
     if (same(originProtocol, u"https"_s) && scheme != u"https") {
         m_redirectRefusal =
-            u"Refused the redirect to %1: it leaves the secure connection the transfer started on."_s.arg(m_location);
+            u"Refused the redirect to %1: it leaves the secure connection the transfer started on."_s.arg(
+                InternetHeaders::shownValue(m_location.toUtf8()));
         setLastErrorCode(kRedirectRefused);
         emit OperationError(m_redirectRefusal, true);
         return std::nullopt;

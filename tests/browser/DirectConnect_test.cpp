@@ -30,6 +30,22 @@ TEST(DirectConnect, SettleAddressSplitsHostAndPort)
     }
 }
 
+// An IPv6 literal is not cut at its colons: the fields stay as typed and the
+// refusal says the window reaches IPv4 only.
+TEST(DirectConnect, SettleAddressTellsAnIPv6LiteralApart)
+{
+    for (const char* ip : {"::1", "[::1]:5121", "[::1]", "2001:db8::1", "fe80::1%eth0", " 2001:db8::1 "}) {
+        SCOPED_TRACE(ip);
+        const DirectConnect::AddressFields got = DirectConnect::settleAddress(QString::fromLatin1(ip), u"5200"_qs);
+        EXPECT_EQ(got.host, QString::fromLatin1(ip));
+        EXPECT_EQ(got.port, u"5200"_qs);
+        EXPECT_EQ(got.refusal, QStringLiteral("%1 is an IPv6 address: this window reaches IPv4 only")
+                                   .arg(QString::fromLatin1(ip).trimmed()));
+    }
+    for (const char* ip : {"10.0.0.5:5122", "a:b:c", "host.example.test:5121", "192.0.2.9"})
+        EXPECT_EQ(DirectConnect::settleAddress(QString::fromLatin1(ip), {}).refusal, QString()) << ip;
+}
+
 TEST(DirectConnect, PortsOutsideOneTo65535AreRefused)
 {
     for (const char* port : {"1", "5121", "65535", "00080", " 5121", "5121 "})

@@ -502,6 +502,29 @@ TEST_F(WindowDirectConnectTest, AFailedPingSaysWhyInTheCompactWindow)
     EXPECT_EQ(why->text(), QString());
 }
 
+// An IPv6 address typed in the address field is told, not cut at its colons:
+// the field keeps what was typed, the port field is left alone, nothing is asked.
+TEST_F(WindowDirectConnectTest, AnIPv6AddressIsToldAndKeptAsTyped)
+{
+    open();
+    QLineEdit* ip = control<QLineEdit>("TextField_IP");
+    QLineEdit* port = control<QLineEdit>("TextField_Port");
+    auto* why = control<QLabel>("Label_PingFailure");
+    for (const QString& typed : {u"::1"_s, u"[::1]:5121"_s, u"2001:db8::1"_s, u"fe80::1%eth0"_s}) {
+        SCOPED_TRACE(typed.toStdString());
+        ip->setText(typed);
+        port->setText(u"5200"_s);
+        click("Bevel_PingCurrentServer");
+        const QString said = typed + u" is an IPv6 address: this window reaches IPv4 only"_s;
+        EXPECT_EQ(why->text(), said);
+        EXPECT_EQ(ip->text(), typed);
+        EXPECT_EQ(port->text(), u"5200"_s);
+        EXPECT_FALSE(startEnabled());
+        EXPECT_TRUE(why->isVisible());
+        EXPECT_LE(why->fontMetrics().horizontalAdvance(said), why->width());
+    }
+}
+
 // An address whose lookup gave no address says why, in the words every
 // request uses: a name server failing for now, a name with IPv6 addresses
 // only or without any, a name that does not exist. The lookup is not kept:

@@ -598,8 +598,12 @@ TEST_F(VaultAPIRequests, ANewProjectKeepsOnlyAWholeIdInRange)
         {R"({"id":"0"})", 0, u"The vault's answer gave no usable id for the new project (\"0\""_s + check},
         {R"({"id":"-4"})", 0, u"The vault's answer gave no usable id for the new project (\"-4\""_s + check},
         {R"({"id":true})", 0, u"The vault's answer gave no usable id for the new project (a value that is no number"_s + check},
-        {R"({"results":[{"projectname":"no id"}]})", 0, {}},
-        {R"({"id":null,"results":[]})", 0, {}},
+        // An answer naming no id at all is told as one naming an unusable id:
+        // the next save would create the project again.
+        {R"({"results":[{"projectname":"no id"}]})", 0, u"The vault's answer gave no usable id for the new project (it named none"_s + check},
+        {R"({"id":null,"results":[]})", 0, u"The vault's answer gave no usable id for the new project (it named none"_s + check},
+        {R"({"success":true})", 0, u"The vault's answer gave no usable id for the new project (it named none"_s + check},
+        {"", 0, u"The vault's answer gave no usable id for the new project (it was empty"_s + check},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
@@ -611,13 +615,16 @@ TEST_F(VaultAPIRequests, ANewProjectKeepsOnlyAWholeIdInRange)
         EXPECT_EQ(item.saveFailure(), QString());
         EXPECT_EQ(item.saveNotice().toStdString(), c.notice.toStdString());
     }
-    // An update keeps its own id whatever the answer says of one.
-    server.enqueue(json(R"({"results":[{"id":"5abc"}]})"));
-    ProjectItem known;
-    known.parseJSON(JSONItem(uR"({"id":"12","projectname":"Old","description":"D"})"_s), true);
-    EXPECT_TRUE(known.SaveToAPI());
-    EXPECT_EQ(known.Id(), 12);
-    EXPECT_EQ(known.saveNotice(), QString());
+    // An update keeps its own id whatever the answer says of one, or none.
+    for (const char* body : {R"({"results":[{"id":"5abc"}]})", R"({"success":true})", ""}) {
+        SCOPED_TRACE(body);
+        server.enqueue(json(body));
+        ProjectItem known;
+        known.parseJSON(JSONItem(uR"({"id":"12","projectname":"Old","description":"D"})"_s), true);
+        EXPECT_TRUE(known.SaveToAPI());
+        EXPECT_EQ(known.Id(), 12);
+        EXPECT_EQ(known.saveNotice(), QString());
+    }
 }
 
 TEST_F(VaultAPIRequests, UpdateAndAddProjectBodies)

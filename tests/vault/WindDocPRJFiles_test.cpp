@@ -555,7 +555,8 @@ TEST_F(WindDocPRJFiles, SaveToApiShowsTheOutcomeAndKeepsACreatedId)
     };
     const QString denied = u"You Do Not Have Permisssion To Upload This, Check Your API Login or Password."_s;
     const Case cases[] = {
-        {"saved", answer(200, R"({"results":[]})"), {u"Saved To Public API"_s}, u"0"_s, false},
+        // A new project whose answer names no id is told so: the next save would create it again.
+        {"saved, naming no id", answer(200, R"({"results":[]})"), {u"Saved To Public API. The vault's answer gave no usable id for the new project (it named none): check the vault before saving it again, or it may be created twice."_s}, u"0"_s, false},
         {"denied", answer(401, "{}"), {denied}, u"0"_s, false},
         {"failed", answer(500, "{}"), {u"The project was not saved to the public API. The vault server %1 answered with status 500."_s}, u"0"_s, false},
         // Status 200 is a save unless the answer names an error, whatever else it holds;
@@ -563,8 +564,8 @@ TEST_F(WindDocPRJFiles, SaveToApiShowsTheOutcomeAndKeepsACreatedId)
         {"no JSON", answer(200, "<html>not json"), {u"The project was not saved to the public API. The vault server %1 answered the save with something that is not the vault's answer."_s}, u"0"_s, false},
         {"an id that is no whole number", answer(200, R"({"results":[{"id":"5abc"}]})"), {u"Saved To Public API. The vault's answer gave no usable id for the new project (\"5abc\"): check the vault before saving it again, or it may be created twice."_s}, u"0"_s, false},
         {"created, as an array", answer(200, R"([{"id":44}])"), {u"Saved To Public API"_s}, u"44"_s, true},
-        {"an empty body", answer(200, ""), {u"Saved To Public API"_s}, u"0"_s, false},
-        {"a bare success", answer(200, R"({"success":true})"), {u"Saved To Public API"_s}, u"0"_s, false},
+        {"an empty body", answer(200, ""), {u"Saved To Public API. The vault's answer gave no usable id for the new project (it was empty): check the vault before saving it again, or it may be created twice."_s}, u"0"_s, false},
+        {"a bare success", answer(200, R"({"success":true})"), {u"Saved To Public API. The vault's answer gave no usable id for the new project (it named none): check the vault before saving it again, or it may be created twice."_s}, u"0"_s, false},
         {"error object", answer(200, R"({"error":"database unavailable"})"), {u"The project was not saved to the public API. The vault server %1 refused the save: database unavailable."_s}, u"0"_s, false},
         {"closed early", Response().dropped(), {u"The project was not saved to the public API. Could not reach the vault server %1: the connection was lost before the answer was complete."_s}, u"0"_s, false},
         {"created", answer(200, R"({"results":[{"id":"41"}]})"), {u"Saved To Public API"_s}, u"41"_s, true},

@@ -356,6 +356,45 @@ TEST(HTTPSocket, EveryAddressOfAHostIsTriedInTurn)
               QStringLiteral("no connection could be made to any of the 2 addresses of files.example.test"));
 }
 
+// A host none of whose addresses could be connected to is asked again at the
+// next request: it may have moved, or the network come back; its one IPv4
+// address goes too when that failed. Addresses that worked stay kept.
+TEST(HTTPSocket, AHostWhoseEveryAddressFailedIsAskedAgain)
+{
+    ServerBesideADeadAddress onIPv4(LocalHttpServer::Loopback::IPv4);
+    ASSERT_TRUE(onIPv4.held);
+    onIPv4.server->setDefaultResponse(Response().withBody("moved here"));
+    const QString host = QStringLiteral("moved.example.test");
+    const QString address = QStringLiteral("http://%1:%2/a").arg(host).arg(onIPv4.server->port());
+    FakeResolver names;
+    names.addEvery(host, {QStringLiteral("::1")});
+    HTTPSocket socket;
+    EXPECT_EQ(socket.Get(address, 5), QByteArray());
+    EXPECT_EQ(socket.LastErrorCode(), HTTPSocket::kConnectionRefused);
+    EXPECT_EQ(names.questions, 1);
+
+    names.addEvery(host, {QStringLiteral("127.0.0.1")});
+    EXPECT_EQ(socket.Get(address, 5), QByteArray("moved here"));
+    EXPECT_EQ(names.questions, 2);
+    // Found and working: kept for the run.
+    EXPECT_EQ(socket.Get(address, 5), QByteArray("moved here"));
+    EXPECT_EQ(names.questions, 2);
+
+    // The one IPv4 address, asked apart, failing with the rest.
+    const quint16 port = onIPv4.server->port();
+    EXPECT_EQ(DNSModule::LookupDNSforHost(host, 5000), QStringLiteral("127.0.0.1"));
+    const int asked = names.questions;
+    onIPv4.server.reset();
+    QTcpSocket held;
+    ASSERT_TRUE(held.bind(QHostAddress(QHostAddress::LocalHost), port, QAbstractSocket::ReuseAddressHint));
+    EXPECT_EQ(socket.Get(address, 5), QByteArray());
+    EXPECT_EQ(socket.LastErrorCode(), HTTPSocket::kConnectionRefused);
+    EXPECT_EQ(names.questions, asked);
+    // Only the kept answers are asked now: none is left.
+    EXPECT_EQ(DNSModule::LookupDNSforHost(host, 0), QString());
+    EXPECT_EQ(DNSModule::ResolveEveryAddress(host, 0, {}).end, DNSModule::LookupEnd::TimedOut);
+}
+
 TEST(HTTPSocket, AsynchronousPostAndDownloadReportThroughEvents)
 {
     LocalHttpServer server;

@@ -416,6 +416,9 @@ TEST(KestinHTTPRedirectTargets, ARedirectNotFollowedSaysWhy)
         {"IPv6 literal", "http://[::1]:8080/x", QStringLiteral("it names an IPv6 address, which this client does not connect to")},
         {"https without a host", "https:/path", QStringLiteral("it names no host")},
         {"another scheme", "ftp://127.0.0.1/x", QStringLiteral("it names no http or https address")},
+        // The server's text is shown short and escaped, however long or odd.
+        {"a long address", "ftp://" + QByteArray(5000, 'R'), QStringLiteral("it names no http or https address")},
+        {"a control character", "ftp://a\x01\x1b[2Jb/x", QStringLiteral("it names no http or https address")},
     };
     const Follower followers[] = {Follower::Get, Follower::SendRequest, Follower::DownloadPing, Follower::Download};
     QTemporaryDir dir;
@@ -436,7 +439,10 @@ TEST(KestinHTTPRedirectTargets, ARedirectNotFollowedSaysWhy)
             expectStoppedAtARedirect(http, follower, start, file);
             EXPECT_EQ(server.requestCount() - before, 1);
             EXPECT_EQ(http.LastErrorCode(), HTTPSocket::kRedirectRefused);
-            const QString location = QString::fromLatin1(c.location);
+            const QString location = InternetHeaders::shownValue(c.location);
+            EXPECT_LE(location.size(), InternetHeaders::kShownLength + 1);
+            EXPECT_FALSE(location.contains(QChar(0x1b)));
+            EXPECT_LE(http.lastErrorText().size(), 200);
             EXPECT_EQ(http.lastErrorText(), u"the redirect to "_s + location + u" was not followed: "_s + c.reason);
             EXPECT_EQ(http.RedirectRefusal(), u"Did not follow the redirect to "_s + location + u": "_s + c.reason + u'.');
             EXPECT_EQ(errors, QStringList{http.RedirectRefusal()});

@@ -344,6 +344,12 @@ void WindowDirectConnect::PingServer(bool showDetails, qint32 timeout)
         // The fields' change handlers store what the split writes.
         const DirectConnect::AddressFields fields =
             DirectConnect::settleAddress(ui->TextField_IP->text(), ui->TextField_Port->text());
+        // Told with the typed text kept, rather than cut at its colons.
+        if (!fields.refusal.isEmpty()) {
+            showPingFailure(fields.refusal);
+            collapse();
+            return;
+        }
         if (ui->TextField_IP->text().contains(u':')) {
             ui->TextField_Port->setText(fields.port);
             ui->TextField_IP->setText(fields.host);
