@@ -9,6 +9,7 @@
 
 #include "platform/RuntimeException.h"
 
+#include <QDir>
 #include <QHostAddress>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -21,9 +22,37 @@
 
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 using namespace wg;
+
+namespace {
+// Port 80 of this machine is looked at by one test and listened on by another,
+// and ctest runs them as processes at once: each holds this lock for as long as
+// it uses the port, so neither sees the other's listener come or go.
+class Port80Lock {
+public:
+    Port80Lock()
+        : m_fd(::open(QDir::temp().filePath(QStringLiteral("wyrmgate-tests-port80.lock")).toLocal8Bit().constData(),
+                      O_CREAT | O_RDWR | O_CLOEXEC, 0666))
+    {
+        if (m_fd >= 0)
+            (void)::flock(m_fd, LOCK_EX);
+    }
+    ~Port80Lock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Port80Lock(const Port80Lock&) = delete;
+    Port80Lock& operator=(const Port80Lock&) = delete;
+
+private:
+    int m_fd;
+};
+} // namespace
 using Response = LocalHttpServer::Response;
 
 TEST(HttpResponseReader, SameResultWhateverTheReadSizes)
@@ -433,6 +462,7 @@ TEST(KestinHTTPCheckAddress, RefusedAndEmptyGive514)
 
     // Whether anything listens on port 80 here is the machine's business: the
     // check must agree with a plain connection attempt.
+    const Port80Lock port80;
     QTcpSocket plain;
     plain.connectToHost(QHostAddress::LocalHost, 80);
     const bool open = plain.waitForConnected(3000);
@@ -460,6 +490,7 @@ TEST(KestinHTTPCheckAddress, AStopWinsOverEveryAnswer)
         GTEST_SKIP() << "listening on port 80 needs root";
     FakeResolver resolver;
     resolver.add(QStringLiteral("vault.example.test"), QStringLiteral("127.0.0.1"));
+    const Port80Lock port80;
     auto listener = std::make_unique<QTcpServer>();
     if (!listener->listen(QHostAddress::LocalHost, 80))
         GTEST_SKIP() << "port 80 is taken here";
