@@ -1,5 +1,6 @@
 #include "vault/VaultValues.h"
 
+#include "foundation/LeadingNumber.h"
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
 #include "web/Dictionary.h"
@@ -14,28 +15,7 @@ QString userAgent() { return QStringLiteral("Wyrmgate ( Riror Client v0.15.15 co
 
 qint32 networkTimeout() { return App::kestinPreferences().NetworkGlobalTimeout(); }
 
-qint32 leadingInt(const QString& text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && text.at(i).isSpace())
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+')) {
-        negative = text.at(i) == u'-';
-        ++i;
-    }
-    qint64 value = 0;
-    for (; i < text.size() && text.at(i) >= u'0' && text.at(i) <= u'9'; ++i) {
-        value = value * 10 + (text.at(i).unicode() - u'0');
-        if (value > qint64(std::numeric_limits<qint32>::max()) + 1)
-            value = qint64(std::numeric_limits<qint32>::max()) + 1;
-    }
-    if (negative)
-        value = -value;
-    if (value > std::numeric_limits<qint32>::max())
-        value = std::numeric_limits<qint32>::max();
-    return static_cast<qint32>(value);
-}
+qint32 leadingInt(const QString& text) { return LeadingNumber::whole32(text); }
 
 qint32 intOf(const QVariant& value)
 {
