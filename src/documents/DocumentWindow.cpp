@@ -89,7 +89,7 @@ void DocumentWindow::setTitle(const QString& name)
 
 QString DocumentWindow::title() const
 {
-    return WindowTitle::shown(*this);
+    return WindowTitle::named(*this);
 }
 
 void DocumentWindow::LoadDocument()

@@ -51,7 +51,9 @@ public:
     [[nodiscard]] bool IsDocumentEdited() const { return mIsEdited; }
     [[nodiscard]] bool GetDocumentEdited() const { return mIsEdited; }
     [[nodiscard]] QString DocumentName() const { return mDocumentName; }
-    // The window title as shown (without the modified-mark placeholder).
+    // The name the window is titled with, as written (a tab or line end
+    // included; the title bar shows those by their stand-ins), without the
+    // modified-mark placeholder.
     [[nodiscard]] QString title() const;
     [[nodiscard]] virtual bool CanClose() const { return true; }
     void LoadDocument();

@@ -13,7 +13,7 @@ WindowMenuItem::WindowMenuItem(DocumentWindow* window) : WindowMenuItem(window, 
 WindowMenuItem::WindowMenuItem(QWidget* window, Listed listed) : mWindow(window), mListed(listed)
 {
     setAutoEnable(false);
-    setLiteralText(WindowTitle::shown(*window));
+    setLiteralText(WindowTitle::named(*window));
     if (mListed == Listed::WhileClosed)
         setVisible(!window->isVisible());
 }
@@ -37,7 +37,7 @@ void WindowMenuItem::EnableMenu(QWidget*)
         return;
     }
     // A Save As may have renamed the window since the entry was made.
-    setLiteralText(WindowTitle::shown(*mWindow));
+    setLiteralText(WindowTitle::named(*mWindow));
     if (mListed == Listed::WhileClosed)
         setVisible(!mWindow->isVisible());
     setEnabled(true);

@@ -175,18 +175,28 @@ QString WindDoc2DA::paneTypeFor(const QString& fileName)
 
 // --- loading and saving ------------------------------------------------------------------
 
-bool WindDoc2DA::openBase2DA(const QString& file, ProgressBar* progress)
+namespace {
+// The table file by its absolute path; a null item for no name.
+FolderItem tableFile(const QString& file)
 {
-    if (file.isEmpty() || !QFileInfo(file).isFile())
-        return false;
+    return file.isEmpty() ? FolderItem() : FolderItem(QFileInfo(file).absoluteFilePath());
+}
+} // namespace
+
+bool WindDoc2DA::openBase2DA(const QString& file, ProgressBar* progress, QString* why)
+{
     // The table is read whole before it replaces the shown one, so a revert
     // whose read fails leaves the user's edits in the window.
     auto table = std::make_unique<TwoDayer>();
     {
         table->setProgessBar(progress);
         const auto detach = qScopeGuard([&table] { table->setProgessBar(nullptr); });
-        if (!table->Read(FolderItem(QFileInfo(file).absoluteFilePath())))
+        if (const QString failure = table->ReadForUser(tableFile(file));
+            !failure.isEmpty()) {
+            if (why)
+                *why = failure;
             return false;
+        }
     }
     m_model->reset(nullptr, 0);
     Base2DA = std::move(table);
@@ -200,13 +210,20 @@ bool WindDoc2DA::openBase2DA(const QString& file, ProgressBar* progress)
     return true;
 }
 
-bool WindDoc2DA::openComparedTo2DA(const QString& file)
+bool WindDoc2DA::openComparedTo2DA(const QString& file, QString* why)
 {
-    ComparedTo2DA = std::make_unique<TwoDayer>();
-    if (file.isEmpty() || !QFileInfo(file).isFile())
+    // Read whole before it replaces the reference: a version that cannot be
+    // read leaves the comparison (and the menu's check mark) as it was.
+    auto table = std::make_unique<TwoDayer>();
+    if (const QString failure = table->ReadForUser(tableFile(file));
+        !failure.isEmpty()) {
+        if (why)
+            *why = failure;
         return false;
+    }
+    ComparedTo2DA = std::move(table);
     mFileCompared = file;
-    return ComparedTo2DA->Read(FolderItem(QFileInfo(file).absoluteFilePath()));
+    return true;
 }
 
 bool WindDoc2DA::Event_LoadDocument(const QString& file)
@@ -219,17 +236,9 @@ bool WindDoc2DA::Event_LoadDocument(const QString& file)
     ProgressBarAdapter bar(frmProgress::instance()->showMessage(QStringLiteral("Loading 2da Data"),
                                                                 QStringLiteral("Opening ") + QFileInfo(file).fileName()));
     const auto closeProgress = qScopeGuard([] { frmProgress::instance()->close(); });
-    bool opened = false;
-    QString why = QStringLiteral("2DA file %1 cannot be read: it is not a 2DA table").arg(file);
-    try {
-        opened = openBase2DA(file, &bar);
-    } catch (const IOException& e) {
-        // A file that cannot be opened or read whole: refused, with the system's reason.
-        why = e.Message;
-    }
-    if (!opened) {
-        // False is a file that holds no table. The progress window goes
-        // first, so it does not stand over the message.
+    QString why;
+    if (!openBase2DA(file, &bar, &why)) {
+        // The progress window goes first, so it does not stand over the message.
         frmProgress::instance()->close();
         Services::dialogs().failureBox(why);
         return true;
@@ -655,8 +664,13 @@ void WindDoc2DA::CompareMenuSelect(const QString& versionFolder)
         tellNoCompareFile(versionFolder);
         return;
     }
-    if (openComparedTo2DA(candidate))
+    // A version whose table cannot be read is told, as a document that cannot
+    // be opened is; the comparison shown stays.
+    QString why;
+    if (openComparedTo2DA(candidate, &why))
         DisplayCompare2DA();
+    else
+        Services::dialogs().failureBox(why);
 }
 
 void WindDoc2DA::CompareMenuUnSelect() { Display2DA(); }

@@ -45,8 +45,11 @@ public:
     void CompareMenuSelect(const QString& versionFolder) override;
     void CompareMenuUnSelect() override;
 
-    bool openBase2DA(const QString& file, ProgressBar* progress = nullptr);
-    bool openComparedTo2DA(const QString& file);
+    // Both read the whole table before it replaces the one held, so a read
+    // that fails leaves the window as it was; `why` (when given) then says
+    // why, as the user is told it (TwoDayer::ReadForUser).
+    bool openBase2DA(const QString& file, ProgressBar* progress = nullptr, QString* why = nullptr);
+    bool openComparedTo2DA(const QString& file, QString* why = nullptr);
 
     void Display2DA();
     void DisplayCompare2DA();

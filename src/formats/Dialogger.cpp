@@ -27,6 +27,8 @@
 #include <limits>
 #include <vector>
 
+#include <unistd.h>
+
 namespace wg {
 
 // The open view of a talk table's bytes: the in-memory copy, or the file read
@@ -556,6 +558,31 @@ bool Dialogger::openTLKFile(const FolderItem& file)
     mFile = file;
     bsholder.reset();
     return true;
+}
+
+QString Dialogger::openTLKFileForUser(const FolderItem& file)
+{
+    if (file.isNull())
+        return QStringLiteral("No TLK file was named");
+    const QString path = file.path();
+    // Opened once first for its reason alone (missing, a folder, a pipe that
+    // would wait for a writer, no permission), never waiting in the open.
+    QString why;
+    if (const int fd = FileRead::openRegular(path, &why); fd < 0)
+        return QStringLiteral("TLK file %1 cannot be opened: %2").arg(path, why);
+    else
+        ::close(fd);
+    if (!openTLKFile(file)) {
+        // A read that failed says why; otherwise the reader answers only yes
+        // or no: the file opens, so it is no table.
+        if (!m_lastError.isEmpty())
+            return m_lastError;
+        return QStringLiteral("TLK file %1 cannot be read: it is not a TLK V3.0 talk table, or it is cut short").arg(path);
+    }
+    // The open's own reads (the texts looked at to settle their encoding)
+    // must read: a table whose file fails there is refused, not shown empty.
+    (void)textIsUtf8();
+    return m_readFault;
 }
 
 bool Dialogger::openTLKFile(QIODevice& device)

@@ -68,6 +68,13 @@ public:
     // NilObjectException. The file is opened again for each lookup (see
     // bstreamkeepopen), so it must stay in place while the table is used.
     [[nodiscard]] bool openTLKFile(const FolderItem& file);
+    // openTLKFile as a window opens a table for the user (the document, the
+    // reference version of a comparison), with the reads the open makes to
+    // settle the texts' encoding: the reason the user is told when it fails
+    // (the file is missing, a folder or cannot be opened; a read failed
+    // part-way; it is no TLK V3.0 talk table, or it is cut short); empty when
+    // the table opened and read. A table that failed is dropped, not used.
+    [[nodiscard]] QString openTLKFileForUser(const FolderItem& file);
     // Opens a talk table from the rest of a device, read into memory at once;
     // the device is not kept. The table has no file: strReadTLKFile stays empty
     // (when the device is a file its name is still used by saveSQLFile).

@@ -48,24 +48,37 @@ QString baseName(const QString& fileName)
 
 QString updFileName(const QString& fileName) { return baseName(fileName) + QStringLiteral(".UPD"); }
 
-std::optional<QString> twoDADifference(const FolderItem& newer, const FolderItem& older)
+namespace {
+// False, with `why` (when given) set, when `failure` says why a table did not read.
+bool readWell(const QString& failure, QString* why)
 {
+    if (failure.isEmpty())
+        return true;
+    if (why)
+        *why = failure;
+    return false;
+}
+} // namespace
+
+std::optional<QString> twoDADifference(const FolderItem& newer, const FolderItem& older, QString* why)
+{
+    // Read as a window reads them: a table that cannot be read says why.
     TwoDayer newerTable;
-    if (!newerTable.Read(newer))
+    if (!readWell(newerTable.ReadForUser(newer), why))
         return std::nullopt;
     TwoDayer olderTable;
-    if (!olderTable.Read(older))
+    if (!readWell(olderTable.ReadForUser(older), why))
         return std::nullopt;
     return newerTable.Diff(&olderTable, QString());
 }
 
-std::optional<QString> talkTableDifference(const FolderItem& newer, const FolderItem& older)
+std::optional<QString> talkTableDifference(const FolderItem& newer, const FolderItem& older, QString* why)
 {
     Dialogger newerTable;
-    if (!newerTable.openTLKFile(newer))
+    if (!readWell(newerTable.openTLKFileForUser(newer), why))
         return std::nullopt;
     Dialogger olderTable;
-    if (!olderTable.openTLKFile(older))
+    if (!readWell(olderTable.openTLKFileForUser(older), why))
         return std::nullopt;
     QStringList blocks;
     const DialoggerLookups newerRun(newerTable);
@@ -98,10 +111,12 @@ QString saveRow(const CompareRow& row, const FolderItem& folder)
     const std::optional<FolderItem> newer = newerFile(row);
     if (!newer)
         return gone(row.newerFolder, "newer");
-    const auto leftOut = [&row](const char* kind) {
-        return QStringLiteral("\"%1\" was left out: the older or the newer file does not read as a %2")
-            .arg(row.fileName, QLatin1String(kind));
+    // A table that cannot be read is left out with the reason a window
+    // opening it would give.
+    const auto leftOut = [&row](const QString& why) {
+        return QStringLiteral("\"%1\" was left out: %2").arg(row.fileName, why);
     };
+    QString why;
     if (added) {
         if (const FileCopy::Result copied = FileCopy::copyInto(*newer, folder); !copied)
             throw IOException(copied.failures.join(u'\r') + u'.');
@@ -112,16 +127,16 @@ QString saveRow(const CompareRow& row, const FolderItem& folder)
         return gone(row.olderFolder, "older");
     if (row.type == u"tlk") {
         Dialogger newerTable;
-        if (!newerTable.openTLKFile(*newer))
-            return leftOut("talk table");
+        if (!readWell(newerTable.openTLKFileForUser(*newer), &why))
+            return leftOut(why);
         Dialogger olderTable;
-        if (!olderTable.openTLKFile(*older))
-            return leftOut("talk table");
+        if (!readWell(olderTable.openTLKFileForUser(*older), &why))
+            return leftOut(why);
         newerTable.Diff(&olderTable, folder, QString());
     } else if (row.type == u"2da") {
-        const std::optional<QString> script = twoDADifference(*newer, *older);
+        const std::optional<QString> script = twoDADifference(*newer, *older, &why);
         if (!script)
-            return leftOut("2DA table");
+            return leftOut(why);
         if (script->isEmpty())
             return {};
         const QString path = folder.path() + u'/' + updFileName(row.fileName);

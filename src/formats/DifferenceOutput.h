@@ -32,13 +32,18 @@ namespace DifferenceOutput {
 [[nodiscard]] QString baseName(const QString& fileName);
 
 // The update script turning the older table into the newer one; none when
-// either file does not read as a 2DA table. An empty text means no difference.
-[[nodiscard]] std::optional<QString> twoDADifference(const FolderItem& newer, const FolderItem& older);
+// either file does not read as a 2DA table, `why` (when given) then saying
+// why as a window that opens it says it (TwoDayer::ReadForUser). An empty
+// text means no difference.
+[[nodiscard]] std::optional<QString> twoDADifference(const FolderItem& newer, const FolderItem& older,
+                                                     QString* why = nullptr);
 
 // The changed entries of two talk tables as one text (one "<strref>: <text>"
 // block per entry whose newer text is not empty and differs ignoring case);
-// none when either does not open as a talk table.
-[[nodiscard]] std::optional<QString> talkTableDifference(const FolderItem& newer, const FolderItem& older);
+// none when either does not open as a talk table, `why` (when given) then
+// saying why (Dialogger::openTLKFileForUser).
+[[nodiscard]] std::optional<QString> talkTableDifference(const FolderItem& newer, const FolderItem& older,
+                                                         QString* why = nullptr);
 
 // Writes what one row leaves in the folder. The folder must exist. A file
 // that cannot be written (a full disk) or an added file that cannot be copied

@@ -347,8 +347,20 @@ void NWNAssembler::folderNotMade(const FolderItem& item, const QString& folder, 
 
 void NWNAssembler::runScript(const FolderItem& file)
 {
-    if (!ScriptObject)
-        openScriptObject();
+    if (!ScriptObject) {
+        // The scripts edit the tables of the output's "2DA" folder: without
+        // it a script is not run, and the user is told why the folder could
+        // not be made (a file in its place, a read-only folder, a full disk).
+        QString why;
+        int error = 0;
+        if (!openScriptObject(why, error)) {
+            m_skipped << QStringLiteral("\"%1\" was not run: the folder \"2DA\" could not be made in %2: %3")
+                             .arg(file.Name(), QDir::toNativeSeparators(myFolderOutput.path()), why);
+            if (FileCopy::isDiskFullError(error))
+                stopOnFullDisk(file);
+            return;
+        }
+    }
     if (!ScriptObject)
         return;
     ScriptObject->setRawScript(FileUtilities::getTextFromFile(file));
@@ -431,10 +443,20 @@ bool NWNAssembler::openSettingTalkTable(Dialogger& table)
     if (stored.isEmpty())
         return false;
     myFolderItemVersionDialogTlk = FolderItem(KestinUtilities::ConvertStoredPathToRealPath(stored));
-    if (myFolderItemVersionDialogTlk.isNull() || !myFolderItemVersionDialogTlk.Exists() ||
-        myFolderItemVersionDialogTlk.Directory())
+    if (myFolderItemVersionDialogTlk.isNull() || !myFolderItemVersionDialogTlk.Exists())
         return false;
-    return table.openTLKFile(myFolderItemVersionDialogTlk);
+    // The game's table that the settings name is the base of the gathered
+    // table and what a "dialog.tlk" is compared with: one that is there but
+    // cannot be read (no talk table, cut short, a read that fails) is told
+    // once, never taken for an empty table in silence.
+    const QString why = table.openTLKFileForUser(myFolderItemVersionDialogTlk);
+    if (why.isEmpty())
+        return true;
+    const QString line = QStringLiteral("The game's talk table %1 could not be read: %2")
+                             .arg(QDir::toNativeSeparators(myFolderItemVersionDialogTlk.path()), why);
+    if (!m_skipped.contains(line))
+        m_skipped << line;
+    return false;
 }
 
 void NWNAssembler::setFolderItemVersionDialogTLK()
@@ -489,17 +511,19 @@ void NWNAssembler::SaveTlkFile()
                                         : myDialogger->lastError());
 }
 
-void NWNAssembler::openScriptObject()
+bool NWNAssembler::openScriptObject(QString& why, int& error)
 {
     if (myFolderOutput.isNull())
         throw NilObjectException(QStringLiteral("The merge has no output folder for its 2DA tables"));
-    const FolderItem tables = ensureFolder(myFolderOutput, QStringLiteral("2DA"));
+    const FolderItem tables = ensureFolder(myFolderOutput, QStringLiteral("2DA"), &why, &error);
+    if (tables.isNull())
+        return false;
     if (!m_scriptFactory)
-        return;
+        return true;
     ScriptObject = m_scriptFactory();
     if (!ScriptObject)
-        return;
-    ScriptObject->setAssemblyFolder(tables.isNull() ? myFolderOutput.Child(QStringLiteral("2DA")) : tables);
+        return true;
+    ScriptObject->setAssemblyFolder(tables);
     const QString version = App::kestinPreferences().KestinGetFolder2DAData();
     const FolderItem data = FolderItem(SpecialFolders::ApplicationFolder()).Child(QStringLiteral("Data"));
     const FolderItem reference = data.isNull() ? FolderItem() : data.Child(version);
@@ -510,6 +534,7 @@ void NWNAssembler::openScriptObject()
                                        QStringLiteral(" is not in your data folder, please check your preferences") +
                                        QStringLiteral(" (looked for: %1)").arg(data.isNull() ? QStringLiteral("no data folder")
                                                                                            : data.path() + u'/' + version));
+    return true;
 }
 
 } // namespace wg

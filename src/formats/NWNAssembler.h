@@ -119,7 +119,9 @@ private:
     void OpenTlkFile();
     void SaveTlkFile();
     void OpenComparedTlkFile();
-    void openScriptObject();
+    // Makes the output's "2DA" folder and the interpreter; false, with why
+    // and the system's error number, when the folder could not be made.
+    [[nodiscard]] bool openScriptObject(QString& why, int& error);
     bool openSettingTalkTable(Dialogger& table);
     // Ends the walk at `file`, whose copy found the output disk full, and says so.
     void stopOnFullDisk(const FolderItem& file);

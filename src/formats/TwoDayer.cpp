@@ -800,6 +800,26 @@ bool TwoDayer::Read(const FolderItem& file)
     return !tooBig && readBytes(bytes);
 }
 
+QString TwoDayer::ReadForUser(const FolderItem& file)
+{
+    const QString path = file.path();
+    if (file.isNull()) {
+        Reset();
+        return QStringLiteral("No 2DA file was named");
+    }
+    if (!QFileInfo::exists(path)) {
+        Reset();
+        return QStringLiteral("2DA file %1 cannot be read: there is no such file").arg(path);
+    }
+    try {
+        if (Read(file))
+            return {};
+    } catch (const IOException& e) {
+        return e.Message;
+    }
+    return QStringLiteral("2DA file %1 cannot be read: it is not a 2DA table").arg(path);
+}
+
 bool TwoDayer::Read(QIODevice& device, const QString& fileName)
 {
     Reset();

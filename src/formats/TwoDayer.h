@@ -59,6 +59,12 @@ public:
     // far stay.
     // A file that exists but cannot be read raises IOException.
     [[nodiscard]] bool Read(const FolderItem& file);
+    // Read(file) as a window reads a table for the user (the document, the
+    // reference version of a comparison): the reason the user is told when it
+    // gives no table ("2DA file PATH cannot be read: it is not a 2DA table",
+    // or the system's reason for a file that is missing, cannot be opened or
+    // fails part-way); empty when the table was read.
+    [[nodiscard]] QString ReadForUser(const FolderItem& file);
     // As Read(file), from the rest of a device; `fileName` becomes the table's
     // file name when not empty.
     [[nodiscard]] bool Read(QIODevice& device, const QString& fileName = QString());

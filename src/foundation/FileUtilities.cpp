@@ -169,10 +169,11 @@ FolderItem CreateFolderPath(const QString& folderPath)
             if (part == u".")
                 continue;
             item = part == u".." ? (item.Parent().isNull() ? item : item.Parent()) : item.Child(part);
-            if (!item.Exists())
-                item.CreateAsFolder();
-            if (!item.Directory())
-                throw IOException(QStringLiteral("The folder \"%1\" could not be created").arg(item.path()));
+            // The system's reason goes with the failure: a file in the
+            // folder's place, a read-only parent, a full disk.
+            if (const QString why = item.MakeFolder(); !why.isEmpty())
+                throw IOException(QStringLiteral("The folder \"%1\" could not be created: %2")
+                                      .arg(item.path(), why));
             EventYield::yieldNow();
         }
         return item;

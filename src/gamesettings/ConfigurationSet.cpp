@@ -94,10 +94,11 @@ ConfigurationSet::CreateResult ConfigurationSet::Create(Kind kind, const QString
     const FolderItem f = folder(kind);
     if (f.isNull())
         return CreateResult::NoFolder;
-    if (!f.Exists())
-        QDir().mkpath(f.path());
-    if (!f.Exists() || !f.Directory())
+    if (const QString why = f.MakeFolder(); !why.isEmpty()) {
+        if (error)
+            *error = why;
         return CreateResult::NoFolder;
+    }
     const FolderItem file = setFile(kind, name);
     if (file.isNull())
         return CreateResult::BadName;

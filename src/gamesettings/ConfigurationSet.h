@@ -66,7 +66,8 @@ public:
     // missing), saved without a backup: a player set holding "Main"/
     // "PlayerFolder" = defaultPlayerFolder(), the others empty. A set of that
     // name in any of the kind's folders counts as existing. `created`
-    // receives the file when it was made, `error` why it was not written.
+    // receives the file when it was made, `error` why it was not written or
+    // why the folder could not be made (NoFolder).
     static CreateResult Create(Kind kind, const QString& name, FolderItem* created = nullptr,
                                QString* error = nullptr);
 };

@@ -17,7 +17,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace wg::NeverwinterFunctions {
 
@@ -53,24 +57,35 @@ bool present(const FolderItem& item)
 // else downloads into it, so a file of another origin that merely carries an
 // installer's archive name (a vault download into the package folder) is never
 // taken for one. None when it cannot be made, is no plain folder, or is the
-// folder vault downloads go to.
-FolderItem installerFolder()
+// folder vault downloads go to; `why` then says which, with the system's
+// reason for a folder it could not make.
+FolderItem installerFolder(QString& why)
 {
     const FolderItem base(SpecialFolders::PerUserFolders());
-    if (base.isNull() || !base.Exists())
+    if (base.isNull() || !base.Exists()) {
+        why = QStringLiteral("that folder is missing");
         return {};
+    }
     const FolderItem folder = base.Child(QStringLiteral("Installers"));
-    if (folder.isNull())
+    if (folder.isNull()) {
+        why = QStringLiteral("it can hold no folder \"Installers\"");
         return {};
-    if (!present(folder))
-        QDir().mkdir(folder.path());
+    }
+    if (!present(folder) && ::mkdir(QFile::encodeName(folder.path()).constData(), 0700) != 0 && errno != EEXIST) {
+        why = QString::fromLocal8Bit(std::strerror(errno));
+        return {};
+    }
     const QFileInfo info(folder.path());
-    if (info.isSymLink() || !info.isDir())
+    if (info.isSymLink() || !info.isDir()) {
+        why = QStringLiteral("something that is no plain folder has the name \"Installers\"");
         return {};
+    }
     QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const FolderItem packages = GetPackageStorageFolder();
-    if (!packages.isNull() && QFileInfo(packages.path()).canonicalFilePath() == info.canonicalFilePath())
+    if (!packages.isNull() && QFileInfo(packages.path()).canonicalFilePath() == info.canonicalFilePath()) {
+        why = QStringLiteral("\"Installers\" is the folder vault downloads go to");
         return {};
+    }
     return folder;
 }
 
@@ -272,10 +287,11 @@ QList<Entry> childrenOf(const Entry& entry)
 // damaged archive (deleted) or no game folder.
 std::optional<Unpacked> fetchAndUnpack(const QString& url, const QString& archiveName, const TransferStop& stop)
 {
-    const FolderItem folder = installerFolder();
+    QString why;
+    const FolderItem folder = installerFolder(why);
     if (folder.isNull()) {
-        tellFailure(url, QStringLiteral("no private installers' folder could be made in %1")
-                             .arg(QDir::toNativeSeparators(SpecialFolders::PerUserFolders())));
+        tellFailure(url, QStringLiteral("no private installers' folder could be made in %1: %2")
+                             .arg(QDir::toNativeSeparators(SpecialFolders::PerUserFolders()), why));
         return std::nullopt;
     }
     const FolderItem archiveFile = folder.Child(archiveName);
@@ -408,12 +424,10 @@ void MacInstallCEP24UpdateFiles(const TransferStop& stop)
     for (const QString& name : {QStringLiteral("hak"), QStringLiteral("tlk")}) {
         const FolderItem folder = unpacked->gameFolder.Child(name);
         const QList<Entry> entries = childrenOf(unpacked->archive->Children(name));
-        if (!present(folder))
-            QDir().mkdir(folder.path());
-        if (!folder.Exists() || !folder.Directory()) {
+        if (const QString why = folder.MakeFolder(); !why.isEmpty()) {
             for (const Entry& entry : entries)
                 noteNotInstalled(notInstalled, entry,
-                                 QStringLiteral("the game's folder \"%1\" is missing and could not be made").arg(name));
+                                 QStringLiteral("the game's folder \"%1\" is missing and could not be made: %2").arg(name, why));
             continue;
         }
         mergeEntries(entries, folder, nullptr, notInstalled);

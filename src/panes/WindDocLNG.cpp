@@ -159,15 +159,17 @@ void WindDocLNG::setWordLookup(const QString& word, const QString& translation)
     m_table.setWordLookup(word, translation);
 }
 
-bool WindDocLNG::openBase2DA(const QString& file)
+bool WindDocLNG::openBase2DA(const QString& file, QString* why)
 {
-    if (file.isEmpty() || !QFileInfo(file).isFile())
-        return false;
     // Read whole before it replaces the table shown, so a revert whose read
     // fails leaves the user's edits.
     auto table = std::make_unique<TwoDayer>();
-    if (!table->Read(FolderItem(file)))
+    const QString failure = table->ReadForUser(file.isEmpty() ? FolderItem() : FolderItem(QFileInfo(file).absoluteFilePath()));
+    if (!failure.isEmpty()) {
+        if (why)
+            *why = failure;
         return false;
+    }
     Base2DA = std::move(table);
     return true;
 }
@@ -266,11 +268,15 @@ bool WindDocLNG::Event_LoadDocument(const QString& file)
 {
     if (file.isEmpty() || !QFileInfo(file).isFile())
         return true;
-    WindowTitle::setNamed(*this, QFileInfo(file).fileName());
-    if (!openBase2DA(file)) {
-        Services::dialogs().failureBox(QStringLiteral("2DA file %1 cannot be read: it is not a 2DA table").arg(file));
+    // A table that cannot be read (not a 2DA table, or a read the system
+    // refused) is told as the 2DA window tells it.
+    QString why;
+    if (!openBase2DA(file, &why)) {
+        Services::dialogs().failureBox(why);
         return true;
     }
+    // Named once the table is read: a failed revert keeps the title.
+    WindowTitle::setNamed(*this, QFileInfo(file).fileName());
     DisplayLanguage();
     LoadCipherToFields();
     return false;

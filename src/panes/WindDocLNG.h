@@ -52,7 +52,9 @@ public:
 
     // Reads a table file into Base2DA; false for a missing file or one that is
     // no 2DA/3DA V2.0 table.
-    [[nodiscard]] bool openBase2DA(const QString& file);
+    // False, with `why` (when given) saying why as the user is told it, when
+    // the file gives no table; the table shown then stays.
+    [[nodiscard]] bool openBase2DA(const QString& file, QString* why = nullptr);
     // Shows Base2DA in the window: model, header fields and word list.
     void DisplayLanguage();
     // Shows the cipher in the 52 letter fields.

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -114,6 +116,33 @@ FolderItem FolderItem::Item(int index) const
 }
 
 bool FolderItem::CreateAsFolder() const { return !m_path.isEmpty() && QDir().mkpath(m_path); }
+
+QString FolderItem::MakeFolder() const
+{
+    if (m_path.isEmpty())
+        return QStringLiteral("no folder was named");
+    // One level at a time from the first that is missing, so the reason is
+    // the system's own for the folder that failed.
+    const QString absolute = QDir::cleanPath(QFileInfo(m_path).absoluteFilePath());
+    const QStringList parts = absolute.split(u'/', Qt::SkipEmptyParts);
+    QString at;
+    for (const QString& part : parts) {
+        at += u'/' + part;
+        const QByteArray name = QFile::encodeName(at);
+        struct stat st {};
+        if (::stat(name.constData(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode))
+                return at == absolute ? QStringLiteral("something that is no folder has that name")
+                                  : QStringLiteral("%1 is no folder").arg(at);
+            continue;
+        }
+        if (::mkdir(name.constData(), 0777) != 0 && errno != EEXIST)
+            return QString::fromLocal8Bit(std::strerror(errno));
+        if (!QFileInfo(at).isDir())
+            return QStringLiteral("something that is no folder has that name");
+    }
+    return {};
+}
 
 bool FolderItem::Delete() const
 {

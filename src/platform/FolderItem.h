@@ -46,6 +46,13 @@ public:
     [[nodiscard]] FolderItem Item(int index) const;
 
     bool CreateAsFolder() const;  ///< creates the folder and its missing parents
+    // Creates the folder and its missing parents, as CreateAsFolder does, and
+    // says why not for the user when the folder is not there after it: the
+    // system's reason for the first folder it could not make (a read-only
+    // folder, a full disk), "something that is no folder has that name" for a
+    // file in its place, or "PATH is no folder" for one in a parent's. Empty
+    // when the folder is there.
+    [[nodiscard]] QString MakeFolder() const;
     bool Delete() const;          ///< a file, or an empty folder
 
     friend bool operator==(const FolderItem& a, const FolderItem& b) { return a.m_path == b.m_path; }

@@ -19,6 +19,7 @@
 #include "platform/gui/EscapeCloses.h"
 #include "tools/CompareRowModel.h"
 
+#include <QDir>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -122,8 +123,10 @@ void WindCompareFolders::Event_Open()
     const FolderItem result = resolveField(ui->EditFolderResult->text());
     if (result.isNull())
         throw NilObjectException(QStringLiteral("The result folder field names no folder"));
-    if (!result.Exists())
-        result.CreateAsFolder();
+    // Made when missing; one that cannot be made says why.
+    if (const QString why = result.MakeFolder(); !why.isEmpty())
+        Services::dialogs().failureBox(
+            QStringLiteral("The result folder %1 could not be made: %2").arg(QDir::toNativeSeparators(result.path()), why));
 }
 
 void WindCompareFolders::chooseInto(QLineEdit* field, const QString& title, const QString& prompt)
@@ -415,18 +418,25 @@ void WindCompareFolders::RunDiffableFile()
     const QString name = DifferenceOutput::baseName(GetFileName());
     if (GetFileType().toLower() == u"tlk") {
         // The changed entries as a new, unsaved text; nothing is written.
-        const std::optional<QString> text = DifferenceOutput::talkTableDifference(*newer, *older);
-        if (!text)
+        // A table that cannot be read is told, as a failed Open is.
+        QString why;
+        const std::optional<QString> text = DifferenceOutput::talkTableDifference(*newer, *older, &why);
+        if (!text) {
+            Services::dialogs().failureBox(why);
             return;
+        }
         if (text->isEmpty())
             Services::dialogs().messageBox(QStringLiteral("No Differences"));
         else
             DocumentController::NewDocument(QStringLiteral("document/text"), *text, name);
         return;
     }
-    const std::optional<QString> script = DifferenceOutput::twoDADifference(*newer, *older);
-    if (!script)
+    QString why;
+    const std::optional<QString> script = DifferenceOutput::twoDADifference(*newer, *older, &why);
+    if (!script) {
+        Services::dialogs().failureBox(why);
         return;
+    }
     if (script->isEmpty())
         Services::dialogs().messageBox(QStringLiteral("No Differences"));
     else

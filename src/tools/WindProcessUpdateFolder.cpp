@@ -18,6 +18,7 @@
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -99,10 +100,14 @@ void WindProcessUpdateFolder::Event_Open()
         ui->EditFolderOutput->setText(prefs.KestinGetFolderOutput());
     const FolderItem source = resolveField(ui->EditFolderSource->text());
     const FolderItem output = resolveField(ui->EditFolderOutput->text());
-    if (!source.isNull() && !source.Exists())
-        source.CreateAsFolder();
-    if (!output.isNull() && !output.Exists())
-        output.CreateAsFolder();
+    // Made when missing; one that cannot be made says why.
+    for (const auto& [folder, kind] : {std::pair{source, QStringLiteral("source")}, std::pair{output, QStringLiteral("output")}}) {
+        if (folder.isNull())
+            continue;
+        if (const QString why = folder.MakeFolder(); !why.isEmpty())
+            Services::dialogs().failureBox(QStringLiteral("The %1 folder %2 could not be made: %3")
+                                               .arg(kind, QDir::toNativeSeparators(folder.path()), why));
+    }
     // A folder just created is listed now that it exists.
     EditFolderSource_TextChange();
     ui->EditCustomTLKName->setText(prefs.KestinGetCustomTLKName());

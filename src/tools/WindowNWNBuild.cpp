@@ -310,16 +310,20 @@ void WindowNWNBuild::Bevel_OpenFolderToolsetPlugins_Action()
         showMessage(QStringLiteral("Chosen Toolset Folder was not found"));
         return;
     }
+    // Each folder is made when missing; one that cannot be made says why.
+    const auto made = [this](const FolderItem& folder, const QString& missing) {
+        if (const QString why = folder.MakeFolder(); !why.isEmpty()) {
+            showMessage(missing + QStringLiteral(" (the folder %1 could not be made: %2)").arg(folder.path(), why));
+            return false;
+        }
+        return true;
+    };
     const FolderItem toolset = player.Child(QStringLiteral("NWN2Toolset"));
-    if (!toolset.Exists())
-        (void)toolset.CreateAsFolder();
-    if (!isFolder(toolset)) {
-        showMessage(QStringLiteral("NWN2 Toolset Folder was not found"));
+    if (!made(toolset, QStringLiteral("NWN2 Toolset Folder was not found")))
         return;
-    }
     const FolderItem plugins = toolset.Child(QStringLiteral("Plugins"));
-    if (!plugins.Exists())
-        (void)plugins.CreateAsFolder();
+    if (!made(plugins, QStringLiteral("NWN2 Toolset Plugins Folder was not found")))
+        return;
     openFolder(plugins, QStringLiteral("NWN2 Toolset Plugins Folder was not found"));
 }
 

@@ -176,42 +176,49 @@ const QString kResults = QStringLiteral("results");
 // An answer that came after a later listing was asked for: dropped.
 const QString kReplaced = QStringLiteral("answered after a later listing was asked for; the answer was dropped");
 
-// The one rule of a "results" value, whichever reader read it: project
-// objects, in an array (none: nothing found) or, as a listing may send them,
-// in an object of them. A null among them is no row and is passed over; an
-// object with none ({"results":{}}) or with other members
-// ({"results":{"error":"..."}}) is an error's shape, and so is a holder of
-// nulls only or of any other value.
+// The one rule of a "results" value, whichever reader read it (a listing,
+// a fetched project, a lookup): project objects, in an array (none: nothing
+// found) or in an object of them, as a listing may send them. A null among
+// them is no row and is passed over; an object with none ({"results":{}}) or
+// with other members ({"results":{"error":"..."}}) is an error's shape, and
+// so is a holder of nulls only or of any other value.
 bool listsProjects(bool array, qsizetype count, qsizetype nonObjects, qsizetype nulls)
 {
     const qsizetype objects = count - nonObjects;
     return nonObjects == nulls && (objects > 0 || (array && count == 0));
 }
 
-// The answer's "results" array; none when the answer is not a listing. Its
-// readers take the elements by position, so only the array form is one.
-std::optional<JSONItem> resultsOf(const std::optional<JSONItem>& answer)
+// One project object of a "results" value and its place there.
+struct ResultRecord {
+    qsizetype position = 0;
+    JSONItem object;
+};
+
+// The project objects of the answer's "results", in their order, from an
+// array or an object of them; none when the answer is not a listing.
+std::optional<QList<ResultRecord>> resultsOf(const std::optional<JSONItem>& answer)
 {
     if (!answer || answer->IsArray())
         return std::nullopt;
     const QVariant results = answer->Value(kResults);
     if (results.typeId() != qMetaTypeId<JSONItem>())
         return std::nullopt;
-    const JSONItem array = results.value<JSONItem>();
-    if (!array.IsArray())
-        return std::nullopt;
+    const JSONItem holder = results.value<JSONItem>();
+    QList<ResultRecord> records;
     qsizetype nonObjects = 0;
     qsizetype nulls = 0;
-    for (qsizetype i = 0; i < array.Count(); ++i) {
-        const QVariant element = array.ValueAt(i);
+    for (qsizetype i = 0; i < holder.Count(); ++i) {
+        const QVariant element = holder.IsArray() ? holder.ValueAt(i) : holder.Value(holder.Name(i));
         if (!element.isValid())
             ++nulls;
         if (element.typeId() != qMetaTypeId<JSONItem>() || element.value<JSONItem>().IsArray())
             ++nonObjects;
+        else
+            records.append({i, element.value<JSONItem>()});
     }
-    if (!listsProjects(true, array.Count(), nonObjects, nulls))
+    if (!listsProjects(holder.IsArray(), holder.Count(), nonObjects, nulls))
         return std::nullopt;
-    return array;
+    return records;
 }
 
 // The objects a save's answer speaks through, whatever its shape: the
@@ -250,19 +257,6 @@ QList<JSONItem> saveRecords(const JSONItem& answer)
     return records;
 }
 
-bool isNumber(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float: return true;
-    default: return false;
-    }
-}
-
 // Why a save's answer refuses it, in one rule over every record of it: an
 // "error" that holds something (a text other than blanks, a number other
 // than 0, true, an object or array with members), or a "success" that is
@@ -274,7 +268,7 @@ std::optional<QString> saveRefusal(const QList<JSONItem>& records)
         const QVariant error = record.Value(QStringLiteral("error"));
         if (error.typeId() == QMetaType::Bool && error.toBool())
             return QString();
-        if (isNumber(error) && error.toDouble() != 0)
+        if (VaultValues::isNumber(error) && error.toDouble() != 0)
             return u"error "_s + VaultValues::textOf(error);
         if (error.typeId() == QMetaType::QString && !error.toString().trimmed().isEmpty())
             return error.toString().simplified().left(200);
@@ -285,7 +279,7 @@ std::optional<QString> saveRefusal(const QList<JSONItem>& records)
         }
         const QVariant success = record.Value(QStringLiteral("success"));
         const bool failed = (success.typeId() == QMetaType::Bool && !success.toBool()) ||
-                            (isNumber(success) && success.toDouble() == 0) ||
+                            (VaultValues::isNumber(success) && success.toDouble() == 0) ||
                             (success.typeId() == QMetaType::QString &&
                              (success.toString().trimmed().compare(u"false", Qt::CaseInsensitive) == 0 ||
                               success.toString().trimmed() == u"0"));
@@ -308,7 +302,7 @@ qint32 savedId(const QList<JSONItem>& records, QString& unusable)
         if (!id.isValid())
             continue;
         constexpr double kLimit = std::numeric_limits<qint32>::max();
-        if (isNumber(id)) {
+        if (VaultValues::isNumber(id)) {
             const double d = id.toDouble();
             if (d >= 1 && d <= kLimit && d == std::floor(d))
                 return static_cast<qint32>(d);
@@ -332,18 +326,12 @@ qint32 savedId(const QList<JSONItem>& records, QString& unusable)
     return 0;
 }
 
-// The first object of a "results" array; a null before it is no row.
-std::optional<JSONItem> firstResult(const JSONItem& array)
+// The first project object of a "results" value; the nulls before it are no rows.
+std::optional<JSONItem> firstResult(const QList<ResultRecord>& records)
 {
-    for (qsizetype i = 0; i < array.Count(); ++i) {
-        const QVariant element = array.ValueAt(i);
-        if (!element.isValid())
-            continue;
-        if (element.typeId() != qMetaTypeId<JSONItem>() || element.value<JSONItem>().IsArray())
-            return std::nullopt;
-        return element.value<JSONItem>();
-    }
-    return std::nullopt;
+    if (records.isEmpty())
+        return std::nullopt;
+    return records.first().object;
 }
 } // namespace
 
@@ -493,18 +481,14 @@ void VaultAPI::LoadProjectListingXMLJson(const JSONItem& answer, bool full, qint
 {
     if (!dProjectItems)
         dProjectItems.emplace();
-    const std::optional<JSONItem> results = resultsOf(answer);
+    const std::optional<QList<ResultRecord>> results = resultsOf(answer);
     if (!results)
         return;
-    const JSONItem& array = *results;
-    for (qsizetype i = 0; i < array.Count(); ++i) {
-        const QVariant element = array.ValueAt(i);
-        if (element.typeId() == qMetaTypeId<JSONItem>() && !element.value<JSONItem>().IsArray()) {
-            auto item = std::make_shared<ProjectItem>();
-            if (readRecord(i, only, *item, [&] { item->parseJSON(element.value<JSONItem>(), full); }) &&
-                (only < 1 || item->Id() == only))
-                dProjectItems->insert(QString::number(item->Id()), item);
-        }
+    for (const ResultRecord& record : *results) {
+        auto item = std::make_shared<ProjectItem>();
+        if (readRecord(record.position, only, *item, [&] { item->parseJSON(record.object, full); }) &&
+            (only < 1 || item->Id() == only))
+            dProjectItems->insert(QString::number(item->Id()), item);
         EventYield::yieldNow();
     }
 }
@@ -752,7 +736,7 @@ bool VaultAPI::HasVaultProject(const QString& vaultcategory, qint32 vaultid)
         // Results present and empty: the API holds no project of the entry.
         // Anything else (an empty body, an error object) answers nothing, or
         // the caller would take the entry for one the API lacks.
-        const std::optional<JSONItem> results =
+        const std::optional<QList<ResultRecord>> results =
             http->pageResultBytes().isEmpty() ? std::nullopt
                                               : resultsOf(http->getJSONPageResult(QStringConverter::Utf8));
         if (!results) {

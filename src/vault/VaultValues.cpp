@@ -17,7 +17,7 @@ qint32 networkTimeout() { return App::kestinPreferences().NetworkGlobalTimeout()
 
 qint32 leadingInt(const QString& text) { return LeadingNumber::whole32(text); }
 
-qint32 intOf(const QVariant& value)
+bool isNumber(const QVariant& value)
 {
     switch (value.typeId()) {
     case QMetaType::Int:
@@ -25,7 +25,14 @@ qint32 intOf(const QVariant& value)
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Double:
-    case QMetaType::Float: {
+    case QMetaType::Float: return true;
+    default: return false;
+    }
+}
+
+qint32 intOf(const QVariant& value)
+{
+    if (isNumber(value)) {
         const double d = value.toDouble();
         if (d >= double(std::numeric_limits<qint32>::max()))
             return std::numeric_limits<qint32>::max();
@@ -33,11 +40,9 @@ qint32 intOf(const QVariant& value)
             return std::numeric_limits<qint32>::min();
         return static_cast<qint32>(d);
     }
-    case QMetaType::QString:
+    if (value.typeId() == QMetaType::QString)
         return leadingInt(value.toString());
-    default:
-        return 0;
-    }
+    return 0;
 }
 
 QString textOf(const QVariant& value)

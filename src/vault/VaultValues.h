@@ -21,6 +21,8 @@ namespace VaultValues {
 // The number a text begins with (after blanks, an optional sign), held to the
 // 32-bit range; 0 when the text does not begin with one.
 [[nodiscard]] qint32 leadingInt(const QString& text);
+// True for a JSON or dictionary number (whole or not), whatever type holds it.
+[[nodiscard]] bool isNumber(const QVariant& value);
 // A JSON or dictionary value as an integer: a number's value (a fraction cut
 // off), a text's leading number, 0 for anything else.
 [[nodiscard]] qint32 intOf(const QVariant& value);

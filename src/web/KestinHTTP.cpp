@@ -24,7 +24,11 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -1574,9 +1578,16 @@ std::optional<FolderItem> KestinHTTP::Download(const QString& address, const Fol
         }
         file = FolderItem(QDir(target.path()).filePath(name));
     }
+    // The file's folder is made when missing (one level); one that cannot be
+    // made ends the download with the system's reason, not with the file's
+    // open failing for a folder that is not there.
     const FolderItem parent = file.Parent();
-    if (!parent.isNull() && !parent.Exists())
-        QDir().mkdir(parent.path());
+    if (!parent.isNull() && !parent.Exists() &&
+        ::mkdir(QFile::encodeName(parent.path()).constData(), 0777) != 0 && errno != EEXIST) {
+        setStopReason(kFileFailed, u"the folder %1 could not be made: %2"_s.arg(parent.path(),
+                                                                                QString::fromLocal8Bit(std::strerror(errno))));
+        return std::nullopt;
+    }
     if (!SynchronousBool) {
         // DownloadComplete tells whether the file came; one that could not
         // start (no file to write) raises none and is no file.

@@ -13,17 +13,24 @@
 #include "archives/gui/WindDocERF.h"
 #include "archives/gui/WindDocKEY.h"
 #include "archives/gui/WindDocTLK.h"
+#include "documents/DataFolder.h"
+#include "platform/FileRead.h"
 #include "formats/Dialogger.h"
 #include "platform/RuntimeException.h"
 #include "support/ActingUser.h"
 #include "support/ReadFault.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QFocusEvent>
+#include <QLabel>
 #include <cstring>
 #include <QScopeGuard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -453,3 +460,79 @@ TEST_F(ArchiveReadFailure, OverrideFileThatCannotBeReadWholeIsRefused)
 }
 
 } // namespace
+
+// The talk-table window's comparison, chosen from the Compare menu as the user
+// does: a reference version that cannot be read (no talk table, cut short, a
+// read that fails at its header or part-way through its texts) is told with
+// its reason, as an Open that fails is; the comparison shown before stays,
+// its check mark and the entry's label included.
+TEST_F(ArchiveReadFailure, AComparedTalkTableThatCannotBeReadIsToldAndTheComparisonStays)
+{
+    QStringList texts;
+    for (int i = 1; i < 60; ++i)
+        texts.append(u"entry %1 "_s.arg(i) + QString(300, u'x'));
+    const QString file = talkTable(u"work/dialog.tlk"_s, texts);
+    QStringList older = texts;
+    older[4] = u"the older fifth"_s;
+    talkTable(u"Data/good/dialog.tlk"_s, older);
+    auto* window = open<WindDocTLK>(file);
+    ASSERT_NE(window, nullptr);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto* offset = window->findChild<QLineEdit*>(u"EditOffset"_s);
+    auto* status = window->findChild<QLabel*>(u"StaticStatusMessage"_s);
+    ASSERT_NE(offset, nullptr);
+    ASSERT_NE(status, nullptr);
+    window->CompareMenuSelect(root() + u"Data/good"_s);
+    ASSERT_NE(window->ComparedDialogObject(), nullptr);
+    const Dialogger* shownReference = window->ComparedDialogObject();
+    const auto showFifth = [&] {
+        offset->setText(u"5"_s);
+        QFocusEvent out(QEvent::FocusOut);
+        QApplication::sendEvent(offset, &out);
+        return status->text();
+    };
+    ASSERT_EQ(showFifth(), u"Modified"_s);
+
+    const QByteArray whole = readFile(talkTable(u"Data/whole/dialog.tlk"_s, older));
+    const QString notTable = u"TLK file %1 cannot be read: it is not a TLK V3.0 talk table, or it is cut short"_s;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        qint64 faultAt;  ///< -1: none
+        ReadFault::Kind fault;
+        QString told;  ///< %1: the reference's path; empty: unreadable()
+    };
+    const Case cases[] = {
+        {"no talk table", "just some words", -1, ReadFault::Error, notTable},
+        {"cut short", whole.left(200), -1, ReadFault::Error, notTable},
+        {"header unreadable", whole, 8, ReadFault::Error, QString()},
+        {"texts unreadable", whole, whole.size() - 2000, ReadFault::Error, QString()},
+        {"texts end early", whole, whole.size() - 2000, ReadFault::Short, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = root() + u"Data/"_s + QString::fromLatin1(c.name);
+        const QString reference = writeFile(u"Data/"_s + QString::fromLatin1(c.name) + u"/dialog.tlk"_s, c.bytes);
+        std::optional<ReadFault> fault;
+        if (c.faultAt >= 0)
+            fault.emplace(reference, c.faultAt, c.fault);
+        VersionMenuItem item(folder);
+        item.EnableMenu(nullptr);
+        ASSERT_TRUE(item.Enabled());
+        dialogs().reset();
+        item.Action(nullptr);
+        ASSERT_EQ(dialogs().asked.size(), 1);
+        EXPECT_EQ(dialogs().asked[0].icon, DialogIcon::Caution);
+        const QString expected = c.told.isEmpty() ? unreadable(reference) : QString(c.told).arg(reference);
+        if (c.fault == ReadFault::Short && c.faultAt >= 0)
+            EXPECT_EQ(dialogs().asked[0].text, u"The file \""_s + QFileInfo(reference).fileName() +
+                                                   u"\" could not be read: "_s + FileRead::shortReadReason() + u'.');
+        else
+            EXPECT_EQ(dialogs().asked[0].text, expected);
+        EXPECT_EQ(window->ComparedDialogObject(), shownReference);
+        EXPECT_EQ(window->getParentFolderName(), u"good"_s);
+        EXPECT_EQ(showFifth(), u"Modified"_s);
+    }
+    window->close();
+}

@@ -6,6 +6,7 @@
 #include "platform/gui/PlainText.h"
 #include "platform/gui/WindowMenuBar.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QMainWindow>
 #include <QMenu>
@@ -192,10 +193,16 @@ TEST_F(MenuManagerZoom, TheWindowsMenuListsOddNamesAsWrittenAndChoosesThem)
     for (qsizetype i = 0; i < names.size(); ++i) {
         SCOPED_TRACE(names[i].toStdString());
         FakeDocument* window = windows[i];
-        EXPECT_EQ(window->title(), names[i]);
-        EXPECT_EQ(window->windowHandle()->title(), names[i]);  // the title the window manager is given
+        EXPECT_EQ(window->title(), names[i]);  // the name as written, for lookups and the Windows menu
+        // The title the window manager is given: a tab as its stand-in, the
+        // symbol or the escape, as in the menus; never raw.
+        const QString tab = PlainText::controlStandIn(u'\t', QApplication::font());
+        EXPECT_TRUE(tab == u"\u2409" || tab == u"\\t") << tab.toStdString();
+        const QString shownName = QString(names[i]).replace(u'\t', tab);
+        EXPECT_EQ(window->windowHandle()->title(), shownName);
+        EXPECT_FALSE(window->windowHandle()->title().contains(u'\t'));
         window->UpdateChangeCount(1);
-        EXPECT_EQ(window->windowHandle()->title(), names[i] + u'*');
+        EXPECT_EQ(window->windowHandle()->title(), shownName + u'*');
         window->UpdateChangeCount(0);
         MenuItem* entry = documentsMenu->Item(2 + i);
         EXPECT_EQ(entry->Text(), names[i]);

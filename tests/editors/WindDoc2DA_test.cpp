@@ -17,6 +17,8 @@
 #include "preferences/App.h"
 #include "preferences/KestinPreferences.h"
 #include "support/FileRewrite.h"
+#include "support/ReadFault.h"
+#include "platform/FileRead.h"
 #include "support/Screenshots.h"
 #include "support/ShownToolTip.h"
 
@@ -38,6 +40,9 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
+#include <cstring>
+#include <optional>
 
 using namespace wg;
 
@@ -459,6 +464,73 @@ TEST_F(WindDoc2DATest, CompareFindsTheTableByItsNameAsWrittenAndSaysWhenAFolderL
             EXPECT_TRUE(dialogs().asked.last().text.contains(QStringLiteral("Spells.2da")));
             EXPECT_TRUE(dialogs().asked.last().text.contains(QStringLiteral("v3")));
         }
+    }
+}
+
+// A reference version whose table cannot be read is told with its reason, as
+// a document that cannot be opened is, when the user chooses it from the
+// Compare menu; the comparison shown before, its marks and the menu's check
+// stay.
+TEST_F(WindDoc2DATest, AReferenceThatCannotBeReadIsToldAndTheComparisonStays)
+{
+    const QByteArray reference = QByteArrayLiteral("2DA V2.0\n\n   Label        Name\n0  FIREBALL     1234\n1  bolt  6\n");
+    makeFile(QStringLiteral("Data/good/spells.2da"), reference);
+    auto* window = open(makeFile(QStringLiteral("work/spells.2da"), kSmallTable));
+    ASSERT_NE(window, nullptr);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->activateWindow();
+    const QString good = root() + QStringLiteral("Data/good");
+    window->CompareMenuSelect(good);
+    ASSERT_NE(window->ComparedTo2DA, nullptr);
+    ASSERT_TRUE(window->gridModel()->isBold(1, 2));
+    TwoDayer* shownReference = window->ComparedTo2DA.get();
+
+    const QString eio = QString::fromLocal8Bit(std::strerror(EIO));
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        qint64 faultAt;  ///< -1: no fault
+        test::ReadFault::Kind fault;
+        QString told;  ///< %1: the reference file's path, %2: its name
+    };
+    const Case cases[] = {
+        {"not a table", QByteArrayLiteral("just some words\n"), -1, test::ReadFault::Error,
+         QStringLiteral("2DA file %1 cannot be read: it is not a 2DA table")},
+        {"empty", QByteArray(), -1, test::ReadFault::Error, QStringLiteral("2DA file %1 cannot be read: it is not a 2DA table")},
+        {"read fails at once", reference, 0, test::ReadFault::Error,
+         QStringLiteral("The file \"%2\" could not be read: ") + eio + u'.'},
+        {"read fails part-way", reference + QByteArray(9000, ' '), 4096, test::ReadFault::Error,
+         QStringLiteral("The file \"%2\" could not be read: ") + eio + u'.'},
+        {"ends before its size", reference + QByteArray(9000, ' '), 20, test::ReadFault::Short,
+         QStringLiteral("The file \"%2\" could not be read: ") + FileRead::shortReadReason() + u'.'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = root() + QStringLiteral("Data/") + QString::fromLatin1(c.name);
+        const QString file = makeFile(QStringLiteral("Data/%1/spells.2da").arg(QString::fromLatin1(c.name)), c.bytes);
+        std::optional<test::ReadFault> fault;
+        if (c.faultAt >= 0)
+            fault.emplace(file, c.faultAt, c.fault);
+        // Chosen from the Compare menu, as the user does.
+        VersionMenuItem item(folder);
+        item.EnableMenu(nullptr);
+        ASSERT_TRUE(item.Enabled());
+        EXPECT_FALSE(item.Checked());
+        dialogs().asked.clear();
+        item.Action(nullptr);
+        ASSERT_EQ(dialogs().asked.size(), 1);
+        EXPECT_EQ(dialogs().asked.first().kind, QStringLiteral("message"));
+        EXPECT_EQ(dialogs().asked.first().icon, DialogIcon::Caution);
+        EXPECT_EQ(dialogs().asked.first().text,
+                  QString(c.told).replace(QStringLiteral("%1"), QFileInfo(file).absoluteFilePath())
+                      .replace(QStringLiteral("%2"), QStringLiteral("spells.2da")));
+        // The comparison shown stays: the same reference, its marks, its check.
+        EXPECT_EQ(window->ComparedTo2DA.get(), shownReference);
+        EXPECT_EQ(window->getParentFolderName(), QStringLiteral("good"));
+        EXPECT_TRUE(window->gridModel()->isBold(1, 2));
+        item.EnableMenu(nullptr);
+        EXPECT_FALSE(item.Checked());
     }
 }
 

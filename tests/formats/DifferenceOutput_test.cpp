@@ -84,8 +84,10 @@ TEST_F(DifferenceOutputSave, ChangedTablesGiveUpdateScriptsAndAddedItemsAreCopie
                                                           })
                                     .leftOut;
     // A changed file that does not read as a table is said, not passed over.
-    EXPECT_EQ(leftOut, QStringList(QStringLiteral("\"same.2da\" was left out: the older or the newer file does not "
-                                                  "read as a 2DA table")));
+    // The reason is the one a window opening the file gives, the file named.
+    EXPECT_EQ(leftOut, QStringList(QStringLiteral("\"same.2da\" was left out: 2DA file %1 cannot be read: it is not a "
+                                                  "2DA table")
+                                       .arg(root() + QStringLiteral("new/same.2da"))));
     EXPECT_EQ(texts, QStringList({QStringLiteral("0 Processing appearance.2da"),
                                   QStringLiteral("1 Processing spells.old.2da"), QStringLiteral("2 Processing same.2da"),
                                   QStringLiteral("3 Processing added.txt"), QStringLiteral("4 Processing Added Folder"),
@@ -211,8 +213,9 @@ TEST_F(DifferenceOutputSave, ARowThatFailsKeepsWhatWasLeftOutBeforeIt)
     };
     const test::ReadFault fault(bad, 100, test::ReadFault::Error);
     const DifferenceOutput::SaveReport report = DifferenceOutput::saveAll(rows, FolderItem(m_result));
-    EXPECT_EQ(report.leftOut, QStringList(QStringLiteral("\"same.2da\" was left out: the older or the newer file does "
-                                                         "not read as a 2DA table")));
+    EXPECT_EQ(report.leftOut, QStringList(QStringLiteral("\"same.2da\" was left out: 2DA file %1 cannot be read: it "
+                                                         "is not a 2DA table")
+                                              .arg(root() + QStringLiteral("new/same.2da"))));
     EXPECT_EQ(report.failure,
               QStringLiteral("\"bad.txt\" could not be copied into %1: Input/output error.").arg(m_result));
     EXPECT_TRUE(resultEntries().isEmpty());

@@ -23,6 +23,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
+#include <optional>
+
 #include <unistd.h>
 
 namespace wg {
@@ -379,6 +382,49 @@ TEST_F(NWNAssemblerRun, AFullDiskWhereAFolderMustBeMadeStopsTheWalk)
     EXPECT_TRUE(outputFiles().isEmpty());
 }
 
+// The update scripts edit the tables of the output's "2DA" folder: when it
+// cannot be made (a file in its place, a full disk), each script is told as
+// not run with the system's reason, none runs, and a full disk stops the walk.
+TEST_F(NWNAssemblerRun, ScriptsWhoseTableFolderCannotBeMadeSayWhy)
+{
+    writeFile(QStringLiteral("Src/a.upd"), "use: a.2da");
+    writeFile(QStringLiteral("Src/b.upd"), "use: b.2da");
+    const QString out = root() + QStringLiteral("Out");
+    const QString line = QStringLiteral("\"%1\" was not run: the folder \"2DA\" could not be made in %2: %3");
+    {
+        SCOPED_TRACE("a file in its place");
+        writeFile(QStringLiteral("Out/2DA"), "in the way");
+        m_scripts.clear();
+        NWNAssembler assembler;
+        configure(assembler);
+        assembler.Assemble();
+        EXPECT_FALSE(assembler.stopped());
+        EXPECT_TRUE(m_scripts.isEmpty()) << m_scripts.join(u'\n').toStdString();
+        const QString why = QStringLiteral("something that is no folder has that name");
+        EXPECT_EQ(assembler.skipped(), QStringList({line.arg(QStringLiteral("a.upd"), out, why),
+                                                    line.arg(QStringLiteral("b.upd"), out, why)}));
+        ASSERT_FALSE(ScriptedDialogService::installed().asked.isEmpty());
+        EXPECT_TRUE(ScriptedDialogService::installed().asked.last().text.contains(line.arg(QStringLiteral("a.upd"), out, why)));
+        QFile::remove(out + QStringLiteral("/2DA"));
+    }
+    {
+        SCOPED_TRACE("a full disk");
+        const ScratchDisk disk(ScratchDisk::Kind::Memory, out, 1 << 20, QString(), 1);
+        if (!disk.problem().isEmpty())
+            GTEST_SKIP() << disk.problem().toStdString();
+        m_scripts.clear();
+        NWNAssembler assembler;
+        configure(assembler);
+        assembler.Assemble();
+        EXPECT_TRUE(assembler.stopped());
+        EXPECT_TRUE(m_scripts.isEmpty());
+        EXPECT_EQ(assembler.skipped(),
+                  QStringList({line.arg(QStringLiteral("a.upd"), out, QStringLiteral("No space left on device")),
+                               QStringLiteral("The output folder's disk takes no more: the assembly stopped there, and "
+                                              "nothing after \"a.upd\" was taken.")}));
+    }
+}
+
 // What the listing gave but cannot be reached is told: a name that is no
 // valid text, and a link to nothing. Neither passes in silence.
 TEST_F(NWNAssemblerRun, AnEntryThatCannotBeReachedIsToldAsLeftOut)
@@ -561,6 +607,51 @@ TEST_F(NWNAssemblerRun, GatheredEntriesOfALargeTableAreAllWritten)
     EXPECT_EQ(written.GetStringForIndex(500), QStringLiteral("New 500"));
     EXPECT_EQ(written.GetStringForIndex(66000), QStringLiteral("New 66000"));
     EXPECT_EQ(written.GetStringForIndex(66001), QStringLiteral("Old 66001"));
+}
+
+// The game's talk table the settings name is the base of the gathered table
+// and what a "dialog.tlk" is compared with: one that is there but cannot be
+// read is told once with its reason, never taken for an empty table.
+TEST_F(NWNAssemblerRun, ASettingsTalkTableThatCannotBeReadIsToldOnce)
+{
+    tlktest::RawTable t;
+    for (qint32 i = 0; i < 40; ++i)
+        t.entries.append(tlktest::textEntry("Game text " + QByteArray::number(i) + QByteArray(200, 'g')));
+    const QByteArray whole = tlktest::tlkBytes(t);
+    const QString eio = QString::fromLocal8Bit(std::strerror(EIO));
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        qint64 faultAt;  ///< -1: none
+        QString why;     ///< %1: the file's path
+    };
+    const Case cases[] = {
+        {"no talk table", "just words", -1,
+         QStringLiteral("TLK file %1 cannot be read: it is not a TLK V3.0 talk table, or it is cut short")},
+        {"cut short", whole.left(100), -1,
+         QStringLiteral("TLK file %1 cannot be read: it is not a TLK V3.0 talk table, or it is cut short")},
+        {"texts unreadable", whole, whole.size() - 1000,
+         QStringLiteral("The file \"game.tlk\" could not be read: ") + eio + u'.'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(root() + QStringLiteral("Src")).removeRecursively();
+        QDir(root() + QStringLiteral("Out")).removeRecursively();
+        QDir().mkpath(root() + QStringLiteral("Out"));
+        const QString game = writeFile(QStringLiteral("game.tlk"), c.bytes);
+        App::kestinPreferences().KestinSetPathDialogTLK(game);
+        writeFile(QStringLiteral("Src/2.en.upt"), "Two");
+        writeFile(QStringLiteral("Src/Sub/dialog.tlk"), whole);
+        std::optional<test::ReadFault> fault;
+        if (c.faultAt >= 0)
+            fault.emplace(game, c.faultAt, test::ReadFault::Error);
+        NWNAssembler assembler;
+        configure(assembler);
+        assembler.Assemble();
+        const QString line = QStringLiteral("The game's talk table %1 could not be read: ").arg(game) +
+                             QString(c.why).arg(game);
+        EXPECT_EQ(assembler.skipped().count(line), 1) << assembler.skipped().join(u'\n').toStdString();
+    }
 }
 
 TEST_F(NWNAssemblerRun, SettingsTalkTableKeepsItsEntriesWithTheGatheredOnesInPlace)

@@ -185,6 +185,10 @@ TEST_F(FileUtilitiesFiles, CreateFolderPathReportsAFileInTheWay)
         ADD_FAILURE() << "no error for a file in the way";
     } catch (IOException& e) {
         EXPECT_EQ(BugReporterModule::stackTrace(e), QStringLiteral("FileUtilities.CreateFolderPath"));
+        // The reason goes with it.
+        EXPECT_EQ(e.Message, QStringLiteral("The folder \"%1a/file\" could not be created: something that is no "
+                                            "folder has that name")
+                                 .arg(root()));
     }
     EXPECT_EQ(readFile(root() + QStringLiteral("a/file")), QByteArray("x"));
     EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("a/file/b")));

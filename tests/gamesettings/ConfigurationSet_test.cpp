@@ -84,6 +84,10 @@ TEST_F(ConfigurationSetCreate, NewSetsOfEachKind)
     EXPECT_EQ(readFile(app + QStringLiteral("Configs/Taken.client.cfg")), QByteArray("keep"));
     EXPECT_FALSE(QFileInfo::exists(app + QStringLiteral("Escape.client.cfg")));
     EXPECT_EQ(readFile(app + QStringLiteral("Configs_Graphics")), QByteArray("not a folder"));
+    // The folder that could not be made says why.
+    QString why;
+    EXPECT_EQ(ConfigurationSet::Create(Kind::Graphics, QStringLiteral("Fast"), &untouched, &why), Result::NoFolder);
+    EXPECT_EQ(why, QStringLiteral("something that is no folder has that name"));
 
     // A kind's missing folder is made for its first set.
     EXPECT_EQ(ConfigurationSet::Create(Kind::Camera, QStringLiteral("Close"), &made), Result::Created);

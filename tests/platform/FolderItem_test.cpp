@@ -1,8 +1,15 @@
 #include "platform/FolderItem.h"
 
+#include "support/ActingUser.h"
 #include "support/TempRoot.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -152,4 +159,45 @@ TEST_F(FolderItemTest, DeleteTakesFilesAndEmptyFoldersOnly)
     EXPECT_TRUE(empty.Delete());
     EXPECT_FALSE(empty.Exists());
     EXPECT_FALSE(empty.Delete());  // nothing left to delete
+}
+
+// A folder made for the user says why it could not be made: the system's
+// reason for the first level that failed, a file in its place or in a
+// parent's; a folder that is there, or is made with its parents, says nothing.
+TEST_F(FolderItemTest, MakeFolderSaysWhyAFolderCouldNotBeMade)
+{
+    writeFile(QStringLiteral("items/file"), "in the way");
+    QDir().mkpath(folder() + QStringLiteral("/there"));
+    QDir().mkpath(folder() + QStringLiteral("/closed"));
+    struct Case {
+        const char* name;
+        QString why;  ///< %1: the folder of the test
+    };
+    const Case cases[] = {
+        {"there", QString()},
+        {"new/deeper/deepest", QString()},
+        {"file", QStringLiteral("something that is no folder has that name")},
+        {"file/below", QStringLiteral("%1/file is no folder")},
+        {"closed/inside", QString::fromLocal8Bit(std::strerror(EACCES))},
+    };
+    ASSERT_TRUE(QFile::setPermissions(folder() + QStringLiteral("/closed"), QFile::ReadOwner | QFile::ExeOwner |
+                                                                               QFile::ReadOther | QFile::ExeOther));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FolderItem item(folder() + u'/' + QString::fromLatin1(c.name));
+        // The read-only folder stops only a user who is not root.
+        const bool asUser = QString::fromLatin1(c.name).startsWith(u"closed");
+        if (asUser && ::geteuid() != 0)
+            GTEST_SKIP() << "needs root, to act as another user";
+        std::optional<ActingUser> acting;
+        if (asUser)
+            acting.emplace(65534, 65534, std::vector<gid_t>{});
+        if (asUser)
+            ASSERT_TRUE(acting->ok());
+        const QString why = item.MakeFolder();
+        acting.reset();
+        EXPECT_EQ(why, QString(c.why).replace(QStringLiteral("%1"), folder()));
+        EXPECT_EQ(QFileInfo(item.path()).isDir(), c.why.isEmpty());
+    }
+    EXPECT_EQ(readFile(folder() + QStringLiteral("/file")), QByteArray("in the way"));
 }

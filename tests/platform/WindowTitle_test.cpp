@@ -46,6 +46,43 @@ TEST(WindowTitle, ANameShowsAsWrittenWithTheModifiedMarkAfterIt)
         EXPECT_EQ(window.windowHandle()->title(), QStringLiteral("Pad to Number \u2014 ") + name);
         EXPECT_EQ(WindowTitle::shown(window), QStringLiteral("Pad to Number \u2014 ") + name);
     }
+
+    // A file may be named with a tab or a line end: the window manager is
+    // given each as its stand-in (the font's symbol, else the escape), as the
+    // menus show it, while the window keeps the name as written.
+    struct Control {
+        QString name;
+        QString pictured;
+        QString written;
+    };
+    const Control controls[] = {
+        {QStringLiteral("alpha\tbeta.2da"), QStringLiteral("alpha\u2409beta.2da"), QStringLiteral("alpha\\tbeta.2da")},
+        {QStringLiteral("line\nfeed.tlk"), QStringLiteral("line\u240Afeed.tlk"), QStringLiteral("line\\nfeed.tlk")},
+        {QStringLiteral("cr\r[*].2da"), QStringLiteral("cr\u240D[*].2da"), QStringLiteral("cr\\r[*].2da")},
+        {QStringLiteral("sep\u2028x"), QStringLiteral("sep\u2424x"), QStringLiteral("sep\\u2028x")},
+    };
+    for (const Control& c : controls) {
+        SCOPED_TRACE(c.name.toStdString());
+        window.setWindowModified(false);
+        WindowTitle::setNamed(window, c.name);
+        const QString given = window.windowHandle()->title();
+        EXPECT_TRUE(given == c.pictured || given == c.written) << given.toStdString();
+        EXPECT_EQ(WindowTitle::shown(window), given);
+        EXPECT_EQ(WindowTitle::named(window), c.name);
+        if (QGuiApplication::platformName() == u"xcb") {
+            QApplication::sync();
+            EXPECT_EQ(VirtualDisplay::windowName(window.winId()), given);
+        }
+        window.setWindowModified(true);
+        EXPECT_EQ(window.windowHandle()->title(), given + u'*');
+        EXPECT_EQ(WindowTitle::named(window), c.name);
+        // A dialog's title that names the document shows the same stand-ins.
+        window.setWindowModified(false);
+        window.setWindowTitle(QStringLiteral("Pad to Number \u2014 ") + WindowTitle::literal(c.name));
+        EXPECT_EQ(window.windowHandle()->title(), QStringLiteral("Pad to Number \u2014 ") + given);
+        // Titled otherwise since, the window's name is its new title.
+        EXPECT_EQ(WindowTitle::named(window), QStringLiteral("Pad to Number \u2014 ") + given);
+    }
 }
 
 // Titles the program writes with a mark of its own read as Qt shows them.

@@ -24,6 +24,9 @@
 #include <QTableView>
 #include <QTest>
 
+#include <cstring>
+#include <optional>
+
 namespace wg {
 namespace {
 
@@ -93,6 +96,19 @@ TEST_F(WindCompareFoldersTest, OpenMakesTheResultFolder)
     EXPECT_FALSE(control<QPushButton>("BtnFileSaveDiffs")->isVisible());
 }
 
+// A result folder that cannot be made (a file in its place) says why.
+TEST_F(WindCompareFoldersTest, AResultFolderThatCannotBeMadeSaysWhy)
+{
+    writeFile(QStringLiteral("Desktop/NWN Output"), "in the way");
+    open();
+    const auto& asked = ScriptedDialogService::installed().asked;
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.at(0).text, QStringLiteral("The result folder ") + root() +
+                                    QStringLiteral("Desktop/NWN Output could not be made: something that is no folder "
+                                                   "has that name"));
+    EXPECT_EQ(readFile(root() + QStringLiteral("Desktop/NWN Output")), QByteArray("in the way"));
+}
+
 TEST_F(WindCompareFoldersTest, ComparisonListsRowsAndClicksShowTheFittingButtons)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("diff")).isEmpty())
@@ -121,6 +137,53 @@ TEST_F(WindCompareFoldersTest, ComparisonListsRowsAndClicksShowTheFittingButtons
         m_window->DocData_CellClick(row, 3);
         EXPECT_EQ(m_window->CurRow, row);
         EXPECT_EQ(shown(), QString::fromLatin1(c.buttons));
+    }
+}
+
+// The differences of a changed table ("UPD") whose file cannot be read (no
+// table, a read that fails) are told with the reason a window opening it
+// gives, never shown as nothing.
+TEST_F(WindCompareFoldersTest, DifferencesOfATableThatCannotBeReadSayWhy)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("diff")).isEmpty())
+        GTEST_SKIP() << "diff is not installed";
+    const QByteArray table = "2DA V2.0\n\n   Label\n0  a\n" + QByteArray(6000, ' ') + "\n";
+    writeFile(QStringLiteral("old/words.2da"), "2DA V2.0\n\n   Label\n0  b\n");
+    const QString words = writeFile(QStringLiteral("new/words.2da"), "just words");
+    writeFile(QStringLiteral("old/faulty.2da"), "2DA V2.0\n\n   Label\n0  b\n");
+    const QString faulty = writeFile(QStringLiteral("new/faulty.2da"), table);
+    writeFile(QStringLiteral("old/dialog.tlk"), "not a talk table");
+    writeFile(QStringLiteral("new/dialog.tlk"), "not one either");
+    open();
+    compareTrees();
+    const QString eio = QString::fromLocal8Bit(std::strerror(EIO));
+    struct Case {
+        const char* name;
+        qint64 faultAt;  ///< in the newer file; -1: none
+        QString told;
+    };
+    const Case cases[] = {
+        {"words.2da", -1, QStringLiteral("2DA file %1 cannot be read: it is not a 2DA table").arg(words)},
+        {"faulty.2da", 4096, QStringLiteral("The file \"faulty.2da\" could not be read: ") + eio + u'.'},
+        {"dialog.tlk", -1,
+         QStringLiteral("TLK file %1 cannot be read: it is not a TLK V3.0 talk table, or it is cut short")
+             .arg(root() + QStringLiteral("new/dialog.tlk"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int row = rowOf(QString::fromLatin1(c.name));
+        ASSERT_GE(row, 0);
+        m_window->DocData_CellClick(row, 1);
+        ASSERT_TRUE(control<QPushButton>("BtnFileDifferences")->isVisible());
+        ScriptedDialogService::installed().reset();
+        std::optional<test::ReadFault> fault;
+        if (c.faultAt >= 0)
+            fault.emplace(faulty, c.faultAt, test::ReadFault::Error);
+        QTest::mouseClick(control<QPushButton>("BtnFileDifferences"), Qt::LeftButton);
+        const auto& asked = ScriptedDialogService::installed().asked;
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked.at(0).text, c.told);
+        EXPECT_EQ(asked.at(0).icon, DialogIcon::Caution);
     }
 }
 
@@ -233,8 +296,9 @@ TEST_F(WindCompareFoldersTest, AChangedTableThatCannotBeComparedIsToldAsLeftOut)
               QStringList({QStringLiteral("added.txt")}));
     const auto& asked = ScriptedDialogService::installed().asked;
     ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(asked.at(0).text, QStringLiteral("Saving the differences left out:\r\"broken.2da\" was left out: the "
-                                               "older or the newer file does not read as a 2DA table"));
+    EXPECT_EQ(asked.at(0).text, QStringLiteral("Saving the differences left out:\r\"broken.2da\" was left out: 2DA "
+                                               "file %1 cannot be read: it is not a 2DA table")
+                                    .arg(root() + QStringLiteral("new/broken.2da")));
 }
 
 // An added file whose read fails part-way is not copied, and the save says
@@ -284,8 +348,8 @@ TEST_F(WindCompareFoldersTest, AFailureAfterRowsLeftOutTellsBoth)
     EXPECT_EQ(asked.at(0).text.toStdString(),
               QStringLiteral("\"z.mdb\" could not be copied into %1: Input/output error.\rThe differences were saved "
                              "only up to this row.\r\rSaving the differences left out:\r\"broken.2da\" was left out: "
-                             "the older or the newer file does not read as a 2DA table")
-                  .arg(result)
+                             "2DA file %2 cannot be read: it is not a 2DA table")
+                  .arg(result, root() + QStringLiteral("new/broken.2da"))
                   .toStdString());
 }
 

@@ -305,6 +305,34 @@ TEST_F(WindowNWNBuildTest, SecondGameOpenersOnAnExistingPlayerFolder)
     EXPECT_EQ(message(), QStringLiteral("NWN2 Hak Folder was not found"));
 }
 
+// The toolset's folders are made when missing; one that cannot be made (a
+// file in its place) says why, and no folder is opened.
+TEST_F(WindowNWNBuildTest, AToolsetFolderThatCannotBeMadeSaysWhy)
+{
+    App::kestinPreferences().KestinSetNWNLaunchPlayerFolder(root() + QStringLiteral("player/"));
+    const struct {
+        const char* inTheWay;
+        const char* shown;
+        const char* folder;
+    } cases[] = {
+        {"player/NWN2Toolset", "NWN2 Toolset Folder was not found", "player/NWN2Toolset"},
+        {"player/NWN2Toolset/Plugins", "NWN2 Toolset Plugins Folder was not found", "player/NWN2Toolset/Plugins"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inTheWay);
+        QDir(root() + QStringLiteral("player")).removeRecursively();
+        writeFile(QString::fromLatin1(c.inTheWay), "in the way");
+        delete m_window.data();
+        open();
+        const qsizetype opened = m_opener.folders().size();
+        control<QPushButton>("Bevel_OpenFolderToolsetPlugins")->click();
+        EXPECT_EQ(m_opener.folders().size(), opened);
+        EXPECT_EQ(message(), QString::fromLatin1(c.shown) + QStringLiteral(" (the folder ") + root() +
+                                 QString::fromLatin1(c.folder) +
+                                 QStringLiteral(" could not be made: something that is no folder has that name)"));
+    }
+}
+
 TEST_F(WindowNWNBuildTest, FirstGameOpeners)
 {
     NeverwinterFunctions::SetSelectedNWNGameVersion(QStringLiteral("NWN1"));

@@ -413,6 +413,67 @@ TEST_F(VaultAPIRequests, ANullRowIsPassedOver)
     EXPECT_FALSE(api.GetProject(5));
 }
 
+// Every reader of "results" (the listing, the fetch of one project, the
+// lookup of an older-vault entry) reads the same shapes of answer alike: an
+// array or an object of project objects, nulls passed over; anything else is
+// no listing for any of them.
+TEST_F(VaultAPIRequests, EveryReaderTakesTheSameShapesOfResults)
+{
+    const struct {
+        const char* body;
+        bool listing;  ///< a listing, for every reader
+        bool holdsFour;  ///< project 4 is in it
+    } cases[] = {
+        {R"({"results":[{"id":"4","projectname":"A"}]})", true, true},
+        {R"({"results":{"0":{"id":"4","projectname":"A"}}})", true, true},
+        {R"({"results":{"4":{"id":4,"projectname":"A"}}})", true, true},
+        {R"({"results":{"a":null,"b":{"id":"4"}}})", true, true},
+        {R"({"results":[null,{"id":"4"}]})", true, true},
+        {R"({"results":[]})", true, false},
+        {R"({"results":{}})", false, false},
+        {R"({"results":{"error":"database unavailable"}})", false, false},
+        {R"({"results":{"id":"4","projectname":"A"}})", false, false},
+        {R"({"results":{"a":null}})", false, false},
+        {R"({"results":[[]]})", false, false},
+        {R"({"results":{"0":{"id":"4"},"1":[]}})", false, false},
+        {R"({"results":[1,{"id":"4"}]})", false, false},
+        {R"({"results":{"0":{"id":"4"},"1":"text"}})", false, false},
+    };
+    const QString notAListing = u"The vault server "_s + server.url(u"/api/"_s).toString() +
+                                u" answered with something that is not a listing"_s;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        {
+            SCOPED_TRACE("listing");
+            server.enqueue(json(c.body));
+            VaultAPI api;
+            EXPECT_EQ(api.GetModuleList(u"a"_s, QString()), c.listing);
+            EXPECT_EQ(bool(api.getProjectItem(u"4"_s, false)), c.holdsFour);
+            EXPECT_EQ(api.lastFailure(), c.listing ? QString() : notAListing);
+        }
+        {
+            SCOPED_TRACE("fetch");
+            server.enqueue(json(c.body));
+            VaultAPI api;
+            EXPECT_EQ(api.GetProject(4), c.listing);
+            const std::shared_ptr<ProjectItem> four = api.getProjectItem(u"4"_s, false);
+            EXPECT_EQ(bool(four), c.holdsFour);
+            if (four)
+                EXPECT_TRUE(four->GetfullyLoaded());
+            EXPECT_EQ(api.lastFailure(), c.listing ? QString() : notAListing);
+        }
+        {
+            SCOPED_TRACE("lookup");
+            server.enqueue(json(c.body));
+            VaultAPI api;
+            EXPECT_EQ(api.HasVaultProject(u"Modules"_s, 1234), c.listing);
+            EXPECT_EQ(api.GetLastResultId(), c.holdsFour ? 4 : c.listing ? 0 : -1);
+            EXPECT_EQ(api.GetLastResultJson().has_value(), c.holdsFour);
+            EXPECT_EQ(api.lastFailure(), c.listing ? QString() : notAListing);
+        }
+    }
+}
+
 // A listing row is never sent for the whole project: the API would take
 // its missing description and files for empty ones.
 TEST_F(VaultAPIRequests, AListingRowIsNotSaved)

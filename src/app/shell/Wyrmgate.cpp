@@ -1045,7 +1045,8 @@ void Wyrmgate::addConfigSet(int kind, const QString& title, const QString& messa
         Services::dialogs().failureBox(QStringLiteral("The configuration set \"") + *answer +
                                        QStringLiteral("\" could not be made: the folder ") +
                                        QDir::cleanPath(ConfigurationSet::folder(setKind).path()) +
-                                       QStringLiteral(" could not be made."));
+                                       (error.isEmpty() ? QStringLiteral(" could not be made.")
+                                                        : QStringLiteral(" could not be made: ") + error));
         return;
     case ConfigurationSet::CreateResult::NotWritten:
         Services::dialogs().failureBox(QStringLiteral("The configuration set \"") + *answer +

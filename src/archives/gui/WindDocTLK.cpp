@@ -243,37 +243,19 @@ bool WindDocTLK::Event_LoadDocument(const QString& file)
 {
     if (OpenTLK(file))
         return false;
-    // A read that failed says why; otherwise the reader answers only yes or
-    // no, and the user is told which of the two it was.
-    if (!m_openFailure.isEmpty()) {
-        Services::dialogs().fileFailureBox(file, m_openFailure);
-        return true;
-    }
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        Services::dialogs().failureBox(QStringLiteral("TLK file %1 cannot be opened: %2").arg(file, in.errorString()));
-    else
-        Services::dialogs().failureBox(
-            QStringLiteral("TLK file %1 cannot be read: it is not a TLK V3.0 talk table, or it is cut short").arg(file));
+    Services::dialogs().fileFailureBox(file, m_openFailure);
     return true;
 }
 
 bool WindDocTLK::OpenTLK(const QString& file)
 {
-    const FolderItem item(file);
     m_openFailure.clear();
-    if (!file.isEmpty() && item.Exists() && !item.Directory()) {
+    {
         // Read before it replaces the table shown, so a revert whose read
         // fails leaves the user's edits.
         auto table = std::make_unique<Dialogger>();
-        bool opened = table->openTLKFile(item);
-        m_openFailure = opened ? QString() : table->lastError();
-        // The open's own reads (the texts looked at to settle their encoding)
-        // must read: a table whose file fails there is refused, not shown empty.
-        if (opened && (void(table->textIsUtf8()), !table->readFault().isEmpty())) {
-            opened = false;
-            m_openFailure = table->readFault();
-        }
+        m_openFailure = table->openTLKFileForUser(file.isEmpty() ? FolderItem() : FolderItem(file));
+        const bool opened = m_openFailure.isEmpty();
         if (opened) {
             if (m_table)
                 m_table->unsetProgessBar();
@@ -321,15 +303,17 @@ bool WindDocTLK::Event_SaveDocument(const QString& file)
 
 // --- comparison ----------------------------------------------------------------------------------------
 
-bool WindDocTLK::OpenComparedTLK(const QString& file)
+bool WindDocTLK::OpenComparedTLK(const QString& file, QString* why)
 {
-    const FolderItem item(file);
-    if (file.isEmpty() || !item.Exists() || item.Directory()) {
+    // Opened as the document is: a reference that cannot be read leaves the
+    // comparison as it was, and `why` says why.
+    auto table = std::make_unique<Dialogger>();
+    const QString failure = table->openTLKFileForUser(file.isEmpty() ? FolderItem() : FolderItem(file));
+    if (!failure.isEmpty()) {
+        if (why)
+            *why = failure;
         return false;
     }
-    auto table = std::make_unique<Dialogger>();
-    if (!table->openTLKFile(item))
-        return false;  // a reference that is no talk table leaves the comparison as it was
     m_compared = std::move(table);
     strReadComparedTLKFile = QFileInfo(file).absoluteFilePath();
     intMaxComparedTLKValue = m_compared->Count();
@@ -343,8 +327,13 @@ void WindDocTLK::CompareMenuSelect(const QString& versionFolder)
         tellNoCompareFile(versionFolder);
         return;
     }
-    if (!OpenComparedTLK(candidate))
+    // A version whose table cannot be read is told, as a document that
+    // cannot be opened is; the comparison shown stays.
+    QString why;
+    if (!OpenComparedTLK(candidate, &why)) {
+        Services::dialogs().fileFailureBox(candidate, why);
         return;
+    }
     mFileCompared = candidate;
     ComparedVersion = QFileInfo(versionFolder).fileName();
     ui->PBSaveAllDiffs->setVisible(true);

@@ -30,7 +30,9 @@ public:
     [[nodiscard]] bool OpenTLK(const QString& file);
     [[nodiscard]] QString viewOffset();
     void ChangeStringValue();
-    [[nodiscard]] bool OpenComparedTLK(const QString& file);
+    // False, with `why` (when given) saying why as the user is told it, when
+    // the reference cannot be read; the comparison then stays as it was.
+    [[nodiscard]] bool OpenComparedTLK(const QString& file, QString* why = nullptr);
     [[nodiscard]] qint32 ConvertOffset(qint32 number, const QString& formTag) const;
     void SaveDiffs();
     void SaveOffset(qint32 index, const QString& folder);

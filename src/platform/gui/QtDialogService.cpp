@@ -353,7 +353,7 @@ private:
     {
         QMessageBox box(this);
         box.setIcon(QMessageBox::Warning);
-        box.setWindowTitle(WindowTitle::literal(WindowTitle::shown(*this)));
+        box.setWindowTitle(WindowTitle::literal(WindowTitle::named(*this)));
         box.setTextFormat(Qt::PlainText);
         box.setText(text);
         box.setStandardButtons(buttons);

@@ -1,20 +1,52 @@
 #include "platform/gui/WindowTitle.h"
 
+#include "platform/gui/PlainText.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QVariant>
 #include <QWidget>
 
 namespace wg::WindowTitle {
 
 namespace {
 const QString kMark = QStringLiteral("[*]");
+// The name setNamed was given, kept on the window beside the title made from it.
+constexpr const char* kNameProperty = "wgTitledName";
+
+QFont titleFont()
+{
+    // The window manager draws the title in a font of its own; the
+    // application's is the nearest we know of.
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QApplication::font() : QFont();
+}
 } // namespace
 
 QString literal(const QString& text)
 {
-    QString out = text;
+    QString out;
+    out.reserve(text.size());
+    QFont font;
+    bool haveFont = false;
+    for (const QChar c : text) {
+        if (PlainText::isCaptionControl(c.unicode())) {
+            if (!haveFont) {
+                font = titleFont();
+                haveFont = true;
+            }
+            out += PlainText::controlStandIn(c.unicode(), font);
+        } else {
+            out += c;
+        }
+    }
     return out.replace(kMark, kMark + kMark);
 }
 
-void setNamed(QWidget& window, const QString& name) { window.setWindowTitle(literal(name) + kMark); }
+void setNamed(QWidget& window, const QString& name)
+{
+    window.setProperty(kNameProperty, name);
+    window.setWindowTitle(literal(name) + kMark);
+}
 
 QString shownOf(const QString& title)
 {
@@ -38,5 +70,14 @@ QString shownOf(const QString& title)
 }
 
 QString shown(const QWidget& window) { return shownOf(window.windowTitle()); }
+
+QString named(const QWidget& window)
+{
+    const QVariant name = window.property(kNameProperty);
+    // A title set since by other means is the window's name now.
+    if (name.isValid() && window.windowTitle() == literal(name.toString()) + kMark)
+        return name.toString();
+    return shown(window);
+}
 
 } // namespace wg::WindowTitle
