@@ -27,10 +27,11 @@ if(WG_SYSTEM_7ZA)
         COMPONENT application)
 endif()
 install(SCRIPT "${PROJECT_SOURCE_DIR}/cmake/InstallCommand.cmake" COMPONENT application)
-# The removal: the modes tool, run as Tools/Uninstall, removes what the
-# install wrote and made (its record, Tools/Uninstall.list, written by the
-# modes step) and what the Updater left.
-install(PROGRAMS "$<TARGET_FILE:wg-install-modes>" DESTINATION ${WG_APP}/Tools RENAME Uninstall COMPONENT application)
+# The removal, the modes tool run as Tools/Uninstall, which removes what the
+# install wrote and made (by its record, Tools/Uninstall.list) and what the
+# Updater left, is put in place whole by the modes step's start, before
+# anything else is written (cmake/InstallModes.cmake). Every file written
+# here is named in cmake/InstallPlan.cmake.
 install(FILES "${PROJECT_SOURCE_DIR}/dist/linux/wyrmgate.svg" DESTINATION share/icons/hicolor/scalable/apps
     COMPONENT application)
 foreach(size 48 256)

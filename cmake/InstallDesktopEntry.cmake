@@ -38,9 +38,8 @@ if("$ENV{DESTDIR}" STREQUAL "")
     # closes the install's own files (an access list the prefix hands down
     # outweighs the umask): "T" a database folder, "C" a cache file (none
     # when its tool is missing; made again, not removed, by the removal when
-    # it was there before).
-    list(APPEND WG_INSTALL_REMADE "T:share/mime" "C:share/applications/mimeinfo.cache"
-                                  "C:share/icons/hicolor/icon-theme.cache")
+    # it was there before), as cmake/InstallPlan.cmake names them.
+    list(APPEND WG_INSTALL_REMADE ${WG_INSTALL_DATABASES})
     if(WG_UPDATE_DESKTOP)
         execute_process(COMMAND ${open_umask} "${WG_UPDATE_DESKTOP}" "${WG_APP_ROOT}/share/applications" OUTPUT_QUIET ERROR_QUIET)
     endif()

@@ -8,7 +8,11 @@
 #   and inode) below it where the install writes and the application folder's
 #   own folders, and whether the desktop's caches were there; closes the
 #   application folder and its own folders (0755, the
-#   installing user's) before anything in them changes.
+#   installing user's) before anything in them changes; then puts the
+#   removal (Tools/Uninstall, this very tool) and its record in place, the
+#   record naming every file the install is to write (cmake/InstallPlan.cmake)
+#   and every folder on their way that is not there yet, so an install that
+#   stops part-way is removed whole.
 # - end: from the very root "begin" opened (any change on the way to it is
 #   refused) and from CMake's manifest of what this install wrote (final paths; the
 #   scripts' files included, cmake/InstallFiles.cmake), every file gets 0755
@@ -19,9 +23,10 @@
 #   (a user's ~/.local/share, the system's /usr/local/bin) keeps its mode and
 #   owner exactly, and so does what the program itself keeps in its
 #   application folder (packages, installers). A link below the prefix that
-#   was not there before, where the install writes, is refused. It writes
-#   the record of the install (Tools/Uninstall.list: the files written, the
-#   folders made, an earlier install's too) that Tools/Uninstall removes by.
+#   was not there before, where the install writes, is refused, and so is a
+#   file written that the plan does not name. It writes the record of the
+#   install anew (Tools/Uninstall.list: the files written, the folders made,
+#   an earlier install's too) that Tools/Uninstall removes by.
 cmake_policy(VERSION 3.25)
 set(WG_INSTALL_ROOT "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
 if(NOT DEFINED WG_INSTALL_APPDIR)
@@ -42,16 +47,28 @@ if(WG_INSTALL_MODES_STEP STREQUAL "begin")
                             "folder separator: nothing was installed. Install into a prefix without one (a link of "
                             "yours without \"\\\" that leads to the folder will do).")
     endif()
+    # Every file the install writes (cmake/InstallPlan.cmake): the folders on
+    # their way that are there keep their modes, and the removal's record
+    # names them all before the first is written.
     set(folders "")
-    # The file-type database, which its tool remakes: the folders in it that are there keep their modes.
-    list(APPEND folders "tree:share/mime")
-    foreach(shared bin share/applications share/mime/packages share/polkit-1/actions
-                   share/icons/hicolor/scalable/apps share/icons/hicolor/48x48/apps share/icons/hicolor/256x256/apps)
-        list(APPEND folders "shared:${shared}")
+    foreach(written IN LISTS WG_INSTALL_PLAN)
+        list(APPEND folders "file:${written}")
     endforeach()
-    # The desktop's caches the install's tools remake: whether each was there, so the removal remakes it
+    # What the install's tools remake in place: the file-type database, whose
+    # folders that are there keep their modes, and the desktop's caches, each
+    # noted as there or not so the removal remakes one that was there
     # (another package's too) rather than removing it.
-    list(APPEND folders "cache:share/applications/mimeinfo.cache" "cache:share/icons/hicolor/icon-theme.cache")
+    if("$ENV{DESTDIR}" STREQUAL "")
+        foreach(database IN LISTS WG_INSTALL_DATABASES)
+            string(SUBSTRING "${database}" 0 1 kind)
+            string(SUBSTRING "${database}" 2 -1 relative)
+            if(kind STREQUAL "T")
+                list(APPEND folders "tree:${relative}")
+            else()
+                list(APPEND folders "cache:${relative}")
+            endif()
+        endforeach()
+    endif()
     list(APPEND folders "own:${WG_INSTALL_APPDIR}")
     foreach(own IN LISTS WG_INSTALL_OWN_FOLDERS)
         list(APPEND folders "own:${WG_INSTALL_APPDIR}/${own}")
@@ -59,8 +76,12 @@ if(WG_INSTALL_MODES_STEP STREQUAL "begin")
     execute_process(COMMAND "${WG_INSTALL_MODES_TOOL}" begin "${WG_INSTALL_ROOT}" ${folders}
                     OUTPUT_VARIABLE WG_INSTALL_NOTES RESULT_VARIABLE failed ERROR_VARIABLE why)
     if(NOT failed EQUAL 0)
-        message(FATAL_ERROR "The install's folders could not be looked at or closed to other users: ${why}${failed}")
+        message(FATAL_ERROR "The install's folders could not be looked at or closed to other users, or its removal "
+                            "not put in place: ${why}${failed}")
     endif()
+    message(STATUS "Installing: ${WG_INSTALL_ROOT}/${WG_INSTALL_APPDIR}/Tools/Uninstall")
+    message(STATUS "The removal Tools/Uninstall and its record are in place: should the install stop part-way, "
+                   "it removes what was written")
     return()
 endif()
 
@@ -84,8 +105,9 @@ file(WRITE "${WG_INSTALL_NOTES}/manifest" "${CMAKE_INSTALL_MANIFEST_FILES}")
 execute_process(COMMAND "${WG_INSTALL_MODES_TOOL}" end "${WG_INSTALL_NOTES}" "${WG_INSTALL_ROOT}" "${WG_INSTALL_NOTES}/list"
                 RESULT_VARIABLE failed ERROR_VARIABLE why)
 file(REMOVE_RECURSE "${WG_INSTALL_NOTES}")
-# The record of the install the removal reads, written by the tool beside it.
-list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_PREFIX}/${WG_INSTALL_APPDIR}/Tools/Uninstall.list")
+# The removal and the record of the install it reads, written by the tool.
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_PREFIX}/${WG_INSTALL_APPDIR}/Tools/Uninstall"
+     "${CMAKE_INSTALL_PREFIX}/${WG_INSTALL_APPDIR}/Tools/Uninstall.list")
 if(NOT failed EQUAL 0)
     message(FATAL_ERROR "The installed files could not all be given their modes and owner: ${why}${failed}")
 endif()

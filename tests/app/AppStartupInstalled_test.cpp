@@ -47,7 +47,10 @@
 #include <sched.h>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -702,7 +705,8 @@ TEST_F(AppStartupInstalledTest, AFolderOfTheApplicationFolderThatIsALinkIsRefuse
     ASSERT_TRUE(QFile::link(victim, data));
     failed = installFailure(prefix, 022);
     ASSERT_TRUE(failed);
-    EXPECT_TRUE(failed->contains(QFile::encodeName(data) + ": it is a link")) << failed->toStdString();
+    // As CMake wraps it.
+    EXPECT_TRUE(failed->simplified().contains(QFile::encodeName(data) + ": it is a link")) << failed->toStdString();
     EXPECT_EQ(modeOf(victim), 0700u);
     EXPECT_TRUE(QDir(victim).isEmpty());
 }
@@ -865,6 +869,7 @@ TEST_F(AppStartupInstalledTest, ARootOthersMayChangeIsRefusedWithItsReasonAndAdv
         // Prepares the test's folder: the folder above the prefix, the prefix, the shared temporary folder.
         std::function<void(const QString& above, const QString& prefix, const QString& shared)> prepare;
         bool staged = false;
+        const char* inShared = nullptr;  // the prefix, spelled below the shared temporary folder
     };
     const auto own = [](const QString& path, uid_t user, gid_t group, mode_t mode) {
         ASSERT_TRUE(QDir().mkpath(path));
@@ -893,6 +898,8 @@ TEST_F(AppStartupInstalledTest, ARootOthersMayChangeIsRefusedWithItsReasonAndAdv
          true},
         {"a staging folder the install makes in a shared folder", "",
          [&](const QString&, const QString&, const QString&) {}, true},
+        {"the shared temporary folder itself, reached by \"..\" from a folder the install makes in it", "every user",
+         [&](const QString&, const QString&, const QString&) {}, false, "made/.."},
         {"a prefix reached through a link of root's", "",
          [&](const QString& above, const QString&, const QString&) {
              own(above + QStringLiteral(".real"), 0, 0, 0755);
@@ -919,7 +926,9 @@ TEST_F(AppStartupInstalledTest, ARootOthersMayChangeIsRefusedWithItsReasonAndAdv
         const QString above = dir.path() + QStringLiteral("/local");
         const QString shared = dir.path() + QStringLiteral("/tmp");
         own(shared, 0, 0, 01777);
-        const QString prefix = c.staged ? QStringLiteral("/usr/local") : above + QStringLiteral("/wyrmgate");
+        const QString prefix = c.inShared ? shared + u'/' + QString::fromLatin1(c.inShared)
+                               : c.staged ? QStringLiteral("/usr/local")
+                                          : above + QStringLiteral("/wyrmgate");
         const QString root = c.staged ? shared + QStringLiteral("/stage/usr/local") : prefix;
         c.prepare(above, prefix, shared);
         if (HasFatalFailure())
@@ -955,6 +964,9 @@ TEST_F(AppStartupInstalledTest, ARootOthersMayChangeIsRefusedWithItsReasonAndAdv
         EXPECT_TRUE(said.contains("Install where no one but root and you may change the root or a folder above it"))
             << said.toStdString();
         EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/lib"))) << "something was installed";
+        // What the refused start made on the way is taken back.
+        if (c.inShared)
+            EXPECT_FALSE(QFileInfo::exists(shared + QStringLiteral("/made")));
     }
 }
 
@@ -1869,6 +1881,282 @@ TEST_F(AppStartupInstalledTest, ALinkBelowTheRootIsFollowedOnlyThroughFoldersAnd
             EXPECT_TRUE(QFileInfo(prefix + QStringLiteral("/lib/wyrmgate/Wyrmgate.app/Contents/MacOS/Wyrmgate")).isExecutable());
         }
     }
+}
+
+// What lies in `folder`, below it too, each path relative to it: empty when nothing.
+QStringList entriesBelow(const QString& folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << it.next().mid(folder.size());
+    found.sort();
+    return found;
+}
+
+// A small file system of `bytes` (a tmpfs) mounted at `folder` until the
+// guard goes; root only.
+[[nodiscard]] auto mountSmallDisk(const QString& folder, qint64 bytes)
+{
+    const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
+    const bool mounted = ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData()) == 0;
+    EXPECT_TRUE(mounted) << std::strerror(errno);
+    return qScopeGuard([folder, mounted] {
+        if (mounted)
+            ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
+    });
+}
+
+// An install whose disk fills part-way (a small file system that fills at
+// one step or another) leaves its removal and a record of all it was to
+// write: the one documented command, Tools/Uninstall, then removes what
+// was written and the folders the install made, and says so; a disk too
+// small for the removal or its record keeps nothing of the install, and the
+// install tells why. A full install over a failed one works, and its
+// removal leaves the disk empty as well.
+TEST_F(AppStartupInstalledTest, AnInstallThatFillsTheDiskPartWayIsRemovedWholeByItsRemoval)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small file system needs root";
+    const QStringList programs = QStringLiteral(WG_BUILT_PROGRAMS).split(u'|');
+    // The file system counts whole pages.
+    const auto pages = [](const QString& path) { return (QFileInfo(path).size() + 4095) / 4096 * 4096; };
+    const qint64 removal = pages(QStringLiteral(WG_BINARY_DIR "/src/platform/wg-install-modes"));
+    const qint64 program = pages(programs[0]);
+    const qint64 updater = pages(programs[1]);
+    const qint64 replace = pages(programs[2]);
+    const qint64 record = 4096;
+    struct Case {
+        const char* name;
+        qint64 size;
+        bool removalLeft;  // else the install's start failed and nothing is left
+    };
+    const Case cases[] = {
+        {"no room for the removal", removal / 2, false},
+        {"room for the removal but not its record", removal, false},
+        {"full while the program is copied", removal + record + replace + program / 2, true},
+        {"full while the Updater is copied", removal + record + replace + program + updater / 2, true},
+        {"full after the programs", removal + record + replace + program + updater + 4096, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString disk = dir.path() + QStringLiteral("/disk");
+        ASSERT_TRUE(QDir().mkpath(disk));
+        const auto unmount = mountSmallDisk(disk, c.size);
+        if (HasFailure())
+            return;
+        const QString prefix = disk + QStringLiteral("/opt/wyrmgate");
+        const QString self = prefix + QStringLiteral("/lib/wyrmgate/Tools/Uninstall");
+        std::optional<QByteArray> failed = installFailure(prefix, 022);
+        ASSERT_TRUE(failed) << "the install fitted";
+        if (!c.removalLeft) {
+            EXPECT_TRUE(failed->contains("No space left on device")) << failed->toStdString();
+            EXPECT_EQ(entriesBelow(disk), QStringList()) << failed->toStdString();
+            continue;
+        }
+        ASSERT_TRUE(QFileInfo(self).isExecutable()) << failed->toStdString();
+        auto [code, said] = runRemoval(prefix);
+        EXPECT_EQ(code, 0) << said.toStdString();
+        EXPECT_TRUE(said.contains("Wyrmgate was removed from " + QFile::encodeName(prefix) + ".")) << said.toStdString();
+        EXPECT_EQ(entriesBelow(disk), QStringList()) << said.toStdString();
+
+        // Failed again, then installed whole over what that left.
+        failed = installFailure(prefix, 022);
+        ASSERT_TRUE(failed) << "the install fitted";
+        ASSERT_EQ(::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", MS_REMOUNT,
+                          QByteArray("size=" + QByteArray::number(2 * (removal + program + updater + replace))).constData()),
+                  0) << std::strerror(errno);
+        failed = installFailure(prefix, 022);
+        ASSERT_FALSE(failed) << failed->toStdString();
+        EXPECT_TRUE(QFileInfo(prefix + QStringLiteral("/lib/wyrmgate/Wyrmgate.app/Contents/MacOS/Wyrmgate")).isExecutable());
+        const QStringList wrong = wrongModes(prefix + QStringLiteral("/lib/wyrmgate"));
+        EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
+        std::tie(code, said) = runRemoval(prefix);
+        EXPECT_EQ(code, 0) << said.toStdString();
+        EXPECT_EQ(entriesBelow(disk), QStringList()) << said.toStdString();
+    }
+}
+
+// A reinstall over an earlier install whose record names a file of its own
+// (one this install no longer writes) fills the disk while it copies the
+// program: the record in place while it ran kept the earlier install's
+// entries, so the removal takes both installs' files and leaves only what
+// was on the disk before.
+TEST_F(AppStartupInstalledTest, AReinstallThatFillsTheDiskKeepsTheEarlierRecordAndIsRemovedWhole)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small file system needs root";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString disk = dir.path() + QStringLiteral("/disk");
+    ASSERT_TRUE(QDir().mkpath(disk));
+    const auto unmount = mountSmallDisk(disk, qint64(1) << 30);
+    if (HasFailure())
+        return;
+    const QString prefix = disk + QStringLiteral("/opt/wyrmgate");
+    std::optional<QByteArray> failed = installFailure(prefix, 022);
+    ASSERT_FALSE(failed) << failed->toStdString();
+    // The earlier install's own file, named in its record.
+    const QString older = prefix + QStringLiteral("/share/applications/wyrmgate-older.desktop");
+    {
+        QFile file(older);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QFile list(prefix + QStringLiteral("/lib/wyrmgate/Tools/Uninstall.list"));
+        ASSERT_TRUE(list.open(QIODevice::Append));
+        list.write("F " + QFile::encodeName(older) + '\n');
+    }
+    // What was on the disk before, and a disk with room for half the program the reinstall must copy again.
+    const QString program = prefix + QStringLiteral("/lib/wyrmgate/Wyrmgate.app/Contents/MacOS/Wyrmgate");
+    const qint64 programSize = QFileInfo(program).size();
+    ASSERT_TRUE(QFile::remove(program));
+    struct statvfs space {};
+    ASSERT_EQ(::statvfs(QFile::encodeName(disk).constData(), &space), 0);
+    const qint64 free = qint64(space.f_bavail) * qint64(space.f_frsize);
+    {
+        QFile filler(disk + QStringLiteral("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(1 << 20, 'x');
+        for (qint64 left = free - programSize / 2; left > 0; left -= block.size())
+            ASSERT_EQ(filler.write(block.constData(), std::min<qint64>(left, block.size())), std::min<qint64>(left, block.size()));
+    }
+    failed = installFailure(prefix, 022);
+    ASSERT_TRUE(failed) << "the reinstall fitted";
+    EXPECT_TRUE(failed->contains("No space left on device")) << failed->toStdString();
+    const QByteArray record = readFile(prefix + QStringLiteral("/lib/wyrmgate/Tools/Uninstall.list"));
+    EXPECT_TRUE(record.contains("F " + QFile::encodeName(older) + '\n')) << record.toStdString();
+    const auto [code, said] = runRemoval(prefix);
+    EXPECT_EQ(code, 0) << said.toStdString();
+    EXPECT_TRUE(said.contains("Wyrmgate was removed from " + QFile::encodeName(prefix) + ".")) << said.toStdString();
+    EXPECT_EQ(entriesBelow(disk), QStringList{QStringLiteral("/filler")}) << said.toStdString();
+}
+
+// An install killed part-way (here while its tool remakes the file-type
+// database: a stand-in that says it started, then waits to be killed with
+// the install) leaves its removal and a record of all it was to write: the
+// removal takes what was written and the folders made. An install killed
+// again and then run whole over what that left works, and is removed whole.
+TEST_F(AppStartupInstalledTest, AnInstallKilledPartWayIsRemovedWholeByItsRemoval)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString tools = dir.path() + QStringLiteral("/tools");
+    ASSERT_TRUE(QDir().mkpath(tools));
+    const QString handshake = dir.path() + QStringLiteral("/started");
+    {
+        QFile fake(tools + QStringLiteral("/update-mime-database"));
+        ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+        fake.write("#!/bin/sh\necho started > \"$WG_TEST_HANDSHAKE\"\nexec sleep 3600\n");
+        fake.close();
+        ASSERT_EQ(::chmod(QFile::encodeName(fake.fileName()).constData(), 0755), 0);
+    }
+    const QString prefix = dir.path() + QStringLiteral("/opt/wyrmgate");
+    const QString app = prefix + QStringLiteral("/lib/wyrmgate");
+    // Runs the install until the stand-in starts, then kills it and all it started.
+    const auto killedInstall = [&]() {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(handshake).constData(), 0600), 0);
+        const auto removeHandshake = qScopeGuard([&] { QFile::remove(handshake); });
+        const int started = ::open(QFile::encodeName(handshake).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(started, 0);
+        const auto closeHandshake = qScopeGuard([started] { ::close(started); });
+        QProcess install;
+        install.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PATH"), tools + u':' + environment.value(QStringLiteral("PATH")));
+        environment.insert(QStringLiteral("WG_TEST_HANDSHAKE"), handshake);
+        install.setProcessEnvironment(environment);
+        install.setChildProcessModifier([] { ::setpgid(0, 0); });
+        install.start(QStringLiteral(WG_CMAKE_COMMAND),
+                      {QStringLiteral("--install"), QStringLiteral(WG_BINARY_DIR), QStringLiteral("--prefix"), prefix});
+        ASSERT_TRUE(install.waitForStarted());
+        const qint64 group = install.processId();
+        // The stand-in's word, or the install's end.
+        pollfd word{started, POLLIN, 0};
+        while (::poll(&word, 1, 100) == 0 && !install.waitForFinished(100)) {
+        }
+        ASSERT_TRUE(word.revents & POLLIN) << install.readAll().toStdString();
+        ::kill(-pid_t(group), SIGKILL);
+        ASSERT_TRUE(install.waitForFinished(60000));
+        EXPECT_EQ(install.exitStatus(), QProcess::CrashExit);
+    };
+    killedInstall();
+    if (HasFatalFailure())
+        return;
+    // Part-way: the desktop entry written, the polkit actions not yet.
+    EXPECT_TRUE(QFileInfo::exists(prefix + QStringLiteral("/share/applications/wyrmgate.desktop")));
+    EXPECT_FALSE(QFileInfo::exists(prefix + QStringLiteral("/share/polkit-1/actions/org.wyrmgate.policy")));
+    ASSERT_TRUE(QFileInfo(app + QStringLiteral("/Tools/Uninstall")).isExecutable());
+    auto [code, said] = runRemoval(prefix);
+    EXPECT_EQ(code, 0) << said.toStdString();
+    EXPECT_TRUE(said.contains("Wyrmgate was removed from " + QFile::encodeName(prefix) + ".")) << said.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/opt"))) << entriesBelow(dir.path() + QStringLiteral("/opt")).join(u'\n').toStdString();
+
+    killedInstall();
+    if (HasFatalFailure())
+        return;
+    const std::optional<QByteArray> failed = installFailure(prefix, 022);
+    ASSERT_FALSE(failed) << failed->toStdString();
+    EXPECT_TRUE(QFileInfo::exists(prefix + QStringLiteral("/share/polkit-1/actions/org.wyrmgate.policy")));
+    std::tie(code, said) = runRemoval(prefix);
+    EXPECT_EQ(code, 0) << said.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/opt"))) << entriesBelow(dir.path() + QStringLiteral("/opt")).join(u'\n').toStdString();
+}
+
+// The mode step's start puts the removal and a record naming every file it
+// was told the install writes in place before anything else; its end
+// refuses, with the reason, a file the install wrote that it was not told
+// of (the record in place meanwhile would not have named it), and still
+// writes the record of what was written.
+TEST_F(AppStartupInstalledTest, TheModeStepRefusesAFileItWasNotToldOfBeforeTheInstallBegan)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString tool = QStringLiteral(WG_BINARY_DIR "/src/platform/wg-install-modes");
+    const QString root = dir.path() + QStringLiteral("/p");
+    QProcess begin;
+    begin.start(tool, {QStringLiteral("begin"), root, QStringLiteral("file:share/told.txt"),
+                       QStringLiteral("own:lib/wyrmgate"), QStringLiteral("own:lib/wyrmgate/Tools")});
+    ASSERT_TRUE(begin.waitForFinished(30000));
+    ASSERT_EQ(begin.exitCode(), 0) << begin.readAllStandardError().toStdString();
+    const QString notes = QString::fromUtf8(begin.readAllStandardOutput());
+    const auto removeNotes = qScopeGuard([&] { QDir(notes).removeRecursively(); });
+    const QString record = root + QStringLiteral("/lib/wyrmgate/Tools/Uninstall.list");
+    EXPECT_TRUE(QFileInfo(root + QStringLiteral("/lib/wyrmgate/Tools/Uninstall")).isExecutable());
+    const QByteArray planned = readFile(record);
+    for (const QString& line : {QStringLiteral("F %1/share/told.txt"), QStringLiteral("D %1/share"),
+                                QStringLiteral("D %1/lib/wyrmgate/Tools"), QStringLiteral("D %1/lib")})
+        EXPECT_TRUE(planned.contains(QFile::encodeName(line.arg(root)) + '\n')) << planned.toStdString();
+
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/share")));
+    for (const char* name : {"/share/told.txt", "/share/untold.txt"}) {
+        QFile file(root + QString::fromLatin1(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QFile manifest(notes + QStringLiteral("/manifest"));
+    ASSERT_TRUE(manifest.open(QIODevice::WriteOnly));
+    manifest.write(QFile::encodeName(QStringLiteral("%1/share/told.txt;%1/share/untold.txt").arg(root)));
+    manifest.close();
+    QFile list(notes + QStringLiteral("/list"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write(QFile::encodeName(QStringLiteral("A %1/lib/wyrmgate\nD %1/lib/wyrmgate\n").arg(root)));
+    list.close();
+    QProcess end;
+    end.setProcessChannelMode(QProcess::MergedChannels);
+    end.start(tool, {QStringLiteral("end"), notes, root, list.fileName()});
+    ASSERT_TRUE(end.waitForFinished(30000));
+    const QByteArray said = end.readAll();
+    EXPECT_EQ(end.exitCode(), 1) << said.toStdString();
+    EXPECT_TRUE(said.contains(QFile::encodeName(root) + "/share/untold.txt: the install wrote it but did not name it "
+                                                        "before it began"))
+        << said.toStdString();
+    EXPECT_FALSE(said.contains("/share/told.txt: the install")) << said.toStdString();
+    const QByteArray written = readFile(record);
+    EXPECT_TRUE(written.contains("F " + QFile::encodeName(root) + "/share/untold.txt\n")) << written.toStdString();
 }
 
 } // namespace

@@ -4,9 +4,17 @@
 //   wg-install-modes end NOTES ROOT LIST   after everything
 // ROOT is the install root (DESTDIR and the prefix, as given); each FOLDER,
 // below ROOT, is "shared:PATH" (bin, share/applications...: the
-// administrator's or the user's when there), "tree:PATH" (the same, a
-// database folder whose folders are noted as well) or "own:PATH" (the
-// application folder, first, then its folders, parents first). LIST is a file naming one
+// administrator's or the user's when there), "file:PATH" (a file the
+// install is to write: its folder is looked at as a shared one outside the
+// application folder), "tree:PATH" (the same, a database folder whose
+// folders are noted as well), "cache:PATH" (a desktop cache the install's
+// tools remake) or "own:PATH" (the application folder, first, then its
+// folders, parents first). With an application folder, "begin" puts the
+// removal (this tool, as Tools/Uninstall) and a record naming every file
+// and cache given and every folder on their way not there yet in place
+// before anything else is written, so an install that stops part-way is
+// removed whole; "end" writes the record anew from what the install wrote,
+// and refuses a file written that was not given. LIST is a file naming one
 // path a line: "F PATH" a file or link the install wrote, "D PATH" a folder it
 // made, "A PATH" the application folder, "T PATH" a database folder its tools
 // remade whole (the file types).
@@ -37,6 +45,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -73,47 +83,22 @@ std::string systemError(int error)
     return std::strerror(error);
 }
 
-// The path made absolute (from the working folder) and read by its names
-// alone, as the install's own commands read it: "//" and "." dropped, "x/.."
-// taken back, so a folder named before ".." is neither made nor changed.
-std::vector<std::string> namesOf(const std::string& path)
+// The names of `text` between its "/", as the kernel reads them: "//" and
+// "." dropped, ".." kept.
+std::vector<std::string> partsOf(const std::string& text)
 {
-    std::string full = path;
-    if (full.empty() || full[0] != '/') {
-        char* here = ::getcwd(nullptr, 0);
-        if (!here)
-            fail(path, "the working folder cannot be told: " + systemError(errno));
-        full = std::string(here) + '/' + full;
-        std::free(here);
-    }
     std::vector<std::string> names;
-    std::stringstream parts(full);
-    std::string name;
-    while (std::getline(parts, name, '/')) {
-        if (name.empty() || name == ".")
-            continue;
-        if (name == "..") {
-            if (!names.empty())
-                names.pop_back();
-            continue;
-        }
-        names.push_back(name);
-    }
+    std::stringstream parts(text);
+    for (std::string name; std::getline(parts, name, '/');)
+        if (!name.empty() && name != ".")
+            names.push_back(name);
     return names;
 }
 
-std::string joined(const std::vector<std::string>& names, size_t count)
-{
-    std::string path;
-    for (size_t i = 0; i < count; ++i)
-        path += '/' + names[i];
-    return path.empty() ? "/" : path;
-}
-
 // The path made absolute (from the working folder) and split into its
-// names as the kernel reads them: "//" and "." dropped, ".." kept, for
-// openRoot to take back from the folder it really reached (the parent of a
-// link's target, not the folder holding the link).
+// names as the kernel reads them, ".." kept, for openRoot to take back from
+// the folder it really reached (the parent of a link's target, not the
+// folder holding the link).
 std::vector<std::string> rawNamesOf(const std::string& path)
 {
     std::string full = path;
@@ -124,12 +109,29 @@ std::vector<std::string> rawNamesOf(const std::string& path)
         full = std::string(here) + '/' + full;
         std::free(here);
     }
+    return partsOf(full);
+}
+
+// The path read by its names alone, as the install's own commands read it:
+// "x/.." taken back, so a folder named before ".." is neither made nor changed.
+std::vector<std::string> namesOf(const std::string& path)
+{
     std::vector<std::string> names;
-    std::stringstream parts(full);
-    for (std::string name; std::getline(parts, name, '/');)
-        if (!name.empty() && name != ".")
+    for (const std::string& name : rawNamesOf(path)) {
+        if (name != "..")
             names.push_back(name);
+        else if (!names.empty())
+            names.pop_back();
+    }
     return names;
+}
+
+std::string joined(const std::vector<std::string>& names, size_t count)
+{
+    std::string path;
+    for (size_t i = 0; i < count; ++i)
+        path += '/' + names[i];
+    return path.empty() ? "/" : path;
 }
 
 // The names of `path`, spelled below the install's root as given (`root`),
@@ -157,10 +159,7 @@ std::vector<std::string> entryNames(const std::string& path, const std::string& 
             rest += '/' + names[i];
     }
     std::vector<std::string> names = rootNames;
-    std::stringstream parts(rest);
-    for (std::string name; std::getline(parts, name, '/');) {
-        if (name.empty() || name == ".")
-            continue;
+    for (const std::string& name : partsOf(rest)) {
         if (name == "..")
             fail(path, "it names a folder by \"..\" below the install's root, which the install does not write by");
         names.push_back(name);
@@ -217,6 +216,36 @@ Node nodeOf(int fd)
     if (::fstat(fd, &st) != 0)
         fail("(open file)", systemError(errno));
     return {st.st_dev, st.st_ino};
+}
+
+// The names in the open folder `folder` ("." and ".." aside), read from its
+// start whatever was read of it before; at most `limit` of them.
+std::vector<std::string> namesIn(int folder, const std::string& path, size_t limit = 1 << 20)
+{
+    DIR* listing = ::fdopendir(::dup(folder));
+    if (!listing)
+        fail(path, "its entries cannot be listed: " + systemError(errno));
+    ::rewinddir(listing);  // the handle's place is shared with `folder`
+    std::vector<std::string> names;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(listing);
+        if (!entry)
+            break;
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        if (names.size() == limit) {
+            ::closedir(listing);
+            fail(path, "it holds more than " + std::to_string(limit) + " entries");
+        }
+        names.push_back(name);
+    }
+    const int error = errno;
+    ::closedir(listing);
+    if (error != 0)
+        fail(path, "its entries cannot be listed: " + systemError(error));
+    return names;
 }
 
 // POSIX access lists as the kernel stores them: a version word, then
@@ -399,70 +428,160 @@ struct State {
     std::set<std::string> walked;   // the paths "begin" looked at, there or not
 };
 
-// Follows the link `name` in `at` by hand, one name at a time as the kernel
-// would (at most 40 links), so the way checked is the way written: every
-// link passed must be root's or the installing user's and every folder
-// passed one no one else may change (refuseBelow). The folder reached is
-// returned open, for the caller to judge; none when something is missing.
-Fd followLink(int at, const std::string& name, const std::string& path)
+// Makes the folder `name` in `at`, the installing user's and 0755 whatever
+// the umask (made closed, then opened, so no one else holds it meanwhile);
+// none when another made it first, for the caller to look at as found.
+Fd makeFolder(int at, const std::string& name, const std::string& path)
 {
-    const auto kept = [&path](int fd) {
+    if (::mkdirat(at, name.c_str(), 0700) != 0) {
+        if (errno == EEXIST)
+            return Fd();
+        fail(path, "the folder cannot be made: " + systemError(errno));
+    }
+    Fd fd(::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0)
+        fail(path, systemError(errno));
+    setMode(fd.get(), path, true);
+    return fd;
+}
+
+// How followWay judges the way it follows.
+struct WayRules {
+    std::string where;  // where the way leads, for what it tells: "on the way to the install's root"
+    // Each link met in the open folder `at` (`folder` its state), before it is followed.
+    std::function<void(int at, const struct stat& folder, const struct stat& link, const std::string& path)> link;
+    // Each folder reached; `last` for the one the way ends in, judged when
+    // nothing is left to follow (a way that ends in ".." ends in a folder passed before).
+    std::function<void(int fd, const struct stat& st, const std::string& path, bool last)> folder;
+    std::vector<std::string>* made = nullptr;  // with it, a missing folder is made and named there
+    std::string missing;  // without `made`, what a missing folder fails with; none returned when empty
+};
+
+// Follows `names` from the open folder `start` (`startNames` its names, for
+// what is told) one name at a time as the kernel would: each link by hand
+// (at most 40), its text read and followed from the folder holding it or
+// from /, and ".." taken back from the folder really reached. So the way
+// judged is the way written, every link and folder on it judged by `rules`.
+// The folder reached is returned open, its names in `resolved`; none when a
+// name is missing and `rules` makes none.
+Fd followWay(int start, const std::vector<std::string>& startNames, const std::vector<std::string>& names,
+             const WayRules& rules, std::vector<std::string>* resolved = nullptr)
+{
+    std::vector<Fd> stack;  // the folders reached, each below the one before
+    std::vector<std::string> real = startNames;
+    const auto here = [&real](const std::string& name) {
+        std::vector<std::string> path = real;
+        path.push_back(name);
+        return joined(path, path.size());
+    };
+    const auto judge = [&rules, &real](int fd, bool last) {
         struct stat st {};
         if (::fstat(fd, &st) != 0)
-            fail(path, systemError(errno));
-        if (const std::string who = othersWhoMayChange(fd, st); !who.empty())
-            refuseBelow(path, who + ", on the way the link leads,");
+            fail(joined(real, real.size()), systemError(errno));
+        rules.folder(fd, st, joined(real, real.size()), last);
     };
-    Fd top(::dup(at));
-    if (top.get() < 0)
-        fail(path, systemError(errno));
-    std::vector<std::string> pending{name};  // the next name last
+    stack.emplace_back(::dup(start));
+    if (stack.back().get() < 0)
+        fail(joined(real, real.size()), systemError(errno));
+    std::vector<std::string> pending(names.rbegin(), names.rend());  // the next name last
     int links = 0;
+    int tries = 0;
     while (!pending.empty()) {
-        const std::string part = pending.back();
+        const std::string name = pending.back();
         pending.pop_back();
-        if (part.empty() || part == ".")
+        if (name == "..") {
+            if (stack.size() > 1) {
+                stack.pop_back();
+                if (!real.empty())
+                    real.pop_back();
+                continue;
+            }
+            // Above where the way began: the folder the kernel takes back to.
+            Fd up(::openat(stack.back().get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (up.get() < 0)
+                fail(here(name), systemError(errno));
+            if (!real.empty())
+                real.pop_back();
+            stack.back() = std::move(up);
+            if (!pending.empty())
+                judge(stack.back().get(), false);
             continue;
+        }
+        const int at = stack.back().get();
+        const std::string path = here(name);
         bool isLink = false;
-        Fd next = part == ".." ? Fd(::openat(top.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-                               : openFolder(top.get(), part, path, isLink);
+        Fd next = openFolder(at, name, path, isLink);
         if (isLink) {
             if (++links > 40)
-                fail(path, "too many links on the way the link leads");
+                fail(path, "too many links " + rules.where);
             struct stat st {};
-            if (::fstatat(top.get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            struct stat folder {};
+            if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || ::fstat(at, &folder) != 0)
                 fail(path, systemError(errno));
-            if (st.st_uid != 0 && st.st_uid != ::geteuid())
-                refuseBelow(path, "the owner (user " + std::to_string(st.st_uid) + ") of a link on the way the link leads");
+            rules.link(at, folder, st, path);
             std::vector<char> text(4096);
-            const ssize_t n = ::readlinkat(top.get(), part.c_str(), text.data(), text.size());
+            const ssize_t n = ::readlinkat(at, name.c_str(), text.data(), text.size());
             if (n <= 0 || size_t(n) >= text.size())
                 fail(path, "the link cannot be read: " + systemError(errno));
             const std::string target(text.data(), size_t(n));
-            std::vector<std::string> parts;
-            std::stringstream split(target);
-            for (std::string piece; std::getline(split, piece, '/');)
-                parts.push_back(piece);
+            const std::vector<std::string> parts = partsOf(target);
             pending.insert(pending.end(), parts.rbegin(), parts.rend());
             if (target[0] == '/') {
-                top = Fd(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-                if (top.get() < 0)
-                    fail(path, systemError(errno));
-                kept(top.get());
+                stack.clear();
+                real.clear();
+                stack.emplace_back(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+                if (stack.back().get() < 0)
+                    fail("/", systemError(errno));
+                if (!pending.empty())
+                    judge(stack.back().get(), false);
             }
             continue;
         }
         if (next.get() < 0) {
-            if (part == "..")
-                fail(path, systemError(errno));
-            return Fd();
+            if (!rules.made && !rules.missing.empty())
+                fail(path, rules.missing);
+            if (!rules.made)
+                return Fd();
+            next = makeFolder(at, name, path);
+            if (next.get() < 0) {
+                // Made meanwhile: looked at again, as found.
+                if (++tries >= 10)
+                    fail(path, "the folder cannot be made: another keeps making and removing it");
+                pending.push_back(name);
+                continue;
+            }
+            rules.made->push_back(path);
         }
-        // The folder reached last is the caller's to judge; those passed are judged here.
+        real.push_back(name);
+        stack.push_back(std::move(next));
         if (!pending.empty())
-            kept(next.get());
-        top = std::move(next);
+            judge(stack.back().get(), false);
     }
-    return top;
+    judge(stack.back().get(), true);
+    if (resolved)
+        *resolved = real;
+    return std::move(stack.back());
+}
+
+// Follows the link `name` in `at` by hand (followWay): every link passed
+// must be root's or the installing user's and every folder passed one no
+// one else may change (refuseBelow). The folder reached is returned open,
+// for the caller to judge; none when something is missing.
+Fd followLink(int at, const std::vector<std::string>& atNames, const std::string& name, const std::string& path)
+{
+    WayRules rules;
+    rules.where = "on the way the link leads";
+    rules.link = [&path](int, const struct stat&, const struct stat& link, const std::string&) {
+        if (link.st_uid != 0 && link.st_uid != ::geteuid())
+            refuseBelow(path, "the owner (user " + std::to_string(link.st_uid) + ") of a link on the way the link leads");
+    };
+    rules.folder = [&path](int fd, const struct stat& st, const std::string&, bool last) {
+        if (last)
+            return;  // the caller's to judge
+        if (const std::string who = othersWhoMayChange(fd, st); !who.empty())
+            refuseBelow(path, who + ", on the way the link leads,");
+    };
+    return followWay(at, atNames, {name}, rules);
 }
 
 // Walks from the install's root, open as `root` with `from` names, to
@@ -477,11 +596,17 @@ Fd followLink(int at, const std::string& name, const std::string& path)
 // `ownFrom` (the application folder's own, which "begin" closes itself);
 // one the install made must be the installing user's; every link must be
 // root's or the installing user's, and the folder it reaches kept from
-// others as well (refuseBelow).
+// others as well (refuseBelow). With `made`, a missing folder is made (the
+// installing user's, 0755), named there and, as the install's own, not
+// noted as there. How many names were there (a link that leads nowhere
+// counted as there) goes to `reached`.
 template<typename AtFolder>
 Fd walk(const Fd& root, size_t from, const std::vector<std::string>& names, size_t upTo, size_t freeDepth,
-        const State& state, bool noteLinks, State* noted, size_t ownFrom, AtFolder atFolder)
+        const State& state, bool noteLinks, State* noted, size_t ownFrom, AtFolder atFolder,
+        std::vector<std::string>* made = nullptr, size_t* reached = nullptr)
 {
+    if (reached)
+        *reached = upTo;
     const auto keptFromOthers = [](int fd, const std::string& path) {
         struct stat st {};
         if (::fstat(fd, &st) != 0)
@@ -492,12 +617,27 @@ Fd walk(const Fd& root, size_t from, const std::vector<std::string>& names, size
     Fd at(::dup(root.get()));
     if (at.get() < 0)
         fail(joined(names, from), systemError(errno));
+    int tries = 0;
     for (size_t i = from; i < upTo; ++i) {
         const std::string path = joined(names, i + 1);
         if (noted)
             noted->walked.insert(path);
         bool isLink = false;
         Fd next = openFolder(at.get(), names[i], path, isLink);
+        if (!isLink && next.get() < 0 && made) {
+            next = makeFolder(at.get(), names[i], path);
+            if (next.get() < 0) {
+                // Made meanwhile: looked at again, as found.
+                if (++tries >= 10)
+                    fail(path, "the folder cannot be made: another keeps making and removing it");
+                --i;
+                continue;
+            }
+            made->push_back(path);
+            atFolder(next.get(), i + 1, path, nodeOf(next.get()));
+            at = std::move(next);
+            continue;
+        }
         if (isLink) {
             struct stat st {};
             if (::fstatat(at.get(), names[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
@@ -510,23 +650,25 @@ Fd walk(const Fd& root, size_t from, const std::vector<std::string>& names, size
                 fail(path, "it is a link that was not there before the install: the install writes through no link");
             if (noted)
                 noted->links.insert(link);
-            next = followLink(at.get(), names[i], path);
+            next = followLink(at.get(), std::vector<std::string>(names.begin(), names.begin() + long(i)), names[i], path);
             if (next.get() < 0)
-                return Fd();
+                return Fd();  // what lies below a link that leads nowhere is not on any way
             // What a link reaches was there before: it is never the install's.
             // Below the root it must be the folder the link reached then, so
             // another link swapped in for it leads nowhere else.
-            const Node reached = nodeOf(next.get());
+            const Node target = nodeOf(next.get());
             if (i + 1 < ownFrom)
                 keptFromOthers(next.get(), path);
-            if (i + 1 > freeDepth && !noteLinks && !state.reached.count({link, reached}))
+            if (i + 1 > freeDepth && !noteLinks && !state.reached.count({link, target}))
                 fail(path, "it is a link that reaches another folder than before the install: the install writes "
                            "through no link");
             if (noted) {
-                noted->folders.insert(reached);
-                noted->reached.insert({link, reached});
+                noted->folders.insert(target);
+                noted->reached.insert({link, target});
             }
         } else if (next.get() < 0) {
+            if (reached)
+                *reached = i;
             return Fd();
         } else {
             const Node node = nodeOf(next.get());
@@ -550,103 +692,48 @@ Fd walk(const Fd& root, size_t from, const std::vector<std::string>& names, size
 }
 
 // Opens the install's root from / one name at a time, following each link
-// on the way as the system would (at most 40), and checks every folder above
+// on the way as the system would (followWay), and checks every folder above
 // it and every link in a sticky folder on the way: no one but root and the
-// installing user may change them (refuseWay); the root must be theirs. With `make`,
-// folders missing on the way are made, the installing user's and 0755, and
-// noted in `made`. The folders and links passed, in order, go to `way`.
-Fd openRoot(const std::vector<std::string>& rootNames, bool make, std::vector<Node>& way,
-            std::vector<std::string>* made, std::vector<std::string>* resolved = nullptr)
+// installing user may change them (refuseWay); the root must be theirs, and
+// is held to that sticky or not. A folder missing on the way is made
+// (Missing::Make: the installing user's and 0755, noted in `made`), fails
+// (Missing::Fail) or leaves none open (Missing::None). The folders and links
+// passed, in order, go to `way`. With `shared`, the folder reached is
+// judged as one passed (a sticky folder passes): it is not written into
+// by name, only an entry of its own is taken away.
+enum class Missing { Make, Fail, None };
+Fd openRoot(const std::vector<std::string>& rootNames, Missing missing, std::vector<Node>& way,
+            std::vector<std::string>* made, std::vector<std::string>* resolved = nullptr, bool shared = false)
 {
-    std::vector<Fd> stack;
-    std::vector<std::string> real;  // the names of the folders in `stack` below /
-    stack.emplace_back(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (stack.back().get() < 0)
+    const Fd top(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (top.get() < 0)
         fail("/", systemError(errno));
-    std::vector<std::string> pending(rootNames.rbegin(), rootNames.rend());  // the next name last
-    const auto check = [&way, &pending](int fd, const std::string& path) {
-        struct stat st {};
-        if (::fstat(fd, &st) != 0)
-            fail(path, systemError(errno));
+    WayRules rules;
+    rules.where = "on the way to the install's root";
+    rules.link = [&way](int, const struct stat& folder, const struct stat& link, const std::string& path) {
+        // In a sticky folder a link's owner may replace it.
+        if ((folder.st_mode & S_ISVTX) && link.st_uid != 0 && link.st_uid != ::geteuid())
+            refuseWay(path, "the link's owner (user " + std::to_string(link.st_uid) + ")");
+        way.push_back({link.st_dev, link.st_ino});
+    };
+    rules.folder = [&way, shared](int fd, const struct stat& st, const std::string& path, bool last) {
         // The root itself as any folder above it, sticky or not: another
         // could put in it what the install writes through by name.
-        if (const std::string who = othersWhoMayChange(fd, st, !pending.empty()); !who.empty())
+        if (const std::string who = othersWhoMayChange(fd, st, !last || shared); !who.empty())
             refuseWay(path, who);
         way.push_back({st.st_dev, st.st_ino});
     };
-    check(stack.back().get(), "/");
-    int links = 0;
-    int tries = 0;
-    while (!pending.empty()) {
-        const std::string name = pending.back();
-        pending.pop_back();
-        if (name.empty() || name == ".")
-            continue;
-        if (name == "..") {
-            if (stack.size() > 1) {
-                stack.pop_back();
-                real.pop_back();
-            }
-            continue;
-        }
-        const int at = stack.back().get();
-        real.push_back(name);
-        const std::string path = joined(real, real.size());
-        real.pop_back();
-        bool isLink = false;
-        Fd next = openFolder(at, name, path, isLink);
-        if (isLink) {
-            if (++links > 40)
-                fail(path, "too many links on the way to the install's root");
-            struct stat st {};
-            struct stat folder {};
-            if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || ::fstat(at, &folder) != 0)
-                fail(path, systemError(errno));
-            // In a sticky folder a link's owner may replace it.
-            if ((folder.st_mode & S_ISVTX) && st.st_uid != 0 && st.st_uid != ::geteuid())
-                refuseWay(path, "the link's owner (user " + std::to_string(st.st_uid) + ")");
-            way.push_back({st.st_dev, st.st_ino});
-            std::vector<char> text(4096);
-            const ssize_t n = ::readlinkat(at, name.c_str(), text.data(), text.size());
-            if (n <= 0 || size_t(n) >= text.size())
-                fail(path, "the link cannot be read: " + systemError(errno));
-            const std::string target(text.data(), size_t(n));
-            std::vector<std::string> parts;
-            std::stringstream split(target);
-            for (std::string part; std::getline(split, part, '/');)
-                parts.push_back(part);
-            pending.insert(pending.end(), parts.rbegin(), parts.rend());
-            if (target[0] == '/') {
-                stack.resize(1);
-                real.clear();
-            }
-            continue;
-        }
-        if (next.get() < 0) {
-            if (!make)
-                fail(path, "it is missing now: the way to the install's root changed during the install");
-            if (::mkdirat(at, name.c_str(), 0700) != 0) {
-                // Made meanwhile: looked at again, as found.
-                if (errno == EEXIST && ++tries < 10) {
-                    pending.push_back(name);
-                    continue;
-                }
-                fail(path, "the folder cannot be made: " + systemError(errno));
-            }
-            next = Fd(::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (next.get() < 0)
-                fail(path, systemError(errno));
-            setMode(next.get(), path, true);
-            if (made)
-                made->push_back(path);
-        }
-        check(next.get(), path);
-        stack.push_back(std::move(next));
-        real.push_back(name);
-    }
-    if (resolved)
-        *resolved = real;
-    return std::move(stack.back());
+    std::vector<std::string> scratch;
+    if (missing == Missing::Make)
+        rules.made = made ? made : &scratch;
+    if (missing == Missing::Fail)
+        rules.missing = "it is missing now: the way to the install's root changed during the install";
+    struct stat st {};
+    if (::fstat(top.get(), &st) != 0)
+        fail("/", systemError(errno));
+    if (!rootNames.empty())
+        rules.folder(top.get(), st, "/", false);
+    return followWay(top.get(), {}, rootNames, rules, resolved);
 }
 
 // A folder no other user can change a name in: the installing user's or
@@ -701,22 +788,13 @@ constexpr size_t kDatabaseEntries = 200000;
 // The folders below the open folder, by device and inode, into `folders`.
 void noteFolders(int folder, const std::string& path, int depth, size_t& count, std::set<Node>& folders)
 {
-    DIR* listing = ::fdopendir(::dup(folder));
-    if (!listing)
-        fail(path, systemError(errno));
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != ".." && entry->d_type == DT_DIR)
-            names.push_back(name);
-    }
-    ::closedir(listing);
-    for (const std::string& name : names) {
-        if (++count > kDatabaseEntries || depth + 1 > kDatabaseDepth)
-            fail(path + '/' + name, "the database holds too many folders, or too deep");
+    for (const std::string& name : namesIn(folder, path, kDatabaseEntries)) {
+        // Only a folder opens: the listing's type of an entry is not told by every file system.
         Fd fd(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (fd.get() < 0)
             continue;
+        if (++count > kDatabaseEntries || depth + 1 > kDatabaseDepth)
+            fail(path + '/' + name, "the database holds too many folders, or too deep");
         folders.insert(nodeOf(fd.get()));
         noteFolders(fd.get(), path + '/' + name, depth + 1, count, folders);
     }
@@ -730,17 +808,9 @@ void setDatabase(int folder, const std::string& path, int depth, size_t& count, 
 {
     constexpr int kDepth = kDatabaseDepth;
     constexpr size_t kEntries = kDatabaseEntries;
-    DIR* listing = ::fdopendir(::dup(folder));
-    if (!listing)
-        fail(path, systemError(errno));
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != ".." && !(depth == 0 && name == "packages"))
-            names.push_back(name);
-    }
-    ::closedir(listing);
-    for (const std::string& name : names) {
+    for (const std::string& name : namesIn(folder, path, kEntries)) {
+        if (depth == 0 && name == "packages")
+            continue;
         const std::string inner = path + '/' + name;
         if (++count > kEntries)
             fail(inner, "the database holds more than " + std::to_string(kEntries) + " entries");
@@ -857,103 +927,68 @@ void judgeEarlierRecord(int tools, const std::string& path, State& noted)
         noted.record = Node{st.st_dev, st.st_ino};
 }
 
-int begin(const std::string& root, const std::vector<std::string>& folders)
+// Puts a file at `name` in the open folder `folder` whole or not at all:
+// made afresh under a hidden name (".NAME.new", one an earlier run left
+// removed first), filled by `fill`, given its mode (0755 when made
+// `program`, else 0644) and then renamed over `name`. A failure leaves no
+// hidden file behind.
+void putFile(int folder, const std::string& name, const std::string& path, bool program,
+             const std::function<void(int out)>& fill)
 {
-    refuseLineBreaks(root);
-    std::vector<std::string> rootNames;
-    State noted;
-    const State none;
-    const auto look = [](int, size_t, const std::string&, Node) {};
-    std::vector<Node> way;
-    std::vector<std::string> made;
-    const Fd rootFd = openRoot(rawNamesOf(root), true, way, &made, &rootNames);
-    for (const Node& node : way)
-        noted.folders.insert(node);
-    std::vector<std::string> existed;  // the caches that were there
-    size_t app = 0;  // how many names the application folder has
-    bool seenApp = false;
-    for (const std::string& folder : folders) {
-        const bool own = folder.rfind("own:", 0) == 0;
-        const bool tree = folder.rfind("tree:", 0) == 0;
-        const bool cache = folder.rfind("cache:", 0) == 0;
-        if (!own && !tree && !cache && folder.rfind("shared:", 0) != 0)
-            fail(folder, "neither own:, shared:, tree: nor cache:");
-        std::vector<std::string> names = rootNames;
-        for (const std::string& name : namesOf("/" + folder.substr(own ? 4 : tree ? 5 : cache ? 6 : 7)))
-            names.push_back(name);
-        if (cache) {
-            // A cache of the desktop's the install's tools remake: whether it was there.
-            const Fd reached = walk(rootFd, rootNames.size(), names, names.size() - 1, names.size(), none, true,
-                                    &noted, std::string::npos, look);
-            struct stat st {};
-            if (reached.get() >= 0 && ::fstatat(reached.get(), names.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-                existed.push_back(joined(names, names.size()));
-            continue;
-        }
-        if (!own) {
-            const Fd reached = walk(rootFd, rootNames.size(), names, names.size(), names.size(), none, true, &noted,
-                                   std::string::npos, look);
-            // A database folder: the folders in it that are there keep their modes.
-            if (tree && reached.get() >= 0) {
-                size_t count = 0;
-                noteFolders(reached.get(), joined(names, names.size()), 0, count, noted.folders);
-            }
-            continue;
-        }
-        // The application folder and its folders, parents first: closed
-        // before anything in them changes, so no other user moves a thing
-        // in them while the install writes. A link in them is refused.
-        if (app == 0)
-            app = names.size();
-        const bool tools = names.size() == app + 1 && names.back() == "Tools";
-        walk(rootFd, rootNames.size(), names, names.size(), app - 1, none, false, &noted, app,
-             [app, tools, &noted, &seenApp](int fd, size_t depth, const std::string& path, Node) {
-                 // An earlier record is judged as found, before the folders are made the install's.
-                 if (depth == app && !seenApp) {
-                     seenApp = true;
-                     struct stat st {};
-                     if (::fstat(fd, &st) != 0)
-                         fail(path, systemError(errno));
-                     if (const std::string who = othersWhoMayChange(fd, st, false); !who.empty())
-                         noted.recordDoubt = "the application folder " + path + " could be changed by " + who;
-                 }
-                 if (depth == app + 1 && tools)
-                     judgeEarlierRecord(fd, path, noted);
-                 if (depth >= app)
-                     setMode(fd, path, true);
-             });
+    const std::string hidden = "." + name + ".new";
+    if (::unlinkat(folder, hidden.c_str(), 0) != 0 && errno != ENOENT)
+        fail(path, "its hidden copy left by an earlier run cannot be removed: " + systemError(errno));
+    Fd out(::openat(folder, hidden.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    program ? 0700 : 0600));
+    if (out.get() < 0)
+        fail(path, "it cannot be written: " + systemError(errno));
+    try {
+        fill(out.get());
+        setMode(out.get(), path, false);
+        if (::renameat(folder, hidden.c_str(), folder, name.c_str()) != 0)
+            fail(path, "it cannot take its name: " + systemError(errno));
+    } catch (const Failure&) {
+        (void)::unlinkat(folder, hidden.c_str(), 0);
+        throw;
     }
-    const std::string pattern = notesFolderBase() + "/wg-install-modes.XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (!::mkdtemp(buffer.data()))
-        fail(pattern, "the install's notes cannot be kept: " + systemError(errno));
-    const std::string state = std::string(buffer.data()) + "/state";
-    std::ofstream out(state);
-    for (const Node& node : noted.folders)
-        out << "F " << node.first << ' ' << node.second << '\n';
-    for (const Node& node : noted.links)
-        out << "L " << node.first << ' ' << node.second << '\n';
-    for (const auto& [link, reached] : noted.reached)
-        out << "R " << link.first << ' ' << link.second << ' ' << reached.first << ' ' << reached.second << '\n';
-    for (const std::string& path : noted.walked)
-        out << "W 0 0 " << path << '\n';
-    for (const Node& node : way)
-        out << "V " << node.first << ' ' << node.second << '\n';
-    for (const std::string& path : made)
-        out << "M 0 0 " << path << '\n';
-    for (const std::string& path : existed)
-        out << "E 0 0 " << path << '\n';
-    if (noted.record && noted.recordDoubt.empty())
-        out << "U " << noted.record->first << ' ' << noted.record->second << '\n';
-    else if (!noted.recordDoubt.empty())
-        out << "T 0 0 " << noted.recordDoubt << '\n';
-    out.close();
-    if (!out)
-        fail(state, "the install's notes cannot be written");
-    removeNotesWhenInstallEnds(buffer.data());
-    std::printf("%s", buffer.data());
-    return 0;
+}
+
+// Writes all of `bytes` to `out`, or fails naming `path`.
+void writeAll(int out, const char* bytes, size_t size, const std::string& path)
+{
+    for (size_t at = 0; at < size;) {
+        const ssize_t n = ::write(out, bytes + at, size - at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            fail(path, "it cannot be written: " + systemError(n < 0 ? errno : ENOSPC));
+        at += size_t(n);
+    }
+}
+
+// The text of the earlier record in the open Tools folder `tools`: only the
+// very file "begin" judged the install's own (`state`), still no one else's.
+std::optional<std::string> earlierRecord(int tools, const State& state)
+{
+    if (!state.record || !state.recordDoubt.empty())
+        return std::nullopt;
+    const Fd earlier(::openat(tools, "Uninstall.list", O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    constexpr off_t kLimit = 16 << 20;
+    if (earlier.get() < 0 || ::fstat(earlier.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kLimit ||
+        st.st_nlink != 1 || Node{st.st_dev, st.st_ino} != *state.record ||
+        !othersWhoMayChange(earlier.get(), st, false).empty())
+        return std::nullopt;
+    std::string text(size_t(st.st_size), '\0');
+    for (size_t at = 0; at < text.size();) {
+        const ssize_t n = ::read(earlier.get(), text.data() + at, text.size() - at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return std::nullopt;
+        at += size_t(n);
+    }
+    return text;
 }
 
 // The record of the install the removal reads (Tools/Uninstall.list in the
@@ -962,11 +997,11 @@ int begin(const std::string& root, const std::vector<std::string>& folders)
 // application folder's own, "C PATH" a desktop cache that was there before,
 // which the removal makes again and never removes; final paths in the one
 // spelling the root really has (its links followed), without a staging
-// DESTDIR (whose made folders are the package's to remove). Written by
-// handle, under a hidden name, then renamed.
-void writeRecord(const std::string& root, const Fd& rootFd, const std::vector<std::string>& rootNames,
-                 const std::vector<std::pair<char, std::string>>& entries, const std::vector<std::string>& made,
-                 const std::set<std::string>& existed, const State& state)
+// DESTDIR (whose made folders are the package's to remove). An earlier
+// install's record (`earlier`, as "begin" found it) is merged in.
+std::string recordText(const std::string& root, const std::vector<std::string>& rootNames,
+                       const std::vector<std::pair<char, std::string>>& entries, const std::vector<std::string>& made,
+                       const std::set<std::string>& existed, const std::optional<std::string>& earlier)
 {
     const char* destdirText = std::getenv("DESTDIR");
     const std::string destdir = destdirText ? destdirText : "";
@@ -981,16 +1016,6 @@ void writeRecord(const std::string& root, const Fd& rootFd, const std::vector<st
     for (const auto& [kind, path] : entries)
         if (kind == 'A')
             app = path;
-    if (app.empty())
-        return;
-    std::vector<std::string> tools = entryNames(app, root, rootNames);
-    tools.push_back("Tools");
-    tools.push_back("Uninstall.list");
-    const Fd folder = walk(rootFd, rootNames.size(), tools, tools.size() - 1, rootNames.size(), state, false, nullptr,
-                           std::string::npos, [](int, size_t, const std::string&, Node) {});
-    const std::string path = joined(tools, tools.size());
-    if (folder.get() < 0)
-        fail(path, "the application folder's Tools folder is missing");
     const std::string prefix = destdir.empty() ? joined(rootNames, rootNames.size()) : final(root);
     // An earlier install's record: the folders it made and the files it
     // wrote are this one's to remove as well (a reinstall finds them there),
@@ -998,36 +1023,23 @@ void writeRecord(const std::string& root, const Fd& rootFd, const std::vector<st
     std::vector<std::string> earlierFiles;
     std::vector<std::string> earlierFolders;
     std::set<std::string> earlierCaches;
-    if (!state.recordDoubt.empty())
-        std::printf("an earlier record %s was not the install's own and was not used (%s)\n", path.c_str(),
-                    state.recordDoubt.c_str());
-    if (Fd earlier(::openat(folder.get(), "Uninstall.list", O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        earlier.get() >= 0 && state.record) {
-        struct stat st {};
-        constexpr off_t kLimit = 16 << 20;
-        // The very file "begin" judged, still of no one else's.
-        if (::fstat(earlier.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kLimit && st.st_nlink == 1 &&
-            Node{st.st_dev, st.st_ino} == *state.record && othersWhoMayChange(earlier.get(), st, false).empty()) {
-            std::string old(size_t(st.st_size), '\0');
-            if (::read(earlier.get(), old.data(), old.size()) == ssize_t(old.size())) {
-                std::string oldPrefix;
-                std::stringstream lines(old);
-                const auto respelled = [&oldPrefix, &prefix](const std::string& entry) {
-                    if (!oldPrefix.empty() && oldPrefix != prefix && entry.rfind(oldPrefix + '/', 0) == 0)
-                        return prefix + entry.substr(oldPrefix.size());
-                    return entry;
-                };
-                for (std::string line; std::getline(lines, line);) {
-                    if (line.rfind("P ", 0) == 0)
-                        oldPrefix = line.substr(2);
-                    else if (line.rfind("F ", 0) == 0)
-                        earlierFiles.push_back(respelled(line.substr(2)));
-                    else if (line.rfind("C ", 0) == 0)
-                        earlierCaches.insert(respelled(line.substr(2)));
-                    else if (line.rfind("D ", 0) == 0 && destdir.empty())
-                        earlierFolders.push_back(respelled(line.substr(2)));
-                }
-            }
+    if (earlier) {
+        std::string oldPrefix;
+        std::stringstream lines(*earlier);
+        const auto respelled = [&oldPrefix, &prefix](const std::string& entry) {
+            if (!oldPrefix.empty() && oldPrefix != prefix && entry.rfind(oldPrefix + '/', 0) == 0)
+                return prefix + entry.substr(oldPrefix.size());
+            return entry;
+        };
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("P ", 0) == 0)
+                oldPrefix = line.substr(2);
+            else if (line.rfind("F ", 0) == 0)
+                earlierFiles.push_back(respelled(line.substr(2)));
+            else if (line.rfind("C ", 0) == 0)
+                earlierCaches.insert(respelled(line.substr(2)));
+            else if (line.rfind("D ", 0) == 0 && destdir.empty())
+                earlierFolders.push_back(respelled(line.substr(2)));
         }
     }
     std::string text = "P " + prefix + '\n';
@@ -1071,20 +1083,293 @@ void writeRecord(const std::string& root, const Fd& rootFd, const std::vector<st
     for (const std::string& entry : folders)
         if (listed.insert(entry).second)
             text += "D " + entry + '\n';
-    const char* hidden = ".Uninstall.list.new";
-    (void)::unlinkat(folder.get(), hidden, 0);
-    Fd out(::openat(folder.get(), hidden, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (out.get() < 0)
-        fail(path, "the record of the install cannot be written: " + systemError(errno));
-    for (size_t at = 0; at < text.size();) {
-        const ssize_t n = ::write(out.get(), text.data() + at, text.size() - at);
+    return text;
+}
+
+// The application folder's Tools folder, reached from the root by the way
+// "begin" noted (`state`); its path in `path`, with `name` at its end.
+Fd toolsFolder(const std::string& root, const Fd& rootFd, const std::vector<std::string>& rootNames,
+               const std::string& app, const State& state, const std::string& name, std::string& path)
+{
+    std::vector<std::string> tools = entryNames(app, root, rootNames);
+    tools.push_back("Tools");
+    tools.push_back(name);
+    path = joined(tools, tools.size());
+    Fd folder = walk(rootFd, rootNames.size(), tools, tools.size() - 1, rootNames.size(), state, false, nullptr,
+                     std::string::npos, [](int, size_t, const std::string&, Node) {});
+    if (folder.get() < 0)
+        fail(path, "the application folder's Tools folder is missing");
+    return folder;
+}
+
+// Writes the record anew at the install's end, from what it wrote
+// (recordText), by handle under a hidden name, then renamed.
+void writeRecord(const std::string& root, const Fd& rootFd, const std::vector<std::string>& rootNames,
+                 const std::vector<std::pair<char, std::string>>& entries, const std::vector<std::string>& made,
+                 const std::set<std::string>& existed, const State& state, const std::optional<std::string>& earlier)
+{
+    std::string app;
+    for (const auto& [kind, path] : entries)
+        if (kind == 'A')
+            app = path;
+    if (app.empty())
+        return;
+    std::string path;
+    const Fd folder = toolsFolder(root, rootFd, rootNames, app, state, "Uninstall.list", path);
+    if (!state.recordDoubt.empty())
+        std::printf("an earlier record %s was not the install's own and was not used (%s)\n", path.c_str(),
+                    state.recordDoubt.c_str());
+    const std::string text = recordText(root, rootNames, entries, made, existed, earlier);
+    putFile(folder.get(), "Uninstall.list", path, false,
+            [&](int out) { writeAll(out, text.data(), text.size(), path); });
+}
+
+void removeNotes(const std::string& notes);
+
+// The program running, copied into `out` (the removal is this very tool).
+void copySelf(int out, const std::string& path)
+{
+    const Fd self(::open("/proc/self/exe", O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    constexpr off_t kLimit = 256 << 20;
+    if (self.get() < 0 || ::fstat(self.get(), &st) != 0)
+        fail(path, "this program cannot be read to be put there: " + systemError(errno));
+    if (!S_ISREG(st.st_mode) || st.st_size > kLimit)
+        fail(path, "this program is no file of at most " + std::to_string(kLimit) + " bytes");
+    std::vector<char> buffer(1 << 16);
+    for (off_t left = st.st_size; left > 0;) {
+        const ssize_t n = ::read(self.get(), buffer.data(), size_t(std::min<off_t>(left, off_t(buffer.size()))));
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0)
-            fail(path, "the record of the install cannot be written: " + systemError(errno));
-        at += size_t(n);
+            fail(path, "this program cannot be read to be put there: " + systemError(n < 0 ? errno : EIO));
+        writeAll(out, buffer.data(), size_t(n), path);
+        left -= n;
     }
-    setMode(out.get(), path, false);
-    if (::renameat(folder.get(), hidden, folder.get(), "Uninstall.list") != 0)
-        fail(path, "the record of the install cannot take its name: " + systemError(errno));
+}
+
+// Undoes what "begin" made and wrote when it fails before its end: the
+// files it put in the Tools folder that were not there, then the folders it
+// made, the deepest first and only while empty. What was there stays.
+struct BeginUndo {
+    std::vector<std::string> folders;  // made, parents first
+    Fd tools;
+    std::vector<std::string> files;    // put in `tools`, not there before
+    bool done = false;
+    BeginUndo() = default;
+    BeginUndo(const BeginUndo&) = delete;
+    BeginUndo& operator=(const BeginUndo&) = delete;
+    ~BeginUndo();
+};
+
+int begin(const std::string& root, const std::vector<std::string>& folders)
+{
+    refuseLineBreaks(root);
+    std::vector<std::string> rootNames;
+    State noted;
+    const State none;
+    const auto look = [](int, size_t, const std::string&, Node) {};
+    const auto relativeOf = [](const std::string& folder) { return folder.substr(folder.find(':') + 1); };
+    // The application folder, named first among its own.
+    std::string appRelative;
+    for (const std::string& folder : folders)
+        if (folder.rfind("own:", 0) == 0) {
+            appRelative = relativeOf(folder);
+            break;
+        }
+    std::vector<Node> way;
+    BeginUndo undo;
+    // What is made on the way is taken back should the start fail, the root's own refusal included.
+    const Fd rootFd = openRoot(rawNamesOf(root), Missing::Make, way, &undo.folders, &rootNames);
+    const std::vector<std::string> made = undo.folders;
+    for (const Node& node : way)
+        noted.folders.insert(node);
+    const auto namesBelowRoot = [&rootNames](const std::string& relative) {
+        std::vector<std::string> names = rootNames;
+        for (const std::string& name : namesOf("/" + relative))
+            names.push_back(name);
+        return names;
+    };
+    const std::vector<std::string> appNames = namesBelowRoot(appRelative);
+    const auto inApp = [&](const std::vector<std::string>& names) {
+        return !appRelative.empty() && names.size() > appNames.size() &&
+               std::equal(appNames.begin(), appNames.end(), names.begin());
+    };
+    std::vector<std::string> existed;  // the caches that were there
+    std::vector<std::string> planned;  // the files the install is to write, below the root as given
+    std::vector<std::string> missing;  // the folders on their way that are not there yet
+    std::vector<std::string> caches;   // the desktop's caches its tools remake, below the root as given
+    std::vector<std::string> own;      // the application folder and its own folders, below the root as given
+    size_t app = 0;  // how many names the application folder has
+    bool seenApp = false;
+    for (const std::string& folder : folders) {
+        const bool isOwn = folder.rfind("own:", 0) == 0;
+        const bool tree = folder.rfind("tree:", 0) == 0;
+        const bool cache = folder.rfind("cache:", 0) == 0;
+        const bool file = folder.rfind("file:", 0) == 0;
+        if (!isOwn && !tree && !cache && !file && folder.rfind("shared:", 0) != 0)
+            fail(folder, "neither own:, shared:, file:, tree: nor cache:");
+        const std::string given = root + "/" + relativeOf(folder);
+        std::vector<std::string> names = namesBelowRoot(relativeOf(folder));
+        if (file && names.size() == rootNames.size())
+            fail(folder, "it names the install's root itself, not a file below it");
+        if (file) {
+            planned.push_back(given);
+            // The application folder's files lie in its own folders, walked below.
+            if (inApp(names))
+                continue;
+            size_t reached = 0;
+            walk(rootFd, rootNames.size(), names, names.size() - 1, names.size(), none, true, &noted,
+                 std::string::npos, look, nullptr, &reached);
+            for (size_t depth = reached + 1; depth < names.size(); ++depth)
+                missing.push_back(joined(names, depth));
+            continue;
+        }
+        if (cache) {
+            // A cache of the desktop's the install's tools remake: whether it was there.
+            caches.push_back(given);
+            const Fd reached = walk(rootFd, rootNames.size(), names, names.size() - 1, names.size(), none, true,
+                                    &noted, std::string::npos, look);
+            struct stat st {};
+            if (reached.get() >= 0 && ::fstatat(reached.get(), names.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+                existed.push_back(joined(names, names.size()));
+            continue;
+        }
+        if (!isOwn) {
+            const Fd reached = walk(rootFd, rootNames.size(), names, names.size(), names.size(), none, true, &noted,
+                                   std::string::npos, look);
+            // A database folder: the folders in it that are there keep their modes.
+            if (tree && reached.get() >= 0) {
+                size_t count = 0;
+                noteFolders(reached.get(), joined(names, names.size()), 0, count, noted.folders);
+            }
+            continue;
+        }
+        // The application folder and its folders, parents first: closed
+        // before anything in them changes, so no other user moves a thing
+        // in them while the install writes. A link in them is refused.
+        own.push_back(given);
+        if (app == 0)
+            app = names.size();
+        const bool tools = names.size() == app + 1 && names.back() == "Tools";
+        walk(rootFd, rootNames.size(), names, names.size(), app - 1, none, false, &noted, app,
+             [app, tools, &noted, &seenApp](int fd, size_t depth, const std::string& path, Node) {
+                 // An earlier record is judged as found, before the folders are made the install's.
+                 if (depth == app && !seenApp) {
+                     seenApp = true;
+                     struct stat st {};
+                     if (::fstat(fd, &st) != 0)
+                         fail(path, systemError(errno));
+                     if (const std::string who = othersWhoMayChange(fd, st, false); !who.empty())
+                         noted.recordDoubt = "the application folder " + path + " could be changed by " + who;
+                 }
+                 if (depth == app + 1 && tools)
+                     judgeEarlierRecord(fd, path, noted);
+                 if (depth >= app)
+                     setMode(fd, path, true);
+             });
+    }
+    // The removal and its record, before anything else is written: the
+    // application folder and its Tools folder made where missing (the
+    // install's own), the removal put there whole, and a record naming
+    // every file the install is to write and every folder on their way not
+    // there yet, with an earlier install's record of its own merged in.
+    // Should the install stop at any later point, the removal finds all of
+    // it; the install's end writes the record anew from what it wrote.
+    std::optional<std::string> earlier;
+    std::string recordPath;
+    if (!appRelative.empty()) {
+        std::vector<std::string> tools = appNames;
+        tools.push_back("Tools");
+        std::vector<std::string> appMade;
+        undo.tools = walk(rootFd, rootNames.size(), tools, tools.size(), appNames.size() - 1, none, false, &noted,
+                          appNames.size(), look, &appMade);
+        undo.folders.insert(undo.folders.end(), appMade.begin(), appMade.end());
+        if (undo.tools.get() < 0)
+            fail(joined(tools, tools.size()), "the application folder's Tools folder cannot be reached");
+        earlier = earlierRecord(undo.tools.get(), noted);
+        const std::string toolsPath = joined(tools, tools.size());
+        const auto there = [&undo](const char* name) {
+            struct stat st {};
+            return ::fstatat(undo.tools.get(), name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+        };
+        const bool removalThere = there("Uninstall");
+        const bool recordThere = there("Uninstall.list");
+        putFile(undo.tools.get(), "Uninstall", toolsPath + "/Uninstall", true,
+                [&](int out) { copySelf(out, toolsPath + "/Uninstall"); });
+        if (!removalThere)
+            undo.files.push_back("Uninstall");
+        std::vector<std::pair<char, std::string>> entries;
+        const std::string appGiven = root + "/" + appRelative;
+        entries.emplace_back('A', appGiven);
+        for (const std::string& folder : own)
+            entries.emplace_back('D', folder);
+        for (const char* name : {"Uninstall", ".Uninstall.new", ".Uninstall.list.new"})
+            entries.emplace_back('F', appGiven + "/Tools/" + name);
+        for (const std::string& file : planned)
+            entries.emplace_back('F', file);
+        for (const std::string& cache : caches)
+            entries.emplace_back('C', cache);
+        std::vector<std::string> folders = made;
+        folders.insert(folders.end(), appMade.begin(), appMade.end());
+        folders.insert(folders.end(), missing.begin(), missing.end());
+        const std::string text = recordText(root, rootNames, entries, folders,
+                                            std::set<std::string>(existed.begin(), existed.end()), earlier);
+        recordPath = toolsPath + "/Uninstall.list";
+        putFile(undo.tools.get(), "Uninstall.list", recordPath, false,
+                [&](int out) { writeAll(out, text.data(), text.size(), recordPath); });
+        if (!recordThere)
+            undo.files.push_back("Uninstall.list");
+    }
+    const std::string pattern = notesFolderBase() + "/wg-install-modes.XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (!::mkdtemp(buffer.data()))
+        fail(pattern, "the install's notes cannot be kept: " + systemError(errno));
+    const std::string notes = buffer.data();
+    try {
+        const std::string state = notes + "/state";
+        std::ofstream out(state);
+        for (const Node& node : noted.folders)
+            out << "F " << node.first << ' ' << node.second << '\n';
+        for (const Node& node : noted.links)
+            out << "L " << node.first << ' ' << node.second << '\n';
+        for (const auto& [link, reached] : noted.reached)
+            out << "R " << link.first << ' ' << link.second << ' ' << reached.first << ' ' << reached.second << '\n';
+        for (const std::string& path : noted.walked)
+            out << "W 0 0 " << path << '\n';
+        for (const Node& node : way)
+            out << "V " << node.first << ' ' << node.second << '\n';
+        for (const std::string& path : made)
+            out << "M 0 0 " << path << '\n';
+        for (const std::string& path : existed)
+            out << "E 0 0 " << path << '\n';
+        for (const std::string& path : planned)
+            out << "N 0 0 " << path << '\n';
+        if (noted.record && noted.recordDoubt.empty())
+            out << "U " << noted.record->first << ' ' << noted.record->second << '\n';
+        else if (!noted.recordDoubt.empty())
+            out << "T 0 0 " << noted.recordDoubt << '\n';
+        out.close();
+        if (!out)
+            fail(state, "the install's notes cannot be written");
+        // The earlier record as it was, for the end to merge: the record in
+        // place now is this install's own plan.
+        if (earlier) {
+            std::ofstream kept(notes + "/earlier", std::ios::binary);
+            kept << *earlier;
+            kept.close();
+            if (!kept)
+                fail(notes + "/earlier", "the install's notes cannot be written");
+        }
+    } catch (const Failure&) {
+        removeNotes(notes);
+        throw;
+    }
+    undo.done = true;
+    removeNotesWhenInstallEnds(notes);
+    std::printf("%s", notes.c_str());
+    return 0;
 }
 
 // Removes the notes folder of the install's start (its state and lists).
@@ -1115,6 +1400,7 @@ int end(const std::string& notes, const std::string& root, const std::string& li
     State state;
     std::vector<Node> way;  // the folders and links on the way to the root when the install began
     std::vector<std::string> madeFolders;  // the folders the install made, parents first
+    std::vector<std::string> planned;      // the files the install was to write, as "begin" was told
     {
         std::ifstream in(notes + "/state");
         if (!in)
@@ -1140,6 +1426,10 @@ int end(const std::string& notes, const std::string& root, const std::string& li
             }
             if (kind == "E") {
                 existed.insert(line.substr(6));
+                continue;
+            }
+            if (kind == "N") {
+                planned.push_back(line.substr(6));
                 continue;
             }
             if (kind == "U") {
@@ -1171,7 +1461,7 @@ int end(const std::string& notes, const std::string& root, const std::string& li
                                 "no one but root and you may change the root or a folder above it";
     Fd rootFd;
     try {
-        rootFd = openRoot(rawNamesOf(root), false, now, nullptr, &rootNames);
+        rootFd = openRoot(rawNamesOf(root), Missing::Fail, now, nullptr, &rootNames);
     } catch (const Failure& failure) {
         fail(root, changed + ". On the way now: " + failure.text);
     }
@@ -1186,16 +1476,45 @@ int end(const std::string& notes, const std::string& root, const std::string& li
         if (line.size() > 2)
             entries.emplace_back(line[0], line.substr(2));
     }
+    // The removal "begin" put in place, this very tool.
+    for (size_t i = 0, count = entries.size(); i < count; ++i)
+        if (entries[i].first == 'A')
+            entries.emplace_back('F', entries[i].second + "/Tools/Uninstall");
     // CMake's manifest as it holds it, split on its separator by hand: its
     // list rules would take a "[" or a "\\" in a path for more than a name.
+    std::vector<std::string> written;
     if (std::ifstream manifest(notes + "/manifest", std::ios::binary); manifest) {
         const char* destdirText = std::getenv("DESTDIR");
         const std::string destdir = destdirText ? destdirText : "";
         for (std::string entry; std::getline(manifest, entry, ';');) {
             while (!entry.empty() && entry.back() == '\n')
                 entry.pop_back();
-            if (!entry.empty())
+            if (!entry.empty()) {
                 entries.emplace_back('F', destdir + entry);
+                written.push_back(destdir + entry);
+            }
+        }
+    }
+    std::vector<std::string> refused;
+    // Every file written was named before the first was: else the record in
+    // place while the install ran did not name it, and the removal after an
+    // install that stopped part-way would have left it.
+    if (!planned.empty()) {
+        std::set<std::string> plan;
+        for (const std::string& path : planned) try {
+            const std::vector<std::string> names = entryNames(path, root, rootNames);
+            plan.insert(joined(names, names.size()));
+        } catch (const Failure& failure) {
+            refused.push_back(failure.text);
+        }
+        for (const std::string& path : written) try {
+            const std::vector<std::string> names = entryNames(path, root, rootNames);
+            if (!plan.count(joined(names, names.size())))
+                fail(path, "the install wrote it but did not name it before it began (cmake/InstallPlan.cmake "
+                           "names every file the install writes), so the removal of an install that stopped "
+                           "part-way would not have known it");
+        } catch (const Failure& failure) {
+            refused.push_back(failure.text);
         }
     }
     // The application folder's own: every folder in it on the way to what the install wrote.
@@ -1213,7 +1532,6 @@ int end(const std::string& notes, const std::string& root, const std::string& li
     std::set<Node> done;
     // Every entry is set that can be, so one refused entry leaves no other open to change; the
     // refusals are told together at the end.
-    std::vector<std::string> refused;
     for (const auto& [kind, path] : entries) try {
         const std::vector<std::string> names = entryNames(path, root, rootNames);
         const bool file = kind == 'F' || kind == 'C';
@@ -1283,7 +1601,11 @@ int end(const std::string& notes, const std::string& root, const std::string& li
         refused.push_back(failure.text);
     }
     try {
-        writeRecord(root, rootFd, rootNames, entries, madeFolders, existed, state);
+        // The earlier record as "begin" found it: the one in place now is this install's plan.
+        std::optional<std::string> earlier;
+        if (std::ifstream kept(notes + "/earlier", std::ios::binary); kept)
+            earlier = std::string(std::istreambuf_iterator<char>(kept), {});
+        writeRecord(root, rootFd, rootNames, entries, madeFolders, existed, state, earlier);
     } catch (const Failure& failure) {
         refused.push_back(failure.text);
     }
@@ -1321,17 +1643,7 @@ void removeTree(int at, const std::string& name, const std::string& path, int de
         Fd folder(::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (folder.get() < 0)
             fail(path, systemError(errno));
-        DIR* listing = ::fdopendir(::dup(folder.get()));
-        if (!listing)
-            fail(path, systemError(errno));
-        std::vector<std::string> names;
-        while (const dirent* entry = ::readdir(listing)) {
-            const std::string inner = entry->d_name;
-            if (inner != "." && inner != "..")
-                names.push_back(inner);
-        }
-        ::closedir(listing);
-        for (const std::string& inner : names)
+        for (const std::string& inner : namesIn(folder.get(), path))
             removeTree(folder.get(), inner, path + '/' + inner, depth + 1);
         if (::unlinkat(at, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
             fail(path, "it cannot be removed: " + systemError(errno));
@@ -1351,12 +1663,27 @@ Fd openParent(const std::string& path, std::string& name)
     name = names.back();
     names.pop_back();
     std::vector<Node> way;
-    try {
-        return openRoot(names, false, way, nullptr);
-    } catch (const Failure& failure) {
-        if (failure.text.find("it is missing now") != std::string::npos)
-            return Fd();
-        throw;
+    return openRoot(names, Missing::None, way, nullptr);
+}
+
+BeginUndo::~BeginUndo()
+{
+    if (done)
+        return;
+    for (const std::string& name : files)
+        (void)::unlinkat(tools.get(), name.c_str(), 0);
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
+        try {
+            std::vector<std::string> names = namesOf(*folder);
+            const std::string name = names.back();
+            names.pop_back();
+            std::vector<Node> way;
+            // The folder it was made in may be a sticky shared one (a refused root's).
+            const Fd parent = openRoot(names, Missing::None, way, nullptr, nullptr, true);
+            if (parent.get() >= 0)
+                (void)::unlinkat(parent.get(), name.c_str(), AT_REMOVEDIR);
+        } catch (const Failure&) {
+        }
     }
 }
 
@@ -1490,18 +1817,17 @@ int removeInstall(const std::string& recordPath)
     // The Updater's: what it swapped in, kept and left.
     attempt([&] {
         std::vector<Node> way;
-        const Fd folder = openRoot(namesOf(app), false, way, nullptr);
+        const Fd folder = openRoot(namesOf(app), Missing::None, way, nullptr);
+        if (folder.get() < 0)
+            return;
         for (const char* name : kSwapFolders)
             attempt([&] { removeTree(folder.get(), name, app + '/' + name, 0); });
         for (const char* name : kSwapFiles)
             attempt([&] { removeTree(folder.get(), name, app + '/' + name, 0); });
         std::vector<std::string> copies;
-        if (DIR* listing = ::fdopendir(::dup(folder.get()))) {
-            while (const dirent* entry = ::readdir(listing))
-                if (std::strncmp(entry->d_name, kSwapLockCopies, std::strlen(kSwapLockCopies)) == 0)
-                    copies.emplace_back(entry->d_name);
-            ::closedir(listing);
-        }
+        for (const std::string& name : namesIn(folder.get(), app))
+            if (name.rfind(kSwapLockCopies, 0) == 0)
+                copies.push_back(name);
         for (const std::string& name : copies)
             attempt([&] { removeTree(folder.get(), name, app + '/' + name, 0); });
     });
@@ -1537,34 +1863,23 @@ int removeInstall(const std::string& recordPath)
     if (isFolder(mime + "/packages")) {
         attempt([&] {
             std::vector<Node> way;
-            const Fd folder = openRoot(namesOf(mime), false, way, nullptr);
+            const Fd folder = openRoot(namesOf(mime), Missing::None, way, nullptr);
+            if (folder.get() < 0)
+                return;
             Fd packages(::openat(folder.get(), "packages", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (packages.get() < 0)
                 fail(mime + "/packages", systemError(errno));
-            DIR* listing = ::fdopendir(::dup(packages.get()));
-            bool others = false;
-            while (const dirent* entry = listing ? ::readdir(listing) : nullptr)
-                others = others || (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0);
-            if (listing)
-                ::closedir(listing);
-            if (others) {
+            // Another package's types left (a listing that fails fails the step, never empties the database).
+            if (!namesIn(packages.get(), mime + "/packages").empty()) {
                 if (!runIn(folder.get(), "update-mime-database", {}))
                     fail(mime, "the file-type database could not be made again (update-mime-database): it may "
                                "still name Wyrmgate's file types");
                 return;
             }
             // No package's types are left: the database goes with the last.
-            DIR* all = ::fdopendir(::dup(folder.get()));
-            std::vector<std::string> names;
-            while (const dirent* entry = all ? ::readdir(all) : nullptr) {
-                const std::string inner = entry->d_name;
-                if (inner != "." && inner != ".." && inner != "packages")
-                    names.push_back(inner);
-            }
-            if (all)
-                ::closedir(all);
-            for (const std::string& inner : names)
-                removeTree(folder.get(), inner, mime + '/' + inner, 0);
+            for (const std::string& inner : namesIn(folder.get(), mime))
+                if (inner != "packages")
+                    removeTree(folder.get(), inner, mime + '/' + inner, 0);
         });
     }
     for (const std::string& cache : caches) {
@@ -1573,7 +1888,9 @@ int removeInstall(const std::string& recordPath)
                 fail(cache, "it lies outside the record's prefix " + prefix);
             const std::string folderPath = cache.substr(0, cache.rfind('/'));
             std::vector<Node> way;
-            const Fd folder = openRoot(namesOf(folderPath), false, way, nullptr);
+            const Fd folder = openRoot(namesOf(folderPath), Missing::None, way, nullptr);
+            if (folder.get() < 0)
+                return;
             const bool icons = cache.size() >= 16 && cache.compare(cache.size() - 16, 16, "/icon-theme.cache") == 0;
             struct stat st {};
             // The icon tool refuses a theme folder without its index.
