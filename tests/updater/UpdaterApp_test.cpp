@@ -2672,8 +2672,10 @@ TEST_F(UpdaterTest, ALockNameThatIsNoFileIsToldAsWhatItIs)
         {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(lock)); }, "a folder"},
         {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0); }, "a pipe"},
     };
-    // As root the folder would be root's own, where a run with rights replaces
-    // what is at the lock's name: the swap runs as the folder's user.
+    // As root the folder would be root's own, where a run with rights never
+    // opens the folder's lock name: the swap runs as the folder's user. With
+    // rights the same is told for the lock file in the lock place
+    // (ALockPlaceOrLockFileOthersCouldReachIsRefusedWithTheWayBack).
     constexpr uid_t kUser = 65534;
     const bool asRoot = ::geteuid() == 0;
     if (asRoot) {
