@@ -16,6 +16,7 @@
 #include "support/ActingUser.h"
 #include "support/ScriptedDialogService.h"
 #include "support/TempRoot.h"
+#include "updater/core/FileOperations.h"
 #include "TestPaths.h"
 #include "TestTargetPaths.h"
 
@@ -1348,6 +1349,25 @@ TEST_F(AppStartupInstalledTest, TheInstalledRemovalRemovesWhatTheInstallAndTheUp
             ASSERT_TRUE(made.open(QIODevice::WriteOnly));
             made.setPermissions(made.permissions() | QFileDevice::ExeOwner);
         }
+        // The lock an update with rights kept for the folder, where only root may open it.
+        QString rootLock;
+        if (::geteuid() == 0) {
+            FileOperations swap;
+            ASSERT_TRUE(swap.anchor(app, false));
+            ASSERT_TRUE(swap.anchorIsProtected());
+            ASSERT_EQ(swap.lock(app + QStringLiteral("/.Wyrmgate.app.lock")), FileOperations::LockResult::Held)
+                << swap.lockRefusal().toStdString();
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(app).constData(), &st), 0);
+            rootLock = QStringLiteral("/run/wyrmgate/app-%1-%2.lock")
+                           .arg(quint64(st.st_dev), 0, 16)
+                           .arg(quint64(st.st_ino), 0, 16);
+            ASSERT_TRUE(QFileInfo::exists(rootLock)) << rootLock.toStdString();
+        }
+        const auto rootLockGone = qScopeGuard([&] {
+            if (!rootLock.isEmpty())
+                QFile::remove(rootLock);
+        });
         const QString kept = app + QStringLiteral("/Packages/mine.pkx");
         if (c.keptPackages) {
             ASSERT_TRUE(QDir().mkpath(QFileInfo(kept).path()));
@@ -1367,6 +1387,8 @@ TEST_F(AppStartupInstalledTest, TheInstalledRemovalRemovesWhatTheInstallAndTheUp
         EXPECT_TRUE(said.contains("Wyrmgate was removed from " + QFile::encodeName(prefix) + ".")) << said.toStdString();
         for (const QString& path : own)
             EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+        if (!rootLock.isEmpty())
+            EXPECT_FALSE(QFileInfo::exists(rootLock)) << rootLock.toStdString();
 
         QStringList left;
         if (QFileInfo::exists(dir.path() + QStringLiteral("/opt"))) {

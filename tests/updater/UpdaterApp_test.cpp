@@ -60,6 +60,7 @@
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <utility>
 
 namespace wg {
 namespace {
@@ -180,13 +181,29 @@ protected:
     {
         TempRootTest::SetUp();
         UpdateSignature::setPublicKeyForTesting(testKey().publicKey);
+        // Each case its own place for the locks of runs with rights.
+        FileOperations::setRootLockPlace(rootLockPlace());
         app = root() + QStringLiteral("Games/My Wyrmgate");
         QDir().mkpath(app + QStringLiteral("/Tools"));
     }
     void TearDown() override
     {
+        FileOperations::setRootLockPlace(QStringLiteral("/run/wyrmgate"));
         UpdateSignature::setPublicKeyForTesting({});
         TempRootTest::TearDown();
+    }
+
+    [[nodiscard]] QString rootLockPlace() const { return root() + QStringLiteral("run-wyrmgate"); }
+    // The lock a run with rights takes for `folder`: named after the folder's
+    // device and inode, in hex, in the lock place.
+    [[nodiscard]] QString rootLockOf(const QString& folder) const
+    {
+        struct stat st {};
+        if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
+            return {};
+        return rootLockPlace() + QStringLiteral("/app-%1-%2.lock")
+                                     .arg(quint64(st.st_dev), 0, 16)
+                                     .arg(quint64(st.st_ino), 0, 16);
     }
 
     void setStoredFolder(const QString& stored)
@@ -1370,6 +1387,22 @@ using wg::getFile;
 using wg::makeBundle;
 using wg::putFile;
 
+QStringList lockNames(const QString& app)
+{
+    return QDir(app).entryList({QStringLiteral(".Wyrmgate.app.lock*")},
+                               QDir::AllEntries | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+void expectRootsOwnLock(const QString& lock)
+{
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(lock).constData(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_nlink, 1u);
+}
+
 // The swap run with rights (the tests run as root, as pkexec runs it) over a
 // "newversion" that another user wrote and may change while the swap runs.
 class UpdateSwap : public wg::UpdaterTest {
@@ -1693,7 +1726,10 @@ TEST_F(UpdateSwap, AKilledRunsLeftoverIsClearedAndTheNextUpdateWorks)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     ASSERT_TRUE(QFileInfo(staging + QStringLiteral("/Contents/MacOS/Wyrmgate")).exists());
-    ASSERT_TRUE(QFileInfo::exists(app + u'/' + wg::UpdateSwap::kLockFile));
+    // Its lock file stays where only root may open it; the folder's own lock
+    // name is never made by a run with rights.
+    expectRootsOwnLock(rootLockOf(app));
+    EXPECT_FALSE(QFileInfo::exists(app + u'/' + wg::UpdateSwap::kLockFile));
 
     wg::UpdateSwap swap(files, wg::UpdateSwap::Mode::Staged);
     EXPECT_EQ(swap.swap(app), wg::UpdateSwap::Outcome::Done) << swap.reason().toStdString();
@@ -1774,6 +1810,9 @@ struct LockHolder {
             (void)!::read(toChild[0], &byte, 1);
             ::_exit(0);
         }
+        // Only the child writes: one that ends early ends the read.
+        ::close(toParent[1]);
+        toParent[1] = -1;
         char byte = 0;
         holds = pid > 0 && ::read(toParent[0], &byte, 1) == 1 && byte == 'h';
     }
@@ -1814,6 +1853,9 @@ struct ProgramHolder {
                     static_cast<char*>(nullptr));
             ::_exit(100);
         }
+        // Only the child writes: a `flock` that could not lock ends the read.
+        ::close(toParent[1]);
+        toParent[1] = -1;
         char byte = 0;
         holds = pid > 0 && ::read(toParent[0], &byte, 1) == 1 && byte == 'h';
     }
@@ -1832,20 +1874,22 @@ struct ProgramHolder {
     ProgramHolder& operator=(const ProgramHolder&) = delete;
 };
 
-// A process that takes the lock, leaves it to a child of its own and ends:
-// /proc names a process that is gone while the child holds the lock.
+// A process of `uid` that takes the lock, leaves it to a child of its own
+// and ends: /proc names a process that is gone while the child holds it.
 struct OrphanedHolder {
     int toParent[2] = {-1, -1};
     int toChild[2] = {-1, -1};
     bool holds = false;
 
-    explicit OrphanedHolder(const QString& path)
+    explicit OrphanedHolder(const QString& path, uid_t uid = 0)
     {
         if (::pipe(toParent) != 0 || ::pipe(toChild) != 0)
             return;
         const QByteArray encoded = QFile::encodeName(path);
         const pid_t taker = ::fork();
         if (taker == 0) {
+            if (uid != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0))
+                ::_exit(100);
             const int fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC);
             char byte = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'h' : 'n';
             if (::fork() == 0) {
@@ -1879,12 +1923,12 @@ struct OrphanedHolder {
 
 } // namespace
 
-// The lock is a plain file of root's, 0600, in the folder only root may
-// change, never followed through a link; the swap keeps it for the next run.
-// Whatever else holds its name (left there while the folder was a user's) is
-// removed unopened and made afresh: nothing it led to changes, and a user
-// holding it open or locked blocks no update.
-TEST_F(UpdateSwap, TheLockIsRootsOwnFileAndALinkInItsPlaceIsNotFollowed)
+// The lock of a run with rights is a plain file of root's, 0600, with one
+// name, in the lock place, and stays for the next run. Whatever holds the
+// folder's own lock name (left there while the folder was a user's, or by
+// earlier versions) is never opened, followed or waited on: it stays as it
+// is, nothing it leads to changes, and a user holding it blocks no update.
+TEST_F(UpdateSwap, TheLockIsRootsOwnFileAndNothingAtTheFoldersLockNameIsFollowed)
 {
     constexpr uid_t kUser = 64001;
     constexpr gid_t kGroup = 4;
@@ -1943,6 +1987,8 @@ TEST_F(UpdateSwap, TheLockIsRootsOwnFileAndALinkInItsPlaceIsNotFollowed)
         chownTree(app, 0);
         c.arrange();
         const QByteArray bytes = getFile(elsewhere);
+        struct stat atName {};
+        ASSERT_EQ(::lstat(lockName.constData(), &atName), 0);
         std::optional<LockHolder> user;
         if (c.userHolds) {
             user.emplace(kUser, QStringList{elsewhere});
@@ -1951,12 +1997,14 @@ TEST_F(UpdateSwap, TheLockIsRootsOwnFileAndALinkInItsPlaceIsNotFollowed)
         wg::UpdateSwap swap(files, wg::UpdateSwap::Mode::Staged);
         EXPECT_EQ(swap.swap(app), wg::UpdateSwap::Outcome::Done) << swap.reason().toStdString();
         EXPECT_EQ(versionAt(installed()), "new");
+        expectRootsOwnLock(rootLockOf(app));
+        // The folder's lock name holds what it held, untouched.
         struct stat st {};
         ASSERT_EQ(::lstat(lockName.constData(), &st), 0);
-        EXPECT_TRUE(S_ISREG(st.st_mode));
-        EXPECT_EQ(st.st_mode & 07777, 0600u);
-        EXPECT_EQ(st.st_uid, 0u);
-        EXPECT_EQ(st.st_nlink, 1u);
+        EXPECT_EQ(st.st_ino, atName.st_ino);
+        EXPECT_EQ(st.st_mode, atName.st_mode);
+        EXPECT_EQ(st.st_uid, atName.st_uid);
+        EXPECT_EQ(st.st_size, atName.st_size);
         if (c.uid == uid_t(-1)) {
             EXPECT_FALSE(QFileInfo::exists(elsewhere));
         } else {
@@ -1964,27 +2012,30 @@ TEST_F(UpdateSwap, TheLockIsRootsOwnFileAndALinkInItsPlaceIsNotFollowed)
             EXPECT_EQ(st.st_uid, c.uid);
             EXPECT_EQ(st.st_gid, c.gid);
             EXPECT_EQ(st.st_mode & 07777, c.mode);
-            EXPECT_EQ(st.st_nlink, 1u);
             EXPECT_EQ(getFile(elsewhere), bytes);
         }
+        EXPECT_EQ(lockNames(app), QStringList{wg::UpdateSwap::kLockFile});
     }
 }
 
-// Two runs with rights that find a foreign file at the lock's name at once
-// each want to replace it, and still only one of them holds the lock: the
-// later never deletes the lock the earlier made meanwhile.
-TEST_F(UpdateSwap, TwoRunsReplacingAForeignLockAtOnceNeverBothHoldIt)
+// Two runs with rights at once, the second taking the lock between the
+// first's look at the lock file and its open, whatever is at the folder's
+// own lock name (a foreign file there changes nothing): only one holds it,
+// the other is told of the update under way, and takes the very same file
+// once the first has ended.
+TEST_F(UpdateSwap, TwoRunsWithRightsAtOnceNeverBothHoldIt)
 {
     const QString lock = app + u'/' + wg::UpdateSwap::kLockFile;
     chownTree(app, 0);
     putFile(lock, "");
     ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), 0644), 0);
+    const QString rootLock = rootLockOf(app);
     wg::ScriptedFiles first;
     wg::FileOperations second;
     std::optional<wg::FileOperations::LockResult> secondResult;
     first.onVisit = [&](const QString& visited) {
-        // The first has seen the foreign file; the second runs whole now.
-        if (visited == lock && !secondResult)
+        // The first has seen the lock file; the second runs whole now.
+        if (visited == rootLock && !secondResult)
             secondResult = second.anchor(app, false) ? second.lock(lock) : wg::FileOperations::LockResult::Failed;
     };
     ASSERT_TRUE(first.anchor(app, false));
@@ -1992,10 +2043,75 @@ TEST_F(UpdateSwap, TwoRunsReplacingAForeignLockAtOnceNeverBothHoldIt)
     ASSERT_TRUE(secondResult.has_value());
     EXPECT_EQ(*secondResult, wg::FileOperations::LockResult::Held);
     EXPECT_EQ(firstResult, wg::FileOperations::LockResult::Busy);
-    // Once the second has ended the first takes the very same file.
+    EXPECT_EQ(first.busyReason(), QStringLiteral("another update is under way"));
+    struct stat held {};
+    ASSERT_EQ(::lstat(QFile::encodeName(rootLock).constData(), &held), 0);
     second.release();
     first.onVisit = {};
     EXPECT_EQ(first.lock(lock), wg::FileOperations::LockResult::Held);
+    struct stat now {};
+    ASSERT_EQ(::lstat(QFile::encodeName(rootLock).constData(), &now), 0);
+    EXPECT_EQ(now.st_ino, held.st_ino);
+}
+
+// Several runs with rights, each its own process, let go at one moment by
+// one pipe, over and over: every time exactly one holds the lock, and every
+// other is told the update under way; no run removes another's lock file.
+TEST_F(UpdateSwap, SeveralRunsWithRightsRacingNeverBothHoldIt)
+{
+    constexpr int kRuns = 6;
+    constexpr int kRounds = 20;
+    chownTree(app, 0);
+    const QString lock = app + u'/' + wg::UpdateSwap::kLockFile;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        int start[2];
+        int answers[2];
+        int end[2];
+        ASSERT_EQ(::pipe(start), 0);
+        ASSERT_EQ(::pipe(answers), 0);
+        ASSERT_EQ(::pipe(end), 0);
+        QList<pid_t> runs;
+        for (int run = 0; run < kRuns; ++run) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::close(start[1]);
+                ::close(end[1]);
+                char byte = 0;
+                (void)!::read(start[0], &byte, 1);  // all start once the pipe closes
+                wg::FileOperations own;
+                const wg::FileOperations::LockResult result =
+                    own.anchor(app, false) ? own.lock(lock) : wg::FileOperations::LockResult::Failed;
+                byte = result == wg::FileOperations::LockResult::Held ? 'h'
+                    : result == wg::FileOperations::LockResult::Busy &&
+                            own.busyReason() == QStringLiteral("another update is under way")
+                    ? 'b'
+                    : 'f';
+                (void)!::write(answers[1], &byte, 1);
+                (void)!::read(end[0], &byte, 1);  // holds what it took until every run has answered
+                ::_exit(0);
+            }
+            runs << child;
+        }
+        ::close(start[0]);
+        ::close(answers[1]);
+        ::close(end[0]);
+        ::close(start[1]);  // the start for all
+        QByteArray told;
+        char byte = 0;
+        while (told.size() < kRuns && ::read(answers[0], &byte, 1) == 1)
+            told.append(byte);
+        ::close(end[1]);  // every run ends
+        for (const pid_t child : std::as_const(runs))
+            EXPECT_EQ(exitOf(child), 0);
+        ::close(answers[0]);
+        ASSERT_EQ(told.size(), kRuns);
+        EXPECT_EQ(told.count('h'), 1) << told.toStdString();
+        EXPECT_EQ(told.count('b'), kRuns - 1) << told.toStdString();
+    }
+    expectRootsOwnLock(rootLockOf(app));
+    EXPECT_TRUE(lockNames(app).isEmpty());
 }
 
 // The users of one shared install (a folder their group may write) exclude
@@ -2296,29 +2412,38 @@ void chmodTree(const QString& path, const char* how)
 } // namespace
 
 // After an administrator's `chmod -R a+rX` or a hard-link snapshot
-// (`cp -al`), any local user may open the old lock file, or the folder,
-// and hold it; the update with rights waits on neither: a fresh lock of
-// root's takes the lock's name, and what the user holds is left as it is.
+// (`cp -al`), any local user may open the folder's lock file an earlier
+// version left, or the folder, and hold it, also through a child whose
+// parent has ended (where /proc names only the gone one); the update with
+// rights waits on none of it, and leaves what the user holds as it is.
 TEST_F(UpdateSwap, ALockAnyUserMayHoldBlocksNoUpdateWithRights)
 {
     constexpr uid_t kUser = 65534;
     const QString lock = app + u'/' + wg::UpdateSwap::kLockFile;
     const QString snapshot = root() + QStringLiteral("snapshot");
     const QByteArray lockName = QFile::encodeName(lock);
+    enum class By {
+        User,      ///< the user's own process
+        Orphaned,  ///< a child of the user's whose parent ended
+        Program,   ///< a process of root's that runs another program (a set-uid one at its prompt)
+    };
     struct Case {
         const char* name;
-        std::function<void()> arrange;  ///< after a first update made the lock
-        QStringList held;               ///< what the user holds
+        std::function<void()> arrange;  ///< after an earlier version left its lock file
+        QStringList held;               ///< what is held
+        By by;
     };
     const Case cases[] = {
-        {"chmod -R a+rX", [&] { chmodTree(app, "a+rX"); }, {lock, app}},
+        {"chmod -R a+rX", [&] { chmodTree(app, "a+rX"); }, {lock, app}, By::User},
+        {"chmod -R a+rX, held by an orphaned child", [&] { chmodTree(app, "a+rX"); }, {lock}, By::Orphaned},
+        {"chmod -R a+rX, held by a set-uid program", [&] { chmodTree(app, "a+rX"); }, {lock}, By::Program},
         {"a snapshot by hard links, opened to all",
          [&] {
              ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-al"), app, snapshot}), 0);
              chmodTree(snapshot, "a+rX");
          },
-         {snapshot + u'/' + wg::UpdateSwap::kLockFile}},
-        {"the folder alone, opened to all", [&] { chmodTree(app, "a+rX"); }, {app}},
+         {snapshot + u'/' + wg::UpdateSwap::kLockFile}, By::User},
+        {"the folder alone, opened to all", [&] { chmodTree(app, "a+rX"); }, {app}, By::User},
     };
     ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
     for (const Case& c : cases) {
@@ -2327,33 +2452,39 @@ TEST_F(UpdateSwap, ALockAnyUserMayHoldBlocksNoUpdateWithRights)
         QDir(snapshot).removeRecursively();
         makeBundle(installed(), "old", false);
         makeBundle(fresh(), "new", true);
+        putFile(lock, "");  // root's own, as earlier versions kept it in the folder
         chownTree(app, 0);
+        ASSERT_EQ(::chmod(lockName.constData(), 0600), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(root() + QStringLiteral("Games")).constData(), 0755), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(app).constData(), 0755), 0);
-        {
-            wg::FileOperations first;
-            ASSERT_TRUE(first.anchor(app, false));
-            ASSERT_EQ(first.lock(lock), wg::FileOperations::LockResult::Held);
-        }
         c.arrange();
         struct stat before {};
         ASSERT_EQ(::lstat(lockName.constData(), &before), 0);
-        const LockHolder user(kUser, c.held);
-        ASSERT_TRUE(user.holds);
+        std::optional<LockHolder> user;
+        std::optional<OrphanedHolder> orphan;
+        std::optional<ProgramHolder> program;
+        if (c.by == By::Orphaned) {
+            orphan.emplace(c.held.front(), kUser);
+            ASSERT_TRUE(orphan->holds);
+        } else if (c.by == By::Program) {
+            program.emplace(c.held.front());
+            if (!program->holds)
+                continue;  // no flock program here
+        } else {
+            user.emplace(kUser, c.held);
+            ASSERT_TRUE(user->holds);
+        }
         wg::UpdateSwap swap(files, wg::UpdateSwap::Mode::Staged);
         EXPECT_EQ(swap.swap(app), wg::UpdateSwap::Outcome::Done) << swap.reason().toStdString();
         EXPECT_EQ(versionAt(installed()), "new");
+        expectRootsOwnLock(rootLockOf(app));
+        // What the user holds is left as it is.
         struct stat st {};
         ASSERT_EQ(::lstat(lockName.constData(), &st), 0);
-        EXPECT_TRUE(S_ISREG(st.st_mode));
-        EXPECT_EQ(st.st_mode & 07777, 0600u);
-        EXPECT_EQ(st.st_uid, 0u);
-        EXPECT_EQ(st.st_nlink, 1u);
-        // No stray name of the exchange is left.
-        EXPECT_EQ(QDir(app).entryList({QStringLiteral(".Wyrmgate.app.lock*")}, QDir::AllEntries | QDir::Hidden |
-                                                                                  QDir::System),
-                  QStringList{wg::UpdateSwap::kLockFile});
-        // Once replaced, a second update finds root's own lock and takes it.
+        EXPECT_EQ(st.st_ino, before.st_ino);
+        EXPECT_EQ(st.st_mode, before.st_mode);
+        EXPECT_EQ(lockNames(app), QStringList{wg::UpdateSwap::kLockFile});
+        // A second update takes the same lock again.
         makeBundle(fresh(), "newer", true, QStringLiteral("9.0.0.1"));
         chownTree(app + QStringLiteral("/newversion"), 0);
         wg::UpdateSwap next(files, wg::UpdateSwap::Mode::Staged);
@@ -2363,14 +2494,16 @@ TEST_F(UpdateSwap, ALockAnyUserMayHoldBlocksNoUpdateWithRights)
     QDir(snapshot).removeRecursively();
 }
 
-// A lock that is held is told for what holds it: another update, or a
-// process that is not one (named, with its process number). The lock file
-// of an update under way that someone opened to all meanwhile is still that
-// update's: the second run ends as Busy and the first keeps its lock.
+// A lock that is held is told for what holds it, never a fixed text: another
+// update (a root process of this program, marked or not yet), or a root
+// process that is not one (an administrator's `flock`, named with its process
+// number); where /proc names only a taker that is gone, that it may be an
+// update. The lock file of an update under way that someone opened to all
+// meanwhile is still that update's: the second run ends as Busy and the first
+// keeps its lock; once it ended, such a file is refused with the way back.
 TEST_F(UpdateSwap, AHeldLockSaysWhetherAnUpdateOrAnotherProcessHoldsIt)
 {
     const QString lock = app + u'/' + wg::UpdateSwap::kLockFile;
-    const QByteArray lockName = QFile::encodeName(lock);
     makeBundle(installed(), "old", false);
     makeBundle(fresh(), "new", true);
     chownTree(app, 0);
@@ -2379,9 +2512,12 @@ TEST_F(UpdateSwap, AHeldLockSaysWhetherAnUpdateOrAnotherProcessHoldsIt)
         ASSERT_TRUE(made.anchor(app, false));
         ASSERT_EQ(made.lock(lock), wg::FileOperations::LockResult::Held);
     }
+    const QString rootLock = rootLockOf(app);
+    const QByteArray rootLockName = QFile::encodeName(rootLock);
+    expectRootsOwnLock(rootLock);
     {
         // Root's own process, holding the very lock file, that runs another program: no update.
-        const ProgramHolder other(lock);
+        const ProgramHolder other(rootLock);
         if (!other.holds)
             GTEST_SKIP() << "no flock program here";
         wg::UpdateSwap swap(files, wg::UpdateSwap::Mode::Staged);
@@ -2390,48 +2526,56 @@ TEST_F(UpdateSwap, AHeldLockSaysWhetherAnUpdateOrAnotherProcessHoldsIt)
                                                 "the update's lock")
                                      .arg(other.pid));
     }
-    const QString mayBeAnUpdate = QStringLiteral("another process holds the update's lock (it may be another update)");
     {
         // A root process of this very program whose mark is not (yet) in the
         // file, as in the moment between an update's lock and its mark.
-        const LockHolder unmarked(0, {lock}, "unmarked");
+        const LockHolder unmarked(0, {rootLock}, "unmarked");
         ASSERT_TRUE(unmarked.holds);
         wg::UpdateSwap swap(files, wg::UpdateSwap::Mode::Staged);
         EXPECT_EQ(swap.swap(app), wg::UpdateSwap::Outcome::Busy);
-        EXPECT_EQ(swap.reason(), mayBeAnUpdate);
+        EXPECT_EQ(swap.reason(), QStringLiteral("another update is under way"));
     }
     {
         // The process that took the lock is gone, a child of it holds the
         // lock still: the gone one is not named.
-        const OrphanedHolder orphaned(lock);
+        const OrphanedHolder orphaned(rootLock);
         ASSERT_TRUE(orphaned.holds);
         wg::UpdateSwap swap(files, wg::UpdateSwap::Mode::Staged);
         EXPECT_EQ(swap.swap(app), wg::UpdateSwap::Outcome::Busy);
-        EXPECT_EQ(swap.reason(), mayBeAnUpdate);
+        EXPECT_EQ(swap.reason(), QStringLiteral("another process holds the update's lock (it may be another update)"));
     }
     {
         wg::FileOperations update;
         ASSERT_TRUE(update.anchor(app, false));
         ASSERT_EQ(update.lock(lock), wg::FileOperations::LockResult::Held);
         struct stat held {};
-        ASSERT_EQ(::lstat(lockName.constData(), &held), 0);
+        ASSERT_EQ(::lstat(rootLockName.constData(), &held), 0);
         for (const char* how : {"plain", "opened to all"}) {
             SCOPED_TRACE(how);
             if (std::strcmp(how, "plain") != 0)
-                ASSERT_EQ(::chmod(lockName.constData(), 0644), 0);
+                ASSERT_EQ(::chmod(rootLockName.constData(), 0644), 0);
             wg::UpdateSwap swap(files, wg::UpdateSwap::Mode::Staged);
             EXPECT_EQ(swap.swap(app), wg::UpdateSwap::Outcome::Busy);
             EXPECT_EQ(swap.reason(), QStringLiteral("another update is under way"));
             struct stat now {};
-            ASSERT_EQ(::lstat(lockName.constData(), &now), 0);
+            ASSERT_EQ(::lstat(rootLockName.constData(), &now), 0);
             EXPECT_EQ(now.st_ino, held.st_ino);
         }
         EXPECT_EQ(versionAt(fresh()), "new");
     }
-    // Ended, the first's lock opened to all is replaced and the update goes in.
+    // Ended, its lock opened to all is refused with the way back, and no
+    // update runs on it; removed as told, the update goes in.
+    wg::UpdateSwap refused(files, wg::UpdateSwap::Mode::Staged);
+    EXPECT_EQ(refused.swap(app), wg::UpdateSwap::Outcome::LockFailed);
+    EXPECT_EQ(refused.reason(), QStringLiteral("the update's lock %1 is open to others (mode 0644); remove it as root "
+                                               "(sudo rm '%1'), then update again")
+                                    .arg(rootLock));
+    EXPECT_EQ(versionAt(installed()), "old");
+    ASSERT_TRUE(QFile::remove(rootLock));
     wg::UpdateSwap swap(files, wg::UpdateSwap::Mode::Staged);
     EXPECT_EQ(swap.swap(app), wg::UpdateSwap::Outcome::Done) << swap.reason().toStdString();
     EXPECT_EQ(versionAt(installed()), "new");
+    expectRootsOwnLock(rootLock);
 }
 
 // A swap with rights killed between its move-in and the clearing of
@@ -2528,8 +2672,10 @@ TEST_F(UpdaterTest, ALockNameThatIsNoFileIsToldAsWhatItIs)
         {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(lock)); }, "a folder"},
         {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0); }, "a pipe"},
     };
-    // As root the folder would be root's own, where a run with rights replaces
-    // what is at the lock's name: the swap runs as the folder's user.
+    // As root the folder would be root's own, where a run with rights never
+    // opens the folder's lock name: the swap runs as the folder's user. With
+    // rights the same is told for the lock file in the lock place
+    // (ALockPlaceOrLockFileOthersCouldReachIsRefusedWithTheWayBack).
     constexpr uid_t kUser = 65534;
     const bool asRoot = ::geteuid() == 0;
     if (asRoot) {
@@ -2716,43 +2862,40 @@ TEST_F(UpdaterTest, SettingsLeftRootsStopTheRunWithTheWayBack)
 
 namespace {
 
-QStringList lockNames(const QString& app)
-{
-    return QDir(app).entryList({QStringLiteral(".Wyrmgate.app.lock*")},
-                               QDir::AllEntries | QDir::Hidden | QDir::System, QDir::Name);
-}
+// A run with rights that is killed (SIGKILL) in the midst of taking its
+// lock, the moment it has looked at the entry `at`.
+class KilledWhileLocking final : public wg::FileOperations {
+public:
+    explicit KilledWhileLocking(QString at)
+        : m_at(std::move(at))
+    {
+    }
 
-void expectRootsOwnLock(const QString& lock)
-{
-    struct stat st {};
-    ASSERT_EQ(::lstat(QFile::encodeName(lock).constData(), &st), 0);
-    EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_EQ(st.st_mode & 07777, 0600u);
-    EXPECT_EQ(st.st_uid, 0u);
-    EXPECT_EQ(st.st_nlink, 1u);
-}
-
-// A run with rights that is killed (SIGKILL) the moment it has exchanged a
-// foreign lock for its fresh one, before it looks at what it exchanged out.
-class KilledAfterTheExchange final : public wg::FileOperations {
 protected:
     void visiting(const QString& path) override
     {
-        if (path.contains(QStringLiteral(".lock.new-")))
+        if (path == m_at)
             ::raise(SIGKILL);
     }
+
+private:
+    QString m_at;
 };
 
-pid_t lockAndBeKilled(const QString& app, const QString& lock)
+// The exit of a run killed at `at`, or of its lock's result when it was not.
+int lockAndBeKilled(const QString& app, const QString& lock, const QString& at)
 {
     const pid_t child = ::fork();
     if (child == 0) {
-        KilledAfterTheExchange killed;
+        KilledWhileLocking killed(at);
         if (!killed.anchor(app, false))
             ::_exit(50);
         ::_exit(int(killed.lock(lock)));
     }
-    return child;
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFSIGNALED(status) ? -WTERMSIG(status) : WEXITSTATUS(status);
 }
 
 } // namespace
@@ -2760,7 +2903,7 @@ pid_t lockAndBeKilled(const QString& app, const QString& lock)
 // A lock file left a user's (from when the folder was theirs), or opened by
 // one while it was theirs and given to root since: the user writes an
 // update's mark naming their own process into it and holds it. What a file
-// says makes it no update's lock: the update with rights replaces it.
+// says makes it no update's lock: the update with rights never looks at it.
 TEST_F(UpdateSwap, AUsersLockFileIsNoUpdatesWhateverItSays)
 {
     constexpr uid_t kUser = 65534;
@@ -2810,10 +2953,16 @@ TEST_F(UpdateSwap, AUsersLockFileIsNoUpdatesWhateverItSays)
         ASSERT_EQ(::write(toChild[1], "g", 1), 1);
         ASSERT_EQ(::read(toParent[0], &byte, 1), 1);
         ASSERT_EQ(byte, 'h');
+        struct stat before {};
+        ASSERT_EQ(::lstat(lockName.constData(), &before), 0);
         wg::UpdateSwap swap(files, wg::UpdateSwap::Mode::Staged);
         EXPECT_EQ(swap.swap(app), wg::UpdateSwap::Outcome::Done) << swap.reason().toStdString();
         EXPECT_EQ(versionAt(installed()), "new");
-        expectRootsOwnLock(lock);
+        expectRootsOwnLock(rootLockOf(app));
+        struct stat st {};
+        ASSERT_EQ(::lstat(lockName.constData(), &st), 0);
+        EXPECT_EQ(st.st_ino, before.st_ino);
+        EXPECT_EQ(st.st_uid, before.st_uid);
         EXPECT_EQ(lockNames(app), QStringList{wg::UpdateSwap::kLockFile});
         ASSERT_EQ(::write(toChild[1], "e", 1), 1);
         EXPECT_EQ(exitOf(user), 0);
@@ -2822,83 +2971,169 @@ TEST_F(UpdateSwap, AUsersLockFileIsNoUpdatesWhateverItSays)
     }
 }
 
-// Root's own lock that a user opened while it was open to all and still
-// holds after it was made 0600 again: no lock a user holds is waited on.
-TEST_F(UpdateSwap, ARootLockAUserStillHoldsIsReplaced)
+// Root's own lock that a user opened while an administrator had opened the
+// lock place to all, and still holds after both were closed again: the
+// update is not run beside it, nor is the user taken for an update, whatever
+// the file says; the user's process is named, with the way back, and once
+// the file is removed as told, the update goes in.
+TEST_F(UpdateSwap, ARootLockAUserStillHoldsIsToldWithTheWayBack)
 {
     constexpr uid_t kUser = 65534;
     const QString lock = app + u'/' + wg::UpdateSwap::kLockFile;
-    const QByteArray lockName = QFile::encodeName(lock);
     ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
-    makeBundle(installed(), "old", false);
-    makeBundle(fresh(), "new", true);
-    chownTree(app, 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(root() + QStringLiteral("Games")).constData(), 0755), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(app).constData(), 0755), 0);
-    {
-        wg::FileOperations first;
-        ASSERT_TRUE(first.anchor(app, false));
-        ASSERT_EQ(first.lock(lock), wg::FileOperations::LockResult::Held);
+    for (const bool forged : {false, true}) {
+        SCOPED_TRACE(forged ? "with an update's mark naming the user's process" : "plain");
+        QDir(app).removeRecursively();
+        makeBundle(installed(), "old", false);
+        makeBundle(fresh(), "new", true);
+        chownTree(app, 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(root() + QStringLiteral("Games")).constData(), 0755), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(app).constData(), 0755), 0);
+        {
+            wg::FileOperations first;
+            ASSERT_TRUE(first.anchor(app, false));
+            ASSERT_EQ(first.lock(lock), wg::FileOperations::LockResult::Held);
+        }
+        const QString rootLock = rootLockOf(app);
+        const QByteArray rootLockName = QFile::encodeName(rootLock);
+        const QByteArray placeName = QFile::encodeName(rootLockPlace());
+        ASSERT_EQ(::chmod(placeName.constData(), 0755), 0);
+        ASSERT_EQ(::chmod(rootLockName.constData(), 0644), 0);
+        const LockHolder user(kUser, {rootLock}, "holder");
+        ASSERT_TRUE(user.holds);
+        ASSERT_EQ(::chmod(rootLockName.constData(), 0600), 0);  // the administrator puts both back
+        ASSERT_EQ(::chmod(placeName.constData(), 0700), 0);
+        if (forged) {
+            putFile(rootLock, "Wyrmgate update " + QByteArray::number(user.pid) + ' ' +
+                                  QByteArray::number(wg::ProcessTable::startTime(user.pid).value_or(0)) + '\n');
+        }
+        wg::UpdateSwap swap(files, wg::UpdateSwap::Mode::Staged);
+        EXPECT_EQ(swap.swap(app), wg::UpdateSwap::Outcome::Busy);
+        EXPECT_EQ(swap.reason(), QStringLiteral("a process of user 65534 that is not an update (\"holder\", process "
+                                                "%1) holds the update's lock %2, opened while others could open it; "
+                                                "remove that file as root (sudo rm '%2'), then update again")
+                                     .arg(user.pid)
+                                     .arg(rootLock));
+        EXPECT_EQ(versionAt(installed()), "old");
+        ASSERT_TRUE(QFile::remove(rootLock));
+        wg::UpdateSwap next(files, wg::UpdateSwap::Mode::Staged);
+        EXPECT_EQ(next.swap(app), wg::UpdateSwap::Outcome::Done) << next.reason().toStdString();
+        EXPECT_EQ(versionAt(installed()), "new");
+        expectRootsOwnLock(rootLock);
     }
-    ASSERT_EQ(::chmod(lockName.constData(), 0644), 0);
-    const LockHolder user(kUser, {lock});
-    ASSERT_TRUE(user.holds);
-    ASSERT_EQ(::chmod(lockName.constData(), 0600), 0);  // the administrator puts it back
-    wg::UpdateSwap swap(files, wg::UpdateSwap::Mode::Staged);
-    EXPECT_EQ(swap.swap(app), wg::UpdateSwap::Outcome::Done) << swap.reason().toStdString();
-    EXPECT_EQ(versionAt(installed()), "new");
-    expectRootsOwnLock(lock);
-    EXPECT_EQ(lockNames(app), QStringList{wg::UpdateSwap::kLockFile});
 }
 
-// An update runs and its lock file was opened to all; a second run with
-// rights exchanges it out and is killed before it puts it back. The lock's
-// name then leads to the killed run's fresh file, which no one holds, and
-// the update's file has a fresh name: every later run still finds the update
-// under way, until it ends; then the leftover goes.
-TEST_F(UpdateSwap, AnUpdatesLockMovedAsideByAKilledRunStillExcludes)
+// While an update runs, nothing done to the application folder's own files
+// lets a second run beside it: not a run killed in the midst of its lock,
+// not an administrator's `chmod -R a+rX` with a user's file at the folder's
+// lock name, not a hard-link snapshot. Every later run is told the update
+// under way until it ends; then the next one goes in.
+TEST_F(UpdateSwap, AnUpdateUnderWayStillExcludesWhateverIsDoneToTheFolder)
 {
+    constexpr uid_t kUser = 65534;
     const QString lock = app + u'/' + wg::UpdateSwap::kLockFile;
-    const QByteArray lockName = QFile::encodeName(lock);
+    const QString snapshot = root() + QStringLiteral("snapshot");
     makeBundle(installed(), "old", false);
     makeBundle(fresh(), "new", true);
     chownTree(app, 0);
+    const auto snapshotGone = qScopeGuard([&] { QDir(snapshot).removeRecursively(); });
     {
         wg::FileOperations update;  // the update under way
         ASSERT_TRUE(update.anchor(app, false));
         ASSERT_EQ(update.lock(lock), wg::FileOperations::LockResult::Held);
-        ASSERT_EQ(::chmod(lockName.constData(), 0644), 0);  // `chmod -R a+rX` while it runs
-        const pid_t killed = lockAndBeKilled(app, lock);
-        int status = 0;
-        ASSERT_EQ(::waitpid(killed, &status, 0), killed);
-        ASSERT_TRUE(WIFSIGNALED(status));
-        ASSERT_EQ(lockNames(app).size(), 2) << lockNames(app).join(u' ').toStdString();
-        for (int run = 0; run < 2; ++run) {
-            SCOPED_TRACE(run);
-            wg::FileOperations third;
-            ASSERT_TRUE(third.anchor(app, false));
-            EXPECT_EQ(third.lock(lock), wg::FileOperations::LockResult::Busy);
-            EXPECT_EQ(third.busyReason(), QStringLiteral("another update is under way"));
+        const QString rootLock = rootLockOf(app);
+        struct Step {
+            const char* name;
+            std::function<void()> act;
+        };
+        const Step steps[] = {
+            {"a run killed in the midst of its lock",
+             [&] { EXPECT_EQ(lockAndBeKilled(app, lock, rootLock), -SIGKILL); }},
+            {"chmod -R a+rX, a user's file at the folder's lock name",
+             [&] {
+                 chmodTree(app, "a+rX");
+                 putFile(lock, "Wyrmgate update 1 1\n");
+                 ASSERT_EQ(::chown(QFile::encodeName(lock).constData(), kUser, kUser), 0);
+             }},
+            {"a snapshot by hard links",
+             [&] { ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-al"), app, snapshot}), 0); }},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            step.act();
+            for (int run = 0; run < 2; ++run) {
+                SCOPED_TRACE(run);
+                wg::FileOperations third;
+                ASSERT_TRUE(third.anchor(app, false));
+                EXPECT_EQ(third.lock(lock), wg::FileOperations::LockResult::Busy);
+                EXPECT_EQ(third.busyReason(), QStringLiteral("another update is under way"));
+            }
+            wg::UpdateSwap swap(files, wg::UpdateSwap::Mode::Staged);
+            EXPECT_EQ(swap.swap(app), wg::UpdateSwap::Outcome::Busy);
+            EXPECT_EQ(versionAt(installed()), "old");
         }
-        wg::UpdateSwap swap(files, wg::UpdateSwap::Mode::Staged);
-        EXPECT_EQ(swap.swap(app), wg::UpdateSwap::Outcome::Busy);
-        EXPECT_EQ(versionAt(installed()), "old");
     }
     wg::UpdateSwap swap(files, wg::UpdateSwap::Mode::Staged);
     EXPECT_EQ(swap.swap(app), wg::UpdateSwap::Outcome::Done) << swap.reason().toStdString();
     EXPECT_EQ(versionAt(installed()), "new");
-    expectRootsOwnLock(lock);
-    EXPECT_EQ(lockNames(app), QStringList{wg::UpdateSwap::kLockFile});
+    expectRootsOwnLock(rootLockOf(app));
 }
 
-// Killed runs leave their fresh lock files, and what they exchanged out, under
-// fresh names: the next run with rights removes them, a link unfollowed and a
-// folder by handles, and leaves every other name alone.
+// A run with rights killed before it took its lock, or while holding it,
+// leaves its lock file (with the mark of a process that is gone): the next
+// run takes that very file as its own.
+TEST_F(UpdateSwap, ARootLockLeftByAKilledRunBlocksNoOne)
+{
+    const QString lock = app + u'/' + wg::UpdateSwap::kLockFile;
+    makeBundle(installed(), "old", false);
+    makeBundle(fresh(), "new", true);
+    chownTree(app, 0);
+    const QString rootLock = rootLockOf(app);
+    struct Case {
+        const char* name;
+        QString killedAt;  ///< the entry the run is killed at
+    };
+    const Case cases[] = {
+        {"killed between its look at the lock file and its lock", rootLock},
+        {"killed holding the lock, in its copy", fresh() + QStringLiteral("/Contents")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const pid_t killed = ::fork();
+        ASSERT_GE(killed, 0);
+        if (killed == 0) {
+            KilledWhileLocking killedFiles(c.killedAt);
+            (void)wg::UpdateSwap(killedFiles, wg::UpdateSwap::Mode::Staged).swap(app);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        expectRootsOwnLock(rootLock);
+        struct stat left {};
+        ASSERT_EQ(::lstat(QFile::encodeName(rootLock).constData(), &left), 0);
+        wg::FileOperations next;
+        ASSERT_TRUE(next.anchor(app, false));
+        EXPECT_EQ(next.lock(lock), wg::FileOperations::LockResult::Held) << next.busyReason().toStdString();
+        struct stat now {};
+        ASSERT_EQ(::lstat(QFile::encodeName(rootLock).constData(), &now), 0);
+        EXPECT_EQ(now.st_ino, left.st_ino);
+    }
+    EXPECT_EQ(versionAt(installed()), "old");
+    wg::UpdateSwap swap(files, wg::UpdateSwap::Mode::Staged);
+    EXPECT_EQ(swap.swap(app), wg::UpdateSwap::Outcome::Done) << swap.reason().toStdString();
+    EXPECT_EQ(versionAt(installed()), "new");
+}
+
+// Runs of earlier versions, killed, left their fresh lock files, and what
+// they exchanged out, under fresh names beside the folder's lock: the next
+// run with rights removes them once it holds its lock, unopened (one a user
+// still holds too), a link unfollowed and a folder by handles, and leaves
+// every other name alone.
 TEST_F(UpdateSwap, WhatKilledRunsLeftUnderFreshNamesIsCleared)
 {
     constexpr uid_t kUser = 65534;
     const QString lock = app + u'/' + wg::UpdateSwap::kLockFile;
-    const QByteArray lockName = QFile::encodeName(lock);
     const QString outside = root() + QStringLiteral("outside.txt");
     ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
     makeBundle(installed(), "old", false);
@@ -2907,17 +3142,12 @@ TEST_F(UpdateSwap, WhatKilledRunsLeftUnderFreshNamesIsCleared)
     ASSERT_EQ(::chmod(QFile::encodeName(root() + QStringLiteral("Games")).constData(), 0755), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(app).constData(), 0755), 0);
     putFile(outside, "keep");
-    // Runs killed after their exchange, each over a user's lock file.
-    for (int kill = 0; kill < 3; ++kill) {
-        putFile(lock, "");
-        ASSERT_EQ(::chown(lockName.constData(), kUser, kUser), 0);
-        const pid_t killed = lockAndBeKilled(app, lock);
-        int status = 0;
-        ASSERT_EQ(::waitpid(killed, &status, 0), killed);
-        ASSERT_TRUE(WIFSIGNALED(status));
-        ASSERT_EQ(::unlink(lockName.constData()), 0);  // the next one finds a user's file again
+    // Fresh lock files a killed run made, marked, and what it exchanged out (a user's file).
+    for (const char* suffix : {".new-0", ".new-9f8e7d6c5b4a3921", ".new-abc"}) {
+        putFile(lock + QString::fromLatin1(suffix), "Wyrmgate update 1 1\n");
+        ASSERT_EQ(::chmod(QFile::encodeName(lock + QString::fromLatin1(suffix)).constData(), 0600), 0);
     }
-    ASSERT_EQ(lockNames(app).size(), 3);
+    ASSERT_EQ(::chown(QFile::encodeName(lock + QStringLiteral(".new-abc")).constData(), kUser, kUser), 0);
     // One a user still holds, a fresh file, a link out, a folder.
     const QString held = lock + QStringLiteral(".new-77");
     putFile(held, "");
@@ -2932,15 +3162,249 @@ TEST_F(UpdateSwap, WhatKilledRunsLeftUnderFreshNamesIsCleared)
     ASSERT_EQ(::symlink(QFile::encodeName(root()).constData(),
                         QFile::encodeName(lock + QStringLiteral(".new-3c4d/inside/up")).constData()),
               0);
-    // Not a name the swap makes.
+    // Not names the swap makes.
     putFile(lock + QStringLiteral(".new-notours"), "");
+    putFile(lock + QStringLiteral(".new-0123456789abcdef0"), "");
+    ASSERT_EQ(lockNames(app).size(), 9);
     wg::UpdateSwap swap(files, wg::UpdateSwap::Mode::Staged);
     EXPECT_EQ(swap.swap(app), wg::UpdateSwap::Outcome::Done) << swap.reason().toStdString();
     EXPECT_EQ(versionAt(installed()), "new");
-    expectRootsOwnLock(lock);
-    EXPECT_EQ(lockNames(app), (QStringList{wg::UpdateSwap::kLockFile, wg::UpdateSwap::kLockFile + QStringLiteral(".new-notours")}));
+    expectRootsOwnLock(rootLockOf(app));
+    EXPECT_EQ(lockNames(app), (QStringList{wg::UpdateSwap::kLockFile + QStringLiteral(".new-0123456789abcdef0"),
+                                           wg::UpdateSwap::kLockFile + QStringLiteral(".new-notours")}));
     EXPECT_EQ(getFile(outside), "keep");
     EXPECT_TRUE(QFileInfo::exists(root() + QStringLiteral("Games")));
+}
+
+// The lock place, or the lock file in it, that another user could reach
+// (or whose folder could be swapped by one) is never used: the update with
+// rights ends with the reason and the way back, touches nothing, follows no
+// link, and makes nothing at the folder's own lock name.
+TEST_F(UpdateSwap, ALockPlaceOrLockFileOthersCouldReachIsRefusedWithTheWayBack)
+{
+    constexpr uid_t kUser = 65534;
+    const QString lock = app + u'/' + wg::UpdateSwap::kLockFile;
+    const QString elsewhere = root() + QStringLiteral("elsewhere");
+    const QString place = rootLockPlace();
+    const QByteArray placeName = QFile::encodeName(place);
+    const QString lockPlaceIs = QStringLiteral("the folder of the updates' locks {place} ");
+    const QString lockIs = QStringLiteral("the update's lock {lock} ");
+    struct Case {
+        const char* name;
+        QString place;                  ///< the lock place of the case
+        std::function<void()> arrange;  ///< given the lock file's path
+        QString reason;                 ///< {place}, {lock} and {root} stand for those paths
+    };
+    QString rootLock;
+    bool noAccessLists = false;  ///< this file system keeps none
+    const auto lockName = [&] { return QFile::encodeName(rootLock); };
+    const auto madePlace = [&] {
+        ASSERT_TRUE(QDir().mkpath(place));
+        ASSERT_EQ(::chmod(placeName.constData(), 0700), 0);
+    };
+    const Case cases[] = {
+        {"a link in place of the lock place", place,
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(elsewhere));
+             ASSERT_EQ(::chmod(QFile::encodeName(elsewhere).constData(), 0700), 0);
+             ASSERT_TRUE(QFile::link(elsewhere, place));
+         },
+         lockPlaceIs + QStringLiteral("is a link, not a folder; remove it as root (sudo rm '{place}'), then update again")},
+        {"a file in place of the lock place", place, [&] { putFile(place, ""); },
+         lockPlaceIs + QStringLiteral("is a file, not a folder; remove it as root (sudo rm '{place}'), then update again")},
+        {"a lock place of a user's", place,
+         [&] {
+             madePlace();
+             ASSERT_EQ(::chown(placeName.constData(), kUser, kUser), 0);
+         },
+         lockPlaceIs + QStringLiteral("belongs to user 65534, not to root; give it to root (sudo chown root: '{place}'), "
+                                      "then update again")},
+        {"a lock place open to others", place,
+         [&] {
+             madePlace();
+             ASSERT_EQ(::chmod(placeName.constData(), 0755), 0);
+         },
+         lockPlaceIs + QStringLiteral("is open to others (mode 0755); close it (sudo chmod 0700 '{place}'), then update "
+                                      "again")},
+        {"a lock place with an access list", place,
+         [&] {
+             madePlace();
+             const QByteArray acl = wg::test::aclBytes({{0x01, 7, 0xFFFFFFFF}, {0x02, 0, kUser}, {0x04, 0, 0xFFFFFFFF},
+                                                        {0x10, 0, 0xFFFFFFFF}, {0x20, 0, 0xFFFFFFFF}});
+             noAccessLists = ::setxattr(placeName.constData(), "system.posix_acl_default", acl.constData(),
+                                        size_t(acl.size()), 0) != 0;
+         },
+         lockPlaceIs + QStringLiteral("has an access list that may let others in; remove it (sudo setfacl -b '{place}'), "
+                                      "then update again")},
+        {"a lock place in a folder others may change", root() + QStringLiteral("open/run-wyrmgate"),
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(root() + QStringLiteral("open")));
+             ASSERT_EQ(::chmod(QFile::encodeName(root() + QStringLiteral("open")).constData(), 0777), 0);
+         },
+         lockPlaceIs + QStringLiteral("lies in {root}open, which others than root may change; give that folder to root "
+                                      "and close it to others, then update again")},
+        {"a lock place where none can be made", root() + QStringLiteral("missing/run-wyrmgate"), {},
+         QStringLiteral("the update's lock could not be taken in {place}: No such file or directory")},
+        {"a link at the lock file's name", place,
+         [&] {
+             madePlace();
+             ASSERT_TRUE(QFile::link(elsewhere, rootLock));
+         },
+         lockIs +
+             QStringLiteral("is a link, not a file; remove it as root (sudo rm -r '{lock}'), then update again")},
+        {"a folder at the lock file's name", place,
+         [&] {
+             madePlace();
+             ASSERT_TRUE(QDir().mkpath(rootLock));
+         },
+         lockIs +
+             QStringLiteral("is a folder, not a file; remove it as root (sudo rm -r '{lock}'), then update again")},
+        {"a pipe at the lock file's name", place,
+         [&] {
+             madePlace();
+             ASSERT_EQ(::mkfifo(lockName().constData(), 0600), 0);
+         },
+         lockIs +
+             QStringLiteral("is a pipe, not a file; remove it as root (sudo rm -r '{lock}'), then update again")},
+        {"a user's lock file", place,
+         [&] {
+             madePlace();
+             putFile(rootLock, "");
+             ASSERT_EQ(::chmod(lockName().constData(), 0600), 0);
+             ASSERT_EQ(::chown(lockName().constData(), kUser, kUser), 0);
+         },
+         lockIs +
+             QStringLiteral("belongs to user 65534, not to root; remove it as root (sudo rm '{lock}'), then update again")},
+        {"root's lock file open to its group", place,
+         [&] {
+             madePlace();
+             putFile(rootLock, "");
+             ASSERT_EQ(::chmod(lockName().constData(), 0640), 0);
+         },
+         lockIs +
+             QStringLiteral("is open to others (mode 0640); remove it as root (sudo rm '{lock}'), then update again")},
+        {"root's lock file with a second name", place,
+         [&] {
+             madePlace();
+             putFile(elsewhere, "root's");
+             ASSERT_EQ(::chmod(QFile::encodeName(elsewhere).constData(), 0600), 0);
+             ASSERT_EQ(::link(QFile::encodeName(elsewhere).constData(), lockName().constData()), 0);
+         },
+         lockIs + QStringLiteral("has 2 names (a hard link elsewhere); remove it as root "
+                                                           "(sudo rm '{lock}'), then update again")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(app).removeRecursively();
+        QFile::remove(place);
+        QDir(place).removeRecursively();
+        QFile::remove(elsewhere);
+        QDir(elsewhere).removeRecursively();
+        makeBundle(installed(), "old", false);
+        makeBundle(fresh(), "new", true);
+        chownTree(app, 0);
+        wg::FileOperations::setRootLockPlace(c.place);
+        rootLock = rootLockOf(app).replace(place, c.place);
+        if (c.arrange)
+            c.arrange();
+        if (noAccessLists) {
+            noAccessLists = false;
+            continue;
+        }
+        const QByteArray elsewhereBytes = getFile(elsewhere);
+        wg::UpdateSwap swap(files, wg::UpdateSwap::Mode::Staged);
+        EXPECT_EQ(swap.swap(app), wg::UpdateSwap::Outcome::LockFailed);
+        EXPECT_EQ(swap.reason(), QString(c.reason)
+                                     .replace(QStringLiteral("{place}"), c.place)
+                                     .replace(QStringLiteral("{lock}"), rootLock)
+                                     .replace(QStringLiteral("{root}"), root()));
+        EXPECT_EQ(versionAt(installed()), "old");
+        EXPECT_EQ(versionAt(fresh()), "new");
+        EXPECT_EQ(getFile(elsewhere), elsewhereBytes);
+        EXPECT_TRUE(lockNames(app).isEmpty());
+        wg::FileOperations::setRootLockPlace(place);
+    }
+    // A lock place made afresh is root's 0700, whatever the umask.
+    QFile::remove(place);
+    QDir(place).removeRecursively();
+    const mode_t umask = ::umask(0277);
+    wg::UpdateSwap swap(files, wg::UpdateSwap::Mode::Staged);
+    const wg::UpdateSwap::Outcome outcome = swap.swap(app);
+    ::umask(umask);
+    EXPECT_EQ(outcome, wg::UpdateSwap::Outcome::Done) << swap.reason().toStdString();
+    struct stat st {};
+    ASSERT_EQ(::lstat(placeName.constData(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(st.st_uid, 0u);
+    expectRootsOwnLock(rootLockOf(app));
+}
+
+// A run with rights in a folder others may change (a shared install of a
+// group's, updated by root in place) takes the folder's own lock, as the
+// users' runs there do: each excludes the other, whichever comes first.
+TEST_F(UpdateSwap, ARunWithRightsInAFolderOthersMayChangeExcludesTheUsersRuns)
+{
+    constexpr uid_t kFirst = 64001;
+    constexpr gid_t kShared = 64100;
+    const QString lock = app + u'/' + wg::UpdateSwap::kLockFile;
+    ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(root() + QStringLiteral("Games")).constData(), 0755), 0);
+    const auto userTakes = [&](int toParent, int toChild) {
+        return asUser(kFirst, kShared, [&, toParent, toChild] {
+            wg::FileOperations own;
+            const wg::FileOperations::LockResult result =
+                own.anchor(app, true) ? own.lock(lock) : wg::FileOperations::LockResult::Failed;
+            char byte = result == wg::FileOperations::LockResult::Held ? 'h'
+                : result == wg::FileOperations::LockResult::Busy       ? 'b'
+                                                                       : 'f';
+            (void)!::write(toParent, &byte, 1);
+            (void)!::read(toChild, &byte, 1);
+            return 0;
+        });
+    };
+    for (const bool rootFirst : {true, false}) {
+        SCOPED_TRACE(rootFirst ? "root's run first" : "the user's run first");
+        QDir(app).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(app));
+        ASSERT_EQ(::chown(QFile::encodeName(app).constData(), kFirst, kShared), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(app).constData(), 0775), 0);
+        int toParent[2];
+        int toChild[2];
+        ASSERT_EQ(::pipe(toParent), 0);
+        ASSERT_EQ(::pipe(toChild), 0);
+        wg::FileOperations rights;
+        ASSERT_TRUE(rights.anchor(app, false));
+        ASSERT_FALSE(rights.anchorIsProtected());
+        char byte = 0;
+        if (rootFirst) {
+            ASSERT_EQ(rights.lock(lock), wg::FileOperations::LockResult::Held);
+            const pid_t user = userTakes(toParent[1], toChild[0]);
+            ::close(std::exchange(toParent[1], -1));  // only the user's run answers
+            ASSERT_EQ(::read(toParent[0], &byte, 1), 1);
+            EXPECT_EQ(byte, 'b');
+            (void)!::write(toChild[1], "e", 1);
+            EXPECT_EQ(exitOf(user), 0);
+            // Root's lock file is the folder's owner's, open to the group, as a user's run makes it.
+            struct stat st {};
+            ASSERT_EQ(::lstat(QFile::encodeName(lock).constData(), &st), 0);
+            EXPECT_EQ(st.st_uid, kFirst);
+            EXPECT_EQ(st.st_mode & 07777, 0660u);
+        } else {
+            const pid_t user = userTakes(toParent[1], toChild[0]);
+            ::close(std::exchange(toParent[1], -1));  // only the user's run answers
+            ASSERT_EQ(::read(toParent[0], &byte, 1), 1);
+            EXPECT_EQ(byte, 'h');
+            EXPECT_EQ(rights.lock(lock), wg::FileOperations::LockResult::Busy);
+            EXPECT_EQ(rights.busyReason(), QStringLiteral("another update is under way"));
+            (void)!::write(toChild[1], "e", 1);
+            EXPECT_EQ(exitOf(user), 0);
+            EXPECT_EQ(rights.lock(lock), wg::FileOperations::LockResult::Held);
+        }
+        for (const int fd : {toParent[0], toParent[1], toChild[0], toChild[1]})
+            ::close(fd);
+        EXPECT_FALSE(QFileInfo::exists(rootLockOf(app)));
+    }
 }
 
 // The second user of a shared install whose /proc hides other users'

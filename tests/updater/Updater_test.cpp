@@ -66,6 +66,27 @@ protected:
         prefs.ActualAppFolder(app);
         prefs.WriteOut();
     }
+    void TearDown() override
+    {
+        // A run with rights left its lock file in the real lock place (the
+        // Updater started here cannot be pointed elsewhere): harmless, but
+        // not left behind by a test.
+        if (::geteuid() == 0)
+            (void)::unlink(QFile::encodeName(rootLockOf(app)).constData());
+        TempRootTest::TearDown();
+    }
+
+    // The lock a run with rights takes for `folder`: named after the folder's
+    // device and inode, in hex, in the real lock place.
+    [[nodiscard]] static QString rootLockOf(const QString& folder)
+    {
+        struct stat st {};
+        if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
+            return {};
+        return QStringLiteral("/run/wyrmgate/app-%1-%2.lock")
+            .arg(quint64(st.st_dev), 0, 16)
+            .arg(quint64(st.st_ino), 0, 16);
+    }
 
     // A downloaded version, signed with a key that is not the release key.
     void makeForeignSignedNewVersion()
@@ -233,16 +254,21 @@ TEST_F(Updater, AFailedHandOverExitsNonZeroAndWritesTheErrorLog)
 }
 
 // A swap with rights while another holds the folder's lock (here this test's
-// process, which runs no Updater) ends with exit code 6 and its reason, touching nothing; once the
-// lock is let go the swap runs.
+// process, which runs no Updater) ends with exit code 6 and its reason,
+// touching nothing; once the lock is let go the swap runs. Both take the real
+// lock place, root's alone, since nothing from outside moves the Updater's.
 TEST_F(Updater, ASwapWhileAnotherRunsEndsWithItsReason)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "a run with rights needs root";
     makeForeignSignedNewVersion();
+    ASSERT_EQ(FileOperations::rootLockPlace(), QStringLiteral("/run/wyrmgate"));
     FileOperations holder;
     ASSERT_TRUE(holder.anchor(app, false));
     ASSERT_EQ(holder.lock(app + QStringLiteral("/.Wyrmgate.app.lock")), FileOperations::LockResult::Held);
+    struct stat held {};
+    ASSERT_EQ(::lstat(QFile::encodeName(rootLockOf(app)).constData(), &held), 0);
+    EXPECT_FALSE(QFileInfo::exists(app + QStringLiteral("/.Wyrmgate.app.lock")));
     EXPECT_EQ(run({QStringLiteral("--swap"), app}, 30000), 6);
     // This test's process runs no Updater: told as the process it is.
     EXPECT_EQ(errors, QStringLiteral("Updater: a process that is not an update (\"%1\", process %2) holds the update's "

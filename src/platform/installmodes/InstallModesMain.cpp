@@ -1619,12 +1619,48 @@ int end(const std::string& notes, const std::string& root, const std::string& li
 
 // The names a swap of the Updater leaves in the application folder
 // (src/updater/core/UpdateSwap.h): the bundle it swapped in whole, the kept
-// and the new version, its staging copy, and its lock.
+// and the new version, its staging copy, and the lock a run without rights
+// keeps there.
 const char* const kSwapFolders[] = {"Wyrmgate.app", "oldversion", "newversion", ".Wyrmgate.app.staging"};
 const char* const kSwapFiles[] = {".Wyrmgate.app.lock"};
 // A lock made afresh under a name of its own before it takes the lock's
-// name, or the foreign file it took that name from, left by a killed run.
+// name, or the foreign file it took that name from, left by a killed run of
+// an earlier version.
 const char* const kSwapLockCopies = ".Wyrmgate.app.lock.new-";
+// Where a swap with rights keeps the lock of an application folder
+// (src/updater/core/FileOperations.h): root's alone, one file named after
+// the folder's device and inode.
+const char* const kRootLockPlace = "/run/wyrmgate";
+
+// Removes the lock file a swap with rights keeps for the open application
+// folder `app`, in the lock place; only root may reach it, and for anyone
+// else there is none of theirs to remove.
+void removeRootLock(int app)
+{
+    struct stat folder {};
+    if (::fstat(app, &folder) != 0)
+        fail(kRootLockPlace, systemError(errno));
+    char name[64];
+    std::snprintf(name, sizeof(name), "app-%llx-%llx.lock", static_cast<unsigned long long>(folder.st_dev),
+                  static_cast<unsigned long long>(folder.st_ino));
+    const std::string path = std::string(kRootLockPlace) + '/' + name;
+    Fd place(::open(kRootLockPlace, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (place.get() < 0) {
+        if (errno == ENOENT || (errno == EACCES && ::geteuid() != 0))
+            return;
+        fail(kRootLockPlace, systemError(errno));
+    }
+    struct stat st {};
+    if (::fstatat(place.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return;
+        fail(path, systemError(errno));
+    }
+    if (S_ISDIR(st.st_mode))
+        fail(path, "it is a folder, not the update's lock: left as it is");
+    if (::unlinkat(place.get(), name, 0) != 0 && errno != ENOENT)
+        fail(path, "it cannot be removed: " + systemError(errno));
+}
 
 // Removes the entry `name` in the open folder `at`, a folder with all it
 // holds, by handles: no link in it is followed. At most kDepth folders deep.
@@ -1830,6 +1866,7 @@ int removeInstall(const std::string& recordPath)
                 copies.push_back(name);
         for (const std::string& name : copies)
             attempt([&] { removeTree(folder.get(), name, app + '/' + name, 0); });
+        attempt([&] { removeRootLock(folder.get()); });
     });
     // The install's files and links (never a folder at one of their names).
     for (const std::string& path : files) {

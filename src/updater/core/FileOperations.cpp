@@ -7,12 +7,11 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QList>
-#include <QRandomGenerator>
-#include <QScopeGuard>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -100,14 +99,6 @@ void FileOperations::release()
 }
 
 namespace {
-// The lock file a run with rights keeps: root's own plain file, 0600, with no
-// other name. Anything else at the lock's name was not made by such a run,
-// and a lock anyone else can open is a lock anyone else can hold.
-bool isRootsOwnLock(const struct stat& st)
-{
-    return S_ISREG(st.st_mode) && st.st_uid == 0 && (st.st_mode & 07777) == 0600 && st.st_nlink == 1;
-}
-
 // Takes the lock on `fd`: Held, Busy, or Failed with errno set.
 FileOperations::LockResult flockNow(int fd)
 {
@@ -140,23 +131,22 @@ void writeMark(int fd)
         (void)!::pwrite(fd, mark.constData(), size_t(mark.size()), 0);
 }
 
-enum class Holder { Update, Other, Unknown };
+enum class Holder {
+    Update,   ///< marked by the process that holds it
+    Other,    ///< a process that /proc shows running another program
+    Foreign,  ///< with rights: another user's process holds root's lock
+    Unknown,  ///< gone, hidden, or this program not yet marked: it may be an update
+};
 
 // Who holds a lock file, as far as /proc tells.
 struct HolderFound {
     Holder kind = Holder::Unknown;
-    // With rights: a root process that runs this very program holds it, so
-    // it may be an update (a user can start no such process). Without
-    // rights: the holder is marked, or runs this program.
-    bool updateLike = false;
-    // With rights: every holder /proc shows is another user's process, so
-    // the lock is no update's and may be replaced.
-    bool usersOnly = false;
     // /proc shows no holder that still runs: it may have let the lock go
     // since it was tried (or be hidden, or gone with a child holding on).
     bool noneShown = false;
-    qint64 pid = 0;  ///< the process named for Other
+    qint64 pid = 0;  ///< the process named for Other and Foreign
     QString name;
+    quint32 user = 0;  ///< the effective user named for Foreign
 };
 
 struct Mark {
@@ -181,14 +171,16 @@ Mark markIn(int fd)
     return mark;
 }
 
-// Who holds the lock on the open lock file `fd`. The mark a holder wrote
-// names an update only where its writer cannot be forged: with rights, an
-// update is a root process running this very program (its executable's
-// device and inode), and a file's mark alone never makes one, since a
-// user's lock file says whatever its user wrote. A holder /proc no longer
-// shows (gone, or hidden from this user) is not named; an unmarked one that
-// runs this program, or another user's whose program cannot be seen, may be
-// an update.
+// Who holds the lock on the open lock file `fd`. Without rights a holder the
+// file's mark names (its process and start time) is an update, and an
+// unmarked one running this program may be one, between its lock and its
+// mark. With rights the lock is root's alone and only the swap takes it: a
+// root process of this very program (its executable's device and inode) is
+// an update, marked or not; any other root process is named as what it is,
+// and another user's is never taken for an update (it could only have opened
+// the file while an administrator had opened its folder), only named. A holder /proc no longer shows (gone, or hidden from
+// this user) is not named, and one whose program this user may not see
+// (another user's) may be an update.
 HolderFound holderOf(int fd, bool withRights)
 {
     HolderFound found;
@@ -197,11 +189,9 @@ HolderFound holderOf(int fd, bool withRights)
         return found;
     const Mark mark = markIn(fd);
     const std::optional<ProcessTable::Executable> own = ProcessTable::ownExecutable();
-    bool sawRoot = false;
-    bool sawUser = false;
     bool sawUnseen = false;
-    qint64 firstRoot = 0;
-    qint64 firstUser = 0;
+    HolderFound other;
+    HolderFound foreign;
     const QList<qint64> holders = ProcessTable::flockHolders(st.st_dev, st.st_ino);
     found.noneShown = true;
     for (const qint64 pid : holders) {
@@ -209,59 +199,67 @@ HolderFound holderOf(int fd, bool withRights)
         if (!start)
             continue;  // gone, or hidden: not named
         found.noneShown = false;
-        const bool marked = mark.valid && mark.pid == pid && mark.start == *start;
-        const std::optional<ProcessTable::Executable> exe = ProcessTable::executable(pid);
-        const bool ours = exe && own && *exe == *own;
         if (withRights) {
             const std::optional<quint32> user = ProcessTable::effectiveUser(pid);
             if (!user)
+                continue;  // gone meanwhile
+            if (*user != 0) {
+                if (foreign.pid == 0) {
+                    foreign.pid = pid;
+                    foreign.user = *user;
+                }
                 continue;
-            if (*user == 0 && ours) {
-                found.updateLike = true;
-                found.kind = marked ? Holder::Update : Holder::Unknown;
-                return found;
             }
-            if (*user == 0) {
-                sawRoot = true;
-                if (firstRoot == 0)
-                    firstRoot = pid;
-            } else {
-                sawUser = true;
-                if (firstUser == 0)
-                    firstUser = pid;
-            }
-            continue;
         }
-        if (marked || ours) {
-            found.updateLike = true;
-            found.kind = marked ? Holder::Update : Holder::Unknown;
+        const bool marked = mark.valid && mark.pid == pid && mark.start == *start;
+        const std::optional<ProcessTable::Executable> exe = ProcessTable::executable(pid);
+        const bool ours = exe && own && *exe == *own;
+        if (withRights ? ours : marked || ours) {
+            found.kind = marked || withRights ? Holder::Update : Holder::Unknown;
             return found;
         }
         if (!exe) {
-            sawUnseen = true;  // another user's process: it may be an update
+            sawUnseen = true;
             continue;
         }
-        if (firstUser == 0)
-            firstUser = pid;
+        if (other.pid == 0)
+            other.pid = pid;
     }
-    found.usersOnly = withRights && sawUser && !sawRoot;
-    if (sawUnseen || (firstRoot == 0 && firstUser == 0))
+    if (sawUnseen)
         return found;
-    found.kind = Holder::Other;
-    found.pid = sawRoot ? firstRoot : firstUser;
+    if (other.pid != 0) {
+        found.kind = Holder::Other;
+        found.pid = other.pid;
+    } else if (foreign.pid != 0) {
+        found.kind = Holder::Foreign;
+        found.pid = foreign.pid;
+        found.user = foreign.user;
+    } else {
+        return found;
+    }
     found.name = ProcessTable::commandName(found.pid);
     return found;
 }
 
-QString reasonFor(const HolderFound& holder)
+// The busy reason for `holder` of the lock file `lockPath`.
+QString reasonFor(const HolderFound& holder, const QString& lockPath)
 {
+    const QString name = holder.name.isEmpty() ? QStringLiteral("?") : holder.name;
     switch (holder.kind) {
     case Holder::Update:
         return QStringLiteral("another update is under way");
     case Holder::Other:
         return QStringLiteral("a process that is not an update (\"%1\", process %2) holds the update's lock")
-            .arg(holder.name.isEmpty() ? QStringLiteral("?") : holder.name)
+            .arg(name)
             .arg(holder.pid);
+    case Holder::Foreign:
+        return QStringLiteral("a process of user %1 that is not an update (\"%2\", process %3) holds the update's "
+                              "lock %4, opened while others could open it; remove that file as root (sudo rm '%4'), "
+                              "then update again")
+            .arg(holder.user)
+            .arg(name)
+            .arg(holder.pid)
+            .arg(lockPath);
     case Holder::Unknown:
         break;
     }
@@ -278,9 +276,11 @@ bool isFreshSuffix(const QByteArray& suffix)
     });
 }
 
-// What an entry at the lock's name is, when it is no plain file.
+// What an entry is, in words.
 QString kindOf(const struct stat& st)
 {
+    if (S_ISREG(st.st_mode))
+        return QStringLiteral("a file");
     if (S_ISLNK(st.st_mode))
         return QStringLiteral("a link");
     if (S_ISDIR(st.st_mode))
@@ -291,53 +291,26 @@ QString kindOf(const struct stat& st)
         return QStringLiteral("a socket");
     return QStringLiteral("a device");
 }
+
+QString modeText(mode_t mode) { return QStringLiteral("%1").arg(uint(mode & 07777), 4, 8, QLatin1Char('0')); }
+
+// Whether the open entry `fd` has an access list, or a default one that
+// its new entries would take.
+bool hasAccessList(int fd)
+{
+    for (const char* list : {"system.posix_acl_access", "system.posix_acl_default"}) {
+        if (::fgetxattr(fd, list, nullptr, 0) >= 0 || (errno != ENODATA && errno != ENOTSUP))
+            return true;
+    }
+    return false;
+}
+
+QString gRootLockPlace = QStringLiteral("/run/wyrmgate");
 } // namespace
 
-bool FileOperations::clearFreshLitter(int folder, const QString& folderPath, const QByteArray& name)
-{
-    // Every fresh name in the folder is a run's: its own lock while it
-    // replaces a foreign one, or what it exchanged out, kept there by a run
-    // killed before it put it back or removed it. One that a root process
-    // of this program holds may be the lock of an update under way, moved
-    // aside (its file opened to others during the run): that update still
-    // excludes this one. Any other is litter and goes, never followed.
-    const QByteArray prefix = name + ".new-";
-    const std::optional<QList<QByteArray>> names = namesIn(folder);
-    if (!names)
-        return true;
-    for (const QByteArray& entry : *names) {
-        if (!entry.startsWith(prefix) || !isFreshSuffix(entry.mid(prefix.size())))
-            continue;
-        struct stat st {};
-        if (::fstatat(folder, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        if (S_ISDIR(st.st_mode)) {
-            emptyFolder(folderPath + u'/' + QFile::decodeName(entry));
-            (void)::unlinkat(folder, entry.constData(), AT_REMOVEDIR);
-            continue;
-        }
-        if (S_ISREG(st.st_mode)) {
-            Descriptor fd(::openat(folder, entry.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-            struct stat opened {};
-            if (!fd.valid() || ::fstat(fd.get(), &opened) != 0 || !sameEntry(opened, st))
-                continue;
-            if (flockNow(fd.get()) != LockResult::Held) {
-                const HolderFound holder = holderOf(fd.get(), true);
-                if (holder.updateLike) {
-                    m_busyReason = reasonFor(holder);
-                    return false;
-                }
-            }
-            // Removed only while the name still leads to the file looked at.
-            struct stat now {};
-            if (::fstatat(folder, entry.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameEntry(now, st))
-                (void)::unlinkat(folder, entry.constData(), 0);
-            continue;
-        }
-        (void)::unlinkat(folder, entry.constData(), 0);
-    }
-    return true;
-}
+void FileOperations::setRootLockPlace(const QString& folder) { gRootLockPlace = folder; }
+
+QString FileOperations::rootLockPlace() { return gRootLockPlace; }
 
 FileOperations::LockResult FileOperations::lock(const QString& path)
 {
@@ -349,46 +322,121 @@ FileOperations::LockResult FileOperations::lock(const QString& path)
         m_lockError = errno != 0 ? errno : ENOENT;
         return LockResult::Failed;
     }
-    const int folder = parent.fd.get();
-    const char* name = parent.name.constData();
+    // Without rights, or with them in a folder others may change, the lock
+    // is the folder's own file, which every user of the folder may take.
+    if (::geteuid() != 0 || !anchorIsProtected())
+        return lockAt(parent.fd.get(), parent.name, path, false);
+    // With rights in a folder only root may change, the lock lives where only
+    // root may open it, one per application folder (its device and inode), so
+    // no user can hold it and whatever happens to the folder's own files two
+    // updates exclude each other. The folder's lock file is never opened.
+    const QString place = gRootLockPlace;
+    const Descriptor lockFolder = openRootLockPlace(place);
+    if (!lockFolder.valid())
+        return LockResult::Failed;
+    struct stat app {};
+    if (::fstat(m_anchor, &app) != 0) {
+        m_lockError = errno;
+        return LockResult::Failed;
+    }
+    const QByteArray name = "app-" + QByteArray::number(quint64(app.st_dev), 16) + '-' +
+                            QByteArray::number(quint64(app.st_ino), 16) + ".lock";
+    const LockResult result = lockAt(lockFolder.get(), name, place + u'/' + QFile::decodeName(name), true);
+    if (result == LockResult::Failed && m_lockRefusal.isEmpty())
+        m_lockRefusal = QStringLiteral("the update's lock could not be taken in %1: %2")
+                            .arg(place, QString::fromLocal8Bit(std::strerror(m_lockError)));
+    if (result == LockResult::Held)
+        tidyFreshLitter(parent.fd.get(), path.left(path.lastIndexOf(u'/')), parent.name);
+    return result;
+}
+
+Descriptor FileOperations::openRootLockPlace(const QString& place)
+{
+    const auto failed = [&, this](int error) {
+        m_lockError = error != 0 ? error : EIO;
+        m_lockRefusal = QStringLiteral("the update's lock could not be taken in %1: %2")
+                            .arg(place, QString::fromLocal8Bit(std::strerror(m_lockError)));
+        return Descriptor();
+    };
+    const auto refused = [&, this](const QString& why, int error) {
+        m_lockError = error;
+        m_lockRefusal = QStringLiteral("the folder of the updates' locks %1 %2, then update again").arg(place, why);
+        return Descriptor();
+    };
+    const qsizetype slash = place.lastIndexOf(u'/');
+    const QByteArray leaf = native(place.mid(slash + 1));
+    if (slash < 0 || leaf.isEmpty() || leaf == "." || leaf == "..")
+        return failed(EINVAL);
+    // The way to the place's parent is the administrator's (links included);
+    // the parent itself only root may change, so no one can swap the place.
+    const QString parentPath = slash == 0 ? QStringLiteral("/") : place.left(slash);
+    const Descriptor parent(::open(native(parentPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parent.valid())
+        return failed(errno);
+    if (!onlyRootMayChange(parent.get()))
+        return refused(QStringLiteral("lies in %1, which others than root may change; give that folder to root and "
+                                      "close it to others")
+                           .arg(parentPath),
+                       EPERM);
+    const bool made = ::mkdirat(parent.get(), leaf.constData(), 0700) == 0;
+    if (!made && errno != EEXIST)
+        return failed(errno);
+    Descriptor folder(::openat(parent.get(), leaf.constData(), kFolderFlags));
+    if (!folder.valid()) {
+        const int error = errno;
+        struct stat st {};
+        if (::fstatat(parent.get(), leaf.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+            return refused(QStringLiteral("is %1, not a folder; remove it as root (sudo rm '%2')")
+                               .arg(kindOf(st), place),
+                           S_ISLNK(st.st_mode) ? ELOOP : ENOTDIR);
+        return failed(error);
+    }
+    // Made here: its mode whatever the umask, on its own handle.
+    if (made && ::fchmod(folder.get(), 0700) != 0)
+        return failed(errno);
+    struct stat st {};
+    if (::fstat(folder.get(), &st) != 0)
+        return failed(errno);
+    if (st.st_uid != 0)
+        return refused(QStringLiteral("belongs to user %1, not to root; give it to root (sudo chown root: '%2')")
+                           .arg(st.st_uid)
+                           .arg(place),
+                       EPERM);
+    if ((st.st_mode & 077) != 0)
+        return refused(QStringLiteral("is open to others (mode %1); close it (sudo chmod 0700 '%2')")
+                           .arg(modeText(st.st_mode), place),
+                       EPERM);
+    if (hasAccessList(folder.get()))
+        return refused(QStringLiteral("has an access list that may let others in; remove it (sudo setfacl -b '%1')")
+                           .arg(place),
+                       EPERM);
+    return folder;
+}
+
+FileOperations::LockResult FileOperations::lockAt(int folder, const QByteArray& name, const QString& path,
+                                                  bool withRights)
+{
     const auto failed = [this](int error) {
         m_lockError = error != 0 ? error : EIO;
         return LockResult::Failed;
     };
-    // With rights in a folder only root may change, the lock is root's own
-    // 0600 file with one name, which no user may open. Anything else at its
-    // name is never opened for the lock nor waited on: a fresh lock, already
-    // held, takes its place in one exchange of names, so no user holding the
-    // old file (or the folder) holds up the update. Every run checks, once it
-    // holds the lock, that the name still leads to the file it locked.
-    const bool withRights = ::geteuid() == 0 && anchorIsProtected();
-    const QString folderPath = path.left(path.lastIndexOf(u'/'));
-    // Held only once no fresh name in the folder holds a moved-aside lock of
-    // an update under way.
-    const auto held = [&, this] {
-        if (withRights && !clearFreshLitter(folder, folderPath, parent.name)) {
-            ::close(m_lock);
-            m_lock = -1;
-            return LockResult::Busy;
-        }
-        return LockResult::Held;
-    };
     // A user's lock file is open to whoever may write the folder, so the users
-    // of one shared install exclude each other.
+    // of one shared install exclude each other. Root's is root's alone.
     struct stat folderStat {};
     if (::fstat(folder, &folderStat) != 0)
         return failed(errno);
     const mode_t fileMode = withRights
         ? 0600
         : 0600 | ((folderStat.st_mode & S_IWGRP) != 0 ? 0060 : 0) | ((folderStat.st_mode & S_IWOTH) != 0 ? 0006 : 0);
+    const QString asRoot = withRights ? QStringLiteral(" as root (sudo rm -r '%1')").arg(path) : QString();
     constexpr int kTries = 16;
     for (int attempt = 0; attempt < kTries; ++attempt) {
         struct stat found {};
-        if (::fstatat(folder, name, &found, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (::fstatat(folder, name.constData(), &found, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT)
                 return failed(errno);
-            Descriptor made(
-                ::openat(folder, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+            Descriptor made(::openat(folder, name.constData(),
+                                     O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
             if (!made.valid()) {
                 if (errno == EEXIST)
                     continue;  // another run made it meanwhile
@@ -397,35 +445,27 @@ FileOperations::LockResult FileOperations::lock(const QString& path)
             // The mode whatever the umask; the folder's group for a shared install.
             if (::fchmod(made.get(), fileMode) != 0)
                 return failed(errno);
-            if (!withRights && folderStat.st_gid != ::getegid())
-                (void)::fchown(made.get(), static_cast<uid_t>(-1), folderStat.st_gid);
-            if (!giveAway(made.get()))
-                return failed(errno);
+            if (!withRights) {
+                if (folderStat.st_gid != ::getegid())
+                    (void)::fchown(made.get(), static_cast<uid_t>(-1), folderStat.st_gid);
+                if (!giveAway(made.get()))
+                    return failed(errno);
+            }
             continue;  // taken as every run takes it, below
         }
         visiting(path);
-        if (withRights && !isRootsOwnLock(found)) {
-            const ReplaceResult replaced = replaceForeignLock(folder, parent.name);
-            if (replaced == ReplaceResult::Again)
-                continue;
-            if (replaced == ReplaceResult::Held)
-                return held();
-            if (replaced == ReplaceResult::Busy)
-                return LockResult::Busy;
-            return LockResult::Failed;
-        }
         if (!S_ISREG(found.st_mode)) {
             // A link is never followed, a folder or pipe never opened: the
             // user learns what holds the name.
-            m_lockRefusal = QStringLiteral("the update's lock %1 is %2, not a file; remove it, then update again")
-                                .arg(path, kindOf(found));
+            m_lockRefusal = QStringLiteral("the update's lock %1 is %2, not a file; remove it%3, then update again")
+                                .arg(path, kindOf(found), asRoot);
             return failed(S_ISDIR(found.st_mode) ? EISDIR : EINVAL);
         }
         // O_NONBLOCK: a pipe put in its place must not hold the run. A lock
         // file the user may only read still takes a lock.
-        Descriptor fd(::openat(folder, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        Descriptor fd(::openat(folder, name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (!fd.valid() && errno == EACCES && !withRights)
-            fd = Descriptor(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            fd = Descriptor(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (!fd.valid()) {
             if (errno == ENOENT)
                 continue;
@@ -440,118 +480,65 @@ FileOperations::LockResult FileOperations::lock(const QString& path)
         if (result == LockResult::Failed)
             return failed(errno);
         if (result == LockResult::Busy) {
+            // Whoever holds it is told, also where the file is not as it
+            // should be: an update under way is never told to remove it.
             const HolderFound holder = holderOf(fd.get(), withRights);
-            if (withRights && holder.usersOnly) {
-                // Root's own lock that another user opened while it was open
-                // to others and still holds: no update waits on a lock a user
-                // holds, so it is replaced as any foreign one.
-                fd = Descriptor();
-                const ReplaceResult replaced = replaceForeignLock(folder, parent.name);
-                if (replaced == ReplaceResult::Again)
-                    continue;
-                if (replaced == ReplaceResult::Held)
-                    return held();
-                if (replaced == ReplaceResult::Busy)
-                    return LockResult::Busy;
-                return LockResult::Failed;
-            }
             if (holder.noneShown && attempt + 1 < kTries)
                 continue;  // perhaps let go meanwhile: tried again, a few times at most
-            m_busyReason = reasonFor(holder);
+            m_busyReason = reasonFor(holder, path);
             return LockResult::Busy;
         }
         struct stat now {};
-        if (::fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameEntry(now, opened)
-            || (withRights && (::fstat(fd.get(), &opened) != 0 || !isRootsOwnLock(opened))))
-            continue;  // another run replaced it meanwhile: that one is the lock
+        if (::fstatat(folder, name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameEntry(now, opened))
+            continue;  // removed or replaced meanwhile: the file at the name is the lock
+        // Root's lock is a plain file of root's that no one else may open,
+        // with no name elsewhere through which another could open it; any
+        // other is let go unchanged, its mark not written.
+        if (withRights && (::fstat(fd.get(), &opened) != 0 || opened.st_uid != 0 || (opened.st_mode & 077) != 0
+                           || opened.st_nlink != 1)) {
+            const QString why = opened.st_uid != 0
+                ? QStringLiteral("belongs to user %1, not to root").arg(opened.st_uid)
+                : (opened.st_mode & 077) != 0
+                ? QStringLiteral("is open to others (mode %1)").arg(modeText(opened.st_mode))
+                : QStringLiteral("has %1 names (a hard link elsewhere)").arg(opened.st_nlink);
+            m_lockRefusal = QStringLiteral("the update's lock %1 %2; remove it as root (sudo rm '%1'), then update "
+                                           "again")
+                                .arg(path, why);
+            return failed(EPERM);
+        }
         writeMark(fd.get());
         if (m_lock >= 0)
             ::close(m_lock);
         m_lock = fd.release();
-        return held();
+        return LockResult::Held;
     }
     return failed(EAGAIN);
 }
 
-FileOperations::ReplaceResult FileOperations::replaceForeignLock(int folder, const QByteArray& name)
+void FileOperations::tidyFreshLitter(int folder, const QString& folderPath, const QByteArray& name)
 {
-    // The fresh lock, made and held under a name of its own that no other
-    // run knows, out of every user's reach (0600, root's), and marked before
-    // it takes the lock's name, so a run that finds it held there names it.
-    const QByteArray fresh = name + ".new-" + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
-    Descriptor made(::openat(folder, fresh.constData(),
-                             O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
-    if (!made.valid()) {
-        m_lockError = errno;
-        return ReplaceResult::Failed;
-    }
-    auto dropFresh = qScopeGuard([&] { (void)::unlinkat(folder, fresh.constData(), 0); });
-    if (::fchmod(made.get(), 0600) != 0) {
-        m_lockError = errno != 0 ? errno : EIO;
-        return ReplaceResult::Failed;
-    }
-    const LockResult taken = flockNow(made.get());
-    if (taken == LockResult::Busy)
-        return ReplaceResult::Again;  // another run clearing litter took it: it goes
-    if (taken != LockResult::Held) {
-        m_lockError = errno != 0 ? errno : EIO;
-        return ReplaceResult::Failed;
-    }
-    writeMark(made.get());
-    if (::renameat2(folder, fresh.constData(), folder, name.constData(), RENAME_EXCHANGE) != 0) {
-        const int error = errno;
-        if (error == ENOENT)
-            return ReplaceResult::Again;  // one of the two names went meanwhile
-        m_lockError = error;
-        if (error == EINVAL || error == ENOSYS)
-            m_lockRefusal = QStringLiteral("the update's lock %1 is not root's own file, and this file system cannot "
-                                           "exchange it for one; remove it as root, then update again")
-                                .arg(m_anchorPath + u'/' + QFile::decodeName(name));
-        return ReplaceResult::Failed;
-    }
-    // The fresh lock now has the lock's name; what it replaced has the fresh
-    // name: the foreign entry, or whatever another run put at the name since.
-    visiting(m_anchorPath + u'/' + QFile::decodeName(fresh));
-    struct stat old {};
-    const bool oldThere = ::fstatat(folder, fresh.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0;
-    HolderFound holder;
-    if (oldThere && S_ISREG(old.st_mode)) {
-        // A lock of an update under way: another run's, or its file someone
-        // opened to others (`chmod -R a+rX`) or linked elsewhere (`cp -al`)
-        // while it ran. That update goes on, and this one waits for it as
-        // for any other. A file only a user's process holds is no update's.
-        Descriptor oldFd(::openat(folder, fresh.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        struct stat opened {};
-        if (oldFd.valid() && ::fstat(oldFd.get(), &opened) == 0 && sameEntry(opened, old))
-            holder = holderOf(oldFd.get(), true);
-    }
-    if (holder.updateLike) {
-        m_busyReason = reasonFor(holder);
-        if (::renameat2(folder, fresh.constData(), folder, name.constData(), RENAME_EXCHANGE) != 0) {
-            // The fresh name holds the update's file still: it stays, and
-            // every later run finds it held there.
-            dropFresh.dismiss();
+    // Earlier runs with rights kept their lock in the application folder and
+    // left files (or what they exchanged out) under fresh names when killed.
+    // Only root may make names in this folder, and no update of it runs
+    // beside this one: whatever is there is litter, removed unopened, a link
+    // unfollowed, a folder by handles, never waited on.
+    const QByteArray prefix = name + ".new-";
+    const std::optional<QList<QByteArray>> names = namesIn(folder);
+    if (!names)
+        return;
+    for (const QByteArray& entry : *names) {
+        if (!entry.startsWith(prefix) || !isFreshSuffix(entry.mid(prefix.size())))
+            continue;
+        struct stat st {};
+        if (::fstatat(folder, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            emptyFolder(folderPath + u'/' + QFile::decodeName(entry));
+            (void)::unlinkat(folder, entry.constData(), AT_REMOVEDIR);
+            continue;
         }
-        return ReplaceResult::Busy;
+        (void)::unlinkat(folder, entry.constData(), 0);
     }
-    // The foreign entry, under the fresh name: removed unopened, never followed.
-    if (oldThere && S_ISDIR(old.st_mode)) {
-        emptyFolder(m_anchorPath + u'/' + QFile::decodeName(fresh));
-        (void)::unlinkat(folder, fresh.constData(), AT_REMOVEDIR);
-    } else if (struct stat now {}; oldThere && ::fstatat(folder, fresh.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-               sameEntry(now, old)) {
-        (void)::unlinkat(folder, fresh.constData(), 0);
-    }
-    dropFresh.dismiss();
-    struct stat now {};
-    struct stat mine {};
-    if (::fstatat(folder, name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 || ::fstat(made.get(), &mine) != 0
-        || !sameEntry(now, mine) || !isRootsOwnLock(mine))
-        return ReplaceResult::Again;
-    if (m_lock >= 0)
-        ::close(m_lock);
-    m_lock = made.release();
-    return ReplaceResult::Held;
 }
 
 std::optional<FileOperations::Identity> FileOperations::identity(const QString& path)

@@ -11,6 +11,8 @@
 
 namespace wg {
 
+class Descriptor;
+
 // The file operations of a swap, behind one seam so tests can make any of them
 // fail. Every operation works on the named entry itself and never follows a
 // link. Once a folder is anchored, every path inside it is reached from the
@@ -35,32 +37,34 @@ public:
         Busy,    ///< another run holds it
         Failed,  ///< the lock file could not be made or opened; `lockError` says why
     };
-    // Takes the exclusive lock of the file `path`, made when missing, opened
-    // without following a link, and never removed: a run's lock ends with the
-    // run, a killed one's too, and one file name means one lock for every run.
-    // With rights in a protected folder the lock is root's own plain 0600 file
-    // with one name: anything else there, and root's own file that only
-    // other users' processes hold, is exchanged, unopened, for a fresh lock
-    // made, marked and held under a name of its own, then removed, so nothing
-    // elsewhere is changed through it, no user can hold the lock, and no lock
-    // a user could take is waited on. Only a file that a root process of this
-    // very program holds (an update under way whose lock file was opened to
-    // others while it ran) is put back, as Busy; what a file says never makes
-    // it an update's. Before it counts as held, every fresh name left in the
-    // folder is looked at: one such a process holds makes the lock Busy, any
-    // other is removed as a killed run's litter. Without rights it is made
-    // with the folder's group and write bits, so each user who may write the
-    // folder can take it (also read-only). The holder writes its process into
-    // the file.
+    // Takes the exclusive lock of the swap of the folder that holds `path`,
+    // held until release(); a run's lock ends with the run, a killed one's
+    // too, and its file is never removed, so one name means one lock. With
+    // rights in a protected folder the lock is the file
+    // "app-<device>-<inode>.lock" (the anchored folder's, in hex) in the
+    // lock place (rootLockPlace(): made root's 0700, refused as a link, as
+    // another's, open to others or with an access list), itself root's plain
+    // 0600 file with one name, so no other user can open it, let alone hold
+    // it, and two updates of one folder exclude each other whatever happens
+    // to the folder's own files. `path` is then never opened; once the lock
+    // is held, what earlier runs left under its fresh names
+    // (`path`.new-<hex>) is removed unopened. Without rights, or in a folder
+    // others may change, the lock is the file `path`, made when missing,
+    // opened without following a link, with the folder's group and write
+    // bits so each user who may write the folder can take it (also
+    // read-only). The holder writes its process into the file.
     virtual LockResult lock(const QString& path);
     // The errno of the last lock that failed.
     [[nodiscard]] int lockError() const { return m_lockError; }
-    // The cause of the last failed lock in words, where errno does not say it
-    // (a link or a folder at the lock's name); empty otherwise.
+    // The cause of the last failed lock in words, with the way back where
+    // there is one (a link or a folder at the lock's name, a lock place or a
+    // root's lock file others could reach); empty otherwise.
     [[nodiscard]] const QString& lockRefusal() const { return m_lockRefusal; }
-    // Who holds the lock, after a Busy lock: "another update is under way",
-    // the process that is not an update, or, where /proc cannot tell (a
-    // holder gone or hidden, one not yet marked), that it may be an update.
+    // Who holds the lock, after a Busy lock, as far as /proc tells: "another
+    // update is under way" (the holder the file's mark names), a process
+    // that is not an update, with rights another user's process (with the
+    // way back), or, where /proc cannot tell (a holder gone or hidden, one
+    // not yet marked), that it may be an update.
     [[nodiscard]] const QString& busyReason() const { return m_busyReason; }
     // What an entry is, device and inode, not through a link.
     struct Identity {
@@ -125,6 +129,13 @@ public:
 
     static constexpr int kDepthLimit = 256;
 
+    // Where runs with rights keep their locks: "/run/wyrmgate" (gone at
+    // reboot; a file left there is harmless, since the lock is the `flock`,
+    // not the file). Only tests move it, from code; nothing from outside the
+    // program (no option, no variable) reaches it.
+    static void setRootLockPlace(const QString& folder);
+    [[nodiscard]] static QString rootLockPlace();
+
 protected:
     // Called in emptyFolder, copyBundle and lock after an entry was looked at and
     // before it is opened or deleted; tests change the tree there to show
@@ -132,12 +143,14 @@ protected:
     virtual void visiting(const QString& path) { (void)path; }
 
 private:
-    enum class ReplaceResult { Held, Busy, Again, Failed };
-    // Puts a fresh lock in place of the foreign entry `found` at `name`.
-    ReplaceResult replaceForeignLock(int folder, const QByteArray& name);
-    // Removes what killed runs left under the fresh names of the lock `name`;
-    // false (with the busy reason) when an update still holds one of them.
-    [[nodiscard]] bool clearFreshLitter(int folder, const QString& folderPath, const QByteArray& name);
+    // The lock place opened, or none with the reason in m_lockRefusal.
+    [[nodiscard]] Descriptor openRootLockPlace(const QString& place);
+    // Takes the lock file `name` in the open folder `folder` (`path` is its
+    // name for the user); with rights it must be root's own closed file.
+    LockResult lockAt(int folder, const QByteArray& name, const QString& path, bool withRights);
+    // Removes, unopened, what earlier runs left under the fresh names of the
+    // in-folder lock `name`.
+    void tidyFreshLitter(int folder, const QString& folderPath, const QByteArray& name);
     struct Parent;
     [[nodiscard]] Parent parentOf(const QString& path) const;
     [[nodiscard]] int openFolder(const QString& path) const;
