@@ -2755,5 +2755,49 @@ TEST_F(AppStartupInstalledTest, AStagedInstallCopiedIntoPlaceAndAWritesLeftoverA
     EXPECT_TRUE(QFileInfo::exists(prefix + QStringLiteral("/lib"))) << said.toStdString();
 }
 
+// While the install writes, its application folder is closed to every other
+// user (0700), whatever the umask: under a careless one (000) what CMake
+// makes there is open to all until its mode is set, and another user could
+// open a file of it for writing and keep it open, or put a plugin of theirs
+// in a folder of it. It opens (0755) once everything in it has its mode. A
+// stand-in of the file-type tool, which runs while the install writes,
+// tells the mode it saw.
+TEST_F(AppStartupInstalledTest, TheApplicationFolderIsClosedToOthersWhileTheInstallWrites)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString tools = dir.path() + QStringLiteral("/tools");
+    ASSERT_TRUE(QDir().mkpath(tools));
+    const QString seen = dir.path() + QStringLiteral("/seen");
+    {
+        QFile tool(tools + QStringLiteral("/update-mime-database"));
+        ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
+        tool.write("#!/bin/sh\nstat -c %a \"$1/../../lib/wyrmgate\" > \"" + QFile::encodeName(seen) + "\"\n");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(tools + QStringLiteral("/update-mime-database")).constData(), 0755), 0);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), tools + u':' + environment.value(QStringLiteral("PATH")));
+    const QString prefix = dir.path() + QStringLiteral("/p");
+    const QString app = prefix + QStringLiteral("/lib/wyrmgate");
+    for (const char* pass : {"a first install", "a reinstall"}) {
+        SCOPED_TRACE(pass);
+        ASSERT_TRUE(!QFileInfo::exists(seen) || QFile::remove(seen));
+        QProcess install;
+        install.setProcessChannelMode(QProcess::MergedChannels);
+        install.setProcessEnvironment(environment);
+        const mode_t previous = ::umask(0);
+        install.start(QStringLiteral(WG_CMAKE_COMMAND),
+                      {QStringLiteral("--install"), QStringLiteral(WG_BINARY_DIR), QStringLiteral("--prefix"), prefix});
+        ::umask(previous);
+        ASSERT_TRUE(install.waitForFinished(120000));
+        ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
+        EXPECT_EQ(readFile(seen).trimmed(), QByteArray("700"));
+        EXPECT_EQ(modeOf(app), 0755u);
+        const QStringList wrong = wrongModes(app);
+        EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
+    }
+}
+
 } // namespace
 } // namespace wg

@@ -416,7 +416,7 @@ void dropAccessLists(int fd, const std::string& path, bool folder)
 }
 
 // The installing user's, 0755 (a folder or a program) or 0644: set on the opened file itself.
-void setMode(int fd, const std::string& path, bool folder)
+void setMode(int fd, const std::string& path, bool folder, mode_t folderMode = 0755)
 {
     struct stat st {};
     if (::fstat(fd, &st) != 0)
@@ -429,7 +429,7 @@ void setMode(int fd, const std::string& path, bool folder)
     if (st.st_uid != ::geteuid())
         refuseOthers(path, st.st_uid);
     dropAccessLists(fd, path, folder);
-    const mode_t mode = folder || (st.st_mode & S_IXUSR) ? 0755 : 0644;
+    const mode_t mode = folder ? folderMode : (st.st_mode & S_IXUSR) ? 0755 : 0644;
     if (::fchmod(fd, mode) != 0)
         fail(path, "it could not be given its mode: " + systemError(errno));
 }
@@ -1405,8 +1405,9 @@ int begin(const std::string& root, const std::vector<std::string>& folders)
                  }
                  if (depth == app + 1 && tools)
                      judgeEarlierRecord(fd, path, noted, appDoubt);
+                 // The application folder closed to all others while the install writes in it (see end).
                  if (depth >= app)
-                     setMode(fd, path, true);
+                     setMode(fd, path, true, depth == app ? 0700 : 0755);
              });
     }
     // The removal and its record, before anything else is written: the
@@ -1422,8 +1423,15 @@ int begin(const std::string& root, const std::vector<std::string>& folders)
         std::vector<std::string> tools = appNames;
         tools.push_back("Tools");
         std::vector<std::string> appMade;
+        // The application folder, made here or there, closed to all others until the install's end: what
+        // CMake makes in it is open to all under a careless umask until its mode is set.
         undo.tools = walk(rootFd, rootNames.size(), tools, tools.size(), appNames.size() - 1, none, false, &noted,
-                          appNames.size(), look, &appMade);
+                          appNames.size(),
+                          [&appNames](int fd, size_t depth, const std::string& path, Node) {
+                              if (depth == appNames.size() && ::fchmod(fd, 0700) != 0)
+                                  fail(path, "it could not be closed while the install writes: " + systemError(errno));
+                          },
+                          &appMade);
         undo.folders.insert(undo.folders.end(), appMade.begin(), appMade.end());
         if (undo.tools.get() < 0)
             fail(joined(tools, tools.size()), "the application folder's Tools folder cannot be reached");
@@ -1669,6 +1677,13 @@ int end(const std::string& notes, const std::string& root, const std::string& li
                 return true;
         return false;
     };
+    const auto isApp = [&ownFolders](const std::vector<std::string>& names, size_t depth) {
+        for (const std::vector<std::string>& own : ownFolders)
+            if (depth == own.size() && names.size() >= own.size() && std::equal(own.begin(), own.end(), names.begin()))
+                return true;
+        return false;
+    };
+    std::vector<std::pair<Fd, std::string>> appFolders;  // opened once all else has its mode
     std::set<Node> done;
     // Every entry is set that can be, so one refused entry leaves no other open to change; the
     // refusals are told together at the end.
@@ -1689,7 +1704,11 @@ int end(const std::string& notes, const std::string& root, const std::string& li
                                               "(cmake/InstallModes.cmake names the folders it writes into)");
                          parentMade = made;
                          if ((made || isOwn(names, depth)) && done.insert(node).second) {
-                             setMode(fd, folderPath, true);
+                             // The application folder stays closed until all in it has its mode.
+                             const bool appFolder = isApp(names, depth);
+                             setMode(fd, folderPath, true, appFolder ? 0700 : 0755);
+                             if (appFolder)
+                                 appFolders.emplace_back(Fd(::dup(fd)), folderPath);
                              if (made)
                                  madeFolders.push_back(folderPath);
                          }
@@ -1748,6 +1767,10 @@ int end(const std::string& notes, const std::string& root, const std::string& li
     } catch (const Failure& failure) {
         refused.push_back(failure.text);
     }
+    // Only an install whose every entry got its mode opens its application folder to other users.
+    for (const auto& [fd, path] : appFolders)
+        if (refused.empty() && ::fchmod(fd.get(), 0755) != 0)
+            refused.push_back(path + ": it could not be given its mode: " + systemError(errno));
     if (refused.empty())
         return 0;
     std::string text;
