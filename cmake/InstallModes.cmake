@@ -8,14 +8,19 @@
 #   and inode) below it where the install writes and the application folder's
 #   own folders, and whether the desktop's caches were there; closes the
 #   application folder and its own folders (0755, the
-#   installing user's) before anything in them changes; then puts the
-#   removal (Tools/Uninstall, this very tool) and its record in place, the
-#   record naming every file the install is to write (cmake/InstallPlan.cmake)
-#   and every folder on their way that is not there yet, so an install that
-#   stops part-way is removed whole.
+#   installing user's) before anything in them changes, taking away what of
+#   another user's is in those folders (the install writes it anew); then
+#   puts the removal (Tools/Uninstall, this very tool) and its record in
+#   place, the record naming every file the install is to write
+#   (cmake/InstallPlan.cmake) and every folder on their way that is not
+#   there yet, so an install that stops part-way is removed whole. A default
+#   access list that hands others write to what is made, at the root or
+#   below it, and a missing folder in one others may add names to, are
+#   refused.
 # - end: from the very root "begin" opened (any change on the way to it is
 #   refused) and from CMake's manifest of what this install wrote (final paths; the
-#   scripts' files included, cmake/InstallFiles.cmake), every file gets 0755
+#   scripts' files included, cmake/InstallFiles.cmake), every file (never
+#   one of another user's, which is refused) gets 0755
 #   when it is a program, else 0644, and the installing user as owner, no
 #   access list; so does the file-type database the install remade; every
 #   folder the install made and every folder of the

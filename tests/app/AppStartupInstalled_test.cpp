@@ -45,6 +45,7 @@
 
 #include <dirent.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sched.h>
 #include <csignal>
 #include <fcntl.h>
@@ -423,10 +424,11 @@ TEST_F(AppStartupInstalledTest, AReinstallOverAWiderTreeLeavesNothingItWroteWrit
     widen(application);
     ASSERT_EQ(modeOf(prefix + QStringLiteral("/share/applications/wyrmgate.desktop")), 0666u);
     ASSERT_EQ(modeOf(application + QStringLiteral("/Tools")), 0777u);
-    // As root, the earlier tree's own files are another user's, who could change the up-to-date ones.
+    // As root, the earlier application folder's own files are another user's, who could change the
+    // up-to-date ones: they are written anew. (Such a file outside it is refused: see
+    // AFileOfAnotherUsersWhereTheInstallWritesIsRefusedNotTakenOver.)
     if (::geteuid() == 0) {
-        for (const char* file : {"lib/wyrmgate/Tools/Updater.app/Contents/MacOS/Updater", "lib/wyrmgate/Data",
-                                 "share/icons/hicolor/48x48/apps/wyrmgate.png"})
+        for (const char* file : {"lib/wyrmgate/Tools/Updater.app/Contents/MacOS/Updater", "lib/wyrmgate/Data"})
             ASSERT_EQ(::chown(QFile::encodeName(prefix + u'/' + QString::fromLatin1(file)).constData(), 65534, -1), 0);
     }
     const QStringList written = {
@@ -1236,9 +1238,10 @@ TEST_F(AppStartupInstalledTest, ASemicolonInThePrefixIsRefusedUpFrontAndALinkToI
 }
 
 // A default access list on the prefix (an administrator's setfacl -d naming a
-// user) would hand that user write to all the install makes below it, the
-// file-type database included, whatever the umask. Nothing the install made
-// or wrote keeps an access list; the prefix, which was there, keeps its own.
+// user) hands its entries to all the install makes below it, the file-type
+// database included, whatever the umask. Where it hands no one else write,
+// the install works: nothing the install made or wrote keeps an access list;
+// the prefix, which was there, keeps its own.
 TEST_F(AppStartupInstalledTest, ADefaultAccessListOnThePrefixLeavesNothingWritableByItsUser)
 {
     QTemporaryDir dir;
@@ -1246,7 +1249,11 @@ TEST_F(AppStartupInstalledTest, ADefaultAccessListOnThePrefixLeavesNothingWritab
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
     const QString prefix = dir.path() + QStringLiteral("/opt");
     ASSERT_TRUE(QDir().mkpath(prefix));
-    const QByteArray acl = test::aclGrantingWrite(65534);
+    // A list that hands write to no one else (one that does is refused: see
+    // ADefaultAccessListThatHandsOthersWriteIsRefused): the group's write and user 65534's read are
+    // still handed to all that is made below, and taken away.
+    const QByteArray acl = test::aclBytes({{0x01, 7, 0xFFFFFFFF}, {0x02, 5, 65534}, {0x04, 7, 0xFFFFFFFF},
+                                           {0x10, 7, 0xFFFFFFFF}, {0x20, 5, 0xFFFFFFFF}});
     if (::setxattr(QFile::encodeName(prefix).constData(), "system.posix_acl_default", acl.constData(),
                    size_t(acl.size()), 0) != 0)
         GTEST_SKIP() << "no access control lists on this file system";
@@ -2179,6 +2186,617 @@ TEST_F(AppStartupInstalledTest, TheModeStepRefusesAFileItWasNotToldOfBeforeTheIn
     EXPECT_FALSE(said.contains("/share/told.txt: the install")) << said.toStdString();
     const QByteArray written = readFile(record);
     EXPECT_TRUE(written.contains("F " + QFile::encodeName(root) + "/share/untold.txt\n")) << written.toStdString();
+}
+
+// A default access list that hands another user, a group of others or every
+// user write to what is made in it, on the install's root or on a folder
+// below it where the install makes things, would let them change the
+// install's files while it writes them (rename one aside and put their own
+// at its name, or hold one open): the install is refused before it writes,
+// naming the list. Beside it keep working: a default list above the root,
+// and one on the root that hands others no write.
+TEST_F(AppStartupInstalledTest, ADefaultAccessListThatHandsOthersWriteIsRefused)
+{
+    struct Case {
+        const char* name;
+        const char* folder;  // where the list is: "above", "root" or "share" (below the root)
+        QByteArray acl;
+        const char* told;    // empty: the install works
+    };
+    const QByteArray userWrites = test::aclGrantingWrite(65534);
+    const QByteArray everyoneWrites = test::aclBytes({{0x01, 7, 0xFFFFFFFF}, {0x04, 5, 0xFFFFFFFF}, {0x20, 7, 0xFFFFFFFF}});
+    const QByteArray groupWrites = test::aclBytes({{0x01, 7, 0xFFFFFFFF}, {0x04, 5, 0xFFFFFFFF}, {0x08, 7, 65534},
+                                                   {0x10, 7, 0xFFFFFFFF}, {0x20, 5, 0xFFFFFFFF}});
+    const QByteArray userReads = test::aclBytes({{0x01, 7, 0xFFFFFFFF}, {0x02, 5, 65534}, {0x04, 5, 0xFFFFFFFF},
+                                                 {0x10, 7, 0xFFFFFFFF}, {0x20, 5, 0xFFFFFFFF}});
+    const Case cases[] = {
+        {"the root's list names a user who may write", "root", userWrites,
+         "user 65534 through the folder's default access list (ACL)"},
+        {"the root's list lets every user write", "root", everyoneWrites,
+         "every user through the folder's default access list (ACL)"},
+        {"the root's list names a group that may write", "root", groupWrites,
+         "group 65534 through the folder's default access list (ACL)"},
+        {"share's list names a user who may write", "share", userWrites,
+         "user 65534 through the folder's default access list (ACL)"},
+        {"the root's list lets a user read only", "root", userReads, ""},
+        {"a folder above the root names a user who may write", "above", userWrites, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString above = dir.path() + QStringLiteral("/above");
+        const QString prefix = above + QStringLiteral("/p");
+        const QString share = prefix + QStringLiteral("/share");
+        ASSERT_TRUE(QDir().mkpath(share));
+        const QString listed = QString::fromLatin1(c.folder) == u"above" ? above
+                               : QString::fromLatin1(c.folder) == u"root" ? prefix : share;
+        if (::setxattr(QFile::encodeName(listed).constData(), "system.posix_acl_default", c.acl.constData(),
+                       size_t(c.acl.size()), 0) != 0)
+            GTEST_SKIP() << "no access control lists on this file system";
+        const std::optional<QByteArray> failed = installFailure(prefix, 022);
+        if (!*c.told) {
+            ASSERT_FALSE(failed) << failed->toStdString();
+            EXPECT_TRUE(QFileInfo(prefix + QStringLiteral("/lib/wyrmgate/Wyrmgate.app/Contents/MacOS/Wyrmgate")).isExecutable());
+            QStringList wrong;
+            for (const char* made : {"lib", "bin", "share/applications", "share/polkit-1"})
+                wrong += wrongModes(prefix + u'/' + QString::fromLatin1(made));
+            EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
+            continue;
+        }
+        ASSERT_TRUE(failed) << "the install worked";
+        const QByteArray said = failed->simplified();
+        EXPECT_TRUE(said.contains(c.told)) << said.toStdString();
+        EXPECT_TRUE(said.contains("setfacl -b")) << said.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(prefix + QStringLiteral("/lib"))) << "something was installed";
+        EXPECT_FALSE(QFileInfo::exists(share + QStringLiteral("/polkit-1"))) << "something was installed";
+    }
+}
+
+// A file of another user's at a name the install writes outside the
+// application folder (an icon left up to date, which the install does not
+// copy again) is never taken over: they could hold it open and write it
+// after it became the install's. The install ends with the reason, naming
+// it, and the file stays theirs. A file the install writes anew (under a
+// name of its own, then renamed) at the name of another's is the install's.
+TEST_F(AppStartupInstalledTest, AFileOfAnotherUsersWhereTheInstallWritesIsRefusedNotTakenOver)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "files of other users need root";
+    constexpr uid_t kUser = 65534;
+    struct Case {
+        const char* name;
+        const char* file;  // below the prefix, made another user's after a first install
+        bool refused;
+    };
+    const Case cases[] = {
+        {"an icon left as it was", "share/icons/hicolor/48x48/apps/wyrmgate.png", true},
+        {"the polkit actions, written anew", "share/polkit-1/actions/org.wyrmgate.policy", false},
+        {"the desktop entry, written anew", "share/applications/wyrmgate.desktop", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString prefix = dir.path() + QStringLiteral("/p");
+        std::optional<QByteArray> failed = installFailure(prefix, 022);
+        ASSERT_FALSE(failed) << failed->toStdString();
+        const QString file = prefix + u'/' + QString::fromLatin1(c.file);
+        ASSERT_EQ(::chown(QFile::encodeName(file).constData(), kUser, kUser), 0);
+        struct stat before {};
+        ASSERT_EQ(::lstat(QFile::encodeName(file).constData(), &before), 0);
+        failed = installFailure(prefix, 022);
+        struct stat after {};
+        ASSERT_EQ(::lstat(QFile::encodeName(file).constData(), &after), 0);
+        if (!c.refused) {
+            ASSERT_FALSE(failed) << failed->toStdString();
+            EXPECT_NE(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_uid, 0u);
+            continue;
+        }
+        ASSERT_TRUE(failed) << "the install took the file over";
+        const QByteArray said = failed->simplified();
+        EXPECT_TRUE(said.contains(QFile::encodeName(file) + ": it is another user's (user 65534)")) << said.toStdString();
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_uid, kUser);
+    }
+}
+
+// A user installs into a folder of theirs (umask 002, their own group may
+// write) as its owner: their group is trusted only where no other user has
+// it as their own group as well, as that user writes what the group may
+// without being named in it. Run in a mount namespace of its own, with
+// user lists of the test's, so no user is added to the machine.
+TEST_F(AppStartupInstalledTest, AGroupAnotherUserHasAsTheirOwnIsNotTrusted)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user and a mount namespace need root";
+    constexpr uid_t kUser = 47101;
+    constexpr uid_t kOther = 47102;
+    if (::getpwuid(kUser) || ::getpwuid(kOther) || ::getgrgid(kUser))
+        GTEST_SKIP() << "the test's user ids are taken on this machine";
+    struct Case {
+        const char* name;
+        bool otherHasTheGroup;  // another user's own group is the installing user's
+    };
+    const Case cases[] = {
+        {"another user has the installing user's group as their own", true},
+        {"no other user has it", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        QByteArray users = readFile(QStringLiteral("/etc/passwd"));
+        QByteArray groups = readFile(QStringLiteral("/etc/group"));
+        if (!users.endsWith('\n'))
+            users += '\n';
+        if (!groups.endsWith('\n'))
+            groups += '\n';
+        users += "wgalice:x:47101:47101::" + QFile::encodeName(dir.path()) + ":/bin/sh\n";
+        if (c.otherHasTheGroup)
+            users += "wgbob:x:47102:47101::/nonexistent:/bin/sh\n";
+        groups += "wgalice:x:47101:\n";
+        const QString passwdFile = dir.path() + QStringLiteral("/passwd");
+        const QString groupFile = dir.path() + QStringLiteral("/group");
+        for (const auto& [path, text] : {std::pair{passwdFile, users}, std::pair{groupFile, groups}}) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(text);
+            file.close();
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+        }
+        const QString folder = dir.path() + QStringLiteral("/alice");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), kUser, kUser), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 02775), 0);
+        const QString prefix = folder + QStringLiteral("/p");
+        const QByteArray users8 = QFile::encodeName(passwdFile);
+        const QByteArray groups8 = QFile::encodeName(groupFile);
+        QProcess install;
+        install.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), folder);
+        install.setProcessEnvironment(environment);
+        install.setWorkingDirectory(folder);
+        install.setChildProcessModifier([users8, groups8] {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount(users8.constData(), "/etc/passwd", nullptr, MS_BIND, nullptr) != 0 ||
+                ::mount(groups8.constData(), "/etc/group", nullptr, MS_BIND, nullptr) != 0 ||
+                ::setgroups(0, nullptr) != 0 || ::setgid(kUser) != 0 || ::setuid(kUser) != 0)
+                ::_exit(126);
+            ::umask(002);
+        });
+        install.start(QStringLiteral(WG_CMAKE_COMMAND),
+                      {QStringLiteral("--install"), QStringLiteral(WG_BINARY_DIR), QStringLiteral("--prefix"), prefix});
+        ASSERT_TRUE(install.waitForFinished(120000));
+        ASSERT_NE(install.exitCode(), 126) << "the namespace or the user could not be taken";
+        const QByteArray said = install.readAll().simplified();
+        const QString program = prefix + QStringLiteral("/lib/wyrmgate/Wyrmgate.app/Contents/MacOS/Wyrmgate");
+        if (c.otherHasTheGroup) {
+            EXPECT_NE(install.exitCode(), 0) << said.toStdString();
+            EXPECT_TRUE(said.contains(QFile::encodeName(folder) + ": its group (group 47101) may change this folder"))
+                << said.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(prefix + QStringLiteral("/lib"))) << "something was installed";
+        } else {
+            // The build folder is root's: CMake's own list of what it installed cannot be written there, which
+            // is all that may fail.
+            EXPECT_FALSE(said.contains("may change this folder")) << said.toStdString();
+            EXPECT_TRUE(QFileInfo(program).isExecutable()) << said.toStdString();
+            EXPECT_EQ(ownedOf(program).user, kUser);
+        }
+    }
+}
+
+// A name missing on the install's way, in a folder another user may add
+// names to (a sticky one every user may write, reached through a link of
+// root's, or one below the root), is refused before the install writes:
+// they could make it first, or put a link of theirs there to a third
+// user's folder, which the install would then write into. A link to a
+// folder of root's that is there still installs.
+TEST_F(AppStartupInstalledTest, AMissingFolderWhereOthersMayAddNamesIsRefusedBeforeTheInstallWrites)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString& dir, const QString& prefix)> prepare;
+        const char* told;  // empty: the install works
+    };
+    const auto folder = [](const QString& path, mode_t mode) {
+        ASSERT_TRUE(QDir().mkpath(path));
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+    };
+    const Case cases[] = {
+        {"share a link into a sticky folder, where what it names is missing",
+         [&](const QString& dir, const QString& prefix) {
+             folder(dir + QStringLiteral("/stk"), 01777);
+             ASSERT_TRUE(QFile::link(dir + QStringLiteral("/stk/sh"), prefix + QStringLiteral("/share")));
+         },
+         "may add it to the folder that would hold it on the way the link"},
+        {"share a sticky folder below the root, with nothing in it",
+         [&](const QString&, const QString& prefix) { folder(prefix + QStringLiteral("/share"), 01777); },
+         "may add it to the folder that would hold it"},
+        {"share a link into a sticky folder, to a folder of root's that is there",
+         [&](const QString& dir, const QString& prefix) {
+             folder(dir + QStringLiteral("/stk"), 01777);
+             folder(dir + QStringLiteral("/stk/sh"), 0755);
+             ASSERT_TRUE(QFile::link(dir + QStringLiteral("/stk/sh"), prefix + QStringLiteral("/share")));
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString prefix = dir.path() + QStringLiteral("/p");
+        folder(prefix, 0755);
+        c.prepare(dir.path(), prefix);
+        if (HasFatalFailure())
+            return;
+        const std::optional<QByteArray> failed = installFailure(prefix, 022);
+        if (!*c.told) {
+            ASSERT_FALSE(failed) << failed->toStdString();
+            EXPECT_TRUE(QFileInfo::exists(dir.path() + QStringLiteral("/stk/sh/applications/wyrmgate.desktop")));
+            continue;
+        }
+        ASSERT_TRUE(failed) << "the install worked";
+        const QByteArray said = failed->simplified();
+        EXPECT_TRUE(said.contains("it is missing, and every user " + QByteArray(c.told))) << said.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(prefix + QStringLiteral("/lib"))) << "something was installed";
+        EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/stk/sh"))) << "something was made";
+    }
+}
+
+// Another user's entries in the install's own folders of the application
+// folder (a qt.conf beside the program naming their plugins, in the bundle
+// or the Updater's) are never adopted: a reinstall writes them anew, so the
+// program runs with none of theirs. An application folder that is itself
+// another user's is refused with its reason; what the program keeps there
+// (a package of another user's) stays as it is, and an application folder
+// without a record is told of no record.
+TEST_F(AppStartupInstalledTest, AnotherUsersEntriesInTheApplicationFolderAreNeverAdopted)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "files of other users need root";
+    constexpr uid_t kUser = 65534;
+    struct Case {
+        const char* name;
+        const char* entry;  // below the application folder, made another user's after a first install
+        const char* told;   // empty: the install works, the entry is gone or stays (`kept`)
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a qt.conf beside the program", "Wyrmgate.app/Contents/MacOS/qt.conf", "", false},
+        {"a qt.conf beside the Updater", "Tools/Updater.app/Contents/MacOS/qt.conf", "", false},
+        {"the whole bundle", "Wyrmgate.app", "", false},
+        {"a package the program keeps", "Packages/mine.pkx", "", true},
+        {"the application folder itself", "", "the install's application folder is another user's (user 65534)", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString prefix = dir.path() + QStringLiteral("/p");
+        std::optional<QByteArray> failed = installFailure(prefix, 022);
+        ASSERT_FALSE(failed) << failed->toStdString();
+        const QString app = prefix + QStringLiteral("/lib/wyrmgate");
+        const QString entry = *c.entry ? app + u'/' + QString::fromLatin1(c.entry) : app;
+        if (!QFileInfo::exists(entry)) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(entry).path()));
+            QFile file(entry);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("[Paths]\nPlugins=" + QFile::encodeName(dir.path()) + "/evil\n");
+        }
+        QProcess owner;
+        owner.start(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("65534:65534"), entry});
+        ASSERT_TRUE(owner.waitForFinished(30000));
+        ASSERT_EQ(owner.exitCode(), 0);
+        failed = installFailure(prefix, 022);
+        if (*c.told) {
+            ASSERT_TRUE(failed) << "the install took the folder over";
+            EXPECT_TRUE(failed->simplified().contains(c.told)) << failed->toStdString();
+            EXPECT_EQ(ownedOf(entry).user, kUser);
+            continue;
+        }
+        ASSERT_FALSE(failed) << failed->toStdString();
+        if (c.kept) {
+            EXPECT_EQ(ownedOf(entry).user, kUser);
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(app + QStringLiteral("/Wyrmgate.app/Contents/MacOS/qt.conf")));
+            EXPECT_FALSE(QFileInfo::exists(app + QStringLiteral("/Tools/Updater.app/Contents/MacOS/qt.conf")));
+        }
+        const QStringList wrong = wrongModes(app + QStringLiteral("/Wyrmgate.app"), {app + QStringLiteral("/Tools")});
+        EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
+    }
+
+    // An empty application folder a group of others may write, with no record: none is told of.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString app = dir.path() + QStringLiteral("/p/lib/wyrmgate");
+    ASSERT_TRUE(QDir().mkpath(app));
+    ASSERT_EQ(::chown(QFile::encodeName(app).constData(), 0, kUser), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(app).constData(), 0775), 0);
+    QProcess install;
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start(QStringLiteral(WG_CMAKE_COMMAND), {QStringLiteral("--install"), QStringLiteral(WG_BINARY_DIR),
+                                                     QStringLiteral("--prefix"), dir.path() + QStringLiteral("/p")});
+    ASSERT_TRUE(install.waitForFinished(120000));
+    const QByteArray said = install.readAll();
+    EXPECT_EQ(install.exitCode(), 0) << said.toStdString();
+    EXPECT_FALSE(said.contains("an earlier record")) << said.toStdString();
+    EXPECT_EQ(modeOf(app), 0755u);
+}
+
+// A folder of the install's the removal cannot take (one made a link to a
+// folder others share, a D entry of the record outside its prefix, one a
+// mount covers) keeps the removal and its record, as it says, so it can run
+// again; mended, it runs again and removes the rest, and the shared folder
+// keeps what it holds.
+TEST_F(AppStartupInstalledTest, ARemovalWhoseFolderCannotGoKeepsItselfAndItsRecord)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a mount needs root";
+    struct Case {
+        const char* name;
+        // Breaks the removal; returns what mends it.
+        std::function<std::function<void()>(const QString& dir, const QString& app, const QString& record)> breakIt;
+    };
+    const Case cases[] = {
+        {"a folder of the install's made a link to a shared folder",
+         [](const QString& dir, const QString& app, const QString&) -> std::function<void()> {
+             const QString shared = dir + QStringLiteral("/shared-configs");
+             EXPECT_TRUE(QDir().mkpath(shared));
+             QFile kept(shared + QStringLiteral("/kept.ini"));
+             EXPECT_TRUE(kept.open(QIODevice::WriteOnly));
+             const QString configs = app + QStringLiteral("/Configs_Server");
+             EXPECT_TRUE(QDir().rmdir(configs));
+             EXPECT_TRUE(QFile::link(shared, configs));
+             return [configs] { EXPECT_TRUE(QFile::remove(configs)); };
+         }},
+        {"a folder of the record's outside its prefix",
+         [](const QString& dir, const QString&, const QString& record) -> std::function<void()> {
+             const QString outside = dir + QStringLiteral("/outside");
+             EXPECT_TRUE(QDir().mkpath(outside));
+             const QByteArray text = readFile(record);
+             QFile file(record);
+             EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append));
+             file.write("D " + QFile::encodeName(outside) + '\n');
+             return [record, text] {
+                 QFile mended(record);
+                 EXPECT_TRUE(mended.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                 mended.write(text);
+             };
+         }},
+        {"a folder a mount covers",
+         [](const QString& dir, const QString& app, const QString&) -> std::function<void()> {
+             const QString mounted = dir + QStringLiteral("/mounted");
+             EXPECT_TRUE(QDir().mkpath(mounted));
+             const QByteArray configs = QFile::encodeName(app + QStringLiteral("/Configs"));
+             if (::mount(QFile::encodeName(mounted).constData(), configs.constData(), nullptr, MS_BIND, nullptr) != 0)
+                 return {};
+             return [configs] { EXPECT_EQ(::umount2(configs.constData(), MNT_DETACH), 0); };
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString prefix = dir.path() + QStringLiteral("/opt/p");
+        const std::optional<QByteArray> failed = installFailure(prefix, 022);
+        ASSERT_FALSE(failed) << failed->toStdString();
+        const QString app = prefix + QStringLiteral("/lib/wyrmgate");
+        const QString self = app + QStringLiteral("/Tools/Uninstall");
+        const std::function<void()> mend = c.breakIt(dir.path(), app, self + QStringLiteral(".list"));
+        if (!mend) {
+            ADD_FAILURE() << "the folder could not be covered by a mount";
+            continue;
+        }
+        auto [code, said] = runRemoval(prefix);
+        EXPECT_NE(code, 0) << said.toStdString();
+        EXPECT_TRUE(said.simplified().contains("the removal " + QFile::encodeName(self) + " and its record were kept"))
+            << said.toStdString();
+        EXPECT_TRUE(QFileInfo(self).isExecutable()) << said.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(self + QStringLiteral(".list"))) << said.toStdString();
+        mend();
+        std::tie(code, said) = runRemoval(prefix);
+        EXPECT_EQ(code, 0) << said.toStdString();
+        EXPECT_TRUE(said.contains("Wyrmgate was removed from " + QFile::encodeName(prefix) + ".")) << said.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/opt"))) << said.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(dir.path() + QStringLiteral("/shared-configs/kept.ini")) ||
+                    !QFileInfo::exists(dir.path() + QStringLiteral("/shared-configs")));
+    }
+}
+
+// The desktop's caches at removal: one that was there whose folder is gone
+// since is nothing to make again, and the removal goes through; one the
+// install made that other packages now use as well (their entries, their
+// icons) is made again without the install's entries, not removed; one the
+// install made that nothing else uses goes with it. Where the system has no
+// entry-cache tool, a stand-in of the test's writes a list of the entries.
+TEST_F(AppStartupInstalledTest, TheRemovalMakesAgainWhatOthersShareAndNothingWhereAFolderIsGone)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const auto write = [](const QString& path, const QByteArray& text) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    // The stand-in, only where the real tool is missing.
+    const QString tools = dir.path() + QStringLiteral("/tools");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (QStandardPaths::findExecutable(QStringLiteral("update-desktop-database")).isEmpty()) {
+        write(tools + QStringLiteral("/update-desktop-database"),
+              "#!/bin/sh\ncd \"$1\" || exit 1\n{ echo '[MIME Cache]'; for f in *.desktop; do [ -e \"$f\" ] && "
+              "echo \"application/x-$f=$f;\"; done; } > mimeinfo.cache\n");
+        ASSERT_EQ(::chmod(QFile::encodeName(tools + QStringLiteral("/update-desktop-database")).constData(), 0755), 0);
+        environment.insert(QStringLiteral("PATH"), tools + u':' + environment.value(QStringLiteral("PATH")));
+    }
+    const bool iconTool = !QStandardPaths::findExecutable(QStringLiteral("gtk-update-icon-cache")).isEmpty();
+    const QByteArray index = "[Icon Theme]\nName=Hicolor\nDirectories=48x48/apps\n\n[48x48/apps]\nSize=48\n";
+    const auto run = [&environment](const QString& program, const QStringList& arguments) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.setProcessEnvironment(environment);
+        process.start(program, arguments);
+        const bool ran = process.waitForFinished(120000);
+        return std::pair{ran ? process.exitCode() : -1, process.readAll()};
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const QString& prefix)> before;  // before the install
+        std::function<void(const QString& prefix)> after;   // after it, before the removal
+        const char* cache;                                   // below the prefix
+        bool left;                                           // the cache is there after the removal
+    };
+    const Case cases[] = {
+        {"a cache that was there, its folder gone since",
+         [&](const QString& prefix) {
+             write(prefix + QStringLiteral("/share/applications/mimeinfo.cache"), "[MIME Cache]\n");
+         },
+         [](const QString& prefix) { ASSERT_TRUE(QDir(prefix + QStringLiteral("/share/applications")).removeRecursively()); },
+         "share/applications/mimeinfo.cache", false},
+        {"an icon cache that was there, its theme gone since",
+         [&](const QString& prefix) {
+             write(prefix + QStringLiteral("/share/icons/hicolor/index.theme"), index);
+             write(prefix + QStringLiteral("/share/icons/hicolor/icon-theme.cache"), "before");
+         },
+         [](const QString& prefix) { ASSERT_TRUE(QDir(prefix + QStringLiteral("/share/icons")).removeRecursively()); },
+         "share/icons/hicolor/icon-theme.cache", false},
+        {"an entry cache the install made that another package now uses",
+         [](const QString&) {},
+         [&](const QString& prefix) {
+             write(prefix + QStringLiteral("/share/applications/otherpkg.desktop"),
+                   "[Desktop Entry]\nType=Application\nName=Other\nExec=other %f\nMimeType=application/x-other;\n");
+         },
+         "share/applications/mimeinfo.cache", true},
+        {"an entry cache the install made that nothing else uses", [](const QString&) {}, [](const QString&) {},
+         "share/applications/mimeinfo.cache", false},
+    };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    if (iconTool) {
+        all.push_back({"an icon cache the install made that another package's icon now shares",
+                       [&](const QString& prefix) { write(prefix + QStringLiteral("/share/icons/hicolor/index.theme"), index); },
+                       [&](const QString& prefix) {
+                           QFile::copy(prefix + QStringLiteral("/share/icons/hicolor/48x48/apps/wyrmgate.png"),
+                                       prefix + QStringLiteral("/share/icons/hicolor/48x48/apps/otherpkg.png"));
+                       },
+                       "share/icons/hicolor/icon-theme.cache", true});
+        all.push_back({"an icon cache the install made that nothing else uses",
+                       [&](const QString& prefix) { write(prefix + QStringLiteral("/share/icons/hicolor/index.theme"), index); },
+                       [](const QString&) {}, "share/icons/hicolor/icon-theme.cache", false});
+    }
+    int n = 0;
+    for (const Case& c : all) {
+        SCOPED_TRACE(c.name);
+        const QString prefix = dir.path() + QStringLiteral("/p") + QString::number(n++);
+        c.before(prefix);
+        auto [code, said] = run(QStringLiteral(WG_CMAKE_COMMAND), {QStringLiteral("--install"), QStringLiteral(WG_BINARY_DIR),
+                                                                   QStringLiteral("--prefix"), prefix});
+        ASSERT_EQ(code, 0) << said.toStdString();
+        const QString cache = prefix + u'/' + QString::fromLatin1(c.cache);
+        c.after(prefix);
+        if (HasFatalFailure())
+            return;
+        std::tie(code, said) = run(prefix + QStringLiteral("/lib/wyrmgate/Tools/Uninstall"), {});
+        EXPECT_EQ(code, 0) << said.toStdString();
+        EXPECT_TRUE(said.contains("Wyrmgate was removed from " + QFile::encodeName(prefix) + ".")) << said.toStdString();
+        EXPECT_EQ(QFileInfo::exists(cache), c.left) << said.toStdString();
+        if (c.left && cache.endsWith(u"mimeinfo.cache")) {
+            EXPECT_TRUE(readFile(cache).contains("otherpkg")) << readFile(cache).toStdString();
+            EXPECT_FALSE(readFile(cache).contains("wyrmgate")) << readFile(cache).toStdString();
+        }
+        // Run again, the removal is gone: nothing of the install is left to refuse.
+        EXPECT_FALSE(QFileInfo::exists(prefix + QStringLiteral("/lib/wyrmgate/Tools/Uninstall"))) << said.toStdString();
+    }
+}
+
+// A staged install copied into place as a package manager copies it is
+// removed whole: its record names the application folder's own folders;
+// the folders the package made stay the package's. A hidden file an
+// install's write left (a disk that filled while it wrote) goes with the
+// file it was written for.
+TEST_F(AppStartupInstalledTest, AStagedInstallCopiedIntoPlaceAndAWritesLeftoverAreRemoved)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString stage = dir.path() + QStringLiteral("/stage");
+    const QString prefix = dir.path() + QStringLiteral("/real/p");
+    std::optional<QByteArray> failed = installFailure(prefix, 022, stage);
+    ASSERT_FALSE(failed) << failed->toStdString();
+    ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/real")));
+    QProcess copy;
+    copy.setProcessChannelMode(QProcess::MergedChannels);
+    copy.start(QStringLiteral("cp"), {QStringLiteral("-a"), stage + prefix, dir.path() + QStringLiteral("/real/")});
+    ASSERT_TRUE(copy.waitForFinished(60000));
+    ASSERT_EQ(copy.exitCode(), 0) << copy.readAll().toStdString();
+    const QString leftover = prefix + QStringLiteral("/share/polkit-1/actions/.org.wyrmgate.policy.new");
+    {
+        QFile file(leftover);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const auto [code, said] = runRemoval(prefix);
+    EXPECT_EQ(code, 0) << said.toStdString();
+    EXPECT_TRUE(said.contains("Wyrmgate was removed from " + QFile::encodeName(prefix) + ".")) << said.toStdString();
+    EXPECT_FALSE(said.contains("Kept")) << said.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(prefix + QStringLiteral("/lib/wyrmgate"))) << said.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(leftover)) << said.toStdString();
+    // The package's own folders stay.
+    EXPECT_TRUE(QFileInfo::exists(prefix + QStringLiteral("/share/polkit-1/actions"))) << said.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(prefix + QStringLiteral("/lib"))) << said.toStdString();
+}
+
+// While the install writes, its application folder is closed to every other
+// user (0700), whatever the umask: under a careless one (000) what CMake
+// makes there is open to all until its mode is set, and another user could
+// open a file of it for writing and keep it open, or put a plugin of theirs
+// in a folder of it. It opens (0755) once everything in it has its mode. A
+// stand-in of the file-type tool, which runs while the install writes,
+// tells the mode it saw.
+TEST_F(AppStartupInstalledTest, TheApplicationFolderIsClosedToOthersWhileTheInstallWrites)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString tools = dir.path() + QStringLiteral("/tools");
+    ASSERT_TRUE(QDir().mkpath(tools));
+    const QString seen = dir.path() + QStringLiteral("/seen");
+    {
+        QFile tool(tools + QStringLiteral("/update-mime-database"));
+        ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
+        tool.write("#!/bin/sh\nstat -c %a \"$1/../../lib/wyrmgate\" > \"" + QFile::encodeName(seen) + "\"\n");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(tools + QStringLiteral("/update-mime-database")).constData(), 0755), 0);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), tools + u':' + environment.value(QStringLiteral("PATH")));
+    const QString prefix = dir.path() + QStringLiteral("/p");
+    const QString app = prefix + QStringLiteral("/lib/wyrmgate");
+    for (const char* pass : {"a first install", "a reinstall"}) {
+        SCOPED_TRACE(pass);
+        ASSERT_TRUE(!QFileInfo::exists(seen) || QFile::remove(seen));
+        QProcess install;
+        install.setProcessChannelMode(QProcess::MergedChannels);
+        install.setProcessEnvironment(environment);
+        const mode_t previous = ::umask(0);
+        install.start(QStringLiteral(WG_CMAKE_COMMAND),
+                      {QStringLiteral("--install"), QStringLiteral(WG_BINARY_DIR), QStringLiteral("--prefix"), prefix});
+        ::umask(previous);
+        ASSERT_TRUE(install.waitForFinished(120000));
+        ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
+        EXPECT_EQ(readFile(seen).trimmed(), QByteArray("700"));
+        EXPECT_EQ(modeOf(app), 0755u);
+        const QStringList wrong = wrongModes(app);
+        EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
+    }
 }
 
 } // namespace

@@ -36,7 +36,9 @@
 // refused. ".." is taken back from the folder really reached, as the kernel
 // does. "begin" notes every folder that is there (by device and inode,
 // not by name) and closes the application folder and its folders before the
-// install writes in them (0755, the installing user's); "end" gives 0755 to
+// install writes in them (0755, the installing user's; another user's
+// entries in the install's own folders there are taken away, to be written
+// anew); "end" takes over no file of another user's and gives 0755 to
 // what the install made and to the application folder's own folders, 0755 or
 // 0644 to what it wrote, and leaves every other folder as it found it.
 #include <algorithm>
@@ -247,10 +249,12 @@ std::vector<std::string> namesIn(int folder, const std::string& path, size_t lim
         fail(path, "its entries cannot be listed: " + systemError(error));
     return names;
 }
+// Set by the removal, whose refusals advise it, not an install.
+bool g_removing = false;
 
 // POSIX access lists as the kernel stores them: a version word, then
 // entries of tag, permissions and id.
-constexpr unsigned kAclUser = 0x02, kAclGroupObj = 0x04, kAclGroup = 0x08, kAclMask = 0x10;
+constexpr unsigned kAclUser = 0x02, kAclGroupObj = 0x04, kAclGroup = 0x08, kAclMask = 0x10, kAclOther = 0x20;
 constexpr unsigned kAclWrite = 0x02;
 
 struct AclEntry {
@@ -262,9 +266,9 @@ struct AclEntry {
 // The access list of the open file (none when it has only its mode), read
 // whole whatever its size; false, with the reason in `why`, when it cannot
 // be read: that counts as others may write (closed, never open, on doubt).
-bool accessListOf(int fd, std::vector<AclEntry>& entries, std::string& why)
+bool accessListOf(int fd, std::vector<AclEntry>& entries, std::string& why,
+                  const char* name = "system.posix_acl_access")
 {
-    const char* const name = "system.posix_acl_access";
     constexpr ssize_t kLimit = 1 << 20;
     entries.clear();
     for (int tries = 0; tries < 8; ++tries) {
@@ -311,24 +315,62 @@ bool accessListOf(int fd, std::vector<AclEntry>& entries, std::string& why)
 // without leading the install astray: root's own group and Debian's staff
 // (the administrators' group of /usr/local) in a folder of root's; the
 // installing user's own group (named after them and with no other member)
-// in a folder of theirs.
+// in a folder of theirs. No other user may have it as their own group
+// either: they write what the group may without being listed in it.
 bool trustedGroup(gid_t gid, uid_t uid)
 {
     if (uid == 0) {
-        if (gid == 0)
-            return true;
-        const group* staff = ::getgrnam("staff");
-        return staff && staff->gr_gid == gid;
+        if (gid != 0) {
+            const group* staff = ::getgrnam("staff");
+            if (!staff || staff->gr_gid != gid)
+                return false;
+        }
+    } else {
+        const group* own = ::getgrgid(gid);
+        const passwd* user = ::getpwuid(uid);
+        if (!own || !user || std::strcmp(own->gr_name, user->pw_name) != 0 || (own->gr_mem && own->gr_mem[0]))
+            return false;
     }
-    const group* own = ::getgrgid(gid);
-    const passwd* user = ::getpwuid(uid);
-    return own && user && std::strcmp(own->gr_name, user->pw_name) == 0 && (!own->gr_mem || !own->gr_mem[0]);
+    bool others = false;
+    ::setpwent();
+    while (const passwd* entry = ::getpwent())
+        others = others || (entry->pw_gid == gid && entry->pw_uid != uid && entry->pw_uid != 0);
+    ::endpwent();
+    return !others;
+}
+
+// Who may write through the access list `acl` (mask and named entries) of
+// a folder `st`: empty when no one but root and the installing user.
+// `which` names the list in what is told.
+std::string writersByList(const std::vector<AclEntry>& acl, const struct stat& st, const std::string& which)
+{
+    const uid_t me = ::geteuid();
+    unsigned mask = 07;
+    for (const AclEntry& entry : acl)
+        if (entry.tag == kAclMask)
+            mask = entry.permissions;
+    for (const AclEntry& entry : acl) {
+        if (entry.tag == kAclOther && (entry.permissions & kAclWrite))
+            return "every user through " + which;
+        if (!(entry.permissions & mask & kAclWrite))
+            continue;
+        if (entry.tag == kAclUser && entry.id != me && entry.id != 0)
+            return "user " + std::to_string(entry.id) + " through " + which;
+        if (entry.tag == kAclGroup && !trustedGroup(entry.id, st.st_uid))
+            return "group " + std::to_string(entry.id) + " through " + which;
+        if (entry.tag == kAclGroupObj && !trustedGroup(st.st_gid, st.st_uid))
+            return "its group (group " + std::to_string(st.st_gid) + ")";
+    }
+    return {};
 }
 
 // Who but root and the installing user may change the folder `st` (open as
 // `fd`): empty when no one. A sticky folder lets each keep their own
-// entries, so only the owner of an entry on the way could change it.
-std::string othersWhoMayChange(int fd, const struct stat& st, bool stickyPasses = true)
+// entries, so only the owner of an entry on the way could change it. With
+// `defaults`, a folder whose default access list hands others write to what
+// is made in it counts as theirs to change: the install makes its folders
+// and files there (umask aside, as such a list outweighs it).
+std::string othersWhoMayChange(int fd, const struct stat& st, bool stickyPasses = true, bool defaults = true)
 {
     const uid_t me = ::geteuid();
     if (st.st_uid != 0 && st.st_uid != me)
@@ -343,23 +385,14 @@ std::string othersWhoMayChange(int fd, const struct stat& st, bool stickyPasses 
     if (acl.empty()) {
         if ((st.st_mode & S_IWGRP) && !trustedGroup(st.st_gid, st.st_uid))
             return "its group (group " + std::to_string(st.st_gid) + ")";
+    } else if (std::string who = writersByList(acl, st, "the folder's access list (ACL)"); !who.empty()) {
+        return who;
+    }
+    if (!defaults || g_removing || !S_ISDIR(st.st_mode))
         return {};
-    }
-    unsigned mask = 07;
-    for (const AclEntry& entry : acl)
-        if (entry.tag == kAclMask)
-            mask = entry.permissions;
-    for (const AclEntry& entry : acl) {
-        if (!(entry.permissions & mask & kAclWrite))
-            continue;
-        if (entry.tag == kAclUser && entry.id != me && entry.id != 0)
-            return "user " + std::to_string(entry.id) + " through the folder's access list (ACL)";
-        if (entry.tag == kAclGroup && !trustedGroup(entry.id, st.st_uid))
-            return "group " + std::to_string(entry.id) + " through the folder's access list (ACL)";
-        if (entry.tag == kAclGroupObj && !trustedGroup(st.st_gid, st.st_uid))
-            return "its group (group " + std::to_string(st.st_gid) + ")";
-    }
-    return {};
+    if (std::string why; !accessListOf(fd, acl, why, "system.posix_acl_default"))
+        return "anyone, as far as can be told (its default access list (ACL) cannot be read: " + why + ")";
+    return writersByList(acl, st, "the folder's default access list (ACL)");
 }
 
 // Takes away every access list of the open file, so no one but its owner
@@ -374,8 +407,16 @@ void dropAccessLists(int fd, const std::string& path, bool folder)
     }
 }
 
+// A file or folder of another user's where the install writes or gives modes.
+[[noreturn]] void refuseOthers(const std::string& path, uid_t owner)
+{
+    fail(path, "it is another user's (user " + std::to_string(owner) + "), which the install does not take over (they "
+               "could still change it, and so what runs as the installing user): it was given no mode or owner. "
+               "Remove it, or make it root's or yours (chown), then install again");
+}
+
 // The installing user's, 0755 (a folder or a program) or 0644: set on the opened file itself.
-void setMode(int fd, const std::string& path, bool folder)
+void setMode(int fd, const std::string& path, bool folder, mode_t folderMode = 0755)
 {
     struct stat st {};
     if (::fstat(fd, &st) != 0)
@@ -384,16 +425,14 @@ void setMode(int fd, const std::string& path, bool folder)
     if (!folder && st.st_nlink > 1)
         fail(path, "it has other names as well (" + std::to_string(st.st_nlink) +
                        " links): the install changes no file another name shares");
-    if (st.st_uid != ::geteuid() && ::fchown(fd, ::geteuid(), static_cast<gid_t>(-1)) != 0)
-        fail(path, "it could not be made the installing user's: " + systemError(errno));
+    // Another's file is never taken over: they may hold it open and write it after it became the install's.
+    if (st.st_uid != ::geteuid())
+        refuseOthers(path, st.st_uid);
     dropAccessLists(fd, path, folder);
-    const mode_t mode = folder || (st.st_mode & S_IXUSR) ? 0755 : 0644;
+    const mode_t mode = folder ? folderMode : (st.st_mode & S_IXUSR) ? 0755 : 0644;
     if (::fchmod(fd, mode) != 0)
         fail(path, "it could not be given its mode: " + systemError(errno));
 }
-
-// Set by the removal, whose refusals advise it, not an install.
-bool g_removing = false;
 
 // The advice of a refused root: `who` may change `path`, on the way to it.
 [[noreturn]] void refuseWay(const std::string& path, const std::string& who)
@@ -428,6 +467,22 @@ struct State {
     std::set<std::string> walked;   // the paths "begin" looked at, there or not
 };
 
+// A name missing in the open folder `at` on the install's way, which CMake
+// makes by name later: refused where another user may add names to that
+// folder (sticky or not, or through its default access list), as they
+// could make it first, theirs, or a link of theirs.
+void refuseMissingIn(int at, const std::string& path, const std::string& where)
+{
+    struct stat st {};
+    if (::fstat(at, &st) != 0)
+        fail(path, systemError(errno));
+    if (const std::string who = othersWhoMayChange(at, st, false); !who.empty())
+        fail(path, "it is missing, and " + who + " may add it to the folder that would hold it" + where +
+                       " (as theirs, or as a link of theirs) before the install makes it: nothing was installed. "
+                       "Make that folder root's or yours and writable by no one else (chown, chmod go-w -t, "
+                       "setfacl -b), or make the missing folder yourself, then install again");
+}
+
 // Makes the folder `name` in `at`, the installing user's and 0755 whatever
 // the umask (made closed, then opened, so no one else holds it meanwhile);
 // none when another made it first, for the caller to look at as found.
@@ -455,6 +510,8 @@ struct WayRules {
     std::function<void(int fd, const struct stat& st, const std::string& path, bool last)> folder;
     std::vector<std::string>* made = nullptr;  // with it, a missing folder is made and named there
     std::string missing;  // without `made`, what a missing folder fails with; none returned when empty
+    // Without `made` and `missing`, each missing name (in the open folder `at`) before none is returned.
+    std::function<void(int at, const std::string& path)> absent;
 };
 
 // Follows `names` from the open folder `start` (`startNames` its names, for
@@ -540,8 +597,11 @@ Fd followWay(int start, const std::vector<std::string>& startNames, const std::v
         if (next.get() < 0) {
             if (!rules.made && !rules.missing.empty())
                 fail(path, rules.missing);
-            if (!rules.made)
+            if (!rules.made) {
+                if (rules.absent)
+                    rules.absent(at, path);
                 return Fd();
+            }
             next = makeFolder(at, name, path);
             if (next.get() < 0) {
                 // Made meanwhile: looked at again, as found.
@@ -580,6 +640,9 @@ Fd followLink(int at, const std::vector<std::string>& atNames, const std::string
             return;  // the caller's to judge
         if (const std::string who = othersWhoMayChange(fd, st); !who.empty())
             refuseBelow(path, who + ", on the way the link leads,");
+    };
+    rules.absent = [&path](int folder, const std::string& missing) {
+        refuseMissingIn(folder, missing, " on the way the link " + path + " leads");
     };
     return followWay(at, atNames, {name}, rules);
 }
@@ -667,6 +730,8 @@ Fd walk(const Fd& root, size_t from, const std::vector<std::string>& names, size
                 noted->reached.insert({link, target});
             }
         } else if (next.get() < 0) {
+            if (noted)
+                refuseMissingIn(at.get(), path, "");
             if (reached)
                 *reached = i;
             return Fd();
@@ -719,7 +784,9 @@ Fd openRoot(const std::vector<std::string>& rootNames, Missing missing, std::vec
     rules.folder = [&way, shared](int fd, const struct stat& st, const std::string& path, bool last) {
         // The root itself as any folder above it, sticky or not: another
         // could put in it what the install writes through by name.
-        if (const std::string who = othersWhoMayChange(fd, st, !last || shared); !who.empty())
+        // A default access list counts at the root alone: only there and
+        // below does the install make what others could then change.
+        if (const std::string who = othersWhoMayChange(fd, st, !last || shared, last && !shared); !who.empty())
             refuseWay(path, who);
         way.push_back({st.st_dev, st.st_ino});
     };
@@ -896,7 +963,7 @@ void removeNotesWhenInstallEnds(const std::string& notes)
 // writable by no one else, in a folder no one else may change. Only such a
 // record's entries are the install's to remove; another's could name any
 // file. The verdict goes to `noted`.
-void judgeEarlierRecord(int tools, const std::string& path, State& noted)
+void judgeEarlierRecord(int tools, const std::string& path, State& noted, const std::string& appDoubt)
 {
     const std::string file = path + "/Uninstall.list";
     struct stat folder {};
@@ -915,7 +982,9 @@ void judgeEarlierRecord(int tools, const std::string& path, State& noted)
         fail(file, systemError(errno));
     if (!noted.recordDoubt.empty())
         return;
-    if (const std::string who = othersWhoMayChange(tools, folder, false); !who.empty())
+    if (!appDoubt.empty())
+        noted.recordDoubt = appDoubt;
+    else if (const std::string who = othersWhoMayChange(tools, folder, false); !who.empty())
         noted.recordDoubt = "its folder " + path + " could be changed by " + who;
     else if (!S_ISREG(st.st_mode))
         noted.recordDoubt = file + " is no plain file";
@@ -1072,13 +1141,13 @@ std::string recordText(const std::string& root, const std::vector<std::string>& 
             caches += "C " + entry + '\n';
     text += files + caches;
     std::vector<std::string> folders = earlierFolders;
-    if (destdir.empty()) {
+    // The folders made in a staging tree are the package's; the application folder's own are the install's
+    // wherever the tree is copied (made now or by an install that left no record).
+    if (destdir.empty())
         folders.insert(folders.end(), made.begin(), made.end());
-        // The application folder's own, made now or by an install that left no record.
-        for (const auto& [kind, entry] : entries)
-            if (kind == 'D')
-                folders.push_back(final(entry));
-    }
+    for (const auto& [kind, entry] : entries)
+        if (kind == 'D')
+            folders.push_back(final(entry));
     std::set<std::string> listed;
     for (const std::string& entry : folders)
         if (listed.insert(entry).second)
@@ -1162,6 +1231,58 @@ struct BeginUndo {
     ~BeginUndo();
 };
 
+// Takes away, in the application folder (open as `app`), whatever of the
+// install's own entries `name` (its bundle, Tools, Data, Configs...) or
+// below them another user than root or the installing user owns: a file of
+// theirs beside the program (its qt.conf, a plugin) would run with it, and
+// they could still write it after the install had given it its modes. The
+// install writes it anew. What the program keeps there itself (packages,
+// installers) is not the install's and stays. `count` bounds the work.
+void replaceOthersIn(int at, const std::string& name, const std::string& path, int depth, size_t& count, State& noted)
+{
+    constexpr int kDepth = 64;
+    constexpr size_t kEntries = 200000;
+    if (++count > kEntries)
+        fail(path, "the application folder holds more than " + std::to_string(kEntries) + " entries");
+    struct stat st {};
+    if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return;
+        fail(path, systemError(errno));
+    }
+    if (st.st_uid != 0 && st.st_uid != ::geteuid()) {
+        // An earlier record in it is then not the install's own.
+        struct stat record {};
+        const bool held = (depth == 0 && name == "Tools" &&
+                           ::fstatat(at, "Tools/Uninstall.list", &record, AT_SYMLINK_NOFOLLOW) == 0) ||
+                          (depth == 1 && name == "Uninstall.list" && path.size() > 21 &&
+                           path.compare(path.size() - 21, 21, "/Tools/Uninstall.list") == 0);
+        if (held && noted.recordDoubt.empty())
+            noted.recordDoubt = path + " was another user's (user " + std::to_string(st.st_uid) + ") and was taken away";
+        removeTree(at, name, path, 0);
+        return;
+    }
+    if (!S_ISDIR(st.st_mode))
+        return;
+    if (depth > kDepth)
+        fail(path, "the application folder's folders lie deeper than " + std::to_string(kDepth));
+    Fd folder(::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folder.get() < 0)
+        fail(path, systemError(errno));
+    DIR* listing = ::fdopendir(::dup(folder.get()));
+    if (!listing)
+        fail(path, systemError(errno));
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string inner = entry->d_name;
+        if (inner != "." && inner != "..")
+            names.push_back(inner);
+    }
+    ::closedir(listing);
+    for (const std::string& inner : names)
+        replaceOthersIn(folder.get(), inner, path + '/' + inner, depth + 1, count, noted);
+}
+
 int begin(const std::string& root, const std::vector<std::string>& folders)
 {
     refuseLineBreaks(root);
@@ -1202,6 +1323,16 @@ int begin(const std::string& root, const std::vector<std::string>& folders)
     std::vector<std::string> own;      // the application folder and its own folders, below the root as given
     size_t app = 0;  // how many names the application folder has
     bool seenApp = false;
+    std::string appDoubt;  // why a record in the application folder, if any, is not the install's own
+    // The application folder's entries that are the install's own (the first name of each own folder below it).
+    std::set<std::string> ownTops;
+    for (const std::string& folder : folders) {
+        if (folder.rfind("own:", 0) != 0)
+            continue;
+        const std::vector<std::string> names = namesBelowRoot(relativeOf(folder));
+        if (names.size() > appNames.size() && std::equal(appNames.begin(), appNames.end(), names.begin()))
+            ownTops.insert(names[appNames.size()]);
+    }
     for (const std::string& folder : folders) {
         const bool isOwn = folder.rfind("own:", 0) == 0;
         const bool tree = folder.rfind("tree:", 0) == 0;
@@ -1253,20 +1384,30 @@ int begin(const std::string& root, const std::vector<std::string>& folders)
             app = names.size();
         const bool tools = names.size() == app + 1 && names.back() == "Tools";
         walk(rootFd, rootNames.size(), names, names.size(), app - 1, none, false, &noted, app,
-             [app, tools, &noted, &seenApp](int fd, size_t depth, const std::string& path, Node) {
+             [app, tools, &noted, &seenApp, &appDoubt, &ownTops](int fd, size_t depth, const std::string& path, Node) {
                  // An earlier record is judged as found, before the folders are made the install's.
                  if (depth == app && !seenApp) {
                      seenApp = true;
                      struct stat st {};
                      if (::fstat(fd, &st) != 0)
                          fail(path, systemError(errno));
+                     // The folder itself, which holds what the program keeps, is never taken over.
+                     if (st.st_uid != 0 && st.st_uid != ::geteuid())
+                         fail(path, "the install's application folder is another user's (user " +
+                                        std::to_string(st.st_uid) + "), which the install does not take over: "
+                                        "nothing was installed. Remove it, or make it root's or yours (chown), then "
+                                        "install again");
+                     size_t count = 0;
+                     for (const std::string& top : ownTops)
+                         replaceOthersIn(fd, top, path + '/' + top, 0, count, noted);
                      if (const std::string who = othersWhoMayChange(fd, st, false); !who.empty())
-                         noted.recordDoubt = "the application folder " + path + " could be changed by " + who;
+                         appDoubt = "the application folder " + path + " could be changed by " + who;
                  }
                  if (depth == app + 1 && tools)
-                     judgeEarlierRecord(fd, path, noted);
+                     judgeEarlierRecord(fd, path, noted, appDoubt);
+                 // The application folder closed to all others while the install writes in it (see end).
                  if (depth >= app)
-                     setMode(fd, path, true);
+                     setMode(fd, path, true, depth == app ? 0700 : 0755);
              });
     }
     // The removal and its record, before anything else is written: the
@@ -1282,8 +1423,15 @@ int begin(const std::string& root, const std::vector<std::string>& folders)
         std::vector<std::string> tools = appNames;
         tools.push_back("Tools");
         std::vector<std::string> appMade;
+        // The application folder, made here or there, closed to all others until the install's end: what
+        // CMake makes in it is open to all under a careless umask until its mode is set.
         undo.tools = walk(rootFd, rootNames.size(), tools, tools.size(), appNames.size() - 1, none, false, &noted,
-                          appNames.size(), look, &appMade);
+                          appNames.size(),
+                          [&appNames](int fd, size_t depth, const std::string& path, Node) {
+                              if (depth == appNames.size() && ::fchmod(fd, 0700) != 0)
+                                  fail(path, "it could not be closed while the install writes: " + systemError(errno));
+                          },
+                          &appMade);
         undo.folders.insert(undo.folders.end(), appMade.begin(), appMade.end());
         if (undo.tools.get() < 0)
             fail(joined(tools, tools.size()), "the application folder's Tools folder cannot be reached");
@@ -1529,6 +1677,13 @@ int end(const std::string& notes, const std::string& root, const std::string& li
                 return true;
         return false;
     };
+    const auto isApp = [&ownFolders](const std::vector<std::string>& names, size_t depth) {
+        for (const std::vector<std::string>& own : ownFolders)
+            if (depth == own.size() && names.size() >= own.size() && std::equal(own.begin(), own.end(), names.begin()))
+                return true;
+        return false;
+    };
+    std::vector<std::pair<Fd, std::string>> appFolders;  // opened once all else has its mode
     std::set<Node> done;
     // Every entry is set that can be, so one refused entry leaves no other open to change; the
     // refusals are told together at the end.
@@ -1549,7 +1704,11 @@ int end(const std::string& notes, const std::string& root, const std::string& li
                                               "(cmake/InstallModes.cmake names the folders it writes into)");
                          parentMade = made;
                          if ((made || isOwn(names, depth)) && done.insert(node).second) {
-                             setMode(fd, folderPath, true);
+                             // The application folder stays closed until all in it has its mode.
+                             const bool appFolder = isApp(names, depth);
+                             setMode(fd, folderPath, true, appFolder ? 0700 : 0755);
+                             if (appFolder)
+                                 appFolders.emplace_back(Fd(::dup(fd)), folderPath);
                              if (made)
                                  madeFolders.push_back(folderPath);
                          }
@@ -1585,10 +1744,9 @@ int end(const std::string& notes, const std::string& root, const std::string& li
                 fail(path, systemError(errno));
             if (!S_ISLNK(st.st_mode))
                 fail(path, systemError(error));
-            // A link's own owner; its mode is none of its own.
-            if (st.st_uid != ::geteuid() &&
-                ::fchownat(at.get(), name.c_str(), ::geteuid(), static_cast<gid_t>(-1), AT_SYMLINK_NOFOLLOW) != 0)
-                fail(path, "it could not be made the installing user's: " + systemError(errno));
+            // A link's mode is none of its own; another's link is not taken over, as a file is not.
+            if (st.st_uid != ::geteuid())
+                refuseOthers(path, st.st_uid);
             continue;
         }
         struct stat st {};
@@ -1609,6 +1767,10 @@ int end(const std::string& notes, const std::string& root, const std::string& li
     } catch (const Failure& failure) {
         refused.push_back(failure.text);
     }
+    // Only an install whose every entry got its mode opens its application folder to other users.
+    for (const auto& [fd, path] : appFolders)
+        if (refused.empty() && ::fchmod(fd.get(), 0755) != 0)
+            refused.push_back(path + ": it could not be given its mode: " + systemError(errno));
     if (refused.empty())
         return 0;
     std::string text;
@@ -1758,6 +1920,46 @@ bool runIn(int folder, const std::string& program, const std::vector<std::string
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Whether the open desktop folder holds entries of other packages' that
+// its cache tool reads: a desktop entry (in share/applications), or an
+// icon or any file but the theme's index and cache (in an icon theme).
+// Counted as holding some when it holds too many to look through.
+bool holdsOthers(int folder, bool icons, int depth)
+{
+    constexpr int kDepth = 8;
+    DIR* listing = ::fdopendir(::dup(folder));
+    if (!listing)
+        return true;
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+        if (names.size() > 100000)
+            break;
+    }
+    ::closedir(listing);
+    if (names.size() > 100000)
+        return true;
+    for (const std::string& name : names) {
+        struct stat st {};
+        if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            if (depth + 1 > kDepth)
+                return true;
+            const Fd inner(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (inner.get() >= 0 && holdsOthers(inner.get(), icons, depth + 1))
+                return true;
+            continue;
+        }
+        if (icons ? !(depth == 0 && (name == "index.theme" || name == "icon-theme.cache"))
+                  : name.size() > 8 && name.compare(name.size() - 8, 8, ".desktop") == 0)
+            return true;
+    }
+    return false;
+}
+
 bool isFolder(const std::string& path)
 {
     struct stat st {};
@@ -1797,7 +1999,7 @@ int removeInstall(const std::string& recordPath)
     std::string app;
     std::vector<std::string> files;
     std::vector<std::string> folders;
-    std::vector<std::string> caches;
+    std::vector<std::pair<std::string, bool>> caches;  // each desktop cache, and whether the install made it
     std::stringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
         if (line.size() < 3 || line[1] != ' ')
@@ -1808,7 +2010,7 @@ int removeInstall(const std::string& recordPath)
         case 'A': app = path; break;
         case 'F': files.push_back(path); break;
         case 'D': folders.push_back(path); break;
-        case 'C': caches.push_back(path); break;
+        case 'C': caches.emplace_back(path, false); break;
         default: break;
         }
     }
@@ -1821,6 +2023,11 @@ int removeInstall(const std::string& recordPath)
     };
     if (!below(app))
         fail(app, "the application folder of the record lies outside its prefix " + prefix);
+    // A desktop cache the install's tools made is removed with its files, and
+    // made again where other packages' entries now share it.
+    for (const char* cache : {"/share/applications/mimeinfo.cache", "/share/icons/hicolor/icon-theme.cache"})
+        if (std::find(files.begin(), files.end(), prefix + cache) != files.end())
+            caches.emplace_back(prefix + cache, true);
     // The removal's own, its program and its record, go last, and only
     // when all else went: else they are kept for the next run.
     const std::string self = app + "/Tools/Uninstall";
@@ -1880,6 +2087,12 @@ int removeInstall(const std::string& recordPath)
             if (folder.get() < 0)
                 return;
             struct stat entry {};
+            // The hidden name the install writes it under first (cmake/InstallFiles.cmake), left by a
+            // write that failed (a full disk): the install's own, never a folder.
+            const std::string hidden = '.' + name + ".new";
+            if (::fstatat(folder.get(), hidden.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(entry.st_mode) &&
+                ::unlinkat(folder.get(), hidden.c_str(), 0) != 0 && errno != ENOENT)
+                fail(path.substr(0, path.rfind('/') + 1) + hidden, "it cannot be removed: " + systemError(errno));
             if (::fstatat(folder.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
                 if (errno != ENOENT)
                     fail(path, systemError(errno));
@@ -1919,7 +2132,7 @@ int removeInstall(const std::string& recordPath)
                     removeTree(folder.get(), inner, mime + '/' + inner, 0);
         });
     }
-    for (const std::string& cache : caches) {
+    for (const auto& [cache, made] : caches) {
         attempt([&] {
             if (!below(cache))
                 fail(cache, "it lies outside the record's prefix " + prefix);
@@ -1928,10 +2141,14 @@ int removeInstall(const std::string& recordPath)
             const Fd folder = openRoot(namesOf(folderPath), Missing::None, way, nullptr);
             if (folder.get() < 0)
                 return;
-            const bool icons = cache.size() >= 16 && cache.compare(cache.size() - 16, 16, "/icon-theme.cache") == 0;
+            const bool icons = cache.size() >= 17 && cache.compare(cache.size() - 17, 17, "/icon-theme.cache") == 0;
             struct stat st {};
             // The icon tool refuses a theme folder without its index.
             if (icons && ::fstatat(folder.get(), "index.theme", &st, 0) != 0)
+                return;
+            // One the install made (removed with its files) comes back only for other packages' entries;
+            // the icon tool removes a theme's cache that has no icon left, which the removal never does.
+            if ((made || icons) && !holdsOthers(folder.get(), icons, 0))
                 return;
             const bool ran = icons ? runIn(folder.get(), "gtk-update-icon-cache", {"-q", "-t"})
                                    : runIn(folder.get(), "update-desktop-database", {});
@@ -1940,24 +2157,14 @@ int removeInstall(const std::string& recordPath)
         });
     }
     std::vector<std::string> kept;
-    if (refused.empty()) {
-        // The record and this program last, then the folders the install made, the deepest first.
-        attempt([&] {
-            std::string name;
-            const Fd folder = openParent(self, name);
-            if (folder.get() >= 0 && ::unlinkat(folder.get(), name.c_str(), 0) != 0 && errno != ENOENT)
-                fail(self, "it cannot be removed: " + systemError(errno));
-        });
-        attempt([&] {
-            if (::unlinkat(recordFolder.get(), recordName.c_str(), 0) != 0 && errno != ENOENT)
-                fail(recordPath, "it cannot be removed: " + systemError(errno));
-        });
-        std::sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) {
-            const size_t depthA = namesOf(a).size();
-            const size_t depthB = namesOf(b).size();
-            return depthA != depthB ? depthA > depthB : a < b;
-        });
-        folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    std::sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) {
+        const size_t depthA = namesOf(a).size();
+        const size_t depthB = namesOf(b).size();
+        return depthA != depthB ? depthA > depthB : a < b;
+    });
+    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    // The folders the install made, the deepest first; those not empty go to `into`.
+    const auto removeFolders = [&](std::vector<std::string>& into) {
         for (const std::string& path : folders) {
             attempt([&] {
                 // A folder made on the way to the prefix, or below it.
@@ -1972,13 +2179,34 @@ int removeInstall(const std::string& recordPath)
                 if (::unlinkat(folder.get(), name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT)
                     return;
                 if (errno == ENOTEMPTY || errno == EEXIST)
-                    kept.push_back(path);
+                    into.push_back(path);
                 else if (errno == ENOTDIR)
                     fail(path, "it is no folder now, not what the install made: left as it is");
                 else
                     fail(path, "it cannot be removed: " + systemError(errno));
             });
         }
+    };
+    if (refused.empty()) {
+        // Every folder that can go goes first, while this program and its
+        // record stay (their folders with them): a folder that cannot go
+        // keeps them for the next run.
+        std::vector<std::string> notYet;
+        removeFolders(notYet);
+    }
+    if (refused.empty()) {
+        attempt([&] {
+            std::string name;
+            const Fd folder = openParent(self, name);
+            if (folder.get() >= 0 && ::unlinkat(folder.get(), name.c_str(), 0) != 0 && errno != ENOENT)
+                fail(self, "it cannot be removed: " + systemError(errno));
+        });
+        attempt([&] {
+            if (::unlinkat(recordFolder.get(), recordName.c_str(), 0) != 0 && errno != ENOENT)
+                fail(recordPath, "it cannot be removed: " + systemError(errno));
+        });
+        // Then the folders that held them.
+        removeFolders(kept);
     }
     for (const std::string& path : kept)
         if (std::none_of(kept.begin(), kept.end(), [&path](const std::string& inner) {
