@@ -228,10 +228,9 @@ bool WindDoc2DA::openComparedTo2DA(const QString& file, QString* why)
 
 bool WindDoc2DA::Event_LoadDocument(const QString& file)
 {
-    if (file.isEmpty() || !QFileInfo(file).isFile()) {
-        frmProgress::instance()->close();
-        return false;
-    }
+    // A file that is gone, a folder, a pipe or one the user may not open is
+    // told by the reader with its reason, as every failed read is: no empty
+    // window stands for it.
     // the table reports its reading on the progress window's bar
     ProgressBarAdapter bar(frmProgress::instance()->showMessage(QStringLiteral("Loading 2da Data"),
                                                                 QStringLiteral("Opening ") + QFileInfo(file).fileName()));
