@@ -162,7 +162,11 @@ bool ERF::readAll(QIODevice& device, const QString& path)
 {
     m_readError.clear();
     try {
-        return readWhole(device);
+        // Every refusal has its reason, so no window opens or fails in silence.
+        const bool read = readWhole(device);
+        if (!read && m_readError.isEmpty())
+            m_readError = FileRead::unreadableMessage(path, device.errorString());
+        return read;
     } catch (const ReadFailure& failure) {
         // A read that failed part-way: no entry list is taken for the archive's.
         m_readError = FileRead::unreadableMessage(path, failure.Message);

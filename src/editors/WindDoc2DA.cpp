@@ -18,6 +18,7 @@
 #include "foundation_gui/ListBoxWPaste.h"
 #include "platform/DialogService.h"
 #include "platform/EventYield.h"
+#include "platform/FileRead.h"
 #include "platform/FolderItem.h"
 #include "platform/HandlerGuard.h"
 #include "platform/RuntimeException.h"
@@ -46,6 +47,8 @@
 #include <QScrollBar>
 
 #include <algorithm>
+
+#include <unistd.h>
 
 namespace wg {
 
@@ -228,10 +231,9 @@ bool WindDoc2DA::openComparedTo2DA(const QString& file, QString* why)
 
 bool WindDoc2DA::Event_LoadDocument(const QString& file)
 {
-    if (file.isEmpty() || !QFileInfo(file).isFile()) {
-        frmProgress::instance()->close();
-        return false;
-    }
+    // A file that is gone, a folder, a pipe or one the user may not open is
+    // told by the reader with its reason, as every failed read is: no empty
+    // window stands for it.
     // the table reports its reading on the progress window's bar
     ProgressBarAdapter bar(frmProgress::instance()->showMessage(QStringLiteral("Loading 2da Data"),
                                                                 QStringLiteral("Opening ") + QFileInfo(file).fileName()));
@@ -945,32 +947,65 @@ bool WindDoc2DA::menuCommand(const QString& itemName)
 
 namespace {
 
-// Opens the talk table a stored path setting names; false when the setting is
-// empty or names no file or a file that is no talk table.
-bool openTalkTable(Dialogger& table, const QString& stored)
+// Opens the talk table a stored path setting names. Empty when it opened, or
+// when nothing is named or at the path (no game installed there: references
+// show no text); else why it could not be read, by the routine every window
+// tells a talk table with. The header alone is read for a table that opens.
+QString openTalkTable(Dialogger& table, const QString& stored, bool& opened)
 {
+    opened = false;
     if (stored.isEmpty())
-        return false;
-    const QString path = KestinUtilities::ConvertStoredPathToRealPath(stored);
-    if (!QFileInfo(path).isFile())
-        return false;
-    return table.openTLKFile(FolderItem(QFileInfo(path).absoluteFilePath()));
+        return {};
+    const QString path = QFileInfo(KestinUtilities::ConvertStoredPathToRealPath(stored)).absoluteFilePath();
+    QString why;
+    const int fd = FileRead::openRegular(path, &why);
+    if (fd < 0 && why == QStringLiteral("there is no such file"))
+        return {};
+    if (fd >= 0) {
+        ::close(fd);
+        opened = table.openTLKFile(FolderItem(path));
+        if (opened)
+            return {};
+    }
+    Dialogger probe;
+    return probe.openTLKFileForUser(FolderItem(path));
 }
 
 } // namespace
 
+void WindDoc2DA::tellTalkTable(int which, const QString& failure)
+{
+    QString& told = m_talkTableTold[which];
+    if (failure.isEmpty() || failure == told) {
+        told = failure;
+        return;
+    }
+    told = failure;
+    Services::dialogs().failureBox((which == 0 ? QStringLiteral("The game's talk table named in the preferences could "
+                                                                "not be read: ")
+                                               : QStringLiteral("The custom talk table named in the preferences could "
+                                                                "not be read: ")) +
+                                   failure);
+}
+
 void WindDoc2DA::OpenTLK()
 {
     DialogObject = std::make_unique<Dialogger>();
-    if (openTalkTable(*DialogObject, App::kestinPreferences().KestinGetPathDialogTLK()))
+    bool opened = false;
+    const QString failure = openTalkTable(*DialogObject, App::kestinPreferences().KestinGetPathDialogTLK(), opened);
+    if (opened)
         intMaxTLKValue = DialogObject->Count();
+    tellTalkTable(0, failure);
 }
 
 void WindDoc2DA::OpenCustomTLK()
 {
     DialogCustomObject = std::make_unique<Dialogger>();
-    if (openTalkTable(*DialogCustomObject, App::kestinPreferences().KestinGetPathCustomTLK()))
+    bool opened = false;
+    const QString failure = openTalkTable(*DialogCustomObject, App::kestinPreferences().KestinGetPathCustomTLK(), opened);
+    if (opened)
         intMaxCustomTLKValue = DialogCustomObject->Count();
+    tellTalkTable(1, failure);
 }
 
 QString WindDoc2DA::viewOffset(qint32 reference, QString* refusal) const

@@ -89,7 +89,9 @@ public:
     // The pane of a pane type, nullptr until it exists.
     [[nodiscard]] ContainerPane* pane(const QString& typeName) const;
 
-    // Talk tables.
+    // Talk tables. Each opens the table its preference names anew (every
+    // redraw does); one that is there but cannot be read is told once per
+    // document and per table named, not at each redraw.
     void OpenTLK();
     void OpenCustomTLK();
     // The talk-table text of a reference; empty when no table holds it. A
@@ -140,6 +142,9 @@ public:
     qint32 intMaxTLKValue = 0;
     std::unique_ptr<Dialogger> DialogCustomObject;
     qint32 intMaxCustomTLKValue = 0;
+    // What was last told of the game's [0] and the custom [1] talk table;
+    // empty once it opens again.
+    QString m_talkTableTold[2];
 
 protected:
     [[nodiscard]] bool Event_LoadDocument(const QString& file) override;
@@ -149,6 +154,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Tells the failure of talk table `which` (0 the game's, 1 the custom)
+    // unless it was told last; an empty failure forgets what was told.
+    void tellTalkTable(int which, const QString& failure);
     void connectHandlers();
     void AddMenuHandlers();
     void applyLayout();

@@ -7,6 +7,7 @@
 #include "games/NeverwinterFunctions.h"
 #include "platform/DialogService.h"
 #include "platform/EventYield.h"
+#include "platform/FileRead.h"
 #include "platform/FolderItem.h"
 #include "platform/RuntimeException.h"
 #include "platform/Services.h"
@@ -284,9 +285,11 @@ bool WindDocCFG::openBaseCFG(const QString& file)
     // fails leaves the user's edits.
     auto settings = std::make_unique<INI>();
     if (!settings->Open(FolderItem(file), false)) {
-        // A read that failed part-way says why; the settings shown stay.
-        if (!settings->readError().isEmpty())
-            Services::dialogs().fileFailureBox(file, settings->readError());
+        // Every open that gives no settings says why (gone, a folder, a pipe,
+        // refused, failed part-way); the settings shown stay.
+        Services::dialogs().fileFailureBox(
+            file, settings->readError().isEmpty() ? FileRead::unreadableMessage(file, QStringLiteral("it gave no settings"))
+                                                  : settings->readError());
         return false;
     }
     BaseCFG = std::move(settings);

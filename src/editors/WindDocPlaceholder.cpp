@@ -3,9 +3,12 @@
 #include "ui_WindDocPlaceholder.h"
 
 #include "platform/DialogService.h"
+#include "platform/FileRead.h"
 #include "platform/Services.h"
 
 #include <QFileInfo>
+
+#include <unistd.h>
 
 namespace wg {
 
@@ -23,6 +26,15 @@ QString WindDocPlaceholder::message() const { return ui->StaticMessage->text(); 
 
 bool WindDocPlaceholder::Event_LoadDocument(const QString& file)
 {
+    // It reads nothing, yet stands for the file: one that is not there, or is
+    // no file the user may open, is told as every window tells it.
+    QString why;
+    if (const int fd = FileRead::openRegular(file, &why); fd < 0) {
+        Services::dialogs().failureBox(FileRead::unreadableMessage(file, why));
+        return true;
+    } else {
+        ::close(fd);
+    }
     ui->StaticMessage->setText(QStringLiteral("\"") + QFileInfo(file).fileName()
                                + QStringLiteral("\" is a document of the kind ") + m_kindName
                                + QStringLiteral(", which is not yet supported."));

@@ -1188,8 +1188,10 @@ bool Dialogger::WriteTLKFile(const FolderItem& file)
 try {
     if (file.isNull())
         throw NilObjectException(QStringLiteral("Dialogger.WriteTLKFile: no file was given."));
-    if (!dictData && !dictSoundRef && !dictSoundLength)
+    if (!dictData && !dictSoundRef && !dictSoundLength) {
+        m_lastError = QStringLiteral("it holds no table: none was opened or started");
         return false;
+    }
     ReadAllIntoDictionary();
     if (!m_encodingKnown && m_opened && ensureStream())
         bsholder.reset();

@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <unistd.h>
+
 namespace wg {
 
 namespace {
@@ -190,9 +192,21 @@ bool INI::Open(const FolderItem& file, bool create)
 bool INI::OpenImpl(const FolderItem& file, const QString& name, bool create)
 {
     m_file = file;
+    m_readError.clear();
+    // Every open that gives no settings says why, for the user: the open's own
+    // reason (gone, a folder, a pipe, a folder on the way the user may not enter).
+    const auto refusal = [this] {
+        QString why;
+        if (const int fd = FileRead::openRegular(m_file.path(), &why); fd >= 0) {
+            ::close(fd);
+            why = QStringLiteral("it could not be read");
+        }
+        m_readError = FileRead::unreadableMessage(m_file.path(), why);
+    };
     if (m_file.Exists()) {
         if (m_file.IsReadable() && !m_file.Directory())
             return Parse(m_file.Name());
+        refusal();
         SError(QStringLiteral("INI file, ") + name + QStringLiteral(", is not readable."));
         return false;
     }
@@ -205,6 +219,7 @@ bool INI::OpenImpl(const FolderItem& file, const QString& name, bool create)
         created.close();
         return Parse(m_file.Name());
     }
+    refusal();
     SError(QStringLiteral("INI file, ") + name + QStringLiteral(", does not exist."));
     return false;
 }
@@ -216,6 +231,8 @@ bool INI::Parse(const QString& name)
     m_readError.clear();
     const FileRead::Whole in = FileRead::readWhole(m_file.path());
     if (!in.opened) {
+        // Missing, a folder, a pipe, or an open the system refused: said as a read that failed.
+        m_readError = FileRead::unreadableMessage(m_file.path(), in.error);
         SError(QStringLiteral("Unable to open file, ") + name + QStringLiteral(", for reading."));
         return false;
     }

@@ -63,8 +63,10 @@ public:
     // Why the last Save, SaveTo or Close wrote nothing, for the user (the
     // reports above go only to a debugging user); empty when it wrote.
     [[nodiscard]] QString saveError() const { return m_saveError; }
-    // Why the last open could not read the file whole ("The file "NAME" could
-    // not be read: REASON."); empty when it could, or did not get to reading.
+    // Why the last open gave no settings from the file ("The file "NAME"
+    // could not be read: REASON.", REASON "there is no such file", "it is a
+    // folder", "it is not a regular file", the system's); empty when it read
+    // them, or did not get to reading (a file it was to create and could not).
     [[nodiscard]] QString readError() const { return m_readError; }
     // True when the last Save handed the file to the privileged write, which
     // shows its own outcome; the save still answers false.

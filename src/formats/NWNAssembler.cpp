@@ -22,11 +22,28 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <dirent.h>
 #include <sys/stat.h>
 
 namespace wg {
 
 namespace {
+
+// Why the walk could not list `folder`; empty when it can.
+QString unlistableFolder(const FolderItem& folder)
+{
+    if (folder.isNull())
+        return QStringLiteral("no folder was named");
+    DIR* listing = ::opendir(QFile::encodeName(folder.path()).constData());
+    if (!listing) {
+        const int error = errno;
+        return error == ENOENT ? QStringLiteral("there is no such folder")
+             : error == ENOTDIR ? QStringLiteral("it is not a folder")
+                                : QString::fromLocal8Bit(std::strerror(error));
+    }
+    ::closedir(listing);
+    return {};
+}
 
 const QSet<QString>& passedOverKinds()
 {
@@ -190,6 +207,14 @@ void NWNAssembler::Assemble()
     m_skipped.clear();
     m_notes.clear();
     m_stopped = false;
+    // A source or output folder that cannot be walked is a run that took
+    // nothing, never one that is told complete.
+    const QString sourceProblem = unlistableFolder(myFolderInput);
+    if (!sourceProblem.isEmpty())
+        m_skipped << QStringLiteral("The source folder %1 could not be read: %2").arg(myFolderInput.path(), sourceProblem);
+    const QString outputProblem = unlistableFolder(myFolderOutput);
+    if (!outputProblem.isEmpty())
+        m_skipped << QStringLiteral("The output folder %1 could not be used: %2").arg(myFolderOutput.path(), outputProblem);
     AssembleContent(myFolderInput, myFolderOutput, 0);
     if (myProgressBar && myDialogger)
         myDialogger->setProgessBar(myProgressBar);
@@ -439,23 +464,27 @@ void NWNAssembler::mergeTalkTable(const FolderItem& file)
 
 bool NWNAssembler::openSettingTalkTable(Dialogger& table)
 {
-    const QString stored = App::kestinPreferences().KestinGetPathDialogTLK();
-    if (stored.isEmpty())
-        return false;
-    myFolderItemVersionDialogTlk = FolderItem(KestinUtilities::ConvertStoredPathToRealPath(stored));
-    if (myFolderItemVersionDialogTlk.isNull() || !myFolderItemVersionDialogTlk.Exists())
-        return false;
     // The game's table that the settings name is the base of the gathered
-    // table and what a "dialog.tlk" is compared with: one that is there but
-    // cannot be read (no talk table, cut short, a read that fails) is told
-    // once, never taken for an empty table in silence.
+    // table and what a "dialog.tlk" is compared with: one that is not named,
+    // is gone or cannot be read (no talk table, cut short, a read that fails)
+    // is told once, never taken for an empty table in silence.
+    const auto tellOnce = [this](const QString& line) {
+        if (!m_skipped.contains(line))
+            m_skipped << line;
+    };
+    const QString stored = App::kestinPreferences().KestinGetPathDialogTLK();
+    myFolderItemVersionDialogTlk =
+        stored.isEmpty() ? FolderItem() : FolderItem(KestinUtilities::ConvertStoredPathToRealPath(stored));
+    if (myFolderItemVersionDialogTlk.isNull()) {
+        tellOnce(QStringLiteral("No game talk table is named in the preferences: the merge has none to build on or "
+                                "compare with"));
+        return false;
+    }
     const QString why = table.openTLKFileForUser(myFolderItemVersionDialogTlk);
     if (why.isEmpty())
         return true;
-    const QString line = QStringLiteral("The game's talk table %1 could not be read: %2")
-                             .arg(QDir::toNativeSeparators(myFolderItemVersionDialogTlk.path()), why);
-    if (!m_skipped.contains(line))
-        m_skipped << line;
+    tellOnce(QStringLiteral("The game's talk table %1 could not be read: %2")
+                 .arg(QDir::toNativeSeparators(myFolderItemVersionDialogTlk.path()), why));
     return false;
 }
 
@@ -471,12 +500,23 @@ void NWNAssembler::OpenTlkFile()
         return;
     m_ownDialogger = std::make_unique<Dialogger>();
     myDialogger = m_ownDialogger.get();
-    if (bUseCustomTlk)
+    // Without the game's table (told) the gathered entries are the table: a
+    // fresh one, which keeps nothing of the failed read.
+    const bool opened = !bUseCustomTlk && openSettingTalkTable(*myDialogger);
+    if (!opened) {
+        m_ownDialogger = std::make_unique<Dialogger>();
+        myDialogger = m_ownDialogger.get();
         myDialogger->initTLKFile();
-    else
-        (void)openSettingTalkTable(*myDialogger);
+    }
     if (myProgressBar)
         myDialogger->setProgessBar(myProgressBar);
+}
+
+std::unique_ptr<Dialogger> NWNAssembler::takeDialogger()
+{
+    if (myDialogger == m_ownDialogger.get())
+        myDialogger = nullptr;
+    return std::move(m_ownDialogger);
 }
 
 void NWNAssembler::OpenComparedTlkFile()
@@ -489,15 +529,20 @@ void NWNAssembler::OpenComparedTlkFile()
 
 void NWNAssembler::SaveTlkFile()
 {
-    if (!myDialogger || myFolderTlk.isNull() || !myFolderTlk.Directory())
+    if (!myDialogger)
         return;
-    QString name;
-    if (bUseCustomTlk && !myCustomTlkName.isEmpty()) {
-        name = myCustomTlkName + QStringLiteral(".TLK");
-    } else {
-        name = QStringLiteral("dialog.TLK");
-        myDialogger->ReadAllIntoDictionary();
+    const QString name =
+        bUseCustomTlk && !myCustomTlkName.isEmpty() ? myCustomTlkName + QStringLiteral(".TLK") : QStringLiteral("dialog.TLK");
+    // The gathered entries are never dropped in silence: a talk-table folder
+    // that is not there is told.
+    if (myFolderTlk.isNull() || !myFolderTlk.Directory()) {
+        m_skipped << QStringLiteral("The talk table \"%1\" could not be saved: %2")
+                         .arg(name, myFolderTlk.isNull() ? QStringLiteral("no folder was named for it")
+                                                         : QStringLiteral("the folder %1 is not there").arg(myFolderTlk.path()));
+        return;
     }
+    if (name == u"dialog.TLK")
+        myDialogger->ReadAllIntoDictionary();
     AssembleStatus(1, 100, QStringLiteral("Saving TLK data to ") + name);
     if (myProgressBar)
         myDialogger->setProgessBar(myProgressBar);
@@ -506,9 +551,8 @@ void NWNAssembler::SaveTlkFile()
     const FolderItem target = myFolderTlk.Child(name);
     if (target.isNull() || !myDialogger->WriteTLKFile(target))
         m_skipped << QStringLiteral("The talk table \"%1\" could not be saved: %2")
-                         .arg(name, target.isNull() || myDialogger->lastError().isEmpty()
-                                        ? QStringLiteral("it can have no file in %1").arg(myFolderTlk.path())
-                                        : myDialogger->lastError());
+                         .arg(name, target.isNull() ? QStringLiteral("it can have no file in %1").arg(myFolderTlk.path())
+                                                    : myDialogger->lastError());
 }
 
 bool NWNAssembler::openScriptObject(QString& why, int& error)

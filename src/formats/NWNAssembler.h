@@ -58,7 +58,14 @@ public:
     NWNAssembler(const NWNAssembler&) = delete;
     NWNAssembler& operator=(const NWNAssembler&) = delete;
 
+    // The caller's gathering table, used as it is. Without one the run makes
+    // its own at the first entry: empty in custom mode, else the game's table
+    // the settings name (one that is not named or cannot be read is told, and
+    // the gathered entries are then the whole table).
     void setDialogger(Dialogger* table) { myDialogger = table; }
+    // The table the run made for itself, for the caller to keep; none when it
+    // was handed one or gathered nothing.
+    [[nodiscard]] std::unique_ptr<Dialogger> takeDialogger();
     // A non-empty name switches custom mode on: the gathered table starts
     // empty and is saved as name + ".TLK". An empty name switches it off.
     void setCustomTalk(const QString& name);
@@ -92,7 +99,8 @@ public:
     // could not be taken (a file that could not be copied, with its reason;
     // script lines refused or failing, a script that failed, a talk table
     // that does not open, talk-table entry files out of range, a table that
-    // could not be saved) is skipped, the rest of the run goes on, and one
+    // could not be saved, a source or output folder that cannot be walked, the
+    // game's talk table not named or unreadable) is skipped, the rest of the run goes on, and one
     // message at the end lists it (skipped()). A copy that finds the output
     // disk full ends the walk there (stopped()).
     void Assemble();

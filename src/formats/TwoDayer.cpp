@@ -254,6 +254,15 @@ QByteArray readLimited(QIODevice& device, qint64 limit, bool& tooBig, const QStr
     return bytes;
 }
 
+// The refusal of a table's text past the reader's limit, as the file reader
+// gives it, so every reader says the same.
+QString tooBigMessage(const QString& name)
+{
+    return QStringLiteral("2DA file %1 cannot be read: the file holds more than %2 bytes")
+        .arg(name)
+        .arg(TwoDayer::kMaxFileBytes);
+}
+
 } // namespace
 
 TwoDayer::TwoDayer()
@@ -781,38 +790,49 @@ void TwoDayer::Reset()
 // ---------------------------------------------------------------------------
 // Reading
 
+std::optional<QByteArray> TwoDayer::readFileBytes(const FolderItem& file)
+{
+    // Opened without waiting and kept only when a regular file (a pipe would
+    // wait for a writer, a device never end), read whole and checked: each
+    // refusal names the system's reason, also for a folder the user may not
+    // enter and a file too big for a table.
+    const QString path = file.path();
+    const FileRead::Whole in = FileRead::readWhole(path, kMaxFileBytes);
+    if (in.missing)
+        return std::nullopt;
+    if (!in.opened)
+        throw IOException(QStringLiteral("2DA file %1 cannot be opened: %2").arg(path, in.error));
+    if (in.tooBig)
+        throw IOException(QStringLiteral("2DA file %1 cannot be read: %2").arg(path, in.error));
+    if (!in)
+        throw IOException(FileRead::unreadableMessage(path, in.error));
+    return in.bytes;
+}
+
 bool TwoDayer::Read(const FolderItem& file)
 {
     Reset();
-    if (file.isNull() || !file.Exists())
+    if (file.isNull())
+        return false;
+    const std::optional<QByteArray> bytes = readFileBytes(file);
+    if (!bytes)
         return false;
     setFileName(file.Name());
-    if (file.Directory())
-        throw IOException(QStringLiteral("2DA file %1 is a folder").arg(file.path()));
-    // A device or pipe could block or never end.
-    if (!QFileInfo(file.path()).isFile())
-        throw IOException(QStringLiteral("2DA file %1 is not a regular file").arg(file.path()));
-    QFile in(file.path());
-    if (!in.open(QIODevice::ReadOnly))
-        throw IOException(QStringLiteral("2DA file %1 cannot be opened: %2").arg(file.path(), in.errorString()));
-    bool tooBig = false;
-    const QByteArray bytes = readLimited(in, kMaxFileBytes, tooBig, file.path());
-    return !tooBig && readBytes(bytes);
+    return readBytes(*bytes);
 }
 
 QString TwoDayer::ReadForUser(const FolderItem& file)
 {
+    Reset();
     const QString path = file.path();
-    if (file.isNull()) {
-        Reset();
+    if (file.isNull())
         return QStringLiteral("No 2DA file was named");
-    }
-    if (!QFileInfo::exists(path)) {
-        Reset();
-        return QStringLiteral("2DA file %1 cannot be read: there is no such file").arg(path);
-    }
     try {
-        if (Read(file))
+        const std::optional<QByteArray> bytes = readFileBytes(file);
+        if (!bytes)
+            return QStringLiteral("2DA file %1 cannot be read: there is no such file").arg(path);
+        setFileName(file.Name());
+        if (readBytes(*bytes))
             return {};
     } catch (const IOException& e) {
         return e.Message;
@@ -828,36 +848,37 @@ bool TwoDayer::Read(QIODevice& device, const QString& fileName)
     if (auto* buffer = qobject_cast<QBuffer*>(&device); buffer && buffer->pos() == 0 && buffer->isReadable()) {
         const QByteArray bytes = buffer->data();
         buffer->seek(bytes.size());
-        return bytes.size() <= kMaxFileBytes && readBytes(bytes);
+        if (bytes.size() > kMaxFileBytes)
+            throw IOException(tooBigMessage(fileName));
+        return readBytes(bytes);
     }
     bool tooBig = false;
     const auto* named = qobject_cast<const QFileDevice*>(&device);
-    const QByteArray bytes = readLimited(device, kMaxFileBytes, tooBig, named ? named->fileName() : fileName);
-    return !tooBig && readBytes(bytes);
+    const QString name = named ? named->fileName() : fileName;
+    const QByteArray bytes = readLimited(device, kMaxFileBytes, tooBig, name);
+    if (tooBig)
+        throw IOException(tooBigMessage(name));
+    return readBytes(bytes);
 }
 
 bool TwoDayer::ReadMemBlock(const MemoryBlock& block)
 {
     if (block.Size() > kMaxFileBytes)
-        return false;
+        throw IOException(tooBigMessage(QStringLiteral("text")));
     return readBytes(block.bytes());
 }
 
 bool TwoDayer::_Read_delete_open2DAFileOld(const FolderItem& file)
 {
     Reset();
-    if (file.isNull() || !file.Exists() || !QFileInfo(file.path()).isFile())
+    if (file.isNull())
+        return false;
+    const std::optional<QByteArray> bytes = readFileBytes(file);
+    if (!bytes)
         return false;
     setFileName(file.Name());
-    QFile in(file.path());
-    if (!in.open(QIODevice::ReadOnly))
-        throw IOException(QStringLiteral("2DA file %1 cannot be opened: %2").arg(file.path(), in.errorString()));
-    bool tooBig = false;
-    const QByteArray bytes = readLimited(in, kMaxFileBytes, tooBig, file.path());
-    if (tooBig)
-        return false;
-    m_encoding = isValidUtf8(bytes) ? TextEncoding::Utf8 : TextEncoding::Windows1252;
-    return load2DAData(bytes, true);
+    m_encoding = isValidUtf8(*bytes) ? TextEncoding::Utf8 : TextEncoding::Windows1252;
+    return load2DAData(*bytes, true);
 }
 
 bool TwoDayer::readBytes(const QByteArray& bytes)

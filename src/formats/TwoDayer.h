@@ -57,7 +57,11 @@ public:
     // absurdly large for a table: more cells, names or defaults than its size
     // allows (see kSparseCells, kMinNamedColumns); then the whole rows read so
     // far stay.
-    // A file that exists but cannot be read raises IOException.
+    // A file that is there but cannot be read raises IOException with the
+    // reason: "2DA file PATH cannot be opened: REASON" for a folder, a pipe or
+    // device, or an open the system refused ("Permission denied", also for a
+    // folder on its way the user may not enter); "2DA file PATH cannot be
+    // read: the file holds more than 1073741824 bytes"; the read's own failure.
     [[nodiscard]] bool Read(const FolderItem& file);
     // Read(file) as a window reads a table for the user (the document, the
     // reference version of a comparison): the reason the user is told when it
@@ -66,7 +70,8 @@ public:
     // fails part-way); empty when the table was read.
     [[nodiscard]] QString ReadForUser(const FolderItem& file);
     // As Read(file), from the rest of a device; `fileName` becomes the table's
-    // file name when not empty.
+    // file name when not empty. More than kMaxFileBytes raises IOException,
+    // as it does for a file (and for a memory block below).
     [[nodiscard]] bool Read(QIODevice& device, const QString& fileName = QString());
     // Reads 2DA text held in memory into whatever the table holds already,
     // without Reset or a file name.
@@ -267,6 +272,9 @@ private:
     enum ColumnFlag : quint8 { kLabel = 1, kRemoved = 2 };
 
     [[nodiscard]] bool readBytes(const QByteArray& bytes);
+    // The file's bytes for the readers of a path; none when nothing is there.
+    // Raises IOException as Read(file) says.
+    [[nodiscard]] static std::optional<QByteArray> readFileBytes(const FolderItem& file);
     [[nodiscard]] bool ReadLine(QByteArrayView line, qint32 n);
     [[nodiscard]] bool ReadValues(QByteArrayView line, qint32 n);
     [[nodiscard]] bool rowFits(qint32 row, qint64 fieldCount) const;

@@ -266,10 +266,8 @@ bool WindDocLNG::DocData_PasteRows()
 
 bool WindDocLNG::Event_LoadDocument(const QString& file)
 {
-    if (file.isEmpty() || !QFileInfo(file).isFile())
-        return true;
-    // A table that cannot be read (not a 2DA table, or a read the system
-    // refused) is told as the 2DA window tells it.
+    // A table that cannot be read (gone, a folder or a pipe, not a 2DA table,
+    // or a read the system refused) is told as the 2DA window tells it.
     QString why;
     if (!openBase2DA(file, &why)) {
         Services::dialogs().failureBox(why);

@@ -129,17 +129,28 @@ QString FolderItem::MakeFolder() const
     for (const QString& part : parts) {
         at += u'/' + part;
         const QByteArray name = QFile::encodeName(at);
+        // What stands in the way is named at its own level: the folder asked
+        // for, or the part of its path that is no folder.
+        const auto inTheWay = [&] {
+            struct stat link {};
+            struct stat target {};
+            const bool dangling = ::lstat(name.constData(), &link) == 0 && S_ISLNK(link.st_mode)
+                && ::stat(name.constData(), &target) != 0;
+            if (at == absolute)
+                return dangling ? QStringLiteral("a link to nothing has that name")
+                                : QStringLiteral("something that is no folder has that name");
+            return dangling ? QStringLiteral("%1 is a link to nothing").arg(at) : QStringLiteral("%1 is no folder").arg(at);
+        };
         struct stat st {};
         if (::stat(name.constData(), &st) == 0) {
             if (!S_ISDIR(st.st_mode))
-                return at == absolute ? QStringLiteral("something that is no folder has that name")
-                                  : QStringLiteral("%1 is no folder").arg(at);
+                return inTheWay();
             continue;
         }
         if (::mkdir(name.constData(), 0777) != 0 && errno != EEXIST)
             return QString::fromLocal8Bit(std::strerror(errno));
         if (!QFileInfo(at).isDir())
-            return QStringLiteral("something that is no folder has that name");
+            return inTheWay();
     }
     return {};
 }

@@ -226,17 +226,12 @@ void WindProcessUpdateFolder::OpenTlkFile()
 {
     if (DialogObject)
         return;
-    DialogObject = std::make_unique<Dialogger>();
+    // A custom table starts empty here; the game's table is opened by the
+    // assembler, by its one rule, which tells one it cannot read.
     if (ui->CBCustomTLK->isChecked()) {
+        DialogObject = std::make_unique<Dialogger>();
         DialogObject->initTLKFile();
-        return;
     }
-    const QString stored = App::kestinPreferences().KestinGetPathDialogTLK();
-    if (stored.isEmpty())
-        return;
-    const FolderItem file = resolveField(stored);
-    if (!file.isNull() && file.Exists() && !file.Directory())
-        (void)DialogObject->openTLKFile(file);
 }
 
 void WindProcessUpdateFolder::AssembleContent(const QString& source, const QString& output)
@@ -257,7 +252,8 @@ void WindProcessUpdateFolder::AssembleContent(const QString& source, const QStri
     assembler.setFolderInput(sourceFolder);
     assembler.setDevelopmentPhase(ui->PhasePopupMenu->currentText());
     assembler.setFolderOutPut(outputFolder);
-    assembler.setDialogger(DialogObject.get());
+    if (DialogObject)
+        assembler.setDialogger(DialogObject.get());
     if (ui->CBCustomTLK->isChecked())
         assembler.setCustomTalk(ui->EditCustomTLKName->text());
     assembler.setFolderTlk(outputFolder);
@@ -274,6 +270,8 @@ void WindProcessUpdateFolder::AssembleContent(const QString& source, const QStri
     assembler.Assemble();
     if (!self)
         return;
+    if (!DialogObject)
+        DialogObject = assembler.takeDialogger();
     ui->ProgressWorking->setVisible(false);
     // A run that left something out never passes for complete: the list of
     // what it left out was shown at its end.

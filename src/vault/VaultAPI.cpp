@@ -178,15 +178,20 @@ const QString kReplaced = QStringLiteral("answered after a later listing was ask
 
 // The one rule of a "results" value, whichever reader read it (a listing,
 // a fetched project, a lookup): project objects, in an array (none: nothing
-// found) or in an object of them, as a listing may send them. A null among
-// them is no row and is passed over; an object with none ({"results":{}}) or
-// with other members ({"results":{"error":"..."}}) is an error's shape, and
-// so is a holder of nulls only or of any other value.
-bool listsProjects(bool array, qsizetype count, qsizetype nonObjects, qsizetype nulls)
+// found) or in an object of them, as a listing may send them. A member of the
+// object form is named freely, so one that is an object naming no "id"
+// ({"results":{"error":{"code":500}}}) is an error's shape, as are other
+// members ({"results":{"error":"..."}}) and an object with none
+// ({"results":{}}); an array's element has no name to mistake and is a row
+// with or without its id. A null among them is no row and is passed over; a
+// holder of nulls only, or of any other value, is no listing either.
+bool listsProjects(bool array, qsizetype count, qsizetype nonObjects, qsizetype nulls, qsizetype withoutId)
 {
     const qsizetype objects = count - nonObjects;
-    return nonObjects == nulls && (objects > 0 || (array && count == 0));
+    return nonObjects == nulls && withoutId == 0 && (objects > 0 || (array && count == 0));
 }
+
+const QString kId = QStringLiteral("id");
 
 // One project object of a "results" value and its place there.
 struct ResultRecord {
@@ -207,16 +212,19 @@ std::optional<QList<ResultRecord>> resultsOf(const std::optional<JSONItem>& answ
     QList<ResultRecord> records;
     qsizetype nonObjects = 0;
     qsizetype nulls = 0;
+    qsizetype withoutId = 0;
     for (qsizetype i = 0; i < holder.Count(); ++i) {
         const QVariant element = holder.IsArray() ? holder.ValueAt(i) : holder.Value(holder.Name(i));
         if (!element.isValid())
             ++nulls;
         if (element.typeId() != qMetaTypeId<JSONItem>() || element.value<JSONItem>().IsArray())
             ++nonObjects;
+        else if (!holder.IsArray() && !element.value<JSONItem>().HasName(kId))
+            ++withoutId;
         else
             records.append({i, element.value<JSONItem>()});
     }
-    if (!listsProjects(holder.IsArray(), holder.Count(), nonObjects, nulls))
+    if (!listsProjects(holder.IsArray(), holder.Count(), nonObjects, nulls, withoutId))
         return std::nullopt;
     return records;
 }
@@ -417,9 +425,18 @@ bool VaultAPI::loadListing(const QString& path)
     const QVariant* results = answer ? answer->find(kResults) : nullptr;
     const bool holder = shape.kind == FastJSON::MemberShape::Kind::Array ||
                         shape.kind == FastJSON::MemberShape::Kind::Object;
+    qsizetype withoutId = 0;
+    if (shape.kind == FastJSON::MemberShape::Kind::Object && results && results->typeId() == qMetaTypeId<Dictionary>()) {
+        const Dictionary rows = results->value<Dictionary>();
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const QVariant& row = rows.value(rows.keyAt(i));
+            if (row.typeId() == qMetaTypeId<Dictionary>() && !row.value<Dictionary>().contains(kId))
+                ++withoutId;
+        }
+    }
     if (!results || results->typeId() != qMetaTypeId<Dictionary>() || !holder ||
         !listsProjects(shape.kind == FastJSON::MemberShape::Kind::Array, results->value<Dictionary>().size(),
-                       shape.nonObjects, shape.nulls)) {
+                       shape.nonObjects, shape.nulls, withoutId)) {
         m_unusable = kNotAListing;
         return false;
     }

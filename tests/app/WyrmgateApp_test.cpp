@@ -2,6 +2,7 @@
 #include "panes/LanguageWindowClasses.h"
 #include "editors/DocumentWindowClasses.h"
 #include "archives/gui/ArchiveWindowClasses.h"
+#include "vault/gui/VaultWindowClasses.h"
 #include "app/shell/MenuBarNWN.h"
 #include "app/shell/Wyrmgate.h"
 #include "app/shell/WyrmgateApp.h"
@@ -377,6 +378,78 @@ TEST_F(WyrmgateAppTest, FilesOfAnotherKindAreRefusedByEveryReaderWithTheirName)
         EXPECT_EQ(dialogs.asked.first().kind, QStringLiteral("message"));
         EXPECT_TRUE(dialogs.asked.first().text.contains(file)) << dialogs.asked.first().text.toStdString();
         EXPECT_EQ(dialogs.asked.first().icon, DialogIcon::Caution);
+    }
+}
+
+// A file of any kind that is gone (an Open Recent entry whose file was
+// deleted), a folder, a named pipe, or behind a folder the user may not enter
+// is refused by its kind's window with the reason, in one box: no window
+// opens empty for it, none waits on the pipe.
+TEST_F(WyrmgateAppTest, FilesThatAreNoReadableFileAreRefusedByEveryKindWithTheReason)
+{
+    DocumentController::reset();
+    registerDocumentWindowClasses();
+    registerArchiveWindowClasses();
+    registerLanguageWindowClasses();
+    registerVaultWindowClasses();
+    const auto closeAll = qScopeGuard([] {
+        for (DocumentWindow* window : MenuManager::documentWindows()) {
+            window->SetDocumentEdited(false);
+            delete window;
+        }
+        DocumentController::reset();
+    });
+    struct Case {
+        const char* name;
+        QString reason;  ///< what the box says of the file, letter case ignored
+    };
+    const Case cases[] = {
+        {"gone", QStringLiteral("no such file")},
+        {"a folder", QStringLiteral("it is a folder")},
+        {"a named pipe", QStringLiteral("it is not a regular file")},
+        {"behind a closed folder", QString::fromLocal8Bit(std::strerror(EACCES))},
+    };
+    const char* const kinds[] = {"spells.2da", "kvr_lang_elvish.2da", "dialog.tlk", "module.mod", "chitin.key",
+                                 "mine.client.cfg", "mine.server.cfg", "mine.camera.cfg", "mine.graphics.cfg",
+                                 "notes.txt", "script.nss", "changes.upd", "package.pkx", "entry.prj"};
+    auto& dialogs = ScriptedDialogService::installed();
+    int n = 0;
+    for (const Case& c : cases) {
+        const bool closed = QString::fromLatin1(c.name).startsWith(u"behind");
+        if (closed && ::geteuid() != 0)
+            continue;  // acting as another user needs root
+        for (const char* kind : kinds) {
+            SCOPED_TRACE(testing::Message() << c.name << ": " << kind);
+            const QString folder = root() + QStringLiteral("Documents/%1/").arg(++n);
+            ASSERT_TRUE(QDir().mkpath(folder));
+            const QString file = folder + QString::fromLatin1(kind);
+            if (QString::fromLatin1(c.name) == u"a folder")
+                ASSERT_TRUE(QDir().mkpath(file));
+            else if (QString::fromLatin1(c.name) == u"a named pipe")
+                ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0644), 0);
+            else if (closed)
+                writeFile(file.mid(root().size()), "[Section]\nKey=1\n");
+            dialogs.reset();
+            {
+                // The temporary root is root's own (0700): another user cannot enter it.
+                std::optional<ActingUser> acting;
+                if (closed) {
+                    acting.emplace(1001, 1001, std::vector<gid_t>{});
+                    ASSERT_TRUE(acting->ok());
+                }
+                DocumentController::OpenDocument(file, false);
+            }
+            EXPECT_EQ(DocumentController::registeredWindow(file), nullptr);
+            // A refused window goes at the next turn of the event loop.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            for (DocumentWindow* window : MenuManager::documentWindows())
+                EXPECT_NE(window->file(), file) << "a window stands for it";
+            ASSERT_EQ(dialogs.asked.size(), 1);
+            const QString told = dialogs.asked.first().text;
+            EXPECT_EQ(dialogs.asked.first().kind, QStringLiteral("message"));
+            EXPECT_TRUE(told.contains(QString::fromLatin1(kind))) << told.toStdString();
+            EXPECT_TRUE(told.contains(c.reason, Qt::CaseInsensitive)) << told.toStdString();
+        }
     }
 }
 

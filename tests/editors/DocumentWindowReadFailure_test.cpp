@@ -12,12 +12,15 @@
 #include "editors/WindDocCFG.h"
 #include "support/ReadFault.h"
 
+#include <QDir>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTest>
 
 #include <cstring>
 #include <functional>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -220,6 +223,34 @@ TEST_F(DocumentWindowReadFailure, RevertKeepsTheDocumentTitleAndEditedMark)
 
 // A settings window (INI): the settings file that cannot be read whole is
 // refused with the reason, and the settings shown stay.
+// The placeholder of a kind without its own window reads nothing, yet a file
+// that is gone, a folder or a named pipe (never waited on) is refused with the
+// reason as every window refuses it, not shown as a document.
+TEST_F(DocumentWindowReadFailure, APlaceholderRefusesAFileThatIsNoReadableFile)
+{
+    const QString gone = root() + QStringLiteral("gone/dialog.tlk");
+    const QString folder = root() + QStringLiteral("folder/chitin.key");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString pipe = root() + QStringLiteral("module.mod");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    const struct {
+        QString path;
+        QString told;
+    } cases[] = {
+        {gone, QStringLiteral("The file \"dialog.tlk\" could not be read: there is no such file.")},
+        {folder, QStringLiteral("The file \"chitin.key\" could not be read: it is a folder.")},
+        {pipe, QStringLiteral("The file \"module.mod\" could not be read: it is not a regular file.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        dialogs().reset();
+        DocumentController::OpenDocument(c.path);
+        EXPECT_EQ(DocumentController::registeredWindow(c.path), nullptr);
+        ASSERT_EQ(dialogs().asked.size(), 1);
+        EXPECT_EQ(dialogs().asked.first().text, c.told);
+    }
+}
+
 TEST_F(DocumentWindowReadFailure, SettingsWindowRefusesAFileItCannotReadWhole)
 {
     const QByteArray settings = "[Game Options]\r\nDifficulty Level=3\r\n" + numberedLines(2000, "Other");

@@ -714,6 +714,63 @@ TEST_F(WindDoc2DATest, NoTalkTableMeansNoTexts)
     EXPECT_EQ(window->viewOffset(14001), QString());
 }
 
+// A talk table the preferences name that is there but cannot be read is told
+// once per document and per table named, however often the window opens it
+// again (every redraw does); a table named where nothing is (no game there)
+// is passed over in silence, and one that opens again is told anew when it
+// fails again.
+TEST_F(WindDoc2DATest, ATalkTableThatCannotBeReadIsToldOncePerTable)
+{
+    const QString junk = makeFile(QStringLiteral("junk.tlk"), QByteArrayLiteral("no talk table"));
+    const QString folder = root() + QStringLiteral("folder.tlk");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString notTalk =
+        QStringLiteral("TLK file %1 cannot be read: it is not a TLK V3.0 talk table, or it is cut short");
+    const QString game = QStringLiteral("The game's talk table named in the preferences could not be read: ");
+    const QString custom = QStringLiteral("The custom talk table named in the preferences could not be read: ");
+    App::kestinPreferences().KestinSetPathDialogTLK(KestinUtilities::ConvertRealPathToStoredPath(junk));
+    App::kestinPreferences().KestinSetPathCustomTLK(
+        KestinUtilities::ConvertRealPathToStoredPath(root() + QStringLiteral("nowhere.tlk")));
+    dialogs().reset();
+    auto* window = open(makeFile(QStringLiteral("refs.2da"), kReferenceTable));
+    ASSERT_NE(window, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        window->Display2DA();
+        window->OpenTLK();
+        window->OpenCustomTLK();
+    }
+    const auto texts = [] {
+        QStringList out;
+        for (const ScriptedDialogService::Question& question : dialogs().asked)
+            out << question.text;
+        return out;
+    };
+    EXPECT_EQ(texts(), QStringList{game + notTalk.arg(junk)});
+    // Another table named: told once more, for that one.
+    App::kestinPreferences().KestinSetPathCustomTLK(KestinUtilities::ConvertRealPathToStoredPath(folder));
+    dialogs().reset();
+    window->Display2DA();
+    window->Display2DA();
+    EXPECT_EQ(texts(), QStringList{custom + QStringLiteral("TLK file %1 cannot be opened: it is a folder").arg(folder)});
+    // A table that reads again is forgotten: its next failure is told.
+    const QString good = root() + QStringLiteral("good.tlk");
+    {
+        Dialogger table;
+        table.initTLKFile();
+        table.saveStringValueToDictionary(1, QStringLiteral("One"), false);
+        ASSERT_TRUE(table.WriteTLKFile(FolderItem(good)));
+    }
+    App::kestinPreferences().KestinSetPathDialogTLK(KestinUtilities::ConvertRealPathToStoredPath(good));
+    window->OpenTLK();
+    EXPECT_EQ(window->intMaxTLKValue, 2);
+    App::kestinPreferences().KestinSetPathDialogTLK(KestinUtilities::ConvertRealPathToStoredPath(junk));
+    dialogs().reset();
+    window->OpenTLK();
+    window->OpenTLK();
+    EXPECT_EQ(texts(), QStringList{game + notTalk.arg(junk)});
+    window->SetDocumentEdited(false);
+}
+
 // The text beside "Flip" follows edits of the clicked cell through the talk
 // table opened with the click. Metadata changed under that table (its mode
 // set again, a backup's hard link, a tagger's attribute, the access time put

@@ -610,8 +610,10 @@ TEST_F(NWNAssemblerRun, GatheredEntriesOfALargeTableAreAllWritten)
 }
 
 // The game's talk table the settings name is the base of the gathered table
-// and what a "dialog.tlk" is compared with: one that is there but cannot be
-// read is told once with its reason, never taken for an empty table.
+// and what a "dialog.tlk" is compared with: one that is not named, is gone,
+// or cannot be read is told once with its reason, never taken for an empty
+// table; the gathered entries are then saved on their own, and the save adds
+// no reason of its own.
 TEST_F(NWNAssemblerRun, ASettingsTalkTableThatCannotBeReadIsToldOnce)
 {
     tlktest::RawTable t;
@@ -619,38 +621,102 @@ TEST_F(NWNAssemblerRun, ASettingsTalkTableThatCannotBeReadIsToldOnce)
         t.entries.append(tlktest::textEntry("Game text " + QByteArray::number(i) + QByteArray(200, 'g')));
     const QByteArray whole = tlktest::tlkBytes(t);
     const QString eio = QString::fromLocal8Bit(std::strerror(EIO));
+    enum class Game { File, Gone, Folder, NotNamed };
     struct Case {
         const char* name;
+        Game game;
         QByteArray bytes;
         qint64 faultAt;  ///< -1: none
         QString why;     ///< %1: the file's path
     };
+    const QString notTalk =
+        QStringLiteral("TLK file %1 cannot be read: it is not a TLK V3.0 talk table, or it is cut short");
     const Case cases[] = {
-        {"no talk table", "just words", -1,
-         QStringLiteral("TLK file %1 cannot be read: it is not a TLK V3.0 talk table, or it is cut short")},
-        {"cut short", whole.left(100), -1,
-         QStringLiteral("TLK file %1 cannot be read: it is not a TLK V3.0 talk table, or it is cut short")},
-        {"texts unreadable", whole, whole.size() - 1000,
+        {"no talk table", Game::File, "just words", -1, notTalk},
+        {"cut short", Game::File, whole.left(100), -1, notTalk},
+        {"texts unreadable", Game::File, whole, whole.size() - 1000,
          QStringLiteral("The file \"game.tlk\" could not be read: ") + eio + u'.'},
+        {"gone", Game::Gone, {}, -1, QStringLiteral("TLK file %1 cannot be opened: there is no such file")},
+        {"a folder", Game::Folder, {}, -1, QStringLiteral("TLK file %1 cannot be opened: it is a folder")},
+        {"not named", Game::NotNamed, {}, -1, {}},
+    };
+    for (const bool compared : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << (compared ? ", with a dialog.tlk to compare" : ""));
+            QDir(root() + QStringLiteral("Src")).removeRecursively();
+            QDir(root() + QStringLiteral("Out")).removeRecursively();
+            QDir(root() + QStringLiteral("game.tlk")).removeRecursively();
+            QFile::remove(root() + QStringLiteral("game.tlk"));
+            QDir().mkpath(root() + QStringLiteral("Out"));
+            const QString game = root() + QStringLiteral("game.tlk");
+            if (c.game == Game::File)
+                writeFile(QStringLiteral("game.tlk"), c.bytes);
+            else if (c.game == Game::Folder)
+                ASSERT_TRUE(QDir().mkpath(game));
+            App::kestinPreferences().KestinSetPathDialogTLK(c.game == Game::NotNamed ? QString() : game);
+            writeFile(QStringLiteral("Src/2.en.upt"), "Two");
+            if (compared)
+                writeFile(QStringLiteral("Src/Sub/dialog.tlk"), whole);
+            std::optional<test::ReadFault> fault;
+            if (c.faultAt >= 0)
+                fault.emplace(game, c.faultAt, test::ReadFault::Error);
+            NWNAssembler assembler;
+            configure(assembler);
+            assembler.Assemble();
+            fault.reset();
+            const QString line =
+                c.game == Game::NotNamed
+                    ? QStringLiteral("No game talk table is named in the preferences: the merge has none to build on "
+                                     "or compare with")
+                    : QStringLiteral("The game's talk table %1 could not be read: ").arg(game) +
+                          QString(c.why).replace(QStringLiteral("%1"), game);
+            EXPECT_EQ(assembler.skipped().join(u'\n').toStdString(), line.toStdString());
+            Dialogger written;
+            ASSERT_TRUE(written.openTLKFile(FolderItem(root() + QStringLiteral("Out/dialog.TLK"))));
+            EXPECT_EQ(written.GetStringForIndex(2), QStringLiteral("Two"));
+            if (compared)
+                EXPECT_TRUE(written.GetStringForIndex(39).startsWith(u"Game text 39"));
+        }
+    }
+}
+
+// Every input the merge is missing is told, and the run is never one that
+// took everything: a source or output folder that is not there, a talk-table
+// folder gone before the save.
+TEST_F(NWNAssemblerRun, AMissingInputIsTold)
+{
+    writeFile(QStringLiteral("Src/2.en.upt"), "Two");
+    writeFile(QStringLiteral("plain"), "a file");
+    Dialogger table;
+    table.initTLKFile();
+    struct Case {
+        const char* name;
+        QString source;
+        QString output;
+        QString talkFolder;
+        QString told;  ///< %1: the root
+    };
+    const Case cases[] = {
+        {"no source", root() + QStringLiteral("Gone"), root() + QStringLiteral("Out"), root() + QStringLiteral("Out"),
+         QStringLiteral("The source folder %1Gone could not be read: there is no such folder")},
+        {"a file for the source", root() + QStringLiteral("plain"), root() + QStringLiteral("Out"),
+         root() + QStringLiteral("Out"), QStringLiteral("The source folder %1plain could not be read: it is not a folder")},
+        {"no output", root() + QStringLiteral("Src"), root() + QStringLiteral("Gone"), root() + QStringLiteral("Out"),
+         QStringLiteral("The output folder %1Gone could not be used: there is no such folder")},
+        {"no talk-table folder", root() + QStringLiteral("Src"), root() + QStringLiteral("Out"),
+         root() + QStringLiteral("Gone"),
+         QStringLiteral("The talk table \"dialog.TLK\" could not be saved: the folder %1Gone is not there")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QDir(root() + QStringLiteral("Src")).removeRecursively();
-        QDir(root() + QStringLiteral("Out")).removeRecursively();
-        QDir().mkpath(root() + QStringLiteral("Out"));
-        const QString game = writeFile(QStringLiteral("game.tlk"), c.bytes);
-        App::kestinPreferences().KestinSetPathDialogTLK(game);
-        writeFile(QStringLiteral("Src/2.en.upt"), "Two");
-        writeFile(QStringLiteral("Src/Sub/dialog.tlk"), whole);
-        std::optional<test::ReadFault> fault;
-        if (c.faultAt >= 0)
-            fault.emplace(game, c.faultAt, test::ReadFault::Error);
         NWNAssembler assembler;
         configure(assembler);
+        assembler.setFolderInput(FolderItem(c.source));
+        assembler.setFolderOutPut(FolderItem(c.output));
+        assembler.setFolderTlk(FolderItem(c.talkFolder));
+        assembler.setDialogger(&table);
         assembler.Assemble();
-        const QString line = QStringLiteral("The game's talk table %1 could not be read: ").arg(game) +
-                             QString(c.why).arg(game);
-        EXPECT_EQ(assembler.skipped().count(line), 1) << assembler.skipped().join(u'\n').toStdString();
+        EXPECT_TRUE(assembler.skipped().contains(QString(c.told).arg(root()))) << assembler.skipped().join(u'\n').toStdString();
     }
 }
 

@@ -1,10 +1,18 @@
 #include "TwoDayerTestSupport.h"
 
+#include "support/ActingUser.h"
 #include "support/RecordingProgressBar.h"
 #include "platform/RuntimeException.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include <sys/stat.h>
 
 namespace wg {
 namespace {
@@ -197,6 +205,77 @@ TEST_F(TwoDayerRead, UnreadableFileRaises)
         GTEST_SKIP() << "running with rights that read any file";
     TwoDayer table;
     EXPECT_THROW((void)table.Read(FolderItem(path)), IOException);
+}
+
+// A table that is there but gives none says why, in every reader, never
+// "not a 2DA table" or "not a regular file" for a file too big to read or a
+// folder the user may not enter: the document's read, a reference
+// version's, the compare's and the update scripts' all meet it.
+TEST_F(TwoDayerRead, EveryRefusalNamesItsReason)
+{
+    const QByteArray table = "2DA V2.0\n\n   Label\n0 Alertness\n";
+    const QString big = writeFile(QStringLiteral("big/spells.2da"), table);
+    {
+        // Sparse: 1 GiB and 5 bytes take no room on the disk.
+        QFile file(big);
+        ASSERT_TRUE(file.resize(TwoDayer::kMaxFileBytes + 5));
+    }
+    const QString closed = writeFile(QStringLiteral("closed/in.2da"), table);
+    const QString pipe = root() + QStringLiteral("pipe.2da");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    const QString folder = root() + QStringLiteral("folder.2da");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString junk = writeFile(QStringLiteral("junk.2da"), "no table here");
+    struct Case {
+        const char* name;
+        QString path;
+        QString told;  ///< %1: the path
+        bool asUser;   ///< read as another user (the folder is root's, 0700)
+    };
+    const Case cases[] = {
+        {"too big", big, QStringLiteral("2DA file %1 cannot be read: the file holds more than 1073741824 bytes"), false},
+        {"in a folder the user cannot enter", closed, QStringLiteral("2DA file %1 cannot be opened: ") +
+                                                        QString::fromLocal8Bit(std::strerror(EACCES)), true},
+        {"a named pipe", pipe, QStringLiteral("2DA file %1 cannot be opened: it is not a regular file"), false},
+        {"a folder", folder, QStringLiteral("2DA file %1 cannot be opened: it is a folder"), false},
+        {"gone", root() + QStringLiteral("gone.2da"), QStringLiteral("2DA file %1 cannot be read: there is no such file"), false},
+        {"no table", junk, QStringLiteral("2DA file %1 cannot be read: it is not a 2DA table"), false},
+    };
+    ASSERT_TRUE(QFile::setPermissions(root() + QStringLiteral("closed"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.asUser && ::geteuid() != 0)
+            continue;  // acting as another user needs root
+        std::optional<ActingUser> acting;
+        if (c.asUser) {
+            acting.emplace(1001, 1001, std::vector<gid_t>{});
+            ASSERT_TRUE(acting->ok());
+        }
+        TwoDayer forUser;
+        EXPECT_EQ(forUser.ReadForUser(FolderItem(c.path)), QString(c.told).arg(c.path));
+        // The plain reader raises the same reason for a file that is there.
+        TwoDayer plain;
+        if (c.path == junk || c.path.endsWith(QStringLiteral("gone.2da"))) {
+            EXPECT_FALSE(plain.Read(FolderItem(c.path)));  // no table, nothing there: no exception
+        } else {
+            try {
+                (void)plain.Read(FolderItem(c.path));
+                ADD_FAILURE() << "read without a word";
+            } catch (const IOException& e) {
+                EXPECT_EQ(e.Message, QString(c.told).arg(c.path));
+            }
+        }
+    }
+    // Text past the limit from a device is refused with the same reason.
+    TwoDayer fromDevice;
+    QFile file(big);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    try {
+        (void)fromDevice.Read(file);
+        ADD_FAILURE() << "read without a word";
+    } catch (const IOException& e) {
+        EXPECT_EQ(e.Message, QStringLiteral("2DA file %1 cannot be read: the file holds more than 1073741824 bytes").arg(big));
+    }
 }
 
 TEST_F(TwoDayerRead, EncodingIsUtf8OrWindows1252)

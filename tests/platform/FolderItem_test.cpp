@@ -169,6 +169,7 @@ TEST_F(FolderItemTest, MakeFolderSaysWhyAFolderCouldNotBeMade)
     writeFile(QStringLiteral("items/file"), "in the way");
     QDir().mkpath(folder() + QStringLiteral("/there"));
     QDir().mkpath(folder() + QStringLiteral("/closed"));
+    ASSERT_TRUE(QFile::link(folder() + QStringLiteral("/nowhere"), folder() + QStringLiteral("/dangle")));
     struct Case {
         const char* name;
         QString why;  ///< %1: the folder of the test
@@ -178,6 +179,8 @@ TEST_F(FolderItemTest, MakeFolderSaysWhyAFolderCouldNotBeMade)
         {"new/deeper/deepest", QString()},
         {"file", QStringLiteral("something that is no folder has that name")},
         {"file/below", QStringLiteral("%1/file is no folder")},
+        {"dangle", QStringLiteral("a link to nothing has that name")},
+        {"dangle/x", QStringLiteral("%1/dangle is a link to nothing")},
         {"closed/inside", QString::fromLocal8Bit(std::strerror(EACCES))},
     };
     ASSERT_TRUE(QFile::setPermissions(folder() + QStringLiteral("/closed"), QFile::ReadOwner | QFile::ExeOwner |

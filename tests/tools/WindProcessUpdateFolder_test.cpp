@@ -3,6 +3,7 @@
 // whole run.
 #include "tools/WindProcessUpdateFolder.h"
 
+#include "formats/Dialogger.h"
 #include "foundation_gui/FileLister.h"
 #include "platform/Services.h"
 #include "preferences/App.h"
@@ -200,6 +201,48 @@ TEST_F(WindProcessUpdateFolderTest, RunEmptiesTheOutputAssemblesAndOpensIt)
     EXPECT_TRUE(control<QPushButton>("BtnAssembleContent")->isEnabled());
     EXPECT_EQ(m_opener.folders(), QStringList({root() + QStringLiteral("My Output")}));
     EXPECT_NE(m_window->dialogObject(), nullptr);
+}
+
+// The game's talk table the preferences name, gone or no talk table, is told
+// once in the run's closing list with its reason; the entries the run gathered
+// are still saved, and no false reason of the save is added.
+TEST_F(WindProcessUpdateFolderTest, AGameTalkTableThatCannotBeReadIsToldAndTheGatheredEntriesSaved)
+{
+    const QString game = root() + QStringLiteral("game/dialog.tlk");
+    struct Case {
+        const char* name;
+        QByteArray bytes;  ///< empty: no file
+        QString why;       ///< %1: the table's path
+    };
+    const Case cases[] = {
+        {"gone", {}, QStringLiteral("TLK file %1 cannot be opened: there is no such file")},
+        {"no talk table", "just words",
+         QStringLiteral("TLK file %1 cannot be read: it is not a TLK V3.0 talk table, or it is cut short")},
+    };
+    open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(game);
+        if (!c.bytes.isEmpty())
+            writeFile(QStringLiteral("game/dialog.tlk"), c.bytes);
+        App::kestinPreferences().KestinSetPathDialogTLK(game);
+        writeFile(QStringLiteral("Input/2.en.upt"), "Two");
+        ScriptedDialogService::installed().reset();
+        QTest::mouseClick(control<QPushButton>("BtnAssembleContent"), Qt::LeftButton);
+        const auto& asked = ScriptedDialogService::installed().asked;
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked.at(0).text.toStdString(),
+                  (QStringLiteral("The assembly skipped what it could not take:\rThe game's talk table %1 could not be "
+                                  "read: ")
+                       .arg(game) +
+                   QString(c.why).replace(QStringLiteral("%1"), game))
+                      .toStdString());
+        EXPECT_EQ(control<QLabel>("StaticStatusMessages")->text(), QStringLiteral("Finished, with 1 item left out"));
+        Dialogger written;
+        ASSERT_TRUE(written.openTLKFile(FolderItem(root() + QStringLiteral("My Output/dialog.TLK"))));
+        EXPECT_EQ(written.GetStringForIndex(2), QStringLiteral("Two"));
+        ASSERT_NE(m_window->dialogObject(), nullptr);
+    }
 }
 
 // A file whose read fails part-way is left out, listed with its reason, and

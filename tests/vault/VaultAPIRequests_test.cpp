@@ -438,6 +438,10 @@ TEST_F(VaultAPIRequests, EveryReaderTakesTheSameShapesOfResults)
         {R"({"results":{"0":{"id":"4"},"1":[]}})", false, false},
         {R"({"results":[1,{"id":"4"}]})", false, false},
         {R"({"results":{"0":{"id":"4"},"1":"text"}})", false, false},
+        // A member of the object form that names no id is an error's shape.
+        {R"({"results":{"error":{"code":500,"message":"database unavailable"}}})", false, false},
+        {R"({"results":{"0":{"id":"4"},"error":{"code":500}}})", false, false},
+        {R"({"results":{"a":{"ID":"4"}}})", true, true},
     };
     const QString notAListing = u"The vault server "_s + server.url(u"/api/"_s).toString() +
                                 u" answered with something that is not a listing"_s;

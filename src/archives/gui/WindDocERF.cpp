@@ -79,8 +79,7 @@ bool WindDocERF::OpenERF(const QString& file)
         // read fails leaves the user's imports and removals.
         auto erf = std::make_unique<ERF>();
         if (!erf->Read(FolderItem(file))) {
-            if (!erf->readError().isEmpty())
-                Services::dialogs().fileFailureBox(file, erf->readError());
+            Services::dialogs().fileFailureBox(file, erf->readError());
             return false;
         }
         m_erf = std::move(erf);
