@@ -23,9 +23,13 @@ namespace FileCopy {
 struct [[nodiscard]] Result {
     QStringList failures;  ///< one line per file not copied: ""NAME" could not be copied into FOLDER: REASON"
     int error = 0;         ///< the system's error number of the first failure, when it gave one
+    qsizetype unreadableNames = 0;  ///< how many failures are names that are no text, passed over
     // The disk took no more (full, over quota or over the file-size limit):
     // every later copy onto it would fail the same way.
     [[nodiscard]] bool diskFull() const;
+    // Every failure is a name that is no text: what else the copy met was
+    // copied, and the caller may go on.
+    [[nodiscard]] bool onlyUnreadableNames() const;
     explicit operator bool() const { return failures.isEmpty(); }
 };
 
@@ -44,7 +48,10 @@ Result copyInto(const FolderItem& item, const FolderItem& folder);
 // hidden temporary name, then renamed over it in one step (a folder, or an
 // item of another kind, is exchanged with it), and the old item is removed
 // only after. Empty on success; otherwise why, with `target` as it was and
-// nothing of the new item left beside it.
+// nothing of the new item left beside it. An item holding a name that is no
+// text, a folder that cannot be listed or folders nested deeper than 64 is
+// refused, each named by its path below the item (the first ten, and how
+// many more).
 [[nodiscard]] QString installOver(const FolderItem& source, const FolderItem& target);
 
 } // namespace FileCopy

@@ -166,21 +166,49 @@ bool isUnreadableName(const QString& path)
 QStringList unreadableNamesIn(const QString& folder, qsizetype limit)
 {
     QStringList names;
-    DIR* listing = ::opendir(QFile::encodeName(folder).constData());
-    if (!listing)
-        return names;
-    while (names.size() < limit) {
-        const dirent* entry = ::readdir(listing);
-        if (!entry)
+    QList<QByteArray> entries;
+    (void)entryNamesIn(QFile::encodeName(folder), entries);
+    for (const QByteArray& raw : std::as_const(entries)) {
+        if (names.size() >= limit)
             break;
-        const QByteArray raw(entry->d_name);
         const QString shown = QFile::decodeName(raw);
         if (QFile::encodeName(shown) != raw)
             names << shown;
     }
-    ::closedir(listing);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+int entryNamesIn(const QByteArray& folder, QList<QByteArray>& names)
+{
+    names.clear();
+    DIR* listing = ::opendir(folder.constData());
+    if (!listing)
+        return errno;
+    int error = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(listing);
+        if (!entry) {
+            error = errno;
+            break;
+        }
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names << name;
+    }
+    ::closedir(listing);
+    if (error != 0) {
+        names.clear();
+        return error;
+    }
+    std::sort(names.begin(), names.end());
+    return 0;
+}
+
+QString unlistableFolderReason(int error)
+{
+    return QStringLiteral("its contents cannot be listed (%1)").arg(QString::fromLocal8Bit(std::strerror(error)));
 }
 
 QString unreadableNameReason() { return QStringLiteral("its name cannot be read as text"); }

@@ -83,4 +83,14 @@ private:
 // The reason told for such an item.
 [[nodiscard]] QString unreadableNameReason();
 
+// The entries of `folder` as the system names them ("." and ".." aside), in
+// byte order, read here rather than through Qt: Qt's listing passes over a
+// name that is no text and gives nothing, and no error, for a folder it may
+// not read, where a copy or a check must tell of both. 0, or the system's
+// error number (`names` then holds nothing).
+[[nodiscard]] int entryNamesIn(const QByteArray& folder, QList<QByteArray>& names);
+
+// The reason told for a folder whose listing failed with `error`.
+[[nodiscard]] QString unlistableFolderReason(int error);
+
 } // namespace wg
