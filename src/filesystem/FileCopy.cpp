@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
@@ -62,8 +61,8 @@ QString hiddenNameBeside(const QString& target, const char* tag)
 {
     const QString folder = QFileInfo(target).absolutePath();
     for (;;) {
-        const QString name = folder + QStringLiteral("/.") + QLatin1String(tag) + u'-' +
-                             QString::number(QRandomGenerator::global()->generate64(), 36);
+        const QString name =
+            folder + u'/' + QFile::decodeName(freshRunName(QByteArrayLiteral(".") + tag + QByteArrayLiteral("-")));
         if (!present(name))
             return name;
     }
@@ -73,6 +72,19 @@ void removeItem(const QString& path)
 {
     if (present(path))
         FileUtilities::DeleteFolderOrFile(FolderItem(path));
+}
+
+// What killed copies and installs left beside `target` (a new item made
+// there but never put in place) goes at the next run. An old item a run put
+// aside (".old-") is kept: a run killed before its new item took the place
+// leaves the old one only there.
+void clearLitterBeside(const QString& target)
+{
+    const QString folder = QFileInfo(target).absolutePath();
+    for (const char* tag : {".install-", ".copy-"}) {
+        for (const QByteArray& name : killedRunsLitter(QFile::encodeName(folder), QByteArray(tag)))
+            removeItem(folder + u'/' + QFile::decodeName(name));
+    }
 }
 
 // Puts the complete item at `made` in place of `target`. Two files (or
@@ -379,6 +391,7 @@ Result copyInto(const FolderItem& item, const FolderItem& folder)
     QString base = folder.path();
     while (base.size() > 1 && base.endsWith(u'/'))
         base.chop(1);
+    clearLitterBeside(base + u'/' + name);
     copyTree(QDir::cleanPath(item.path()), base + u'/' + name, failures);
     return resultOf(failures);
 }
@@ -400,6 +413,7 @@ QString installOver(const FolderItem& source, const FolderItem& target)
         refusalsBelow(QFile::encodeName(from), source.Name(), QString(), 0, refusals);
     if (!refusals.isEmpty())
         return boundedList(refusals);
+    clearLitterBeside(to);
     const QString staged = hiddenNameBeside(to, "install");
     // On the target's disk the item itself moves beside the target; from
     // another disk it is copied there whole first.

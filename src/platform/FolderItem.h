@@ -93,4 +93,14 @@ private:
 // The reason told for a folder whose listing failed with `error`.
 [[nodiscard]] QString unlistableFolderReason(int error);
 
+// A fresh name for a run's own temporary item beside what it makes:
+// `prefix`, this process's id, "-", a random part, then `suffix`. The id
+// lets a later run tell a killed run's litter from a running one's.
+[[nodiscard]] QByteArray freshRunName(const QByteArray& prefix, const QByteArray& suffix = {});
+
+// The names in `folder` that freshRunName gave with `prefix` and `suffix`
+// whose process is gone: what a killed run left, for the next run to clear.
+[[nodiscard]] QList<QByteArray> killedRunsLitter(const QByteArray& folder, const QByteArray& prefix,
+                                                 const QByteArray& suffix = {});
+
 } // namespace wg

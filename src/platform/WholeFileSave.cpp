@@ -3,12 +3,12 @@
 #include "platform/Descriptor.h"
 #include "platform/FileRead.h"
 #include "platform/FileReplace.h"
+#include "platform/FolderItem.h"
 #include "platform/SaveJournal.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
@@ -254,11 +254,14 @@ QString copyToFreeName(const QString& from, const QString& to, bool& taken)
     const qsizetype slash = name.lastIndexOf('/');
     const QByteArray folder = name.left(slash + 1);
     const QByteArray base = name.mid(slash + 1);
+    // What a copy killed before its rename left under such a name goes first.
+    const QByteArray prefix = '.' + base.left(200) + '.';
+    for (const QByteArray& litter : killedRunsLitter(folder.isEmpty() ? QByteArray(".") : folder, prefix, ".tmp"))
+        (void)::unlink((folder + litter).constData());
     Descriptor out;
     QByteArray madeName;
     for (int attempt = 0; attempt < 100 && !out.valid(); ++attempt) {
-        madeName = folder + '.' + base.left(200) + '.' +
-                   QByteArray::number(QRandomGenerator::system()->generate64(), 36) + QByteArrayLiteral(".tmp");
+        madeName = folder + freshRunName(prefix, QByteArrayLiteral(".tmp"));
         out = Descriptor(::open(madeName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!out.valid() && errno != EEXIST)
             return reason(errno);

@@ -26,6 +26,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace wg {
@@ -347,6 +348,45 @@ TEST_F(FileCopyTest, LinksAreCopiedWithTheirOwnTargets)
     EXPECT_EQ(FileCopy::installOver(FolderItem(unpacked), FolderItem(game + QStringLiteral("/Game.app"))), QString());
     expectLinks(game + QStringLiteral("/Game.app"));
     EXPECT_FALSE(QFileInfo::exists(unpacked));
+}
+
+// The id of a process that has ended: a child that exits at once, waited for.
+pid_t endedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    return child;
+}
+
+// What a killed copy or install left beside the target (a new item under a
+// fresh name of a process that is gone) goes at the next run there; a
+// running process's stays, and so does an old item a run put aside, which
+// may be the only copy of it.
+TEST_F(FileCopyTest, AKilledRunsLitterBesideTheTargetGoesAtTheNextRun)
+{
+    const QString ended = QString::number(endedProcess());
+    const QString running = QString::number(::getpid());
+    writeFile(QStringLiteral("new/Pack/new.txt"), "new");
+    writeFile(QStringLiteral("game/Pack/old.txt"), "old");
+    const QStringList litter = {QStringLiteral(".install-%1-k1").arg(ended), QStringLiteral(".copy-%1-k2").arg(ended)};
+    const QStringList kept = {QStringLiteral(".install-%1-r1").arg(running), QStringLiteral(".old-%1-k3").arg(ended),
+                              QStringLiteral(".install-notanid-x")};
+    for (const QString& name : litter + kept)
+        writeFile(QStringLiteral("game/") + name + QStringLiteral("/Pack/half.txt"), "half");
+    EXPECT_EQ(FileCopy::installOver(FolderItem(root() + QStringLiteral("new/Pack")),
+                                    FolderItem(root() + QStringLiteral("game/Pack"))),
+              QString());
+    QStringList expected = kept + QStringList{QStringLiteral("Pack")};
+    expected.sort();
+    EXPECT_EQ(namesIn(root() + QStringLiteral("game")), expected);
+
+    writeFile(QStringLiteral("to/.copy-%1-k4/x").arg(ended), "half");
+    writeFile(QStringLiteral("from/a.txt"), "a");
+    EXPECT_TRUE(FileCopy::copyInto(FolderItem(root() + QStringLiteral("from/a.txt")), FolderItem(root() + QStringLiteral("to"))));
+    EXPECT_EQ(namesIn(root() + QStringLiteral("to")), QStringList{QStringLiteral("a.txt")});
 }
 
 // Every item below `path` (itself too) given to `user`.

@@ -28,6 +28,7 @@
 #include <memory>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -379,6 +380,30 @@ TEST_F(INITest, BackupOfALongNamedFile)
     EXPECT_TRUE(ini.Save(true)) << ini.saveError().toStdString();
     EXPECT_EQ(readFile(root() + stem + QStringLiteral(".bak")), QByteArray("[A]\nk=1\n"));
     EXPECT_EQ(QDir(root()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary file left";
+}
+
+// A backup copy killed before its rename leaves a hidden temporary file of a
+// process that is gone: the next backup there clears it, and keeps a running
+// process's.
+TEST_F(INITest, AKilledBackupsTemporaryFileGoesAtTheNextBackup)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const QString path = writeFile(QStringLiteral("nwn2.ini"), "[A]\nk=1\n");
+    const QString litter = QStringLiteral(".nwn2.bak.%1-k1.tmp").arg(child);
+    const QString running = QStringLiteral(".nwn2.bak.%1-r1.tmp").arg(::getpid());
+    writeFile(litter, "half");
+    writeFile(running, "half");
+    INI ini;
+    ASSERT_TRUE(ini.Open(path, false));
+    ini.Value(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2"));
+    ASSERT_TRUE(ini.Save(true)) << ini.saveError().toStdString();
+    EXPECT_EQ(readFile(root() + QStringLiteral("nwn2.bak")), QByteArray("[A]\nk=1\n"));
+    EXPECT_FALSE(QFile::exists(root() + litter));
+    EXPECT_TRUE(QFile::exists(root() + running));
 }
 
 // The backup is no more open than the file: it keeps the file's access ACL
