@@ -216,7 +216,8 @@ int linkTarget(const QByteArray& link, qint64 size, QByteArray& target)
 // as a link with its own target, a file checked whole, a folder with
 // everything in it. What could not be copied is listed; a file, link or
 // folder that could not be listed leaves nothing at `made`.
-void copyNew(const QString& source, const QString& made, const QString& shownFolder, Failures& failures)
+void copyNew(const QString& source, const QString& made, const QString& shownFolder, Failures& failures,
+             bool followLink = false)
 {
     const QString name = source.mid(source.lastIndexOf(u'/') + 1);
     int error = 0;
@@ -227,7 +228,7 @@ void copyNew(const QString& source, const QString& made, const QString& shownFol
     const QByteArray from = QFile::encodeName(source);
     const QByteArray to = QFile::encodeName(made);
     struct stat info {};
-    if (::lstat(from.constData(), &info) != 0) {
+    if ((followLink ? ::stat(from.constData(), &info) : ::lstat(from.constData(), &info)) != 0) {
         failures.add(name, shownFolder, systemReason(errno), errno);
         return;
     }
@@ -273,7 +274,7 @@ bool isRealFolder(const QString& path)
 // `source` copied to `target`, replacing what is there: a folder into a
 // folder merges; anything else is made whole beside the target and then put
 // in its place.
-void copyTree(const QString& source, const QString& target, Failures& failures)
+void copyTree(const QString& source, const QString& target, Failures& failures, bool followLink = false)
 {
     const QString folder = QFileInfo(target).absolutePath();
     if (isRealFolder(source) && isRealFolder(target)) {
@@ -293,7 +294,7 @@ void copyTree(const QString& source, const QString& target, Failures& failures)
     }
     const QString made = hiddenNameBeside(target, "copy");
     const qsizetype before = failures.lines.size();
-    copyNew(source, made, folder, failures);
+    copyNew(source, made, folder, failures, followLink);
     if (failures.lines.size() > before) {
         // A folder keeps what did copy: each failure inside it is listed.
         if (!isRealFolder(made)) {
@@ -363,7 +364,7 @@ bool Result::diskFull() const { return isDiskFullError(error); }
 
 bool Result::onlyUnreadableNames() const { return !failures.isEmpty() && unreadableNames == failures.size(); }
 
-Result copyInto(const FolderItem& item, const FolderItem& folder)
+Result copyInto(const FolderItem& item, const FolderItem& folder, TopLink link)
 {
     Failures failures;
     if (item.isNull() || folder.isNull()) {
@@ -392,7 +393,7 @@ Result copyInto(const FolderItem& item, const FolderItem& folder)
     while (base.size() > 1 && base.endsWith(u'/'))
         base.chop(1);
     clearLitterBeside(base + u'/' + name);
-    copyTree(QDir::cleanPath(item.path()), base + u'/' + name, failures);
+    copyTree(QDir::cleanPath(item.path()), base + u'/' + name, failures, link == TopLink::FollowedToAFile);
     return resultOf(failures);
 }
 

@@ -40,7 +40,10 @@ struct [[nodiscard]] Result {
 // Complete when no failure is listed. No source, a missing source, a missing
 // folder or a name that is no plain file name copies nothing and is a failure
 // that says so.
-Result copyInto(const FolderItem& item, const FolderItem& folder);
+// The item itself, when it is a link: copied as a link, or (for a walk that
+// follows links, as the merge's) as the file it names, under its own name.
+enum class TopLink { Copied, FollowedToAFile };
+Result copyInto(const FolderItem& item, const FolderItem& folder, TopLink link = TopLink::Copied);
 
 // Puts `source` (a file or a folder tree, taken: moved when it lies on the
 // target's disk, else copied there and then removed) at `target`, replacing

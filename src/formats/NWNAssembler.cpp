@@ -292,7 +292,8 @@ void NWNAssembler::copyToGroup(const FolderItem& file, const FolderItem& output,
         folderNotMade(file, group, output, why, error);
         return;
     }
-    const FileCopy::Result copied = FileCopy::copyInto(file, groupFolder);
+    // The walk follows links: a linked file is taken as the file it names.
+    const FileCopy::Result copied = FileCopy::copyInto(file, groupFolder, FileCopy::TopLink::FollowedToAFile);
     m_skipped << copied.failures;
     if (copied.diskFull()) {
         stopOnFullDisk(file);

@@ -454,6 +454,32 @@ TEST_F(NWNAssemblerRun, ScriptsWhoseTableFolderCannotBeMadeSayWhy)
     }
 }
 
+// The walk follows links, so a linked file is taken as the file it names
+// (a relative link's target lies outside the output), as a linked folder's
+// files are.
+TEST_F(NWNAssemblerRun, ALinkedFileIsTakenAsTheFileItNames)
+{
+    writeFile(QStringLiteral("Shared/a.tga"), "shared a");
+    writeFile(QStringLiteral("Shared/b.nss"), "shared b");
+    QDir().mkpath(root() + QStringLiteral("Src"));
+    ASSERT_EQ(::symlink("../Shared/a.tga", QFile::encodeName(root() + QStringLiteral("Src/a.tga")).constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(root() + QStringLiteral("Shared/b.nss")).constData(),
+                        QFile::encodeName(root() + QStringLiteral("Src/b.nss")).constData()),
+              0);
+    NWNAssembler assembler;
+    configure(assembler);
+    assembler.Assemble();
+    EXPECT_TRUE(assembler.skipped().isEmpty()) << assembler.skipped().join(u'\n').toStdString();
+    for (const char* copy : {"Out/Files/a.tga", "Out/Server/b.nss"}) {
+        SCOPED_TRACE(copy);
+        const QFileInfo info(root() + QLatin1String(copy));
+        EXPECT_TRUE(info.isFile());
+        EXPECT_FALSE(info.isSymLink());
+    }
+    EXPECT_EQ(readFile(root() + QStringLiteral("Out/Files/a.tga")), QByteArray("shared a"));
+    EXPECT_EQ(readFile(root() + QStringLiteral("Out/Server/b.nss")), QByteArray("shared b"));
+}
+
 // What the listing gave but cannot be reached is told: a name that is no
 // valid text, and a link to nothing. Neither passes in silence.
 TEST_F(NWNAssemblerRun, AnEntryThatCannotBeReachedIsToldAsLeftOut)
