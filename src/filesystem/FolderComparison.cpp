@@ -5,6 +5,8 @@
 #include "platform/Services.h"
 
 #include <QFile>
+#include <QHash>
+#include <QSet>
 
 #include <sys/stat.h>
 
@@ -174,12 +176,32 @@ bool holds(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
-// The item of `name` in `folder`, exact or ignoring case as the tool matched
-// names across the trees.
-bool holdsIgnoringCase(const QString& folder, const QString& name)
-{
-    return holds(folder + name) || !findChildName(folder, name).isEmpty();
-}
+// The names of folders, case-folded, each folder read once: a report of
+// many rows in one folder looks there for each.
+class FoldedNames {
+public:
+    // The item of `name` in `folder` (ending in "/"), exact or ignoring case
+    // as the tool matched names across the trees.
+    bool holds(const QString& folder, const QString& name)
+    {
+        if (wg::holds(folder + name))
+            return true;
+        auto found = m_folders.find(folder);
+        if (found == m_folders.end()) {
+            QSet<QString> folded;
+            QList<QByteArray> names;
+            if (entryNamesIn(QFile::encodeName(folder), names) == 0) {
+                for (const QByteArray& raw : std::as_const(names))
+                    folded.insert(QFile::decodeName(raw).toCaseFolded());
+            }
+            found = m_folders.insert(folder, folded);
+        }
+        return found->contains(name.toCaseFolded());
+    }
+
+private:
+    QHash<QString, QSet<QString>> m_folders;
+};
 
 bool holdsLineBreak(const QString& name) { return name.contains(u'\n') || name.contains(u'\r'); }
 
@@ -255,6 +277,7 @@ void FolderComparison::settleAgainstDisk(QList<CompareRow>& rows, const QString&
 {
     QList<CompareRow> settled;
     settled.reserve(rows.size());
+    FoldedNames folded;
     for (CompareRow& row : rows) {
         // A row whose names were no text is told as it is; nothing is looked up by it.
         if (row.nameUnreadable || row.status == u"Error") {
@@ -263,7 +286,7 @@ void FolderComparison::settleAgainstDisk(QList<CompareRow>& rows, const QString&
         }
         if (row.status == u"Different") {
             // The row keeps the newer name; the older one may differ in case.
-            if (holds(row.newerFolder + row.fileName) && holdsIgnoringCase(row.olderFolder, row.fileName))
+            if (holds(row.newerFolder + row.fileName) && folded.holds(row.olderFolder, row.fileName))
                 settled << row;
             continue;
         }
@@ -278,7 +301,7 @@ void FolderComparison::settleAgainstDisk(QList<CompareRow>& rows, const QString&
         CompareRow only = splits.first();
         // The other tree holds the name: no "Only in" could be said of it.
         const bool added = only.status == u"Added";
-        if (holdsIgnoringCase((added ? olderRoot : newerRoot) + only.subFolder, only.fileName))
+        if (folded.holds((added ? olderRoot : newerRoot) + only.subFolder, only.fileName))
             continue;
         if (passesFilter(only.fileName))
             settled << only;
