@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
@@ -29,13 +28,22 @@ QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(er
 struct Failures {
     QStringList lines;
     QString firstReason;
+    QString firstFolder;  ///< the folder the first failure names
     int error = 0;
+    qsizetype unreadable = 0;  ///< how many lines are names that are no text
+
+    void addUnreadable(const QString& name, const QString& folder)
+    {
+        add(name, folder, unreadableNameReason());
+        ++unreadable;
+    }
 
     void add(const QString& name, const QString& folder, const QString& reason, int systemError = 0)
     {
         lines << QStringLiteral("\"%1\" could not be copied into %2: %3").arg(name, QDir::toNativeSeparators(folder), reason);
         if (firstReason.isEmpty()) {
             firstReason = reason;
+            firstFolder = folder;
             error = systemError;
         }
     }
@@ -53,8 +61,8 @@ QString hiddenNameBeside(const QString& target, const char* tag)
 {
     const QString folder = QFileInfo(target).absolutePath();
     for (;;) {
-        const QString name = folder + QStringLiteral("/.") + QLatin1String(tag) + u'-' +
-                             QString::number(QRandomGenerator::global()->generate64(), 36);
+        const QString name =
+            folder + u'/' + QFile::decodeName(freshRunName(QByteArrayLiteral(".") + tag + QByteArrayLiteral("-")));
         if (!present(name))
             return name;
     }
@@ -64,6 +72,19 @@ void removeItem(const QString& path)
 {
     if (present(path))
         FileUtilities::DeleteFolderOrFile(FolderItem(path));
+}
+
+// What killed copies and installs left beside `target` (a new item made
+// there but never put in place) goes at the next run. An old item a run put
+// aside (".old-") is kept: a run killed before its new item took the place
+// leaves the old one only there.
+void clearLitterBeside(const QString& target)
+{
+    const QString folder = QFileInfo(target).absolutePath();
+    for (const char* tag : {".install-", ".copy-"}) {
+        for (const QByteArray& name : killedRunsLitter(QFile::encodeName(folder), QByteArray(tag)))
+            removeItem(folder + u'/' + QFile::decodeName(name));
+    }
 }
 
 // Puts the complete item at `made` in place of `target`. Two files (or
@@ -171,68 +192,112 @@ QString copyFileTo(const QString& source, const QString& made, int& error)
     return {};
 }
 
-// The entries of `folder` that the listing passed over, as their names are
-// no text: each is a file not copied.
-void addUnreadable(const QString& folder, const QString& shownFolder, Failures& failures)
+// The bytes a link holds, as they are: a relative target stays relative, so
+// a tree copied elsewhere keeps its links within itself. 0, or the system's
+// error number.
+int linkTarget(const QByteArray& link, qint64 size, QByteArray& target)
 {
-    for (const QString& name : unreadableNamesIn(folder))
-        failures.add(name, shownFolder, unreadableNameReason());
+    // The size lstat gave may be short by the time of the read (a link made
+    // anew): a read that fills the buffer is tried again larger.
+    for (qint64 room = std::max<qint64>(size, 255) + 1; room <= (1 << 16); room *= 2) {
+        target.resize(room);
+        const ssize_t n = ::readlink(link.constData(), target.data(), size_t(room));
+        if (n < 0)
+            return errno;
+        if (n < room) {
+            target.truncate(n);
+            return 0;
+        }
+    }
+    return ENAMETOOLONG;
 }
 
 // A new item at `made` (which must not exist) copied from `source`: a link
-// as a link, a file checked whole, a folder with everything in it. What could
-// not be copied is listed; a file or link that failed leaves nothing at `made`.
-void copyNew(const QFileInfo& source, const QString& made, const QString& shownFolder, Failures& failures)
+// as a link with its own target, a file checked whole, a folder with
+// everything in it. What could not be copied is listed; a file, link or
+// folder that could not be listed leaves nothing at `made`.
+void copyNew(const QString& source, const QString& made, const QString& shownFolder, Failures& failures,
+             bool followLink = false)
 {
-    const QString name = source.fileName();
+    const QString name = source.mid(source.lastIndexOf(u'/') + 1);
     int error = 0;
-    if (isUnreadableName(source.absoluteFilePath())) {
-        failures.add(name, shownFolder, unreadableNameReason());
+    if (isUnreadableName(source)) {
+        failures.addUnreadable(name, shownFolder);
         return;
     }
-    if (source.isSymLink()) {
-        if (::symlink(QFile::encodeName(source.symLinkTarget()).constData(), QFile::encodeName(made).constData()) != 0)
+    const QByteArray from = QFile::encodeName(source);
+    const QByteArray to = QFile::encodeName(made);
+    struct stat info {};
+    if ((followLink ? ::stat(from.constData(), &info) : ::lstat(from.constData(), &info)) != 0) {
+        failures.add(name, shownFolder, systemReason(errno), errno);
+        return;
+    }
+    if (S_ISLNK(info.st_mode)) {
+        QByteArray target;
+        if (const int code = linkTarget(from, qint64(info.st_size), target); code != 0)
+            failures.add(name, shownFolder, systemReason(code), code);
+        else if (::symlink(target.constData(), to.constData()) != 0)
             failures.add(name, shownFolder, systemReason(errno), errno);
         return;
     }
-    if (!source.isDir()) {
-        if (const QString why = copyFileTo(source.absoluteFilePath(), made, error); !why.isEmpty())
+    if (!S_ISDIR(info.st_mode)) {
+        if (const QString why = copyFileTo(source, made, error); !why.isEmpty())
             failures.add(name, shownFolder, why, error);
         return;
     }
-    if (::mkdir(QFile::encodeName(made).constData(), 0755) != 0) {
+    QList<QByteArray> names;
+    if (const int code = entryNamesIn(from, names); code != 0) {
+        failures.add(name, shownFolder, unlistableFolderReason(code), code);
+        return;
+    }
+    if (::mkdir(to.constData(), 0755) != 0) {
         failures.add(name, shownFolder, systemReason(errno), errno);
         return;
     }
     const QString inside = shownFolder + u'/' + name;
-    const QFileInfoList entries =
-        QDir(source.absoluteFilePath()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    for (const QFileInfo& entry : entries)
-        copyNew(entry, made + u'/' + entry.fileName(), inside, failures);
-    addUnreadable(source.absoluteFilePath(), inside, failures);
+    for (const QByteArray& entry : std::as_const(names)) {
+        const QString entryName = QFile::decodeName(entry);
+        // A name that is no text has no path the program could copy it by.
+        if (QFile::encodeName(entryName) != entry)
+            failures.addUnreadable(entryName, inside);
+        else
+            copyNew(source + u'/' + entryName, made + u'/' + entryName, inside, failures);
+    }
+}
+
+bool isRealFolder(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // `source` copied to `target`, replacing what is there: a folder into a
 // folder merges; anything else is made whole beside the target and then put
 // in its place.
-void copyTree(const QFileInfo& source, const QString& target, Failures& failures)
+void copyTree(const QString& source, const QString& target, Failures& failures, bool followLink = false)
 {
     const QString folder = QFileInfo(target).absolutePath();
-    const QFileInfo existing(target);
-    if (source.isDir() && !source.isSymLink() && existing.isDir() && !existing.isSymLink()) {
-        const QFileInfoList entries = QDir(source.absoluteFilePath())
-                                          .entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-        for (const QFileInfo& entry : entries)
-            copyTree(entry, target + u'/' + entry.fileName(), failures);
-        addUnreadable(source.absoluteFilePath(), target, failures);
+    if (isRealFolder(source) && isRealFolder(target)) {
+        QList<QByteArray> names;
+        if (const int code = entryNamesIn(QFile::encodeName(source), names); code != 0) {
+            failures.add(source.mid(source.lastIndexOf(u'/') + 1), folder, unlistableFolderReason(code), code);
+            return;
+        }
+        for (const QByteArray& entry : std::as_const(names)) {
+            const QString entryName = QFile::decodeName(entry);
+            if (QFile::encodeName(entryName) != entry)
+                failures.addUnreadable(entryName, target);
+            else
+                copyTree(source + u'/' + entryName, target + u'/' + entryName, failures);
+        }
         return;
     }
     const QString made = hiddenNameBeside(target, "copy");
     const qsizetype before = failures.lines.size();
-    copyNew(source, made, folder, failures);
+    copyNew(source, made, folder, failures, followLink);
     if (failures.lines.size() > before) {
         // A folder keeps what did copy: each failure inside it is listed.
-        if (!source.isDir() || source.isSymLink() || !present(made)) {
+        if (!isRealFolder(made)) {
             removeItem(made);
             return;
         }
@@ -240,33 +305,35 @@ void copyTree(const QFileInfo& source, const QString& target, Failures& failures
     int error = 0;
     if (const QString why = putInPlace(made, target, error); !why.isEmpty()) {
         removeItem(made);
-        failures.add(source.fileName(), folder, why, error);
+        failures.add(source.mid(source.lastIndexOf(u'/') + 1), folder, why, error);
     }
 }
 
-// The paths below `folder` (a tree an installer unpacked: hostile, so
-// bounded in depth and count, links not followed) whose names are no text,
-// as the program shows them, in name order.
-void unreadableBelow(const QByteArray& folder, const QString& shownBelow, int depth, QStringList& found)
+// What refuses an unpacked tree below `folder` (hostile, so bounded in depth
+// and count, links not followed), each as a line naming its path below the
+// item as the program shows it, in name order: a name that is no text, a
+// folder that cannot be listed (what it holds is unknown) and a folder
+// deeper than the walk goes (the same).
+void refusalsBelow(const QByteArray& folder, const QString& shownSelf, const QString& shownBelow, int depth,
+                   QStringList& found)
 {
     constexpr qsizetype limit = 1000;
-    if (depth > 64 || found.size() >= limit)
+    constexpr int deepest = 64;
+    if (found.size() >= limit)
         return;
-    DIR* listing = ::opendir(folder.constData());
-    if (!listing)
+    if (depth > deepest) {
+        found << QStringLiteral("\"%1\": it lies more than %2 folders deep").arg(shownSelf).arg(deepest);
         return;
-    QList<QByteArray> names;
-    while (const dirent* entry = ::readdir(listing)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names << name;
     }
-    ::closedir(listing);
-    std::sort(names.begin(), names.end());
+    QList<QByteArray> names;
+    if (const int code = entryNamesIn(folder, names); code != 0) {
+        found << QStringLiteral("\"%1\": %2").arg(shownSelf, unlistableFolderReason(code));
+        return;
+    }
     for (const QByteArray& name : std::as_const(names)) {
         const QString shown = shownBelow + QFile::decodeName(name);
         if (QFile::encodeName(QFile::decodeName(name)) != name) {
-            found << shown;
+            found << QStringLiteral("\"%1\": %2").arg(shown, unreadableNameReason());
             if (found.size() >= limit)
                 return;
             continue;
@@ -274,11 +341,20 @@ void unreadableBelow(const QByteArray& folder, const QString& shownBelow, int de
         struct stat info {};
         const QByteArray path = folder + '/' + name;
         if (::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode))
-            unreadableBelow(path, shown + u'/', depth + 1, found);
+            refusalsBelow(path, shown, shown + u'/', depth + 1, found);
     }
 }
 
-Result resultOf(const Failures& failures) { return Result{failures.lines, failures.error}; }
+// Lines for one message box: the first few, and how many more there are.
+QString boundedList(const QStringList& lines)
+{
+    constexpr qsizetype shown = 10;
+    if (lines.size() <= shown)
+        return lines.join(QStringLiteral("; "));
+    return lines.first(shown).join(QStringLiteral("; ")) + QStringLiteral("; and %1 more").arg(lines.size() - shown);
+}
+
+Result resultOf(const Failures& failures) { return Result{failures.lines, failures.error, failures.unreadable}; }
 
 } // namespace
 
@@ -286,7 +362,9 @@ bool isDiskFullError(int error) { return error == ENOSPC || error == EDQUOT || e
 
 bool Result::diskFull() const { return isDiskFullError(error); }
 
-Result copyInto(const FolderItem& item, const FolderItem& folder)
+bool Result::onlyUnreadableNames() const { return !failures.isEmpty() && unreadableNames == failures.size(); }
+
+Result copyInto(const FolderItem& item, const FolderItem& folder, TopLink link)
 {
     Failures failures;
     if (item.isNull() || folder.isNull()) {
@@ -296,7 +374,7 @@ Result copyInto(const FolderItem& item, const FolderItem& folder)
     }
     const QString name = item.Name();
     if (isUnreadableName(item.path())) {
-        failures.add(name, folder.path(), unreadableNameReason());
+        failures.addUnreadable(name, folder.path());
         return resultOf(failures);
     }
     if (!item.Exists()) {
@@ -314,7 +392,8 @@ Result copyInto(const FolderItem& item, const FolderItem& folder)
     QString base = folder.path();
     while (base.size() > 1 && base.endsWith(u'/'))
         base.chop(1);
-    copyTree(QFileInfo(item.path()), base + u'/' + name, failures);
+    clearLitterBeside(base + u'/' + name);
+    copyTree(QDir::cleanPath(item.path()), base + u'/' + name, failures, link == TopLink::FollowedToAFile);
     return resultOf(failures);
 }
 
@@ -328,17 +407,14 @@ QString installOver(const FolderItem& source, const FolderItem& target)
         return QStringLiteral("the unpacked item is not there");
     // A name that is no text inside the item refuses it whichever disk the
     // item was unpacked on: a copy could not take that file, so a move must
-    // not either, and each such file is named.
-    QStringList unreadable;
-    struct stat fromInfo {};
-    if (::lstat(QFile::encodeName(from).constData(), &fromInfo) == 0 && S_ISDIR(fromInfo.st_mode))
-        unreadableBelow(QFile::encodeName(from), QString(), 0, unreadable);
-    if (!unreadable.isEmpty()) {
-        QStringList lines;
-        for (const QString& name : std::as_const(unreadable))
-            lines << QStringLiteral("\"%1\": %2").arg(name, unreadableNameReason());
-        return lines.join(QStringLiteral("; "));
-    }
+    // not either, and each such file is named. So does a folder inside whose
+    // names are unknown (it cannot be listed, or lies too deep to look).
+    QStringList refusals;
+    if (isRealFolder(from))
+        refusalsBelow(QFile::encodeName(from), source.Name(), QString(), 0, refusals);
+    if (!refusals.isEmpty())
+        return boundedList(refusals);
+    clearLitterBeside(to);
     const QString staged = hiddenNameBeside(to, "install");
     // On the target's disk the item itself moves beside the target; from
     // another disk it is copied there whole first.
@@ -347,10 +423,13 @@ QString installOver(const FolderItem& source, const FolderItem& target)
         if (errno != EXDEV)
             return systemReason(errno);
         Failures failures;
-        copyNew(QFileInfo(from), staged, QFileInfo(to).absolutePath(), failures);
+        const QString folder = QFileInfo(to).absolutePath();
+        copyNew(from, staged, folder, failures);
         if (!failures.lines.isEmpty()) {
             removeItem(staged);
-            return failures.lines.size() == 1 ? failures.firstReason : failures.lines.join(QStringLiteral("; "));
+            // The item's own failure is told by its reason; one inside it by its line.
+            return failures.lines.size() == 1 && failures.firstFolder == folder ? failures.firstReason
+                                                                          : boundedList(failures.lines);
         }
     }
     int error = 0;

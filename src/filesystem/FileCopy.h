@@ -23,9 +23,13 @@ namespace FileCopy {
 struct [[nodiscard]] Result {
     QStringList failures;  ///< one line per file not copied: ""NAME" could not be copied into FOLDER: REASON"
     int error = 0;         ///< the system's error number of the first failure, when it gave one
+    qsizetype unreadableNames = 0;  ///< how many failures are names that are no text, passed over
     // The disk took no more (full, over quota or over the file-size limit):
     // every later copy onto it would fail the same way.
     [[nodiscard]] bool diskFull() const;
+    // Every failure is a name that is no text: what else the copy met was
+    // copied, and the caller may go on.
+    [[nodiscard]] bool onlyUnreadableNames() const;
     explicit operator bool() const { return failures.isEmpty(); }
 };
 
@@ -36,7 +40,10 @@ struct [[nodiscard]] Result {
 // Complete when no failure is listed. No source, a missing source, a missing
 // folder or a name that is no plain file name copies nothing and is a failure
 // that says so.
-Result copyInto(const FolderItem& item, const FolderItem& folder);
+// The item itself, when it is a link: copied as a link, or (for a walk that
+// follows links, as the merge's) as the file it names, under its own name.
+enum class TopLink { Copied, FollowedToAFile };
+Result copyInto(const FolderItem& item, const FolderItem& folder, TopLink link = TopLink::Copied);
 
 // Puts `source` (a file or a folder tree, taken: moved when it lies on the
 // target's disk, else copied there and then removed) at `target`, replacing
@@ -44,7 +51,10 @@ Result copyInto(const FolderItem& item, const FolderItem& folder);
 // hidden temporary name, then renamed over it in one step (a folder, or an
 // item of another kind, is exchanged with it), and the old item is removed
 // only after. Empty on success; otherwise why, with `target` as it was and
-// nothing of the new item left beside it.
+// nothing of the new item left beside it. An item holding a name that is no
+// text, a folder that cannot be listed or folders nested deeper than 64 is
+// refused, each named by its path below the item (the first ten, and how
+// many more).
 [[nodiscard]] QString installOver(const FolderItem& source, const FolderItem& target);
 
 } // namespace FileCopy

@@ -4,6 +4,12 @@
 #include "platform/ProcessRunner.h"
 #include "platform/Services.h"
 
+#include <QFile>
+#include <QHash>
+#include <QSet>
+
+#include <sys/stat.h>
+
 namespace wg {
 
 namespace {
@@ -164,7 +170,172 @@ void markUnreadableLines(QList<CompareRow>& rows, const QByteArray& printed)
     }
 }
 
+bool holds(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+// The names of folders, case-folded, each folder read once: a report of
+// many rows in one folder looks there for each.
+class FoldedNames {
+public:
+    // The item of `name` in `folder` (ending in "/"), exact or ignoring case
+    // as the tool matched names across the trees.
+    bool holds(const QString& folder, const QString& name)
+    {
+        if (wg::holds(folder + name))
+            return true;
+        auto found = m_folders.find(folder);
+        if (found == m_folders.end()) {
+            QSet<QString> folded;
+            QList<QByteArray> names;
+            if (entryNamesIn(QFile::encodeName(folder), names) == 0) {
+                for (const QByteArray& raw : std::as_const(names))
+                    folded.insert(QFile::decodeName(raw).toCaseFolded());
+            }
+            found = m_folders.insert(folder, folded);
+        }
+        return found->contains(name.toCaseFolded());
+    }
+
+private:
+    QHash<QString, QSet<QString>> m_folders;
+};
+
+bool holdsLineBreak(const QString& name) { return name.contains(u'\n') || name.contains(u'\r'); }
+
+// The paths below `folder` ("/" first and last in `below`) whose last name
+// holds a line break, not looked into further. Bounded in depth and count,
+// links not followed.
+void lineBreakNamesBelow(const QString& folder, const QString& below, int depth, QStringList& found)
+{
+    constexpr qsizetype limit = 10000;
+    if (depth > 64 || found.size() >= limit)
+        return;
+    QList<QByteArray> names;
+    if (entryNamesIn(QFile::encodeName(folder + below), names) != 0)
+        return;
+    for (const QByteArray& raw : std::as_const(names)) {
+        const QString name = QFile::decodeName(raw);
+        if (holdsLineBreak(name)) {
+            found << below + name;
+            if (found.size() >= limit)
+                return;
+            continue;
+        }
+        struct stat info {};
+        if (::lstat((QFile::encodeName(folder + below) + raw).constData(), &info) == 0 && S_ISDIR(info.st_mode))
+            lineBreakNamesBelow(folder, below + name + u'/', depth + 1, found);
+    }
+}
+
+// An "Only in" row split again at each ": " of its line: the splits whose
+// folder lies in a tree and whose path is on disk. Empty when none is.
+QList<CompareRow> onlyInSplits(const CompareRow& row, const QString& olderRoot, const QString& newerRoot)
+{
+    QList<CompareRow> found;
+    const QString rest = row.differences.mid(8);
+    for (qsizetype colon = rest.indexOf(u": "); colon >= 0; colon = rest.indexOf(u": ", colon + 1)) {
+        CompareRow split = row;
+        split.fileName = rest.mid(colon + 2);
+        const QString folder = rest.left(colon) + u'/';
+        split.olderFolder.clear();
+        split.newerFolder.clear();
+        if (folder.startsWith(olderRoot + u'/')) {
+            split.status = QStringLiteral("Removed");
+            split.olderFolder = folder;
+            split.subFolder = folder.mid(olderRoot.size());
+        } else if (folder.startsWith(newerRoot + u'/')) {
+            split.status = QStringLiteral("Added");
+            split.newerFolder = folder;
+            split.subFolder = folder.mid(newerRoot.size());
+        } else {
+            continue;
+        }
+        if (!split.fileName.isEmpty() && !split.fileName.contains(u'/') && holds(folder + split.fileName)) {
+            split.type = FileUtilities::Extension(split.fileName);
+            found << split;
+        }
+    }
+    return found;
+}
+
 } // namespace
+
+QString FolderComparison::lineBreakReason()
+{
+    return QStringLiteral("its name holds a line break, which the comparison's report cannot give exactly");
+}
+
+QString FolderComparison::ambiguousReason()
+{
+    return QStringLiteral("the comparison's report could name more than one file by it");
+}
+
+void FolderComparison::settleAgainstDisk(QList<CompareRow>& rows, const QString& olderRoot, const QString& newerRoot)
+{
+    QList<CompareRow> settled;
+    settled.reserve(rows.size());
+    FoldedNames folded;
+    for (CompareRow& row : rows) {
+        // A row whose names were no text is told as it is; nothing is looked up by it.
+        if (row.nameUnreadable || row.status == u"Error") {
+            settled << row;
+            continue;
+        }
+        if (row.status == u"Different") {
+            // The row keeps the newer name; the older one may differ in case.
+            if (holds(row.newerFolder + row.fileName) && folded.holds(row.olderFolder, row.fileName))
+                settled << row;
+            continue;
+        }
+        const QList<CompareRow> splits = onlyInSplits(row, olderRoot, newerRoot);
+        if (splits.isEmpty())
+            continue;  // a piece of a longer name, or nothing
+        if (splits.size() > 1) {
+            row.inexact = ambiguousReason();
+            settled << row;
+            continue;
+        }
+        CompareRow only = splits.first();
+        // The other tree holds the name: no "Only in" could be said of it.
+        const bool added = only.status == u"Added";
+        if (folded.holds((added ? olderRoot : newerRoot) + only.subFolder, only.fileName))
+            continue;
+        if (passesFilter(only.fileName))
+            settled << only;
+    }
+    // The names the report cannot give are told, found on either side.
+    QStringList older;
+    QStringList newer;
+    lineBreakNamesBelow(olderRoot, QStringLiteral("/"), 0, older);
+    lineBreakNamesBelow(newerRoot, QStringLiteral("/"), 0, newer);
+    QStringList all = newer;
+    for (const QString& path : std::as_const(older)) {
+        if (!newer.contains(path))
+            all << path;
+    }
+    for (const QString& path : std::as_const(all)) {
+        CompareRow row;
+        const qsizetype slash = path.lastIndexOf(u'/');
+        row.subFolder = path.left(slash + 1);
+        row.fileName = path.mid(slash + 1);
+        const bool inOlder = older.contains(path);
+        const bool inNewer = newer.contains(path);
+        row.status = inOlder && inNewer ? QStringLiteral("Different") : inNewer ? QStringLiteral("Added")
+                                                                                : QStringLiteral("Removed");
+        if (inOlder)
+            row.olderFolder = olderRoot + row.subFolder;
+        if (inNewer)
+            row.newerFolder = newerRoot + row.subFolder;
+        row.type = FileUtilities::Extension(row.fileName);
+        row.inexact = lineBreakReason();
+        if (passesFilter(row.fileName))
+            settled << row;
+    }
+    rows = std::move(settled);
+}
 
 FolderComparison::Outcome FolderComparison::compare(const FolderItem& older, const FolderItem& newer,
                                                     const FolderItem& result, const Progress& progress)
@@ -190,6 +361,7 @@ FolderComparison::Outcome FolderComparison::compare(const FolderItem& older, con
         outcome.listed = true;
         outcome.rows = parseReport(printed, olderRoot, newerRoot, progress);
         markUnreadableLines(outcome.rows, run.standardOutput);
+        settleAgainstDisk(outcome.rows, olderRoot, newerRoot);
         outcome.status = QStringLiteral("Complete");
     } else if (printed.isEmpty() && run.standardError.isEmpty()) {
         outcome.status = QStringLiteral("No errors but no results for Command ") + outcome.commandLine;

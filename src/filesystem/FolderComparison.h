@@ -25,6 +25,11 @@ struct CompareRow {
     /// The tool's report line was no valid text: its names were decoded with
     /// U+FFFD and may name another file (a real U+FFFD twin), so none is used.
     bool nameUnreadable = false;
+    /// Why the tool's report does not name the row's file exactly (a name
+    /// holding a line break, which its line-by-line report cannot give; a
+    /// line that splits into more than one path found on disk); empty when it
+    /// does. Such a row names no file on either side.
+    QString inexact;
 };
 
 // The folder comparison: the system's "diff" run over two trees with a brief,
@@ -46,7 +51,13 @@ public:
     using Progress = std::function<void(qint32 value, qint32 maximum, const QString& text)>;
 
     // Compares the trees. A missing folder (older, newer or result) gives an
-    // outcome that is not listed and has an empty status.
+    // outcome that is not listed and has an empty status. Each row is held
+    // against the disk: a line whose paths name nothing there (a piece of a
+    // name holding a line break) or claim what the disk denies (an "Only in"
+    // for a name both trees hold) gives no row, one that splits into several
+    // existing paths is marked inexact, and each name holding a line break
+    // (found by walking both trees, to 64 folders deep) is a row of its own,
+    // marked inexact.
     [[nodiscard]] static Outcome compare(const FolderItem& older, const FolderItem& newer, const FolderItem& result,
                                          const Progress& progress = {});
 
@@ -59,6 +70,14 @@ public:
                                                              const QString& olderRoot, const QString& newerRoot);
     // False for an empty name, one holding ".NCS" or "Thumbs", or one starting with ".".
     [[nodiscard]] static bool passesFilter(const QString& name);
+
+    // The rows held against the disk, as compare does; `olderRoot` and
+    // `newerRoot` as for parseReport.
+    static void settleAgainstDisk(QList<CompareRow>& rows, const QString& olderRoot, const QString& newerRoot);
+
+    // The reasons told for an inexact row.
+    [[nodiscard]] static QString lineBreakReason();
+    [[nodiscard]] static QString ambiguousReason();
 
     [[nodiscard]] static QStringList diffArguments(const QString& olderRoot, const QString& newerRoot);
     [[nodiscard]] static QString commandLine(const QString& olderRoot, const QString& newerRoot);

@@ -37,8 +37,25 @@ QString withCrLf(QString text)
 
 } // namespace
 
-std::optional<FolderItem> olderFile(const CompareRow& row) { return sideFile(row.olderFolder, row.fileName); }
-std::optional<FolderItem> newerFile(const CompareRow& row) { return sideFile(row.newerFolder, row.fileName); }
+QString unreachableReason(const CompareRow& row)
+{
+    // A name decoded from the tool's bytes with U+FFFD could find a real
+    // U+FFFD twin on disk, and one the report could not give exactly could
+    // find another file: neither is looked up by it.
+    if (row.nameUnreadable)
+        return unreadableNameReason();
+    return row.inexact;
+}
+
+std::optional<FolderItem> olderFile(const CompareRow& row)
+{
+    return unreachableReason(row).isEmpty() ? sideFile(row.olderFolder, row.fileName) : std::nullopt;
+}
+
+std::optional<FolderItem> newerFile(const CompareRow& row)
+{
+    return unreachableReason(row).isEmpty() ? sideFile(row.newerFolder, row.fileName) : std::nullopt;
+}
 
 QString baseName(const QString& fileName)
 {
@@ -104,10 +121,9 @@ QString saveRow(const CompareRow& row, const FolderItem& folder)
         return QStringLiteral("\"%1\" was left out: the %2 file is no longer in %3")
             .arg(row.fileName, QLatin1String(side), QDir::toNativeSeparators(sideFolder));
     };
-    // A name decoded from the tool's bytes with U+FFFD could find a real
-    // U+FFFD twin on disk: it is told as left out, never copied from the twin.
-    if (row.nameUnreadable)
-        return QStringLiteral("\"%1\" was left out: %2").arg(row.fileName, unreadableNameReason());
+    // Told as left out, never copied from a twin or another file.
+    if (const QString why = unreachableReason(row); !why.isEmpty())
+        return QStringLiteral("\"%1\" was left out: %2").arg(row.fileName, why);
     const std::optional<FolderItem> newer = newerFile(row);
     if (!newer)
         return gone(row.newerFolder, "newer");
@@ -118,7 +134,16 @@ QString saveRow(const CompareRow& row, const FolderItem& folder)
     };
     QString why;
     if (added) {
-        if (const FileCopy::Result copied = FileCopy::copyInto(*newer, folder); !copied)
+        const FileCopy::Result copied = FileCopy::copyInto(*newer, folder);
+        // Names that are no text inside an added folder are passed over as
+        // one at the top is: told as left out, and the run goes on.
+        if (copied.onlyUnreadableNames()) {
+            QStringList notes;
+            for (const QString& line : copied.failures)
+                notes << line + QStringLiteral(", so it was left out");
+            return notes.join(u'\r');
+        }
+        if (!copied)
             throw IOException(copied.failures.join(u'\r') + u'.');
         return {};
     }

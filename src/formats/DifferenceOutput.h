@@ -23,8 +23,15 @@ namespace DifferenceOutput {
 // The row's item on one side: its holding folder plus the name, looked up
 // exact first and then ignoring case (names differing only in case between
 // the trees). None when the side's folder is empty or nothing is there.
+// None, too, for a row whose name cannot reach its file exactly (see
+// unreachableReason).
 [[nodiscard]] std::optional<FolderItem> olderFile(const CompareRow& row);
 [[nodiscard]] std::optional<FolderItem> newerFile(const CompareRow& row);
+
+// Why the row's name reaches no file: it was no text in the tool's report,
+// or the report could not give it exactly. Empty for a row that reaches its
+// files by name.
+[[nodiscard]] QString unreachableReason(const CompareRow& row);
 
 // "appearance.2da" gives "appearance.UPD", "spells.old.2da" "spells.old.UPD".
 [[nodiscard]] QString updFileName(const QString& fileName);
@@ -48,7 +55,8 @@ namespace DifferenceOutput {
 // Writes what one row leaves in the folder. The folder must exist. A file
 // that cannot be written (a full disk) or an added file that cannot be copied
 // (a read that fails part-way) raises IOException naming it and saying why.
-// A row whose file is gone by now (or whose name is no valid text) and a
+// A row whose file is gone by now (or whose name reaches no file exactly), a
+// name that is no text inside an added folder (the rest is copied), and a
 // changed table that cannot be compared (either file does not read as its
 // kind) write nothing and answer why they were left out; otherwise empty.
 [[nodiscard]] QString saveRow(const CompareRow& row, const FolderItem& folder);

@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace wg {
@@ -60,12 +62,30 @@ QByteArray encoded(const QString& text, Piece piece, const QString& section, con
 // `backup` made from `target` through the one checked copy, at a free name:
 // empty when made whole, else why (a read that fails or ends short is no
 // backup, and none is left).
+// What holds a backup's name: nothing, a backup (a regular file, not
+// followed through a link), or something else, which keeps nothing of the
+// file: a link (to nothing, or to a file that may change), a folder, a pipe.
+enum class BackupName { Free, Backup, NoBackup };
+
+BackupName heldBy(const FolderItem& backup)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(backup.path()).constData(), &info) != 0)
+        return errno == ENOENT ? BackupName::Free : BackupName::NoBackup;
+    return S_ISREG(info.st_mode) ? BackupName::Backup : BackupName::NoBackup;
+}
+
+QString noBackupReason() { return QStringLiteral("its name is held by something that is no backup (a link, a folder or a device)"); }
+
 QString makeBackup(const FolderItem& target, const FolderItem& backup)
 {
-    // The backup keeps the file's mode bits: a private file's is private too.
+    // The backup is no more open than the file: a private file's is private too.
     bool taken = false;
     const QString why = WholeFileSave::copyToFreeName(target.path(), backup.path(), taken);
-    return taken ? QString() : why;  // a backup made a moment ago by another save stands
+    if (!taken)
+        return why;
+    // A backup made a moment ago by another save stands; nothing else does.
+    return heldBy(backup) == BackupName::Backup ? QString() : noBackupReason();
 }
 
 } // namespace
@@ -338,8 +358,10 @@ bool INI::Compile(const FolderItem& target, const QString& backupName)
         const FolderItem backup = target.Parent().Child(backupName);
         // A backup that was asked for and could not be made stops the save:
         // the state it keeps would be lost with the first save over it.
-        if (!backup.Exists() && target.Exists() && target.Length() > 0) {
-            if (const QString why = makeBackup(target, backup); !why.isEmpty()) {
+        const BackupName held = heldBy(backup);
+        if (held != BackupName::Backup && target.Exists() && target.Length() > 0) {
+            if (const QString why = held == BackupName::NoBackup ? noBackupReason() : makeBackup(target, backup);
+                !why.isEmpty()) {
                 m_saveError = QStringLiteral("its backup %1 could not be made: %2").arg(backupName, why);
                 SError(QStringLiteral("Unable to write to file, ") + name + QStringLiteral(". ") + m_saveError + u'.');
                 return false;
@@ -459,11 +481,13 @@ bool INI::Save(bool backup)
         bool backupExists = false;
         if (!backupName.isEmpty()) {
             const FolderItem copy = m_file.Parent().Child(backupName);
-            // A backup that could not be made whole counts as none.
-            if (!copy.Exists() && m_file.Length() > 0)
+            // A backup that could not be made whole counts as none, and so
+            // does anything else holding its name.
+            const BackupName held = heldBy(copy);
+            if (held == BackupName::Free && m_file.Length() > 0)
                 backupExists = makeBackup(m_file, copy).isEmpty();
             else
-                backupExists = copy.Exists() && copy.Length() > 0;
+                backupExists = held == BackupName::Backup && copy.Length() > 0;
         }
         m_handedToPrivilegedWrite = true;
         (void)privilegedWrite(backupExists);

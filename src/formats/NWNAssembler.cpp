@@ -14,7 +14,6 @@
 #include "filesystem/FileCopy.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -318,7 +317,8 @@ void NWNAssembler::copyToGroup(const FolderItem& file, const FolderItem& output,
         folderNotMade(file, group, output, why, error);
         return;
     }
-    const FileCopy::Result copied = FileCopy::copyInto(file, groupFolder);
+    // The walk follows links: a linked file is taken as the file it names.
+    const FileCopy::Result copied = FileCopy::copyInto(file, groupFolder, FileCopy::TopLink::FollowedToAFile);
     m_skipped << copied.failures;
     if (copied.diskFull()) {
         stopOnFullDisk(file);
@@ -337,6 +337,32 @@ void NWNAssembler::stopOnFullDisk(const FolderItem& file)
                      .arg(file.Name());
 }
 
+void NWNAssembler::takenFilesBelow(const FolderItem& folder, const QString& below, qint32 depth, qsizetype limit,
+                                   QSet<QString>& walked, QStringList& names)
+{
+    if (names.size() > limit || depth > 64)
+        return;
+    const QString real = QFileInfo(folder.path()).canonicalFilePath();
+    if (real.isEmpty() || walked.contains(real))
+        return;
+    walked.insert(real);
+    for (const FolderItem& entry : folder.Items()) {
+        if (names.size() > limit)
+            return;
+        const QString kind = kindOf(entry).toUpper();
+        if (passedOverKinds().contains(kind))
+            continue;
+        if (kind == u"FOLDER" || kind == u"PACKAGE") {
+            takenFilesBelow(entry, below + entry.Name() + u'/', depth + 1, limit, walked, names);
+            continue;
+        }
+        // Tables go to the output's own 2DA folder; scripts and talk entries into no folder.
+        if (kind == u"2DA" || kind == u"UPD" || kind == u"UPT" || kind == u"TLK")
+            continue;
+        names << below + entry.Name();
+    }
+}
+
 void NWNAssembler::folderNotMade(const FolderItem& item, const QString& folder, const FolderItem& output,
                                  const QString& why, int error)
 {
@@ -347,18 +373,14 @@ void NWNAssembler::folderNotMade(const FolderItem& item, const QString& folder, 
     if (!QFileInfo(item.path()).isDir()) {
         m_skipped << line(item.Name());
     } else {
-        // A package: each of its files is told (a bounded count).
-        // The listing's order is the disk's: the names told are the first in
-        // name order, so the same package tells the same files.
+        // A package: each file the assembly would have taken into it is told
+        // (a bounded count), found by the walk's own rules (hidden names and
+        // passed-over kinds left, folders and packages walked, links
+        // followed), in name order, so the same package tells the same files.
         constexpr qsizetype kNamedFiles = 1000;
         QStringList names;
-        QDirIterator it(item.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-        const QDir base(item.path());
-        while (it.hasNext()) {
-            it.next();
-            names << base.relativeFilePath(it.filePath());
-        }
-        std::sort(names.begin(), names.end());
+        QSet<QString> walked;
+        takenFilesBelow(item, QString(), 0, kNamedFiles, walked, names);
         for (qsizetype at = 0; at < std::min(names.size(), kNamedFiles); ++at)
             m_skipped << line(names.at(at));
         if (names.size() > kNamedFiles)

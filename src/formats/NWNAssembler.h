@@ -138,6 +138,10 @@ private:
     // stops the walk.
     void folderNotMade(const FolderItem& item, const QString& folder, const FolderItem& output, const QString& why,
                        int error);
+    // The files below `folder` that the walk would take into an output made
+    // for it, as paths below it, in name order; at most `limit` + 1 of them.
+    void takenFilesBelow(const FolderItem& folder, const QString& below, qint32 depth, qsizetype limit,
+                         QSet<QString>& walked, QStringList& names);
     // Copies the file into the output's group folder; what fails is skipped
     // with its reason, and a full disk stops the walk.
     void copyToGroup(const FolderItem& file, const FolderItem& output, const QString& group, bool removeHiddenTwin);

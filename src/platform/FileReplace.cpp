@@ -96,6 +96,10 @@ int writeInPlace(int fd, QByteArrayView bytes)
     return 0;
 }
 
+} // namespace
+
+bool Result::permissionDenied() const { return error == EACCES || error == EPERM || error == EROFS; }
+
 // Copies the extended attributes of `from` onto `to`: the access ACL (so a
 // file's named entries and its group's own rights survive: the mode alone
 // carries only the ACL's mask), user.* attributes, and security.* ones where
@@ -133,9 +137,6 @@ int copyAttributes(int from, int to)
     return 0;
 }
 
-} // namespace
-
-bool Result::permissionDenied() const { return error == EACCES || error == EPERM || error == EROFS; }
 
 QString resolvedTarget(const QString& path)
 {

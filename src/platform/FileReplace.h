@@ -75,5 +75,11 @@ using Writer = std::function<QString(QIODevice& out)>;
 // to follow none.
 [[nodiscard]] QString resolvedTarget(const QString& path);
 
+// The extended attributes of the open file `from` onto the open file `to`:
+// the access ACL, user.* attributes, and security.* ones where this process
+// may set them (the replace's own, shared with the copies that keep a file).
+// 0, or the errno of an attribute that had to be kept and could not be.
+[[nodiscard]] int copyAttributes(int from, int to);
+
 } // namespace FileReplace
 } // namespace wg

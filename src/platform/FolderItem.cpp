@@ -3,12 +3,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <dirent.h>
+#include <limits>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace wg {
 
@@ -177,21 +182,82 @@ bool isUnreadableName(const QString& path)
 QStringList unreadableNamesIn(const QString& folder, qsizetype limit)
 {
     QStringList names;
-    DIR* listing = ::opendir(QFile::encodeName(folder).constData());
-    if (!listing)
-        return names;
-    while (names.size() < limit) {
-        const dirent* entry = ::readdir(listing);
-        if (!entry)
+    QList<QByteArray> entries;
+    (void)entryNamesIn(QFile::encodeName(folder), entries);
+    for (const QByteArray& raw : std::as_const(entries)) {
+        if (names.size() >= limit)
             break;
-        const QByteArray raw(entry->d_name);
         const QString shown = QFile::decodeName(raw);
         if (QFile::encodeName(shown) != raw)
             names << shown;
     }
-    ::closedir(listing);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+int entryNamesIn(const QByteArray& folder, QList<QByteArray>& names)
+{
+    names.clear();
+    DIR* listing = ::opendir(folder.constData());
+    if (!listing)
+        return errno;
+    int error = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(listing);
+        if (!entry) {
+            error = errno;
+            break;
+        }
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names << name;
+    }
+    ::closedir(listing);
+    if (error != 0) {
+        names.clear();
+        return error;
+    }
+    std::sort(names.begin(), names.end());
+    return 0;
+}
+
+QByteArray freshRunName(const QByteArray& prefix, const QByteArray& suffix)
+{
+    return prefix + QByteArray::number(qint64(::getpid())) + '-' +
+           QByteArray::number(QRandomGenerator::system()->generate64(), 36) + suffix;
+}
+
+QList<QByteArray> killedRunsLitter(const QByteArray& folder, const QByteArray& prefix, const QByteArray& suffix)
+{
+    QList<QByteArray> names;
+    QList<QByteArray> litter;
+    if (entryNamesIn(folder, names) != 0)
+        return litter;
+    for (const QByteArray& name : std::as_const(names)) {
+        if (!name.startsWith(prefix) || !name.endsWith(suffix) || name.size() <= prefix.size() + suffix.size())
+            continue;
+        const QByteArray middle = name.mid(prefix.size(), name.size() - prefix.size() - suffix.size());
+        const qsizetype dash = middle.indexOf('-');
+        if (dash <= 0 || dash == middle.size() - 1)
+            continue;
+        bool number = false;
+        const qint64 pid = middle.left(dash).toLongLong(&number);
+        if (!number || pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+            continue;
+        const QByteArray random = middle.mid(dash + 1);
+        if (!std::all_of(random.begin(), random.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+            continue;
+        // A process that still runs (or one the system will not tell of) keeps its items.
+        if (pid_t(pid) != ::getpid() && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            litter << name;
+    }
+    return litter;
+}
+
+QString unlistableFolderReason(int error)
+{
+    return QStringLiteral("its contents cannot be listed (%1)").arg(QString::fromLocal8Bit(std::strerror(error)));
 }
 
 QString unreadableNameReason() { return QStringLiteral("its name cannot be read as text"); }

@@ -83,4 +83,24 @@ private:
 // The reason told for such an item.
 [[nodiscard]] QString unreadableNameReason();
 
+// The entries of `folder` as the system names them ("." and ".." aside), in
+// byte order, read here rather than through Qt: Qt's listing passes over a
+// name that is no text and gives nothing, and no error, for a folder it may
+// not read, where a copy or a check must tell of both. 0, or the system's
+// error number (`names` then holds nothing).
+[[nodiscard]] int entryNamesIn(const QByteArray& folder, QList<QByteArray>& names);
+
+// The reason told for a folder whose listing failed with `error`.
+[[nodiscard]] QString unlistableFolderReason(int error);
+
+// A fresh name for a run's own temporary item beside what it makes:
+// `prefix`, this process's id, "-", a random part, then `suffix`. The id
+// lets a later run tell a killed run's litter from a running one's.
+[[nodiscard]] QByteArray freshRunName(const QByteArray& prefix, const QByteArray& suffix = {});
+
+// The names in `folder` that freshRunName gave with `prefix` and `suffix`
+// whose process is gone: what a killed run left, for the next run to clear.
+[[nodiscard]] QList<QByteArray> killedRunsLitter(const QByteArray& folder, const QByteArray& prefix,
+                                                 const QByteArray& suffix = {});
+
 } // namespace wg

@@ -3,12 +3,12 @@
 #include "platform/Descriptor.h"
 #include "platform/FileRead.h"
 #include "platform/FileReplace.h"
+#include "platform/FolderItem.h"
 #include "platform/SaveJournal.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -237,37 +237,70 @@ Result save(const QString& path, QByteArrayView bytes, Access access)
 QString copyToFreeName(const QString& from, const QString& to, bool& taken)
 {
     taken = false;
-    const FileRead::Whole original = FileRead::readWhole(from);
-    if (!original)
-        return original.error;
+    const auto reason = [](int error) { return QString::fromLocal8Bit(std::strerror(error)); };
+    QString why;
+    const Descriptor in(FileRead::openRegular(from, &why));
+    if (!in.valid())
+        return why;
     struct stat info {};
-    const mode_t mode = ::stat(QFile::encodeName(from).constData(), &info) == 0 ? (info.st_mode & 0777) : 0600;
-    QTemporaryFile made(to + QStringLiteral("-XXXXXX"));
-    if (!made.open())
-        return made.errorString();
-    const int fd = made.handle();
-    for (qsizetype at = 0; at < original.bytes.size();) {
-        const ssize_t n = ::write(fd, original.bytes.constData() + at, size_t(original.bytes.size() - at));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return QString::fromLocal8Bit(std::strerror(n < 0 ? errno : EIO));
-        at += n;
-    }
-    (void)::fchmod(fd, mode);
-    if (::fsync(fd) != 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
-    const QByteArray madeName = QFile::encodeName(made.fileName());
+    if (::fstat(in.get(), &info) != 0)
+        return reason(errno);
+    QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
+    if (const QString failed = FileRead::readAt(in.get(), 0, bytes.data(), bytes.size()); !failed.isEmpty())
+        return failed;
+    // The temporary name stays within a name's 255 bytes whatever the target's
+    // length (its name cut, as the replace cuts its own), and shows whose it is.
     const QByteArray name = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, madeName.constData(), AT_FDCWD, name.constData(), RENAME_NOREPLACE) == 0) {
-        made.setAutoRemove(false);
-        return {};
+    const qsizetype slash = name.lastIndexOf('/');
+    const QByteArray folder = name.left(slash + 1);
+    const QByteArray base = name.mid(slash + 1);
+    // What a copy killed before its rename left under such a name goes first.
+    const QByteArray prefix = '.' + base.left(200) + '.';
+    for (const QByteArray& litter : killedRunsLitter(folder.isEmpty() ? QByteArray(".") : folder, prefix, ".tmp"))
+        (void)::unlink((folder + litter).constData());
+    Descriptor out;
+    QByteArray madeName;
+    for (int attempt = 0; attempt < 100 && !out.valid(); ++attempt) {
+        madeName = folder + freshRunName(prefix, QByteArrayLiteral(".tmp"));
+        out = Descriptor(::open(madeName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!out.valid() && errno != EEXIST)
+            return reason(errno);
     }
-    // A file system without RENAME_NOREPLACE: a hard link takes a free name only.
-    if (errno == EINVAL && ::link(madeName.constData(), name.constData()) == 0)
+    if (!out.valid())
+        return reason(EEXIST);
+    const auto failed = [&](int error) {
+        ::unlink(madeName.constData());
+        return reason(error);
+    };
+    if (!writeAll(out.get(), bytes.constData(), bytes.size()))
+        return failed(errno);
+    // The copy is no more open than the file: its group (where this user may
+    // give it), its access ACL, then its mode bits. A group or ACL that cannot
+    // be kept takes the group's and others' rights away instead, since the
+    // mode alone could grant the group what the ACL denied it.
+    mode_t mode = info.st_mode & 0777;
+    struct stat made {};
+    if (::fstat(out.get(), &made) != 0)
+        return failed(errno);
+    if (made.st_gid != info.st_gid && ::fchown(out.get(), uid_t(-1), info.st_gid) != 0)
+        mode &= 0700;
+    if (FileReplace::copyAttributes(in.get(), out.get()) != 0)
+        mode &= 0700;
+    if (::fchmod(out.get(), mode) != 0 || ::fsync(out.get()) != 0)
+        return failed(errno);
+    if (::renameat2(AT_FDCWD, madeName.constData(), AT_FDCWD, name.constData(), RENAME_NOREPLACE) == 0)
         return {};
-    taken = errno == EEXIST;
-    return QString::fromLocal8Bit(std::strerror(errno));
+    int error = errno;
+    // A file system without RENAME_NOREPLACE: a hard link takes a free name only.
+    if (error == EINVAL) {
+        error = ::link(madeName.constData(), name.constData()) == 0 ? 0 : errno;
+        if (error == 0) {
+            ::unlink(madeName.constData());
+            return {};
+        }
+    }
+    taken = error == EEXIST;
+    return failed(error);
 }
 
 

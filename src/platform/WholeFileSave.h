@@ -78,11 +78,15 @@ using Writer = std::function<QString(QIODevice& out)>;
 [[nodiscard]] Result save(const QString& path, QByteArrayView bytes, Access access = Access::KeepOrUmask);
 
 // `from` copied to the name `to` while it is free, through the checked read,
-// keeping `from`'s mode bits (a copy of a private file stays private): the
-// bytes are written and synced beside `to` under a temporary name (made
-// owner-only), which then takes `to` only if nothing has it. Empty on
+// no more open than `from` (a copy of a private file stays private): its
+// group where this user may give it, its access ACL and extended attributes
+// as the replace keeps them, and its mode bits, less the group's and others'
+// rights when the group or the ACL cannot be kept. The bytes are written and
+// synced beside `to` under a hidden temporary name (made owner-only, its
+// name cut to fit), which then takes `to` only if nothing has it. Empty on
 // success, else why, with nothing left beside `to`; `taken` tells that `to`
-// was there first. The one copy routine of settings moves and backups.
+// was there first (held by anything: the caller judges what). The one copy
+// routine of settings moves and backups.
 [[nodiscard]] QString copyToFreeName(const QString& from, const QString& to, bool& taken);
 
 } // namespace WholeFileSave

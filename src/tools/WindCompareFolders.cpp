@@ -305,14 +305,28 @@ void WindCompareFolders::reveal(const std::optional<FolderItem>& file, const QSt
     Services::urlOpener().openFolder(file->Parent().path());
 }
 
+bool WindCompareFolders::toldUnreachable() const
+{
+    const CompareRow* row = currentRow();
+    const QString why = row ? DifferenceOutput::unreachableReason(*row) : QString();
+    if (why.isEmpty())
+        return false;
+    Services::dialogs().failureBox(QStringLiteral("\"%1\" cannot be opened: %2.").arg(row->fileName, why));
+    return true;
+}
+
 void WindCompareFolders::RevealOlderFile()
 {
+    if (toldUnreachable())
+        return;
     if (const CompareRow* row = currentRow())
         reveal(GetOlderFileFromDocData(), row->olderFolder);
 }
 
 void WindCompareFolders::RevealNewerFile()
 {
+    if (toldUnreachable())
+        return;
     if (const CompareRow* row = currentRow())
         reveal(GetNewerFileFromDocData(), row->newerFolder);
 }
@@ -325,7 +339,7 @@ QStringList WindCompareFolders::compareTools()
 void WindCompareFolders::OpenInFileMerge()
 {
     const CompareRow* row = currentRow();
-    if (!row || row->status.compare(u"Different", Qt::CaseInsensitive) != 0)
+    if (!row || row->status.compare(u"Different", Qt::CaseInsensitive) != 0 || toldUnreachable())
         return;
     // A side that is gone since the comparison: which one, and where it was.
     const auto missing = [row](const char* side, const std::optional<FolderItem>& file, const QString& folder) {
@@ -378,7 +392,7 @@ void WindCompareFolders::OpenInFileMerge()
 void WindCompareFolders::EditOlderFile()
 {
     const CompareRow* row = currentRow();
-    if (!row || row->olderFolder.isEmpty())
+    if (!row || row->olderFolder.isEmpty() || toldUnreachable())
         return;
     if (const std::optional<FolderItem> file = GetOlderFileFromDocData())
         OpenDocument(*file, GetFileType());
@@ -387,7 +401,7 @@ void WindCompareFolders::EditOlderFile()
 void WindCompareFolders::EditNewerFile()
 {
     const CompareRow* row = currentRow();
-    if (!row || row->newerFolder.isEmpty())
+    if (!row || row->newerFolder.isEmpty() || toldUnreachable())
         return;
     if (const std::optional<FolderItem> file = GetNewerFileFromDocData())
         OpenDocument(*file, GetFileType());
@@ -409,7 +423,7 @@ void WindCompareFolders::OpenDocument(const FolderItem& file, const QString& typ
 
 void WindCompareFolders::RunDiffableFile()
 {
-    if (!GetIsDiffableFileType())
+    if (!GetIsDiffableFileType() || toldUnreachable())
         return;
     const std::optional<FolderItem> older = GetOlderFileFromDocData();
     const std::optional<FolderItem> newer = GetNewerFileFromDocData();

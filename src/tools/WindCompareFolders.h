@@ -96,6 +96,8 @@ private:
     static FolderItem resolveField(const QString& text);
     [[nodiscard]] const CompareRow* currentRow() const;
     void reveal(const std::optional<FolderItem>& file, const QString& sideFolder);
+    // True, after telling why, when the current row's name reaches no file.
+    bool toldUnreachable() const;
 
     std::unique_ptr<Ui::WindCompareFolders> ui;
     CompareRowModel* m_model = nullptr;

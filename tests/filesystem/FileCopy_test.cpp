@@ -5,6 +5,7 @@
 // installers' placing of an item over the game's: made whole beside it first.
 #include "filesystem/FileCopy.h"
 
+#include "support/ActingUser.h"
 #include "support/FileSizeLimit.h"
 #include "support/RawName.h"
 #include "support/ReadFault.h"
@@ -17,10 +18,15 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
+#include <vector>
+
+#include <QScopeGuard>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace wg {
@@ -292,6 +298,185 @@ TEST_F(FileCopyTest, InstallOverFromAnotherDiskKeepsTheOldItemWhenTheGameDiskIsF
     EXPECT_EQ(readFile(game + QStringLiteral("/hak/cep2_top_v24.hak")), fits);
     EXPECT_EQ(namesIn(game + QStringLiteral("/hak")), QStringList{QStringLiteral("cep2_top_v24.hak")});
     EXPECT_FALSE(QFileInfo::exists(smaller));
+}
+
+// Links keep the bytes they hold: a relative target stays relative (so a tree
+// copied elsewhere keeps its links within itself), an absolute one stays as
+// it was, and one whose target is no text keeps those bytes. Through
+// copyInto (a new folder and a merge) and installOver from another disk.
+TEST_F(FileCopyTest, LinksAreCopiedWithTheirOwnTargets)
+{
+    const QString unpacked = root() + QStringLiteral("unp/Game.app");
+    writeFile(QStringLiteral("unp/Game.app/Versions/A/lib.so"), "lib");
+    struct Link {
+        const char* name;
+        QByteArray target;
+    };
+    const Link links[] = {
+        {"Versions/Current", "A"},
+        {"lib.so", "Versions/Current/lib.so"},
+        {"up", "../Game.app/lib.so"},
+        {"abs", "/nowhere/at/all"},
+        {"rawlink", "x\xe9y"},
+    };
+    for (const Link& link : links) {
+        const QByteArray path = QFile::encodeName(unpacked) + '/' + link.name;
+        ASSERT_EQ(::symlink(link.target.constData(), path.constData()), 0) << link.name;
+    }
+    const auto expectLinks = [&](const QString& copy) {
+        for (const Link& link : links) {
+            SCOPED_TRACE(link.name);
+            QByteArray held(4096, '\0');
+            const ssize_t n = ::readlink((QFile::encodeName(copy) + '/' + link.name).constData(), held.data(), 4096);
+            ASSERT_GE(n, 0);
+            held.truncate(n);
+            EXPECT_EQ(held.toStdString(), link.target.toStdString());
+        }
+        EXPECT_EQ(readFile(copy + QStringLiteral("/lib.so")), QByteArray("lib"));
+    };
+    const QString into = root() + QStringLiteral("to");
+    QDir().mkpath(into);
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing);
+        EXPECT_TRUE(FileCopy::copyInto(FolderItem(unpacked), FolderItem(into)));
+        expectLinks(into + QStringLiteral("/Game.app"));
+    }
+    const QString game = root() + QStringLiteral("game");
+    const ScratchDisk disk(ScratchDisk::Kind::Memory, game, 1 << 20);
+    if (!disk.problem().isEmpty())
+        GTEST_SKIP() << disk.problem().toStdString();
+    EXPECT_EQ(FileCopy::installOver(FolderItem(unpacked), FolderItem(game + QStringLiteral("/Game.app"))), QString());
+    expectLinks(game + QStringLiteral("/Game.app"));
+    EXPECT_FALSE(QFileInfo::exists(unpacked));
+}
+
+// The id of a process that has ended: a child that exits at once, waited for.
+pid_t endedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    return child;
+}
+
+// What a killed copy or install left beside the target (a new item under a
+// fresh name of a process that is gone) goes at the next run there; a
+// running process's stays, and so does an old item a run put aside, which
+// may be the only copy of it.
+TEST_F(FileCopyTest, AKilledRunsLitterBesideTheTargetGoesAtTheNextRun)
+{
+    const QString ended = QString::number(endedProcess());
+    const QString running = QString::number(::getpid());
+    writeFile(QStringLiteral("new/Pack/new.txt"), "new");
+    writeFile(QStringLiteral("game/Pack/old.txt"), "old");
+    const QStringList litter = {QStringLiteral(".install-%1-k1").arg(ended), QStringLiteral(".copy-%1-k2").arg(ended)};
+    const QStringList kept = {QStringLiteral(".install-%1-r1").arg(running), QStringLiteral(".old-%1-k3").arg(ended),
+                              QStringLiteral(".install-notanid-x")};
+    for (const QString& name : litter + kept)
+        writeFile(QStringLiteral("game/") + name + QStringLiteral("/Pack/half.txt"), "half");
+    EXPECT_EQ(FileCopy::installOver(FolderItem(root() + QStringLiteral("new/Pack")),
+                                    FolderItem(root() + QStringLiteral("game/Pack"))),
+              QString());
+    QStringList expected = kept + QStringList{QStringLiteral("Pack")};
+    expected.sort();
+    EXPECT_EQ(namesIn(root() + QStringLiteral("game")), expected);
+
+    writeFile(QStringLiteral("to/.copy-%1-k4/x").arg(ended), "half");
+    writeFile(QStringLiteral("from/a.txt"), "a");
+    EXPECT_TRUE(FileCopy::copyInto(FolderItem(root() + QStringLiteral("from/a.txt")), FolderItem(root() + QStringLiteral("to"))));
+    EXPECT_EQ(namesIn(root() + QStringLiteral("to")), QStringList{QStringLiteral("a.txt")});
+}
+
+// Every item below `path` (itself too) given to `user`.
+void giveTree(const QString& path, uid_t user)
+{
+    ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), user, user), 0) << path.toStdString();
+    if (!QFileInfo(path).isDir() || QFileInfo(path).isSymLink())
+        return;
+    for (const QString& name : namesIn(path))
+        giveTree(path + u'/' + name, user);
+}
+
+// A folder that cannot be listed (closed to the user) is copied neither
+// empty nor told complete: its failure gives the reason, what lies beside it
+// is copied, and an earlier copy of it stays. The installers refuse such an
+// item on either disk, naming the folder, and keep the unpacked one. As
+// root the copy runs as an unprivileged user, since root lists any folder.
+TEST_F(FileCopyTest, AFolderThatCannotBeListedIsAFailureWithItsReason)
+{
+    constexpr uid_t kUser = 65534;  // nobody
+    const bool asRoot = ::geteuid() == 0;
+    writeFile(QStringLiteral("from/Pack/a.tga"), "a");
+    writeFile(QStringLiteral("from/Pack/locked/keep.txt"), "keep");
+    writeFile(QStringLiteral("to/Merged/Pack/locked/earlier.txt"), "earlier");
+    QDir().mkpath(root() + QStringLiteral("to/New"));
+    writeFile(QStringLiteral("game/Pack/old.txt"), "old");
+    if (asRoot) {
+        ASSERT_EQ(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+        giveTree(root() + QStringLiteral("to"), kUser);
+        giveTree(root() + QStringLiteral("game"), kUser);
+    }
+    const QString locked = root() + QStringLiteral("from/Pack/locked");
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+    const auto open = qScopeGuard([&] { (void)::chmod(QFile::encodeName(locked).constData(), 0755); });
+    std::optional<ActingUser> user;
+    if (asRoot) {
+        user.emplace(kUser, kUser, std::vector<gid_t>{});
+        ASSERT_TRUE(user->ok());
+    }
+    for (const char* into : {"to/New", "to/Merged"}) {
+        SCOPED_TRACE(into);
+        const QString folder = root() + QLatin1String(into);
+        const FileCopy::Result copied = FileCopy::copyInto(FolderItem(root() + QStringLiteral("from/Pack")), FolderItem(folder));
+        EXPECT_EQ(copied.failures, QStringList(QStringLiteral("\"locked\" could not be copied into %1/Pack: its contents "
+                                                              "cannot be listed (Permission denied)")
+                                                   .arg(folder)));
+        EXPECT_NE(copied.failures.size(), 0);
+        EXPECT_EQ(readFile(folder + QStringLiteral("/Pack/a.tga")), QByteArray("a"));
+    }
+    EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("to/New/Pack/locked")));
+    EXPECT_EQ(readFile(root() + QStringLiteral("to/Merged/Pack/locked/earlier.txt")), QByteArray("earlier"));
+    const QString why = FileCopy::installOver(FolderItem(root() + QStringLiteral("from/Pack")),
+                                              FolderItem(root() + QStringLiteral("game/Pack")));
+    EXPECT_EQ(why, QStringLiteral("\"locked\": its contents cannot be listed (Permission denied)"));
+    EXPECT_EQ(readFile(root() + QStringLiteral("game/Pack/old.txt")), QByteArray("old"));
+    EXPECT_EQ(readFile(root() + QStringLiteral("from/Pack/a.tga")), QByteArray("a"));
+}
+
+// A tree deeper than the check looks is refused, never passed unlooked, and
+// a list of many refusals shows the first ten and how many more.
+TEST_F(FileCopyTest, InstallOverRefusesATreeTooDeepToCheckAndBoundsItsList)
+{
+    QString deep = QStringLiteral("unp/Pack");
+    for (int i = 0; i < 70; ++i)
+        deep += QStringLiteral("/d");
+    writeFile(deep + QStringLiteral("/fine.txt"), "fine");
+    writeFile(QStringLiteral("game/Pack/old.txt"), "old");
+    QString why = FileCopy::installOver(FolderItem(root() + QStringLiteral("unp/Pack")),
+                                        FolderItem(root() + QStringLiteral("game/Pack")));
+    QString below;
+    for (int i = 0; i < 65; ++i)
+        below += QStringLiteral("d/");
+    below.chop(1);
+    EXPECT_EQ(why, QStringLiteral("\"%1\": it lies more than 64 folders deep").arg(below));
+    EXPECT_EQ(readFile(root() + QStringLiteral("game/Pack/old.txt")), QByteArray("old"));
+    EXPECT_TRUE(QFileInfo::exists(root() + deep + QStringLiteral("/fine.txt")));
+
+    writeFile(QStringLiteral("many/Pack/ok.txt"), "ok");
+    std::vector<std::unique_ptr<test::RawNamedFile>> raws;
+    for (int i = 0; i < 25; ++i) {
+        raws.push_back(std::make_unique<test::RawNamedFile>(root() + QStringLiteral("many/Pack"),
+                                                            "x" + QByteArray::number(10 + i) + "\xe9", "raw"));
+        ASSERT_TRUE(raws.back()->made());
+    }
+    why = FileCopy::installOver(FolderItem(root() + QStringLiteral("many/Pack")),
+                                FolderItem(root() + QStringLiteral("game/Pack")));
+    EXPECT_TRUE(why.startsWith(QStringLiteral("\"%1\": its name cannot be read as text; ").arg(raws.front()->shownName())))
+        << why.toStdString();
+    EXPECT_TRUE(why.endsWith(QStringLiteral("; and 15 more"))) << why.toStdString();
+    EXPECT_EQ(why.count(QStringLiteral("cannot be read as text")), 10);
 }
 
 } // namespace

@@ -5,10 +5,13 @@
 
 #include "platform/Services.h"
 #include "support/FakeProcessRunner.h"
+#include "support/RawName.h"
 #include "support/TempRoot.h"
 
 #include <QDir>
 #include <QStandardPaths>
+
+#include <iterator>
 
 namespace wg {
 namespace {
@@ -149,6 +152,91 @@ TEST_F(FolderComparisonRun, RealReportGivesRows)
     EXPECT_EQ(byName.value(QStringLiteral("case.2da")).olderFolder, o + u'/');
     EXPECT_EQ(byName.value(QStringLiteral("y.nss")).status, QStringLiteral("Added"));
     EXPECT_EQ(byName.value(QStringLiteral("z.txt")).status, QStringLiteral("Removed"));
+}
+
+// A name holding a line break cannot be given by the tool's line-by-line
+// report: the pieces of its line never become rows for other files (an
+// unchanged "a" beside "a\nb.txt"), and the name itself is a row of its own,
+// on whichever side it lies, marked inexact. So is a folder so named.
+TEST_F(FolderComparisonRun, ANameHoldingALineBreakIsARowOfItsOwnThatNamesNoOtherFile)
+{
+    writeFile(QStringLiteral("old/a"), "same\n");
+    writeFile(QStringLiteral("new/a"), "same\n");
+    writeFile(QStringLiteral("old/b.txt"), "same\n");
+    writeFile(QStringLiteral("new/b.txt"), "same\n");
+    writeFile(QStringLiteral("old/sub/c.txt"), "same\n");
+    writeFile(QStringLiteral("new/sub/c.txt"), "same\n");
+    writeFile(QStringLiteral("new/a\nb.txt"), "added\n");
+    writeFile(QStringLiteral("old/gone\r.txt"), "removed\n");
+    writeFile(QStringLiteral("old/sub/both\nc.txt"), "1\n");
+    writeFile(QStringLiteral("new/sub/both\nc.txt"), "2\n");
+    writeFile(QStringLiteral("new/dir\nsub/c.txt"), "in a folder\n");
+    const auto outcome = compare(QStringLiteral("old"), QStringLiteral("new"));
+    ASSERT_TRUE(outcome.listed);
+    const QString o = root() + QStringLiteral("old");
+    const QString n = root() + QStringLiteral("new");
+    struct Row {
+        const char* fileName;
+        const char* status;
+        const char* subFolder;
+        bool older;
+        bool newer;
+    };
+    const Row rows[] = {
+        {"a\nb.txt", "Added", "/", false, true},
+        {"dir\nsub", "Added", "/", false, true},
+        {"both\nc.txt", "Different", "/sub/", true, true},
+        {"gone\r.txt", "Removed", "/", true, false},
+    };
+    ASSERT_EQ(outcome.rows.size(), std::size(rows));
+    for (qsizetype i = 0; i < outcome.rows.size(); ++i) {
+        const CompareRow& row = outcome.rows.at(i);
+        const Row& want = rows[i];
+        SCOPED_TRACE(want.fileName);
+        EXPECT_EQ(row.fileName, QString::fromUtf8(want.fileName));
+        EXPECT_EQ(row.status, QString::fromUtf8(want.status));
+        EXPECT_EQ(row.subFolder, QString::fromUtf8(want.subFolder));
+        EXPECT_EQ(row.olderFolder, want.older ? o + row.subFolder : QString());
+        EXPECT_EQ(row.newerFolder, want.newer ? n + row.subFolder : QString());
+        EXPECT_EQ(row.inexact, FolderComparison::lineBreakReason());
+    }
+}
+
+// Names holding ": " are told under their own name and folder (the line is
+// split where a path on disk is found); a line that splits into two paths
+// that both exist names neither, and says so.
+TEST_F(FolderComparisonRun, OnlyInLinesAreSplitWhereTheDiskHasThePath)
+{
+    writeFile(QStringLiteral("new/notes: k"), "k\n");
+    writeFile(QStringLiteral("old/sub: x/kept.txt"), "same\n");
+    writeFile(QStringLiteral("new/sub: x/kept.txt"), "same\n");
+    writeFile(QStringLiteral("old/sub: x/gone: y"), "y\n");
+    writeFile(QStringLiteral("old/x/kept.txt"), "same\n");
+    writeFile(QStringLiteral("new/x/kept.txt"), "same\n");
+    writeFile(QStringLiteral("old/x: y/kept.txt"), "same\n");
+    writeFile(QStringLiteral("new/x: y/kept.txt"), "same\n");
+    writeFile(QStringLiteral("new/x/y: z"), "one\n");
+    writeFile(QStringLiteral("new/x: y/z"), "other\n");
+    const auto outcome = compare(QStringLiteral("old"), QStringLiteral("new"));
+    ASSERT_TRUE(outcome.listed);
+    const QString o = root() + QStringLiteral("old");
+    const QString n = root() + QStringLiteral("new");
+    QList<CompareRow> exact;
+    QList<CompareRow> inexact;
+    for (const CompareRow& row : outcome.rows)
+        (row.inexact.isEmpty() ? exact : inexact) << row;
+    ASSERT_EQ(exact.size(), 2);
+    EXPECT_EQ(exact.at(0).status, QStringLiteral("Added"));
+    EXPECT_EQ(exact.at(0).fileName, QStringLiteral("notes: k"));
+    EXPECT_EQ(exact.at(0).subFolder, QStringLiteral("/"));
+    EXPECT_EQ(exact.at(0).newerFolder, n + u'/');
+    EXPECT_EQ(exact.at(1).status, QStringLiteral("Removed"));
+    EXPECT_EQ(exact.at(1).fileName, QStringLiteral("gone: y"));
+    EXPECT_EQ(exact.at(1).subFolder, QStringLiteral("/sub: x/"));
+    EXPECT_EQ(exact.at(1).olderFolder, o + QStringLiteral("/sub: x/"));
+    ASSERT_EQ(inexact.size(), 2);
+    for (const CompareRow& row : inexact)
+        EXPECT_EQ(row.inexact, FolderComparison::ambiguousReason());
 }
 
 TEST_F(FolderComparisonRun, IdenticalTreesAreListedWithoutRows)

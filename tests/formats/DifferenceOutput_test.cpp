@@ -198,6 +198,85 @@ TEST_F(DifferenceOutputSave, ANameThatIsNoTextNeverCopiesItsReplacementCharacter
     EXPECT_FALSE(QFileInfo::exists(m_result + u'/' + twin));
 }
 
+// A row whose name reaches no file exactly (no text in the tool's report,
+// or a name the report could not give) finds no file on either side, even
+// where a file of that name stands (a real U+FFFD twin), and its save tells
+// it as left out with the reason.
+TEST_F(DifferenceOutputSave, ARowWhoseNameReachesNoFileExactlyFindsNoFile)
+{
+    const QString twin = QStringLiteral("x\uFFFD.2da");
+    writeFile(QStringLiteral("old/") + twin, "2DA V2.0\n\n   Label\n0  a\n");
+    writeFile(QStringLiteral("new/") + twin, "2DA V2.0\n\n   Label\n0  b\n");
+    struct Case {
+        const char* name;
+        bool unreadable;
+        QString inexact;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"no text", true, QString(), QStringLiteral("its name cannot be read as text")},
+        {"a line break", false, FolderComparison::lineBreakReason(), FolderComparison::lineBreakReason()},
+        {"ambiguous", false, FolderComparison::ambiguousReason(), FolderComparison::ambiguousReason()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CompareRow changed = row("Different", QStringLiteral("/"), twin);
+        changed.nameUnreadable = c.unreadable;
+        changed.inexact = c.inexact;
+        EXPECT_EQ(DifferenceOutput::unreachableReason(changed), c.reason);
+        EXPECT_FALSE(DifferenceOutput::newerFile(changed));
+        EXPECT_FALSE(DifferenceOutput::olderFile(changed));
+        EXPECT_EQ(DifferenceOutput::saveRow(changed, FolderItem(m_result)),
+                  QStringLiteral("\"%1\" was left out: %2").arg(twin, c.reason));
+    }
+    EXPECT_TRUE(resultEntries().isEmpty());
+    const CompareRow plain = row("Different", QStringLiteral("/"), twin);
+    EXPECT_EQ(DifferenceOutput::unreachableReason(plain), QString());
+    ASSERT_TRUE(DifferenceOutput::newerFile(plain));
+    EXPECT_EQ(DifferenceOutput::newerFile(plain)->path(), root() + QStringLiteral("new/") + twin);
+}
+
+// A name that is no text inside an added folder is left out as one at the
+// top is: the rest of the folder is copied and the run goes on.
+TEST_F(DifferenceOutputSave, ANameThatIsNoTextInsideAnAddedFolderIsLeftOutAndTheRunGoesOn)
+{
+    writeFile(QStringLiteral("new/APack/fine.txt"), "fine");
+    writeFile(QStringLiteral("new/zlast.txt"), "last");
+    const test::RawNamedFile raw(root() + QStringLiteral("new/APack"), "x\xe9.tga", "raw");
+    ASSERT_TRUE(raw.made());
+    const QList<CompareRow> rows{
+        row("Added", QStringLiteral("/"), QStringLiteral("APack")),
+        row("Added", QStringLiteral("/"), QStringLiteral("zlast.txt")),
+    };
+    const DifferenceOutput::SaveReport report = DifferenceOutput::saveAll(rows, FolderItem(m_result));
+    EXPECT_EQ(report.failure, QString());
+    EXPECT_EQ(report.leftOut, QStringList(QStringLiteral("\"%1\" could not be copied into %2/APack: its name cannot be "
+                                                         "read as text, so it was left out")
+                                              .arg(raw.shownName(), m_result)));
+    EXPECT_EQ(readFile(m_result + QStringLiteral("/APack/fine.txt")), QByteArray("fine"));
+    EXPECT_EQ(readFile(m_result + QStringLiteral("/zlast.txt")), QByteArray("last"));
+}
+
+// A name holding a line break, beside an unchanged file whose name is its
+// first line: the unchanged file is not copied in its place, and the name
+// is told as left out. From the real tool's report.
+TEST_F(DifferenceOutputSave, ANameHoldingALineBreakIsLeftOutAndCopiesNoOtherFile)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("diff")).isEmpty())
+        GTEST_SKIP() << "diff is not installed";
+    writeFile(QStringLiteral("old/a"), "same");
+    writeFile(QStringLiteral("new/a"), "same");
+    writeFile(QStringLiteral("new/a\nb.txt"), "added");
+    const FolderComparison::Outcome outcome = FolderComparison::compare(
+        FolderItem(root() + QStringLiteral("old")), FolderItem(root() + QStringLiteral("new")), FolderItem(m_result));
+    ASSERT_TRUE(outcome.listed);
+    const DifferenceOutput::SaveReport report = DifferenceOutput::saveAll(outcome.rows, FolderItem(m_result));
+    EXPECT_EQ(report.failure, QString());
+    EXPECT_EQ(report.leftOut, QStringList(QStringLiteral("\"a\nb.txt\" was left out: ") +
+                                          FolderComparison::lineBreakReason()));
+    EXPECT_TRUE(resultEntries().isEmpty());
+}
+
 // A row that cannot be written ends the run; what was left out before it is
 // still told beside the failure, and no later row is tried.
 TEST_F(DifferenceOutputSave, ARowThatFailsKeepsWhatWasLeftOutBeforeIt)

@@ -6,6 +6,7 @@
 #include "platform/ProcessRunner.h"
 #include "platform/RuntimeException.h"
 #include "platform/Services.h"
+#include "support/AccessList.h"
 #include "support/FakePrivilegedRunner.h"
 #include "support/FileSizeLimit.h"
 #include "support/ReplaceFileHelper.h"
@@ -23,9 +24,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace wg {
@@ -361,6 +365,125 @@ TEST_F(INITest, BackupWhoseReadFailsStopsTheSave)
         EXPECT_EQ(ini.saveError(), QStringLiteral("its backup nwn2.bak could not be made: Input/output error"));
         EXPECT_FALSE(QFile::exists(root() + QStringLiteral("nwn2.bak")));
         EXPECT_EQ(readFile(path), QByteArray("[A]\nk=1\n"));
+    }
+}
+
+// A long settings-file name (251 bytes, near the system's 255) is backed
+// up too: the copy's temporary name is cut to fit, and none is left.
+TEST_F(INITest, BackupOfALongNamedFile)
+{
+    const QString stem = QString(247, u'a');
+    const QString path = writeFile(stem + QStringLiteral(".ini"), "[A]\nk=1\n");
+    INI ini;
+    ASSERT_TRUE(ini.Open(path, false));
+    ini.Value(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2"));
+    EXPECT_TRUE(ini.Save(true)) << ini.saveError().toStdString();
+    EXPECT_EQ(readFile(root() + stem + QStringLiteral(".bak")), QByteArray("[A]\nk=1\n"));
+    EXPECT_EQ(QDir(root()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary file left";
+}
+
+// A backup copy killed before its rename leaves a hidden temporary file of a
+// process that is gone: the next backup there clears it, and keeps a running
+// process's.
+TEST_F(INITest, AKilledBackupsTemporaryFileGoesAtTheNextBackup)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const QString path = writeFile(QStringLiteral("nwn2.ini"), "[A]\nk=1\n");
+    const QString litter = QStringLiteral(".nwn2.bak.%1-k1.tmp").arg(child);
+    const QString running = QStringLiteral(".nwn2.bak.%1-r1.tmp").arg(::getpid());
+    writeFile(litter, "half");
+    writeFile(running, "half");
+    INI ini;
+    ASSERT_TRUE(ini.Open(path, false));
+    ini.Value(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2"));
+    ASSERT_TRUE(ini.Save(true)) << ini.saveError().toStdString();
+    EXPECT_EQ(readFile(root() + QStringLiteral("nwn2.bak")), QByteArray("[A]\nk=1\n"));
+    EXPECT_FALSE(QFile::exists(root() + litter));
+    EXPECT_TRUE(QFile::exists(root() + running));
+}
+
+// The backup is no more open than the file: it keeps the file's access ACL
+// (whose mask the mode bits alone would turn into the group's rights) and its
+// group. Root gives any group; the ACL needs a file system that keeps one.
+TEST_F(INITest, BackupKeepsTheFilesAccessListAndGroup)
+{
+    const QString path = writeFile(QStringLiteral("nwn2.ini"), "[A]\nk=1\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    // user::rw-, user:4321:r--, group::---, mask::r--, other::---
+    const QByteArray acl = test::aclBytes({{0x01, 6, 0xFFFFFFFF}, {0x02, 4, 4321}, {0x04, 0, 0xFFFFFFFF},
+                                           {0x10, 4, 0xFFFFFFFF}, {0x20, 0, 0xFFFFFFFF}});
+    if (::setxattr(QFile::encodeName(path).constData(), "system.posix_acl_access", acl.constData(), size_t(acl.size()),
+                   0) != 0)
+        GTEST_SKIP() << "this file system keeps no access lists";
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot)
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), uid_t(-1), 4321), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+    INI ini;
+    ASSERT_TRUE(ini.Open(path, false));
+    ini.Value(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2"));
+    ASSERT_TRUE(ini.Save(true)) << ini.saveError().toStdString();
+    const QByteArray backup = QFile::encodeName(root() + QStringLiteral("nwn2.bak"));
+    QByteArray kept(256, '\0');
+    const ssize_t size = ::getxattr(backup.constData(), "system.posix_acl_access", kept.data(), size_t(kept.size()));
+    ASSERT_GE(size, 0) << "the backup has no access list";
+    kept.truncate(size);
+    EXPECT_EQ(kept.toHex().toStdString(), acl.toHex().toStdString());
+    struct stat info {};
+    ASSERT_EQ(::stat(backup.constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode_t(0640));
+    EXPECT_EQ(info.st_gid, before.st_gid);
+    EXPECT_EQ(readFile(root() + QStringLiteral("nwn2.bak")), QByteArray("[A]\nk=1\n"));
+}
+
+// A backup's name held by anything that is not a backup keeps nothing of the
+// file: a link to nothing, a link to another file, a folder. The save asked
+// to keep a backup stops and says so, the file as it was; and the helper with
+// rights is never told that a backup exists.
+TEST_F(INITest, ABackupNameHeldByWhatIsNoBackupIsNoBackup)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QByteArray&)> make;
+    };
+    const QString other = writeFile(QStringLiteral("elsewhere.txt"), "another file");
+    const Case cases[] = {
+        {"a link to nothing", [](const QByteArray& at) { ASSERT_EQ(::symlink("nowhere", at.constData()), 0); }},
+        {"a link to another file",
+         [&](const QByteArray& at) { ASSERT_EQ(::symlink(QFile::encodeName(other).constData(), at.constData()), 0); }},
+        {"a folder", [](const QByteArray& at) { ASSERT_EQ(::mkdir(at.constData(), 0755), 0); }},
+    };
+    const QString reason = QStringLiteral("its backup nwn2.bak could not be made: its name is held by something that "
+                                          "is no backup (a link, a folder or a device)");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = root() + QString::fromLatin1(c.name).replace(u' ', u'-');
+        QDir().mkpath(folder);
+        const QString path = writeFile(folder.mid(root().size()) + QStringLiteral("/nwn2.ini"), "[A]\nk=1\n");
+        c.make(QFile::encodeName(folder + QStringLiteral("/nwn2.bak")));
+        INI ini;
+        ASSERT_TRUE(ini.Open(path, false));
+        ini.Value(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2"));
+        EXPECT_FALSE(ini.Save(true));
+        EXPECT_EQ(ini.saveError(), reason);
+        EXPECT_EQ(readFile(path), QByteArray("[A]\nk=1\n"));
+        EXPECT_EQ(readFile(other), QByteArray("another file"));
+
+        // The file the program may not replace goes to the helper, refused
+        // the writing in place that only a backup allows.
+        lock(path);
+        FakePrivilegedRunner runner;
+        const ScopedService<PrivilegedRunner> guard(&runner, Services::setPrivileged, Services::installedPrivileged);
+        EXPECT_FALSE(ini.Save(true));
+        ASSERT_EQ(runner.requests().size(), 1);
+        EXPECT_FALSE(runner.requests().first().arguments.contains(QStringLiteral("--in-place")))
+            << runner.requests().first().arguments.join(u' ').toStdString();
+        EXPECT_EQ(readFile(other), QByteArray("another file"));
     }
 }
 

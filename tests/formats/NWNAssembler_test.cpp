@@ -360,6 +360,35 @@ TEST_F(NWNAssemblerRun, APackageThatCannotBeMadeNamesItsFirstFilesInNameOrder)
     EXPECT_EQ(assembler.skipped(), expected);
 }
 
+// A package whose folder cannot be made tells the files the assembly would
+// have taken into it, by the walk's rules: not its hidden entries (a version
+// control folder of many files), passed-over kinds or folders, nor tables,
+// which go to the output's own table folder; a linked folder is walked as
+// the assembly walks it.
+TEST_F(NWNAssemblerRun, APackageThatCannotBeMadeTellsOnlyWhatTheAssemblyWouldTake)
+{
+    for (int at = 0; at < 1005; ++at)
+        writeFile(QStringLiteral("Src/Pack-Hak/.git/objects/o%1").arg(at, 4, 10, QChar(u'0')), "o");
+    writeFile(QStringLiteral("Src/Pack-Hak/readme.txt"), "read me");
+    writeFile(QStringLiteral("Src/Pack-Hak/real.tga"), "real");
+    writeFile(QStringLiteral("Src/Pack-Hak/Old-/old.tga"), "old");
+    writeFile(QStringLiteral("Src/Pack-Hak/-draft.tga"), "draft");
+    writeFile(QStringLiteral("Src/Pack-Hak/Sub/deep.utc"), "deep");
+    writeFile(QStringLiteral("Elsewhere/linked.mdl"), "linked");
+    ASSERT_TRUE(QFile::link(root() + QStringLiteral("Elsewhere"), root() + QStringLiteral("Src/Pack-Hak/Linked")));
+    writeFile(QStringLiteral("Out/Pack"), "in the way");
+    NWNAssembler assembler;
+    configure(assembler);
+    assembler.Assemble();
+    const QString line =
+        QStringLiteral("\"%1\" could not be copied: the folder \"Pack\" could not be made in %2: something that is no "
+                       "folder has that name");
+    const QString out = root() + QStringLiteral("Out");
+    EXPECT_EQ(assembler.skipped(), QStringList({line.arg(QStringLiteral("Linked/linked.mdl"), out),
+                                                line.arg(QStringLiteral("Sub/deep.utc"), out),
+                                                line.arg(QStringLiteral("real.tga"), out)}));
+}
+
 // A disk with no room for one more folder stops the walk as a disk with no
 // room for one more file does, naming the system's reason.
 TEST_F(NWNAssemblerRun, AFullDiskWhereAFolderMustBeMadeStopsTheWalk)
@@ -423,6 +452,32 @@ TEST_F(NWNAssemblerRun, ScriptsWhoseTableFolderCannotBeMadeSayWhy)
                                QStringLiteral("The output folder's disk takes no more: the assembly stopped there, and "
                                               "nothing after \"a.upd\" was taken.")}));
     }
+}
+
+// The walk follows links, so a linked file is taken as the file it names
+// (a relative link's target lies outside the output), as a linked folder's
+// files are.
+TEST_F(NWNAssemblerRun, ALinkedFileIsTakenAsTheFileItNames)
+{
+    writeFile(QStringLiteral("Shared/a.tga"), "shared a");
+    writeFile(QStringLiteral("Shared/b.nss"), "shared b");
+    QDir().mkpath(root() + QStringLiteral("Src"));
+    ASSERT_EQ(::symlink("../Shared/a.tga", QFile::encodeName(root() + QStringLiteral("Src/a.tga")).constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(root() + QStringLiteral("Shared/b.nss")).constData(),
+                        QFile::encodeName(root() + QStringLiteral("Src/b.nss")).constData()),
+              0);
+    NWNAssembler assembler;
+    configure(assembler);
+    assembler.Assemble();
+    EXPECT_TRUE(assembler.skipped().isEmpty()) << assembler.skipped().join(u'\n').toStdString();
+    for (const char* copy : {"Out/Files/a.tga", "Out/Server/b.nss"}) {
+        SCOPED_TRACE(copy);
+        const QFileInfo info(root() + QLatin1String(copy));
+        EXPECT_TRUE(info.isFile());
+        EXPECT_FALSE(info.isSymLink());
+    }
+    EXPECT_EQ(readFile(root() + QStringLiteral("Out/Files/a.tga")), QByteArray("shared a"));
+    EXPECT_EQ(readFile(root() + QStringLiteral("Out/Server/b.nss")), QByteArray("shared b"));
 }
 
 // What the listing gave but cannot be reached is told: a name that is no

@@ -249,6 +249,39 @@ protected:
 // in that group) or no file can be made beside the target, the file is
 // written in place after a backup that is gone afterwards. A file the user
 // may not write is refused with its reason and left as it was.
+// A copy the user cannot give the file's group (a group the user is not in)
+// gets none of the group's or others' rights: the mode bits alone, under the
+// user's own group, would open it to a group the file never granted. One the
+// user can give its group keeps the mode whole.
+TEST_F(WholeFileSaveAsUser, ACopyWhoseGroupCannotBeKeptTakesNoGroupRights)
+{
+    const QString folder = userRoot(QStringLiteral("Game"));
+    struct Case {
+        const char* name;
+        gid_t group;
+        Owner copy;
+    };
+    const Case cases[] = {
+        {"another group", kShared, Owner{kUser, kUser, 0600}},
+        {"the user's own group", kUser, Owner{kUser, kUser, 0640}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString from = writeFile(QStringLiteral("Game/%1.ini").arg(QLatin1String(c.name)), "[A]\n");
+        own(from, kUser, c.group, 0640);
+        const QString to = folder + QStringLiteral("/%1.bak").arg(QLatin1String(c.name));
+        bool taken = true;
+        {
+            const ActingUser user(kUser, kUser, {});
+            ASSERT_TRUE(user.ok());
+            EXPECT_EQ(WholeFileSave::copyToFreeName(from, to, taken), QString());
+        }
+        EXPECT_FALSE(taken);
+        EXPECT_EQ(ownerOf(to), c.copy);
+        EXPECT_EQ(readFile(to), QByteArray("[A]\n"));
+    }
+}
+
 TEST_F(WholeFileSaveAsUser, EveryFileTheUserMayWriteIsSaved)
 {
     struct Case {

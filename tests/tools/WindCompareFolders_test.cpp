@@ -7,6 +7,7 @@
 #include "support/FakeClock.h"
 #include "support/FakeProcessRunner.h"
 #include "support/FakeUrlOpener.h"
+#include "support/RawName.h"
 #include "support/ReadFault.h"
 #include "support/ScriptedDialogService.h"
 #include "support/TempRoot.h"
@@ -254,6 +255,46 @@ TEST_F(WindCompareFoldersTest, RowActionsUseTheFakes)
     }
     for (const ScriptedDialogService::Question& asked : ScriptedDialogService::installed().asked)
         EXPECT_EQ(asked.icon, DialogIcon::Caution) << asked.text.toStdString();
+}
+
+// A row whose name was no text in the tool's report reaches no file by it,
+// beside a real U+FFFD twin: each action tells why and opens, reveals or
+// compares nothing.
+TEST_F(WindCompareFoldersTest, ARowWhoseNameIsNoTextOpensNoFile)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("diff")).isEmpty())
+        GTEST_SKIP() << "diff is not installed";
+    FakeProcessRunner runner;
+    const QString twin = QStringLiteral("x\uFFFD.2da");
+    writeFile(QStringLiteral("old/") + twin, "2DA V2.0\n\n   Label\n0  a\n");
+    writeFile(QStringLiteral("new/") + twin, "2DA V2.0\n\n   Label\n0  a\n");
+    const test::RawNamedFile raw(root() + QStringLiteral("new"), "x\xe9.2da", "2DA V2.0\n\n   Label\n0  b\n");
+    const test::RawNamedFile rawOld(root() + QStringLiteral("old"), "x\xe9.2da", "2DA V2.0\n\n   Label\n0  c\n");
+    ASSERT_TRUE(raw.made());
+    ASSERT_TRUE(rawOld.made());
+    open();
+    compareTrees();
+    const ScopedService<ProcessRunner> runnerGuard(&runner, Services::setProcesses, Services::installedProcesses);
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    const int row = rowOf(twin);
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(m_window->rowModel()->rows().at(row).nameUnreadable);
+    m_window->DocData_CellClick(row, 1);
+    const QString told = QStringLiteral("\"%1\" cannot be opened: its name cannot be read as text.").arg(twin);
+    using Action = void (WindCompareFolders::*)();
+    const Action actions[] = {&WindCompareFolders::EditNewerFile,   &WindCompareFolders::EditOlderFile,
+                              &WindCompareFolders::RevealNewerFile, &WindCompareFolders::RevealOlderFile,
+                              &WindCompareFolders::OpenInFileMerge, &WindCompareFolders::RunDiffableFile};
+    for (const Action action : actions) {
+        ScriptedDialogService::installed().asked.clear();
+        (m_window->*action)();
+        ASSERT_EQ(ScriptedDialogService::installed().asked.size(), 1);
+        EXPECT_EQ(ScriptedDialogService::installed().asked.at(0).text, told);
+    }
+    EXPECT_TRUE(m_opener.urls().isEmpty());
+    EXPECT_TRUE(m_opener.folders().isEmpty());
+    EXPECT_TRUE(runner.requests().isEmpty());
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
 }
 
 TEST_F(WindCompareFoldersTest, SaveWritesIntoTheResultFolderAndHidesEverything)
