@@ -140,8 +140,12 @@ void addSuggestions(QMenu* menu, const SpellChecker& checker, const QString& spe
     QList<QAction*> added;
     for (const QString& suggestion : checker.suggestions(spelt)) {
         // A dictionary's word is outside text: "AT&T" shows its "&".
-        auto* action = new QAction(PlainText::menuText(suggestion), menu);
+        bool shortened = false;
+        auto* action = new QAction(PlainText::menuText(suggestion, &shortened), menu);
         action->setObjectName(QStringLiteral("SpellSuggestion"));
+        // A shortened word shows whole as the pointer rests on it.
+        if (shortened)
+            action->setToolTip(PlainText::toolTip(PlainText::wholeCaption(suggestion)));
         QObject::connect(action, &QAction::triggered, menu, [replace, suggestion] { replace(suggestion); });
         added.append(action);
     }
@@ -150,6 +154,8 @@ void addSuggestions(QMenu* menu, const SpellChecker& checker, const QString& spe
         none->setEnabled(false);
         added.append(none);
     }
+    // The field's own items have no tips; only a shortened suggestion shows one.
+    menu->setToolTipsVisible(true);
     menu->insertActions(first, added);
     if (first)
         menu->insertSeparator(first);

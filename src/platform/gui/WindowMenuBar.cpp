@@ -6,6 +6,7 @@
 #include "platform/gui/PlainText.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
 #include <QLayout>
 #include <QMainWindow>
@@ -16,13 +17,14 @@
 namespace wg {
 
 namespace {
-// A caption shortened in the menu keeps its full text in the item's tips: the status
-// tip shows in the window's status line as the pointer rests on the item.
+// A caption shortened in the menu shows its full text in the item's tool tip
+// as the pointer rests on it (no window has a status line to show a status
+// tip); an item shown whole has no tip, so its menu shows none for it.
 void showFullCaption(QAction* action, const MenuItem* entry)
 {
     const QString full = entry->fullCaptionTip();
-    action->setStatusTip(full);
-    action->setToolTip(PlainText::toolTip(full));
+    action->setStatusTip(PlainText::withStandIns(full, QApplication::font()));
+    action->setToolTip(PlainText::toolTip(PlainText::wholeCaption(full)));
 }
 } // namespace
 
@@ -132,6 +134,8 @@ QMenu* WindowMenuBar::menuFor(MenuItem* entry, QWidget* parent)
         menu = new QMenu(parent);
         menu->setObjectName(entry->Name());
         menu->menuAction()->setMenuRole(QAction::NoRole);
+        // Qt shows only the tips set on items, and only shortened captions get one.
+        menu->setToolTipsVisible(true);
     }
     menu->setTitle(entry->shownCaption());
     showFullCaption(menu->menuAction(), entry);
