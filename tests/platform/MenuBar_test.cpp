@@ -576,6 +576,7 @@ TEST(WindowMenuBar, AShortenedCaptionShowsItsWholeNameAsThePointerRestsOnIt)
         auto* item = new MenuItem(QStringLiteral("Recent%1").arg(++index));
         item->setLiteralText(c.name);
         fileMenu->Append(item);
+        MenuDispatch::bind(&window, item->Name(), [] {});  // enabled, as a recent file is
     }
     // A version folder's submenu, shortened too, in the same menu.
     auto* folder = new MenuItem(QStringLiteral("Versions"));
@@ -604,6 +605,21 @@ TEST(WindowMenuBar, AShortenedCaptionShowsItsWholeNameAsThePointerRestsOnIt)
     EXPECT_NE(tips.value(0), tips.value(1));
     QString folderTip = test::toolTipShownAt(*menu, built->menu(QStringLiteral("Versions"))->menuAction());
     EXPECT_EQ(folderTip.remove(u'\n'), n120 + QStringLiteral("v1") + n120);
+    // Moving onto a shortened item with the keyboard shows its tip as well, and moving off it takes the tip away.
+    QToolTip::hideText();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+    QAction* second = built->action(QStringLiteral("Recent2"));
+    for (int presses = 0; menu->activeAction() != second && presses < 2 * int(menu->actions().size()); ++presses)
+        QTest::keyClick(menu, Qt::Key_Down);
+    ASSERT_EQ(menu->activeAction(), second);
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(test::shownAsToolTip(QToolTip::text()).remove(u'\n'), cases[1].tipShows);
+    QTest::keyClick(menu, Qt::Key_Up);
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(test::shownAsToolTip(QToolTip::text()).remove(u'\n'), cases[0].tipShows);
+    QTest::keyClick(menu, Qt::Key_Up);
+    EXPECT_EQ(menu->activeAction(), built->action(QStringLiteral("FileQuit")));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
     // The program's own items and a name shown whole show no tip.
     EXPECT_EQ(test::toolTipShownAt(*menu, built->action(QStringLiteral("FileOpen"))), QString());
     bar->find(QStringLiteral("Recent1"))->setLiteralText(QStringLiteral("<b>spells</b>.2da"));

@@ -1,5 +1,6 @@
 #include "platform/gui/SpellCheckHighlighter.h"
 
+#include "platform/gui/MenuTips.h"
 #include "platform/gui/PlainText.h"
 #include "platform/gui/SpellChecker.h"
 
@@ -143,9 +144,9 @@ void addSuggestions(QMenu* menu, const SpellChecker& checker, const QString& spe
         bool shortened = false;
         auto* action = new QAction(PlainText::menuText(suggestion, &shortened), menu);
         action->setObjectName(QStringLiteral("SpellSuggestion"));
-        // A shortened word shows whole as the pointer rests on it.
+        // A shortened word shows whole in its tip.
         if (shortened)
-            action->setToolTip(PlainText::toolTip(PlainText::wholeCaption(suggestion)));
+            MenuTips::setWholeCaption(*action, suggestion);
         QObject::connect(action, &QAction::triggered, menu, [replace, suggestion] { replace(suggestion); });
         added.append(action);
     }
@@ -154,8 +155,7 @@ void addSuggestions(QMenu* menu, const SpellChecker& checker, const QString& spe
         none->setEnabled(false);
         added.append(none);
     }
-    // The field's own items have no tips; only a shortened suggestion shows one.
-    menu->setToolTipsVisible(true);
+    MenuTips::follow(*menu);
     menu->insertActions(first, added);
     if (first)
         menu->insertSeparator(first);

@@ -3,6 +3,7 @@
 #include "platform/HandlerGuard.h"
 #include "platform/gui/MenuDispatch.h"
 #include "platform/gui/MenuItem.h"
+#include "platform/gui/MenuTips.h"
 #include "platform/gui/PlainText.h"
 
 #include <QAction>
@@ -17,14 +18,13 @@
 namespace wg {
 
 namespace {
-// A caption shortened in the menu shows its full text in the item's tool tip
-// as the pointer rests on it (no window has a status line to show a status
-// tip); an item shown whole has no tip, so its menu shows none for it.
+// A caption shortened in the menu shows its full text in the item's tip (no
+// window has a status line to show a status tip); an item shown whole has none.
 void showFullCaption(QAction* action, const MenuItem* entry)
 {
     const QString full = entry->fullCaptionTip();
     action->setStatusTip(PlainText::withStandIns(full, QApplication::font()));
-    action->setToolTip(PlainText::toolTip(PlainText::wholeCaption(full)));
+    MenuTips::setWholeCaption(*action, full);
 }
 } // namespace
 
@@ -134,8 +134,7 @@ QMenu* WindowMenuBar::menuFor(MenuItem* entry, QWidget* parent)
         menu = new QMenu(parent);
         menu->setObjectName(entry->Name());
         menu->menuAction()->setMenuRole(QAction::NoRole);
-        // Qt shows only the tips set on items, and only shortened captions get one.
-        menu->setToolTipsVisible(true);
+        MenuTips::follow(*menu);
     }
     menu->setTitle(entry->shownCaption());
     showFullCaption(menu->menuAction(), entry);
