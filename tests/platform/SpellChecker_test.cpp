@@ -388,8 +388,9 @@ TEST(SpellCheckHighlighter, AShortenedSuggestionShowsTheWholeWordAsThePointerRes
     ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
     EXPECT_EQ(test::toolTipShownAt(*menu, suggestion).remove(u'\n'), longWord);
     for (QAction* action : menu->actions()) {
-        if (action != suggestion && !action->isSeparator())
+        if (action != suggestion && !action->isSeparator()) {
             EXPECT_EQ(test::toolTipShownAt(*menu, action), QString()) << action->text().toStdString();
+        }
     }
     QToolTip::hideText();
     menu->hide();
