@@ -1,10 +1,11 @@
 // The program's code as written: every tooltip or what's-this text it sets,
 // every tip a model answers, every tip Qt makes from a tool button's action,
 // every window title it sets (directly, through a box, chooser, prompt or
-// progress window, an icon text or a file path) and every menu caption it
-// makes is either the program's own words or goes through the routine that
-// shows outside text as written (PlainText for tips and captions, WindowTitle
-// for titles). The argument itself is read, comments left out: a guard's name
+// progress window, an icon text or a file path), every menu caption it makes
+// and every message box text is either the program's own words or goes
+// through the routine that shows outside text as written (PlainText for tips
+// and captions, WindowTitle for titles, a box made plain for its text); a
+// menu shows tips only from a file whose every tip is guarded. The argument itself is read, comments left out: a guard's name
 // elsewhere on the line guards nothing. A new call that puts a name, a cell or
 // a server's text there unguarded fails here.
 #include "TestPaths.h"
