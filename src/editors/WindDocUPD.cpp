@@ -13,6 +13,7 @@
 #include "platform/HandlerGuard.h"
 #include "platform/Services.h"
 #include "platform/gui/MenuDispatch.h"
+#include "platform/gui/PlainText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -58,10 +59,12 @@ void WindDocUPD::Open()
 
 void WindDocUPD::PopupTargetFolder_Open()
 {
-    // The reference versions were found at start-up; each row carries its index.
+    // The reference versions were found at start-up; each row carries its index,
+    // its folder's name shown as the Compare menu shows it.
     const qint32 last = DataFolder::getFolderItemCount();
     for (qint32 i = 0; i <= last; ++i)
-        ui->PopupTargetFolder->addItem(DataFolder::getFolderItemName(i), QVariant(i));
+        ui->PopupTargetFolder->addItem(PlainText::withStandIns(DataFolder::getFolderItemName(i), ui->PopupTargetFolder->font()),
+                                       QVariant(i));
 }
 
 void WindDocUPD::CBSyntaxColor_Action()

@@ -202,4 +202,20 @@ TEST_F(DataFolderTest, OddNamesAreLookedUpAndListedAsWritten)
     table->selected.clear();
     MenuDispatch::choose(menus.bar, tabbed, table);
     EXPECT_EQ(table->selected, QStringList{data(QStringLiteral("v1\tfinal"))});
+    // A folder named with a right-to-left override: written out, never reordering the caption, and chosen by its name.
+    makeDataFile(QStringLiteral("NWN2\u202Egpj.1v/skills[*]v2.2da"));
+    DataFolder::addFolder(data(QStringLiteral("NWN2\u202Egpj.1v")));
+    DataFolder::setUpDataFolderMenuItems();
+    MenuItem* overridden = nullptr;
+    for (MenuItem* item : compare->children()) {
+        if (item->Text() == QStringLiteral("NWN2\u202Egpj.1v"))
+            overridden = item;
+    }
+    ASSERT_NE(overridden, nullptr);
+    EXPECT_EQ(overridden->shownCaption(), QStringLiteral("NWN2\\u202Egpj.1v"));
+    inFront(menus.bar, table);
+    EXPECT_EQ(state(overridden), (MenuState{true, false}));
+    table->selected.clear();
+    MenuDispatch::choose(menus.bar, overridden, table);
+    EXPECT_EQ(table->selected, QStringList{data(QStringLiteral("NWN2\u202Egpj.1v"))});
 }

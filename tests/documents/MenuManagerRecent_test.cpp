@@ -7,11 +7,15 @@
 #include "platform/gui/WindowMenuBar.h"
 #include "support/FileSizeLimit.h"
 #include "support/ReadFault.h"
+#include "support/ShownToolTip.h"
 
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMenu>
 #include <QScopeGuard>
+#include <QSet>
+#include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -306,4 +310,61 @@ TEST_F(MenuManagerRecent, OddNamesAreEntriesThatOpenTheirFiles)
         ASSERT_EQ(opened.size(), 1);
         EXPECT_EQ(QFileInfo(opened.constFirst()).fileName(), name);
     }
+}
+
+// Files whose names differ only by a bidi control or an invisible character,
+// or only in the middle of a name too long for the menu, are told apart in
+// Open Recent: the controls written out (never reordering the caption), the
+// long names whole in the tip shown as the pointer rests on them; each entry
+// still opens its own file.
+TEST_F(MenuManagerRecent, NamesThatDifferOnlyUnseenShowApartAndOpenTheirFiles)
+{
+    ScopedMenuBar menus;
+    menus.addMenu(QStringLiteral("FileMenu"), {QStringLiteral("FileOpenRecent")});
+    QMainWindow main;
+    WindowMenuBar* built = WindowMenuBar::attach(&main, &menus.bar);
+    ASSERT_NE(built, nullptr);
+    const QString n120(120, u'n');
+    const QString n126(126, u'n');
+    struct Case {
+        QString name;
+        QString shown;  // the caption, as the menu draws it ("" for one shortened)
+        QString tip;    // the tip shown as the pointer rests on it, its line breaks left out
+    };
+    const Case cases[] = {
+        {QStringLiteral("rlo\u202Egpj.txt"), QStringLiteral("rlo\\u202Egpj.txt"), QString()},
+        {QStringLiteral("a\u200Db.txt"), QStringLiteral("a\\u200Db.txt"), QString()},
+        {QStringLiteral("ab.txt"), QStringLiteral("ab.txt"), QString()},
+        {QStringLiteral("\u2067iso\u2069\u00AD\u009B.txt"), QStringLiteral("\\u2067iso\\u2069\\xAD\\x9B.txt"), QString()},
+        {n120 + u'A' + n126 + QStringLiteral(".txt"), QString(), n120 + u'A' + n126 + QStringLiteral(".txt")},
+        {n120 + u'B' + n126 + QStringLiteral(".txt"), QString(), n120 + u'B' + n126 + QStringLiteral(".txt")},
+    };
+    for (const Case& c : cases)
+        MenuManager::RecentAdd(makeFile(c.name));
+    QMenu* shown = built->menu(QStringLiteral("FileOpenRecent"));
+    ASSERT_NE(shown, nullptr);
+    const QList<QAction*> actions = shown->actions();
+    ASSERT_EQ(actions.size(), std::size(cases));
+    shown->popup(QPoint(0, 0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));
+    QStringList opened;
+    MenuManager::setOpenDocumentHandler([&opened](const QString& file) { opened.append(file); });
+    const auto reset = qScopeGuard([] { MenuManager::setOpenDocumentHandler(nullptr); });
+    QSet<QString> seen;
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        const Case& c = cases[std::size(cases) - 1 - i];  // the newest on top
+        SCOPED_TRACE(c.name.left(40).toStdString());
+        if (!c.shown.isEmpty()) {
+            EXPECT_EQ(actions[i]->iconText(), c.shown);
+        }
+        EXPECT_EQ(test::toolTipShownAt(*shown, actions[i]).remove(u'\n'), c.tip);
+        seen.insert(actions[i]->iconText() + u'|' + c.tip);
+        opened.clear();
+        actions[i]->trigger();
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_EQ(QFileInfo(opened.constFirst()).fileName(), c.name);
+    }
+    EXPECT_EQ(seen.size(), std::size(cases));
+    QToolTip::hideText();
+    shown->hide();
 }

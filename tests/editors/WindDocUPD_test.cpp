@@ -212,6 +212,39 @@ TEST_F(WindDocUPDTest, AReferenceVersionOpensDetachedCopies)
     EXPECT_EQ(readFile(reference), kSpells);
 }
 
+// A version folder named with a tab or a direction character is listed as the
+// Compare menu shows it, never reordered, and running on it reads that folder.
+TEST_F(WindDocUPDTest, AnOddlyNamedVersionIsListedWrittenOutAndRunsOnItsFolder)
+{
+    struct Case {
+        QString folder;
+        QString listed;
+    };
+    const Case cases[] = {
+        {QStringLiteral("NWN2\u202Egpj.1v"), QStringLiteral("NWN2\\u202Egpj.1v")},
+        {QStringLiteral("NWN2\u200D_1.23"), QStringLiteral("NWN2\\u200D_1.23")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.listed.toStdString());
+        DataFolder::reset();
+        const QString reference = makeFile(QStringLiteral("Data/") + c.folder + QStringLiteral("/spells.2da"), kSpells);
+        DataFolder::addFolder(QFileInfo(reference).absolutePath() + u'/');
+        const QList<WindDoc2DA*> before = tableWindows();
+        WindDocUPD* window = newScript(QStringLiteral("USE: spells.2da\rSET: 0,Label to First"));
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(window->PopupTargetFolder()->count(), 3);
+        EXPECT_EQ(window->PopupTargetFolder()->itemText(2), c.listed);
+        window->PopupTargetFolder()->setCurrentIndex(2);
+        window->BtnRun_Action();
+        QList<WindDoc2DA*> made = tableWindows();
+        made.removeIf([&before](WindDoc2DA* t) { return before.contains(t); });
+        ASSERT_EQ(made.size(), 1);
+        EXPECT_EQ(made[0]->Base2DA->getValue(0, 1, false), u"First");
+        EXPECT_EQ(made[0]->Base2DA->getValue(1, 1, false), u"Bless");
+        EXPECT_EQ(readFile(reference), kSpells);
+    }
+}
+
 TEST_F(WindDocUPDTest, SyntaxColourFromTheShippedDefinition)
 {
     const QString shipped = QStringLiteral(WG_SOURCE_DIR) + QStringLiteral("/data/Definitions/UpdateScript.xml");

@@ -5,6 +5,7 @@
 #include "platform/gui/MenuItem.h"
 #include "platform/gui/PlainText.h"
 #include "support/MenuCaption.h"
+#include "support/ShownToolTip.h"
 #include "platform/gui/WindowMenuBar.h"
 #include "platform/gui/WindowShortcuts.h"
 
@@ -18,7 +19,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QTest>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -518,7 +521,7 @@ TEST(WindowMenuBar, ALongOutsideNameKeepsTheMenuWithinTheScreen)
         EXPECT_EQ(bar->find(QStringLiteral("Recent1"))->Text(), longName);
         EXPECT_TRUE(action->iconText().endsWith(longName.right(4)));
         EXPECT_EQ(action->statusTip(), longName);
-        EXPECT_EQ(action->toolTip(), longName);
+        EXPECT_EQ(test::shownAsToolTip(action->toolTip()).remove(u'\n'), longName);
         QMenu* menu = built->menu(QStringLiteral("FileMenu"));
         ASSERT_NE(menu, nullptr);
         menu->popup(QPoint(0, 0));
@@ -540,6 +543,89 @@ TEST(WindowMenuBar, ALongOutsideNameKeepsTheMenuWithinTheScreen)
         item->setLiteralText(QStringLiteral("spells.2da"));
         EXPECT_TRUE(action->statusTip().isEmpty());
     }
+}
+
+// Two long names that differ only in their middle show alike in the menu;
+// resting the pointer on either shows its whole name in a tip that fits the
+// screen, as written (markup, "&" and control characters included), and an
+// item or submenu shown whole shows no tip.
+TEST(WindowMenuBar, AShortenedCaptionShowsItsWholeNameAsThePointerRestsOnIt)
+{
+    const QString n120(120, u'n');
+    const QString n126(126, u'n');
+    struct Case {
+        QString name;
+        QString tipShows;  // the tip's text, its line breaks left out
+    };
+    const QFont tipFont = QToolTip::font();
+    const Case cases[] = {
+        {n120 + u'A' + n126 + QStringLiteral(".txt"), n120 + u'A' + n126 + QStringLiteral(".txt")},
+        {n120 + u'B' + n126 + QStringLiteral(".txt"), n120 + u'B' + n126 + QStringLiteral(".txt")},
+        {QStringLiteral("<b>") + n120 + QStringLiteral("</b>&amp; R&D.2da"), QStringLiteral("<b>") + n120 + QStringLiteral("</b>&amp; R&D.2da")},
+        {n120 + u'\t' + n120 + QStringLiteral(".2da"), n120 + PlainText::controlStandIn(u'\t', tipFont) + n120 + QStringLiteral(".2da")},
+        {n120 + QChar(0x202E) + n120 + QStringLiteral("gpj.txt"), n120 + QStringLiteral("\\u202E") + n120 + QStringLiteral("gpj.txt")},
+        {QString(4996, QChar(0x00e9)) + QStringLiteral(".tlk"), QString(4996, QChar(0x00e9)) + QStringLiteral(".tlk")},
+    };
+    const auto bar = makeBar();
+    QMainWindow window;
+    WindowMenuBar* built = WindowMenuBar::attach(&window, bar.get());
+    ASSERT_NE(built, nullptr);
+    MenuItem* fileMenu = bar->find(QStringLiteral("FileMenu"));
+    int index = 0;
+    for (const Case& c : cases) {
+        auto* item = new MenuItem(QStringLiteral("Recent%1").arg(++index));
+        item->setLiteralText(c.name);
+        fileMenu->Append(item);
+        MenuDispatch::bind(&window, item->Name(), [] {});  // enabled, as a recent file is
+    }
+    // A version folder's submenu, shortened too, in the same menu.
+    auto* folder = new MenuItem(QStringLiteral("Versions"));
+    folder->setLiteralText(n120 + QStringLiteral("v1") + n120);
+    folder->Append(new MenuItem(QStringLiteral("Inside"), QStringLiteral("Inside")));
+    fileMenu->Append(folder);
+    QMenu* menu = built->menu(QStringLiteral("FileMenu"));
+    ASSERT_NE(menu, nullptr);
+    menu->popup(QPoint(0, 0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    const QRect screen = menu->screen()->availableGeometry();
+    QStringList tips;
+    for (int i = 1; i <= index; ++i) {
+        const Case& c = cases[i - 1];
+        SCOPED_TRACE(c.name.left(200).toStdString());
+        QAction* action = built->action(QStringLiteral("Recent%1").arg(i));
+        ASSERT_NE(action, nullptr);
+        const QString tip = test::toolTipShownAt(*menu, action);
+        EXPECT_EQ(QString(tip).remove(u'\n'), c.tipShows);
+        const QWidget* shown = test::shownToolTipWindow();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_LE(shown->width(), screen.width());
+        tips << tip;
+    }
+    EXPECT_EQ(built->action(QStringLiteral("Recent1"))->iconText(), built->action(QStringLiteral("Recent2"))->iconText());
+    EXPECT_NE(tips.value(0), tips.value(1));
+    QString folderTip = test::toolTipShownAt(*menu, built->menu(QStringLiteral("Versions"))->menuAction());
+    EXPECT_EQ(folderTip.remove(u'\n'), n120 + QStringLiteral("v1") + n120);
+    // Moving onto a shortened item with the keyboard shows its tip as well, and moving off it takes the tip away.
+    QToolTip::hideText();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+    QAction* second = built->action(QStringLiteral("Recent2"));
+    for (int presses = 0; menu->activeAction() != second && presses < 2 * int(menu->actions().size()); ++presses)
+        QTest::keyClick(menu, Qt::Key_Down);
+    ASSERT_EQ(menu->activeAction(), second);
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(test::shownAsToolTip(QToolTip::text()).remove(u'\n'), cases[1].tipShows);
+    QTest::keyClick(menu, Qt::Key_Up);
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(test::shownAsToolTip(QToolTip::text()).remove(u'\n'), cases[0].tipShows);
+    QTest::keyClick(menu, Qt::Key_Up);
+    EXPECT_EQ(menu->activeAction(), built->action(QStringLiteral("FileQuit")));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+    // The program's own items and a name shown whole show no tip.
+    EXPECT_EQ(test::toolTipShownAt(*menu, built->action(QStringLiteral("FileOpen"))), QString());
+    bar->find(QStringLiteral("Recent1"))->setLiteralText(QStringLiteral("<b>spells</b>.2da"));
+    EXPECT_EQ(test::toolTipShownAt(*menu, built->action(QStringLiteral("Recent1"))), QString());
+    QToolTip::hideText();
+    menu->hide();
 }
 
 // Only the program's own "-" captions are separators: a file, window or

@@ -1,10 +1,11 @@
 // The program's code as written: every tooltip or what's-this text it sets,
 // every tip a model answers, every tip Qt makes from a tool button's action,
 // every window title it sets (directly, through a box, chooser, prompt or
-// progress window, an icon text or a file path) and every menu caption it
-// makes is either the program's own words or goes through the routine that
-// shows outside text as written (PlainText for tips and captions, WindowTitle
-// for titles). The argument itself is read, comments left out: a guard's name
+// progress window, an icon text or a file path), every menu caption it makes
+// and every message box text is either the program's own words or goes
+// through the routine that shows outside text as written (PlainText for tips
+// and captions, WindowTitle for titles, a box made plain for its text); a
+// menu shows tips only from a file whose every tip is guarded. The argument itself is read, comments left out: a guard's name
 // elsewhere on the line guards nothing. A new call that puts a name, a cell or
 // a server's text there unguarded fails here.
 #include "TestPaths.h"
@@ -251,19 +252,22 @@ bool isSafe(const QString& code, const QString& expression, const QString& guard
 struct Site {
     enum Check {
         Arguments,  // the arguments at `checked` (-1: the last) must be safe
-        OnlyFalse,  // the one argument must be "false"
+        TipsShown,  // a menu showing tips: "false", or the file gives tips and every one is safe
         Role,       // the value answered for the role must be safe
         Never,      // no use of it is safe
         ToolBar,    // the text of an action on a tool button
         Caption,    // a menu's or its item's caption (after an icon, if one comes first)
         Added,      // addAction/addMenu: a caption unless what is added is an action or menu
         Labels,     // a box's or prompt's label text: safe too when the file makes that box's labels plain
+        SetText,    // setText: a caption on an action, a box's text on a message box, else no site
+        Box,        // a message box made with a title (checked) and a text (safe, or the box made plain)
     };
     QRegularExpression call;
     Check check;
     QString guard;                // the routine that makes outside text safe there ("" for none)
     QList<int> checked = {-1};    // the arguments checked
     int fewest = 0;               // a call with fewer arguments takes no text there
+    bool bareRoles = false;       // a site only in a file that names the roles without "Qt::"
 };
 
 // Names the program's sources give to Qt's dialogs and to the tip roles,
@@ -278,23 +282,67 @@ Gathered& gathered()
     return names;
 }
 
-void gatherNames(const QString& code)
+// The tip roles as the code may name them: Qt's, spelt with or without the
+// enumeration's name, and the constants gathered so far.
+QString tipRolePattern()
+{
+    QString pattern = QStringLiteral(R"(Qt::(?:ItemDataRole::)?(?:ToolTipRole|WhatsThisRole)\b)");
+    if (!gathered().tipRoles.isEmpty())
+        pattern += QStringLiteral(R"(|\b(?:%1)\b)").arg(gathered().tipRoles.join(u'|'));
+    return pattern;
+}
+
+// A type a role constant is declared with, before its name in "int kTip(Qt::ToolTipRole)".
+const QString kRoleType = QStringLiteral(R"(\b(?:int|auto|unsigned|uint|short|long|qint\d*|quint\d*|(?:Qt::)?ItemDataRole)\s+)");
+
+// Adds the file's subclasses of Qt's dialogs (and of the ones gathered so
+// far) and its constants standing for a tip role (or for such a constant);
+// true when it added any. Run over every file until none adds more.
+bool gatherNames(const QString& code)
 {
     static const QRegularExpression subclass(
-        QStringLiteral(R"(\bclass\s+(?:\w+\s+)?(\w+)\s*(?:final\s*)?:\s*public\s+(?:QFileDialog|QMessageBox|QInputDialog|QProgressDialog)\b)"));
-    static const QRegularExpression role(QStringLiteral(
-        R"(\b(\w+)\s*(?:=|\{)\s*(?:static_cast<int>\s*\(\s*|int\s*\(\s*)?Qt::(?:ToolTipRole|WhatsThisRole)\b)"));
+        QStringLiteral(R"(\b(?:class|struct)\s+(?:\w+\s+)*?(\w+)\s*(?:final\s*)?:([^{;]*)\{)"));
     Gathered& names = gathered();
-    for (QRegularExpressionMatchIterator it = subclass.globalMatch(code); it.hasNext();) {
-        const QString name = it.next().captured(1);
-        if (!names.dialogs.contains(name))
-            names.dialogs << name;
+    bool added = false;
+    for (bool more = true; more;) {
+        more = false;
+        const QRegularExpression base(
+            QStringLiteral(R"(\b(QFileDialog|QMessageBox|QInputDialog|QProgressDialog%1)\b)")
+                .arg(names.dialogs.isEmpty() ? QString() : u'|' + names.dialogs.join(u'|')));
+        for (QRegularExpressionMatchIterator it = subclass.globalMatch(code); it.hasNext();) {
+            const QRegularExpressionMatch found = it.next();
+            const QString name = found.captured(1);
+            if (base.match(found.captured(2)).hasMatch() && !names.dialogs.contains(name)) {
+                names.dialogs << name;
+                more = true;
+            }
+        }
+        const QString value = QStringLiteral(R"(\s*(?:static_cast<int>\s*\(\s*|int\s*\(\s*)?(?:%1))").arg(tipRolePattern());
+        const QRegularExpression roles[] = {
+            QRegularExpression(QStringLiteral(R"(\b(\w+)\s*(?:=|\{))") + value),
+            QRegularExpression(kRoleType + QStringLiteral(R"((\w+)\s*\()") + value),
+        };
+        for (const QRegularExpression& role : roles) {
+            for (QRegularExpressionMatchIterator it = role.globalMatch(code); it.hasNext();) {
+                const QString name = it.next().captured(1);
+                if (name != u"role" && !names.tipRoles.contains(name)) {
+                    names.tipRoles << name;
+                    more = true;
+                }
+            }
+        }
+        added = added || more;
     }
-    for (QRegularExpressionMatchIterator it = role.globalMatch(code); it.hasNext();) {
-        const QString name = it.next().captured(1);
-        if (name != u"role" && !names.tipRoles.contains(name))
-            names.tipRoles << name;
-    }
+    return added;
+}
+
+// How a construction of one of `types` is written: "T name(", "new T(",
+// "std::make_unique<T>(", "QSharedPointer<T>::create(". The name made, where
+// the first form gives one, is the first capture.
+QString madePattern(const QString& types)
+{
+    return QStringLiteral(R"(\b(?:%1)\s+(\w+)\s*[({]|\bnew\s+(?:%1)\s*[({]|\b(?:std::)?make_(?:unique|shared)\s*<\s*(?:%1)\s*>\s*\(|\bQSharedPointer\s*<\s*(?:%1)\s*>\s*::\s*create\s*\()")
+        .arg(types);
 }
 
 QList<Site> sites()
@@ -305,8 +353,9 @@ QList<Site> sites()
         {re(R"(\bset\w*(ToolTip|WhatsThis)\s*\()"), Site::Arguments, kTipGuard},
         {re(R"(\bQToolTip::showText\s*\()"), Site::Arguments, kTipGuard, {1}},
         // A menu that shows tips shows each item's text (a name) as its tip.
-        {re(R"(\bsetToolTipsVisible\s*\()"), Site::OnlyFalse, {}},
-        {re(R"(\bQt::(ToolTipRole|WhatsThisRole)\b)"), Site::Role, kTipGuard},
+        {re(R"(\bsetToolTipsVisible\s*\()"), Site::TipsShown, kTipGuard},
+        {re(R"(\bQt::(ItemDataRole::)?(ToolTipRole|WhatsThisRole)\b)"), Site::Role, kTipGuard},
+        {re(R"((?<![\w:])(ToolTipRole|WhatsThisRole)\b)"), Site::Role, kTipGuard, {-1}, 0, true},
         // A role written as a number is a role the census cannot read.
         {re(R"(\brole\w*\s*[=!]=\s*\d|\d\s*[=!]=\s*\brole\w*\b|\bQt::ItemDataRole\s*[({]\s*\d|<\s*Qt::ItemDataRole\s*>\s*\(\s*\d)"),
          Site::Never, {}},
@@ -319,34 +368,38 @@ QList<Site> sites()
         {re(R"(\bsetWindowFilePath\s*\()"), Site::Arguments, {}},
         // Under the widget: its own title replaces this one at its next change.
         {re(R"(\bwindowHandle\(\)\s*->\s*setTitle\s*\()"), Site::Arguments, {}},
-        {re(R"(\bQMessageBox\s+\w+\s*[({]|\bnew\s+QMessageBox\s*[({])"), Site::Arguments, kTitleGuard, {1}, 3},
+        {QRegularExpression(madePattern(QStringLiteral("QMessageBox"))), Site::Box, kTitleGuard, {1}, 3},
         // Qt's ready-made boxes and prompts guess markup in their texts as well; the dialog service shows them plain.
         {re(R"(\bQMessageBox::(warning|information|critical|question|about)\s*\()"), Site::Arguments, {}, {1, 2}, 2},
         {re(R"(\bQInputDialog::get\w+\s*\()"), Site::Arguments, {}, {1, 2}, 2},
-        {re(R"(\bQFileDialog\s+\w+\s*[({]|\bnew\s+QFileDialog\s*[({]|\bQFileDialog::get\w+\s*\()"), Site::Arguments,
-         kTitleGuard, {1}, 2},
-        {re(R"(\bQProgressDialog\s+\w+\s*[({]|\bnew\s+QProgressDialog\s*[({]|\bQProgressDialog\s*\()"), Site::Arguments, {},
-         {0, 1}, 4},
+        {QRegularExpression(madePattern(QStringLiteral("QFileDialog")) + QStringLiteral(R"(|\bQFileDialog::get\w+\s*\()")),
+         Site::Arguments, kTitleGuard, {1}, 2},
+        {QRegularExpression(madePattern(QStringLiteral("QProgressDialog")) + QStringLiteral(R"(|\bQProgressDialog\s*\()")),
+         Site::Arguments, {}, {0, 1}, 4},
         // Menu captions: Qt reads "&" as the access key, a tab as the shortcut column, a line end as a break.
-        {re(R"(\bnew\s+QAction\s*[({]|\bQAction\s+\w+\s*[({])"), Site::Caption, kCaptionGuard, {-1}, 2},
+        // A one-argument QAction or QMenu takes a caption unless the argument is its parent.
+        {QRegularExpression(madePattern(QStringLiteral("QAction"))), Site::Caption, kCaptionGuard, {-1}, 1},
         {re(R"((->|\.)\s*setTitle\s*\()"), Site::Caption, kCaptionGuard, {-1}, 1},
-        {re(R"(\bnew\s+QMenu\s*[({]|\bQMenu\s+\w+\s*[({])"), Site::Caption, kCaptionGuard, {-1}, 2},
-        {re(R"(\b\w*[Aa]ction\w*(\(\))?\s*(->|\.)\s*setText\s*\(|\bsetIconText\s*\()"), Site::Caption, kCaptionGuard, {-1}, 1},
+        {QRegularExpression(madePattern(QStringLiteral("QMenu"))), Site::Caption, kCaptionGuard, {-1}, 1},
+        {re(R"((\b\w+|\))\s*(->|\.)\s*setText\s*\()"), Site::SetText, kCaptionGuard, {-1}, 1},
+        {re(R"(\bsetIconText\s*\()"), Site::Caption, kCaptionGuard, {-1}, 1},
         {re(R"(\b(addAction|addMenu|insertMenu)\s*\()"), Site::Added, kCaptionGuard},
+        // A section's caption, the last argument (after a place and an icon where given).
+        {re(R"(\b(addSection|insertSection)\s*\()"), Site::Arguments, kCaptionGuard, {-1}, 1},
         // What's-this texts and the labels of boxes and prompts guess markup as well.
         {re(R"(\bQWhatsThis::showText\s*\()"), Site::Arguments, kTipGuard, {1}},
         {re(R"((\w*)\s*(->|\.)?\s*\bset(LabelText|InformativeText|DetailedText)\s*\()"), Site::Labels, {}},
     };
     QList<Site> all = fixed;
     const Gathered& names = gathered();
-    if (!names.dialogs.isEmpty()) {
-        const QString list = names.dialogs.join(u'|');
-        all.append({QRegularExpression(QStringLiteral(R"(\b(%1)\s+\w+\s*[({]|\bnew\s+(%1)\s*[({])").arg(list)), Site::Arguments,
-                    kTitleGuard, {1}, 2});
-    }
-    if (!names.tipRoles.isEmpty())
-        all.append({QRegularExpression(QStringLiteral(R"(\b(%1)\b(?!\s*(=|\{)\s*(static_cast|int|Qt::)))").arg(names.tipRoles.join(u'|'))),
+    if (!names.dialogs.isEmpty())
+        all.append({QRegularExpression(madePattern(names.dialogs.join(u'|'))), Site::Arguments, kTitleGuard, {1}, 2});
+    if (!names.tipRoles.isEmpty()) {
+        // each use of a constant, its own declaration left out
+        const QString list = names.tipRoles.join(u'|');
+        all.append({QRegularExpression(QStringLiteral(R"(\b(%1)\b(?!\s*(=|\{|\()\s*(static_cast|int\b|Qt::|%1)))").arg(list)),
                     Site::Role, kTipGuard});
+    }
     return all;
 }
 
@@ -375,17 +428,19 @@ bool roleAnsweredSafely(const QString& code, qsizetype from, qsizetype to, const
         return false;  // the tip's answer comes from a branch the census cannot see
     // a constant standing for the role: each use of the constant is a site of its own
     static const QRegularExpression defined(QStringLiteral(R"(\b\w+\s*(=|\{)\s*(static_cast<int>\s*\(|int\s*\()?\s*$)"));
-    if (!before.endsWith(QStringLiteral("==")) && defined.match(before).hasMatch())
+    static const QRegularExpression declared(kRoleType + QStringLiteral(R"(\w+\s*\(\s*(static_cast<int>\s*\(|int\s*\()?\s*$)"));
+    if (!before.endsWith(QStringLiteral("==")) && (defined.match(before).hasMatch() || declared.match(before).hasMatch()))
         return true;
-    if (before.endsWith(u',')) {
-        const qsizetype open = enclosingOpen(code, from);
-        if (open >= 0) {
-            const QStringList arguments = argumentsAt(code, open + 1);
-            const QString role = code.mid(from, to - from);
-            const qsizetype index = arguments.indexOf(role);
-            if (index > 0)
-                return isSafe(code, arguments.at(index - 1), guard);
-        }
+    // The role as a whole argument of a call: the value is the argument before
+    // it (setData(value, role)), or after it where one follows (setData(role, value)).
+    if (const qsizetype open = enclosingOpen(code, from); open >= 0) {
+        const QStringList arguments = argumentsAt(code, open + 1);
+        const QString role = code.mid(from, to - from);
+        const qsizetype index = arguments.indexOf(role);
+        if (index >= 0 && index + 1 < arguments.size())
+            return isSafe(code, arguments.at(index + 1), guard);
+        if (index > 0)
+            return isSafe(code, arguments.at(index - 1), guard);
     }
     static const QRegularExpression answer(QStringLiteral(R"(\breturn\b)"));
     const QRegularExpressionMatch found = answer.match(code, to);
@@ -419,9 +474,64 @@ bool toolBarTextSafe(const QString& code, const QStringList& arguments)
     return tip.match(code).hasMatch();
 }
 
-// A caption: own words, PlainText::menuText around it, or a menu model's shown caption.
-bool captionSafe(const QString& code, const QStringList& arguments)
+// What the file declares `name` as: the declaration nearest before `at`, else the first after it.
+enum class Declared { None, Pointer, Value };
+Declared declaredAs(const QString& code, const QString& name, qsizetype at)
 {
+    const QRegularExpression declaration(
+        QStringLiteral(R"((\b\w+\s*(<[^;(){}]*>)?)\s*(\*|&&?)?\s*(const\s*)?(\*)?\s*\b%1\s*(?=[=;,:)({\[]))")
+            .arg(QRegularExpression::escape(name)));
+    static const QStringList notTypes = {QStringLiteral("return"), QStringLiteral("else"),  QStringLiteral("delete"),
+                                         QStringLiteral("case"),   QStringLiteral("throw"), QStringLiteral("new"),
+                                         QStringLiteral("goto"),   QStringLiteral("co_return"), QStringLiteral("sizeof")};
+    static const QRegularExpression smart(QStringLiteral(R"(^(QPointer|std::unique_ptr|unique_ptr|std::shared_ptr|shared_ptr|QScopedPointer|QSharedPointer)\b)"));
+    Declared before = Declared::None;
+    Declared after = Declared::None;
+    for (QRegularExpressionMatchIterator it = declaration.globalMatch(code); it.hasNext();) {
+        const QRegularExpressionMatch found = it.next();
+        const QString type = found.captured(1).trimmed();
+        if (notTypes.contains(type.section(u'<', 0, 0).trimmed()))
+            continue;
+        const bool pointer = found.captured(3).contains(u'*') || !found.captured(5).isEmpty() || smart.match(type).hasMatch();
+        const Declared kind = pointer ? Declared::Pointer : Declared::Value;
+        if (found.capturedStart(0) < at)
+            before = kind;
+        else if (after == Declared::None)
+            after = kind;
+    }
+    return before != Declared::None ? before : after;
+}
+
+// An argument that is a widget or object pointer (a parent), not a text.
+bool pointerArgument(const QString& code, const QString& argument, qsizetype at)
+{
+    const QString text = argument.trimmed();
+    static const QRegularExpression given(QStringLiteral(R"(^(this|nullptr|NULL|0|&.*|new\s.*|ui\s*->\s*\w+|(\w+\s*(->|\.)\s*)*(parentWidget|window|nativeParentWidget|menuBar|viewport)\(\))$)"));
+    if (given.match(text).hasMatch())
+        return true;
+    static const QRegularExpression name(QStringLiteral(R"(^[A-Za-z_]\w*$)"));
+    if (!name.match(text).hasMatch())
+        return false;
+    switch (declaredAs(code, text, at)) {
+    case Declared::Pointer:
+        return true;
+    case Declared::Value:
+        return false;
+    case Declared::None:
+        break;
+    }
+    // declared elsewhere (a member): told by its name
+    static const QRegularExpression widget(
+        QStringLiteral(R"((^|_)([Ww]indow|[Ww]idget|[Pp]arent|[Mm]enu|[Bb]ar|[Dd]ialog|[Oo]wner|[Vv]iew|[Ff]rame|[Bb]utton)$|[a-z](Window|Widget|Parent|Menu|Bar|Dialog|Owner|View|Frame|Button)$)"));
+    return widget.match(text).hasMatch();
+}
+
+// A caption: own words, PlainText::menuText around it, or a menu model's
+// shown caption; a lone argument that is a parent gives no caption.
+bool captionSafe(const QString& code, const QStringList& arguments, qsizetype at)
+{
+    if (arguments.isEmpty() || (arguments.size() == 1 && pointerArgument(code, arguments.first(), at)))
+        return true;
     QString text = arguments.first();
     if (text.contains(QStringLiteral("con")) && arguments.size() > 2)  // an icon first, then the caption
         text = arguments.at(1);
@@ -431,7 +541,7 @@ bool captionSafe(const QString& code, const QStringList& arguments)
 
 // What addAction or addMenu is given first: an action or menu made before
 // (a pointer), else a caption, after an icon if one comes first.
-bool addedSafe(const QString& code, const QStringList& arguments)
+bool addedSafe(const QString& code, const QStringList& arguments, qsizetype at)
 {
     if (arguments.isEmpty())
         return true;
@@ -445,9 +555,18 @@ bool addedSafe(const QString& code, const QStringList& arguments)
     static const QRegularExpression call(QStringLiteral(R"(^(?:[\w:]+\s*(?:->|\.|::)\s*)*(\w+)\s*\()"));
     const QString word = nameLike.match(first).hasMatch() ? QRegularExpression::escape(lastWord.match(first).captured(1)) : QString();
     if (!word.isEmpty()) {
-        // a name declared as a pointer, or one the file makes with new
-        const QRegularExpression pointer(QStringLiteral(R"((\*|QPointer<\w+>|auto\s*\*?)\s*&?\s*%1\b|\b%1\s*=\s*(new\b|\w+\s*(->|\.)\s*addMenu\s*\())").arg(word));
-        if (pointer.match(code).hasMatch())
+        // a name declared as a pointer where it is used, or, declared nowhere
+        // here (a member), one the file makes with new
+        switch (declaredAs(code, lastWord.match(first).captured(1), at)) {
+        case Declared::Pointer:
+            return true;
+        case Declared::Value:
+            return isSafe(code, first, kCaptionGuard);
+        case Declared::None:
+            break;
+        }
+        const QRegularExpression made(QStringLiteral(R"(\b%1\s*=\s*(new\b|\w+\s*(->|\.)\s*addMenu\s*\())").arg(word));
+        if (made.match(code).hasMatch())
             return true;
         return isSafe(code, first, kCaptionGuard);
     }
@@ -462,6 +581,100 @@ bool addedSafe(const QString& code, const QStringList& arguments)
             return true;
     }
     return isSafe(code, first, kCaptionGuard);
+}
+
+// Whether the file gives tips and every tip it gives is safe: a menu that shows tips shows only those set on its items.
+bool tipsGuarded(const QString& code)
+{
+    static const QRegularExpression tip(QStringLiteral(R"(\bsetToolTip\s*\()"));
+    int tips = 0;
+    for (QRegularExpressionMatchIterator it = tip.globalMatch(code); it.hasNext();) {
+        const QStringList arguments = argumentsAt(code, it.next().capturedEnd(0));
+        if (arguments.isEmpty() || !isSafe(code, arguments.last(), kTipGuard))
+            return false;
+        ++tips;
+    }
+    return tips > 0;
+}
+
+// The names the file declares or makes as one of `types` (a pointer, a reference or a value).
+bool declaredAsOneOf(const QString& code, const QString& name, const QString& types, const QString& makers = QString())
+{
+    const QString word = QRegularExpression::escape(name);
+    QString pattern = QStringLiteral(R"(\b(%1)\s*(\*\s*(const\s*)?|&\s*|\s+)%2\b|\bQPointer\s*<\s*(%1)\s*>\s*%2\b|\b%2\s*=\s*(new\s+(%1)\b|(std::)?make_(unique|shared)\s*<\s*(%1)\s*>))")
+                          .arg(types, word);
+    if (!makers.isEmpty())
+        pattern += QStringLiteral(R"(|\b%1\s*=\s*[^;]*?\b(%2)\s*\()").arg(word, makers);
+    return QRegularExpression(pattern).match(code).hasMatch();
+}
+
+const QString kActionMakers =
+    QStringLiteral(R"(addAction|menuAction|addSection|insertSection|addSeparator|insertSeparator|defaultAction|toggleViewAction|\w*Action)");
+
+QString messageBoxTypes()
+{
+    QStringList types{QStringLiteral("QMessageBox")};
+    types += gathered().dialogs;
+    return types.join(u'|');
+}
+
+// A message box's text: the program's own words, or a box the file shows plain.
+bool boxTextSafe(const QString& code, const QString& box, const QString& text)
+{
+    if (isSafe(code, text, QString()))
+        return true;
+    if (box.isEmpty())
+        return false;
+    const QString word = QRegularExpression::escape(box);
+    const bool plain = QRegularExpression(QStringLiteral(R"(\b%1\s*(->|\.)\s*setTextFormat\s*\(\s*Qt::PlainText\s*\)|\bplainLabels\s*\(\s*\*?\s*%1\s*\))").arg(word))
+                           .match(code)
+                           .hasMatch();
+    const bool unmade = QRegularExpression(QStringLiteral(R"(\b%1\s*(->|\.)\s*setTextFormat\s*\(\s*(?!Qt::PlainText\s*\)))").arg(word))
+                            .match(code)
+                            .hasMatch();
+    return plain && !unmade;
+}
+
+// The name a construction at `at` makes: "T name(" gives it, "name = new T(" too.
+QString madeName(const QString& code, const QRegularExpressionMatch& found)
+{
+    if (!found.captured(1).isEmpty())
+        return found.captured(1);
+    static const QRegularExpression assigned(QStringLiteral(R"((\w+)\s*=\s*$)"));
+    return assigned.match(code.left(found.capturedStart(0))).captured(1);
+}
+
+// setText on what the file holds as an action (a caption) or a message box (its text); anything else is no site here.
+bool setTextSafe(const QString& code, const QRegularExpressionMatch& found, const QStringList& arguments)
+{
+    if (arguments.isEmpty())
+        return true;
+    QString receiver = found.captured(1);
+    bool action = false;
+    if (receiver == u")") {
+        // a call's result: an action when the call is one that gives actions
+        int depth = 0;
+        qsizetype i = found.capturedStart(1);
+        for (; i >= 0; --i) {
+            if (code[i] == u')')
+                ++depth;
+            else if (code[i] == u'(' && --depth == 0)
+                break;
+        }
+        static const QRegularExpression called(QStringLiteral(R"((\w+)\s*$)"));
+        const QString function = i > 0 ? called.match(code.left(i)).captured(1) : QString();
+        action = QRegularExpression(QStringLiteral(R"(^(%1)$)").arg(kActionMakers)).match(function).hasMatch();
+        receiver.clear();
+    } else {
+        static const QRegularExpression named(QStringLiteral(R"([Aa]ction)"));
+        action = named.match(receiver).hasMatch()
+                 || declaredAsOneOf(code, receiver, QStringLiteral("QAction|QWidgetAction"), kActionMakers);
+    }
+    if (action)
+        return captionSafe(code, arguments, found.capturedStart(0));
+    if (!receiver.isEmpty() && declaredAsOneOf(code, receiver, messageBoxTypes()))
+        return boxTextSafe(code, receiver, arguments.last());
+    return true;
 }
 
 // Every switch over a role that names its cases by number.
@@ -500,7 +713,12 @@ QStringList unguardedSites(const QString& text, int* count = nullptr)
         out << QStringLiteral("%1: %2").arg(line + 1).arg(lines.value(line).trimmed());
     };
     const bool tools = hasToolButtons(code);
+    static const QRegularExpression usingRoles(
+        QStringLiteral(R"(\busing\s+(enum\s+Qt::ItemDataRole\b|Qt::(ItemDataRole::)?(ToolTipRole|WhatsThisRole)\b|namespace\s+Qt\b))"));
+    const bool bareRoles = usingRoles.match(code).hasMatch();
     for (const Site& site : sites()) {
+        if (site.bareRoles && !bareRoles)
+            continue;
         QRegularExpressionMatchIterator it = site.call.globalMatch(code);
         while (it.hasNext()) {
             const QRegularExpressionMatch found = it.next();
@@ -522,8 +740,15 @@ QStringList unguardedSites(const QString& text, int* count = nullptr)
                         safe = safe && isSafe(code, arguments.at(at), site.guard);
                 }
                 break;
-            case Site::OnlyFalse:
-                safe = arguments == QStringList{QStringLiteral("false")};
+            case Site::TipsShown:
+                safe = arguments == QStringList{QStringLiteral("false")} || tipsGuarded(code);
+                break;
+            case Site::SetText:
+                safe = setTextSafe(code, found, arguments);
+                break;
+            case Site::Box:
+                if (arguments.size() >= site.fewest)
+                    safe = isSafe(code, arguments.at(1), site.guard) && boxTextSafe(code, madeName(code, found), arguments.at(2));
                 break;
             case Site::Role:
                 safe = roleAnsweredSafely(code, found.capturedStart(0), found.capturedEnd(0), site.guard);
@@ -535,7 +760,7 @@ QStringList unguardedSites(const QString& text, int* count = nullptr)
                 safe = toolBarTextSafe(code, arguments);
                 break;
             case Site::Caption:
-                safe = arguments.size() < site.fewest || captionSafe(code, arguments);
+                safe = arguments.size() < site.fewest || captionSafe(code, arguments, found.capturedStart(0));
                 break;
             case Site::Labels: {
                 const QString box = QRegularExpression::escape(found.captured(1));
@@ -545,7 +770,7 @@ QStringList unguardedSites(const QString& text, int* count = nullptr)
                 break;
             }
             case Site::Added:
-                safe = addedSafe(code, arguments);
+                safe = addedSafe(code, arguments, found.capturedStart(0));
                 break;
             }
             if (!safe)
@@ -580,6 +805,14 @@ TEST(ProgramTips, TheCensusTellsUnguardedOutsideText)
         {"    if (role != Qt::ToolTipRole) return {};\n    return name;", true},
         {"    case Qt::WhatsThisRole:\n        return m_help.value(row);", true},
         {"    item->setData(entry.name, Qt::ToolTipRole);", true},
+        {"    if (role == Qt::ItemDataRole::ToolTipRole) return name;", true},
+        {"    if (role == Qt::ItemDataRole::ToolTipRole) return PlainText::toolTip(name);", false},
+        {"    using enum Qt::ItemDataRole;\n    if (role == ToolTipRole) return name;", true},
+        {"    using enum Qt::ItemDataRole;\n    if (role == ToolTipRole) return PlainText::toolTip(name);", false},
+        // The role first, the value after it (the item views' own setData).
+        {"    item->setData(Qt::ToolTipRole, name);", true},
+        {"    item->setData(0, Qt::ToolTipRole, name);", true},
+        {"    item->setData(Qt::ToolTipRole, PlainText::toolTip(name));\n    return name;", false},
         {"    model->setItemData(i, PlainText::toolTip(entry.name), Qt::ToolTipRole);", false},
         // A role written as a number.
         {"    if (role == 3) return name;", true},
@@ -609,6 +842,10 @@ TEST(ProgramTips, TheCensusTellsUnguardedOutsideText)
         // Tips nobody sets: a menu that shows them, a tool button's action.
         {"    menu->setToolTipsVisible(true);", true},
         {"    menu->setToolTipsVisible(false);", false},
+        // A menu may show tips where the file gives its tips, every one guarded.
+        {"    menu->setToolTipsVisible(true);\n    action->setToolTip(PlainText::toolTip(PlainText::wholeCaption(name)));", false},
+        {"    menu->setToolTipsVisible(true);\n    action->setToolTip(PlainText::toolTip(a));\n    other->setToolTip(name);", true},
+        {"    menu->setToolTipsVisible(shown);", true},
         {"    auto* tools = new QToolBar(this);\n    tools->addAction(name);", true},
         {"    auto* tools = new QToolBar(this);\n    tools->addAction(icon, name);", true},
         {"    auto* tools = new QToolBar(this);\n    tools->addAction(tr(\"Open\"));", false},
@@ -645,6 +882,39 @@ TEST(ProgramTips, TheCensusTellsUnguardedOutsideText)
         {"    auto* menu = new QMenu(window);", false},
         {"    action->setText(name);", true},
         {"    action->setText(entry->shownCaption());", false},
+        // setText on what the file holds as an action, however it names it.
+        {"    QAction* open = menu->addAction(tr(\"Open\"));\n    open->setText(name);", true},
+        {"    QAction* item = menu->addAction(tr(\"Open\"));\n    item->setText(name);", true},
+        {"    auto* item = menu->addAction(tr(\"Open\"));\n    item->setText(name);", true},
+        {"    QAction* open = menu->addAction(tr(\"Open\"));\n    open->setText(PlainText::menuText(name));", false},
+        {"    auto* item = new QListWidgetItem(list);\n    item->setText(name);", false},
+        {"    menu->menuAction()->setText(name);", true},
+        {"    menu->addAction(tr(\"Open\"))->setText(name);", true},
+        {"    QGuiApplication::clipboard()->setText(name);", false},
+        // One-argument forms: a caption unless the argument is the parent.
+        {"    auto* sub = new QMenu(folderName);", true},
+        {"    auto* action = new QAction(name);", true},
+        {"    QMenu sub(name);", true},
+        {"    auto* sub = new QMenu(this);", false},
+        {"    QAction open(parentWidget());", false},
+        {"void Window::build(QWidget* host)\n{\n    auto* sub = new QMenu(host);", false},
+        {"void Window::build(const QString& host)\n{\n    auto* sub = new QMenu(host);", true},
+        // A section's caption.
+        {"    menu->addSection(name);", true},
+        {"    menu->addSection(icon, name);", true},
+        {"    menu->insertSection(before, name);", true},
+        {"    menu->addSection(tr(\"Versions\"));", false},
+        {"    menu->addSection(PlainText::menuText(name));", false},
+        // What addAction and addMenu are given: a pointer where it is used, not anywhere in the file.
+        {"    for (const auto& file : files)\n        menu->addMenu(file);", true},
+        {"    auto& name = names.first();\n    use(name);\n}\nvoid other(const QStringList& names)\n{\n"
+         "    for (const QString& name : names)\n        menu->addAction(name);",
+         true},
+        {"    QMenu* name = built;\n}\nvoid other(const QStringList& names)\n{\n"
+         "    for (const QString& name : names)\n        menu->addAction(name);",
+         true},
+        {"    for (QAction* act : acts)\n        menu->addAction(act);", false},
+        {"    for (auto* act : acts)\n        menu->addAction(act);", false},
         {"    action->setIconText(name);", true},
         {"    label->setText(name);", false},  // a label is told plain by its format, not by the census of captions
         {"    QWhatsThis::showText(at, name);", true},
@@ -669,6 +939,19 @@ TEST(ProgramTips, TheCensusTellsUnguardedOutsideText)
         {"    QMessageBox box(icon, name, text);", true},
         {"    QMessageBox box(icon, WindowTitle::literal(name), QString(), QMessageBox::NoButton, parent);", false},
         {"    QMessageBox box(parent);", false},
+        // A box's text guesses markup unless the file shows that box plain.
+        {"    QMessageBox box(icon, tr(\"T\"), reason, QMessageBox::Ok, parent);", true},
+        {"    QMessageBox box(icon, tr(\"T\"), reason, QMessageBox::Ok, parent);\n    box.setTextFormat(Qt::PlainText);", false},
+        {"    QMessageBox box(icon, tr(\"T\"), tr(\"Saved.\"));", false},
+        {"    auto* box = new QMessageBox(icon, tr(\"T\"), reason);\n    box->setTextFormat(Qt::PlainText);", false},
+        {"    auto* box = new QMessageBox(icon, tr(\"T\"), reason);\n    box->setTextFormat(Qt::PlainText);\n"
+         "    box->setTextFormat(Qt::AutoText);",
+         true},
+        {"    QMessageBox box(parent);\n    box.setText(reason);", true},
+        {"    QMessageBox box(parent);\n    box.setTextFormat(Qt::PlainText);\n    box.setText(reason);", false},
+        {"    QMessageBox box(parent);\n    box.setText(tr(\"Saved.\"));", false},
+        {"    auto box = std::make_unique<QMessageBox>(this);\n    box->setText(reason);", true},
+        {"    auto box = std::make_shared<QMessageBox>(QMessageBox::Warning, name, QString());", true},
         {"    auto* box = new QMessageBox(QMessageBox::Warning, title, QString());", true},
         {"    QMessageBox::warning(this, name, text);", true},
         {"    QMessageBox::warning(this, tr(\"Save\"), text);", true},
@@ -676,6 +959,9 @@ TEST(ProgramTips, TheCensusTellsUnguardedOutsideText)
         {"    QFileDialog dialog(parent, name);", true},
         {"    QFileDialog dialog(parent, WindowTitle::literal(name), start);", false},
         {"    QFileDialog dialog(parent);", false},
+        {"    auto dialog = std::make_unique<QFileDialog>(parent, name);", true},
+        {"    auto dialog = std::make_unique<QFileDialog>(parent, WindowTitle::literal(name));", false},
+        {"    auto progress = QSharedPointer<QProgressDialog>::create(name, tr(\"Stop\"), 0, 100, this);", true},
         {"    path = QFileDialog::getExistingDirectory(parent, request.title, start);", true},
         {"    path = QFileDialog::getOpenFileName(parent, WindowTitle::literal(request.title), start);", false},
         {"    QProgressDialog progress(name, tr(\"Stop\"), 0, 100, this);", true},
@@ -717,6 +1003,41 @@ TEST(ProgramTips, TheCensusTellsUnguardedOutsideText)
     EXPECT_TRUE(unguardedSites(QStringLiteral("    if (role == kTipRole) return PlainText::toolTip(name);")).isEmpty());
     EXPECT_TRUE(unguardedSites(QStringLiteral("constexpr int kTipRole = Qt::ToolTipRole;")).isEmpty());
     gathered() = {};
+    // A class marked final or exported, a second base, a subclass of a subclass;
+    // a role constant made with parentheses, spelt with the enumeration, or made from another.
+    const QString declarations = QStringLiteral(
+        "class SaveChooser final : public QFileDialog {\n};\n"
+        "class WG_EXPORT NoticeBox : public QMessageBox {\n};\n"
+        "struct Picker : QObject, public QInputDialog {\n};\n"
+        "class DeepChooser : public SaveChooser {\n};\n"
+        "enum class Kind : int { A };\n"
+        "const int kTip(Qt::ToolTipRole);\n"
+        "constexpr auto kHelp = Qt::ItemDataRole::WhatsThisRole;\n"
+        "const int kSame = kTip;\n"
+        "    item->setData(Qt::ToolTipRole, PlainText::toolTip(name));\n");
+    while (gatherNames(declarations)) {
+    }
+    EXPECT_EQ(gathered().dialogs, (QStringList{QStringLiteral("SaveChooser"), QStringLiteral("NoticeBox"), QStringLiteral("Picker"),
+                                               QStringLiteral("DeepChooser")}));
+    QStringList roles = gathered().tipRoles;
+    roles.sort();
+    EXPECT_EQ(roles.join(u' ').toStdString(), "kHelp kSame kTip");
+    EXPECT_TRUE(unguardedSites(declarations).isEmpty()) << unguardedSites(declarations).join(u'\n').toStdString();
+    const std::pair<const char*, bool> usesOfGathered[] = {
+        {"    SaveChooser dialog(parent, name);", true},
+        {"    DeepChooser dialog(parent, name);", true},
+        {"    auto dialog = std::make_unique<SaveChooser>(parent, name);", true},
+        {"    DeepChooser dialog(parent, WindowTitle::literal(name));", false},
+        {"    NoticeBox box(parent);\n    box.setText(reason);", true},
+        {"    if (role == kTip) return name;", true},
+        {"    if (role == kSame) return name;", true},
+        {"    if (role == kHelp) return PlainText::toolTip(name);", false},
+    };
+    for (const auto& [code, flagged] : usesOfGathered) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(!unguardedSites(QString::fromLatin1(code)).isEmpty(), flagged);
+    }
+    gathered() = {};
     // The line told is the one of the call, comments and strings before it kept in the count.
     const QStringList told = unguardedSites(QStringLiteral("/* a\ncomment */\nconst char* s = \"//\";\nlabel.setToolTip(name);"));
     EXPECT_EQ(told, QStringList{QStringLiteral("4: label.setToolTip(name);")});
@@ -728,12 +1049,19 @@ TEST(ProgramTips, EveryTipAndTitleOfTheProgramShowsOutsideTextAsWritten)
     int sites = 0;
     gathered() = {};
     {
+        QStringList codes;
         QDirIterator all(QStringLiteral(WG_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
                          QDirIterator::Subdirectories);
         while (all.hasNext()) {
             QFile file(all.next());
             if (file.open(QIODevice::ReadOnly))
-                gatherNames(withoutComments(QString::fromUtf8(file.readAll())));
+                codes << withoutComments(QString::fromUtf8(file.readAll()));
+        }
+        // A subclass or constant of another file's subclass or constant is found on a later round.
+        for (bool added = true; added;) {
+            added = false;
+            for (const QString& code : std::as_const(codes))
+                added = gatherNames(code) || added;
         }
     }
     const auto forget = qScopeGuard([] { gathered() = {}; });

@@ -1,9 +1,13 @@
 #include "platform/gui/SpellCheckHighlighter.h"
 #include "platform/gui/SpellChecker.h"
+#include "support/ShownToolTip.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QToolTip>
 #include <QImage>
 #include <QLineEdit>
 #include <QPixmap>
@@ -340,4 +344,56 @@ TEST(SpellCheckHighlighter, SingleLineFieldMenuOffersSuggestionsAndWorksWithoutD
     ASSERT_TRUE(menu);
     for (QAction* action : menu->actions())
         EXPECT_NE(action->objectName(), QStringLiteral("SpellSuggestion"));
+}
+
+// A suggestion too long for the menu is shortened there: resting the pointer
+// on it shows the whole word, and choosing it puts in the whole word. The
+// field's own items and a suggestion shown whole show no tip.
+TEST(SpellCheckHighlighter, AShortenedSuggestionShowsTheWholeWordAsThePointerRestsOnIt)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString longWord = QStringLiteral("wm").repeated(40) + QStringLiteral("ending");
+    QString misspelt = longWord;
+    misspelt[40] = u'q';
+    const QString affix = folder.filePath(QStringLiteral("xx_LONG.aff"));
+    const QString words = folder.filePath(QStringLiteral("xx_LONG.dic"));
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    ASSERT_TRUE(write(affix, "SET UTF-8\nTRY wmqendig\n"));
+    ASSERT_TRUE(write(words, "2\n" + longWord.toUtf8() + "\ncat\n"));
+    const auto checker = std::make_shared<SpellChecker>(affix, words);
+    ASSERT_TRUE(checker->isAvailable());
+    ASSERT_TRUE(checker->suggestions(misspelt).contains(longWord));
+
+    QLineEdit field;
+    field.resize(900, 24);
+    field.show();
+    enableSpellChecking(&field, checker);
+    field.setText(QStringLiteral("cat ") + misspelt);
+    const QPoint at(field.fontMetrics().horizontalAdvance(QStringLiteral("cat wm")) + 2, field.height() / 2);
+    std::unique_ptr<QMenu> menu(spellCheckContextMenu(&field, at));
+    ASSERT_TRUE(menu);
+    QAction* suggestion = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->objectName() == QStringLiteral("SpellSuggestion"))
+            suggestion = action;
+    }
+    ASSERT_TRUE(suggestion);
+    EXPECT_NE(suggestion->iconText(), longWord);
+    EXPECT_TRUE(suggestion->iconText().contains(QChar(0x2026)));
+    menu->popup(QPoint(0, 0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
+    EXPECT_EQ(test::toolTipShownAt(*menu, suggestion).remove(u'\n'), longWord);
+    for (QAction* action : menu->actions()) {
+        if (action != suggestion && !action->isSeparator()) {
+            EXPECT_EQ(test::toolTipShownAt(*menu, action), QString()) << action->text().toStdString();
+        }
+    }
+    QToolTip::hideText();
+    menu->hide();
+    suggestion->trigger();
+    EXPECT_EQ(field.text(), QStringLiteral("cat ") + longWord);
 }

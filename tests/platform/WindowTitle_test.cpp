@@ -60,6 +60,12 @@ TEST(WindowTitle, ANameShowsAsWrittenWithTheModifiedMarkAfterIt)
         {QStringLiteral("line\nfeed.tlk"), QStringLiteral("line\u240Afeed.tlk"), QStringLiteral("line\\nfeed.tlk")},
         {QStringLiteral("cr\r[*].2da"), QStringLiteral("cr\u240D[*].2da"), QStringLiteral("cr\\r[*].2da")},
         {QStringLiteral("sep\u2028x"), QStringLiteral("sep\u2424x"), QStringLiteral("sep\\u2028x")},
+        // Direction and invisible characters: the title is never reordered, and "a\u200Db" never looks like "ab".
+        {QStringLiteral("rlo\u202Egpj.txt"), QStringLiteral("rlo\\u202Egpj.txt"), QStringLiteral("rlo\\u202Egpj.txt")},
+        {QStringLiteral("a\u200Db\u2066[*]\u2069.2da"), QStringLiteral("a\\u200Db\\u2066[*]\\u2069.2da"),
+         QStringLiteral("a\\u200Db\\u2066[*]\\u2069.2da")},
+        {QStringLiteral("c1\u009B\uFEFF\U000E0041.tlk"), QStringLiteral("c1\\x9B\\uFEFF\\U000E0041.tlk"),
+         QStringLiteral("c1\\x9B\\uFEFF\\U000E0041.tlk")},
     };
     for (const Control& c : controls) {
         SCOPED_TRACE(c.name.toStdString());

@@ -1,5 +1,6 @@
 #include "platform/gui/SpellCheckHighlighter.h"
 
+#include "platform/gui/MenuTips.h"
 #include "platform/gui/PlainText.h"
 #include "platform/gui/SpellChecker.h"
 
@@ -140,8 +141,12 @@ void addSuggestions(QMenu* menu, const SpellChecker& checker, const QString& spe
     QList<QAction*> added;
     for (const QString& suggestion : checker.suggestions(spelt)) {
         // A dictionary's word is outside text: "AT&T" shows its "&".
-        auto* action = new QAction(PlainText::menuText(suggestion), menu);
+        bool shortened = false;
+        auto* action = new QAction(PlainText::menuText(suggestion, &shortened), menu);
         action->setObjectName(QStringLiteral("SpellSuggestion"));
+        // A shortened word shows whole in its tip.
+        if (shortened)
+            MenuTips::setWholeCaption(*action, suggestion);
         QObject::connect(action, &QAction::triggered, menu, [replace, suggestion] { replace(suggestion); });
         added.append(action);
     }
@@ -150,6 +155,7 @@ void addSuggestions(QMenu* menu, const SpellChecker& checker, const QString& spe
         none->setEnabled(false);
         added.append(none);
     }
+    MenuTips::follow(*menu);
     menu->insertActions(first, added);
     if (first)
         menu->insertSeparator(first);

@@ -3,9 +3,11 @@
 #include "platform/HandlerGuard.h"
 #include "platform/gui/MenuDispatch.h"
 #include "platform/gui/MenuItem.h"
+#include "platform/gui/MenuTips.h"
 #include "platform/gui/PlainText.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
 #include <QLayout>
 #include <QMainWindow>
@@ -16,13 +18,13 @@
 namespace wg {
 
 namespace {
-// A caption shortened in the menu keeps its full text in the item's tips: the status
-// tip shows in the window's status line as the pointer rests on the item.
+// A caption shortened in the menu shows its full text in the item's tip (no
+// window has a status line to show a status tip); an item shown whole has none.
 void showFullCaption(QAction* action, const MenuItem* entry)
 {
     const QString full = entry->fullCaptionTip();
-    action->setStatusTip(full);
-    action->setToolTip(PlainText::toolTip(full));
+    action->setStatusTip(PlainText::withStandIns(full, QApplication::font()));
+    MenuTips::setWholeCaption(*action, full);
 }
 } // namespace
 
@@ -132,6 +134,7 @@ QMenu* WindowMenuBar::menuFor(MenuItem* entry, QWidget* parent)
         menu = new QMenu(parent);
         menu->setObjectName(entry->Name());
         menu->menuAction()->setMenuRole(QAction::NoRole);
+        MenuTips::follow(*menu);
     }
     menu->setTitle(entry->shownCaption());
     showFullCaption(menu->menuAction(), entry);

@@ -24,22 +24,7 @@ QFont titleFont()
 
 QString literal(const QString& text)
 {
-    QString out;
-    out.reserve(text.size());
-    QFont font;
-    bool haveFont = false;
-    for (const QChar c : text) {
-        if (PlainText::isCaptionControl(c.unicode())) {
-            if (!haveFont) {
-                font = titleFont();
-                haveFont = true;
-            }
-            out += PlainText::controlStandIn(c.unicode(), font);
-        } else {
-            out += c;
-        }
-    }
-    return out.replace(kMark, kMark + kMark);
+    return PlainText::withStandIns(text, titleFont()).replace(kMark, kMark + kMark);
 }
 
 void setNamed(QWidget& window, const QString& name)
