@@ -374,7 +374,7 @@ private:
     std::optional<Origin> m_redirectOrigin; ///< set while Ping follows a redirect chain
     std::optional<Origin> m_authorizationOrigin; ///< where the Authorization built from the credentials may go
     QString m_redirectRefusal;
-    QString m_location; ///< the last answer's Location, whole; empty when a redirect named none
+    QByteArray m_location; ///< the last answer's Location, whole, as its bytes; empty when a redirect named none
     int m_stopCode = kNoError; ///< the code setStopReason set; kNoError when none
     QString m_stopReason;
 };
