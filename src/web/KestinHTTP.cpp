@@ -1508,6 +1508,9 @@ bool KestinHTTP::CheckAddress(const QString& host)
         iResultCode = 0;
         return true;
     }
+    // Refused or silent: the host is asked again next time, as after a
+    // request that could not connect (it may have moved).
+    DNSModule::ForgetFailedAddresses(host, {address});
     iResultCode = 514;
     setStopReason(kConnectionRefused, describeError(kConnectionRefused));
     return false;

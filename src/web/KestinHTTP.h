@@ -126,7 +126,8 @@ public:
     // Can a TCP connection to port 80 of the host be opened (within Timeout)?
     // False with its reason (lastErrorText): no host, not found, stopped, no
     // connection. A stop of the token wins at every step, over a host found
-    // good before too.
+    // good before too. An address that took no connection is forgotten, so
+    // the next check or request looks the host up again.
     bool CheckAddress(const QString& host);
     // Fetches the URL into the target (a folder: the file name the server
     // offers, reduced to one safe name). None on 404, no answer or a refused
