@@ -579,30 +579,31 @@ TEST(HTTPSocket, ADeadlineOrSilenceBeforeAnyConnectionForgetsTheAddresses)
         quint16 port;
         bool client;  ///< through the client's own lookup of the one IPv4 address
         int idleSeconds;
+        int deadlineSeconds;
         int code;
         const char* said;
         bool kept;
     };
     const Case cases[] = {
-        {"refused, then silent", {v6, v4}, silent.port, false, 30, kDeadline,
-         "no connection could be made to any of the 2 addresses of hang.example.test within its deadline of 2 s",
+        {"refused, then silent", {v6, v4}, silent.port, false, 30, 4, kDeadline,
+         "no connection could be made to any of the 2 addresses of hang.example.test within its deadline of 4 s",
          false},
-        {"silent, another not tried yet", {v4, v6}, silent.port, false, 30, kDeadline,
-         "no connection could be made to any of the 2 addresses of hang.example.test within its deadline of 2 s",
+        {"silent, another not tried yet", {v4, v6}, silent.port, false, 30, 4, kDeadline,
+         "no connection could be made to any of the 2 addresses of hang.example.test within its deadline of 4 s",
          false},
-        {"the client's one address silent", {v4}, silent.port, true, 30, kDeadline,
-         "no connection could be made to hang.example.test within its deadline of 2 s", false},
-        {"refused, then silent for the idle time-out", {v6, v4}, silent.port, false, 1, kSilence,
+        {"the client's one address silent", {v4}, silent.port, true, 30, 4, kDeadline,
+         "no connection could be made to hang.example.test within its deadline of 4 s", false},
+        {"refused, then silent for the idle time-out", {v6, v4}, silent.port, false, 2, 120, kSilence,
          "no connection could be made to any of the 2 addresses of hang.example.test: the last one tried stayed "
-         "silent for 1 s",
+         "silent for 2 s",
          false},
-        {"the client's one address silent for the idle time-out", {v4}, silent.port, true, 1, kSilence,
-         "no connection could be made to hang.example.test: it stayed silent for 1 s", false},
-        {"connected, the answer late", {v4}, stalling.port(), false, 30, kDeadline,
-         "the answer took longer than its deadline of 2 s", true},
-        {"connected through the client, the answer late", {v4}, stalling.port(), true, 30, kDeadline,
-         "the answer took longer than its deadline of 2 s", true},
-        {"connected, the answer silent", {v4}, stalling.port(), false, 1, kSilence, "no byte came for 1 s", true},
+        {"the client's one address silent for the idle time-out", {v4}, silent.port, true, 2, 120, kSilence,
+         "no connection could be made to hang.example.test: it stayed silent for 2 s", false},
+        {"connected, the answer late", {v4}, stalling.port(), false, 30, 4, kDeadline,
+         "the answer took longer than its deadline of 4 s", true},
+        {"connected through the client, the answer late", {v4}, stalling.port(), true, 30, 4, kDeadline,
+         "the answer took longer than its deadline of 4 s", true},
+        {"connected, the answer silent", {v4}, stalling.port(), false, 2, 120, kSilence, "no byte came for 2 s", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -613,7 +614,7 @@ TEST(HTTPSocket, ADeadlineOrSilenceBeforeAnyConnectionForgetsTheAddresses)
         QString said;
         if (c.client) {
             KestinHTTP http;
-            http.setDeadline(2);
+            http.setDeadline(c.deadlineSeconds);
             http.setIdleTimeout(c.idleSeconds);
             http.Timeout = c.idleSeconds;
             EXPECT_EQ(http.Get(address, 0), QByteArray());
@@ -622,7 +623,7 @@ TEST(HTTPSocket, ADeadlineOrSilenceBeforeAnyConnectionForgetsTheAddresses)
             EXPECT_EQ(DNSModule::LookupDNSforHost(host, 0), c.kept ? v4 : QString());
         } else {
             HTTPSocket socket;
-            socket.setDeadline(2);
+            socket.setDeadline(c.deadlineSeconds);
             EXPECT_EQ(socket.Get(address, c.idleSeconds), QByteArray());
             code = socket.LastErrorCode();
             said = socket.lastErrorText();
