@@ -1065,7 +1065,8 @@ void CorvaneShell::GamespyDirectQuery(const QString& address, const QString& por
         const qint64 started = Services::clock().ticks();
         const qint64 limit = timeout > 0 ? qint64(timeout) * UdpQuery::kTicksPerTimeoutUnit : 0;
         QHostAddress host(address);
-        if (host.isNull()) {
+        const bool byName = host.isNull();
+        if (byName) {
             const int lookupMs = limit > 0 ? static_cast<int>(limit * 1000 / 60) : DNSModule::kLookupDeadlineMs;
             // The window's stop ends a slow lookup too, not only the wait for the reply.
             host = QHostAddress(DNSModule::LookupDNSforHost(address, lookupMs,
@@ -1093,6 +1094,10 @@ void CorvaneShell::GamespyDirectQuery(const QString& address, const QString& por
                         .value_or(QByteArray());
             socket.close();
         }
+        // No answer from the address a name gave: the name is asked again
+        // next time (the server may have moved); a stop is no answer of its.
+        if (reply.isEmpty() && byName && !host.isNull() && !m_aborted && !m_stop.current().stopped())
+            DNSModule::ForgetFailedAddresses(address, {host.toString()});
         if (!reply.isEmpty())
             GamespyProcessRawResult(address, usePort, reply);
     });

@@ -3,27 +3,85 @@
 #include "foundation/KestinUtilitiesNetwork.h"
 
 #include <QHostAddress>
-
 #include <QRegularExpression>
 
+#include <optional>
+
 namespace wg::DirectConnect {
+
+namespace {
+// The IPv4 address an IPv4-mapped IPv6 address (::ffff:a.b.c.d) names; none
+// for any other address.
+std::optional<QHostAddress> mappedIPv4(const QHostAddress& address)
+{
+    if (address.protocol() != QAbstractSocket::IPv6Protocol)
+        return std::nullopt;
+    const Q_IPV6ADDR bytes = address.toIPv6Address();
+    for (int i = 0; i < 10; ++i) {
+        if (bytes[i] != 0)
+            return std::nullopt;
+    }
+    if (bytes[10] != 0xFF || bytes[11] != 0xFF)
+        return std::nullopt;
+    return QHostAddress((quint32(bytes[12]) << 24) | (quint32(bytes[13]) << 16) | (quint32(bytes[14]) << 8) |
+                        quint32(bytes[15]));
+}
+} // namespace
 
 AddressFields settleAddress(const QString& ipField, const QString& portField)
 {
     AddressFields fields{ipField, portField};
     const QString typed = ipField.trimmed();
-    const bool bareIPv6 = typed.count(u':') >= 2 &&
-                          QHostAddress(typed).protocol() == QAbstractSocket::IPv6Protocol;
-    if (typed.startsWith(u'[') || bareIPv6) {
-        // The client connects to IPv4 only: an IPv6 address is told, not cut at its colons.
-        fields.refusal = QStringLiteral("%1 is an IPv6 address: this window reaches IPv4 only")
-                             .arg(typed);
+    // Refused: the fields stay as typed, and nothing is looked up.
+    const auto refused = [&](const QString& why) {
+        fields.refusal = why;
         return fields;
-    }
-    if (ipField.contains(u':')) {
-        const QStringList parts = ipField.split(u':');
-        fields.port = parts.value(1);
-        fields.host = parts.value(0);
+    };
+    const QString unreadable = QStringLiteral("%1 is not an address this window can read: ").arg(typed);
+    const QString forms = QStringLiteral(" (write HOST or HOST:PORT)");
+    // An IPv6 address is bracketed when a port follows ("[::1]:5121"), or
+    // bare; every other text with two ':' or more is no address at all, never
+    // cut at its colons.
+    const bool bracketed = typed.startsWith(u'[');
+    if (bracketed || typed.count(u':') >= 2) {
+        QString inside = typed;
+        QString portText;
+        bool portGiven = false;
+        if (bracketed) {
+            const qsizetype close = typed.indexOf(u']');
+            const QString after = close < 0 ? QString() : typed.mid(close + 1);
+            if (close <= 1 || (!after.isEmpty() && !after.startsWith(u':')))
+                return refused(unreadable + QStringLiteral("brackets are written around an IPv6 address, as in "
+                                                           "[ADDRESS] or [ADDRESS]:PORT"));
+            inside = typed.mid(1, close - 1);
+            portGiven = !after.isEmpty();
+            portText = after.mid(1);
+        }
+        QHostAddress address;
+        if (!address.setAddress(inside) || address.protocol() != QAbstractSocket::IPv6Protocol) {
+            if (bracketed)
+                return refused(unreadable + QStringLiteral("brackets are written around an IPv6 address, and "
+                                                           "%1 is none")
+                                                .arg(inside) +
+                               forms);
+            return refused(unreadable + QStringLiteral("it holds more than one \":\" and is no IPv6 address") +
+                           forms);
+        }
+        // An IPv4-mapped address names an IPv4 server, which the window reaches.
+        const std::optional<QHostAddress> ipv4 = mappedIPv4(address);
+        if (!ipv4) {
+            // The client connects to IPv4 only: an IPv6 address is told, not cut at its colons.
+            return refused(QStringLiteral("%1 is an IPv6 address: this window reaches IPv4 only").arg(typed));
+        }
+        fields.host = ipv4->toString();
+        fields.port = portGiven ? portText : portField;
+    } else if (ipField.contains(u':')) {
+        const qsizetype colon = ipField.indexOf(u':');
+        // A lookup of no name at all would be told as a name not found.
+        if (ipField.left(colon).trimmed().isEmpty())
+            return refused(QStringLiteral("%1 names no host").arg(typed) + forms);
+        fields.host = ipField.left(colon);
+        fields.port = ipField.mid(colon + 1);
     }
     if (fields.port.isEmpty())
         fields.port = QStringLiteral("5121");

@@ -13,15 +13,20 @@ namespace wg {
 namespace DirectConnect {
 
 // The address field and the port field as the ping settles them: a field
-// holding "host:port[:...]" gives its second ":"-field to the port and its
-// first to the host, the rest dropped; then an empty port becomes "5121".
-// An IPv6 literal ("[::1]:5121", "2001:db8::1", "fe80::1%eth0": bracketed,
-// or bare with two ':' or more that reads as an IPv6 address) is not split: the fields stay as typed and `refusal`
-// says that the window reaches IPv4 only (the client does not connect to IPv6).
+// holding "host:port" gives the part after its ':' to the port and the part
+// before it to the host; then an empty port becomes "5121". An IPv4-mapped
+// IPv6 address ("::ffff:192.0.2.9", "[::ffff:192.0.2.9]:5122") gives the
+// IPv4 address it names to the host (and the port after the brackets, when
+// one follows). Anything else is not split and `refusal` says why, the
+// fields staying as typed: another IPv6 address ("[::1]:5121",
+// "2001:db8::1", "fe80::1%eth0", bracketed or bare) because the window
+// reaches IPv4 only (the client does not connect to IPv6); other text with
+// two ':' or more, brackets around what is no IPv6 address, and a ':' with
+// no host before it, because they name no address the window can read.
 struct AddressFields {
     QString host;
     QString port;
-    QString refusal{}; ///< empty unless the address field holds an IPv6 literal
+    QString refusal{}; ///< empty unless the address field cannot be pinged as typed
 };
 [[nodiscard]] AddressFields settleAddress(const QString& ipField, const QString& portField);
 

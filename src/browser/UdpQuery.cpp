@@ -81,6 +81,10 @@ std::optional<QByteArray> exchange(const QString& address, const QString& portTe
     std::optional<QByteArray> answer =
         waitForFirstDatagram(socket, start, units * kTicksPerTimeoutUnit, Sender{destination, port});
     socket.close();
+    // No answer from the address a name gave: the name is asked again next
+    // time (the server may have moved).
+    if (!answer)
+        DNSModule::ForgetFailedAddresses(address, {destination.toString()});
     return answer;
 }
 

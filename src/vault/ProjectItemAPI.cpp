@@ -19,7 +19,7 @@ bool ProjectItem::SaveToAPI()
             return false;
         }
         VaultAPI api;
-        const bool saved = api.ProjectPost(toJSONstring());
+        const bool saved = api.ProjectPost(toJSONstring(), iId);
         iStatusCode = api.getStatusCode();
         m_saveFailure.clear();
         m_saveNotice = saved ? api.saveNotice() : QString();

@@ -661,26 +661,13 @@ void VaultAPI::AddProject(const QString& projectname, const QString& category, b
     });
 }
 
-qint32 VaultAPI::idInProjectText(const QString& json)
-{
-    // The text is searched, not parsed: the quoted "id" up to the next ","
-    // and the digits between the first two double quotes of that piece.
-    const QByteArray bytes = json.toUtf8();
-    const QByteArray piece = KestinUtilities::GetBetweenB(bytes, "\"id\"", ",");
-    const qsizetype open = piece.indexOf('"');
-    const qsizetype close = open < 0 ? -1 : piece.indexOf('"', open + 1);
-    if (close < 0)
-        return 0;
-    return VaultValues::leadingInt(QString::fromUtf8(piece.mid(open + 1, close - open - 1)));
-}
-
-bool VaultAPI::ProjectPost(const QString& json)
+bool VaultAPI::ProjectPost(const QString& json, qint32 projectId)
 {
     return cascading(QStringLiteral("VaultAPI.ProjectPost"), [&] {
         KestinPreferences& prefs = App::kestinPreferences();
         const QString login = prefs.AuthenticationFieldLoginAPI();
         const QString password = prefs.AuthenticationFieldPasswordAPI();
-        const bool update = idInProjectText(json) >= 1;
+        const bool update = projectId >= 1;
         m_saveNotice.clear();
         // An idle time-out (re-armed on every byte), so a server that stops
         // answering ends the upload instead of holding the window's button.

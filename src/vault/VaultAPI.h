@@ -93,8 +93,10 @@ public:
                     const QString& vaultcategory, qint32 vaultid, qint32 nexusid, qint32 flags,
                     const CiMap<QString>* properties, const CiMap<std::shared_ptr<ProjectDownload>>* downloads);
     // Sends a project's JSON text unchanged with the API login as Basic
-    // authorization: POST when its quoted "id" (followed by another member) is
-    // above 0, else PUT. True on status 200 with an empty body or a JSON
+    // authorization: POST (an update) when `projectId`, the project's own id
+    // field that the text names, is above 0, else PUT (a new project); the
+    // text is never searched for an id, which a member of its properties may
+    // name too. True on status 200 with an empty body or a JSON
     // answer that refuses nothing; one rule over every shape (an object, an
     // array of objects, their "results" as an object or an array of objects):
     // an "error" that holds something (a text other than blanks, a number
@@ -104,7 +106,7 @@ public:
     // PUT, the id of the first record that names one is kept for
     // GetLastResultId when it is a whole number from 1 to the 32-bit limit;
     // any other is not kept and saveNotice says so.
-    bool ProjectPost(const QString& json);
+    bool ProjectPost(const QString& json, qint32 projectId);
     // What the last save that went through leaves the user to check (a
     // created project whose id the answer did not give usably); empty otherwise.
     [[nodiscard]] const QString& saveNotice() const { return m_saveNotice; }
@@ -187,10 +189,6 @@ private:
     bool readRecord(qsizetype position, qint32 only, const ProjectItem& item, const std::function<void()>& parse);
 
 public:
-    // The id a project text names: its quoted "id" up to the next ",", read
-    // as the digits between that piece's first two double quotes; 0 without.
-    [[nodiscard]] static qint32 idInProjectText(const QString& json);
-
     ProgressBar* ProgressBarDisplay = nullptr;
     QString sMyLastResult;
     qint32 iMyLastResultId = 0;

@@ -126,7 +126,10 @@ struct Lookup {
 // Answered and Stopped.
 [[nodiscard]] QString failureText(const QString& host, const Lookup& lookup, int deadlineSeconds);
 
-// Every address in `failed` could not be connected to: the host's kept list
+// The one routine by which every request path (the socket's exchanges, the
+// address the client hands the socket, the address check, the status
+// queries) tells that the addresses in `failed` could not be connected to,
+// or sent no answer: the host's kept list
 // of every address is dropped when each of its addresses is among them, and
 // its one IPv4 address when that is, so the next request asks the resolver
 // again (the host may have moved, or the network come back). An address that

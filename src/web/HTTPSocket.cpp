@@ -212,9 +212,7 @@ QString HTTPSocket::lastErrorText() const
         return m_lookupFailure.isEmpty() ? describeError(m_lastError) : m_lookupFailure;
     case kConnectionRefused:
         if (m_addresses.size() > 1)
-            return QStringLiteral("no connection could be made to any of the %1 addresses of %2")
-                .arg(m_addresses.size())
-                .arg(m_target.host);
+            return noConnectionText();
         return describeError(m_lastError);
     case kBodyTooLarge:
         return QStringLiteral("the answer was larger than %1")
@@ -223,12 +221,24 @@ QString HTTPSocket::lastErrorText() const
         if (m_status != 0)
             return QStringLiteral("the server answered with ") + statusText(m_status);
         return describeError(m_lastError);
-    case kTimedOut: return QStringLiteral("no byte came for %1 s").arg(m_exchangeIdleSeconds);
-    case kDeadlinePassed:
+    case kTimedOut:
+        if (m_neverConnected)
+            return noConnectionText() +
+                   (m_addresses.size() > 1 ? QStringLiteral(": the last one tried stayed silent for %1 s")
+                                           : QStringLiteral(": it stayed silent for %1 s"))
+                       .arg(m_exchangeIdleSeconds);
+        return QStringLiteral("no byte came for %1 s").arg(m_exchangeIdleSeconds);
+    case kDeadlinePassed: {
+        const QString bound = m_endedByBackstop
+                                  ? QStringLiteral("the %1 s that all its sources have together")
+                                        .arg(m_exchangeBackstopSeconds)
+                                  : QStringLiteral("its deadline of %1 s").arg(m_exchangeDeadlineSeconds);
+        if (m_neverConnected)
+            return noConnectionText() + QStringLiteral(" within ") + bound;
         if (m_endedByBackstop)
-            return QStringLiteral("the transfer took longer than the %1 s that all its sources have together")
-                .arg(m_exchangeBackstopSeconds);
-        return QStringLiteral("the answer took longer than its deadline of %1 s").arg(m_exchangeDeadlineSeconds);
+            return QStringLiteral("the transfer took longer than ") + bound;
+        return QStringLiteral("the answer took longer than ") + bound;
+    }
     case kTooSlow:
         return QStringLiteral("the transfer stayed below %1 bytes/s for %2 s")
             .arg(m_exchangeRateFloor)
@@ -236,6 +246,15 @@ QString HTTPSocket::lastErrorText() const
     case kHeadTooSlow: return QStringLiteral("the answer's headers were not complete after %1 s").arg(kHeadSeconds);
     default: return describeError(m_lastError);
     }
+}
+
+QString HTTPSocket::noConnectionText() const
+{
+    if (m_addresses.size() > 1)
+        return QStringLiteral("no connection could be made to any of the %1 addresses of %2")
+            .arg(m_addresses.size())
+            .arg(m_target.host);
+    return QStringLiteral("no connection could be made to %1").arg(m_target.host);
 }
 
 HTTPSocket::~HTTPSocket()
@@ -386,6 +405,7 @@ bool HTTPSocket::start(const QByteArray& method, const QString& url, int timeout
     m_lookupFailure.clear();
     m_exchangeToFile = sink == Sink::File;
     m_endedByBackstop = false;
+    m_neverConnected = false;
     m_exchangeBackstopSeconds = m_stop.backstopSeconds();
     // A window closed, or the program quitting, starts nothing more; nor
     // does a chain of sources whose one backstop has passed.
@@ -416,8 +436,14 @@ bool HTTPSocket::start(const QByteArray& method, const QString& url, int timeout
     // socket rather than wait.
     QStringList addresses;
     QString lookedUpHost;
-    if (!m_connectAddress.isEmpty() && sameName(target->host, m_host))
+    if (!m_connectAddress.isEmpty() && sameName(target->host, m_host)) {
         addresses = {m_connectAddress};
+        // The caller looked the name up (the client's lookup of its one IPv4
+        // address): an address that cannot be connected to is forgotten as
+        // one of the socket's own lookup is.
+        if (QHostAddress(target->host).isNull())
+            lookedUpHost = target->host;
+    }
     qint64 lookupMs = 0;
     if (addresses.isEmpty() && synchronous && QHostAddress(target->host).isNull()) {
         const QPointer<HTTPSocket> self(this);
@@ -522,6 +548,12 @@ bool HTTPSocket::start(const QByteArray& method, const QString& url, int timeout
         m_endedByBackstop = byBackstop;
         if (byBackstop)
             m_stop.markBackstopPassed();
+        // No address took the connection within the time: every one of them,
+        // the ones not reached yet too, is forgotten, so the next request asks
+        // again, and the message says the connection was never made.
+        m_neverConnected = !m_tcpConnected;
+        if (m_neverConnected)
+            forgetUnreachableAddresses(m_addresses);
         finish(kDeadlinePassed);
     });
     m_deadlineTimer->start(deadlineMs);
@@ -617,10 +649,10 @@ bool HTTPSocket::tryNextAddress()
     return true;
 }
 
-void HTTPSocket::forgetUnreachableAddresses()
+void HTTPSocket::forgetUnreachableAddresses(const QStringList& unreachable)
 {
     if (!m_tcpConnected && !m_lookedUpHost.isEmpty())
-        DNSModule::ForgetFailedAddresses(m_lookedUpHost, m_addresses.mid(0, m_addressAt + 1));
+        DNSModule::ForgetFailedAddresses(m_lookedUpHost, unreachable);
 }
 
 void HTTPSocket::onIdleTimeout()
@@ -629,7 +661,8 @@ void HTTPSocket::onIdleTimeout()
     // within the idle time-out, all within the deadline.
     if (tryNextAddress())
         return;
-    forgetUnreachableAddresses();
+    m_neverConnected = !m_tcpConnected;
+    forgetUnreachableAddresses(m_addresses.mid(0, m_addressAt + 1));
     finish(kTimedOut);
 }
 
@@ -875,7 +908,7 @@ void HTTPSocket::onError()
     // No connection to this address: the next one is tried.
     if (!m_tcpConnected && tryNextAddress())
         return;
-    forgetUnreachableAddresses();
+    forgetUnreachableAddresses(m_addresses.mid(0, m_addressAt + 1));
     switch (error) {
     case QAbstractSocket::ConnectionRefusedError:
     case QAbstractSocket::NetworkError:

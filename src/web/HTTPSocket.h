@@ -71,7 +71,12 @@ class HttpResponseReader;
 // lastErrorText saying what it was (not found, the name server not
 // reachable for now). Each address is tried in turn, as a connection by name
 // tries them: one refused or unreachable at once, one silent after the idle
-// time-out, all within the deadline.
+// time-out, all within the deadline. When none takes the connection (refused,
+// silent, or the deadline passing first), the host's kept addresses that
+// failed are forgotten, the address setAddress gave for a name too, so the
+// next request asks the resolver again; lastErrorText then says "no
+// connection could be made to HOST" (to any of its N addresses), with the
+// silence or the deadline that ended it.
 //
 // Main thread only; the object must outlive a running exchange.
 class HTTPSocket : public QObject {
@@ -313,9 +318,14 @@ private:
     // A connection to one address that failed before it was made goes on to
     // the next address, as a connection by name does; false when none is left.
     bool tryNextAddress();
-    // No address of the running exchange could be connected to: the kept
-    // addresses of its host are forgotten, so the next request asks again.
-    void forgetUnreachableAddresses();
+    // No address of the running exchange could be connected to: those of
+    // `unreachable` are forgotten from its host's kept addresses (through
+    // DNSModule::ForgetFailedAddresses, the routine every request path
+    // uses), so the next request asks again.
+    void forgetUnreachableAddresses(const QStringList& unreachable);
+    // "no connection could be made to HOST" (to any of its N addresses when
+    // the exchange had several), for an exchange that never connected.
+    [[nodiscard]] QString noConnectionText() const;
     void onIdleTimeout();
     void waitForEnd();
     [[nodiscard]] std::optional<Target> parseTarget(const QString& url) const;
@@ -398,6 +408,7 @@ private:
     bool m_limitReached = false;
     TransferStop m_stop;
     bool m_endedByBackstop = false;  ///< kDeadlinePassed came from the token's backstop
+    bool m_neverConnected = false;   ///< silence or the deadline ended the exchange before any address took it
     int m_exchangeBackstopSeconds = 0;
 
     // The last answer.

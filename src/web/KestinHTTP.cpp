@@ -162,9 +162,8 @@ QByteArray base64Line(const QByteArray& bytes)
 // as it stands, and so is a "%" that starts no escape (a file named "100%");
 // escapes already made and the rest go as sent. A lone "%" left in would
 // make the URL parser encode every "%" of the reference again.
-QByteArray referenceBytes(const QString& headerValue)
+QByteArray referenceBytes(QByteArrayView bytes)
 {
-    const QByteArray bytes = headerValue.toLatin1();
     const auto isHex = [](char c) {
         return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
     };
@@ -481,8 +480,9 @@ void KestinHTTP::processReceivedHeaders()
         } else if (same(name, u"Location"_s)) {
             if (isRedirect(HTTPStatusCode())) {
                 RedirectURL = firstField(value);
-                // Followed whole: a ";" may belong to the target's path.
-                m_location = value.trimmed();
+                // Followed whole: a ";" may belong to the target's path. The
+                // value was read byte for byte: these are the header's own bytes.
+                m_location = value.trimmed().toLatin1();
             }
         } else if (same(name, u"Set-Cookie"_s)) {
             KestinCookie cookie;
@@ -628,7 +628,7 @@ QUrl KestinHTTP::resolvedLocation() const
 void KestinHTTP::notFollowed(const QString& why)
 {
     // The server's text, bounded and escaped as every header value in a message.
-    const QString shown = InternetHeaders::shownValue(m_location.toUtf8());
+    const QString shown = InternetHeaders::shownValue(m_location);
     m_redirectRefusal = u"Did not follow the redirect to %1: %2."_s.arg(shown, why);
     setStopReason(kRedirectRefused, u"the redirect to %1 was not followed: %2"_s.arg(shown, why));
     emit OperationError(m_redirectRefusal, true);
@@ -668,7 +668,7 @@ std::optional<QString> KestinHTTP::redirectTarget(const QString& originProtocol)
     if (same(originProtocol, u"https"_s) && scheme != u"https") {
         m_redirectRefusal =
             u"Refused the redirect to %1: it leaves the secure connection the transfer started on."_s.arg(
-                InternetHeaders::shownValue(m_location.toUtf8()));
+                InternetHeaders::shownValue(m_location));
         setLastErrorCode(kRedirectRefused);
         emit OperationError(m_redirectRefusal, true);
         return std::nullopt;
@@ -1508,6 +1508,9 @@ bool KestinHTTP::CheckAddress(const QString& host)
         iResultCode = 0;
         return true;
     }
+    // Refused or silent: the host is asked again next time, as after a
+    // request that could not connect (it may have moved).
+    DNSModule::ForgetFailedAddresses(host, {address});
     iResultCode = 514;
     setStopReason(kConnectionRefused, describeError(kConnectionRefused));
     return false;

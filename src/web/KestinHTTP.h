@@ -126,7 +126,8 @@ public:
     // Can a TCP connection to port 80 of the host be opened (within Timeout)?
     // False with its reason (lastErrorText): no host, not found, stopped, no
     // connection. A stop of the token wins at every step, over a host found
-    // good before too.
+    // good before too. An address that took no connection is forgotten, so
+    // the next check or request looks the host up again.
     bool CheckAddress(const QString& host);
     // Fetches the URL into the target (a folder: the file name the server
     // offers, reduced to one safe name). None on 404, no answer or a refused
@@ -374,7 +375,7 @@ private:
     std::optional<Origin> m_redirectOrigin; ///< set while Ping follows a redirect chain
     std::optional<Origin> m_authorizationOrigin; ///< where the Authorization built from the credentials may go
     QString m_redirectRefusal;
-    QString m_location; ///< the last answer's Location, whole; empty when a redirect named none
+    QByteArray m_location; ///< the last answer's Location, whole, as its bytes; empty when a redirect named none
     int m_stopCode = kNoError; ///< the code setStopReason set; kNoError when none
     QString m_stopReason;
 };

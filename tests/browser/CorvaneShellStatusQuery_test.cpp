@@ -1,4 +1,5 @@
 #include "browser/CorvaneShell.h"
+#include "browser/UdpQuery.h"
 
 #include "platform/Services.h"
 #include "support/FakeClock.h"
@@ -385,6 +386,48 @@ TEST(CorvaneShellStatusQuery, RepliesAcrossAListingShareOneBudget)
     ASSERT_TRUE(shell.LoadGameListingXML(answer, false));
     shell.GamespyProcessRawResult(address(599), u"5121"_s, flood);
     EXPECT_EQ(shell.GetServerInfo(599)->value(u"ServerName"_s), QString::fromLatin1(longName));
+}
+
+// A query to a name whose address gave no answer forgets that address, so the
+// next query asks the name again (the server may have moved); one answered
+// keeps it. The status query and a raw request alike.
+TEST(CorvaneShellStatusQuery, ANameWhoseAddressGaveNoAnswerIsAskedAgain)
+{
+    UdpResponder silent;
+    silent.setResponder([](const QByteArray&) { return std::nullopt; });
+    UdpResponder status;
+    status.setResponder(UdpResponder::gameSpyStatus({{"hostname", "Named"}}));
+    UdpResponder raw;
+    raw.setResponder([](const QByteArray&) { return QByteArray("answer"); });
+    FakeClock clock;
+    const ScopedService guard(static_cast<Clock*>(&clock), Services::setClock, Services::installedClock);
+    const QString host = u"game.example.test"_s;
+    struct Case {
+        const char* name;
+        const UdpResponder& answering;
+        std::function<bool(const UdpResponder&)> query; ///< true when an answer came
+    };
+    const Case cases[] = {
+        {"the status query", status,
+         [&](const UdpResponder& at) {
+             CorvaneShell shell;
+             shell.GamespyDirectQuery(host, port(at), 1);
+             return shell.GetServerInfoLastAdded().has_value();
+         }},
+        {"a raw request", raw,
+         [&](const UdpResponder& at) { return UdpQuery::exchange(host, port(at), "ask", 64, 1).has_value(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeResolver names;
+        names.add(host, u"127.0.0.1"_s);
+        EXPECT_FALSE(c.query(silent));
+        // Only the kept answer is asked: none is left.
+        EXPECT_EQ(DNSModule::LookupDNSforHost(host, 0), QString());
+        EXPECT_TRUE(c.query(c.answering));
+        EXPECT_EQ(names.asked.count(host), 2);
+        EXPECT_EQ(DNSModule::LookupDNSforHost(host, 0), u"127.0.0.1"_s);
+    }
 }
 
 // A listed name is resolved without holding the event loop, within the

@@ -17,7 +17,7 @@ TEST(DirectConnect, SettleAddressSplitsHostAndPort)
         const char* settledPort;
     };
     const Case cases[] = {
-        {"10.0.0.5:5122", "5121", "10.0.0.5", "5122"}, {"a:b:c", "", "a", "b"},
+        {"10.0.0.5:5122", "5121", "10.0.0.5", "5122"}, {"a:b", "", "a", "b"},
         {"192.0.2.9", "", "192.0.2.9", "5121"},        {"192.0.2.9", "5200", "192.0.2.9", "5200"},
         {"192.0.2.9:", "5200", "192.0.2.9", "5121"},   {"", "", "", "5121"},
     };
@@ -42,8 +42,83 @@ TEST(DirectConnect, SettleAddressTellsAnIPv6LiteralApart)
         EXPECT_EQ(got.refusal, QStringLiteral("%1 is an IPv6 address: this window reaches IPv4 only")
                                    .arg(QString::fromLatin1(ip).trimmed()));
     }
-    for (const char* ip : {"10.0.0.5:5122", "a:b:c", "host.example.test:5121", "192.0.2.9"})
+    for (const char* ip : {"10.0.0.5:5122", "a:b", "host.example.test:5121", "192.0.2.9"})
         EXPECT_EQ(DirectConnect::settleAddress(QString::fromLatin1(ip), {}).refusal, QString()) << ip;
+}
+
+// An IPv4-mapped IPv6 address names an IPv4 server: the fields take that
+// address, and the port after the brackets when one follows.
+TEST(DirectConnect, SettleAddressReadsAnIPv4MappedAddressAsItsIPv4Address)
+{
+    struct Case {
+        const char* ip;
+        const char* port;
+        const char* host;
+        const char* settledPort;
+    };
+    const Case cases[] = {
+        {"::ffff:127.0.0.1", "5200", "127.0.0.1", "5200"},
+        {" ::FFFF:192.0.2.9 ", "", "192.0.2.9", "5121"},
+        {"::ffff:7f00:1", "5200", "127.0.0.1", "5200"},
+        {"0:0:0:0:0:ffff:c000:209", "5200", "192.0.2.9", "5200"},
+        {"[::ffff:127.0.0.1]:5122", "5200", "127.0.0.1", "5122"},
+        {"[::ffff:127.0.0.1]", "5200", "127.0.0.1", "5200"},
+        {"[::ffff:127.0.0.1]:", "5200", "127.0.0.1", "5121"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ip);
+        const DirectConnect::AddressFields got =
+            DirectConnect::settleAddress(QString::fromLatin1(c.ip), QString::fromLatin1(c.port));
+        EXPECT_EQ(got.refusal, QString());
+        EXPECT_EQ(got.host, QString::fromLatin1(c.host));
+        EXPECT_EQ(got.port, QString::fromLatin1(c.settledPort));
+    }
+}
+
+// Text that names no address the window can read is refused with its reason,
+// the fields as typed: never cut at its colons, never an empty name looked up.
+TEST(DirectConnect, SettleAddressRefusesTextThatIsNoAddress)
+{
+    const QString forms = u" (write HOST or HOST:PORT)"_qs;
+    const QString colons = u"it holds more than one \":\" and is no IPv6 address"_qs + forms;
+    const QString shape = u"brackets are written around an IPv6 address, as in [ADDRESS] or [ADDRESS]:PORT"_qs;
+    struct Case {
+        const char* ip;
+        QString why; ///< after "TEXT is not an address this window can read: "
+    };
+    const Case cases[] = {
+        {"a:b:c", colons},
+        {"::ffff:127.0.0.1:5121", colons},
+        {"::1]:5121", colons},
+        {"2001:db8:0:0:0:0:0:1:5121", colons},
+        {"2001:db8::1 5121", colons},
+        {"::1/128", colons},
+        {"::1:", colons},
+        {"::1::", colons},
+        {"fe80::1%lo%lo", colons},
+        {"10.0.0.5:5122:x", colons},
+        {"[127.0.0.1]:5121", u"brackets are written around an IPv6 address, and 127.0.0.1 is none"_qs + forms},
+        {"[example.com]:5121", u"brackets are written around an IPv6 address, and example.com is none"_qs + forms},
+        {"[]", shape},
+        {"[]:5121", shape},
+        {"[::1", shape},
+        {"[::1]5121", shape},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ip);
+        const QString typed = QString::fromLatin1(c.ip);
+        const DirectConnect::AddressFields got = DirectConnect::settleAddress(typed, u"5200"_qs);
+        EXPECT_EQ(got.refusal, typed + u" is not an address this window can read: "_qs + c.why);
+        EXPECT_EQ(got.host, typed);
+        EXPECT_EQ(got.port, u"5200"_qs);
+    }
+    for (const char* ip : {":5121", " :5121", ":"}) {
+        SCOPED_TRACE(ip);
+        const QString typed = QString::fromLatin1(ip);
+        const DirectConnect::AddressFields got = DirectConnect::settleAddress(typed, u"5200"_qs);
+        EXPECT_EQ(got.refusal, typed.trimmed() + u" names no host"_qs + forms);
+        EXPECT_EQ(got.host, typed);
+    }
 }
 
 TEST(DirectConnect, PortsOutsideOneTo65535AreRefused)

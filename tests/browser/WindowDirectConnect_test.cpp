@@ -525,6 +525,83 @@ TEST_F(WindowDirectConnectTest, AnIPv6AddressIsToldAndKeptAsTyped)
     }
 }
 
+// Text that names no address the window can read is told with its reason and
+// kept as typed, nothing looked up; an IPv4-mapped IPv6 address reaches the
+// IPv4 server it names, the fields then showing that address and port.
+TEST_F(WindowDirectConnectTest, TextThatIsNoAddressIsToldAndAMappedAddressIsPinged)
+{
+    UdpResponder answering;
+    answerAs(answering);
+    open();
+    QLineEdit* ip = control<QLineEdit>("TextField_IP");
+    QLineEdit* port = control<QLineEdit>("TextField_Port");
+    auto* why = control<QLabel>("Label_PingFailure");
+    FakeResolver names;
+    const QString colons = u" is not an address this window can read: it holds more than one \":\" and is no IPv6 "
+                           "address (write HOST or HOST:PORT)"_s;
+    for (const QString& typed : {u"::ffff:127.0.0.1:5121"_s, u"2001:db8:0:0:0:0:0:1:5121"_s, u"2001:db8::1 5121"_s,
+                                 u"::1]:5121"_s, u"::1::"_s}) {
+        SCOPED_TRACE(typed.toStdString());
+        ip->setText(typed);
+        port->setText(u"5200"_s);
+        click("Bevel_PingCurrentServer");
+        EXPECT_EQ(test::shownAsToolTip(why->toolTip()), typed + colons);
+        EXPECT_EQ(ip->text(), typed);
+        EXPECT_EQ(port->text(), u"5200"_s);
+        EXPECT_FALSE(startEnabled());
+    }
+    ip->setText(u"[127.0.0.1]:5121"_s);
+    click("Bevel_PingCurrentServer");
+    EXPECT_EQ(test::shownAsToolTip(why->toolTip()),
+              u"[127.0.0.1]:5121 is not an address this window can read: brackets are written around an IPv6 "
+              "address, and 127.0.0.1 is none (write HOST or HOST:PORT)"_s);
+    EXPECT_EQ(ip->text(), u"[127.0.0.1]:5121"_s);
+    EXPECT_EQ(names.questions, 0);
+
+    const QString answeringPort = QString::number(answering.port());
+    for (const QString& typed : {u"::ffff:127.0.0.1"_s, u"[::ffff:127.0.0.1]:"_s + answeringPort}) {
+        SCOPED_TRACE(typed.toStdString());
+        ip->setText(typed);
+        port->setText(typed.startsWith(u'[') ? u"5200"_s : answeringPort);
+        click("Bevel_PingCurrentServer");
+        EXPECT_EQ(why->text(), QString());
+        EXPECT_TRUE(startEnabled());
+        EXPECT_EQ(ip->text(), u"127.0.0.1"_s);
+        EXPECT_EQ(port->text(), answeringPort);
+    }
+}
+
+// A ping that got no answer at the address a name gave forgets it, so the
+// next ping asks the name again (the server may have moved); one answered
+// keeps it.
+TEST_F(WindowDirectConnectTest, AnAddressThatGaveNoAnswerIsAskedAgain)
+{
+    UdpResponder silent;
+    silent.setResponder([](const QByteArray&) { return std::nullopt; });
+    UdpResponder answering;
+    answerAs(answering);
+    open();
+    QLineEdit* ip = control<QLineEdit>("TextField_IP");
+    QLineEdit* port = control<QLineEdit>("TextField_Port");
+    const QString host = u"game.example.test"_s;
+    FakeResolver names;
+    names.add(host, u"127.0.0.1"_s);
+    ip->setText(host);
+    port->setText(QString::number(silent.port()));
+    click("Bevel_PingCurrentServer");
+    EXPECT_FALSE(startEnabled());
+    EXPECT_EQ(names.asked.count(host), 1);
+    // Only the kept answer is asked: none is left.
+    EXPECT_EQ(DNSModule::LookupDNSforHost(host, 0), QString());
+
+    ip->setText(host);
+    port->setText(QString::number(answering.port()));
+    click("Bevel_PingCurrentServer");
+    EXPECT_TRUE(startEnabled());
+    EXPECT_EQ(names.asked.count(host), 2);
+    EXPECT_EQ(DNSModule::LookupDNSforHost(host, 0), u"127.0.0.1"_s);
+}
+
 // An address whose lookup gave no address says why, in the words every
 // request uses: a name server failing for now, a name with IPv6 addresses
 // only or without any, a name that does not exist. The lookup is not kept:

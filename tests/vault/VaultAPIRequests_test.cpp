@@ -498,25 +498,31 @@ TEST_F(VaultAPIRequests, AListingRowIsNotSaved)
     EXPECT_EQ(server.requests().last().method, "POST");
 }
 
-TEST_F(VaultAPIRequests, ProjectPostChoosesTheMethodByTheIdScan)
+// New or update comes from the project's own id, never from a search of its
+// text: an "id" among its properties, or anywhere else in the text, is no id
+// of the project's.
+TEST_F(VaultAPIRequests, ProjectPostChoosesTheMethodByTheProjectsOwnId)
 {
     struct Case {
+        qint32 id;
         QString text;
         QByteArray method;
     };
     const Case cases[] = {
-        {uR"({"id":"12","projectname":"P"})"_s, "POST"},
-        {uR"({"id":"0","projectname":"P"})"_s, "PUT"},
-        {uR"({"projectname":"P"})"_s, "PUT"},
-        {uR"({"id":12,"projectname":"P"})"_s, "PUT"},
-        {uR"({"projectname":"P","id":"12"})"_s, "PUT"},
+        {12, uR"({"id":"12","projectname":"P"})"_s, "POST"},
+        {12, uR"({"projectname":"P","id":"12"})"_s, "POST"},
+        {0, uR"({"projectname":"P"})"_s, "PUT"},
+        {-1, uR"({"projectname":"P"})"_s, "PUT"},
+        {0, uR"({"projectname":"New","properties":{"id":"77","zz":"1"}})"_s, "PUT"},
+        {0, uR"({"projectname":"New","description":"\"id\":\"5\","})"_s, "PUT"},
+        {12, uR"({"id":"12","projectname":"P","properties":{"id":"0","zz":"1"}})"_s, "POST"},
     };
     server.setDefaultResponse(json(R"({"results":[]})"));
     App::kestinPreferences().AuthenticationFieldLoginAPI(u"login"_s);
     App::kestinPreferences().AuthenticationFieldPasswordAPI(u"secret"_s);
     for (const Case& c : cases) {
         VaultAPI api;
-        EXPECT_TRUE(api.ProjectPost(c.text));
+        EXPECT_TRUE(api.ProjectPost(c.text, c.id));
         const LocalHttpServer::Request r = server.requests().last();
         EXPECT_EQ(r.method, c.method) << c.text.toStdString();
         EXPECT_EQ(r.target, "/api/project/");
@@ -526,9 +532,37 @@ TEST_F(VaultAPIRequests, ProjectPostChoosesTheMethodByTheIdScan)
     App::kestinPreferences().AuthenticationFieldPasswordAPI(QString());
     VaultAPI api;
     server.setDefaultResponse(json("{}", 401));
-    EXPECT_FALSE(api.ProjectPost(cases[0].text));
+    EXPECT_FALSE(api.ProjectPost(cases[0].text, cases[0].id));
     EXPECT_EQ(api.getStatusCode(), 401);
     EXPECT_FALSE(server.requests().last().hasHeader("Authorization"));
+}
+
+// A new project whose properties hold an "id" is saved as new: it takes the
+// id the answer gives, so the next save updates it, and one that names none
+// is told.
+TEST_F(VaultAPIRequests, ANewProjectWithAnIdAmongItsPropertiesIsSavedAsNew)
+{
+    struct Case {
+        const char* answer;
+        qint32 id;
+        bool notice;
+    };
+    const Case cases[] = {
+        {R"({"results":[{"id":"41"}]})", 41, false},
+        {R"({"results":[]})", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        ProjectItem item;
+        item.parseJSON(JSONItem(uR"({"projectname":"New","description":"D","properties":{"id":"77","zz":"1"}})"_s),
+                       true);
+        ASSERT_EQ(item.Id(), 0);
+        server.enqueue(json(c.answer));
+        ASSERT_TRUE(item.SaveToAPI());
+        EXPECT_EQ(server.requests().last().method, "PUT");
+        EXPECT_EQ(item.Id(), c.id);
+        EXPECT_EQ(item.saveNotice().isEmpty(), !c.notice) << item.saveNotice().toStdString();
+    }
 }
 
 TEST_F(VaultAPIRequests, SaveToApiKeepsTheCreatedId)

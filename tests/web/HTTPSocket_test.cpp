@@ -23,6 +23,9 @@
 #include <memory>
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -422,6 +425,213 @@ TEST(HTTPSocket, AHostWhoseEveryAddressFailedIsAskedAgain)
     // Only the kept answers are asked now: none is left.
     EXPECT_EQ(DNSModule::LookupDNSforHost(host, 0), QString());
     EXPECT_EQ(DNSModule::ResolveEveryAddress(host, 0, {}).end, DNSModule::LookupEnd::TimedOut);
+}
+
+namespace {
+// A port on a loopback address whose connection attempts go unanswered: its
+// listener's queue is full (one connection, never taken) and the system drops
+// every new connection request, so a caller's connect waits in silence, as at
+// a firewalled address. `ready` once the queued connection is in (the
+// listener reads ready for it).
+struct SilentPort {
+    SilentPort(const QHostAddress& on, quint16 wanted)
+    {
+        const bool v6 = on.protocol() == QAbstractSocket::IPv6Protocol;
+        sockaddr_storage address{};
+        socklen_t length = 0;
+        const auto fill = [&](quint16 number) {
+            address = {};
+            if (v6) {
+                auto* in6 = reinterpret_cast<sockaddr_in6*>(&address);
+                in6->sin6_family = AF_INET6;
+                in6->sin6_port = htons(number);
+                in6->sin6_addr = in6addr_loopback;
+                length = sizeof(sockaddr_in6);
+            } else {
+                auto* in4 = reinterpret_cast<sockaddr_in*>(&address);
+                in4->sin_family = AF_INET;
+                in4->sin_port = htons(number);
+                in4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                length = sizeof(sockaddr_in);
+            }
+        };
+        listener = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        fill(wanted);
+        if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(listener, 0) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&address)->sin6_port
+                        : reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+        filler = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (filler < 0 || ::connect(filler, reinterpret_cast<sockaddr*>(&address), length) != 0)
+            return;
+        pollfd queued{listener, POLLIN, 0};
+        ready = ::poll(&queued, 1, 5000) == 1;
+    }
+    ~SilentPort()
+    {
+        for (const int fd : {filler, listener}) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    SilentPort(const SilentPort&) = delete;
+    SilentPort& operator=(const SilentPort&) = delete;
+
+    int listener = -1;
+    int filler = -1;
+    quint16 port = 0;
+    bool ready = false;
+};
+} // namespace
+
+// Every request path that connects to the address a name gave forgets it
+// when no connection could be made, so the next request asks the resolver
+// again (the host may have moved): the client's own lookup, an address given
+// to the socket, the address check. One that connected keeps it.
+TEST(HTTPSocket, EveryRequestPathForgetsAnAddressItCouldNotConnectTo)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the address check connects to port 80, which only root may listen on";
+    const QString host = QStringLiteral("moved.example.test");
+    const auto url = [&host](quint16 port) { return QStringLiteral("http://%1:%2/a").arg(host).arg(port); };
+    struct Case {
+        const char* name;
+        bool onPort80;
+        std::function<bool(quint16 port)> request; ///< true when it reached the server
+    };
+    const Case cases[] = {
+        {"the client's page", false,
+         [&](quint16 port) {
+             KestinHTTP http;
+             http.Timeout = 5;
+             return http.Get(url(port), 0) == "here";
+         }},
+        {"the client's download probe", false,
+         [&](quint16 port) {
+             KestinHTTP http;
+             http.Timeout = 5;
+             return http.DownloadPing(url(port));
+         }},
+        {"the socket given the looked-up address", false,
+         [&](quint16 port) {
+             HTTPSocket socket;
+             socket.setAddress(host, DNSModule::LookupDNSforHost(host, 5000), 0);
+             return socket.Get(url(port), 5) == "here";
+         }},
+        {"the address check", true,
+         [&](quint16) {
+             KestinHTTP http;
+             http.Timeout = 5;
+             return http.CheckAddress(host);
+         }},
+    };
+    const Port80Lock port80;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeResolver names;
+        names.add(host, QStringLiteral("127.0.0.1"));
+        {
+            // Nothing listens there: refused.
+            QTcpSocket held;
+            if (!held.bind(QHostAddress(QHostAddress::LocalHost), c.onPort80 ? 80 : 0))
+                GTEST_SKIP() << "port 80 is taken here";
+            EXPECT_FALSE(c.request(held.localPort()));
+            // Only the kept answer is asked: none is left.
+            EXPECT_EQ(DNSModule::LookupDNSforHost(host, 0), QString());
+        }
+        const int asked = names.questions;
+        LocalHttpServer server;
+        server.setDefaultResponse(Response().withBody("here"));
+        QTcpServer onPort80;
+        if (c.onPort80 && !onPort80.listen(QHostAddress::LocalHost, 80))
+            GTEST_SKIP() << "port 80 is taken here";
+        EXPECT_TRUE(c.request(server.port()));
+        EXPECT_EQ(names.questions, asked + 1);
+        // Connected: kept for the run.
+        EXPECT_EQ(DNSModule::LookupDNSforHost(host, 0), QStringLiteral("127.0.0.1"));
+    }
+}
+
+// A request whose deadline passes, or whose last address stays silent, while
+// no address of its host has taken the connection (each refused or silent, or
+// not tried yet) forgets them all, so the next request asks again, and says
+// that no connection could be made; one that connected and then ran out of
+// time keeps the address and says the answer took too long.
+TEST(HTTPSocket, ADeadlineOrSilenceBeforeAnyConnectionForgetsTheAddresses)
+{
+    const HTTPSocket::ScaledBounds scaled(1.0 / 4);
+    const QString host = QStringLiteral("hang.example.test");
+    SilentPort silent(QHostAddress(QHostAddress::LocalHost), 0);
+    ASSERT_TRUE(silent.ready);
+    QTcpSocket refusing;
+    if (!refusing.bind(QHostAddress(QHostAddress::LocalHostIPv6), silent.port))
+        GTEST_SKIP() << "the port is taken on ::1";
+    LocalHttpServer stalling;
+    stalling.setDefaultResponse(Response().withBody("late").withDelay(60000));
+    const QString v4 = QStringLiteral("127.0.0.1");
+    const QString v6 = QStringLiteral("::1");
+    constexpr int kDeadline = HTTPSocket::kDeadlinePassed;
+    constexpr int kSilence = HTTPSocket::kTimedOut;
+    struct Case {
+        const char* name;
+        QStringList addresses;
+        quint16 port;
+        bool client;  ///< through the client's own lookup of the one IPv4 address
+        int idleSeconds;
+        int deadlineSeconds;
+        int code;
+        const char* said;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"refused, then silent", {v6, v4}, silent.port, false, 30, 4, kDeadline,
+         "no connection could be made to any of the 2 addresses of hang.example.test within its deadline of 4 s",
+         false},
+        {"silent, another not tried yet", {v4, v6}, silent.port, false, 30, 4, kDeadline,
+         "no connection could be made to any of the 2 addresses of hang.example.test within its deadline of 4 s",
+         false},
+        {"the client's one address silent", {v4}, silent.port, true, 30, 4, kDeadline,
+         "no connection could be made to hang.example.test within its deadline of 4 s", false},
+        {"refused, then silent for the idle time-out", {v6, v4}, silent.port, false, 2, 120, kSilence,
+         "no connection could be made to any of the 2 addresses of hang.example.test: the last one tried stayed "
+         "silent for 2 s",
+         false},
+        {"the client's one address silent for the idle time-out", {v4}, silent.port, true, 2, 120, kSilence,
+         "no connection could be made to hang.example.test: it stayed silent for 2 s", false},
+        {"connected, the answer late", {v4}, stalling.port(), false, 30, 4, kDeadline,
+         "the answer took longer than its deadline of 4 s", true},
+        {"connected through the client, the answer late", {v4}, stalling.port(), true, 30, 4, kDeadline,
+         "the answer took longer than its deadline of 4 s", true},
+        {"connected, the answer silent", {v4}, stalling.port(), false, 2, 120, kSilence, "no byte came for 2 s", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeResolver names;
+        names.addEvery(host, c.addresses);
+        const QString address = QStringLiteral("http://%1:%2/a").arg(host).arg(c.port);
+        int code = HTTPSocket::kNoError;
+        QString said;
+        if (c.client) {
+            KestinHTTP http;
+            http.setDeadline(c.deadlineSeconds);
+            http.setIdleTimeout(c.idleSeconds);
+            http.Timeout = c.idleSeconds;
+            EXPECT_EQ(http.Get(address, 0), QByteArray());
+            code = http.LastErrorCode();
+            said = http.lastErrorText();
+            EXPECT_EQ(DNSModule::LookupDNSforHost(host, 0), c.kept ? v4 : QString());
+        } else {
+            HTTPSocket socket;
+            socket.setDeadline(c.deadlineSeconds);
+            EXPECT_EQ(socket.Get(address, c.idleSeconds), QByteArray());
+            code = socket.LastErrorCode();
+            said = socket.lastErrorText();
+            EXPECT_EQ(DNSModule::ResolveEveryAddress(host, 0, {}).addresses, c.kept ? c.addresses : QStringList());
+        }
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(said, QString::fromLatin1(c.said));
+    }
 }
 
 TEST(HTTPSocket, AsynchronousPostAndDownloadReportThroughEvents)

@@ -411,6 +411,7 @@ TEST(KestinHTTPRedirectTargets, ARedirectNotFollowedSaysWhy)
         const char* name;
         QByteArray location;
         QString reason; ///< the end of lastErrorText
+        QString shown{}; ///< how the message shows the Location, where it is not plain ASCII
     };
     const Case cases[] = {
         {"IPv6 literal", "http://[::1]:8080/x", QStringLiteral("it names an IPv6 address, which this client does not connect to")},
@@ -419,6 +420,13 @@ TEST(KestinHTTPRedirectTargets, ARedirectNotFollowedSaysWhy)
         // The server's text is shown short and escaped, however long or odd.
         {"a long address", "ftp://" + QByteArray(5000, 'R'), QStringLiteral("it names no http or https address")},
         {"a control character", "ftp://a\x01\x1b[2Jb/x", QStringLiteral("it names no http or https address")},
+        // Read from the header's own bytes: UTF-8 as UTF-8, other bytes as Windows-1252.
+        {"UTF-8", "ftp://caf\xC3\xA9.example/x", QStringLiteral("it names no http or https address"),
+         u"ftp://caf\u00E9.example/x"_s},
+        {"a byte that is no UTF-8", "ftp://a\x80" "b/x", QStringLiteral("it names no http or https address"),
+         u"ftp://a\u20ACb/x"_s},
+        {"a format character in UTF-8", "ftp://x/\xE2\x80\xAEgpj.exe",
+         QStringLiteral("it names no http or https address"), u"ftp://x/\\u202Egpj.exe"_s},
     };
     const Follower followers[] = {Follower::Get, Follower::SendRequest, Follower::DownloadPing, Follower::Download};
     QTemporaryDir dir;
@@ -439,7 +447,7 @@ TEST(KestinHTTPRedirectTargets, ARedirectNotFollowedSaysWhy)
             expectStoppedAtARedirect(http, follower, start, file);
             EXPECT_EQ(server.requestCount() - before, 1);
             EXPECT_EQ(http.LastErrorCode(), HTTPSocket::kRedirectRefused);
-            const QString location = InternetHeaders::shownValue(c.location);
+            const QString location = c.shown.isEmpty() ? InternetHeaders::shownValue(c.location) : c.shown;
             EXPECT_LE(location.size(), InternetHeaders::kShownLength + 1);
             EXPECT_FALSE(location.contains(QChar(0x1b)));
             EXPECT_LE(http.lastErrorText().size(), 200);

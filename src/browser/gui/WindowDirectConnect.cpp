@@ -412,6 +412,11 @@ void WindowDirectConnect::PingServer(bool showDetails, qint32 timeout)
             return;
         const std::optional<ServerRecord> record = shell->GetServerInfoLastAdded();
         if (!record || record->value(QStringLiteral("ServerName")).isEmpty()) {
+            // No answer at the address the name gave: the name is asked again
+            // at the next ping (the server may have moved), as after a request
+            // that could not connect.
+            if (!record)
+                DNSModule::ForgetFailedAddresses(host, {resolved});
             // Play stays grey; the line says why, so silence is not taken for a hang.
             const qint64 seconds = qint64(timeout) * UdpQuery::kTicksPerTimeoutUnit / 60;
             showPingFailure(DirectConnect::pingFailureMessage(
