@@ -2118,15 +2118,12 @@ int removeInstall(const std::string& recordPath)
             return;
         for (const char* name : kSwapFolders)
             attempt([&] { removeTree(folder.get(), name, app + '/' + name, 0); });
-        for (const char* name : kSwapFiles)
-            attempt([&] { removeTree(folder.get(), name, app + '/' + name, 0); });
         std::vector<std::string> copies;
         for (const std::string& name : namesIn(folder.get(), app))
             if (name.rfind(kSwapLockCopies, 0) == 0)
                 copies.push_back(name);
         for (const std::string& name : copies)
             attempt([&] { removeTree(folder.get(), name, app + '/' + name, 0); });
-        attempt([&] { removeRootLock(folder.get()); });
     });
     // The install's files and links (never a folder at one of their names).
     for (const std::string& path : files) {
@@ -2209,6 +2206,14 @@ int removeInstall(const std::string& recordPath)
                 notRemade.push_back(cache + (icons ? " (gtk-update-icon-cache)" : " (update-desktop-database)"));
         });
     }
+    // The update's lock files go last, so an update started meanwhile finds the lock held.
+    attempt([&] {
+        std::vector<Node> way;
+        const Fd folder = openRoot(namesOf(app), false, way, nullptr);
+        for (const char* name : kSwapFiles)
+            attempt([&] { removeTree(folder.get(), name, app + '/' + name, 0); });
+        attempt([&] { removeRootLock(folder.get()); });
+    });
     std::vector<std::string> kept;
     std::sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) {
         const size_t depthA = namesOf(a).size();
