@@ -1815,10 +1815,12 @@ Fd holdUpdateLock(const std::string& appPath)
     Fd app;
     try {
         std::vector<Node> way;
-        app = openRoot(namesOf(appPath), false, way, nullptr);
+        app = openRoot(namesOf(appPath), Missing::None, way, nullptr);
     } catch (const Failure&) {
         return Fd();  // told where the removal reaches the folder
     }
+    if (app.get() < 0)
+        return Fd();  // gone: no update of it runs
     struct stat folder {};
     if (::fstat(app.get(), &folder) != 0)
         fail(appPath, systemError(errno));
@@ -2209,7 +2211,9 @@ int removeInstall(const std::string& recordPath)
     // The update's lock files go last, so an update started meanwhile finds the lock held.
     attempt([&] {
         std::vector<Node> way;
-        const Fd folder = openRoot(namesOf(app), false, way, nullptr);
+        const Fd folder = openRoot(namesOf(app), Missing::None, way, nullptr);
+        if (folder.get() < 0)
+            return;
         for (const char* name : kSwapFiles)
             attempt([&] { removeTree(folder.get(), name, app + '/' + name, 0); });
         attempt([&] { removeRootLock(folder.get()); });
