@@ -1,10 +1,12 @@
 #include "platform/ProcessTable.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
@@ -71,47 +73,196 @@ std::optional<quint64> affinity(qint64 pid)
     return mask;
 }
 
+namespace {
+// A file of /proc read whole with read(2): /proc shows its files as empty,
+// so a size or an end test would read nothing. At most `limit` bytes.
+QByteArray readProc(const QByteArray& path, qsizetype limit)
+{
+    QByteArray text;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buffer[16384];
+    while (text.size() < limit) {
+        const ssize_t n = ::read(fd, buffer, sizeof(buffer));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        text.append(buffer, n);
+    }
+    ::close(fd);
+    return text;
+}
+
+// How a lock table names a file: "08:02:131090" (device in hex, inode).
+struct LockKey {
+    QByteArray exact;
+    QByteArray inodeOnly;  ///< ":131090", where the device is not known to be the kernel's
+    [[nodiscard]] bool matches(const QByteArray& file) const
+    {
+        return file == exact || (!inodeOnly.isEmpty() && file.endsWith(inodeOnly));
+    }
+};
+
+QByteArray deviceText(quint64 major, quint64 minor)
+{
+    return QByteArray::number(major, 16).rightJustified(2, '0') + ':' +
+           QByteArray::number(minor, 16).rightJustified(2, '0');
+}
+
+// The file a lock line names and its process; false for a waiter's line
+// ("1: -> FLOCK ...") and any other kind of lock.
+bool flockLine(const QByteArray& line, qint64& pid, QByteArray& file)
+{
+    // "1: FLOCK  ADVISORY  WRITE 1234 08:02:131090 0 EOF"
+    const QList<QByteArray> fields = line.simplified().split(' ');
+    if (fields.size() < 6 || fields[1] != "FLOCK")
+        return false;
+    bool ok = false;
+    pid = fields[4].toLongLong(&ok);
+    file = fields[5];
+    return ok;
+}
+
+// The key of the file open at `fd`, by the device of its mount as
+// /proc/self/mountinfo shows it: the one the lock tables print. Where that
+// cannot be read, stat's device, with the inode alone as the fallback.
+std::optional<LockKey> keyOf(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return std::nullopt;
+    const QByteArray inode = QByteArray::number(quint64(st.st_ino));
+    QByteArray mount;
+    for (const QByteArray& line : readProc("/proc/self/fdinfo/" + QByteArray::number(fd), 4096).split('\n'))
+        if (line.startsWith("mnt_id:"))
+            mount = line.mid(7).trimmed();
+    if (!mount.isEmpty()) {
+        // "36 35 98:0 /mnt1 /mnt2 rw ...": the third field, in decimal.
+        for (const QByteArray& line : readProc("/proc/self/mountinfo", qsizetype(4) << 20).split('\n')) {
+            const QList<QByteArray> fields = line.split(' ');
+            if (fields.size() < 3 || fields[0] != mount)
+                continue;
+            const QList<QByteArray> numbers = fields[2].split(':');
+            bool majorOk = false;
+            bool minorOk = false;
+            const quint64 major = numbers.value(0).toULongLong(&majorOk);
+            const quint64 minor = numbers.value(1).toULongLong(&minorOk);
+            if (numbers.size() == 2 && majorOk && minorOk)
+                return LockKey{deviceText(major, minor) + ':' + inode, {}};
+        }
+    }
+    return LockKey{deviceText(::major(st.st_dev), ::minor(st.st_dev)) + ':' + inode, ':' + inode};
+}
+
+std::optional<bool> holdsWith(qint64 pid, const LockKey& key)
+{
+    const QByteArray folder = "/proc/" + QByteArray::number(pid) + "/fdinfo";
+    DIR* listing = ::opendir(folder.constData());
+    if (!listing)
+        return std::nullopt;
+    constexpr int kDescriptorLimit = 4096;
+    bool holds = false;
+    int seen = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+            continue;
+        if (++seen > kDescriptorLimit)
+            break;
+        // "lock:\t1: FLOCK  ADVISORY  WRITE 1234 08:02:131090 0 EOF": only
+        // the locks taken through this very descriptor's open file.
+        for (const QByteArray& line : readProc(folder + '/' + entry->d_name, 4096).split('\n')) {
+            qint64 taker = 0;
+            QByteArray file;
+            if (line.startsWith("lock:") && flockLine(line.mid(5), taker, file) && key.matches(file)) {
+                holds = true;
+                break;
+            }
+        }
+        if (holds)
+            break;
+    }
+    ::closedir(listing);
+    return holds;
+}
+} // namespace
+
 QList<qint64> flockHolders(quint64 device, quint64 inode)
 {
-    // "1: FLOCK  ADVISORY  WRITE 1234 08:02:131090 0 EOF"; a waiter's line has "->" after the number.
-    // Read whole with read(2): /proc shows the file as empty, so a size or an
-    // end test would read nothing. Bounded at a few MiB.
-    QByteArray table;
-    {
-        const int fd = ::open("/proc/locks", O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return {};
-        char buffer[65536];
-        while (table.size() < (qsizetype(4) << 20)) {
-            const ssize_t n = ::read(fd, buffer, sizeof(buffer));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            table.append(buffer, n);
-        }
-        ::close(fd);
-    }
-    const QByteArray exact = QByteArray::number(::major(device), 16).rightJustified(2, '0') + ':' +
-                             QByteArray::number(::minor(device), 16).rightJustified(2, '0') + ':' +
-                             QByteArray::number(inode);
+    // Bounded at a few MiB.
+    const QByteArray table = readProc("/proc/locks", qsizetype(4) << 20);
+    const QByteArray exact = deviceText(::major(device), ::minor(device)) + ':' + QByteArray::number(inode);
     const QByteArray inodeOnly = ':' + QByteArray::number(inode);
     QList<qint64> exactHolders;
     QList<qint64> inodeHolders;
     for (const QByteArray& line : table.split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() < 6 || fields[1] != "FLOCK")
+        qint64 pid = 0;
+        QByteArray file;
+        if (!flockLine(line, pid, file) || pid <= 0)
             continue;
-        bool ok = false;
-        const qint64 pid = fields[4].toLongLong(&ok);
-        if (!ok || pid <= 0)
-            continue;
-        if (fields[5] == exact)
+        if (file == exact)
             exactHolders << pid;
-        else if (fields[5].endsWith(inodeOnly))
+        else if (file.endsWith(inodeOnly))
             inodeHolders << pid;
     }
     return exactHolders.isEmpty() ? inodeHolders : exactHolders;
+}
+
+FlockHolders flockHolders(int fd)
+{
+    FlockHolders found;
+    const std::optional<LockKey> key = keyOf(fd);
+    if (!key)
+        return found;
+    if (!key->inodeOnly.isEmpty()) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0)
+            found.pids = flockHolders(quint64(st.st_dev), quint64(st.st_ino));
+        return found;
+    }
+    for (const QByteArray& line : readProc("/proc/locks", qsizetype(4) << 20).split('\n')) {
+        qint64 pid = 0;
+        QByteArray file;
+        if (!flockLine(line, pid, file) || file != key->exact)
+            continue;
+        if (pid > 0)
+            found.pids << pid;
+        else
+            found.unseen = true;
+    }
+    return found;
+}
+
+std::optional<bool> holdsFlock(qint64 pid, int fd)
+{
+    const std::optional<LockKey> key = keyOf(fd);
+    return key ? holdsWith(pid, *key) : std::nullopt;
+}
+
+QList<qint64> flockHoldersByDescriptor(int fd, qsizetype processLimit, int withinMilliseconds)
+{
+    QList<qint64> found;
+    const std::optional<LockKey> key = keyOf(fd);
+    DIR* listing = key ? ::opendir("/proc") : nullptr;
+    if (!listing)
+        return found;
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 self = ::getpid();
+    qsizetype seen = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        bool ok = false;
+        const qint64 pid = QByteArray(entry->d_name).toLongLong(&ok);
+        if (!ok || pid <= 0 || pid == self)
+            continue;
+        if (++seen > processLimit || clock.hasExpired(withinMilliseconds))
+            break;
+        if (holdsWith(pid, *key).value_or(false))
+            found << pid;
+    }
+    ::closedir(listing);
+    return found;
 }
 
 QString commandName(qint64 pid)
@@ -145,6 +296,28 @@ std::optional<quint32> effectiveUser(qint64 pid)
         bool ok = false;
         const quint32 uid = fields.value(1).toUInt(&ok);
         return ok ? std::optional<quint32>(uid) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<Users> users(qint64 pid)
+{
+    // "Uid:\treal\teffective\tsaved\tfs".
+    const QByteArray status = readSmall(QStringLiteral("/proc/%1/status").arg(pid));
+    for (const QByteArray& line : status.split('\n')) {
+        if (!line.startsWith("Uid:"))
+            continue;
+        const QList<QByteArray> fields = line.mid(4).simplified().split(' ');
+        if (fields.size() != 4)
+            return std::nullopt;
+        quint32 ids[4] = {};
+        for (int i = 0; i < 4; ++i) {
+            bool ok = false;
+            ids[i] = fields[i].toUInt(&ok);
+            if (!ok)
+                return std::nullopt;
+        }
+        return Users{ids[0], ids[1], ids[2], ids[3]};
     }
     return std::nullopt;
 }

@@ -1306,11 +1306,13 @@ TEST_F(AppStartupInstalledTest, TheInstalledRemovalRemovesWhatTheInstallAndTheUp
         const char* name;
         bool shared;        // bin, share/applications and another package's types there before
         bool keptPackages;  // the program kept a folder of its own in its application folder
+        bool updating;      // an update holds its lock at the first try, which removes nothing
     };
     const Case cases[] = {
-        {"a private prefix the install made", false, false},
-        {"a shared prefix with another package's types", true, false},
-        {"what the program kept in its application folder", false, true},
+        {"a private prefix the install made", false, false, false},
+        {"a shared prefix with another package's types", true, false, false},
+        {"what the program kept in its application folder", false, true, false},
+        {"an update under way, then ended", false, false, true},
     };
     const bool database = !QStandardPaths::findExecutable(QStringLiteral("update-mime-database")).isEmpty();
     for (const Case& c : cases) {
@@ -1382,13 +1384,34 @@ TEST_F(AppStartupInstalledTest, TheInstalledRemovalRemovesWhatTheInstallAndTheUp
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         }
 
-        QProcess removal;
-        removal.setProcessChannelMode(QProcess::MergedChannels);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("HOME"), home);
-        removal.setProcessEnvironment(environment);
-        removal.start(app + QStringLiteral("/Tools/Uninstall"), {});
-        ASSERT_TRUE(removal.waitForFinished(60000));
+        const auto remove = [&](QProcess& removal) {
+            removal.setProcessChannelMode(QProcess::MergedChannels);
+            removal.setProcessEnvironment(environment);
+            removal.start(app + QStringLiteral("/Tools/Uninstall"), {});
+            return removal.waitForFinished(60000);
+        };
+        if (c.updating) {
+            // The update takes its lock as every update does, in this process; the removal is another.
+            FileOperations update;
+            ASSERT_TRUE(update.anchor(app, false));
+            ASSERT_EQ(update.lock(app + QStringLiteral("/.Wyrmgate.app.lock")), FileOperations::LockResult::Held);
+            QProcess refused;
+            ASSERT_TRUE(remove(refused));
+            const QByteArray said = refused.readAll();
+            EXPECT_NE(refused.exitCode(), 0) << said.toStdString();
+            EXPECT_TRUE(said.contains(" is held, so an update may be under way: nothing was removed; remove the "
+                                      "install once it has ended"))
+                << said.toStdString();
+            for (const char* file : {"oldversion/Wyrmgate.app/Contents/MacOS/Wyrmgate", ".Wyrmgate.app.lock",
+                                     "Wyrmgate.app/Contents/files.sha256", "Tools/Uninstall"})
+                EXPECT_TRUE(QFileInfo::exists(app + u'/' + QString::fromLatin1(file))) << file;
+            if (!rootLock.isEmpty())
+                EXPECT_TRUE(QFileInfo::exists(rootLock)) << rootLock.toStdString();
+        }
+        QProcess removal;
+        ASSERT_TRUE(remove(removal));
         const QByteArray said = removal.readAll();
         EXPECT_EQ(removal.exitCode(), 0) << said.toStdString();
         EXPECT_TRUE(said.contains("Wyrmgate was removed from " + QFile::encodeName(prefix) + ".")) << said.toStdString();

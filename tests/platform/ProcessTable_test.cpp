@@ -102,5 +102,70 @@ TEST_F(ProcessTableTest, AProcessTellsItsUserAndTheFileItRuns)
         ::close(fd);
 }
 
+// The file an open descriptor names is held by the process whose own
+// descriptor holds its lock: /proc/locks names it, its fdinfo shows it, and
+// the look through every process finds it; this process, which has the file
+// open without the lock, is none of them. Once it ends, none holds it.
+TEST_F(ProcessTableTest, TheHolderOfAnOpenFileIsTheProcessWhoseDescriptorHoldsTheLock)
+{
+    const QByteArray path = QFile::encodeName(root() + QStringLiteral("held.lock"));
+    const int probe = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(probe, 0);
+    int toParent[2];
+    int toChild[2];
+    ASSERT_EQ(::pipe2(toParent, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(toChild, O_CLOEXEC), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        char byte = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'h' : 'n';
+        (void)!::write(toParent[1], &byte, 1);
+        (void)!::read(toChild[0], &byte, 1);
+        ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(toParent[0], &byte, 1), 1);
+    ASSERT_EQ(byte, 'h');
+    const ProcessTable::FlockHolders listed = ProcessTable::flockHolders(probe);
+    EXPECT_EQ(listed.pids, QList<qint64>{child});
+    EXPECT_FALSE(listed.unseen);
+    EXPECT_EQ(ProcessTable::holdsFlock(child, probe), std::optional<bool>(true));
+    EXPECT_EQ(ProcessTable::holdsFlock(::getpid(), probe), std::optional<bool>(false));
+    EXPECT_EQ(ProcessTable::flockHoldersByDescriptor(probe, 65536, 60000), QList<qint64>{child});
+    (void)!::write(toChild[1], &byte, 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(ProcessTable::flockHolders(probe).pids.isEmpty());
+    EXPECT_FALSE(ProcessTable::holdsFlock(child, probe).has_value());
+    EXPECT_TRUE(ProcessTable::flockHoldersByDescriptor(probe, 65536, 60000).isEmpty());
+    for (const int fd : {probe, toParent[0], toParent[1], toChild[0], toChild[1]})
+        ::close(fd);
+}
+
+// Every user of a process, as /proc tells them; a process gone has none.
+TEST_F(ProcessTableTest, UsersAreRealEffectiveSavedAndFileSystem)
+{
+    const std::optional<ProcessTable::Users> own = ProcessTable::users(::getpid());
+    ASSERT_TRUE(own.has_value());
+    uid_t real = 0;
+    uid_t effective = 0;
+    uid_t saved = 0;
+    ASSERT_EQ(::getresuid(&real, &effective, &saved), 0);
+    EXPECT_EQ(own->real, real);
+    EXPECT_EQ(own->effective, effective);
+    EXPECT_EQ(own->saved, saved);
+    struct Case {
+        ProcessTable::Users users;
+        quint32 notRoot;
+    };
+    const Case cases[] = {
+        {{0, 0, 0, 0}, 0}, {{1003, 0, 0, 0}, 1003}, {{0, 1003, 1003, 1003}, 1003},
+        {{0, 0, 1003, 0}, 1003}, {{0, 0, 0, 1003}, 1003}, {{1003, 1004, 0, 0}, 1003},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.users.notRoot(), c.notRoot) << c.users.real << ' ' << c.users.effective << ' ' << c.users.saved;
+}
+
 } // namespace
 } // namespace wg

@@ -2497,8 +2497,8 @@ TEST_F(UpdateSwap, ALockAnyUserMayHoldBlocksNoUpdateWithRights)
 // A lock that is held is told for what holds it, never a fixed text: another
 // update (a root process of this program, marked or not yet), or a root
 // process that is not one (an administrator's `flock`, named with its process
-// number); where /proc names only a taker that is gone, that it may be an
-// update. The lock file of an update under way that someone opened to all
+// number); where /proc names only a taker that is gone, the process its
+// descriptor went to. The lock file of an update under way that someone opened to all
 // meanwhile is still that update's: the second run ends as Busy and the first
 // keeps its lock; once it ended, such a file is refused with the way back.
 TEST_F(UpdateSwap, AHeldLockSaysWhetherAnUpdateOrAnotherProcessHoldsIt)
@@ -2537,12 +2537,14 @@ TEST_F(UpdateSwap, AHeldLockSaysWhetherAnUpdateOrAnotherProcessHoldsIt)
     }
     {
         // The process that took the lock is gone, a child of it holds the
-        // lock still: the gone one is not named.
+        // lock still: the gone one is not named, the child is found among
+        // the processes' descriptors, and it is a root process of this very
+        // program.
         const OrphanedHolder orphaned(rootLock);
         ASSERT_TRUE(orphaned.holds);
         wg::UpdateSwap swap(files, wg::UpdateSwap::Mode::Staged);
         EXPECT_EQ(swap.swap(app), wg::UpdateSwap::Outcome::Busy);
-        EXPECT_EQ(swap.reason(), QStringLiteral("another process holds the update's lock (it may be another update)"));
+        EXPECT_EQ(swap.reason(), QStringLiteral("another update is under way"));
     }
     {
         wg::FileOperations update;
@@ -3548,3 +3550,275 @@ TEST_F(UpdaterTest, AFolderMarkedImmutableIsToldWithTheWayBack)
 
 } // namespace
 } // namespace wg
+
+namespace {
+
+// The holder of a root's lock as a chain of real processes: a taker (this
+// process, or a child of it) takes the lock on a descriptor of its own and,
+// where the case says so, leaves it to a child and ends or lets go and goes
+// on running. The holder then takes the users the case gives it and, unless
+// it stays this program, becomes `sh` (privileged: a set-user program keeps
+// its users); it says on the pipe that it runs and holds until the pipe to
+// it closes.
+struct HolderChain {
+    enum class Taker { IsHolder, EndsLeavingIt, LetsGoAndRuns, IsThisProcess };
+    pid_t holder = -1;
+    pid_t taker = -1;
+    bool holds = false;
+    Taker how = Taker::IsHolder;
+    int toParent[2] = {-1, -1};
+    int toChild[2] = {-1, -1};
+    int fromTaker[2] = {-1, -1};
+
+    HolderChain(const QString& lock, Taker kind, uid_t real, uid_t effective, uid_t saved, bool staysThisProgram)
+        : how(kind)
+    {
+        if (::access("/bin/sh", X_OK) != 0 || ::pipe2(toParent, O_CLOEXEC) != 0 || ::pipe2(toChild, O_CLOEXEC) != 0 ||
+            ::pipe2(fromTaker, O_CLOEXEC) != 0)
+            return;
+        const QByteArray encoded = QFile::encodeName(lock);
+        const auto becomeHolder = [&](int fd) {
+            const pid_t self = ::getpid();
+            (void)!::write(toParent[1], &self, sizeof(self));
+            // Out of the way first, so no dup2 below closes another.
+            const int lockFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
+            const int said = ::fcntl(toParent[1], F_DUPFD_CLOEXEC, 10);
+            const int told = ::fcntl(toChild[0], F_DUPFD_CLOEXEC, 10);
+            if (lockFd < 0 || said < 0 || told < 0 || ::dup2(lockFd, 5) != 5 || ::dup2(said, 3) != 3 ||
+                ::dup2(told, 4) != 4)
+                ::_exit(100);
+            const gid_t group = real != 0 ? real : effective != 0 ? effective : saved;
+            if (group != 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(group, group, group) != 0))
+                ::_exit(100);
+            if (::setresuid(real, effective, saved) != 0)
+                ::_exit(100);
+            if (staysThisProgram) {
+                char byte = 'h';
+                (void)!::write(3, &byte, 1);
+                (void)!::read(4, &byte, 1);
+                ::_exit(0);
+            }
+            ::execl("/bin/sh", "sh", "-p", "-c", "printf h >&3; read x <&4", static_cast<char*>(nullptr));
+            ::_exit(100);
+        };
+        const auto takeIt = [&]() {
+            const int fd = ::open(encoded.constData(), O_RDONLY);
+            return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? fd : -1;
+        };
+        if (how == Taker::IsThisProcess) {
+            const int fd = takeIt();
+            if (fd < 0)
+                return;
+            holder = ::fork();
+            if (holder == 0)
+                becomeHolder(fd);
+            ::close(fd);  // the lock stays with the holder; /proc/locks names this process
+        } else {
+            taker = ::fork();
+            if (taker == 0) {
+                ::close(toChild[1]);  // else its own wait below never ends
+                const int fd = takeIt();
+                if (fd < 0)
+                    ::_exit(100);
+                if (how == Taker::IsHolder)
+                    becomeHolder(fd);
+                if (::fork() == 0)
+                    becomeHolder(fd);
+                ::close(fd);
+                if (how == Taker::EndsLeavingIt)
+                    ::_exit(0);
+                char byte = 't';
+                (void)!::write(fromTaker[1], &byte, 1);
+                (void)!::read(toChild[0], &byte, 1);  // runs, without the lock, until told
+                ::_exit(0);
+            }
+        }
+        ::close(toParent[1]);
+        toParent[1] = -1;
+        ::close(fromTaker[1]);
+        fromTaker[1] = -1;
+        pid_t told = -1;
+        char byte = 0;
+        holds = ::read(toParent[0], &told, sizeof(told)) == sizeof(told) && ::read(toParent[0], &byte, 1) == 1 &&
+                byte == 'h';
+        if (holds && how == Taker::LetsGoAndRuns)
+            holds = ::read(fromTaker[0], &byte, 1) == 1 && byte == 't';
+        if (holds)
+            holder = told;
+        if (how == Taker::EndsLeavingIt && taker > 0) {
+            int status = 0;
+            (void)::waitpid(taker, &status, 0);
+            taker = -1;
+        }
+    }
+    ~HolderChain()
+    {
+        // Every process of the chain ends as its pipe closes, and so closes its end of ours.
+        ::close(toChild[1]);
+        char byte = 0;
+        while (toParent[0] >= 0 && ::read(toParent[0], &byte, 1) > 0) {
+        }
+        for (const pid_t child : {taker, how == Taker::IsThisProcess ? holder : pid_t(-1)})
+            if (child > 0) {
+                int status = 0;
+                (void)::waitpid(child, &status, 0);
+            }
+        for (const int fd : {toParent[0], toParent[1], toChild[0], fromTaker[0], fromTaker[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    HolderChain(const HolderChain&) = delete;
+    HolderChain& operator=(const HolderChain&) = delete;
+};
+
+} // namespace
+
+// Whoever holds root's lock is named for what it is: a process with any user
+// but root (real, effective or saved; a set-user program a user started) as
+// that user's, with the way back, and only a process that still holds the
+// lock, never the one that took it and left it to a child, let go or is this
+// very run; where /proc/locks names no such process, the holder is found
+// among the descriptors of every process.
+TEST_F(UpdateSwap, TheHolderOfARootLockIsTheProcessThatHoldsItJudgedByEveryUser)
+{
+    constexpr uid_t kUser = 65534;
+    using Taker = HolderChain::Taker;
+    struct Case {
+        const char* name;
+        Taker taker;
+        uid_t real, effective, saved;
+        bool staysThisProgram;  // else it becomes `sh`
+        bool foreign;           // told as kUser's, else as root's process that is not an update
+    };
+    const Case cases[] = {
+        {"a user's set-user program", Taker::IsHolder, kUser, 0, 0, false, true},
+        {"a user's effective user alone", Taker::IsHolder, 0, kUser, 0, false, true},
+        {"this program with a user's saved user", Taker::IsHolder, 0, 0, kUser, true, true},
+        {"a user's child left holding by its taker, ended", Taker::EndsLeavingIt, kUser, kUser, kUser, false, true},
+        {"a child left holding by a taker that still runs", Taker::LetsGoAndRuns, 0, 0, 0, false, false},
+        {"a child left holding by this very process", Taker::IsThisProcess, 0, 0, 0, false, false},
+    };
+    const QString ownName = wg::ProcessTable::commandName(::getpid());
+    const QString lock = app + u'/' + wg::UpdateSwap::kLockFile;
+    makeBundle(installed(), "old", false);
+    chownTree(app, 0);
+    {
+        wg::FileOperations made;
+        ASSERT_TRUE(made.anchor(app, false));
+        ASSERT_EQ(made.lock(lock), wg::FileOperations::LockResult::Held);
+    }
+    const QString rootLock = rootLockOf(app);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HolderChain chain(rootLock, c.taker, c.real, c.effective, c.saved, c.staysThisProgram);
+        const QString name = c.staysThisProgram ? ownName : QStringLiteral("sh");
+        ASSERT_TRUE(chain.holds);
+        wg::FileOperations probe;
+        ASSERT_TRUE(probe.anchor(app, false));
+        EXPECT_EQ(probe.lock(lock), wg::FileOperations::LockResult::Busy);
+        const QString told = c.foreign
+            ? QStringLiteral("a process of user %1 that is not an update (\"%2\", process %3) holds the update's lock "
+                             "%4, opened while others could open it; remove that file as root (sudo rm '%4'), then "
+                             "update again")
+                  .arg(kUser)
+                  .arg(name)
+                  .arg(chain.holder)
+                  .arg(rootLock)
+            : QStringLiteral("a process that is not an update (\"sh\", process %1) holds the update's lock")
+                  .arg(chain.holder);
+        EXPECT_EQ(probe.busyReason().toStdString(), told.toStdString());
+    }
+    // All ended, the lock is free.
+    wg::FileOperations after;
+    ASSERT_TRUE(after.anchor(app, false));
+    EXPECT_EQ(after.lock(lock), wg::FileOperations::LockResult::Held) << after.lockRefusal().toStdString();
+}
+
+namespace {
+
+// Takes the lock of `lock` in a child whose view of `readOnly` is a
+// read-only mount of it (its own mount namespace, gone with it); the answer
+// is the result and, on failure, the refusal.
+std::pair<int, QString> lockOnReadOnly(const QString& readOnly, const QString& app, const QString& lock)
+{
+    int answer[2] = {-1, -1};
+    if (::pipe2(answer, O_CLOEXEC) != 0)
+        return {-1, {}};
+    const QByteArray place = QFile::encodeName(readOnly);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(place.constData(), place.constData(), nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount(nullptr, place.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+            ::_exit(100);
+        wg::FileOperations files;
+        if (!files.anchor(app, false))
+            ::_exit(101);
+        const wg::FileOperations::LockResult result = files.lock(lock);
+        const QByteArray refusal = files.lockRefusal().toUtf8();
+        (void)!::write(answer[1], refusal.constData(), size_t(refusal.size()));
+        ::_exit(int(result));
+    }
+    ::close(answer[1]);
+    QByteArray refusal;
+    char buffer[512];
+    for (ssize_t n = 0; (n = ::read(answer[0], buffer, sizeof(buffer))) > 0;)
+        refusal.append(buffer, n);
+    ::close(answer[0]);
+    int status = 0;
+    const bool ended = ::waitpid(child, &status, 0) == child && WIFEXITED(status);
+    return {ended ? WEXITSTATUS(status) : -1, QString::fromUtf8(refusal)};
+}
+
+} // namespace
+
+// A lock place (or, without rights, an application folder) on a read-only
+// file system still takes the lock of the file that is there, and two runs
+// still exclude each other on it; where no file is there the run is told why.
+TEST_F(UpdateSwap, AReadOnlyLockPlaceStillTakesTheLockOfItsFile)
+{
+    const QString lock = app + u'/' + wg::UpdateSwap::kLockFile;
+    struct Case {
+        const char* name;
+        bool withRights;  // root's folder: the lock place; else a folder others may change: its own lock
+        bool fileThere;
+    };
+    const Case cases[] = {
+        {"root's lock place with its file", true, true},
+        {"a folder others may change, with its lock file", false, true},
+        {"root's lock place without its file", true, false},
+    };
+    makeBundle(installed(), "old", false);
+    chownTree(app, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::chmod(QFile::encodeName(app).constData(), c.withRights ? 0755 : 0777), 0);
+        QFile::remove(lock);
+        QDir(rootLockPlace()).removeRecursively();
+        if (c.fileThere) {
+            wg::FileOperations made;
+            ASSERT_TRUE(made.anchor(app, false));
+            ASSERT_EQ(made.anchorIsProtected(), c.withRights);
+            ASSERT_EQ(made.lock(lock), wg::FileOperations::LockResult::Held);
+        } else {
+            ASSERT_TRUE(QDir().mkpath(rootLockPlace()));
+            ASSERT_EQ(::chmod(QFile::encodeName(rootLockPlace()).constData(), 0700), 0);
+        }
+        const QString readOnly = c.withRights ? rootLockPlace() : app;
+        const auto [result, refusal] = lockOnReadOnly(readOnly, app, lock);
+        if (result == 100)
+            GTEST_SKIP() << "no mount namespace here";
+        if (c.fileThere) {
+            EXPECT_EQ(result, int(wg::FileOperations::LockResult::Held)) << refusal.toStdString();
+            // Held there, it excludes a run here.
+            const LockHolder other(0, {c.withRights ? rootLockOf(app) : lock}, "other");
+            ASSERT_TRUE(other.holds);
+            EXPECT_EQ(lockOnReadOnly(readOnly, app, lock).first, int(wg::FileOperations::LockResult::Busy));
+        } else {
+            EXPECT_EQ(result, int(wg::FileOperations::LockResult::Failed));
+            EXPECT_EQ(refusal, QStringLiteral("the update's lock could not be taken in %1: Read-only file system")
+                                   .arg(rootLockPlace()));
+        }
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(app).constData(), 0755), 0);
+}

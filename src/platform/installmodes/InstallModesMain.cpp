@@ -61,6 +61,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -1794,6 +1795,59 @@ const char* const kSwapLockCopies = ".Wyrmgate.app.lock.new-";
 // the folder's device and inode.
 const char* const kRootLockPlace = "/run/wyrmgate";
 
+// The name of the lock a swap with rights keeps for the application folder `folder`.
+std::string rootLockName(const struct stat& folder)
+{
+    char name[64];
+    std::snprintf(name, sizeof(name), "app-%llx-%llx.lock", static_cast<unsigned long long>(folder.st_dev),
+                  static_cast<unsigned long long>(folder.st_ino));
+    return name;
+}
+
+// Takes, for the whole removal, the lock an update of the application folder
+// `appPath` takes (a `flock` of its lock file, as the Updater takes it): the
+// one in the lock place where only root may change the folder (the run with
+// rights), else the folder's own. A lock that is held ends the removal before
+// anything is removed, with the reason; a missing lock file, or a name that
+// holds no file, no update can hold either.
+Fd holdUpdateLock(const std::string& appPath)
+{
+    Fd app;
+    try {
+        std::vector<Node> way;
+        app = openRoot(namesOf(appPath), Missing::None, way, nullptr);
+    } catch (const Failure&) {
+        return Fd();  // told where the removal reaches the folder
+    }
+    if (app.get() < 0)
+        return Fd();  // gone: no update of it runs
+    struct stat folder {};
+    if (::fstat(app.get(), &folder) != 0)
+        fail(appPath, systemError(errno));
+    // As the Updater judges it: root's, closed to others' writes, no access list.
+    bool withRights = folder.st_uid == 0 && (folder.st_mode & 022) == 0;
+    for (const char* list : {"system.posix_acl_access", "system.posix_acl_default"})
+        withRights = withRights && ::fgetxattr(app.get(), list, nullptr, 0) < 0 && (errno == ENODATA || errno == ENOTSUP);
+    const std::string name = withRights ? rootLockName(folder) : std::string(kSwapFiles[0]);
+    const std::string path = withRights ? std::string(kRootLockPlace) + '/' + name : appPath + '/' + name;
+    Fd place(withRights ? ::open(kRootLockPlace, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : ::dup(app.get()));
+    if (place.get() < 0)
+        return Fd();  // no lock place: no update with rights holds a lock
+    Fd lock(::openat(place.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (lock.get() < 0 || ::fstat(lock.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return Fd();
+    while (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno == EWOULDBLOCK)
+            fail(appPath, "the update's lock " + path + " is held, so an update may be under way: nothing was "
+                          "removed; remove the install once it has ended");
+        fail(path, "the update's lock cannot be taken: " + systemError(errno));
+    }
+    return lock;
+}
+
 // Removes the lock file a swap with rights keeps for the open application
 // folder `app`, in the lock place; only root may reach it, and for anyone
 // else there is none of theirs to remove.
@@ -1802,9 +1856,8 @@ void removeRootLock(int app)
     struct stat folder {};
     if (::fstat(app, &folder) != 0)
         fail(kRootLockPlace, systemError(errno));
-    char name[64];
-    std::snprintf(name, sizeof(name), "app-%llx-%llx.lock", static_cast<unsigned long long>(folder.st_dev),
-                  static_cast<unsigned long long>(folder.st_ino));
+    const std::string nameText = rootLockName(folder);
+    const char* const name = nameText.c_str();
     const std::string path = std::string(kRootLockPlace) + '/' + name;
     Fd place(::open(kRootLockPlace, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (place.get() < 0) {
@@ -2057,6 +2110,8 @@ int removeInstall(const std::string& recordPath)
                     refused.push_back(line);
         }
     };
+    // No update runs beside the removal: its lock is held until the end.
+    const Fd updateLock = holdUpdateLock(app);
     // The Updater's: what it swapped in, kept and left.
     attempt([&] {
         std::vector<Node> way;
@@ -2065,15 +2120,12 @@ int removeInstall(const std::string& recordPath)
             return;
         for (const char* name : kSwapFolders)
             attempt([&] { removeTree(folder.get(), name, app + '/' + name, 0); });
-        for (const char* name : kSwapFiles)
-            attempt([&] { removeTree(folder.get(), name, app + '/' + name, 0); });
         std::vector<std::string> copies;
         for (const std::string& name : namesIn(folder.get(), app))
             if (name.rfind(kSwapLockCopies, 0) == 0)
                 copies.push_back(name);
         for (const std::string& name : copies)
             attempt([&] { removeTree(folder.get(), name, app + '/' + name, 0); });
-        attempt([&] { removeRootLock(folder.get()); });
     });
     // The install's files and links (never a folder at one of their names).
     for (const std::string& path : files) {
@@ -2156,6 +2208,16 @@ int removeInstall(const std::string& recordPath)
                 notRemade.push_back(cache + (icons ? " (gtk-update-icon-cache)" : " (update-desktop-database)"));
         });
     }
+    // The update's lock files go last, so an update started meanwhile finds the lock held.
+    attempt([&] {
+        std::vector<Node> way;
+        const Fd folder = openRoot(namesOf(app), Missing::None, way, nullptr);
+        if (folder.get() < 0)
+            return;
+        for (const char* name : kSwapFiles)
+            attempt([&] { removeTree(folder.get(), name, app + '/' + name, 0); });
+        attempt([&] { removeRootLock(folder.get()); });
+    });
     std::vector<std::string> kept;
     std::sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) {
         const size_t depthA = namesOf(a).size();

@@ -146,7 +146,7 @@ struct HolderFound {
     bool noneShown = false;
     qint64 pid = 0;  ///< the process named for Other and Foreign
     QString name;
-    quint32 user = 0;  ///< the effective user named for Foreign
+    quint32 user = 0;  ///< the user named for Foreign: its first that is not root
 };
 
 struct Mark {
@@ -177,36 +177,55 @@ Mark markIn(int fd)
 // mark. With rights the lock is root's alone and only the swap takes it: a
 // root process of this very program (its executable's device and inode) is
 // an update, marked or not; any other root process is named as what it is,
-// and another user's is never taken for an update (it could only have opened
-// the file while an administrator had opened its folder), only named. A holder /proc no longer shows (gone, or hidden from
-// this user) is not named, and one whose program this user may not see
-// (another user's) may be an update.
+// and a process with any user but root (real, effective or saved: a set-user
+// program a user started is one) is never taken for an update (it could
+// only have opened the file while an administrator had opened its folder),
+// only named. The process /proc/locks names is the one that took the lock:
+// it may have left it to a child and ended or let go, its number may be
+// another's now, or be this very process's; it counts only while it still
+// holds the lock through a descriptor of its own (where its descriptors can
+// be read). With rights, when none it names is such, the holder is looked
+// for among the descriptors of every other process. A holder
+// /proc no longer shows (gone, or hidden from this user) is not named, and
+// one whose program this user may not see (another user's) may be an update.
 HolderFound holderOf(int fd, bool withRights)
 {
+    // Bounds of the look through every process's descriptors.
+    constexpr qsizetype kProcessLimit = 65536;
+    constexpr int kLookMilliseconds = 2000;
     HolderFound found;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return found;
     const Mark mark = markIn(fd);
     const std::optional<ProcessTable::Executable> own = ProcessTable::ownExecutable();
+    const ProcessTable::FlockHolders listed = ProcessTable::flockHolders(fd);
+    QList<qint64> holders;
+    bool notHolding = listed.unseen;
+    for (const qint64 pid : listed.pids) {
+        const std::optional<bool> holds = ProcessTable::holdsFlock(pid, fd);
+        if ((holds && !*holds) || (withRights && !holds)) {
+            notHolding = true;
+            continue;
+        }
+        holders << pid;
+    }
+    if (withRights && holders.isEmpty() && notHolding)
+        holders = ProcessTable::flockHoldersByDescriptor(fd, kProcessLimit, kLookMilliseconds);
     bool sawUnseen = false;
     HolderFound other;
     HolderFound foreign;
-    const QList<qint64> holders = ProcessTable::flockHolders(st.st_dev, st.st_ino);
     found.noneShown = true;
-    for (const qint64 pid : holders) {
+    for (const qint64 pid : std::as_const(holders)) {
         const std::optional<quint64> start = ProcessTable::startTime(pid);
         if (!start)
             continue;  // gone, or hidden: not named
         found.noneShown = false;
         if (withRights) {
-            const std::optional<quint32> user = ProcessTable::effectiveUser(pid);
-            if (!user)
+            const std::optional<ProcessTable::Users> users = ProcessTable::users(pid);
+            if (!users)
                 continue;  // gone meanwhile
-            if (*user != 0) {
+            if (users->notRoot() != 0) {
                 if (foreign.pid == 0) {
                     foreign.pid = pid;
-                    foreign.user = *user;
+                    foreign.user = users->notRoot();
                 }
                 continue;
             }
@@ -462,9 +481,10 @@ FileOperations::LockResult FileOperations::lockAt(int folder, const QByteArray& 
             return failed(S_ISDIR(found.st_mode) ? EISDIR : EINVAL);
         }
         // O_NONBLOCK: a pipe put in its place must not hold the run. A lock
-        // file the user may only read still takes a lock.
+        // file the user may only read, or one on a read-only file system,
+        // still takes a lock (its mark is then not written).
         Descriptor fd(::openat(folder, name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        if (!fd.valid() && errno == EACCES && !withRights)
+        if (!fd.valid() && ((errno == EACCES && !withRights) || errno == EROFS))
             fd = Descriptor(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (!fd.valid()) {
             if (errno == ENOENT)
