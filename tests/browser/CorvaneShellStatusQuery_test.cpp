@@ -399,32 +399,40 @@ TEST(CorvaneShellStatusQuery, ANameWhoseAddressGaveNoAnswerIsAskedAgain)
     status.setResponder(UdpResponder::gameSpyStatus({{"hostname", "Named"}}));
     UdpResponder raw;
     raw.setResponder([](const QByteArray&) { return QByteArray("answer"); });
-    FakeClock clock;
-    const ScopedService guard(static_cast<Clock*>(&clock), Services::setClock, Services::installedClock);
     const QString host = u"game.example.test"_s;
     struct Case {
         const char* name;
         const UdpResponder& answering;
-        std::function<bool(const UdpResponder&)> query; ///< true when an answer came
+        std::function<bool(const UdpResponder&, qint32)> query; ///< true when an answer came
     };
     const Case cases[] = {
         {"the status query", status,
-         [&](const UdpResponder& at) {
+         [&](const UdpResponder& at, qint32 timeout) {
              CorvaneShell shell;
-             shell.GamespyDirectQuery(host, port(at), 1);
+             shell.GamespyDirectQuery(host, port(at), timeout);
              return shell.GetServerInfoLastAdded().has_value();
          }},
         {"a raw request", raw,
-         [&](const UdpResponder& at) { return UdpQuery::exchange(host, port(at), "ask", 64, 1).has_value(); }},
+         [&](const UdpResponder& at, qint32 timeout) {
+             return UdpQuery::exchange(host, port(at), "ask", 64, timeout).has_value();
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeResolver names;
         names.add(host, u"127.0.0.1"_s);
-        EXPECT_FALSE(c.query(silent));
+        {
+            // The silent server's deadline passes on a clock that moves only
+            // when the query waits.
+            FakeClock clock;
+            const ScopedService guard(static_cast<Clock*>(&clock), Services::setClock, Services::installedClock);
+            EXPECT_FALSE(c.query(silent, 1));
+        }
         // Only the kept answer is asked: none is left.
         EXPECT_EQ(DNSModule::LookupDNSforHost(host, 0), QString());
-        EXPECT_TRUE(c.query(c.answering));
+        // The answering server's reply ends the wait, however late a busy
+        // machine lets it come; the long deadline only bounds a broken run.
+        EXPECT_TRUE(c.query(c.answering, 30));
         EXPECT_EQ(names.asked.count(host), 2);
         EXPECT_EQ(DNSModule::LookupDNSforHost(host, 0), u"127.0.0.1"_s);
     }
