@@ -1584,7 +1584,8 @@ int begin(const std::string& root, const std::vector<std::string>& folders)
     removeNotesWhenInstallEnds(notes);
     // Told by the install's script (it shows the start's errors only when it fails).
     for (const std::string& one : noted.replaced)
-        std::fprintf(stderr, "Removed %s from the program's own folders: the install writes them anew\n", one.c_str());
+        std::fprintf(stderr, "Removed %s from the program's own folders, which hold only what the install writes\n",
+                     one.c_str());
     std::printf("%s", notes.c_str());
     return 0;
 }
