@@ -81,8 +81,16 @@ if(WG_INSTALL_MODES_STEP STREQUAL "begin")
     execute_process(COMMAND "${WG_INSTALL_MODES_TOOL}" begin "${WG_INSTALL_ROOT}" ${folders}
                     OUTPUT_VARIABLE WG_INSTALL_NOTES RESULT_VARIABLE failed ERROR_VARIABLE why)
     if(NOT failed EQUAL 0)
+        if(why STREQUAL "")
+            set(why "the modes step stopped (${failed})")
+        endif()
         message(FATAL_ERROR "The install's folders could not be looked at or closed to other users, or its removal "
-                            "not put in place: ${why}${failed}")
+                            "not put in place: ${why}")
+    endif()
+    # What the start took away of another user's in the program's own folders.
+    if(NOT why STREQUAL "")
+        string(STRIP "${why}" why)
+        message(STATUS "${why}")
     endif()
     message(STATUS "Installing: ${WG_INSTALL_ROOT}/${WG_INSTALL_APPDIR}/Tools/Uninstall")
     message(STATUS "The removal Tools/Uninstall and its record are in place: should the install stop part-way, "
@@ -114,5 +122,8 @@ file(REMOVE_RECURSE "${WG_INSTALL_NOTES}")
 list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_PREFIX}/${WG_INSTALL_APPDIR}/Tools/Uninstall"
      "${CMAKE_INSTALL_PREFIX}/${WG_INSTALL_APPDIR}/Tools/Uninstall.list")
 if(NOT failed EQUAL 0)
-    message(FATAL_ERROR "The installed files could not all be given their modes and owner: ${why}${failed}")
+    if(why STREQUAL "")
+        set(why "the modes step stopped (${failed})")
+    endif()
+    message(FATAL_ERROR "The installed files could not all be given their modes and owner: ${why}")
 endif()

@@ -106,9 +106,9 @@ mode_t modeOf(const QString& path)
 }
 
 // Runs `cmake --install` of this build into `prefix` under `mask`, with
-// `destdir` as DESTDIR when given; the output when it failed, else nothing.
-std::optional<QByteArray> installFailure(const QString& prefix, mode_t mask, const QString& destdir = QString(),
-                                         const QString& workingFolder = QString())
+// `destdir` as DESTDIR when given: whether it worked, and what it said.
+std::pair<bool, QByteArray> installRun(const QString& prefix, mode_t mask, const QString& destdir = QString(),
+                                       const QString& workingFolder = QString())
 {
     QProcess install;
     if (!workingFolder.isEmpty())
@@ -124,8 +124,18 @@ std::optional<QByteArray> installFailure(const QString& prefix, mode_t mask, con
                   {QStringLiteral("--install"), QStringLiteral(WG_BINARY_DIR), QStringLiteral("--prefix"), prefix});
     ::umask(previous);
     if (!install.waitForFinished(120000) || install.exitStatus() != QProcess::NormalExit || install.exitCode() != 0)
-        return install.readAll() + install.errorString().toUtf8();
-    return std::nullopt;
+        return {false, install.readAll() + install.errorString().toUtf8()};
+    return {true, install.readAll()};
+}
+
+// The output of `cmake --install` (see installRun) when it failed, else nothing.
+std::optional<QByteArray> installFailure(const QString& prefix, mode_t mask, const QString& destdir = QString(),
+                                         const QString& workingFolder = QString())
+{
+    auto [worked, said] = installRun(prefix, mask, destdir, workingFolder);
+    if (worked)
+        return std::nullopt;
+    return said;
 }
 
 class AppStartupInstalledTest : public TempRootTest {
@@ -428,7 +438,9 @@ TEST_F(AppStartupInstalledTest, AReinstallOverAWiderTreeLeavesNothingItWroteWrit
     // up-to-date ones: they are written anew. (Such a file outside it is refused: see
     // AFileOfAnotherUsersWhereTheInstallWritesIsRefusedNotTakenOver.)
     if (::geteuid() == 0) {
-        for (const char* file : {"lib/wyrmgate/Tools/Updater.app/Contents/MacOS/Updater", "lib/wyrmgate/Data"})
+        // (Another user's entry where users keep theirs, Data or Configs*, is refused instead: see
+        // AReinstallDeletesNoOtherUsersEntryWhereUsersKeepTheirs.)
+        for (const char* file : {"lib/wyrmgate/Tools/Updater.app/Contents/MacOS/Updater", "lib/wyrmgate/Wyrmgate.app/Contents"})
             ASSERT_EQ(::chown(QFile::encodeName(prefix + u'/' + QString::fromLatin1(file)).constData(), 65534, -1), 0);
     }
     const QStringList written = {
@@ -2819,6 +2831,171 @@ TEST_F(AppStartupInstalledTest, TheApplicationFolderIsClosedToOthersWhileTheInst
         EXPECT_EQ(modeOf(app), 0755u);
         const QStringList wrong = wrongModes(app);
         EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
+    }
+}
+
+// Whether any line of `said` is `line` alone (as a status number left at the end of a message).
+bool hasLine(const QByteArray& said, const QByteArray& line)
+{
+    for (const QByteArray& one : said.split('\n'))
+        if (one.trimmed() == line)
+            return true;
+    return false;
+}
+
+// A reinstall that fails, at its start or its end, over an install that
+// worked leaves that install usable by other users: the application folder
+// gets back the mode it had. A file another name shares (a backup made with
+// cp -al) is refused with what to do, and no message ends in a stray status.
+TEST_F(AppStartupInstalledTest, AFailedReinstallLeavesTheInstallThatWorkedOpenToOtherUsers)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "files of other users need root";
+    struct Case {
+        const char* name;
+        std::function<void(const QString& dir, const QString& prefix)> breakIt;
+        const char* told;  // in what the install says
+    };
+    const Case cases[] = {
+        {"an icon of another user's, refused at the end",
+         [](const QString&, const QString& prefix) {
+             const QString icon = prefix + QStringLiteral("/share/icons/hicolor/48x48/apps/wyrmgate.png");
+             EXPECT_EQ(::chown(QFile::encodeName(icon).constData(), 65534, 65534), 0);
+         },
+         "it is another user's (user 65534)"},
+        {"an icon with a backup's name as well, refused at the end",
+         [](const QString& dir, const QString& prefix) {
+             const QString icon = prefix + QStringLiteral("/share/icons/hicolor/48x48/apps/wyrmgate.png");
+             EXPECT_EQ(::link(QFile::encodeName(icon).constData(),
+                              QFile::encodeName(dir + QStringLiteral("/backup.png")).constData()),
+                       0);
+         },
+         "Remove this name of it (rm), which leaves the file to its other names"},
+        {"a removal that cannot be put in place, refused at the start",
+         [](const QString&, const QString& prefix) {
+             const QString removal = prefix + QStringLiteral("/lib/wyrmgate/Tools/Uninstall");
+             EXPECT_TRUE(QFile::remove(removal));
+             EXPECT_TRUE(QDir().mkpath(removal + QStringLiteral("/in the way")));
+         },
+         "Tools/Uninstall"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString prefix = dir.path() + QStringLiteral("/p");
+        std::optional<QByteArray> failed = installFailure(prefix, 022);
+        ASSERT_FALSE(failed) << failed->toStdString();
+        const QString application = prefix + QStringLiteral("/lib/wyrmgate");
+        ASSERT_EQ(modeOf(application), 0755u);
+        c.breakIt(dir.path(), prefix);
+        failed = installFailure(prefix, 022);
+        ASSERT_TRUE(failed) << "the reinstall did not fail";
+        EXPECT_TRUE(failed->simplified().contains(c.told)) << failed->toStdString();
+        EXPECT_FALSE(hasLine(*failed, "1")) << failed->toStdString();
+        EXPECT_EQ(modeOf(application), 0755u) << failed->toStdString();
+    }
+}
+
+// A reinstall deletes no other user's entry where users keep their
+// configuration sets and the program its files (Configs*, Data): it refuses,
+// naming each, and changes nothing. Another user's entry in the program's
+// code (the bundle, Tools) is replaced, and the install says what it removed.
+TEST_F(AppStartupInstalledTest, AReinstallDeletesNoOtherUsersEntryWhereUsersKeepTheirs)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "files of other users need root";
+    struct Case {
+        const char* name;
+        const char* entry;  // below the application folder, made another user's
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a configuration set", "Configs_Server/LanParty/settings.ini", true},
+        {"a file the program keeps", "Data/mine.txt", true},
+        {"a plain configuration folder's file", "Configs/mine.ini", true},
+        {"a file beside the program", "Wyrmgate.app/Contents/MacOS/extra.conf", false},
+        {"a file among the tools", "Tools/Updater.app/extra.conf", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString prefix = dir.path() + QStringLiteral("/p");
+        std::optional<QByteArray> failed = installFailure(prefix, 022);
+        ASSERT_FALSE(failed) << failed->toStdString();
+        const QString application = prefix + QStringLiteral("/lib/wyrmgate");
+        const QString entry = application + u'/' + QString::fromLatin1(c.entry);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(entry).path()));
+        {
+            QFile file(entry);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("important\n");
+        }
+        ASSERT_EQ(::chown(QFile::encodeName(entry).constData(), 65534, 65534), 0);
+        const auto [worked, said] = installRun(prefix, 022);
+        const QByteArray told = said.simplified();
+        if (c.refused) {
+            ASSERT_FALSE(worked) << "the reinstall went on";
+            EXPECT_TRUE(told.contains(QFile::encodeName(entry) + ": it is another user's (user 65534)"))
+                << said.toStdString();
+            EXPECT_TRUE(told.contains("make it root's or yours (chown) to keep it")) << said.toStdString();
+            EXPECT_FALSE(hasLine(said, "1")) << said.toStdString();
+            EXPECT_EQ(readFile(entry), "important\n");
+            EXPECT_EQ(modeOf(application), 0755u) << said.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(worked) << said.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(entry));
+        EXPECT_TRUE(told.contains("Removed " + QFile::encodeName(entry) + " (user 65534's)")) << said.toStdString();
+    }
+}
+
+// The removal tells of a desktop cache it leaves as it was only where there
+// is one: with no tool to remake it, a cache that is not there is not named.
+TEST_F(AppStartupInstalledTest, TheRemovalNamesNoCacheThatIsNotThere)
+{
+    struct Case {
+        const char* name;
+        bool cacheThere;
+    };
+    const Case cases[] = {{"no entry cache", false}, {"an entry cache of another package's", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString prefix = dir.path() + QStringLiteral("/local");
+        const QString entries = prefix + QStringLiteral("/share/applications/mimeinfo.cache");
+        const auto write = [](const QString& path, const QByteArray& text) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(text);
+        };
+        write(prefix + QStringLiteral("/share/applications/other.desktop"),
+              "[Desktop Entry]\nType=Application\nName=Other\nExec=other %f\nMimeType=application/x-other;\n");
+        if (c.cacheThere)
+            write(entries, "[MIME Cache]\napplication/x-other=other.desktop;\n");
+        std::optional<QByteArray> failed = installFailure(prefix, 022);
+        ASSERT_FALSE(failed) << failed->toStdString();
+        // No cache tool to be found: the removal cannot remake the cache.
+        const QString noTools = dir.path() + QStringLiteral("/no-tools");
+        ASSERT_TRUE(QDir().mkpath(noTools));
+        QProcess removal;
+        removal.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PATH"), noTools);
+        removal.setProcessEnvironment(environment);
+        removal.start(prefix + QStringLiteral("/lib/wyrmgate/Tools/Uninstall"), {});
+        ASSERT_TRUE(removal.waitForFinished(60000));
+        const QByteArray said = removal.readAll();
+        EXPECT_EQ(removal.exitCode(), 0) << said.toStdString();
+        EXPECT_EQ(QFileInfo::exists(entries), c.cacheThere) << said.toStdString();
+        EXPECT_EQ(said.contains("Left " + QFile::encodeName(entries) + " (update-desktop-database) as it was"), c.cacheThere)
+            << said.toStdString();
     }
 }
 

@@ -416,6 +416,19 @@ void dropAccessLists(int fd, const std::string& path, bool folder)
                "Remove it, or make it root's or yours (chown), then install again");
 }
 
+std::string octal(mode_t mode)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode));
+    return text;
+}
+
+// A mode the application folder is given back: as it was, but writable by no one else.
+mode_t openedMode(mode_t found)
+{
+    return found & 07755;
+}
+
 // The installing user's, 0755 (a folder or a program) or 0644: set on the opened file itself.
 void setMode(int fd, const std::string& path, bool folder, mode_t folderMode = 0755)
 {
@@ -425,7 +438,9 @@ void setMode(int fd, const std::string& path, bool folder, mode_t folderMode = 0
     // A file with another name elsewhere (a hard link put in its place) is not the install's alone.
     if (!folder && st.st_nlink > 1)
         fail(path, "it has other names as well (" + std::to_string(st.st_nlink) +
-                       " links): the install changes no file another name shares");
+                       " links): the install changes no file another name shares. Remove this name of it (rm), which "
+                       "leaves the file to its other names (a backup made with cp -al keeps its copy), then install "
+                       "again");
     // Another's file is never taken over: they may hold it open and write it after it became the install's.
     if (st.st_uid != ::geteuid())
         refuseOthers(path, st.st_uid);
@@ -466,6 +481,8 @@ struct State {
     std::set<Node> links;           // links there before the install
     std::set<std::pair<Node, Node>> reached;  // each of those links with the folder it reached
     std::set<std::string> walked;   // the paths "begin" looked at, there or not
+    std::vector<std::string> replaced;  // another user's entries of the program's code taken away, for the output
+    std::vector<std::string> othersKept;  // another user's entries where users keep theirs, refused
 };
 
 // A name missing in the open folder `at` on the install's way, which CMake
@@ -1239,7 +1256,8 @@ struct BeginUndo {
 // they could still write it after the install had given it its modes. The
 // install writes it anew. What the program keeps there itself (packages,
 // installers) is not the install's and stays. `count` bounds the work.
-void replaceOthersIn(int at, const std::string& name, const std::string& path, int depth, size_t& count, State& noted)
+void replaceOthersIn(int at, const std::string& name, const std::string& path, int depth, size_t& count, State& noted,
+                     bool keeps)
 {
     constexpr int kDepth = 64;
     constexpr size_t kEntries = 200000;
@@ -1260,7 +1278,13 @@ void replaceOthersIn(int at, const std::string& name, const std::string& path, i
                            path.compare(path.size() - 21, 21, "/Tools/Uninstall.list") == 0);
         if (held && noted.recordDoubt.empty())
             noted.recordDoubt = path + " was another user's (user " + std::to_string(st.st_uid) + ") and was taken away";
+        // Where users keep their configuration sets and the program its files, nothing of theirs is deleted.
+        if (keeps) {
+            noted.othersKept.push_back(path + ": it is another user's (user " + std::to_string(st.st_uid) + ")");
+            return;
+        }
         removeTree(at, name, path, 0);
+        noted.replaced.push_back(path + " (user " + std::to_string(st.st_uid) + "'s)");
         return;
     }
     if (!S_ISDIR(st.st_mode))
@@ -1281,7 +1305,7 @@ void replaceOthersIn(int at, const std::string& name, const std::string& path, i
     }
     ::closedir(listing);
     for (const std::string& inner : names)
-        replaceOthersIn(folder.get(), inner, path + '/' + inner, depth + 1, count, noted);
+        replaceOthersIn(folder.get(), inner, path + '/' + inner, depth + 1, count, noted, keeps);
 }
 
 int begin(const std::string& root, const std::vector<std::string>& folders)
@@ -1327,6 +1351,24 @@ int begin(const std::string& root, const std::vector<std::string>& folders)
     std::string appDoubt;  // why a record in the application folder, if any, is not the install's own
     // The application folder's entries that are the install's own (the first name of each own folder below it).
     std::set<std::string> ownTops;
+    // The application folder's mode as found (an install that worked is open to other users), given back
+    // should the start fail after it was closed; one the install makes has none to give back.
+    std::optional<mode_t> appMode;
+    Fd appFd;
+    struct ModeBack {
+        const std::optional<mode_t>& mode;
+        const Fd& fd;
+        const bool& done;
+        ~ModeBack()
+        {
+            if (done || !mode || fd.get() < 0)
+                return;
+            if (::fchmod(fd.get(), openedMode(*mode)) != 0)
+                std::fprintf(stderr, "The application folder was left closed to other users (mode 0700), who cannot "
+                                     "run Wyrmgate until an install ends without a failure: its mode could not be "
+                                     "given back: %s\n", systemError(errno).c_str());
+        }
+    } modeBack{appMode, appFd, undo.done};
     for (const std::string& folder : folders) {
         if (folder.rfind("own:", 0) != 0)
             continue;
@@ -1385,7 +1427,8 @@ int begin(const std::string& root, const std::vector<std::string>& folders)
             app = names.size();
         const bool tools = names.size() == app + 1 && names.back() == "Tools";
         walk(rootFd, rootNames.size(), names, names.size(), app - 1, none, false, &noted, app,
-             [app, tools, &noted, &seenApp, &appDoubt, &ownTops](int fd, size_t depth, const std::string& path, Node) {
+             [app, tools, &noted, &seenApp, &appDoubt, &ownTops, &appMode, &appFd](int fd, size_t depth,
+                                                                                    const std::string& path, Node) {
                  // An earlier record is judged as found, before the folders are made the install's.
                  if (depth == app && !seenApp) {
                      seenApp = true;
@@ -1399,8 +1442,28 @@ int begin(const std::string& root, const std::vector<std::string>& folders)
                                         "nothing was installed. Remove it, or make it root's or yours (chown), then "
                                         "install again");
                      size_t count = 0;
+                     // The folders users keep theirs in (the configuration sets, the program's data) are looked
+                     // at first: another user's entry there refuses the install before anything is taken away.
+                     const auto keeps = [](const std::string& top) {
+                         return top == "Data" || top.rfind("Configs", 0) == 0;
+                     };
                      for (const std::string& top : ownTops)
-                         replaceOthersIn(fd, top, path + '/' + top, 0, count, noted);
+                         if (keeps(top))
+                             replaceOthersIn(fd, top, path + '/' + top, 0, count, noted, true);
+                     if (!noted.othersKept.empty()) {
+                         std::string text;
+                         for (const std::string& one : noted.othersKept)
+                             text += one + '\n';
+                         throw Failure{text + "The install deletes no other user's entry where users keep their "
+                                              "configuration sets and the program its files: nothing was installed. "
+                                              "Move each out of the application folder (the user may want it), or "
+                                              "make it root's or yours (chown) to keep it, then install again"};
+                     }
+                     for (const std::string& top : ownTops)
+                         if (!keeps(top))
+                             replaceOthersIn(fd, top, path + '/' + top, 0, count, noted, false);
+                     appMode = st.st_mode & 07777;
+                     appFd = Fd(::dup(fd));
                      if (const std::string who = othersWhoMayChange(fd, st, false); !who.empty())
                          appDoubt = "the application folder " + path + " could be changed by " + who;
                  }
@@ -1495,6 +1558,8 @@ int begin(const std::string& root, const std::vector<std::string>& folders)
             out << "E 0 0 " << path << '\n';
         for (const std::string& path : planned)
             out << "N 0 0 " << path << '\n';
+        if (appMode)
+            out << "O " << *appMode << " 0\n";
         if (noted.record && noted.recordDoubt.empty())
             out << "U " << noted.record->first << ' ' << noted.record->second << '\n';
         else if (!noted.recordDoubt.empty())
@@ -1517,6 +1582,10 @@ int begin(const std::string& root, const std::vector<std::string>& folders)
     }
     undo.done = true;
     removeNotesWhenInstallEnds(notes);
+    // Told by the install's script (it shows the start's errors only when it fails).
+    for (const std::string& one : noted.replaced)
+        std::fprintf(stderr, "Removed %s from the program's own folders, which hold only what the install writes\n",
+                     one.c_str());
     std::printf("%s", notes.c_str());
     return 0;
 }
@@ -1547,6 +1616,7 @@ int end(const std::string& notes, const std::string& root, const std::string& li
     } notesGone{notes};
     std::set<std::string> existed;  // the desktop's caches that were there
     State state;
+    std::optional<mode_t> appMode;  // the application folder's mode when the install began, if it was there
     std::vector<Node> way;  // the folders and links on the way to the root when the install began
     std::vector<std::string> madeFolders;  // the folders the install made, parents first
     std::vector<std::string> planned;      // the files the install was to write, as "begin" was told
@@ -1579,6 +1649,10 @@ int end(const std::string& notes, const std::string& root, const std::string& li
             }
             if (kind == "N") {
                 planned.push_back(line.substr(6));
+                continue;
+            }
+            if (kind == "O") {
+                appMode = static_cast<mode_t>(dev);
                 continue;
             }
             if (kind == "U") {
@@ -1768,10 +1842,23 @@ int end(const std::string& notes, const std::string& root, const std::string& li
     } catch (const Failure& failure) {
         refused.push_back(failure.text);
     }
-    // Only an install whose every entry got its mode opens its application folder to other users.
-    for (const auto& [fd, path] : appFolders)
-        if (refused.empty() && ::fchmod(fd.get(), 0755) != 0)
-            refused.push_back(path + ": it could not be given its mode: " + systemError(errno));
+    // An install whose every entry got its mode opens its application folder
+    // to other users; one that failed gives it back the mode it had (an
+    // install that worked stays usable), after its entries got theirs.
+    for (const auto& [fd, path] : appFolders) {
+        if (refused.empty()) {
+            if (::fchmod(fd.get(), 0755) != 0)
+                refused.push_back(path + ": it could not be given its mode: " + systemError(errno));
+            continue;
+        }
+        const mode_t back = appMode ? openedMode(*appMode) : 0700;
+        const bool given = !appMode || ::fchmod(fd.get(), back) == 0;
+        if (!given || (back & 0005) != 0005)
+            refused.push_back(path + ": the application folder was left closed to other users (mode " +
+                              octal(given ? back : 0700) +
+                              "), who cannot run Wyrmgate until an install ends without a failure" +
+                              (given ? std::string() : ": its mode could not be given back: " + systemError(errno)));
+    }
     if (refused.empty())
         return 0;
     std::string text;
@@ -2204,7 +2291,9 @@ int removeInstall(const std::string& recordPath)
                 return;
             const bool ran = icons ? runIn(folder.get(), "gtk-update-icon-cache", {"-q", "-t"})
                                    : runIn(folder.get(), "update-desktop-database", {});
-            if (!ran)
+            // One that is not there names nothing to leave as it was.
+            const std::string leaf = cache.substr(cache.rfind('/') + 1);
+            if (!ran && ::fstatat(folder.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
                 notRemade.push_back(cache + (icons ? " (gtk-update-icon-cache)" : " (update-desktop-database)"));
         });
     }
