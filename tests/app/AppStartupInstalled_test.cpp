@@ -3109,7 +3109,8 @@ TEST_F(AppStartupInstalledTest, AnInstallIntoANewFolderInAStickySharedFolderIsRe
             ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), kUser, kUser), 0);
             QFile list(prefix + QStringLiteral("/lib/wyrmgate/Tools/Uninstall.list"));
             ASSERT_TRUE(list.open(QIODevice::Append));
-            list.write("D " + QFile::encodeName(theirs) + '\n');
+            // As a folder made beside the way to the prefix, which the removal takes where it is the install's.
+            list.write("W " + QFile::encodeName(theirs) + '\n');
         }
         QProcess removal;
         removal.setProcessChannelMode(QProcess::MergedChannels);

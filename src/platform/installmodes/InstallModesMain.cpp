@@ -1151,7 +1151,8 @@ std::optional<std::string> earlierRecord(int tools, const State& state)
 // The record of the install the removal reads (Tools/Uninstall.list in the
 // application folder): "P PREFIX", "A FOLDER" the application folder, "F
 // PATH" each file or link written, "D PATH" each folder made and the
-// application folder's own, "C PATH" a desktop cache that was there before,
+// application folder's own, "W PATH" a folder made beside the way to the
+// prefix (a name the prefix as given took back by ".."), "C PATH" a desktop cache that was there before,
 // which the removal makes again and never removes; final paths in the one
 // spelling the root really has (its links followed), without a staging
 // DESTDIR (whose made folders are the package's to remove). An earlier
@@ -1195,7 +1196,7 @@ std::string recordText(const std::string& root, const std::vector<std::string>& 
                 earlierFiles.push_back(respelled(line.substr(2)));
             else if (line.rfind("C ", 0) == 0)
                 earlierCaches.insert(respelled(line.substr(2)));
-            else if (line.rfind("D ", 0) == 0 && destdir.empty())
+            else if ((line.rfind("D ", 0) == 0 || line.rfind("W ", 0) == 0) && destdir.empty())
                 earlierFolders.push_back(respelled(line.substr(2)));
         }
     }
@@ -1236,10 +1237,18 @@ std::string recordText(const std::string& root, const std::vector<std::string>& 
     for (const auto& [kind, entry] : entries)
         if (kind == 'D')
             folders.push_back(final(entry));
+    // A folder made beside the way to the prefix ("new" of "x/new/../p", made as CMake makes it) is told
+    // apart ("W"): the removal takes no other folder outside the prefix and its way.
+    const std::vector<std::string> prefixNames = namesOf(prefix);
     std::set<std::string> listed;
-    for (const std::string& entry : folders)
-        if (listed.insert(entry).second)
-            text += "D " + entry + '\n';
+    for (const std::string& entry : folders) {
+        if (!listed.insert(entry).second)
+            continue;
+        const std::vector<std::string> names = namesOf(entry);
+        const size_t common = std::min(names.size(), prefixNames.size());
+        const bool onWayOrBelow = std::equal(names.begin(), names.begin() + long(common), prefixNames.begin());
+        text += (onWayOrBelow ? "D " : "W ") + entry + '\n';
+    }
     return text;
 }
 
@@ -1599,7 +1608,6 @@ int begin(const std::string& root, const std::vector<std::string>& folders)
              [app, tools, &noted, &seenApp, &appDoubt, &ownTops, &appMode, &appFd, &look](int fd, size_t depth,
                                                                                            const std::string& path,
                                                                                            Node node) {
-                 look(fd, depth, path, node);
                  // An earlier record is judged as found, before the folders are made the install's.
                  if (depth == app && !seenApp) {
                      seenApp = true;
@@ -1643,6 +1651,8 @@ int begin(const std::string& root, const std::vector<std::string>& folders)
                  // The application folder closed to all others while the install writes in it (see end).
                  if (depth >= app)
                      setMode(fd, path, true, depth == app ? 0700 : 0755);
+                 // What lies beside, once another's entries went (a folder made again may take a freed inode).
+                 look(fd, depth, path, node);
              });
     }
     // The removal and its record, before anything else is written: the
@@ -2383,6 +2393,7 @@ int removeInstall(const std::string& recordPath)
     std::vector<std::string> files;
     std::vector<std::string> folders;
     std::vector<std::pair<std::string, bool>> caches;  // each desktop cache, and whether the install made it
+    std::set<std::string> beside;  // folders made beside the way to the prefix ("W")
     std::stringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
         if (line.size() < 3 || line[1] != ' ')
@@ -2393,6 +2404,10 @@ int removeInstall(const std::string& recordPath)
         case 'A': app = path; break;
         case 'F': files.push_back(path); break;
         case 'D': folders.push_back(path); break;
+        case 'W':
+            folders.push_back(path);
+            beside.insert(path);
+            break;
         case 'C': caches.emplace_back(path, false); break;
         default: break;
         }
@@ -2556,26 +2571,24 @@ int removeInstall(const std::string& recordPath)
         return depthA != depthB ? depthA > depthB : a < b;
     });
     folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
-    // A folder made on the way to the prefix, or below it, or one the prefix as given named before a ".." that
-    // takes it back ("new" of "x/new/../p", which the install makes as CMake does): it lies in a folder on the way
-    // to the prefix, or in another such folder of the record's.
+    // A folder made on the way to the prefix, or below it; or one made beside that way ("W": "new" of
+    // "x/new/../p", which the install makes as CMake does), in a folder on the way or another such folder.
     const auto onWay = [&prefixNames](const std::vector<std::string>& names) {
         return names.size() <= prefixNames.size() && std::equal(names.begin(), names.end(), prefixNames.begin());
     };
-    const std::set<std::string> recorded(folders.begin(), folders.end());
     const std::function<bool(const std::vector<std::string>&, int)> besideWay =
         [&](const std::vector<std::string>& names, int depth) {
             if (names.empty() || depth > kMaxBesideDepth)
                 return false;
             const std::vector<std::string> parent(names.begin(), names.end() - 1);
-            return onWay(parent) || (recorded.count(joined(parent, parent.size())) && besideWay(parent, depth + 1));
+            return onWay(parent) || (beside.count(joined(parent, parent.size())) && besideWay(parent, depth + 1));
         };
     // The folders the install made, the deepest first; those not empty go to `into`.
     const auto removeFolders = [&](std::vector<std::string>& into) {
         for (const std::string& path : folders) {
             attempt([&] {
                 const std::vector<std::string> names = namesOf(path);
-                if (names.empty() || (!below(path) && !onWay(names) && !besideWay(names, 0)))
+                if (names.empty() || (beside.count(path) ? !besideWay(names, 0) : !below(path) && !onWay(names)))
                     fail(path, "it lies neither below the record's prefix " + prefix + " nor on the way to it");
                 std::string name;
                 const Fd folder = openParent(path, name);
