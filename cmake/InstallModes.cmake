@@ -4,8 +4,9 @@
 # link, with no shell, pattern or argument list that grows with the tree.
 # - begin: refuses a root (DESTDIR and the prefix) that another user or group
 #   may change, or that has a folder above it they may change; makes what is
-#   missing of it; notes the way to it and which folders are there (by device
-#   and inode) below it where the install writes and the application folder's
+#   missing of it; takes the install's lock in it (a second install of the
+#   root waits for the first to end); notes the way to it and which folders
+#   are there (by device and inode) below it where the install writes and the application folder's
 #   own folders, and whether the desktop's caches were there; closes the
 #   application folder and its own folders (0755, the
 #   installing user's) before anything in them changes, taking away what of
@@ -29,8 +30,8 @@
 #   owner exactly, and so does what the program itself keeps in its
 #   application folder (packages, installers). A link below the prefix that
 #   was not there before, where the install writes, is refused, and so is a
-#   file written that the plan does not name. It writes the record of the
-#   install anew (Tools/Uninstall.list: the files written, the folders made,
+#   file written, or a folder made beside the way, that the plan does not
+#   name. It writes the record of the install anew (Tools/Uninstall.list: the files written, the folders made,
 #   an earlier install's too) that Tools/Uninstall removes by.
 cmake_policy(VERSION 3.25)
 set(WG_INSTALL_ROOT "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")

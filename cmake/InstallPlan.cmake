@@ -8,7 +8,10 @@
 #   start writes the removal and its record from this before the first file is
 #   written, so an install that stops part-way (a full disk, a refusal, a
 #   kill) is removed whole by Tools/Uninstall; its end refuses a file written
-#   that is not named here. A rule that writes a new file names it here.
+#   that is not named here, and a folder it made that is neither the
+#   application folder's own nor on the way to a file named here. A rule
+#   that writes a new file names it here; one that makes a new folder in
+#   the application folder names it in WG_INSTALL_OWN_FOLDERS.
 # - WG_INSTALL_DATABASES: the desktop's databases the install's tools remake
 #   when installing in place: "T" a database folder, "C" a cache file.
 include("${CMAKE_CURRENT_LIST_DIR}/InstallFiles.cmake")
@@ -20,6 +23,12 @@ file(GLOB_RECURSE wg_data_entries LIST_DIRECTORIES true RELATIVE "${PROJECT_SOUR
      "${PROJECT_SOURCE_DIR}/data/*")
 set(wg_data_files "")
 foreach(entry IN LISTS wg_data_entries)
+    # The plan is pasted into the install's scripts as one quoted list: a ";" would split a name (into names
+    # that are not there), and a backslash, a quote or a "$" would be read as CMake's own.
+    if(NOT EXISTS "${PROJECT_SOURCE_DIR}/data/${entry}" OR entry MATCHES "[\\\\\"$\n]")
+        message(FATAL_ERROR "data/${entry}: a name in data/ holds a character the install's plan cannot carry "
+                            "(\";\", a backslash, a quote, \"$\" or a line break). Rename it.")
+    endif()
     if(IS_DIRECTORY "${PROJECT_SOURCE_DIR}/data/${entry}")
         list(APPEND WG_INSTALL_OWN_FOLDERS "Data/${entry}")
     else()

@@ -50,6 +50,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -59,6 +60,8 @@
 
 namespace wg {
 namespace {
+
+using namespace Qt::StringLiterals;
 
 // The text of a symbolic link as written.
 QString linkText(const QString& link)
@@ -1959,11 +1962,13 @@ QStringList entriesBelow(const QString& folder)
     return found;
 }
 
-// A small file system of `bytes` (a tmpfs) mounted at `folder` until the
-// guard goes; root only.
-[[nodiscard]] auto mountSmallDisk(const QString& folder, qint64 bytes)
+// A small file system of `bytes` (a tmpfs), of at most `inodes` entries when
+// given, mounted at `folder` until the guard goes; root only.
+[[nodiscard]] auto mountSmallDisk(const QString& folder, qint64 bytes, int inodes = 0)
 {
-    const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
+    QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
+    if (inodes > 0)
+        options += ",nr_inodes=" + QByteArray::number(inodes);
     const bool mounted = ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData()) == 0;
     EXPECT_TRUE(mounted) << std::strerror(errno);
     return qScopeGuard([folder, mounted] {
@@ -2997,6 +3002,482 @@ TEST_F(AppStartupInstalledTest, TheRemovalNamesNoCacheThatIsNotThere)
         EXPECT_EQ(said.contains("Left " + QFile::encodeName(entries) + " (update-desktop-database) as it was"), c.cacheThere)
             << said.toStdString();
     }
+}
+
+// The install's first step runs out of entries (a file system of a few
+// inodes) at one point or another on the way to the removal, for a prefix
+// and for a staged install: a first step that fails takes back every folder
+// it made, the ones on the way to the Tools folder too, and its lock; an
+// install that stopped after it is removed whole by its removal.
+TEST_F(AppStartupInstalledTest, AnInstallWhoseFirstStepRunsOutOfEntriesLeavesNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small file system needs root";
+    const QByteArray firstStep = "could not be looked at or closed to other users, or its removal not put in place";
+    for (const bool staged : {false, true}) {
+        int firstStepFailures = 0;
+        for (int inodes = 2; inodes <= 12; ++inodes) {
+            SCOPED_TRACE(QStringLiteral("%1, %2 entries").arg(staged ? u"staged"_s : u"prefix"_s).arg(inodes).toStdString());
+            QTemporaryDir dir;
+            ASSERT_TRUE(dir.isValid());
+            ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+            const QString disk = dir.path() + QStringLiteral("/disk");
+            ASSERT_TRUE(QDir().mkpath(disk));
+            const auto unmount = mountSmallDisk(disk, qint64(400) << 20, inodes);
+            if (HasFailure())
+                return;
+            const QString prefix = staged ? QStringLiteral("/opt/w") : disk + QStringLiteral("/opt/w");
+            const std::optional<QByteArray> failed =
+                installFailure(prefix, 022, staged ? disk + QStringLiteral("/stage") : QString());
+            ASSERT_TRUE(failed) << "the install fitted";
+            if (failed->simplified().contains(firstStep)) {  // CMake breaks its messages into lines
+                ++firstStepFailures;
+                EXPECT_TRUE(failed->contains("No space left on device")) << failed->toStdString();
+                EXPECT_EQ(entriesBelow(disk), QStringList()) << failed->toStdString();
+                continue;
+            }
+            if (staged)
+                continue;  // a staged install's removal names the final places
+            const auto [code, said] = runRemoval(prefix);
+            EXPECT_EQ(code, 0) << said.toStdString() << '\n' << failed->toStdString();
+            EXPECT_EQ(entriesBelow(disk), QStringList()) << said.toStdString();
+        }
+        EXPECT_GE(firstStepFailures, 5) << (staged ? "staged" : "prefix");
+    }
+}
+
+// Installs into a new folder in a sticky shared folder (every user may add
+// to it, and keeps their own entries): by root, one and two folders deep,
+// and by another user. The removal judges the sticky folder holding what it
+// removes as the install judged it on its way, and takes all of it; a folder
+// of another user's there that the record names is kept, with the reason.
+TEST_F(AppStartupInstalledTest, AnInstallIntoANewFolderInAStickySharedFolderIsRemovedWhole)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "installing as another user needs root";
+    constexpr uid_t kUser = 65534;  // nobody
+    struct Case {
+        const char* name;
+        const char* prefix;  // below the sticky folder
+        bool asUser;
+        bool theirsNamed;    // the record also names a folder of the other user's in the sticky folder
+    };
+    const Case cases[] = {
+        {"root, a new folder", "/wg", false, false},
+        {"root, two new folders", "/a/wg", false, false},
+        {"another user, a new folder", "/wg", true, false},
+        {"root, the record naming another user's folder there", "/wg", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString sticky = dir.path() + QStringLiteral("/shared");
+        ASSERT_TRUE(QDir().mkpath(sticky));
+        ASSERT_EQ(::chmod(QFile::encodeName(sticky).constData(), 01777), 0);
+        const QString prefix = sticky + QString::fromLatin1(c.prefix);
+        const auto asTheUser = [] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kUser) != 0 || ::setuid(kUser) != 0)
+                ::_exit(126);
+        };
+        QProcess install;
+        install.setProcessChannelMode(QProcess::MergedChannels);
+        if (c.asUser) {
+            // The build is root's: the user's install ends failing to write CMake's manifest there, after all.
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("HOME"), dir.path());
+            install.setProcessEnvironment(environment);
+            install.setChildProcessModifier(asTheUser);
+            install.start(QStringLiteral(WG_CMAKE_COMMAND), {u"-DCMAKE_INSTALL_PREFIX="_s + prefix, u"-P"_s,
+                                                             QStringLiteral(WG_BINARY_DIR "/cmake_install.cmake")});
+        } else {
+            install.start(QStringLiteral(WG_CMAKE_COMMAND),
+                          {u"--install"_s, QStringLiteral(WG_BINARY_DIR), u"--prefix"_s, prefix});
+        }
+        ASSERT_TRUE(install.waitForFinished(120000));
+        const QByteArray log = install.readAll();
+        if (c.asUser) {
+            EXPECT_TRUE(log.contains("install_manifest.txt")) << log.toStdString();
+            EXPECT_FALSE(log.contains("InstallModes.cmake")) << log.toStdString();
+        } else {
+            ASSERT_EQ(install.exitCode(), 0) << log.toStdString();
+        }
+        const QString theirs = sticky + QStringLiteral("/theirs");
+        if (c.theirsNamed) {
+            ASSERT_TRUE(QDir().mkpath(theirs));
+            ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), kUser, kUser), 0);
+            QFile list(prefix + QStringLiteral("/lib/wyrmgate/Tools/Uninstall.list"));
+            ASSERT_TRUE(list.open(QIODevice::Append));
+            // As a folder made beside the way to the prefix, which the removal takes where it is the install's.
+            list.write("W " + QFile::encodeName(theirs) + '\n');
+        }
+        QProcess removal;
+        removal.setProcessChannelMode(QProcess::MergedChannels);
+        if (c.asUser)
+            removal.setChildProcessModifier(asTheUser);
+        removal.start(prefix + QStringLiteral("/lib/wyrmgate/Tools/Uninstall"), {});
+        ASSERT_TRUE(removal.waitForFinished(60000));
+        const QByteArray said = removal.readAll();
+        if (c.theirsNamed) {
+            EXPECT_EQ(removal.exitCode(), 1) << said.toStdString();
+            EXPECT_TRUE(said.contains(QFile::encodeName(theirs) + ": it is another user's (user 65534) in a folder "
+                                                                   "every user may add to"))
+                << said.toStdString();
+            EXPECT_FALSE(said.contains("every user may change this folder")) << said.toStdString();
+            EXPECT_TRUE(QFileInfo(theirs).isDir());
+            continue;
+        }
+        EXPECT_EQ(removal.exitCode(), 0) << said.toStdString();
+        EXPECT_TRUE(said.contains("Wyrmgate was removed from " + QFile::encodeName(prefix) + ".")) << said.toStdString();
+        EXPECT_EQ(entriesBelow(sticky), QStringList()) << said.toStdString();
+        EXPECT_EQ(modeOf(sticky), 01777u);
+    }
+}
+
+// A prefix that names a missing folder before a ".." that takes it back
+// ("x/new/../f"): CMake makes that folder on its way, and so does the
+// install's start, which records it; the removal takes it with the rest. A
+// folder that was there before keeps its place.
+TEST_F(AppStartupInstalledTest, APrefixNamingAMissingFolderBeforeDotDotIsRemovedWhole)
+{
+    struct Case {
+        const char* name;
+        const char* prefix;  // below the test's folder
+        QStringList left;    // what stays below the test's folder, there before the install
+    };
+    const Case cases[] = {
+        {"a missing folder and ..", "/x/new/../f", {u"/x"_s, u"/x/old"_s}},
+        {"two missing folders and ../..", "/x/n1/n2/../../g", {u"/x"_s, u"/x/old"_s}},
+        {"a missing folder, . and ..", "/x/new/./../f", {u"/x"_s, u"/x/old"_s}},
+        {"a folder that was there and ..", "/x/old/../f", {u"/x"_s, u"/x/old"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/x/old")));
+        const QString prefix = dir.path() + QString::fromLatin1(c.prefix);
+        const std::optional<QByteArray> failed = installFailure(prefix, 022);
+        ASSERT_FALSE(failed) << failed->toStdString();
+        const QString plain = QDir::cleanPath(prefix);
+        const auto [code, said] = runRemoval(plain);
+        EXPECT_EQ(code, 0) << said.toStdString();
+        EXPECT_TRUE(said.contains("Wyrmgate was removed from " + QFile::encodeName(plain) + ".")) << said.toStdString();
+        QStringList left = c.left;
+        left.sort();
+        EXPECT_EQ(entriesBelow(dir.path()), left) << said.toStdString();
+    }
+}
+
+// A share/mime/packages the administrator linked to a folder elsewhere: the
+// install writes its types through the link, and the removal follows it as
+// the install did, takes the types away and makes the database again
+// without them (another package's kept), or removes it with the last
+// package's; a link leading through a folder another user may change is
+// refused with its reason, never passed in silence.
+TEST_F(AppStartupInstalledTest, TheRemovalTakesTheFileTypesThroughAPackagesFolderTheAdministratorLinked)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("update-mime-database")).isEmpty())
+        GTEST_SKIP() << "update-mime-database (shared-mime-info) is not installed";
+    constexpr uid_t kUser = 65534;  // nobody
+    struct Case {
+        const char* name;
+        bool otherPackage;  // the linked folder holds another package's types
+        bool othersOwn;     // the linked folder is given to another user after the install
+    };
+    const Case cases[] = {
+        {"another package's types kept", true, false},
+        {"the last package's types", false, false},
+        {"the linked folder another user's", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.othersOwn && ::geteuid() != 0)
+            continue;  // giving a folder away needs root
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString prefix = dir.path() + QStringLiteral("/p");
+        const QString mime = prefix + QStringLiteral("/share/mime");
+        const QString kept = dir.path() + QStringLiteral("/packages");
+        ASSERT_TRUE(QDir().mkpath(mime));
+        ASSERT_TRUE(QDir().mkpath(kept));
+        ASSERT_TRUE(QFile::link(kept, mime + QStringLiteral("/packages")));
+        if (c.otherPackage) {
+            QFile other(kept + QStringLiteral("/other.xml"));
+            ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+            other.write("<?xml version=\"1.0\"?>\n<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                        "<mime-type type=\"application/x-other-test\"><comment>Other</comment>"
+                        "<glob pattern=\"*.othertest\"/></mime-type>\n</mime-info>\n");
+        }
+        const std::optional<QByteArray> failed = installFailure(prefix, 022);
+        ASSERT_FALSE(failed) << failed->toStdString();
+        ASSERT_TRUE(readFile(mime + QStringLiteral("/globs2")).contains("x-wyrmgate"));
+        if (c.othersOwn) {
+            ASSERT_EQ(::chown(QFile::encodeName(kept).constData(), kUser, kUser), 0);
+        }
+        const auto [code, said] = runRemoval(prefix);
+        if (c.othersOwn) {
+            EXPECT_EQ(code, 1) << said.toStdString();
+            EXPECT_TRUE(said.contains(QFile::encodeName(kept) + ": its owner (user 65534) may change this folder"))
+                << said.toStdString();
+            EXPECT_TRUE(QFileInfo::exists(prefix + QStringLiteral("/lib/wyrmgate/Tools/Uninstall")));
+            continue;
+        }
+        EXPECT_EQ(code, 0) << said.toStdString();
+        EXPECT_TRUE(said.contains("Wyrmgate was removed")) << said.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(kept + QStringLiteral("/wyrmgate.xml")));
+        if (c.otherPackage) {
+            const QByteArray globs = readFile(mime + QStringLiteral("/globs2"));
+            EXPECT_FALSE(globs.contains("x-wyrmgate")) << globs.toStdString();
+            EXPECT_TRUE(globs.contains("x-other-test")) << globs.toStdString();
+        } else {
+            EXPECT_EQ(entriesBelow(mime), QStringList{u"/packages"_s});
+        }
+        EXPECT_TRUE(QFileInfo(mime + QStringLiteral("/packages")).isSymLink());
+    }
+}
+
+// Two installs into one new prefix started at once both work, the second
+// waiting for the first and installing over it; the removal then takes all
+// either made. An install started while the install's lock is held waits,
+// writing nothing below the root, and goes on once it is let go.
+TEST_F(AppStartupInstalledTest, TwoInstallsIntoOnePrefixAtOnceBothWorkAndAreRemovedWhole)
+{
+    for (const char* relative : {"/c1", "/c2/deeper", "/c3"}) {
+        SCOPED_TRACE(relative);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString prefix = dir.path() + QString::fromLatin1(relative);
+        QProcess installs[2];
+        for (QProcess& install : installs) {
+            install.setProcessChannelMode(QProcess::MergedChannels);
+            install.start(QStringLiteral(WG_CMAKE_COMMAND),
+                          {u"--install"_s, QStringLiteral(WG_BINARY_DIR), u"--prefix"_s, prefix});
+        }
+        for (QProcess& install : installs) {
+            ASSERT_TRUE(install.waitForFinished(240000));
+            EXPECT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(prefix + QStringLiteral("/.wyrmgate-install.lock")));
+        const auto [code, said] = runRemoval(prefix);
+        EXPECT_EQ(code, 0) << said.toStdString();
+        EXPECT_EQ(entriesBelow(dir.path()), QStringList()) << said.toStdString();
+    }
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString prefix = dir.path() + QStringLiteral("/held");
+    ASSERT_TRUE(QDir().mkpath(prefix));
+    const QByteArray lockPath = QFile::encodeName(prefix + QStringLiteral("/.wyrmgate-install.lock"));
+    int held = ::open(lockPath.constData(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    const auto release = qScopeGuard([&held] {
+        if (held >= 0)
+            ::close(held);
+    });
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    struct stat lockFile {};
+    ASSERT_EQ(::fstat(held, &lockFile), 0);
+    QProcess install;
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start(QStringLiteral(WG_CMAKE_COMMAND), {u"--install"_s, QStringLiteral(WG_BINARY_DIR), u"--prefix"_s, prefix});
+    ASSERT_TRUE(install.waitForStarted());
+    // The handshake: the kernel's list of locks shows the install waiting for this very file.
+    const QByteArray waiter = ":" + QByteArray::number(qulonglong(lockFile.st_ino)) + ' ';
+    bool waiting = false;
+    while (!waiting && install.state() == QProcess::Running) {
+        for (const QByteArray& line : readFile(QStringLiteral("/proc/locks")).split('\n'))
+            if (line.contains("->") && line.contains(waiter))
+                waiting = true;
+        if (!waiting)
+            install.waitForFinished(20);
+    }
+    ASSERT_TRUE(waiting) << install.readAll().toStdString();
+    EXPECT_EQ(entriesBelow(prefix), QStringList{u"/.wyrmgate-install.lock"_s});
+    ::close(held);
+    held = -1;
+    ASSERT_TRUE(install.waitForFinished(120000));
+    EXPECT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
+    EXPECT_TRUE(QFileInfo(prefix + QStringLiteral("/bin/wyrmgate")).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(prefix + QStringLiteral("/.wyrmgate-install.lock")));
+}
+
+// The mode step's end refuses, with the reason, a folder the install made
+// that it was not told of before it began (in the application folder, beside
+// a folder on the way, at the root, with a folder in it), and records it, so
+// the removal takes it; a folder a database's tool made, a folder that was
+// there beside the way and the folders on the way to a file it was told of
+// are not refused.
+TEST_F(AppStartupInstalledTest, TheModeStepRefusesAFolderItWasNotToldOfBeforeTheInstallBegan)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString tool = QStringLiteral(WG_BINARY_DIR "/src/platform/wg-install-modes");
+    const QString root = dir.path() + QStringLiteral("/p");
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/share/doc/other")));
+    QProcess begin;
+    begin.start(tool, {u"begin"_s, root, u"file:share/applications/told.desktop"_s, u"tree:share/mime"_s,
+                       u"own:lib/wyrmgate"_s, u"own:lib/wyrmgate/Tools"_s});
+    ASSERT_TRUE(begin.waitForFinished(30000));
+    ASSERT_EQ(begin.exitCode(), 0) << begin.readAllStandardError().toStdString();
+    const QString notes = QString::fromUtf8(begin.readAllStandardOutput());
+    const auto removeNotes = qScopeGuard([&] { QDir(notes).removeRecursively(); });
+    const QStringList unplanned = {u"/lib/wyrmgate/Configs_New"_s, u"/share/wyrmgate-extra"_s, u"/newtop"_s};
+    for (const QString& folder : unplanned + QStringList{u"/share/wyrmgate-extra/inner"_s, u"/share/mime/text"_s,
+                                                         u"/share/applications"_s})
+        ASSERT_TRUE(QDir().mkpath(root + folder));
+    ASSERT_TRUE(QFile(root + QStringLiteral("/share/applications/told.desktop")).open(QIODevice::WriteOnly));
+    QFile manifest(notes + QStringLiteral("/manifest"));
+    ASSERT_TRUE(manifest.open(QIODevice::WriteOnly));
+    manifest.write(QFile::encodeName(root + QStringLiteral("/share/applications/told.desktop")));
+    manifest.close();
+    QFile list(notes + QStringLiteral("/list"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write(QFile::encodeName(
+        QStringLiteral("A %1/lib/wyrmgate\nD %1/lib/wyrmgate\nD %1/lib/wyrmgate/Tools\nT %1/share/mime\n").arg(root)));
+    list.close();
+    QProcess end;
+    end.setProcessChannelMode(QProcess::MergedChannels);
+    end.start(tool, {u"end"_s, notes, root, list.fileName()});
+    ASSERT_TRUE(end.waitForFinished(30000));
+    const QByteArray said = end.readAll();
+    EXPECT_EQ(end.exitCode(), 1) << said.toStdString();
+    for (const QString& folder : unplanned)
+        EXPECT_TRUE(said.contains(QFile::encodeName(root + folder) + ": the install made this folder but did not name "
+                                                                     "it before it began"))
+            << folder.toStdString() << '\n' << said.toStdString();
+    for (const char* planned : {"/share/mime/text:", "/share/doc", "/share/applications:", "/inner:", "/lib:"})
+        EXPECT_FALSE(said.contains(planned)) << planned << '\n' << said.toStdString();
+    const QString record = root + QStringLiteral("/lib/wyrmgate/Tools/Uninstall.list");
+    const QByteArray written = readFile(record);
+    for (const QString& folder : unplanned + QStringList{u"/share/wyrmgate-extra/inner"_s})
+        EXPECT_TRUE(written.contains("D " + QFile::encodeName(root + folder) + '\n')) << written.toStdString();
+    QProcess removal;
+    removal.setProcessChannelMode(QProcess::MergedChannels);
+    removal.start(tool, {u"remove"_s, record});
+    ASSERT_TRUE(removal.waitForFinished(60000));
+    EXPECT_EQ(removal.exitCode(), 0) << removal.readAll().toStdString();
+    for (const QString& folder : unplanned)
+        EXPECT_FALSE(QFileInfo::exists(root + folder)) << folder.toStdString();
+    EXPECT_TRUE(QFileInfo(root + QStringLiteral("/share/doc/other")).isDir());
+}
+
+// A name in data/ that the install's plan cannot carry as a name (it is
+// pasted into the install's scripts as one quoted list) is refused when the
+// build is configured, naming it; an odd name it can carry configures.
+TEST_F(AppStartupInstalledTest, ADataNameThePlanCannotCarryIsRefusedWhenTheBuildIsConfigured)
+{
+    struct Case {
+        const char* name;
+        const char* told;  // the name as the refusal tells it; empty: configures
+    };
+    const Case cases[] = {
+        {"a;b.xml", "data/a: a name in data/ holds a character the install's plan cannot"},
+        {"${x}.xml", "data/${x}.xml: a name in data/ holds"},
+        {"back\\slash.xml", "a name in data/ holds"},
+        {"q\"uote.xml", "data/q\"uote.xml: a name in data/ holds"},
+        {"ok [1] \xc3\xa9.xml", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/data")));
+        ASSERT_TRUE(QFile(dir.path() + QStringLiteral("/data/") + QString::fromUtf8(c.name)).open(QIODevice::WriteOnly));
+        QFile lists(dir.path() + QStringLiteral("/CMakeLists.txt"));
+        ASSERT_TRUE(lists.open(QIODevice::WriteOnly));
+        lists.write("cmake_minimum_required(VERSION 3.25)\nproject(plan NONE)\nset(WG_INSTALL_APPDIR lib/wyrmgate)\n"
+                    "include(\"" WG_SOURCE_DIR "/cmake/InstallPlan.cmake\")\n");
+        lists.close();
+        QProcess configure;
+        configure.setProcessChannelMode(QProcess::MergedChannels);
+        configure.start(QStringLiteral(WG_CMAKE_COMMAND),
+                        {u"-S"_s, dir.path(), u"-B"_s, dir.path() + QStringLiteral("/build")});
+        ASSERT_TRUE(configure.waitForFinished(60000));
+        // CMake breaks its messages into lines.
+        const QByteArray said = configure.readAll().simplified();
+        if (*c.told == '\0') {
+            EXPECT_EQ(configure.exitCode(), 0) << said.toStdString();
+            continue;
+        }
+        EXPECT_NE(configure.exitCode(), 0) << said.toStdString();
+        EXPECT_TRUE(said.contains(c.told)) << said.toStdString();
+    }
+}
+
+
+// The application folder, or one of its own folders, that the
+// administrator made a link before the install is refused at the start as
+// what it is (a link where the install writes into the application folder),
+// not as a link that was not there; what it names is left as it was.
+TEST_F(AppStartupInstalledTest, ALinkInTheApplicationFolderThatWasThereIsRefusedAsALink)
+{
+    for (const char* linked : {"/lib/wyrmgate", "/lib/wyrmgate/Configs_Server"}) {
+        SCOPED_TRACE(linked);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString prefix = dir.path() + QStringLiteral("/p");
+        const QString link = prefix + QString::fromLatin1(linked);
+        const QString elsewhere = dir.path() + QStringLiteral("/elsewhere");
+        ASSERT_TRUE(QDir().mkpath(elsewhere));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(link).path()));
+        ASSERT_TRUE(QFile::link(elsewhere, link));
+        const std::optional<QByteArray> failed = installFailure(prefix, 022);
+        ASSERT_TRUE(failed);
+        const QByteArray said = failed->simplified();
+        EXPECT_TRUE(said.contains(QFile::encodeName(link) + ": it is a link, where the install writes into the "
+                                                            "application folder"))
+            << said.toStdString();
+        EXPECT_FALSE(said.contains("was not there before the install")) << said.toStdString();
+        EXPECT_TRUE(QDir(elsewhere).isEmpty());
+    }
+}
+
+
+// What a start killed before its removal and record were in place leaves:
+// the empty folders it made on the way and below the root, named in the
+// install's lock as it made them, and a hidden copy of the removal cut
+// short. An install run again over it works, and its removal takes all of
+// it, a folder that was there before aside.
+TEST_F(AppStartupInstalledTest, AnInstallOverAStartKilledBeforeItsRecordIsRemovedWhole)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString prefix = dir.path() + QStringLiteral("/opt/w");
+    const QString tools = prefix + QStringLiteral("/lib/wyrmgate/Tools");
+    ASSERT_TRUE(QDir().mkpath(tools));
+    QByteArray noted;
+    for (const QString& folder : {dir.path() + QStringLiteral("/opt"), prefix, prefix + QStringLiteral("/lib"),
+                                  prefix + QStringLiteral("/lib/wyrmgate"), tools}) {
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+        noted += "D " + QFile::encodeName(folder) + '\n';
+    }
+    // The last line cut short by the kill names nothing.
+    noted += "D " + QFile::encodeName(dir.path());
+    const QByteArray lock = QFile::encodeName(prefix + QStringLiteral("/.wyrmgate-install.lock"));
+    const int fd = ::open(lock.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, noted.constData(), size_t(noted.size())), noted.size());
+    ::close(fd);
+    {
+        QFile cut(tools + QStringLiteral("/.Uninstall.new"));
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+        cut.write(QByteArray(4096, '\x7f'));
+    }
+    const std::optional<QByteArray> failed = installFailure(prefix, 022);
+    ASSERT_FALSE(failed) << failed->toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(lock)));
+    const auto [code, said] = runRemoval(prefix);
+    EXPECT_EQ(code, 0) << said.toStdString();
+    EXPECT_TRUE(said.contains("Wyrmgate was removed from " + QFile::encodeName(prefix) + ".")) << said.toStdString();
+    EXPECT_EQ(entriesBelow(dir.path()), QStringList()) << said.toStdString();
 }
 
 } // namespace

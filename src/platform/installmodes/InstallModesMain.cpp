@@ -14,7 +14,9 @@
 // and cache given and every folder on their way not there yet in place
 // before anything else is written, so an install that stops part-way is
 // removed whole; "end" writes the record anew from what the install wrote,
-// and refuses a file written that was not given. LIST is a file naming one
+// and refuses a file written, or a folder made beside the way, that was not
+// given. "begin" holds the install's lock in ROOT until the install ends, so
+// a second install of it waits for the first. LIST is a file naming one
 // path a line: "F PATH" a file or link the install wrote, "D PATH" a folder it
 // made, "A PATH" the application folder, "T PATH" a database folder its tools
 // remade whole (the file types).
@@ -115,8 +117,9 @@ std::vector<std::string> rawNamesOf(const std::string& path)
     return partsOf(full);
 }
 
-// The path read by its names alone, as the install's own commands read it:
-// "x/.." taken back, so a folder named before ".." is neither made nor changed.
+// The path read by its names alone: "x/.." taken back. (The kernel, and
+// CMake's writes, take ".." back from the folder `x` really is; a missing
+// `x` CMake makes on its way, and so does "begin", which records it.)
 std::vector<std::string> namesOf(const std::string& path)
 {
     std::vector<std::string> names;
@@ -511,11 +514,17 @@ Fd makeFolder(int at, const std::string& name, const std::string& path)
             return Fd();
         fail(path, "the folder cannot be made: " + systemError(errno));
     }
-    Fd fd(::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (fd.get() < 0)
-        fail(path, systemError(errno));
-    setMode(fd.get(), path, true);
-    return fd;
+    // A folder made that cannot be opened or closed to others is taken back: no caller learns of it.
+    try {
+        Fd fd(::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (fd.get() < 0)
+            fail(path, systemError(errno));
+        setMode(fd.get(), path, true);
+        return fd;
+    } catch (const Failure&) {
+        (void)::unlinkat(at, name.c_str(), AT_REMOVEDIR);
+        throw;
+    }
 }
 
 // How followWay judges the way it follows.
@@ -727,8 +736,12 @@ Fd walk(const Fd& root, size_t from, const std::vector<std::string>& names, size
             if (st.st_uid != 0 && st.st_uid != ::geteuid())
                 refuseBelow(path, "the link's owner (user " + std::to_string(st.st_uid) + ")");
             // Below the root only a link that was there.
+            // At the start ("begin", noting) the link is there: it stands where the install writes.
             if (i + 1 > freeDepth && !state.links.count(link) && !noteLinks)
-                fail(path, "it is a link that was not there before the install: the install writes through no link");
+                fail(path, noted ? "it is a link, where the install writes into the application folder and its own "
+                                   "folders, which it writes through no link: make it a folder, or install elsewhere"
+                                 : "it is a link that was not there before the install: the install writes through no "
+                                   "link");
             if (noted)
                 noted->links.insert(link);
             next = followLink(at.get(), std::vector<std::string>(names.begin(), names.begin() + long(i)), names[i], path);
@@ -885,6 +898,58 @@ void noteFolders(int folder, const std::string& path, int depth, size_t& count, 
     }
 }
 
+// The names in a folder on the install's way, for what lies beside it: none
+// where the installing user may pass it but not list it (nor can they tell
+// there what another made), both at the start and at the end.
+std::vector<std::string> namesBesideWay(int folder, const std::string& path)
+{
+    try {
+        return namesIn(folder, path);
+    } catch (const Failure&) {
+        return {};
+    }
+}
+
+// The folders in the open folder `folder` (links aside), by device and
+// inode, into `folders`: what lies beside the install's way when it begins,
+// so its end tells a folder the install made there from one that was.
+void noteFoldersIn(int folder, const std::string& path, std::set<Node>& folders)
+{
+    for (const std::string& name : namesBesideWay(folder, path)) {
+        struct stat st {};
+        if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+            folders.insert({st.st_dev, st.st_ino});
+    }
+}
+
+// The folders the install made in the open folder `folder` (`path`) that
+// its plan does not name (`planned`, by their real paths; any inside a
+// database folder of `trees` aside): not there when it began (`there`).
+// Each goes to `unplanned` with every folder below it, parents first.
+void unplannedIn(int folder, const std::string& path, const std::set<std::string>& planned,
+                 const std::vector<std::vector<std::string>>& trees, const std::set<Node>& there,
+                 std::vector<std::string>& unplanned, int depth = 0)
+{
+    for (const std::string& name : namesBesideWay(folder, path)) {
+        struct stat st {};
+        if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
+            continue;
+        const std::string inner = (path == "/" ? "" : path) + '/' + name;
+        if (depth == 0) {
+            const std::vector<std::string> names = partsOf(inner);
+            const bool inTree = std::any_of(trees.begin(), trees.end(), [&names](const std::vector<std::string>& tree) {
+                return names.size() > tree.size() && std::equal(tree.begin(), tree.end(), names.begin());
+            });
+            if (there.count({st.st_dev, st.st_ino}) || planned.count(inner) || inTree)
+                continue;
+        }
+        unplanned.push_back(inner);
+        Fd fd(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (fd.get() >= 0 && depth < kDatabaseDepth)
+            unplannedIn(fd.get(), inner, planned, trees, there, unplanned, depth + 1);
+    }
+}
+
 // A database folder the install's tools remade whole (the file types): every
 // file in it and every folder that was not there (`there`) gets the install's
 // modes, its "packages" folder aside, which holds every package's own
@@ -931,7 +996,7 @@ void removeTree(int at, const std::string& name, const std::string& path, int de
 // Removes the notes folder when the install that asked for it ends, however
 // it ends (a failure after "begin" never reaches "end"): a watcher of the
 // installing process, this tool's parent, that keeps none of its output open.
-void removeNotesWhenInstallEnds(const std::string& notes)
+void removeNotesWhenInstallEnds(const std::string& notes, int lock)
 {
     const size_t slash = notes.rfind('/');
     const std::string parentPath = slash == 0 ? "/" : notes.substr(0, slash);
@@ -956,13 +1021,18 @@ void removeNotesWhenInstallEnds(const std::string& notes)
     for (int fd = 0; fd < 3; ++fd)
         ::dup2(quiet, fd);
     // Every other handle closed: none of the install's output stays open.
-    const int low = std::min(watch, parent.get());
-    const int high = std::max(watch, parent.get());
-    if (low > 3)
-        ::close_range(3, unsigned(low - 1), 0);
-    if (high > low + 1)
-        ::close_range(unsigned(low + 1), unsigned(high - 1), 0);
-    ::close_range(unsigned(high + 1), ~0U, 0);
+    // The install's lock is held here until the install ends.
+    std::vector<int> kept{watch, parent.get()};
+    if (lock >= 0)
+        kept.push_back(lock);
+    std::sort(kept.begin(), kept.end());
+    unsigned from = 3;
+    for (const int fd : kept) {
+        if (unsigned(fd) > from)
+            ::close_range(from, unsigned(fd) - 1, 0);
+        from = std::max(from, unsigned(fd) + 1);
+    }
+    ::close_range(from, ~0U, 0);
     pollfd ended{watch, POLLIN, 0};
     while (::poll(&ended, 1, -1) < 0 && errno == EINTR) {
     }
@@ -1081,7 +1151,8 @@ std::optional<std::string> earlierRecord(int tools, const State& state)
 // The record of the install the removal reads (Tools/Uninstall.list in the
 // application folder): "P PREFIX", "A FOLDER" the application folder, "F
 // PATH" each file or link written, "D PATH" each folder made and the
-// application folder's own, "C PATH" a desktop cache that was there before,
+// application folder's own, "W PATH" a folder made beside the way to the
+// prefix (a name the prefix as given took back by ".."), "C PATH" a desktop cache that was there before,
 // which the removal makes again and never removes; final paths in the one
 // spelling the root really has (its links followed), without a staging
 // DESTDIR (whose made folders are the package's to remove). An earlier
@@ -1125,7 +1196,7 @@ std::string recordText(const std::string& root, const std::vector<std::string>& 
                 earlierFiles.push_back(respelled(line.substr(2)));
             else if (line.rfind("C ", 0) == 0)
                 earlierCaches.insert(respelled(line.substr(2)));
-            else if (line.rfind("D ", 0) == 0 && destdir.empty())
+            else if ((line.rfind("D ", 0) == 0 || line.rfind("W ", 0) == 0) && destdir.empty())
                 earlierFolders.push_back(respelled(line.substr(2)));
         }
     }
@@ -1166,10 +1237,18 @@ std::string recordText(const std::string& root, const std::vector<std::string>& 
     for (const auto& [kind, entry] : entries)
         if (kind == 'D')
             folders.push_back(final(entry));
+    // A folder made beside the way to the prefix ("new" of "x/new/../p", made as CMake makes it) is told
+    // apart ("W"): the removal takes no other folder outside the prefix and its way.
+    const std::vector<std::string> prefixNames = namesOf(prefix);
     std::set<std::string> listed;
-    for (const std::string& entry : folders)
-        if (listed.insert(entry).second)
-            text += "D " + entry + '\n';
+    for (const std::string& entry : folders) {
+        if (!listed.insert(entry).second)
+            continue;
+        const std::vector<std::string> names = namesOf(entry);
+        const size_t common = std::min(names.size(), prefixNames.size());
+        const bool onWayOrBelow = std::equal(names.begin(), names.begin() + long(common), prefixNames.begin());
+        text += (onWayOrBelow ? "D " : "W ") + entry + '\n';
+    }
     return text;
 }
 
@@ -1235,6 +1314,89 @@ void copySelf(int out, const std::string& path)
     }
 }
 
+// The folders an earlier start that was killed before its record was in
+// place noted in the lock (the install's own file, which no one else may
+// open), each "D PATH": this install's record names them.
+std::vector<std::string> foldersInLock(int lock, const std::string& path)
+{
+    struct stat st {};
+    constexpr off_t kLimit = 1 << 20;
+    if (::fstat(lock, &st) != 0 || st.st_size > kLimit)
+        fail(path, "the install's lock is larger than " + std::to_string(kLimit) + " bytes: remove it");
+    std::string text(size_t(st.st_size), '\0');
+    for (size_t at = 0; at < text.size();) {
+        const ssize_t n = ::pread(lock, text.data() + at, text.size() - at, off_t(at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        at += size_t(n);
+    }
+    std::vector<std::string> folders;
+    std::stringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("D /", 0) == 0 && lines.good())  // a whole line: one cut short by a kill is no name
+            folders.push_back(line.substr(2));
+    return folders;
+}
+
+// Notes `folders`, just made, in the lock, so a start killed before its
+// record is in place leaves them named for the next.
+void noteInLock(int lock, const std::vector<std::string>& folders, const std::string& path)
+{
+    std::string text;
+    for (const std::string& folder : folders)
+        text += "D " + folder + '\n';
+    writeAll(lock, text.data(), text.size(), path);
+}
+
+// The install's lock, in its root: held from the start of "begin" until
+// the install ends (by the watcher of the installing process), so a second
+// install of the same root waits for the first and then installs over it,
+// and neither takes the other's folders, hidden names or record. A file of
+// the installing user's that no one else may open, so no other user can
+// hold it; the install's end takes its name away, and the record names it
+// for an install that stopped before.
+const char* const kInstallLock = ".wyrmgate-install.lock";
+
+// Takes the install's lock in the open root `root` (its path `path`),
+// waiting while another install holds it; `made` tells whether this run
+// made the file. The folders this run made on the way to the root are noted
+// in it first (`madeOnWay`), so a run killed while it waits leaves them named.
+Fd lockInstall(int root, const std::string& path, bool& made, const std::vector<std::string>& madeOnWay)
+{
+    const std::string lockPath = (path == "/" ? "" : path) + '/' + kInstallLock;
+    for (int tries = 0; tries < 100; ++tries) {
+        made = false;
+        Fd fd(::openat(root, kInstallLock, O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (fd.get() < 0 && errno == ENOENT) {
+            fd = Fd(::openat(root, kInstallLock, O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (fd.get() < 0 && errno == EEXIST)
+                continue;  // another install made it meanwhile
+            made = fd.get() >= 0;
+        }
+        if (fd.get() < 0)
+            fail(lockPath, "the install's lock cannot be opened: " + systemError(errno));
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0)
+            fail(lockPath, systemError(errno));
+        if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1 || (st.st_mode & 077) != 0)
+            fail(lockPath, "it is not the install's lock (a file of the installing user's, with one name, that no "
+                           "one else may open): nothing was installed. Remove it, then install again");
+        noteInLock(fd.get(), madeOnWay, lockPath);
+        while (::flock(fd.get(), LOCK_EX) != 0)
+            if (errno != EINTR)
+                fail(lockPath, "the install's lock cannot be taken: " + systemError(errno));
+        // Still the lock at its name: an install that ended took the name away, and the next makes it anew.
+        struct stat now {};
+        if (::fstatat(root, kInstallLock, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev &&
+            now.st_ino == st.st_ino)
+            return fd;
+        made = false;
+    }
+    fail(lockPath, "the install's lock keeps being taken away: another install may keep taking it");
+}
+
 // Undoes what "begin" made and wrote when it fails before its end: the
 // files it put in the Tools folder that were not there, then the folders it
 // made, the deepest first and only while empty. What was there stays.
@@ -1242,6 +1404,8 @@ struct BeginUndo {
     std::vector<std::string> folders;  // made, parents first
     Fd tools;
     std::vector<std::string> files;    // put in `tools`, not there before
+    Fd root;                           // the install's root, with the lock made in it
+    bool lockMade = false;
     bool done = false;
     BeginUndo() = default;
     BeginUndo(const BeginUndo&) = delete;
@@ -1314,7 +1478,12 @@ int begin(const std::string& root, const std::vector<std::string>& folders)
     std::vector<std::string> rootNames;
     State noted;
     const State none;
-    const auto look = [](int, size_t, const std::string&, Node) {};
+    // Every folder on the way looked into as well: a folder the install makes beside its way is told at its end.
+    std::set<Node> listed;
+    const auto look = [&noted, &listed](int fd, size_t, const std::string& path, Node node) {
+        if (listed.insert(node).second)
+            noteFoldersIn(fd, path, noted.folders);
+    };
     const auto relativeOf = [](const std::string& folder) { return folder.substr(folder.find(':') + 1); };
     // The application folder, named first among its own.
     std::string appRelative;
@@ -1327,7 +1496,16 @@ int begin(const std::string& root, const std::vector<std::string>& folders)
     BeginUndo undo;
     // What is made on the way is taken back should the start fail, the root's own refusal included.
     const Fd rootFd = openRoot(rawNamesOf(root), Missing::Make, way, &undo.folders, &rootNames);
-    const std::vector<std::string> made = undo.folders;
+    // Before anything below the root is looked at: a second install of it waits here for the first.
+    const std::string lockPath = joined(rootNames, rootNames.size()) + (rootNames.empty() ? "" : "/") + kInstallLock;
+    const Fd lock = lockInstall(rootFd.get(), joined(rootNames, rootNames.size()), undo.lockMade, undo.folders);
+    // What this start made on the way to the root, and what a start killed before its record was in place made.
+    std::vector<std::string> made = undo.folders;
+    for (const std::string& folder : foldersInLock(lock.get(), lockPath))
+        if (std::find(made.begin(), made.end(), folder) == made.end())
+            made.push_back(folder);
+    undo.root = Fd(::dup(rootFd.get()));
+    look(rootFd.get(), rootNames.size(), joined(rootNames, rootNames.size()), nodeOf(rootFd.get()));
     for (const Node& node : way)
         noted.folders.insert(node);
     const auto namesBelowRoot = [&rootNames](const std::string& relative) {
@@ -1427,8 +1605,9 @@ int begin(const std::string& root, const std::vector<std::string>& folders)
             app = names.size();
         const bool tools = names.size() == app + 1 && names.back() == "Tools";
         walk(rootFd, rootNames.size(), names, names.size(), app - 1, none, false, &noted, app,
-             [app, tools, &noted, &seenApp, &appDoubt, &ownTops, &appMode, &appFd](int fd, size_t depth,
-                                                                                    const std::string& path, Node) {
+             [app, tools, &noted, &seenApp, &appDoubt, &ownTops, &appMode, &appFd, &look](int fd, size_t depth,
+                                                                                           const std::string& path,
+                                                                                           Node node) {
                  // An earlier record is judged as found, before the folders are made the install's.
                  if (depth == app && !seenApp) {
                      seenApp = true;
@@ -1472,6 +1651,8 @@ int begin(const std::string& root, const std::vector<std::string>& folders)
                  // The application folder closed to all others while the install writes in it (see end).
                  if (depth >= app)
                      setMode(fd, path, true, depth == app ? 0700 : 0755);
+                 // What lies beside, once another's entries went (a folder made again may take a freed inode).
+                 look(fd, depth, path, node);
              });
     }
     // The removal and its record, before anything else is written: the
@@ -1486,17 +1667,20 @@ int begin(const std::string& root, const std::vector<std::string>& folders)
     if (!appRelative.empty()) {
         std::vector<std::string> tools = appNames;
         tools.push_back("Tools");
-        std::vector<std::string> appMade;
+        // Each folder made goes to the undo as it is made, so a walk that fails part-way takes back what it made.
+        const size_t madeBefore = undo.folders.size();
         // The application folder, made here or there, closed to all others until the install's end: what
         // CMake makes in it is open to all under a careless umask until its mode is set.
         undo.tools = walk(rootFd, rootNames.size(), tools, tools.size(), appNames.size() - 1, none, false, &noted,
                           appNames.size(),
-                          [&appNames](int fd, size_t depth, const std::string& path, Node) {
+                          [&appNames, &look](int fd, size_t depth, const std::string& path, Node node) {
+                              look(fd, depth, path, node);
                               if (depth == appNames.size() && ::fchmod(fd, 0700) != 0)
                                   fail(path, "it could not be closed while the install writes: " + systemError(errno));
                           },
-                          &appMade);
-        undo.folders.insert(undo.folders.end(), appMade.begin(), appMade.end());
+                          &undo.folders);
+        const std::vector<std::string> appMade(undo.folders.begin() + long(madeBefore), undo.folders.end());
+        noteInLock(lock.get(), appMade, lockPath);
         if (undo.tools.get() < 0)
             fail(joined(tools, tools.size()), "the application folder's Tools folder cannot be reached");
         earlier = earlierRecord(undo.tools.get(), noted);
@@ -1518,6 +1702,7 @@ int begin(const std::string& root, const std::vector<std::string>& folders)
             entries.emplace_back('D', folder);
         for (const char* name : {"Uninstall", ".Uninstall.new", ".Uninstall.list.new"})
             entries.emplace_back('F', appGiven + "/Tools/" + name);
+        entries.emplace_back('F', root + '/' + kInstallLock);
         for (const std::string& file : planned)
             entries.emplace_back('F', file);
         for (const std::string& cache : caches)
@@ -1581,7 +1766,7 @@ int begin(const std::string& root, const std::vector<std::string>& folders)
         throw;
     }
     undo.done = true;
-    removeNotesWhenInstallEnds(notes);
+    removeNotesWhenInstallEnds(notes, lock.get());
     // Told by the install's script (it shows the start's errors only when it fails).
     for (const std::string& one : noted.replaced)
         std::fprintf(stderr, "Removed %s from the program's own folders, which hold only what the install writes\n",
@@ -1690,6 +1875,12 @@ int end(const std::string& notes, const std::string& root, const std::string& li
     }
     if (way.empty() || now != way)
         fail(root, changed);
+    // The install's lock, held by the watcher of the installing process, loses its name when the install ends:
+    // the next install makes it anew.
+    struct LockGone {
+        const Fd& root;
+        ~LockGone() { (void)::unlinkat(root.get(), kInstallLock, 0); }
+    } lockGone{rootFd};
     std::ifstream in(list);
     if (!in)
         fail(list, "the list of what the install wrote cannot be read");
@@ -1759,6 +1950,40 @@ int end(const std::string& notes, const std::string& root, const std::string& li
         return false;
     };
     std::vector<std::pair<Fd, std::string>> appFolders;  // opened once all else has its mode
+    // The folders the plan names: the application folder and its own, those on the way below the root to
+    // every file planned, and what a database folder's tool makes in it. Any other the install made beside
+    // the folders on its way is refused (the record in place meanwhile would not have named it) and recorded.
+    std::set<std::string> plannedFolders;
+    std::vector<std::vector<std::string>> trees;
+    std::vector<std::string> unplanned;
+    std::set<Node> scanned;
+    const auto scanBeside = [&](int fd, const std::string& folderPath, Node node) {
+        if (planned.empty() || !scanned.insert(node).second)
+            return;
+        const std::vector<std::string> names = partsOf(folderPath);
+        for (const std::vector<std::string>& tree : trees)
+            if (names.size() >= tree.size() && std::equal(tree.begin(), tree.end(), names.begin()))
+                return;
+        unplannedIn(fd, folderPath, plannedFolders, trees, state.folders, unplanned);
+    };
+    if (!planned.empty()) {
+        for (const std::string& path : planned) try {
+            const std::vector<std::string> names = entryNames(path, root, rootNames);
+            for (size_t depth = rootNames.size() + 1; depth < names.size(); ++depth)
+                plannedFolders.insert(joined(names, depth));
+        } catch (const Failure&) {
+        }
+        for (const auto& [kind, path] : entries) try {
+            if (kind == 'A' || kind == 'D' || kind == 'T') {
+                const std::vector<std::string> names = entryNames(path, root, rootNames);
+                for (size_t depth = rootNames.size() + 1; depth <= names.size(); ++depth)
+                    plannedFolders.insert(joined(names, depth));
+                if (kind == 'T')
+                    trees.push_back(names);
+            }
+        } catch (const Failure&) {
+        }
+    }
     std::set<Node> done;
     // Every entry is set that can be, so one refused entry leaves no other open to change; the
     // refusals are told together at the end.
@@ -1787,6 +2012,7 @@ int end(const std::string& notes, const std::string& root, const std::string& li
                              if (made)
                                  madeFolders.push_back(folderPath);
                          }
+                         scanBeside(fd, folderPath, node);
                      });
         if (kind == 'T' && at.get() >= 0) {
             size_t count = 0;
@@ -1833,6 +2059,23 @@ int end(const std::string& notes, const std::string& root, const std::string& li
     } catch (const Failure& failure) {
         refused.push_back(failure.text);
     }
+    try {
+        scanBeside(rootFd.get(), joined(rootNames, rootNames.size()), nodeOf(rootFd.get()));
+    } catch (const Failure& failure) {
+        refused.push_back(failure.text);
+    }
+    for (const std::string& path : unplanned) {
+        madeFolders.push_back(path);
+        if (std::none_of(unplanned.begin(), unplanned.end(), [&path](const std::string& above) {
+                return path.size() > above.size() && path.rfind(above + '/', 0) == 0;
+            }))
+            refused.push_back(path + ": the install made this folder but did not name it before it began "
+                                     "(cmake/InstallPlan.cmake names every folder the install makes: the "
+                                     "application folder's own, and those on the way to a file it writes), so the "
+                                     "removal of an install that stopped part-way would not have known it");
+    }
+    // The lock, should the install stop before it loses its name.
+    entries.emplace_back('F', root + '/' + kInstallLock);
     try {
         // The earlier record as "begin" found it: the one in place now is this install's plan.
         std::optional<std::string> earlier;
@@ -1992,7 +2235,10 @@ void removeTree(int at, const std::string& name, const std::string& path, int de
 }
 
 // The folder holding `path`, opened by a way no one but root and this user
-// may change (openRoot); none when it is missing.
+// may change (openRoot); none when it is missing. Only an entry of it is
+// taken away, so it may be a sticky shared folder (a new root made in /tmp),
+// judged as the install judged it on its way: the entry must then be root's
+// or this user's, as no one else's is the install's.
 Fd openParent(const std::string& path, std::string& name)
 {
     std::vector<std::string> names = namesOf(path);
@@ -2001,7 +2247,15 @@ Fd openParent(const std::string& path, std::string& name)
     name = names.back();
     names.pop_back();
     std::vector<Node> way;
-    return openRoot(names, Missing::None, way, nullptr);
+    Fd folder = openRoot(names, Missing::None, way, nullptr, nullptr, true);
+    struct stat st {};
+    struct stat entry {};
+    if (folder.get() >= 0 && ::fstat(folder.get(), &st) == 0 && (st.st_mode & S_ISVTX) &&
+        ::fstatat(folder.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && entry.st_uid != 0 &&
+        entry.st_uid != ::geteuid())
+        fail(path, "it is another user's (user " + std::to_string(entry.st_uid) +
+                       ") in a folder every user may add to, not what the install made: left as it is");
+    return folder;
 }
 
 BeginUndo::~BeginUndo()
@@ -2010,6 +2264,8 @@ BeginUndo::~BeginUndo()
         return;
     for (const std::string& name : files)
         (void)::unlinkat(tools.get(), name.c_str(), 0);
+    if (lockMade)
+        (void)::unlinkat(root.get(), kInstallLock, 0);
     for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
         try {
             std::vector<std::string> names = namesOf(*folder);
@@ -2100,11 +2356,8 @@ bool holdsOthers(int folder, bool icons, int depth)
     return false;
 }
 
-bool isFolder(const std::string& path)
-{
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+// How many folders deep a record's folder made beside the way to the prefix may lie.
+constexpr int kMaxBesideDepth = 64;
 
 // Removes what an install put there, as its record names it (writeRecord),
 // and what the Updater's swaps left in the application folder, then refreshes
@@ -2140,6 +2393,7 @@ int removeInstall(const std::string& recordPath)
     std::vector<std::string> files;
     std::vector<std::string> folders;
     std::vector<std::pair<std::string, bool>> caches;  // each desktop cache, and whether the install made it
+    std::set<std::string> beside;  // folders made beside the way to the prefix ("W")
     std::stringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
         if (line.size() < 3 || line[1] != ' ')
@@ -2150,6 +2404,10 @@ int removeInstall(const std::string& recordPath)
         case 'A': app = path; break;
         case 'F': files.push_back(path); break;
         case 'D': folders.push_back(path); break;
+        case 'W':
+            folders.push_back(path);
+            beside.insert(path);
+            break;
         case 'C': caches.emplace_back(path, false); break;
         default: break;
         }
@@ -2249,28 +2507,27 @@ int removeInstall(const std::string& recordPath)
     const std::string share = prefix + "/share";
     const std::string mime = share + "/mime";
     std::vector<std::string> notRemade;
-    if (isFolder(mime + "/packages")) {
-        attempt([&] {
-            std::vector<Node> way;
-            const Fd folder = openRoot(namesOf(mime), Missing::None, way, nullptr);
-            if (folder.get() < 0)
-                return;
-            Fd packages(::openat(folder.get(), "packages", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (packages.get() < 0)
-                fail(mime + "/packages", systemError(errno));
-            // Another package's types left (a listing that fails fails the step, never empties the database).
-            if (!namesIn(packages.get(), mime + "/packages").empty()) {
-                if (!runIn(folder.get(), "update-mime-database", {}))
-                    fail(mime, "the file-type database could not be made again (update-mime-database): it may "
-                               "still name Wyrmgate's file types");
-                return;
-            }
-            // No package's types are left: the database goes with the last.
-            for (const std::string& inner : namesIn(folder.get(), mime))
-                if (inner != "packages")
-                    removeTree(folder.get(), inner, mime + '/' + inner, 0);
-        });
-    }
+    attempt([&] {
+        std::vector<Node> way;
+        const Fd folder = openRoot(namesOf(mime), Missing::None, way, nullptr);
+        if (folder.get() < 0)
+            return;
+        // The packages folder as the install reached it: a link the administrator made is followed by
+        // hand, every link and folder on its way judged; the tool reads it through that link.
+        std::vector<Node> packagesWay;
+        const Fd packages = openRoot(namesOf(mime + "/packages"), Missing::None, packagesWay, nullptr);
+        // Another package's types left (a listing that fails fails the step, never empties the database).
+        if (packages.get() >= 0 && !namesIn(packages.get(), mime + "/packages").empty()) {
+            if (!runIn(folder.get(), "update-mime-database", {}))
+                fail(mime, "the file-type database could not be made again (update-mime-database): it may "
+                           "still name Wyrmgate's file types");
+            return;
+        }
+        // No package's types are left: the database goes with the last.
+        for (const std::string& inner : namesIn(folder.get(), mime))
+            if (inner != "packages")
+                removeTree(folder.get(), inner, mime + '/' + inner, 0);
+    });
     for (const auto& [cache, made] : caches) {
         attempt([&] {
             if (!below(cache))
@@ -2314,14 +2571,24 @@ int removeInstall(const std::string& recordPath)
         return depthA != depthB ? depthA > depthB : a < b;
     });
     folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    // A folder made on the way to the prefix, or below it; or one made beside that way ("W": "new" of
+    // "x/new/../p", which the install makes as CMake does), in a folder on the way or another such folder.
+    const auto onWay = [&prefixNames](const std::vector<std::string>& names) {
+        return names.size() <= prefixNames.size() && std::equal(names.begin(), names.end(), prefixNames.begin());
+    };
+    const std::function<bool(const std::vector<std::string>&, int)> besideWay =
+        [&](const std::vector<std::string>& names, int depth) {
+            if (names.empty() || depth > kMaxBesideDepth)
+                return false;
+            const std::vector<std::string> parent(names.begin(), names.end() - 1);
+            return onWay(parent) || (beside.count(joined(parent, parent.size())) && besideWay(parent, depth + 1));
+        };
     // The folders the install made, the deepest first; those not empty go to `into`.
     const auto removeFolders = [&](std::vector<std::string>& into) {
         for (const std::string& path : folders) {
             attempt([&] {
-                // A folder made on the way to the prefix, or below it.
                 const std::vector<std::string> names = namesOf(path);
-                if (names.empty() || (!below(path) && !(names.size() <= prefixNames.size() &&
-                                                        std::equal(names.begin(), names.end(), prefixNames.begin()))))
+                if (names.empty() || (beside.count(path) ? !besideWay(names, 0) : !below(path) && !onWay(names)))
                     fail(path, "it lies neither below the record's prefix " + prefix + " nor on the way to it");
                 std::string name;
                 const Fd folder = openParent(path, name);
