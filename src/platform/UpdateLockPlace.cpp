@@ -7,6 +7,9 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <sys/sysmacros.h>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 namespace wg::updatelock {
@@ -181,6 +184,119 @@ Place openPlace(const std::string& place)
                               EPERM));
     result.fd = folder;
     return result;
+}
+
+std::string holderWords(HolderKind kind, const std::string& name, long long pid, unsigned user,
+                        const std::string& lockPath, const std::string& again)
+{
+    const std::string shown = name.empty() ? std::string("?") : name;
+    switch (kind) {
+    case HolderKind::Update:
+        return "another update is under way";
+    case HolderKind::Other:
+        return "a process that is not an update (\"" + shown + "\", process " + std::to_string(pid) +
+               ") holds the update's lock";
+    case HolderKind::Foreign:
+        return "a process of user " + std::to_string(user) + " that is not an update (\"" + shown + "\", process " +
+               std::to_string(pid) + ") holds the update's lock " + lockPath +
+               ", opened while others could open it; remove that file as root (sudo rm '" + lockPath + "'), then " +
+               again;
+    case HolderKind::Unknown:
+        break;
+    }
+    return "another process holds the update's lock (it may be another update)";
+}
+
+namespace {
+
+// A small /proc file read whole, at most `limit` bytes.
+std::string procText(const std::string& path, size_t limit)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string text(limit, '\0');
+    in.read(text.data(), std::streamsize(limit));
+    text.resize(size_t(in.gcount()));
+    return text;
+}
+
+// The start time of a process (field 22 of its stat), 0 when gone.
+unsigned long long startOf(long long pid)
+{
+    const std::string stat = procText("/proc/" + std::to_string(pid) + "/stat", 4096);
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    for (int i = 3; i <= 22 && fields >> field; ++i)
+        if (i == 22)
+            return std::strtoull(field.c_str(), nullptr, 10);
+    return 0;
+}
+
+bool sameFile(const std::string& a, const std::string& b)
+{
+    struct stat x {};
+    struct stat y {};
+    return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+} // namespace
+
+Busy removalBusyWords(int fd, bool withRights, const std::string& lockPath, const std::string& updater,
+                             const std::string& again)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return Busy{HolderKind::Unknown, holderWords(HolderKind::Unknown, {}, 0, 0, lockPath, again)};
+    char key[64];
+    std::snprintf(key, sizeof(key), ":%llu", static_cast<unsigned long long>(st.st_ino));
+    char exact[96];
+    std::snprintf(exact, sizeof(exact), "%02x:%02x%s", ::major(st.st_dev), ::minor(st.st_dev), key);
+    // The mark an update writes: "Wyrmgate update <pid> <start>".
+    char markText[96] = {};
+    const ssize_t marked = ::pread(fd, markText, sizeof(markText) - 1, 0);
+    long long markPid = 0;
+    unsigned long long markStart = 0;
+    if (marked <= 0 || std::sscanf(markText, "Wyrmgate update %lld %llu", &markPid, &markStart) != 2)
+        markPid = 0;
+    std::istringstream table(procText("/proc/locks", size_t(4) << 20));
+    const long long self = ::getpid();
+    for (std::string line; std::getline(table, line);) {
+        // "1: FLOCK  ADVISORY  WRITE 1234 08:02:131090 0 EOF"
+        std::istringstream fields(line);
+        std::string number, type, advisory, access, pidText, file;
+        if (!(fields >> number >> type >> advisory >> access >> pidText >> file) || type != "FLOCK" ||
+            (file != exact && (file.size() < std::strlen(key) ||
+                               file.compare(file.size() - std::strlen(key), std::strlen(key), key) != 0)))
+            continue;
+        const long long pid = std::atoll(pidText.c_str());
+        if (pid <= 0 || pid == self)
+            continue;
+        const std::string base = "/proc/" + std::to_string(pid);
+        const unsigned long long start = startOf(pid);
+        if (start == 0)
+            continue;  // gone, or hidden
+        std::istringstream status(procText(base + "/status", 16384));
+        unsigned ids[4] = {};
+        for (std::string entry; std::getline(status, entry);)
+            if (entry.rfind("Uid:", 0) == 0)
+                std::sscanf(entry.c_str() + 4, "%u %u %u %u", &ids[0], &ids[1], &ids[2], &ids[3]);
+        const unsigned user = ids[0] != 0 ? ids[0] : ids[1] != 0 ? ids[1] : ids[2] != 0 ? ids[2] : ids[3];
+        std::string name = procText(base + "/comm", 64);
+        if (!name.empty() && name.back() == '\n')
+            name.pop_back();
+        if (withRights && user != 0)
+            return Busy{HolderKind::Foreign, holderWords(HolderKind::Foreign, name, pid, user, lockPath, again)};
+        if ((markPid == pid && markStart == start) || sameFile(base + "/exe", updater))
+            return Busy{HolderKind::Update, holderWords(HolderKind::Update, {}, 0, 0, lockPath, again)};
+        if (sameFile(base + "/exe", "/proc/self/exe"))
+            return Busy{HolderKind::Other, "another removal of the install is under way"};
+        struct stat exe {};
+        if (::stat((base + "/exe").c_str(), &exe) == 0)
+            return Busy{HolderKind::Other, holderWords(HolderKind::Other, name, pid, 0, lockPath, again)};
+    }
+    return Busy{HolderKind::Unknown, holderWords(HolderKind::Unknown, {}, 0, 0, lockPath, again)};
 }
 
 } // namespace wg::updatelock

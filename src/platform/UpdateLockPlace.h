@@ -35,4 +35,27 @@ struct Place {
 // of `device` and `inode`: "app-<device>-<inode>.lock" in hex.
 [[nodiscard]] std::string rootLockName(unsigned long long device, unsigned long long inode);
 
+// Who holds an update's lock, in the words both the Updater and the removal
+// tell: "another update is under way", a process that is not an update
+// (named), another user's process holding root's lock (named, with the way
+// back, ending in `again`: what to do once the file is gone), or, where it
+// cannot be told, that it may be an update.
+enum class HolderKind { Update, Other, Foreign, Unknown };
+[[nodiscard]] std::string holderWords(HolderKind kind, const std::string& name, long long pid, unsigned user,
+                                      const std::string& lockPath, const std::string& again);
+
+// Who holds the lock on the open lock file `fd` (`withRights`: root's lock
+// in the lock place), as far as /proc tells a program without Qt: the
+// processes /proc/locks names for the file's device and inode; one of
+// another user with rights is named as such, one the file's mark names (its
+// process and start time) or running the program `updater` is an update,
+// one running this very program is another removal (told as such, an Other);
+// any other is named as what it runs.
+struct Busy {
+    HolderKind kind = HolderKind::Unknown;
+    std::string words;
+};
+[[nodiscard]] Busy removalBusyWords(int fd, bool withRights, const std::string& lockPath,
+                                    const std::string& updater, const std::string& again);
+
 } // namespace wg::updatelock

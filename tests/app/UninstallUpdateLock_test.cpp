@@ -4,6 +4,7 @@
 #include "TestTargetPaths.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -159,5 +162,104 @@ TEST(UninstallUpdateLockTest, AnUpdateStartedDuringTheRemovalFindsItsLockHeld)
             EXPECT_FALSE(QFileInfo::exists(app));
         }
         EXPECT_FALSE(QFileInfo::exists(rootLock));
+    }
+}
+
+// A removal that finds the update's lock held removes nothing and names the
+// holder in the Updater's words: an update under way, a process that is not
+// an update, and another user's process holding root's lock, with the way
+// back.
+TEST(UninstallUpdateLockTest, AHeldLockIsToldInTheUpdatersWords)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "an install of root's needs root";
+    enum class Holder { Update, Other, Foreign };
+    struct Case {
+        const char* name;
+        Holder holder;
+    };
+    const Case cases[] = {
+        {"an update under way", Holder::Update},
+        {"a process that is not an update", Holder::Other},
+        {"another user's process", Holder::Foreign},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString prefix = dir.path() + QStringLiteral("/p");
+        const QString app = prefix + QStringLiteral("/lib/wyrmgate");
+        ASSERT_TRUE(QDir().mkpath(app));
+        ASSERT_TRUE(writeFile(app + QStringLiteral("/file"), "x"));
+        const QString record = dir.path() + QStringLiteral("/record");
+        ASSERT_TRUE(writeFile(record, QFile::encodeName(QStringLiteral("P %1\nA %2\nF %2/file\nD %2\nD %1/lib\n")
+                                                            .arg(prefix, app))));
+        FileOperations update;
+        ASSERT_TRUE(update.anchor(app, false));
+        ASSERT_TRUE(update.anchorIsProtected());
+        ASSERT_EQ(update.lock(app + QStringLiteral("/.Wyrmgate.app.lock")), FileOperations::LockResult::Held);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(app).constData(), &st), 0);
+        const QString rootLock = QStringLiteral("/run/wyrmgate/app-%1-%2.lock")
+                                     .arg(quint64(st.st_dev), 0, 16)
+                                     .arg(quint64(st.st_ino), 0, 16);
+        const auto rootLockGone = qScopeGuard([&] { QFile::remove(rootLock); });
+        Pipe ready;
+        Pipe go;
+        pid_t child = -1;
+        if (c.holder != Holder::Update) {
+            // The update lets go; a child of this program takes the lock, as root or as user 65534 (its
+            // descriptor opened while it was root's, as one opened while others could open the file).
+            update.release();
+            const QByteArray lockName = QFile::encodeName(rootLock);
+            child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::close(go.write);  // so the end of the test's writer ends the wait
+                const int fd = ::open(lockName.constData(), O_RDONLY | O_CLOEXEC);
+                const bool user = c.holder == Holder::Foreign;
+                char byte = fd >= 0 && (!user || (::setgid(65534) == 0 && ::setuid(65534) == 0)) &&
+                        ::flock(fd, LOCK_EX | LOCK_NB) == 0
+                    ? 'h'
+                    : 'n';
+                (void)!::write(ready.write, &byte, 1);
+                (void)!::read(go.read, &byte, 1);
+                ::_exit(0);
+            }
+            ready.closeWrite();
+            go.closeRead();
+            char byte = 0;
+            ASSERT_EQ(::read(ready.read, &byte, 1), 1);
+            ASSERT_EQ(byte, 'h');
+        }
+        QProcess removal;
+        removal.setProcessChannelMode(QProcess::MergedChannels);
+        removal.start(QStringLiteral(WG_BINARY_DIR "/src/platform/wg-install-modes"), {QStringLiteral("remove"), record});
+        ASSERT_TRUE(removal.waitForFinished(60000));
+        const QString told = QString::fromLocal8Bit(removal.readAll());
+        go.closeWrite();
+        if (child > 0)
+            ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+        EXPECT_NE(removal.exitCode(), 0) << told.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(app + QStringLiteral("/file")));
+        const QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName().left(15);
+        QString expected;
+        if (c.holder == Holder::Update)
+            expected = QStringLiteral("%1: nothing was removed: another update is under way; remove the install once it has "
+                             "ended")
+                  .arg(rootLock);
+        else if (c.holder == Holder::Other)
+            expected = QStringLiteral("%1: nothing was removed: a process that is not an update (\"%2\", process %3) holds the "
+                             "update's lock; remove the install once it has ended")
+                  .arg(rootLock, name)
+                  .arg(child);
+        else
+            expected = QStringLiteral("%1: nothing was removed: a process of user 65534 that is not an update (\"%2\", process "
+                             "%3) holds the update's lock %1, opened while others could open it; remove that file as "
+                             "root (sudo rm '%1'), then remove the install again")
+                  .arg(rootLock, name)
+                  .arg(child);
+        EXPECT_TRUE(told.contains(expected)) << told.toStdString() << "\n" << expected.toStdString();
     }
 }

@@ -2207,9 +2207,16 @@ Fd holdUpdateLock(const std::string& appPath)
         while (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
             if (errno == EINTR)
                 continue;
-            if (errno == EWOULDBLOCK)
-                fail(appPath, "the update's lock " + path + " is held, so an update may be under way: nothing was "
-                              "removed; remove the install once it has ended");
+            if (errno == EWOULDBLOCK) {
+                // Told in the Updater's words; another user's holder with its way back.
+                const wg::updatelock::Busy busy = wg::updatelock::removalBusyWords(
+                    lock.get(), withRights, path, appPath + "/Tools/Updater.app/Contents/MacOS/Updater",
+                    "remove the install again");
+                fail(path, "nothing was removed: " + busy.words +
+                               (busy.kind == wg::updatelock::HolderKind::Foreign
+                                    ? ""
+                                    : "; remove the install once it has ended"));
+            }
             fail(path, "the update's lock cannot be taken: " + systemError(errno) + notRemoved);
         }
         struct stat now {};

@@ -254,29 +254,16 @@ HolderFound holderOf(int fd, bool withRights)
     return found;
 }
 
-// The busy reason for `holder` of the lock file `lockPath`.
+// The busy reason for `holder` of the lock file `lockPath`, in the words the
+// removal tells too.
 QString reasonFor(const HolderFound& holder, const QString& lockPath)
 {
-    const QString name = holder.name.isEmpty() ? QStringLiteral("?") : holder.name;
-    switch (holder.kind) {
-    case Holder::Update:
-        return QStringLiteral("another update is under way");
-    case Holder::Other:
-        return QStringLiteral("a process that is not an update (\"%1\", process %2) holds the update's lock")
-            .arg(name)
-            .arg(holder.pid);
-    case Holder::Foreign:
-        return QStringLiteral("a process of user %1 that is not an update (\"%2\", process %3) holds the update's "
-                              "lock %4, opened while others could open it; remove that file as root (sudo rm '%4'), "
-                              "then update again")
-            .arg(holder.user)
-            .arg(name)
-            .arg(holder.pid)
-            .arg(lockPath);
-    case Holder::Unknown:
-        break;
-    }
-    return QStringLiteral("another process holds the update's lock (it may be another update)");
+    const updatelock::HolderKind kind = holder.kind == Holder::Update ? updatelock::HolderKind::Update
+        : holder.kind == Holder::Other                              ? updatelock::HolderKind::Other
+        : holder.kind == Holder::Foreign                            ? updatelock::HolderKind::Foreign
+                                                                    : updatelock::HolderKind::Unknown;
+    return QString::fromStdString(updatelock::holderWords(kind, holder.name.toStdString(), holder.pid, holder.user,
+                                                          native(lockPath).toStdString(), "update again"));
 }
 
 // Whether `suffix` is what a fresh lock's name adds: up to 16 hex digits.
