@@ -195,7 +195,7 @@ HolderFound holderOf(int fd, bool withRights)
         const std::optional<bool> holds = ProcessTable::holdsFlock(pid, fd);
         // One whose descriptors could not be read in full is kept: named,
         // as far as known, by its users; only "does not hold" drops it.
-        if (holds && !*holds) {
+        if ((holds && !*holds) || (!holds && !ProcessTable::startTime(pid))) {  // or gone
             notHolding = true;
             continue;
         }
