@@ -156,20 +156,26 @@ std::optional<LockKey> keyOf(int fd)
     return LockKey{deviceText(::major(st.st_dev), ::minor(st.st_dev)) + ':' + inode, ':' + inode};
 }
 
-std::optional<bool> holdsWith(qint64 pid, const LockKey& key)
+// Whether the descriptor table `folder` (a /proc fdinfo folder) holds a
+// `flock` on `key`'s file; none when it cannot be read, or not in full
+// within the bound. `empty` tells that it lists no descriptor.
+std::optional<bool> tableHolds(const QByteArray& folder, const LockKey& key, bool& empty)
 {
-    const QByteArray folder = "/proc/" + QByteArray::number(pid) + "/fdinfo";
+    empty = true;
     DIR* listing = ::opendir(folder.constData());
     if (!listing)
         return std::nullopt;
     constexpr int kDescriptorLimit = 4096;
-    bool holds = false;
+    std::optional<bool> holds = false;
     int seen = 0;
     while (const dirent* entry = ::readdir(listing)) {
         if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
             continue;
-        if (++seen > kDescriptorLimit)
+        empty = false;
+        if (++seen > kDescriptorLimit) {
+            holds = std::nullopt;  // not seen in full: unknown, not "does not hold"
             break;
+        }
         // "lock:\t1: FLOCK  ADVISORY  WRITE 1234 08:02:131090 0 EOF": only
         // the locks taken through this very descriptor's open file.
         for (const QByteArray& line : readProc(folder + '/' + entry->d_name, 4096).split('\n')) {
@@ -180,10 +186,47 @@ std::optional<bool> holdsWith(qint64 pid, const LockKey& key)
                 break;
             }
         }
-        if (holds)
+        if (holds.value_or(false))
             break;
     }
     ::closedir(listing);
+    return holds;
+}
+
+std::optional<bool> holdsWith(qint64 pid, const LockKey& key)
+{
+    const QByteArray base = "/proc/" + QByteArray::number(pid);
+    bool empty = true;
+    const std::optional<bool> leader = tableHolds(base + "/fdinfo", key, empty);
+    if (!leader || *leader || !empty)
+        return leader;
+    // A leader that ended before its threads shows no descriptors; the
+    // threads' tables still hold what the process holds.
+    DIR* tasks = ::opendir((base + "/task").constData());
+    if (!tasks)
+        return std::nullopt;
+    constexpr int kTaskLimit = 256;
+    std::optional<bool> holds = false;
+    int seen = 0;
+    while (const dirent* entry = ::readdir(tasks)) {
+        bool ok = false;
+        const qint64 task = QByteArray(entry->d_name).toLongLong(&ok);
+        if (!ok || task == pid)
+            continue;
+        if (++seen > kTaskLimit) {
+            holds = std::nullopt;
+            break;
+        }
+        bool taskEmpty = true;
+        const std::optional<bool> held = tableHolds(base + "/task/" + entry->d_name + "/fdinfo", key, taskEmpty);
+        if (held.value_or(false)) {
+            holds = true;
+            break;
+        }
+        if (!held)
+            holds = std::nullopt;
+    }
+    ::closedir(tasks);
     return holds;
 }
 } // namespace
@@ -334,7 +377,28 @@ std::optional<Executable> executableAt(const QByteArray& link)
 
 std::optional<Executable> executable(qint64 pid)
 {
-    return executableAt("/proc/" + QByteArray::number(pid) + "/exe");
+    const QByteArray base = "/proc/" + QByteArray::number(pid);
+    if (const std::optional<Executable> exe = executableAt(base + "/exe"))
+        return exe;
+    // A leader that ended before its threads: what a thread runs.
+    DIR* tasks = ::opendir((base + "/task").constData());
+    if (!tasks)
+        return std::nullopt;
+    std::optional<Executable> found;
+    int seen = 0;
+    while (const dirent* entry = ::readdir(tasks)) {
+        bool ok = false;
+        const qint64 task = QByteArray(entry->d_name).toLongLong(&ok);
+        if (!ok || task == pid)
+            continue;
+        if (++seen > 256)
+            break;
+        found = executableAt(base + "/task/" + entry->d_name + "/exe");
+        if (found)
+            break;
+    }
+    ::closedir(tasks);
+    return found;
 }
 
 std::optional<Executable> ownExecutable() { return executableAt("/proc/self/exe"); }

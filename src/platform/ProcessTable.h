@@ -41,8 +41,10 @@ struct FlockHolders {
 };
 [[nodiscard]] FlockHolders flockHolders(int fd);
 // Whether the process holds a `flock` on the file open at `fd` through a
-// descriptor of its own (its /proc fdinfo); none when its descriptors cannot
-// be read (gone, or another user's to a process without rights).
+// descriptor of its own (its /proc fdinfo, or its threads' where a leader
+// that ended before them shows none); none when its descriptors cannot be
+// read in full (gone, another user's to a process without rights, more than
+// 4096 of them): unknown, never "does not hold".
 [[nodiscard]] std::optional<bool> holdsFlock(qint64 pid, int fd);
 // The processes, this one left out, that hold a `flock` on the file open at
 // `fd` through a descriptor of their own, as far as their descriptors can be

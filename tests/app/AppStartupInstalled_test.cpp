@@ -1416,8 +1416,8 @@ TEST_F(AppStartupInstalledTest, TheInstalledRemovalRemovesWhatTheInstallAndTheUp
             ASSERT_TRUE(remove(refused));
             const QByteArray said = refused.readAll();
             EXPECT_NE(refused.exitCode(), 0) << said.toStdString();
-            EXPECT_TRUE(said.contains(" is held, so an update may be under way: nothing was removed; remove the "
-                                      "install once it has ended"))
+            EXPECT_TRUE(said.contains(": nothing was removed: another update is under way; remove the install "
+                                      "once it has ended"))
                 << said.toStdString();
             for (const char* file : {"oldversion/Wyrmgate.app/Contents/MacOS/Wyrmgate", ".Wyrmgate.app.lock",
                                      "Wyrmgate.app/Contents/files.sha256", "Tools/Uninstall"})

@@ -9,7 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -141,6 +145,85 @@ TEST_F(ProcessTableTest, TheHolderOfAnOpenFileIsTheProcessWhoseDescriptorHoldsTh
     EXPECT_TRUE(ProcessTable::flockHoldersByDescriptor(probe, 65536, 60000).isEmpty());
     for (const int fd : {probe, toParent[0], toParent[1], toChild[0], toChild[1]})
         ::close(fd);
+}
+
+// A holder whose descriptors cannot be read in full is not taken for one
+// that does not hold the lock: a process whose leader ended before its
+// thread (the leader shows no descriptors; the thread's table holds the lock,
+// and the thread tells what it runs), and one with more descriptors than the
+// bound, the lock past it (unknown, or seen).
+TEST_F(ProcessTableTest, AHolderWhoseDescriptorsCannotBeReadInFullIsNotToldAsNone)
+{
+    struct Case {
+        const char* name;
+        bool leaderEnds;  // else it opens more descriptors than the bound before the lock
+    };
+    constexpr int kDescriptors = 4200;
+    for (const Case& c : {Case{"a leader that ended before its thread", true},
+                          Case{"more descriptors than the bound", false}}) {
+        SCOPED_TRACE(c.name);
+        rlimit limit {};
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+        if (!c.leaderEnds && limit.rlim_max < rlim_t(kDescriptors + 64))
+            GTEST_SKIP() << "too few descriptors allowed";
+        const QByteArray path = QFile::encodeName(root() + QStringLiteral("held.lock"));
+        const int probe = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(probe, 0);
+        int toParent[2];
+        int toChild[2];
+        ASSERT_EQ(::pipe2(toParent, O_CLOEXEC), 0);
+        ASSERT_EQ(::pipe2(toChild, O_CLOEXEC), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (!c.leaderEnds) {
+                limit.rlim_cur = limit.rlim_max;
+                (void)::setrlimit(RLIMIT_NOFILE, &limit);
+                for (int i = 0; i < kDescriptors; ++i)
+                    (void)::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            }
+            static int s_toParent = toParent[1];
+            static int s_toChild = toChild[0];
+            s_toParent = toParent[1];
+            s_toChild = toChild[0];
+            const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+            static char s_byte = 'n';
+            s_byte = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'h' : 'n';
+            const auto told = [](void*) -> void* {
+                (void)!::write(s_toParent, &s_byte, 1);
+                (void)!::read(s_toChild, &s_byte, 1);
+                ::_exit(0);
+            };
+            if (!c.leaderEnds)
+                told(nullptr);
+            pthread_t thread {};
+            if (::pthread_create(&thread, nullptr, told, nullptr) != 0)
+                ::_exit(1);
+            ::syscall(SYS_exit, 0);  // the leader alone ends
+        }
+        char byte = 0;
+        ASSERT_EQ(::read(toParent[0], &byte, 1), 1);
+        ASSERT_EQ(byte, 'h');
+        if (c.leaderEnds) {
+            // Told after the leader's end: its thread wrote only once it ran, the leader may still be ending.
+            QByteArray state;
+            while (!state.contains("State:\tZ")) {
+                QFile status(QStringLiteral("/proc/%1/status").arg(child));
+                ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+                state = status.readAll();
+                ::sched_yield();
+            }
+            EXPECT_EQ(ProcessTable::holdsFlock(child, probe), std::optional<bool>(true));
+            EXPECT_EQ(ProcessTable::executable(child), ProcessTable::ownExecutable());
+        } else {
+            EXPECT_NE(ProcessTable::holdsFlock(child, probe), std::optional<bool>(false));
+        }
+        (void)!::write(toChild[1], &byte, 1);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        for (const int fd : {probe, toParent[0], toParent[1], toChild[0], toChild[1]})
+            ::close(fd);
+    }
 }
 
 // Every user of a process, as /proc tells them; a process gone has none.

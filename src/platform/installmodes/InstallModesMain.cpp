@@ -43,6 +43,8 @@
 // anew); "end" takes over no file of another user's and gives 0755 to
 // what the install made and to the application folder's own folders, 0755 or
 // 0644 to what it wrote, and leaves every other folder as it found it.
+#include "platform/UpdateLockPlace.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -2128,18 +2130,17 @@ const char* const kRootLockPlace = "/run/wyrmgate";
 // The name of the lock a swap with rights keeps for the application folder `folder`.
 std::string rootLockName(const struct stat& folder)
 {
-    char name[64];
-    std::snprintf(name, sizeof(name), "app-%llx-%llx.lock", static_cast<unsigned long long>(folder.st_dev),
-                  static_cast<unsigned long long>(folder.st_ino));
-    return name;
+    return wg::updatelock::rootLockName(folder.st_dev, folder.st_ino);
 }
 
 // Takes, for the whole removal, the lock an update of the application folder
-// `appPath` takes (a `flock` of its lock file, as the Updater takes it): the
-// one in the lock place where only root may change the folder (the run with
-// rights), else the folder's own. A lock that is held ends the removal before
-// anything is removed, with the reason; a missing lock file, or a name that
-// holds no file, no update can hold either.
+// `appPath` takes (a `flock` of its lock file, as the Updater takes it, made
+// when missing as the Updater makes it): with rights in a folder only root
+// may change, the one in the lock place (made and checked by the Updater's
+// own routine), else the folder's own. A lock that is held, or one that
+// cannot be made where an update could make it, ends the removal before
+// anything is removed, with the reason; a name that holds no file no update
+// can hold either.
 Fd holdUpdateLock(const std::string& appPath)
 {
     Fd app;
@@ -2154,28 +2155,77 @@ Fd holdUpdateLock(const std::string& appPath)
     struct stat folder {};
     if (::fstat(app.get(), &folder) != 0)
         fail(appPath, systemError(errno));
-    // As the Updater judges it: root's, closed to others' writes, no access list.
-    bool withRights = folder.st_uid == 0 && (folder.st_mode & 022) == 0;
-    for (const char* list : {"system.posix_acl_access", "system.posix_acl_default"})
-        withRights = withRights && ::fgetxattr(app.get(), list, nullptr, 0) < 0 && (errno == ENODATA || errno == ENOTSUP);
+    // As the Updater chooses its lock.
+    const bool withRights = ::geteuid() == 0 && wg::updatelock::onlyRootMayChange(app.get());
     const std::string name = withRights ? rootLockName(folder) : std::string(kSwapFiles[0]);
     const std::string path = withRights ? std::string(kRootLockPlace) + '/' + name : appPath + '/' + name;
-    Fd place(withRights ? ::open(kRootLockPlace, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : ::dup(app.get()));
-    if (place.get() < 0)
-        return Fd();  // no lock place: no update with rights holds a lock
-    Fd lock(::openat(place.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat st {};
-    if (lock.get() < 0 || ::fstat(lock.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return Fd();
-    while (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR)
-            continue;
-        if (errno == EWOULDBLOCK)
-            fail(appPath, "the update's lock " + path + " is held, so an update may be under way: nothing was "
-                          "removed; remove the install once it has ended");
-        fail(path, "the update's lock cannot be taken: " + systemError(errno));
+    const std::string notRemoved = ": nothing was removed";
+    Fd place;
+    if (withRights) {
+        const wg::updatelock::Place opened = wg::updatelock::openPlace(kRootLockPlace);
+        if (opened.fd < 0 && opened.error == EROFS)
+            return Fd();  // no update can make its lock there either
+        if (opened.fd < 0 && !opened.refusal.empty())
+            fail(appPath, std::string("the folder of the updates' locks ") + kRootLockPlace + ' ' + opened.refusal +
+                              notRemoved + ", then remove the install again");
+        if (opened.fd < 0)
+            fail(appPath, std::string("the update's lock could not be taken in ") + kRootLockPlace + ": " +
+                              systemError(opened.error) + notRemoved);
+        place = Fd(opened.fd);
+    } else {
+        place = Fd(::dup(app.get()));
     }
-    return lock;
+    // A user's lock file is open to whoever may write the folder, and theirs.
+    const mode_t mode = withRights ? 0600 : 0600 | (folder.st_mode & S_IWGRP ? 0060 : 0) | (folder.st_mode & S_IWOTH ? 0006 : 0);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        struct stat found {};
+        if (::fstatat(place.get(), name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT)
+                fail(path, "the update's lock cannot be taken: " + systemError(errno) + notRemoved);
+            Fd made(::openat(place.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                             0600));
+            if (made.get() < 0 && errno == EROFS)
+                return Fd();  // no update can make it either
+            if (made.get() < 0 && errno != EEXIST)
+                fail(path, "the update's lock cannot be made: " + systemError(errno) + notRemoved);
+            if (made.get() >= 0 && (::fchmod(made.get(), mode) != 0 ||
+                                    (!withRights && ::geteuid() == 0 &&
+                                     ::fchown(made.get(), folder.st_uid, folder.st_gid) != 0)))
+                fail(path, "the update's lock cannot be made: " + systemError(errno) + notRemoved);
+            continue;  // taken as every run takes it, below
+        }
+        if (!S_ISREG(found.st_mode))
+            return Fd();  // the Updater refuses it: no update holds it
+        Fd lock(::openat(place.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat opened {};
+        if (lock.get() < 0 && errno == ENOENT)
+            continue;
+        if (lock.get() < 0 || ::fstat(lock.get(), &opened) != 0)
+            fail(path, "the update's lock cannot be taken: " + systemError(errno) + notRemoved);
+        if (opened.st_dev != found.st_dev || opened.st_ino != found.st_ino)
+            continue;  // replaced between the look and the open
+        while (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EWOULDBLOCK) {
+                // Told in the Updater's words; another user's holder with its way back.
+                const wg::updatelock::Busy busy = wg::updatelock::removalBusyWords(
+                    lock.get(), withRights, path, appPath + "/Tools/Updater.app/Contents/MacOS/Updater",
+                    "remove the install again");
+                fail(path, "nothing was removed: " + busy.words +
+                               (busy.kind == wg::updatelock::HolderKind::Foreign
+                                    ? ""
+                                    : "; remove the install once it has ended"));
+            }
+            fail(path, "the update's lock cannot be taken: " + systemError(errno) + notRemoved);
+        }
+        struct stat now {};
+        if (::fstatat(place.get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != opened.st_dev ||
+            now.st_ino != opened.st_ino)
+            continue;  // removed or replaced meanwhile: the file at the name is the lock
+        return lock;
+    }
+    fail(path, "the update's lock kept changing while it was taken" + notRemoved);
 }
 
 // Removes the lock file a swap with rights keeps for the open application

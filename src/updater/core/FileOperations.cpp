@@ -3,6 +3,7 @@
 #include "platform/Descriptor.h"
 #include "platform/EventYield.h"
 #include "platform/ProcessTable.h"
+#include "platform/UpdateLockPlace.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -50,16 +51,7 @@ std::optional<QList<QByteArray>> namesIn(int folderFd)
     return names;
 }
 
-// Only root may change the folder behind `fd`: root's, no group/other write
-// bit, and no access list (a named entry could let a user write).
-bool onlyRootMayChange(int fd)
-{
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != 0 || (st.st_mode & 022) != 0)
-        return false;
-    const ssize_t acl = ::fgetxattr(fd, "system.posix_acl_access", nullptr, 0);
-    return acl < 0 && (errno == ENODATA || errno == ENOTSUP);
-}
+using updatelock::onlyRootMayChange;
 
 // A folder made inside an open folder gets its mode on its own descriptor,
 // whatever the umask, never by name, so a link put in its place meanwhile is
@@ -201,7 +193,9 @@ HolderFound holderOf(int fd, bool withRights)
     bool notHolding = listed.unseen;
     for (const qint64 pid : listed.pids) {
         const std::optional<bool> holds = ProcessTable::holdsFlock(pid, fd);
-        if ((holds && !*holds) || (withRights && !holds)) {
+        // One whose descriptors could not be read in full is kept: named,
+        // as far as known, by its users; only "does not hold" drops it.
+        if ((holds && !*holds) || (!holds && !ProcessTable::startTime(pid))) {  // or gone
             notHolding = true;
             continue;
         }
@@ -260,29 +254,16 @@ HolderFound holderOf(int fd, bool withRights)
     return found;
 }
 
-// The busy reason for `holder` of the lock file `lockPath`.
+// The busy reason for `holder` of the lock file `lockPath`, in the words the
+// removal tells too.
 QString reasonFor(const HolderFound& holder, const QString& lockPath)
 {
-    const QString name = holder.name.isEmpty() ? QStringLiteral("?") : holder.name;
-    switch (holder.kind) {
-    case Holder::Update:
-        return QStringLiteral("another update is under way");
-    case Holder::Other:
-        return QStringLiteral("a process that is not an update (\"%1\", process %2) holds the update's lock")
-            .arg(name)
-            .arg(holder.pid);
-    case Holder::Foreign:
-        return QStringLiteral("a process of user %1 that is not an update (\"%2\", process %3) holds the update's "
-                              "lock %4, opened while others could open it; remove that file as root (sudo rm '%4'), "
-                              "then update again")
-            .arg(holder.user)
-            .arg(name)
-            .arg(holder.pid)
-            .arg(lockPath);
-    case Holder::Unknown:
-        break;
-    }
-    return QStringLiteral("another process holds the update's lock (it may be another update)");
+    const updatelock::HolderKind kind = holder.kind == Holder::Update ? updatelock::HolderKind::Update
+        : holder.kind == Holder::Other                              ? updatelock::HolderKind::Other
+        : holder.kind == Holder::Foreign                            ? updatelock::HolderKind::Foreign
+                                                                    : updatelock::HolderKind::Unknown;
+    return QString::fromStdString(updatelock::holderWords(kind, holder.name.toStdString(), holder.pid, holder.user,
+                                                          native(lockPath).toStdString(), "update again"));
 }
 
 // Whether `suffix` is what a fresh lock's name adds: up to 16 hex digits.
@@ -312,17 +293,6 @@ QString kindOf(const struct stat& st)
 }
 
 QString modeText(mode_t mode) { return QStringLiteral("%1").arg(uint(mode & 07777), 4, 8, QLatin1Char('0')); }
-
-// Whether the open entry `fd` has an access list, or a default one that
-// its new entries would take.
-bool hasAccessList(int fd)
-{
-    for (const char* list : {"system.posix_acl_access", "system.posix_acl_default"}) {
-        if (::fgetxattr(fd, list, nullptr, 0) >= 0 || (errno != ENODATA && errno != ENOTSUP))
-            return true;
-    }
-    return false;
-}
 
 QString gRootLockPlace = QStringLiteral("/run/wyrmgate");
 } // namespace
@@ -358,8 +328,7 @@ FileOperations::LockResult FileOperations::lock(const QString& path)
         m_lockError = errno;
         return LockResult::Failed;
     }
-    const QByteArray name = "app-" + QByteArray::number(quint64(app.st_dev), 16) + '-' +
-                            QByteArray::number(quint64(app.st_ino), 16) + ".lock";
+    const QByteArray name = QByteArray::fromStdString(updatelock::rootLockName(app.st_dev, app.st_ino));
     const LockResult result = lockAt(lockFolder.get(), name, place + u'/' + QFile::decodeName(name), true);
     if (result == LockResult::Failed && m_lockRefusal.isEmpty())
         m_lockRefusal = QStringLiteral("the update's lock could not be taken in %1: %2")
@@ -371,65 +340,16 @@ FileOperations::LockResult FileOperations::lock(const QString& path)
 
 Descriptor FileOperations::openRootLockPlace(const QString& place)
 {
-    const auto failed = [&, this](int error) {
-        m_lockError = error != 0 ? error : EIO;
-        m_lockRefusal = QStringLiteral("the update's lock could not be taken in %1: %2")
-                            .arg(place, QString::fromLocal8Bit(std::strerror(m_lockError)));
-        return Descriptor();
-    };
-    const auto refused = [&, this](const QString& why, int error) {
-        m_lockError = error;
-        m_lockRefusal = QStringLiteral("the folder of the updates' locks %1 %2, then update again").arg(place, why);
-        return Descriptor();
-    };
-    const qsizetype slash = place.lastIndexOf(u'/');
-    const QByteArray leaf = native(place.mid(slash + 1));
-    if (slash < 0 || leaf.isEmpty() || leaf == "." || leaf == "..")
-        return failed(EINVAL);
-    // The way to the place's parent is the administrator's (links included);
-    // the parent itself only root may change, so no one can swap the place.
-    const QString parentPath = slash == 0 ? QStringLiteral("/") : place.left(slash);
-    const Descriptor parent(::open(native(parentPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!parent.valid())
-        return failed(errno);
-    if (!onlyRootMayChange(parent.get()))
-        return refused(QStringLiteral("lies in %1, which others than root may change; give that folder to root and "
-                                      "close it to others")
-                           .arg(parentPath),
-                       EPERM);
-    const bool made = ::mkdirat(parent.get(), leaf.constData(), 0700) == 0;
-    if (!made && errno != EEXIST)
-        return failed(errno);
-    Descriptor folder(::openat(parent.get(), leaf.constData(), kFolderFlags));
-    if (!folder.valid()) {
-        const int error = errno;
-        struct stat st {};
-        if (::fstatat(parent.get(), leaf.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
-            return refused(QStringLiteral("is %1, not a folder; remove it as root (sudo rm '%2')")
-                               .arg(kindOf(st), place),
-                           S_ISLNK(st.st_mode) ? ELOOP : ENOTDIR);
-        return failed(error);
-    }
-    // Made here: its mode whatever the umask, on its own handle.
-    if (made && ::fchmod(folder.get(), 0700) != 0)
-        return failed(errno);
-    struct stat st {};
-    if (::fstat(folder.get(), &st) != 0)
-        return failed(errno);
-    if (st.st_uid != 0)
-        return refused(QStringLiteral("belongs to user %1, not to root; give it to root (sudo chown root: '%2')")
-                           .arg(st.st_uid)
-                           .arg(place),
-                       EPERM);
-    if ((st.st_mode & 077) != 0)
-        return refused(QStringLiteral("is open to others (mode %1); close it (sudo chmod 0700 '%2')")
-                           .arg(modeText(st.st_mode), place),
-                       EPERM);
-    if (hasAccessList(folder.get()))
-        return refused(QStringLiteral("has an access list that may let others in; remove it (sudo setfacl -b '%1')")
-                           .arg(place),
-                       EPERM);
-    return folder;
+    updatelock::Place opened = updatelock::openPlace(native(place).toStdString());
+    if (opened.fd >= 0)
+        return Descriptor(opened.fd);
+    m_lockError = opened.error;
+    m_lockRefusal = opened.refusal.empty()
+        ? QStringLiteral("the update's lock could not be taken in %1: %2")
+              .arg(place, QString::fromLocal8Bit(std::strerror(m_lockError)))
+        : QStringLiteral("the folder of the updates' locks %1 %2, then update again")
+              .arg(place, QString::fromStdString(opened.refusal));
+    return Descriptor();
 }
 
 FileOperations::LockResult FileOperations::lockAt(int folder, const QByteArray& name, const QString& path,
