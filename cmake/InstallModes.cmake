@@ -79,6 +79,10 @@ if(WG_INSTALL_MODES_STEP STREQUAL "begin")
     foreach(own IN LISTS WG_INSTALL_OWN_FOLDERS)
         list(APPEND folders "own:${WG_INSTALL_APPDIR}/${own}")
     endforeach()
+    # The step waits while another install of this prefix runs: said first,
+    # since its own words come only once it has ended.
+    message(STATUS "Taking the install's lock ${WG_INSTALL_ROOT}/.wyrmgate-install.lock: an install of this prefix "
+                   "under way is waited for")
     execute_process(COMMAND "${WG_INSTALL_MODES_TOOL}" begin "${WG_INSTALL_ROOT}" ${folders}
                     OUTPUT_VARIABLE WG_INSTALL_NOTES RESULT_VARIABLE failed ERROR_VARIABLE why)
     if(NOT failed EQUAL 0)

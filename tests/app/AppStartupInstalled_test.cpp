@@ -3305,6 +3305,45 @@ TEST_F(AppStartupInstalledTest, TwoInstallsIntoOnePrefixAtOnceBothWorkAndAreRemo
     EXPECT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
     EXPECT_TRUE(QFileInfo(prefix + QStringLiteral("/bin/wyrmgate")).isSymLink());
     EXPECT_FALSE(QFileInfo::exists(prefix + QStringLiteral("/.wyrmgate-install.lock")));
+
+    // An install killed while it waits leaves no step of it waiting on: once
+    // the other lets go, nothing takes the lock, and the next install runs.
+    held = ::open(lockPath.constData(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    ASSERT_EQ(::fstat(held, &lockFile), 0);
+    const QByteArray killedWaiter = ":" + QByteArray::number(qulonglong(lockFile.st_ino)) + ' ';
+    const auto waitersOnLock = [&killedWaiter] {
+        int count = 0;
+        for (const QByteArray& line : readFile(QStringLiteral("/proc/locks")).split('\n'))
+            if (line.contains("->") && line.contains(killedWaiter))
+                ++count;
+        return count;
+    };
+    QProcess killed;
+    killed.setProcessChannelMode(QProcess::MergedChannels);
+    killed.start(QStringLiteral(WG_CMAKE_COMMAND), {u"--install"_s, QStringLiteral(WG_BINARY_DIR), u"--prefix"_s, prefix});
+    ASSERT_TRUE(killed.waitForStarted());
+    while (waitersOnLock() == 0 && killed.state() == QProcess::Running)
+        killed.waitForFinished(20);
+    ASSERT_EQ(waitersOnLock(), 1) << killed.readAll().toStdString();
+    killed.kill();
+    ASSERT_TRUE(killed.waitForFinished(30000));
+    // The waiting step ends with its installer: its wait leaves the kernel's list.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return waitersOnLock() == 0; }, 30000)) << "a step of the killed install still waits";
+    ::close(held);
+    held = -1;
+    const int again = ::open(lockPath.constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(again, 0);
+    EXPECT_EQ(::flock(again, LOCK_EX | LOCK_NB), 0) << "a step of the killed install took the lock";
+    ::close(again);
+    QProcess next;
+    next.setProcessChannelMode(QProcess::MergedChannels);
+    next.start(QStringLiteral(WG_CMAKE_COMMAND), {u"--install"_s, QStringLiteral(WG_BINARY_DIR), u"--prefix"_s, prefix});
+    ASSERT_TRUE(next.waitForFinished(240000));
+    EXPECT_EQ(next.exitCode(), 0) << next.readAll().toStdString();
+    EXPECT_EQ(QFileInfo(prefix + QStringLiteral("/lib/wyrmgate")).permissions() & QFileDevice::ReadOther,
+              QFileDevice::ReadOther);
 }
 
 // The mode step's end refuses, with the reason, a folder the install made

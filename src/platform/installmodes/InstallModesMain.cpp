@@ -65,6 +65,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -995,6 +996,30 @@ void setDatabase(int folder, const std::string& path, int depth, size_t& count, 
 
 void removeTree(int at, const std::string& name, const std::string& path, int depth);
 
+// The installing process, this tool's parent, as "begin" found it at its
+// very start: a handle that tells when it ends, taken before any wait, so
+// a run whose installer was killed meanwhile never watches whoever adopted
+// it. -1 before "begin" took it.
+int gInstaller = -1;
+
+// Takes the handle of the installing process; fails when it has already
+// ended (this tool was adopted) or cannot be watched.
+void watchInstaller()
+{
+    const pid_t parent = ::getppid();
+    const int watch = static_cast<int>(::syscall(SYS_pidfd_open, parent, 0));
+    if (watch < 0)
+        fail("the install", "the installing process cannot be watched: " + systemError(errno));
+    // Ended with the installer: a step killed with it never goes on alone.
+    (void)::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent || parent == 1) {
+        ::close(watch);
+        fail("the install", "the installing process ended before the install began: nothing was installed");
+    }
+    ::fcntl(watch, F_SETFD, FD_CLOEXEC);
+    gInstaller = watch;
+}
+
 // Removes the notes folder when the install that asked for it ends, however
 // it ends (a failure after "begin" never reaches "end"): a watcher of the
 // installing process, this tool's parent, that keeps none of its output open.
@@ -1006,7 +1031,7 @@ void removeNotesWhenInstallEnds(const std::string& notes, int lock)
     Fd parent(::open(parentPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     Fd folder(parent.get() >= 0 ? ::openat(parent.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
                                 : -1);
-    const int watch = static_cast<int>(::syscall(SYS_pidfd_open, ::getppid(), 0));
+    const int watch = gInstaller >= 0 ? ::fcntl(gInstaller, F_DUPFD_CLOEXEC, 0) : -1;
     if (folder.get() < 0 || watch < 0) {
         if (watch >= 0)
             ::close(watch);
@@ -1386,6 +1411,10 @@ Fd lockInstall(int root, const std::string& path, bool& made, const std::vector<
             fail(lockPath, "it is not the install's lock (a file of the installing user's, with one name, that no "
                            "one else may open): nothing was installed. Remove it, then install again");
         noteInLock(fd.get(), madeOnWay, lockPath);
+        // Another install of this prefix runs (the install said, before this
+        // step, that it waits for one): waited for. A kill of the installer
+        // meanwhile ends this step too (its death signal), so no run is left
+        // to take the lock after it.
         while (::flock(fd.get(), LOCK_EX) != 0)
             if (errno != EINTR)
                 fail(lockPath, "the install's lock cannot be taken: " + systemError(errno));
@@ -1476,6 +1505,7 @@ void replaceOthersIn(int at, const std::string& name, const std::string& path, i
 
 int begin(const std::string& root, const std::vector<std::string>& folders)
 {
+    watchInstaller();
     refuseLineBreaks(root);
     std::vector<std::string> rootNames;
     State noted;
