@@ -330,17 +330,8 @@ std::optional<quint64> startTime(qint64 pid)
 
 std::optional<quint32> effectiveUser(qint64 pid)
 {
-    // "Uid:\treal\teffective\tsaved\tfs".
-    const QByteArray status = readSmall(QStringLiteral("/proc/%1/status").arg(pid));
-    for (const QByteArray& line : status.split('\n')) {
-        if (!line.startsWith("Uid:"))
-            continue;
-        const QList<QByteArray> fields = line.mid(4).simplified().split(' ');
-        bool ok = false;
-        const quint32 uid = fields.value(1).toUInt(&ok);
-        return ok ? std::optional<quint32>(uid) : std::nullopt;
-    }
-    return std::nullopt;
+    const std::optional<Users> ids = users(pid);
+    return ids ? std::optional<quint32>(ids->effective) : std::nullopt;
 }
 
 std::optional<Users> users(qint64 pid)
